@@ -1,0 +1,1 @@
+// The adapter framework lands here.

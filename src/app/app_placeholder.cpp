@@ -1,0 +1,1 @@
+// The application core lands here.

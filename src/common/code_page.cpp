@@ -1,0 +1,96 @@
+#include "common/code_page.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const char* IconvName(CodePage page) {
+  switch (page) {
+    case CodePage::Windows1251: return "CP1251";
+    case CodePage::Oem866: return "CP866";
+    case CodePage::Utf8: break;
+  }
+  return "UTF-8";
+}
+
+// Converts with iconv, replacing what cannot be converted by `replacement`
+// and going on, so that a single odd byte never loses the rest of the text.
+std::string Convert(std::string_view in, const char* from, const char* to, std::string_view replacement) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.reserve(in.size() * 2);
+  std::vector<char> buf(256);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  while (srcLeft > 0) {
+    char* dst = buf.data();
+    size_t dstLeft = buf.size();
+    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buf.data(), buf.size() - dstLeft);
+    if (rc == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL: skip one input unit and put the replacement.
+      out.append(replacement);
+      size_t skip = 1;
+      if (std::string_view(from) == "UTF-8") {
+        const auto lead = static_cast<unsigned char>(*src);
+        if (lead >= 0xF0) skip = 4; else if (lead >= 0xE0) skip = 3; else if (lead >= 0xC0) skip = 2;
+        if (skip > srcLeft) skip = srcLeft;
+      }
+      src += skip;
+      srcLeft -= skip;
+    }
+  }
+  iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xC2 && c <= 0xDF) { n = 1; cp = c & 0x1F; }
+    else if (c >= 0xE0 && c <= 0xEF) { n = 2; cp = c & 0x0F; }
+    else if (c >= 0xF0 && c <= 0xF4) { n = 3; cp = c & 0x07; }
+    else return false;
+    if (i + n >= bytes.size()) return false;
+    for (size_t k = 1; k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(bytes[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+std::string ToUtf8(std::string_view text, CodePage from) {
+  if (from == CodePage::Utf8) return std::string(text);
+  return Convert(text, IconvName(from), "UTF-8", "\xEF\xBF\xBD");
+}
+
+std::string FromUtf8(std::string_view utf8, CodePage to) {
+  if (to == CodePage::Utf8) return std::string(utf8);
+  return Convert(utf8, "UTF-8", IconvName(to), "?");
+}
+
+std::string DecodeFileText(std::string_view bytes, CodePage filePage) {
+  if (IsValidUtf8(bytes)) return std::string(bytes);
+  return ToUtf8(bytes, filePage);
+}
+
+std::string OemToAnsi(std::string_view oem) {
+  return Convert(oem, "CP866", "CP1251", "?");
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Texts are UTF-8 in the program; files and devices that the older tools
+// exchange use Windows-1251, and some fields use the OEM code page 866.
+#include <string>
+#include <string_view>
+
+enum class CodePage { Utf8, Windows1251, Oem866 };
+
+// Converts text in the given code page to UTF-8. Bytes with no character
+// in the page become U+FFFD.
+std::string ToUtf8(std::string_view text, CodePage from);
+// Converts UTF-8 to the given code page. Characters the page lacks become '?'.
+std::string FromUtf8(std::string_view utf8, CodePage to);
+// True when the bytes are well-formed UTF-8.
+bool IsValidUtf8(std::string_view bytes);
+// Text read from a file of the older tools: valid UTF-8 is taken as such,
+// anything else as the file's code page.
+std::string DecodeFileText(std::string_view bytes, CodePage filePage);
+// OEM 866 bytes to Windows-1251 bytes, as the older tools convert device texts.
+std::string OemToAnsi(std::string_view oem);

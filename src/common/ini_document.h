@@ -1,0 +1,74 @@
+#pragma once
+// An ini document with the semantics of Windows profile files: section and key
+// names compare case-insensitively, the order of sections and keys is kept,
+// values are raw text (no quoting, no escaping; '=' and ';' inside a value
+// survive), and whatever the program does not know (other sections, keys,
+// comment lines) is written back unchanged. Lines may be of any length.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/code_page.h"
+#include "common/file_io.h"
+
+class IniDocument {
+ public:
+  IniDocument() = default;
+
+  // Replaces the content with the parsed text (UTF-8).
+  void Parse(std::string_view text);
+  // The document as text, lines ended by LineEnd.
+  std::string Serialize() const;
+
+  // Reads a file; its bytes are taken as UTF-8 when valid, else as `page`.
+  // On failure the document is left as it was.
+  FileResult Load(const std::string& path, CodePage page = CodePage::Utf8);
+  // Writes the document through a temporary file, converted to `page`.
+  FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644) const;
+
+  std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;
+  // As Delphi's ReadInteger: decimal or "$"/"0x" hexadecimal; anything else gives `def`.
+  long long ReadInteger(std::string_view section, std::string_view key, long long def) const;
+  // As Delphi's ReadBool: a number, non-zero meaning true; anything else gives `def`.
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+  double ReadFloat(std::string_view section, std::string_view key, double def) const;
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, long long value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  void EraseSection(std::string_view section);
+  void DeleteKey(std::string_view section, std::string_view key);
+  std::vector<std::string> Sections() const;
+  std::vector<std::string> Keys(std::string_view section) const;
+  // Key/value pairs of a section in file order.
+  std::vector<std::pair<std::string, std::string>> SectionValues(std::string_view section) const;
+  void Clear() { sections_.clear(); }
+
+  std::string LineEnd = "\r\n";
+
+ private:
+  struct Line {
+    bool isEntry = false;
+    std::string key;    // entry: key as written (trimmed)
+    std::string value;  // entry: raw value (trimmed); otherwise the whole raw line
+  };
+  struct Section {
+    std::string name;  // empty for lines before the first section header
+    bool hasHeader = false;
+    std::vector<Line> lines;
+  };
+  const Section* FindSection(std::string_view name) const;
+  Section* FindSection(std::string_view name);
+  Section& SectionFor(std::string_view name);
+
+  std::vector<Section> sections_;
+};
+
+// Case-insensitive comparison of ASCII names, as profile files compare them.
+bool SameName(std::string_view a, std::string_view b);

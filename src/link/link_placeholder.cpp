@@ -1,0 +1,1 @@
+// The link layer lands with the port framework.

@@ -1,0 +1,36 @@
+#include "common/code_page.h"
+
+#include <gtest/gtest.h>
+
+TEST(CodePage, CyrillicRoundTrips) {
+  const std::string text = "Эл. сч. Меркурий 230 №5, ёЁ";
+  const std::string cp1251 = FromUtf8(text, CodePage::Windows1251);
+  EXPECT_EQ(static_cast<unsigned char>(cp1251[0]), 0xDD);  // Э
+  EXPECT_EQ(ToUtf8(cp1251, CodePage::Windows1251), text);
+
+  const std::string oem = FromUtf8(text, CodePage::Oem866);
+  EXPECT_EQ(static_cast<unsigned char>(oem[0]), 0x9D);  // Э in 866
+  EXPECT_EQ(ToUtf8(oem, CodePage::Oem866), text);
+  EXPECT_EQ(ToUtf8(OemToAnsi(oem), CodePage::Windows1251), text);
+}
+
+TEST(CodePage, FileTextIsUtf8WhenValidElseTheFilePage) {
+  const std::string utf8 = "Регистратор";
+  EXPECT_EQ(DecodeFileText(utf8, CodePage::Windows1251), utf8);
+  EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Windows1251), CodePage::Windows1251), utf8);
+  EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Oem866), CodePage::Oem866), utf8);
+}
+
+TEST(CodePage, Utf8Validation) {
+  struct Case { std::string bytes; bool valid; } cases[] = {
+      {"plain", true},          {"\xD0\x90", true},      {"\xD0", false},
+      {"\xC0\x80", false},      {"\xE0\x80\x80", false}, {"\xED\xA0\x80", false},
+      {"\xF0\x9F\x98\x80", true}, {"\xFF", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
+}
+
+TEST(CodePage, UnmappableCharactersAreReplacedNotDropped) {
+  EXPECT_EQ(FromUtf8("a😀b", CodePage::Windows1251), "a?b");
+  EXPECT_EQ(ToUtf8("a\x98" "b", CodePage::Windows1251), "a\xEF\xBF\xBD" "b");
+}

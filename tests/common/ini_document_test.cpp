@@ -1,0 +1,135 @@
+#include "common/ini_document.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/file_io.h"
+
+namespace {
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/td_ini_XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+const char* kSample =
+    "; kept comment\r\n"
+    "[Config]\r\n"
+    "Port=COM1\r\n"
+    "SocketAddr=tcp:\\\\host:5000;x=1\r\n"
+    "\r\n"
+    "[Unknown Section]\r\n"
+    "Some Key = spaced value \r\n"
+    "NoEquals line\r\n";
+
+}  // namespace
+
+TEST(IniDocument, RoundTripKeepsOrderCaseAndUnknownContent) {
+  IniDocument ini;
+  ini.Parse(kSample);
+  EXPECT_EQ(ini.Serialize(),
+            "; kept comment\r\n[Config]\r\nPort=COM1\r\nSocketAddr=tcp:\\\\host:5000;x=1\r\n\r\n"
+            "[Unknown Section]\r\nSome Key=spaced value\r\nNoEquals line\r\n");
+  EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"Config", "Unknown Section"}));
+}
+
+TEST(IniDocument, NamesAreCaseInsensitiveValuesRaw) {
+  IniDocument ini;
+  ini.Parse(kSample);
+  EXPECT_EQ(ini.ReadString("CONFIG", "port"), "COM1");
+  EXPECT_EQ(ini.ReadString("config", "SOCKETADDR"), "tcp:\\\\host:5000;x=1");
+  EXPECT_EQ(ini.ReadString("unknown section", "some key"), "spaced value");
+  ini.WriteString("config", "PORT", "a=b;c");
+  ini.WriteInteger("Config", "Speed", 9600);
+  EXPECT_EQ(ini.Keys("Config"), (std::vector<std::string>{"Port", "SocketAddr", "Speed"}));
+  IniDocument again;
+  again.Parse(ini.Serialize());
+  EXPECT_EQ(again.ReadString("Config", "Port"), "a=b;c");
+  EXPECT_EQ(again.ReadInteger("Config", "Speed", 0), 9600);
+}
+
+TEST(IniDocument, NumbersAndBooleansAsProfileFilesReadThem) {
+  IniDocument ini;
+  ini.Parse("[S]\nA=12\nB=$1F\nC=x12\nD=-3\nE=0\nF=\nG=0x10\n");
+  struct Case { const char* key; long long expected; } cases[] = {
+      {"A", 12}, {"B", 31}, {"C", 7}, {"D", -3}, {"E", 0}, {"F", 7}, {"G", 16}, {"Missing", 7}};
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadInteger("S", c.key, 7), c.expected) << c.key;
+  EXPECT_FALSE(ini.ReadBool("S", "E", true));
+  EXPECT_TRUE(ini.ReadBool("S", "A", false));
+  EXPECT_TRUE(ini.ReadBool("S", "C", true));
+}
+
+TEST(IniDocument, LongLinesSurvive) {
+  IniDocument ini;
+  const std::string longValue(100000, 'A');
+  ini.WriteString("COMMON", "EPROM", longValue);
+  IniDocument again;
+  again.Parse(ini.Serialize());
+  EXPECT_EQ(again.ReadString("common", "eprom"), longValue);
+}
+
+TEST(IniDocument, SaveAndLoadThroughCodePage) {
+  TempDir dir;
+  const std::string path = (dir.path / "p.mpx").string();
+  IniDocument ini;
+  ini.WriteString("ADAPTER_COMMENTS", "1", "Подъезд 3");
+  ASSERT_TRUE(ini.Save(path, CodePage::Windows1251));
+  auto raw = ReadWholeFile(path);
+  ASSERT_TRUE(raw);
+  EXPECT_NE(raw->find("\xCF\xEE\xE4"), std::string::npos);  // "Под" in 1251
+  IniDocument back;
+  ASSERT_TRUE(back.Load(path, CodePage::Windows1251));
+  EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "1"), "Подъезд 3");
+}
+
+TEST(IniDocument, FailedSaveLeavesOldFileAndFailedLoadLeavesDocument) {
+  TempDir dir;
+  const std::string path = (dir.path / "settings.ini").string();
+  IniDocument ini;
+  ini.WriteString("Config", "Port", "COM1");
+  ASSERT_TRUE(ini.Save(path));
+  const auto before = ReadWholeFile(path);
+
+  // A save whose target cannot be replaced (a directory stands at the temp file's target).
+  const std::string blocked = (dir.path / "blocked").string();
+  std::filesystem::create_directory(blocked);
+  std::filesystem::create_directory(blocked + "/inner");
+  ini.WriteString("Config", "Port", "COM2");
+  EXPECT_FALSE(ini.Save(blocked));
+  EXPECT_TRUE(std::filesystem::is_directory(blocked));
+  EXPECT_EQ(ReadWholeFile(path), before);
+  // No temporary files left behind.
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+
+  IniDocument loaded;
+  loaded.Parse("[Keep]\nA=1\n");
+  EXPECT_FALSE(loaded.Load((dir.path / "missing.ini").string()));
+  EXPECT_EQ(loaded.ReadString("Keep", "A"), "1");
+}
+
+TEST(FileIo, AtomicWriteKeepsModeOfExistingFile) {
+  TempDir dir;
+  const std::string path = (dir.path / "secret.ini").string();
+  ASSERT_TRUE(WriteFileAtomic(path, "a", 0600));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(WriteFileAtomic(path, "b", 0644));
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadWholeFile(path), "b");
+}
