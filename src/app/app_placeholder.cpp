@@ -1,1 +1,0 @@
-// The application core lands here.

@@ -1,1 +1,0 @@
-// The controller protocol lands here.

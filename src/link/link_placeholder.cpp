@@ -1,1 +1,0 @@
-// The link layer lands with the port framework.
