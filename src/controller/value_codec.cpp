@@ -154,25 +154,20 @@ std::string HexDigits(uint64_t v) { return hex::Number(v, 1); }
 std::string FormatBinary(size_t size, long double value, bool use64) {
   const size_t width = 2 * size;
   std::string digits;
-  if (value >= 0) {
-    uint64_t bits;
+  const int64_t t = Trunc64(value);
+  if (t >= 0) {
+    uint64_t bits = static_cast<uint64_t>(t);
     if (use64 && value >= 9223372036854775808.0L)
       bits = value < 18446744073709551616.0L ? static_cast<uint64_t>(value) : std::numeric_limits<uint64_t>::max();
-    else
-      bits = static_cast<uint64_t>(Trunc64(value));
     if (!use64) bits = static_cast<uint32_t>(bits);
     digits = HexDigits(bits);
+  } else if (size >= 8) {
+    digits = std::string(width - 16, 'F') + hex::Number(static_cast<uint64_t>(t), 16);
   } else {
-    const int64_t t = Trunc64(value);
-    if (size >= 8) {
-      digits = hex::Number(static_cast<uint64_t>(t), 16);
-      digits = std::string(width - 16, 'F') + digits;
-    } else {
-      const int64_t w = (int64_t{1} << (8 * size)) + t;
-      uint64_t bits = w >= 0 ? static_cast<uint64_t>(w) : static_cast<uint64_t>(t);
-      if (!use64) bits = static_cast<uint32_t>(bits);
-      digits = HexDigits(bits);
-    }
+    const int64_t w = (int64_t{1} << (8 * size)) + t;
+    uint64_t bits = w >= 0 ? static_cast<uint64_t>(w) : static_cast<uint64_t>(t);
+    if (!use64) bits = static_cast<uint32_t>(bits);
+    digits = HexDigits(bits);
   }
   return ReversePairs(FitRight(digits, width), size);
 }
@@ -404,15 +399,18 @@ std::string_view FieldOf(std::string_view image, unsigned offset, unsigned size)
   return image.substr(start, 2 * static_cast<size_t>(size));
 }
 
-bool PutField(std::string& image, unsigned offset, const std::string& text) {
-  if (text.empty()) return false;
+bool FieldFits(const std::string& image, unsigned offset, size_t chars) {
   const size_t start = 2 * static_cast<size_t>(offset);
-  if (start > image.size() || text.size() > image.size() - start) return false;
-  image.replace(start, text.size(), text);
+  return start <= image.size() && chars <= image.size() - start;
+}
+
+bool PutField(std::string& image, unsigned offset, const std::string& text) {
+  if (text.empty() || !FieldFits(image, offset, text.size())) return false;
+  image.replace(2 * static_cast<size_t>(offset), text.size(), text);
   return true;
 }
 
-int SizeArg(unsigned size) { return static_cast<int>(std::min<unsigned>(size, 1u << 20)); }
+int SizeArg(unsigned size) { return static_cast<int>(std::min<unsigned>(size, 65535)); }
 
 }  // namespace
 
@@ -421,6 +419,7 @@ long double ReadImageValue(std::string_view image, unsigned offset, int encoding
 }
 
 bool WriteImageValue(std::string& image, unsigned offset, int encoding, unsigned size, long double value) {
+  if (!FieldFits(image, offset, 2 * static_cast<size_t>(size))) return false;
   return PutField(image, offset, FormatImageValue(encoding, SizeArg(size), value));
 }
 
@@ -430,6 +429,7 @@ long double ReadHexValue(std::string_view image, unsigned offset, int encoding, 
 
 bool WriteHexValue(std::string& image, unsigned offset, int encoding, unsigned size, long double value) {
   // The older tools passed the text through a short string: 127 bytes at most.
+  if (!FieldFits(image, offset, std::min<size_t>(2 * static_cast<size_t>(size), 254))) return false;
   std::string text = FormatImageValue(encoding, SizeArg(size), value);
   if (text.size() > 254) text.resize(254);
   return PutField(image, offset, text);
