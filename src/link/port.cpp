@@ -2,6 +2,22 @@
 
 #include <algorithm>
 
+class TCustomPort::DeliveryScope {
+ public:
+  DeliveryScope(TCustomPort& port, bool cancellable)
+      : port_(port), entered_(port.EnterDelivery(cancellable)) {}
+  ~DeliveryScope() {
+    if (entered_) port_.LeaveDelivery();
+  }
+  DeliveryScope(const DeliveryScope&) = delete;
+  DeliveryScope& operator=(const DeliveryScope&) = delete;
+  bool Entered() const { return entered_; }
+
+ private:
+  TCustomPort& port_;
+  bool entered_;
+};
+
 TCustomPort::~TCustomPort() {
   for (;;) {
     TCustomPortLink* last = nullptr;
@@ -19,47 +35,88 @@ std::vector<TCustomPortLink*> TCustomPort::Links() const {
   return links_;
 }
 
+bool TCustomPort::IsAttached(TCustomPortLink* link) const {
+  std::lock_guard lock(linksMutex_);
+  return std::find(links_.begin(), links_.end(), link) != links_.end();
+}
+
+bool TCustomPort::EnterDelivery(bool cancellable) {
+  const auto self = std::this_thread::get_id();
+  std::unique_lock lock(gateMutex_);
+  for (;;) {
+    if (gateDepth_ == 0 || gateOwner_ == self) break;
+    if (cancellable && deliveryCancelled_) return false;
+    gateFree_.wait(lock);
+  }
+  gateOwner_ = self;
+  ++gateDepth_;
+  return true;
+}
+
+void TCustomPort::LeaveDelivery() {
+  std::lock_guard lock(gateMutex_);
+  if (--gateDepth_ == 0) {
+    gateOwner_ = std::thread::id();
+    gateFree_.notify_all();
+  }
+}
+
+void TCustomPort::SetDeliveryCancelled(bool value) {
+  std::lock_guard lock(gateMutex_);
+  deliveryCancelled_ = value;
+  gateFree_.notify_all();
+}
+
 void TCustomPort::Attach(TCustomPortLink* link) {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, false);
   std::lock_guard lock(linksMutex_);
   if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }
 
 void TCustomPort::Detach(TCustomPortLink* link) {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, false);
   std::lock_guard lock(linksMutex_);
   links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
 }
 
+// The fan-outs walk a snapshot taken before the first call, so a link that
+// attaches meanwhile waits for the next block; a link that left meanwhile (from
+// inside a notification on this same thread) is skipped rather than called.
+
 void TCustomPort::NotifySend(const std::string& data) {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, false);
   if (OnSendData) OnSendData(data);
-  for (TCustomPortLink* link : Links()) link->DoSendData(data);
+  for (TCustomPortLink* link : Links())
+    if (IsAttached(link)) link->DoSendData(data);
 }
 
 void TCustomPort::NotifyReceive(const std::string& data) {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, true);
+  if (!delivery.Entered()) return;
   if (OnReceiveData) OnReceiveData(data);
-  for (TCustomPortLink* link : Links()) link->DoReceiveData(data);
+  for (TCustomPortLink* link : Links())
+    if (IsAttached(link)) link->DoReceiveData(data);
 }
 
 void TCustomPort::NotifyOpen() {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, false);
   for (TCustomPortLink* link : Links())
-    if (auto* l = dynamic_cast<TPortLink*>(link)) l->DoOpen(this);
+    if (auto* l = dynamic_cast<TPortLink*>(link); l && IsAttached(link)) l->DoOpen(this);
 }
 
 void TCustomPort::NotifyClose() {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, false);
   for (TCustomPortLink* link : Links())
-    if (auto* l = dynamic_cast<TPortLink*>(link)) l->DoClose(this);
+    if (auto* l = dynamic_cast<TPortLink*>(link); l && IsAttached(link)) l->DoClose(this);
 }
 
 void TCustomPort::NotifyChangeStatus(const TPortStatus& status) {
-  std::lock_guard delivery(deliveryMutex_);
+  DeliveryScope delivery(*this, true);
+  if (!delivery.Entered()) return;
   if (OnChangeStatus) OnChangeStatus(this, status);
   for (TCustomPortLink* link : Links())
-    if (auto* l = dynamic_cast<TPortLink*>(link)) l->DoChangeStatus(this, status);
+    if (auto* l = dynamic_cast<TPortLink*>(link); l && IsAttached(link))
+      l->DoChangeStatus(this, status);
 }
 
 TCustomPortLink::~TCustomPortLink() { SetPort(nullptr); }

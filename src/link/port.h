@@ -5,8 +5,10 @@
 //
 // Sends are told to the links in the sender's thread; received blocks in the
 // port's reader thread. Links hand received data over to the UI themselves.
+#include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,7 @@ class TCustomPort {
   bool Active() const { return GetActive(); }
   virtual void SetActive(bool value) = 0;
   virtual bool GetActive() const = 0;
-  // Drops pending input and output; called before each transaction.
+  // Lets pending output go out; called before each transaction.
   virtual void Flush() = 0;
   // Writes the bytes (or runs the exchange) and then tells the links.
   virtual void Send(const std::string& data) { NotifySend(data); }
@@ -64,19 +66,31 @@ class TCustomPort {
   void NotifyOpen();
   void NotifyClose();
   void NotifyChangeStatus(const TPortStatus& status);
+  // While set, a receive or line-state fan-out that would have to wait for
+  // another thread's fan-out gives up and drops what it carries. A port sets it
+  // while it stops its reader, so that stopping can never wait on a reader that
+  // waits on the stopping thread (a close from inside a send notification).
+  void SetDeliveryCancelled(bool value);
 
  private:
   friend class TCustomPortLink;
   void Attach(TCustomPortLink* link);
   void Detach(TCustomPortLink* link);
+  bool IsAttached(TCustomPortLink* link) const;
+  // One fan-out at a time, re-entrant for the thread that runs it (a link may
+  // send from inside a notification). A link leaving waits for the running
+  // fan-out, so the reader never calls into a link that is being destroyed.
+  bool EnterDelivery(bool cancellable);
+  void LeaveDelivery();
+  class DeliveryScope;
 
-  // Guards the list. Fan-outs iterate over a snapshot while holding
-  // deliveryMutex_, and a link leaving takes deliveryMutex_ too, so the reader
-  // thread never calls into a link that is being destroyed. Recursive because a
-  // link may send from inside a notification on the same thread.
   mutable std::mutex linksMutex_;
-  mutable std::recursive_mutex deliveryMutex_;
   std::vector<TCustomPortLink*> links_;
+  std::mutex gateMutex_;
+  std::condition_variable gateFree_;
+  std::thread::id gateOwner_;
+  int gateDepth_ = 0;
+  bool deliveryCancelled_ = false;
 };
 
 class TCustomPortLink {

@@ -192,7 +192,7 @@ class TPort : public TCustomPort {
   std::atomic<int> handle_{-1};
   int wakeFd_ = -1;  // eventfd that ends the reader's poll
   std::thread reader_;
-  std::atomic<std::thread::id> readerId_{};
+  std::atomic<bool> readerRunning_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> stopReader_{false};
   std::atomic<std::int64_t> lastReceiveTick_{0};
@@ -200,7 +200,7 @@ class TPort : public TCustomPort {
   std::atomic<bool> modemLinesReadable_{true};
   mutable std::mutex statusMutex_;
   TPortStatus lineStatus_;
-  std::uint8_t appliedDtrControl_ = 0;
+  std::atomic<std::uint8_t> appliedDtrControl_{0};
 };
 
 // Per-byte time of the line in milliseconds: max(1, round(10000 / baud + 0.5)),
