@@ -1,0 +1,104 @@
+#pragma once
+// Adapter classes as data.
+//
+// A class reference (TAdapterClass) points at one constant TAdapterClassInfo.
+// It names the class, its parent, the C++ type that carries its behaviour, and
+// everything its constructor presets: caption, parameter rows, request-group
+// map, link defaults, settings bytes, default password and the archive flag.
+// CreateAdapter builds the C++ object first and then applies these defaults, so
+// what a derived class presets is always in place (a base constructor cannot
+// reach a derived override in C++).
+//
+// A family is one source file: its row tables first, one row per line in the
+// column order of TParametersAdapter::AddParameter, then one class info per
+// class, then the few accessors that really are code.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+class TCustomAdapter;
+class TOkv33042SeriesAdapter;
+class TAdaptersEprom;
+struct TAdapterClassInfo;
+struct TMeterPasswordSetting;
+
+using TAdapterClass = const TAdapterClassInfo*;
+
+// One parameter row, columns in the order of AddParameter.
+struct TParameterRow {
+  std::string_view Name{};
+  std::string_view Code{};  // only the first two characters are kept
+  uint8_t Format = 0;
+  uint8_t Encoding = 0;
+  int Offset = 0;
+  uint8_t Size = 0;
+  uint8_t InSettings = 0;
+  uint8_t Selected = 0;
+  uint8_t Quantity = 0;
+  uint8_t UnitShown = 0;
+  uint8_t UnitDevice = 0;
+  int VarType = 0;
+  double Scale = 1;
+  double CounterRange = 0;
+};
+
+// Link fields a constructor presets; the members' defaults are the series defaults.
+struct TLinkDefaults {
+  int Timeout = 0;
+  uint8_t Retries = 3;
+  uint8_t NetAddr = 1;
+  int GatewayAddress = 0;
+  int FrameFormat = 0;
+  int InterfaceKind = 2;
+  uint8_t Speed = 0;
+  uint8_t GateType = 0;
+  int Route = -1;
+  int Coprocessor = 0;
+};
+
+using TAdapterConstructor = std::unique_ptr<TCustomAdapter> (*)(TAdapterClass cls, TAdaptersEprom* eprom);
+
+struct TAdapterClassInfo {
+  std::string_view Name{};
+  TAdapterClass Parent = nullptr;
+  // Builds the C++ object; nullptr for a class that is never created itself.
+  TAdapterConstructor Construct = nullptr;
+
+  // What the class's constructor presets (series adapters and below).
+  std::string_view Caption{};            // empty: keep the inherited caption
+  std::span<const TParameterRow> Rows{};  // rows 0.. in order
+  std::span<const uint8_t> Groups{};      // request group of each row (the group map)
+  TLinkDefaults Link{};
+  std::string_view Settings{};  // leading settings bytes as hex text; the rest stay "00"
+  int ArchiveDepth = 0;       // stored with SetArchiveDepth when above 0
+  bool Archive = false;       // IsArchive
+  // The program setting holding this family's default meter password; the class
+  // puts it into its settings block through ApplyDefaultPassword.
+  const TMeterPasswordSetting* Password = nullptr;
+  // Constructor work that is not a plain table (computed rows, packed settings).
+  void (*Finish)(TOkv33042SeriesAdapter& adapter) = nullptr;
+  // False while the class's rows and map are not written yet: such an adapter
+  // keeps its raw selection mask and request-group bytes untouched.
+  bool Described = true;
+};
+
+// The C++ object of a class info: T(eprom, cls).
+template <class T>
+std::unique_ptr<TCustomAdapter> ConstructAdapter(TAdapterClass cls, TAdaptersEprom* eprom) {
+  return std::make_unique<T>(eprom, cls);
+}
+
+// The virtual constructor: builds the object of `cls`, then applies the class's
+// defaults (and, for type codes above 252, settings byte 0). nullptr when the
+// class cannot be created.
+std::unique_ptr<TCustomAdapter> CreateAdapter(TAdapterClass cls, TAdaptersEprom* eprom);
+
+// True when `cls` is `ancestor` or derives from it.
+bool ClassInheritsFrom(TAdapterClass cls, TAdapterClass ancestor);
+
+// The roots of the class tree.
+extern const TAdapterClassInfo TCustomAdapterClass;
+extern const TAdapterClassInfo TParametersAdapterClass;
+extern const TAdapterClassInfo TOkv33042SeriesAdapterClass;
+

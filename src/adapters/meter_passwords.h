@@ -1,0 +1,24 @@
+#pragma once
+// Default meter passwords. A new adapter of a password-protected meter family
+// starts with its family's default password; that default is a program setting
+// whose shipped value is the one the meters leave the factory with. The program
+// loads the settings at start-up and after its settings dialog; nothing here
+// ever writes a password to a log or the debug output.
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TMeterPasswordSetting {
+  std::string_view Key;           // the key in the program's settings
+  std::string_view ShippedValue;  // the default until the program sets another
+};
+
+// The family's current default password.
+std::string MeterDefaultPassword(const TMeterPasswordSetting& setting);
+// Sets a family's default password (the program's setting).
+void SetMeterDefaultPassword(const TMeterPasswordSetting& setting, std::string value);
+// Back to the shipped values.
+void ResetMeterDefaultPasswords();
+// Every password setting named by a class of the two registries (or one of
+// their ancestors), each once, in registry order: what the program loads and saves.
+std::vector<const TMeterPasswordSetting*> MeterPasswordSettings();

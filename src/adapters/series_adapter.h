@@ -1,0 +1,130 @@
+#pragma once
+// The base of every adapter the controllers know: link settings, the 21-byte
+// settings block, the request-group map and mask, answer decoding and the
+// poll-time estimate.
+//
+// Settings block (21 bytes, 42 upper-case hex characters, byte k at characters 2k, 2k+1):
+//   0..15   the family's own bytes (14..15: archive depth of archive adapters, LSB first)
+//   16..18  request-group mask, groups 0..23 (maps whose groups all stay <= 23)
+//   16..20  request-group mask, groups 0..39 (maps with a group above 23)
+//   19 bits 4..7, 20 bits 0..3   radio-modem controller number (low, high nibble)
+//   20 bit 4  reached through a radio-modem controller
+//   20 bit 7  clock synchronisation by the controller
+// The text only ever holds hex digits: every setter refuses a value that would
+// put anything else there, and nothing reads or writes past byte 20.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "adapters/custom_adapter.h"
+
+inline constexpr int kSettingsBytes = 21;
+
+class TOkv33042SeriesAdapter : public TParametersAdapter {
+ public:
+  explicit TOkv33042SeriesAdapter(TAdaptersEprom* eprom, TAdapterClass cls = &TOkv33042SeriesAdapterClass);
+
+  // Inherited Assign; from another series adapter also the link fields, the
+  // settings block and the kept raw parameter mask.
+  void Assign(const TCustomAdapter& source) override;
+  // Caption, rows, link defaults, settings bytes, archive depth and default
+  // password of the object's class, then the class's finishing step.
+  void ApplyClassDefaults() override;
+
+  std::unique_ptr<TOkvDataBlock> ParseAnswer(std::string_view answer, TResultCode& result) override;
+  std::unique_ptr<TOkvDataBlock> ParseSelected(std::string_view data) override;
+
+  // One character per row; its code is the row's request group (0..39).
+  virtual std::string GetGroupMap() const;
+  // Row `index`'s value in the settings block; -1 unless the row is a settings
+  // row (InSettings, Size > 0) lying inside the block.
+  virtual long double GetSettingValue(uint8_t index) const;
+  // Stores a settings row's value; other rows, rows reaching past the block and
+  // values that have no hex form are ignored.
+  virtual void SetSettingValue(uint8_t index, long double value);
+  virtual uint32_t GetAddress() const;
+  // NetAddr := low 8 bits, then UpdateCaption.
+  virtual void SetAddress(uint32_t value);
+  // Rebuilds the request-group mask in the settings block from the Selected flags.
+  virtual void WriteMask();
+  // The 10-character request-group mask text of a parameter mask.
+  virtual std::string MaskToHex(uint64_t mask) const;
+  // Estimated milliseconds of one poll of the parameters in `mask`.
+  virtual int PollTime(uint64_t mask) const;
+  virtual bool IsArchive() const;
+  // Puts a family's default meter password into the settings block; classes
+  // whose class info names a password setting override it.
+  virtual void ApplyDefaultPassword(std::string_view password);
+  // False for a type whose rows are not written yet (see TAdapterClassInfo::Described).
+  virtual bool IsDescribed() const;
+
+  std::string ParamMaskToGroupHex(uint64_t mask) const;
+  void UpdateCaption();
+  uint64_t GetSelectedParamsMask() const;
+
+  bool GetClockSync() const;
+  void SetClockSync(bool value);
+  int GetArchiveDepth() const;
+  void SetArchiveDepth(int value);
+  bool GetUseRadioModemController() const;
+  void SetUseRadioModemController(bool value);
+  int GetRadioModemControllerNumber() const;
+  void SetRadioModemControllerNumber(int16_t n);
+  int64_t GetSettingsBcdNumber() const;
+
+  // The 40-bit parameter mask of the image record. A described adapter gives
+  // its Selected rows; one that is not described gives the mask it was loaded with.
+  uint64_t GetParameterMask() const;
+  // Selects rows by the image record's mask (rows beyond the table are
+  // dropped) and keeps the raw mask for an adapter that is not described.
+  void SetParameterMask(uint64_t mask);
+
+  // The code an LK/LKX image stores this adapter under: its class's registry
+  // code, else TypeCode.
+  int StoredTypeCode() const;
+  // The record's type byte (253 for codes above 252). For those codes settings
+  // byte 0 is rewritten from the class's code first, so that no edit of the
+  // settings can change the adapter's type. The image builders call it before
+  // they copy the settings block.
+  uint8_t PrepareTypeByte();
+
+  // The settings block.
+  const std::string& Settings() const { return Settings_; }
+  // Takes a hex text of at most 42 characters (upper-cased, padded with "0");
+  // false and nothing changed when it holds anything but hex digits. A longer
+  // text is cut to 42 characters.
+  bool SetSettings(std::string_view text);
+  // A value of the settings block; kUndecodableValue when the field reaches past byte 20.
+  long double ReadSetting(unsigned offset, int encoding, unsigned size) const;
+  // Writes a value; false (block unchanged) when the field reaches past byte 20
+  // or the value has no hex form of that type and size.
+  bool WriteSetting(unsigned offset, int encoding, unsigned size, long double value);
+  // Settings byte k (0 when k lies outside the block).
+  uint8_t GetSettingsByte(unsigned k) const;
+  void SetSettingsByte(unsigned k, uint8_t value);
+  bool GetSettingsBit(unsigned k, unsigned bit) const;
+  // Read-modify-write of one bit.
+  void SetSettingsBit(unsigned k, unsigned bit, bool value);
+  // A flag kept in a whole byte: "01" or "00"; false only when both digits are "0".
+  bool GetSettingsFlag(unsigned k) const;
+  void SetSettingsFlag(unsigned k, bool value);
+
+  int Timeout = 0;  // 50 ms units
+  uint8_t Retries = 3;
+  uint8_t NetAddr = 1;
+  int GatewayAddress = 0;
+  int FrameFormat = 0;
+  int InterfaceKind = 2;
+  uint8_t Speed = 0;
+  uint8_t GateType = 0;
+  int Route = -1;
+  int Coprocessor = 0;
+
+ private:
+  std::string Settings_ = std::string(2 * kSettingsBytes, '0');
+  uint64_t RawParameterMask_ = 0;
+};
+
+// Request-group mask bytes from settings byte 16 onward.
+inline constexpr unsigned kGroupMaskByte = 16;
+inline constexpr uint64_t kImageParameterMaskBits = (uint64_t{1} << 40) - 1;
