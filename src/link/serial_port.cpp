@@ -196,6 +196,10 @@ std::string TPort::DiagnosticName() const { return settings_->PortName(); }
 
 void TPort::Diagnostic(const std::string& text) const { DebugOutput(DiagnosticName() + " " + text); }
 
+// The reader names the port as it was called when the reader started, so it
+// never reads settings that the UI thread may be changing.
+void TPort::ReaderDiagnostic(const std::string& text) const { DebugOutput(readerName_ + " " + text); }
+
 std::int64_t TPort::TickCount() {
   using namespace std::chrono;
   const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -389,10 +393,11 @@ void TPort::SetHandle(int handle) {
 // The reader
 
 void TPort::StartReader() {
-  if (Handle() == -1 || readerRunning_) return;
+  if (Handle() == -1) return;
   if (reader_.joinable()) {
     if (reader_.get_id() == std::this_thread::get_id()) return;
-    reader_.join();  // one that ended by itself
+    if (readerRunning_ && !stopReader_) return;  // a live reader serves the port
+    reader_.join();  // one that ended, or is ending after a close from inside it
   }
   ReadLineStatus();
   if (Handle() == -1) return;  // a status handler closed the port
@@ -401,6 +406,7 @@ void TPort::StartReader() {
   }
   stopReader_ = false;
   readerRunning_ = true;
+  readerName_ = DiagnosticName();
   reader_ = std::thread([this] { ReadLoop(); });
 }
 
@@ -425,7 +431,7 @@ void TPort::StopReader() {
 void TPort::ReadLoop() {
   if (priority_ != TThreadPriority::tpNormal &&
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceOf(priority_)) != 0)
-    Diagnostic("reader priority not changed: " + ErrnoText());
+    ReaderDiagnostic("reader priority not changed: " + ErrnoText());
 
   const int fd = Handle();
   std::string buffer;
@@ -435,7 +441,7 @@ void TPort::ReadLoop() {
     const int r = poll(fds, 2, modemLinesReadable_ ? kLinePollMs : -1);
     if (r < 0) {
       if (errno == EINTR) continue;
-      Diagnostic("reader: poll failed: " + ErrnoText());
+      ReaderDiagnostic("reader: poll failed: " + ErrnoText());
       failed = true;
       break;
     }
@@ -457,12 +463,12 @@ void TPort::ReadLoop() {
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      Diagnostic(n == 0 ? std::string("reader: end of data") : "reader: read failed: " + ErrnoText());
+      ReaderDiagnostic(n == 0 ? std::string("reader: end of data") : "reader: read failed: " + ErrnoText());
       failed = true;
       break;
     }
     if ((fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      Diagnostic("reader: the device hung up");
+      ReaderDiagnostic("reader: the device hung up");
       failed = true;
       break;
     }

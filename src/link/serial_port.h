@@ -185,6 +185,7 @@ class TPort : public TCustomPort {
   // hang-up or an error), not when it is stopped. The port stays open.
   virtual void ReaderFinished() {}
   void Diagnostic(const std::string& text) const;
+  void ReaderDiagnostic(const std::string& text) const;
 
  private:
   std::unique_ptr<TPortSettings> settings_;
@@ -192,6 +193,7 @@ class TPort : public TCustomPort {
   std::atomic<int> handle_{-1};
   int wakeFd_ = -1;  // eventfd that ends the reader's poll
   std::thread reader_;
+  std::string readerName_;
   std::atomic<bool> readerRunning_{false};
   std::atomic<bool> closing_{false};
   std::atomic<bool> stopReader_{false};

@@ -398,9 +398,11 @@ TEST_F(SerialPortTest, ClosingFromInsideASendNotificationDoesNotHang) {
 
 TEST_F(SerialPortTest, ClosingFromInsideAReceiveNotificationEndsTheReader) {
   std::promise<void> closed;
+  Collector got;
   TPortLink closer;
-  closer.OnReceiveData = [&](const std::string&) {
-    if (port.Active()) {
+  closer.OnReceiveData = [&](const std::string& d) {
+    got.Add(d);
+    if (d == "x") {
       port.Close();
       closed.set_value();
     }
@@ -410,7 +412,10 @@ TEST_F(SerialPortTest, ClosingFromInsideAReceiveNotificationEndsTheReader) {
   pty.Write("x");
   ASSERT_EQ(closed.get_future().wait_for(10s), std::future_status::ready);
   EXPECT_FALSE(port.Active());
-  ASSERT_NE(port.Open(), -1);  // collects the old reader and starts a new one
+  // Opening again at once collects the old reader and starts a new one.
+  ASSERT_NE(port.Open(), -1);
+  pty.Write("yz");
+  EXPECT_EQ(got.WaitBytes(3), "xyz");
   EXPECT_TRUE(port.Close());
 }
 

@@ -1,0 +1,1 @@
+td_add_bench(port_latency_bench td_link)
