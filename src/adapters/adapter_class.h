@@ -55,6 +55,7 @@ struct TLinkDefaults {
   uint8_t GateType = 0;
   int Route = -1;
   int Coprocessor = 0;
+  bool operator==(const TLinkDefaults&) const = default;
 };
 
 using TAdapterConstructor = std::unique_ptr<TCustomAdapter> (*)(TAdapterClass cls, TAdaptersEprom* eprom);
