@@ -146,3 +146,5 @@ bool ApplyControlLines(int fd, const TPortSettings& settings, std::string& error
 }
 
 void DiscardSerialInput(int fd) { ioctl(fd, TCFLSH, TCIFLUSH); }
+
+void DiscardSerialOutput(int fd) { ioctl(fd, TCFLSH, TCOFLUSH); }

@@ -14,3 +14,5 @@ bool ConfigureSerialLine(int fd, const TPortSettings& settings, std::string& err
 bool ApplyControlLines(int fd, const TPortSettings& settings, std::string& error);
 // Drops what the driver holds of received data.
 void DiscardSerialInput(int fd);
+// Drops what the driver still holds of data to send.
+void DiscardSerialOutput(int fd);

@@ -260,6 +260,10 @@ bool TPort::Close() {
   StopReader();
   if (fd != -1) {
     ioctl(fd, TIOCNXCL);  // the claim ends with our use, even if others still hold the device
+    // Let what was sent go out, within the line's time, and drop what the line
+    // still holds back: the driver would otherwise keep close waiting for it.
+    DrainOutput(fd);
+    DiscardSerialOutput(fd);
     // The descriptor is released even when close reports an error, so it is
     // forgotten either way; the error is the result.
     result = ::close(fd) == 0;
@@ -301,8 +305,9 @@ bool TPort::CarrierDetect() {
   return fd != -1 && ioctl(fd, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR) != 0;
 }
 
-void TPort::Flush() {
-  const int fd = Handle();
+void TPort::Flush() { DrainOutput(Handle()); }
+
+void TPort::DrainOutput(int fd) {
   if (fd == -1) return;
   int queued = 0;
   if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return;

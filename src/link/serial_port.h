@@ -186,6 +186,7 @@ class TPort : public TCustomPort {
   virtual void ReaderFinished() {}
   void Diagnostic(const std::string& text) const;
   void ReaderDiagnostic(const std::string& text) const;
+  void DrainOutput(int fd);
 
  private:
   std::unique_ptr<TPortSettings> settings_;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/debug_log.h"
 #include "link/pty_pair.h"
 
 namespace {
@@ -186,14 +187,49 @@ TEST_F(SerialPortTest, SendIsToldAlsoWhenClosedOrEmpty) {
 
 TEST_F(SerialPortTest, ClosingAClosedPortSucceedsAndStillTellsTheLinks) {
   int closes = 0;
+  bool nestedClose = true;
   TPortLink link;
   link.OnClose = [&](TCustomPort* p) {
     EXPECT_EQ(p, &port);
     ++closes;
+    nestedClose = port.Close();  // a close while one runs is refused at once
   };
   link.SetPort(&port);
   EXPECT_TRUE(port.Close());
   EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(nestedClose);
+  ASSERT_NE(port.Open(), -1);
+  EXPECT_TRUE(port.Close());
+  EXPECT_EQ(closes, 2);
+}
+
+TEST_F(SerialPortTest, ASendTheLineHoldsBackFailsInBoundedTimeAndIsStillTold) {
+  port.Settings().SetOutX(true);
+  ASSERT_NE(port.Open(), -1);
+  pty.Write("\x13");  // XOFF from the far end: the device may not send
+  std::this_thread::sleep_for(50ms);
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  SetDebugSink([&](std::string_view line) {
+    std::lock_guard lock(linesMutex);
+    lines.emplace_back(line);
+  });
+  Log sends;
+  TPortLink link;
+  link.OnSendData = [&](const std::string& d) { sends.push_back(d); };
+  link.SetPort(&port);
+  auto sending = std::async(std::launch::async, [&] { port.Send("held"); });
+  const bool done = sending.wait_for(20s) == std::future_status::ready;
+  SetDebugSink({});
+  ASSERT_TRUE(done) << "Send blocks while the line is held";
+  EXPECT_FALSE(port.LastSendOk());
+  EXPECT_EQ(sends, (Log{"held"}));
+  std::lock_guard lock(linesMutex);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().rfind(pty.Path() + " write timed out", 0), 0u) << lines.back();
+  pty.Write("\x11");  // XON: the line moves again
+  port.Send("ok");
+  EXPECT_TRUE(port.LastSendOk());
 }
 
 TEST_F(SerialPortTest, CloseEndsABlockedReaderPromptlyAndLeavesNoThread) {
@@ -261,10 +297,16 @@ TEST_F(SerialPortTest, OpenFailsWithoutTellingAnyone) {
     p.Settings().SetBaudRate(c.baud);
     p.Settings().SetDataBits(c.dataBits);
     const int before = ThreadCount();
+    std::vector<std::string> lines;
+    SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(p.Open(), -1);
+    SetDebugSink({});
     EXPECT_FALSE(p.Active());
     EXPECT_EQ(opens, 0);
     EXPECT_EQ(ThreadCount(), before);
+    // The reason goes to the diagnostics, under the port's name.
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(c.name + " ", 0), 0u) << lines[0];
   }
 }
 
