@@ -184,7 +184,7 @@ TPort::TPort() : settings_(std::make_unique<TPortSettings>()) {
 TPort::~TPort() {
   Close();
   if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id())
+    if (OnReaderThread())
       reader_.detach();
     else
       reader_.join();
@@ -400,7 +400,7 @@ void TPort::SetHandle(int handle) {
 void TPort::StartReader() {
   if (Handle() == -1) return;
   if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id()) return;
+    if (OnReaderThread()) return;
     if (readerRunning_ && !stopReader_) return;  // a live reader serves the port
     reader_.join();  // one that ended, or is ending after a close from inside it
   }
@@ -420,7 +420,7 @@ void TPort::StopReader() {
   stopReader_ = true;
   const std::uint64_t one = 1;
   if (::write(wakeFd_, &one, sizeof one) < 0) Diagnostic("cannot wake the reader: " + ErrnoText());
-  if (reader_.get_id() == std::this_thread::get_id()) {
+  if (OnReaderThread()) {
     // Called from a notification in the reader itself: it ends as soon as that
     // notification returns, and the next start or the destructor collects it.
     return;
@@ -433,7 +433,10 @@ void TPort::StopReader() {
   readerRunning_ = false;
 }
 
+bool TPort::OnReaderThread() const { return readerThreadId_.load() == std::this_thread::get_id(); }
+
 void TPort::ReadLoop() {
+  readerThreadId_ = std::this_thread::get_id();
   if (priority_ != TThreadPriority::tpNormal &&
       setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), NiceOf(priority_)) != 0)
     ReaderDiagnostic("reader priority not changed: " + ErrnoText());

@@ -187,6 +187,7 @@ class TPort : public TCustomPort {
   void Diagnostic(const std::string& text) const;
   void ReaderDiagnostic(const std::string& text) const;
   void DrainOutput(int fd);
+  bool OnReaderThread() const;
 
  private:
   std::unique_ptr<TPortSettings> settings_;
@@ -196,6 +197,7 @@ class TPort : public TCustomPort {
   std::thread reader_;
   std::string readerName_;
   std::atomic<bool> readerRunning_{false};
+  std::atomic<std::thread::id> readerThreadId_{};
   std::atomic<bool> closing_{false};
   std::atomic<bool> stopReader_{false};
   std::atomic<std::int64_t> lastReceiveTick_{0};
