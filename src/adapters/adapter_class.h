@@ -11,7 +11,34 @@
 //
 // A family is one source file: its row tables first, one row per line in the
 // column order of TParametersAdapter::AddParameter, then one class info per
-// class, then the few accessors that really are code.
+// class, then the few accessors that really are code. For example:
+//
+//   // name, code, format, encoding, offset, size, in settings, selected,
+//   // quantity, unit shown, unit device, var type, scale, counter range
+//   constexpr TParameterRow kMeterRows[] = {
+//       {"Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 0, 3, 1, 0},
+//       {"Тариф №1", "T1", 1, 1, 7, 4, 0, 0, 2, 9, 9, 5, 0.01, 0},
+//   };
+//   constexpr uint8_t kMeterGroups[] = {4, 0};
+//   constinit const TAdapterClassInfo TMeterClass = {
+//       .Name = "TMeter",
+//       .Parent = &TOkv33042SeriesAdapterClass,
+//       .Construct = ConstructAdapter<TMeter>,  // or TOkv33042SeriesAdapter
+//       .Caption = "Эл. сч. ...",
+//       .Rows = kMeterRows,
+//       .Groups = kMeterGroups,
+//       .Link = {.Timeout = 6, .Retries = 30, .NetAddr = 0, .Speed = 3},
+//       .Settings = "010000000000",
+//   };
+//
+// The class infos of registered types are declared in adapter_classes.h; a
+// family that defines one removes its line from adapter_placeholders.cpp and
+// updates its row in the tests' golden table. A class's link defaults are what
+// its whole constructor chain leaves, named where they differ from the series
+// defaults (a derived class repeats what it inherits). A C++ class is
+// needed only for behaviour: overrides of the virtual operations, accessors of
+// its settings bytes, or constructor work that a table cannot say (override
+// ApplyClassDefaults, calling the inherited one first, or use Finish).
 #include <cstdint>
 #include <memory>
 #include <span>
