@@ -30,8 +30,6 @@ constexpr int kCloseWaitMs = 10000;
 constexpr int kCloseSecondWaitMs = 2000;
 constexpr int kHandOverWaitMs = 20000;
 
-thread_local const TSocketPort* tlsReaderOf = nullptr;
-
 bool HasPrefixNoCase(const std::string& s, const char* prefix) {
   size_t n = std::char_traits<char>::length(prefix);
   if (s.size() < n) return false;
@@ -79,16 +77,23 @@ TSocketPort::~TSocketPort() {
   if (client_) {
     netClosing_ = true;
     if (InReaderThread()) {
-      if (reader_.joinable()) reader_.detach();
+      // Destroyed from inside its own reader's notification: the reader ends as
+      // soon as it returns and must not be waited for here.
+      reader_.detach();
     } else {
       StopSocketReader(kCloseWaitMs, "destroy");
     }
+    if (retired_.joinable() && retired_.get_id() == std::this_thread::get_id()) retired_.detach();
+    JoinSocketReader();
     client_->Close();
     netHandle_ = -1;
   }
 }
 
-bool TSocketPort::InReaderThread() const { return tlsReaderOf == this; }
+bool TSocketPort::InReaderThread() const {
+  std::lock_guard lock(readerMutex_);
+  return readerId_ == std::this_thread::get_id();
+}
 
 bool TSocketPort::GetActive() const { return TPort::GetActive() || netHandle_ != -1; }
 
@@ -222,26 +227,38 @@ bool TSocketPort::RelayHandshake() {
 }
 
 void TSocketPort::StartSocketReader() {
-  JoinSocketReader();
+  if (!InReaderThread()) {
+    JoinSocketReader();
+  } else {
+    // The reader itself opens the port again from inside its last notification:
+    // it ends as soon as that returns, and is collected later.
+    if (retired_.joinable()) retired_.join();  // an older one, never this thread
+    retired_ = std::move(reader_);
+  }
   // Cleared here, before the thread exists, so a stop that comes while the
   // reader starts is not lost.
   client_->ResetOverlap();
-  {
-    std::lock_guard lock(readerMutex_);
-    readerRunning_ = true;
-  }
-  reader_ = std::thread([this] {
-    tlsReaderOf = this;
+  std::lock_guard lock(readerMutex_);
+  readerRunning_ = true;
+  const unsigned generation = ++readerGeneration_;
+  reader_ = std::thread([this, generation] {
+    { std::lock_guard published(readerMutex_); }  // readerId_ is set from here on
     ReadLoop();
-    tlsReaderOf = nullptr;
-    std::lock_guard lock(readerMutex_);
-    readerRunning_ = false;
+    std::lock_guard done(readerMutex_);
+    if (generation == readerGeneration_) readerRunning_ = false;
     readerStopped_.notify_all();
   });
+  readerId_ = reader_.get_id();
 }
 
 void TSocketPort::JoinSocketReader() {
-  if (reader_.joinable() && !InReaderThread()) reader_.join();
+  const auto self = std::this_thread::get_id();
+  if (retired_.joinable() && retired_.get_id() != self) retired_.join();
+  if (reader_.joinable() && reader_.get_id() != self) {
+    reader_.join();
+    std::lock_guard lock(readerMutex_);
+    readerId_ = std::thread::id();
+  }
 }
 
 void TSocketPort::StopSocketReader(int firstWaitMs, const char* what) {
@@ -264,7 +281,7 @@ void TSocketPort::StopSocketReader(int firstWaitMs, const char* what) {
       readerStopped_.wait(lock, stopped);
     }
     lock.unlock();
-    reader_.join();
+    JoinSocketReader();
     SetDeliveryCancelled(false);
   }
 }

@@ -79,9 +79,14 @@ class TSocketPort : public TPort {
   std::string lastErrorText_;
 
   std::thread reader_;
-  std::mutex readerMutex_;
+  // A reader that ended by itself and then, from inside its last notification,
+  // had the port opened again: collected by the next call from another thread.
+  std::thread retired_;
+  mutable std::mutex readerMutex_;
   std::condition_variable readerStopped_;
   bool readerRunning_ = false;
+  unsigned readerGeneration_ = 0;
+  std::thread::id readerId_;  // of reader_, set before the thread runs
 };
 
 // True when the port's name is a network address (the modem and the program

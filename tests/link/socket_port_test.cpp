@@ -77,6 +77,15 @@ int ThreadCount() {
   return n;
 }
 
+// For what another thread finishes after the peer already saw its effect.
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < kWaitMs / 5; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return condition();
+}
+
 std::string Name(const LoopbackTcpListener& l) { return "127.0.0.1:" + l.PortText(); }
 
 }  // namespace
@@ -564,4 +573,49 @@ TEST(SocketPortSerial, ASerialNameOpensTheDevice) {
   EXPECT_TRUE(port.Close());
   EXPECT_FALSE(port.Active());
   close(master);
+}
+
+TEST(SocketPortReentry, ALinkMayCloseThePortFromInsideAReceiveNotification) {
+  LoopbackTcpListener listener;
+  TestSocketPort port;
+  Recorder rec(port);
+  TPortLink closer;
+  std::atomic<int> calls{0};
+  closer.OnReceiveData = [&](const std::string& data) {
+    if (!data.empty() && calls++ == 0) port.Close();
+  };
+  closer.SetPort(&port);
+  port.Settings().SetPortName(Name(listener));
+  ASSERT_NE(port.Open(), -1);
+  auto peer = listener.Accept();
+  ASSERT_TRUE(peer->Send("stop"));
+  EXPECT_TRUE(peer->WaitClosed());
+  EXPECT_TRUE(Eventually([&] { return rec.closes == 1; }));
+  EXPECT_FALSE(port.Active());
+  EXPECT_EQ(rec.received.EmptyCount(), 0);
+  closer.SetPort(nullptr);
+}
+
+TEST(SocketPortReentry, ALinkMayReconnectWhenTheChannelEnds) {
+  LoopbackTcpListener listener;
+  TestSocketPort port;
+  Recorder rec(port);
+  TPortLink reconnector;
+  std::atomic<int> reopened{0};
+  reconnector.OnReceiveData = [&](const std::string& data) {
+    if (data.empty() && reopened++ == 0) port.Open();
+  };
+  reconnector.SetPort(&port);
+  port.Settings().SetPortName(Name(listener));
+  ASSERT_NE(port.Open(), -1);
+  listener.Accept()->Close();
+  auto second = listener.Accept();
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->Send("second"));
+  EXPECT_EQ(rec.received.WaitBytes(6), "second");
+  EXPECT_TRUE(port.Active());
+  EXPECT_EQ(rec.opens, 2);
+  EXPECT_TRUE(port.Close());
+  EXPECT_TRUE(second->WaitClosed());
+  reconnector.SetPort(nullptr);
 }
