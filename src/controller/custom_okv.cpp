@@ -1,0 +1,340 @@
+#include "controller/custom_okv.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "common/hex_text.h"
+#include "controller/checksums.h"
+#include "controller/value_codec.h"
+
+namespace {
+
+std::mutex g_passwordMutex;
+std::string g_defaultPassword = "5813472";
+
+constexpr size_t kPasswordLength = 7;
+
+// Two little-endian bytes as hex.
+std::string Word16(uint16_t value) {
+  return hex::Byte(static_cast<uint8_t>(value & 0xFF)) + hex::Byte(static_cast<uint8_t>(value >> 8));
+}
+
+int CommandCode(const std::string& command) {
+  if (command.size() < 2) return -1;
+  const auto code = hex::ByteAt(command, 0);
+  return code ? *code : -1;
+}
+
+TResultCode Standard(int code) {
+  const TResultCode* row = FindStandardResult(code);
+  return row ? *row : TResultCode{code, ""};
+}
+
+}  // namespace
+
+std::string DefaultControllerPassword() {
+  std::lock_guard lock(g_passwordMutex);
+  return g_defaultPassword;
+}
+
+void SetDefaultControllerPassword(const std::string& value) {
+  std::lock_guard lock(g_passwordMutex);
+  g_defaultPassword = value.substr(0, kPasswordLength);
+}
+
+uint8_t KeyByte(uint16_t word) { return static_cast<uint8_t>(((word >> 8) ^ word) & 0xFF); }
+
+std::string ScramblePassword(std::string_view text) {
+  std::string result(kPasswordLength, '\0');
+  constexpr uint8_t kMask = static_cast<uint8_t>(kPasswordScrambleNibble << 4 | kPasswordScrambleNibble);
+  for (size_t i = 0; i < kPasswordLength; ++i) {
+    const uint8_t c = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+    const uint8_t swapped = static_cast<uint8_t>((c << 4) | (c >> 4));
+    result[i] = static_cast<char>(swapped ^ kMask);
+  }
+  return result;
+}
+
+// ------------------------------------------------------------------ TCustomOkv
+
+TCustomOkv::TCustomOkv() = default;
+
+TCustomOkv::~TCustomOkv() { SetPort(nullptr); }
+
+uint8_t TCustomOkv::SenderId() const {
+  auto lock = LockState();
+  return senderId_;
+}
+
+void TCustomOkv::SetSenderId(uint8_t value) {
+  auto lock = LockState();
+  senderId_ = value;
+}
+
+uint8_t TCustomOkv::SenderIDCount() const {
+  auto lock = LockState();
+  return senderIdCount_;
+}
+
+void TCustomOkv::SetSenderIDCount(uint8_t value) {
+  auto lock = LockState();
+  senderIdCount_ = value;
+}
+
+int TCustomOkv::CurrentSenderId() const {
+  auto lock = LockState();
+  return currentSenderId_;
+}
+
+void TCustomOkv::SetCurrentSenderId(int value) {
+  auto lock = LockState();
+  currentSenderId_ = value;
+}
+
+std::string TCustomOkv::ReplyText() const {
+  auto lock = LockState();
+  return replyText_;
+}
+
+void TCustomOkv::SetReplyText(const std::string& text) {
+  auto lock = LockState();
+  replyText_ = text;
+}
+
+int TCustomOkv::LastCommand() const {
+  auto lock = LockState();
+  return lastCommand_;
+}
+
+uint8_t TCustomOkv::LoginState() const {
+  auto lock = LockState();
+  return loginState_;
+}
+
+void TCustomOkv::SetLoginState(uint8_t value) {
+  auto lock = LockState();
+  loginState_ = value;
+}
+
+bool TCustomOkv::BinaryProtocol() const {
+  auto lock = LockState();
+  return binaryProtocol_;
+}
+
+void TCustomOkv::SetBinaryProtocol(bool value) {
+  auto lock = LockState();
+  binaryProtocol_ = value;
+}
+
+std::string TCustomOkv::ControllerPassword() const {
+  auto lock = LockState();
+  return controllerPassword_;
+}
+
+void TCustomOkv::SetControllerPassword(const std::string& value) {
+  auto lock = LockState();
+  controllerPassword_ = value.substr(0, kPasswordLength);
+}
+
+uint16_t TCustomOkv::ImageSerialNumber() const {
+  const TCustomEprom* eprom = GetEprom();
+  return eprom ? eprom->SerialNumber : 0;
+}
+
+void TCustomOkv::NextSenderId() {
+  auto lock = LockState();
+  if (currentSenderId_ == -1) {
+    currentSenderId_ = senderId_;
+  } else if (senderIdCount_ > 0) {
+    ++currentSenderId_;
+    if (currentSenderId_ >= senderId_ + senderIdCount_) currentSenderId_ = senderId_;
+  }
+}
+
+bool TCustomOkv::IsLoggedIn() {
+  auto lock = LockState();
+  if (loginState_ <= 2) {
+    loginState_ = 2;
+    return false;
+  }
+  return true;
+}
+
+void TCustomOkv::AdvanceLogin() {
+  auto lock = LockState();
+  if (loginState_ == 1)
+    loginState_ = 3;
+  else if (loginState_ == 2)
+    loginState_ = 4;
+}
+
+void TCustomOkv::EncodePassword(const std::string& Plain, std::string& Scrambled) {
+  Scrambled = ScramblePassword(Plain);
+}
+
+void TCustomOkv::DecodePassword(const std::string& Scrambled, std::string& Plain) {
+  Plain = ScramblePassword(Scrambled);
+}
+
+std::string TCustomOkv::AsciiFrame(const std::string& Command) const {
+  auto lock = LockState();
+  std::string frame = "/" + hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(currentSenderId_)) + Command;
+  const uint8_t cs = SumHexBytes(std::string_view(frame).substr(1), static_cast<unsigned>((frame.size() - 1) / 2));
+  frame += "!" + hex::Byte(cs) + "\r\n";
+  return frame;
+}
+
+void TCustomOkv::MakeCommand(const std::string& Command, std::string& Frame) {
+  NextSenderId();
+  Frame = AsciiFrame(Command);
+}
+
+void TCustomOkv::ApplyReplyStatus(uint8_t status) {
+  auto lock = LockState();
+  if (status == 0) {
+    SetLastResult(Standard(lastCommand_ == 0xAA ? 23 : 0));
+  } else if (status <= 6) {
+    // 1..4 -> 101..104 (rows 0..3), 5 -> 15 and 6 -> 16 (rows 5 and 6; row 4 is
+    // 105, which the adapters' answers use).
+    SetLastResult(ControllerStatusResult(status <= 4 ? status - 1 : status));
+  }
+  // Any other status: the frame is used up, but the transaction waits on.
+}
+
+void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
+  auto lock = LockState();
+  replyText_.clear();
+  if (Buffer.empty()) return;
+  const int deviceId = DeviceId();
+  for (size_t start = Buffer.find('/'); start != std::string::npos; start = Buffer.find('/', start + 1)) {
+    const size_t bang = Buffer.find('!', start + 1);
+    if (bang == std::string::npos) return;  // no later frame is complete either
+    const size_t lineFeed = Buffer.find('\n', bang + 1);
+    if (lineFeed == std::string::npos) return;
+    const std::string_view body = std::string_view(Buffer).substr(start + 1, bang - start - 1);
+    if (body.size() % 2 != 0 || bang + 3 > lineFeed) continue;
+    const auto written = hex::ByteAt(std::string_view(Buffer).substr(bang + 1, 2), 0);
+    if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
+    const auto sender = hex::ByteAt(body, 0);
+    const auto address = hex::ByteAt(body, 1);
+    const auto status = hex::ByteAt(body, 2);
+    if (!sender || !address || !status) continue;
+    if (deviceId != 255 && *address != deviceId) continue;
+    if (*sender != currentSenderId_) continue;
+    ApplyReplyStatus(*status);
+    replyText_ = std::string(body.substr(4));
+    Buffer.erase(0, lineFeed + 1);
+    AdvanceLogin();
+    return;
+  }
+}
+
+void TCustomOkv::CheckReceivedData(std::string& Buffer) { CheckAsciiReply(Buffer); }
+
+void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
+  auto lock = LockState();
+  Data = replyText_;
+  if (LastResult().Code == 0) NextSenderId();
+}
+
+bool TCustomOkv::BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) {
+  SetResult(3, "");
+  if (TCustomPort* port = Port()) port->Flush();
+  const bool r = TDevice::BeforeExecute(Sender, Attempt);
+  const std::string password = ControllerPassword();
+  const int command = LastCommand();
+  if (r && !password.empty() && password != DefaultControllerPassword() && command != 0x0A && command != 0x8A &&
+      Attempt % 2 == 0 && !IsLoggedIn())
+    Relogin();
+  return r;
+}
+
+void TCustomOkv::Relogin() {
+  std::string text = "FF" + StringToHex(ControllerPassword());
+  if (LoginState() < 2) text = text.substr(0, 2 + 6);
+  TCustomPort* port = Port();
+  if (!port) return;
+  std::string frame;
+  {
+    auto lock = LockState();
+    MakeCommand(text, frame);
+    ResetReplyEvent();
+  }
+  port->Send(frame);
+  if (WaitReplyEvent(TimeOutMs())) SetResult(3, "");
+}
+
+void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) {
+  // A refused second transaction must not change what the running one expects.
+  if (Busy()) return;
+  {
+    auto lock = LockState();
+    lastCommand_ = CommandCode(Command);
+  }
+  TDevice::Execute(Command, TimeoutMultiplier, Attempts);
+}
+
+std::string TCustomOkv::ObservedCommand(const std::string& command) const {
+  // Login, service mode and password write carry the password: observers see
+  // the command and the key word, never the password digits.
+  size_t keep = std::string::npos;
+  switch (CommandCode(command)) {
+    case 0xFF: keep = 2; break;
+    case 0x1B: keep = 6; break;
+    case 0xFA: keep = 4; break;
+    default: return command;
+  }
+  if (command.size() <= keep) return command;
+  return command.substr(0, keep) + std::string(command.size() - keep, '*');
+}
+
+bool TCustomOkv::EnterServiceMode() {
+  DoAction(0, "Перевод в технологический режим", 12, 1);
+  std::string password = ControllerPassword();
+  if (password.empty()) password = DefaultControllerPassword();
+  Execute("1B" + Word16(ImageSerialNumber()) + StringToHex(password), 1, Transactions);
+  return LastResult().Code == 0;
+}
+
+bool TCustomOkv::LeaveServiceMode() {
+  Execute("1C" + Word16(ImageSerialNumber()), 1, Transactions);
+  SetLoginState(0);
+  return LastResult().Code == 0;
+}
+
+bool TCustomOkv::WritePassword(const std::string& NewPassword) {
+  DoAction(0, "Запись пароля", 12, 1);
+  Execute("FA00" + NewPassword, 1, Transactions);
+  if (LastResult().Code != 0) return false;
+  const auto plain = hex::ToBytes(NewPassword);
+  SetControllerPassword(plain ? *plain : NewPassword);
+  return true;
+}
+
+void TCustomOkv::SwitchMode(uint16_t KeyWord, uint16_t Mode, int WaitSeconds) {
+  const std::string command = "99" + hex::Byte(KeyByte(KeyWord)) + Word16(Mode);
+  if (WaitSeconds < 0) {
+    Execute(command, 5, Transactions);
+  } else if (WaitSeconds == 0) {
+    const bool saved = StopAfterSend;
+    StopAfterSend = true;
+    Execute(command, 5, Transactions);
+    StopAfterSend = saved;
+  } else {
+    // A zero time-out would divide by zero; it counts as one second here.
+    const int timeOut = std::max<int>(TimeOut(), 1);
+    const int multiplier = WaitSeconds > timeOut ? WaitSeconds / timeOut + 1 : 1;
+    Execute(command, static_cast<uint16_t>(std::min(multiplier, 65535)), Transactions);
+  }
+}
+
+// ------------------------------------------------------------------------- TOkv
+
+int TOkv::FindRecordByDate(TDateTime /*DateTime*/) { return -1; }
+
+void TOkv::WriteImage(const std::string& Text) {
+  const uint32_t n = static_cast<uint32_t>(Text.size() / 2);
+  const uint32_t block = BlockSize();
+  DoAction(0, "Запись конфигурации устройства", static_cast<int>((n + block - 1) / block * 12 + 12), 1);
+  WriteData(0, Text, n, 2);
+}

@@ -1,0 +1,152 @@
+#pragma once
+// The controller's ASCII protocol on top of the transaction engine: request
+// frames, the reply check, sender-id rotation, the mapping of the controller's
+// status byte to result codes, the login state with the automatic login before
+// protected commands, and the commands that every edition shares (service
+// mode, password write, work mode). TOkv declares the operations that each
+// controller edition implements.
+//
+// ASCII request:  "/" AA II <command hex> "!" CS CR LF
+//   AA controller address, II sender id, CS byte sum of every hex pair after "/".
+// ASCII reply:    "/" II AA SS <data hex> "!" CS CR LF
+//   sender id first, then the address; SS the status byte.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "controller/data_blocks.h"
+#include "controller/device.h"
+
+// The controller's factory password. It is a setting: the program may replace
+// it (the shipped value is "5813472"). A password equal to it needs no login;
+// it is sent by EnterServiceMode when no password is set; and new images carry it.
+std::string DefaultControllerPassword();
+void SetDefaultControllerPassword(const std::string& value);
+
+// The key byte of a key word: high byte xor low byte.
+uint8_t KeyByte(uint16_t word);
+
+// The password scrambler, its own inverse: each of the 7 characters (a shorter
+// text is padded with zero bytes) has its two halves swapped, each half xored
+// with kPasswordScrambleNibble. The image objects use the same one.
+inline constexpr uint8_t kPasswordScrambleNibble = 0x5;
+std::string ScramblePassword(std::string_view text);
+
+struct TVersion;
+struct TDatabaseInfo;
+// Verdicts and performed-flags of the controller's self-test.
+using TLKSelfTestResult = std::array<bool, 22>;
+
+class TCustomOkv : public TDevice {
+ public:
+  TCustomOkv();
+  ~TCustomOkv() override;
+
+  // First sender id of the rotation and the number of ids in it (0 freezes the id).
+  uint8_t SenderId() const;
+  void SetSenderId(uint8_t value);
+  uint8_t SenderIDCount() const;
+  void SetSenderIDCount(uint8_t value);
+  // The id put into the next request and expected in its reply; -1 restarts the rotation.
+  int CurrentSenderId() const;
+  void SetCurrentSenderId(int value);
+
+  // Hex of the last accepted reply: the status byte and the reply data.
+  std::string ReplyText() const;
+  // The value of the first two hex digits of the command being executed (-1: none).
+  int LastCommand() const;
+  // 0 none; 1/2 a read/write-level login is wanted; 3/4 logged in for reading/writing.
+  uint8_t LoginState() const;
+  void SetLoginState(uint8_t value);
+
+  bool BinaryProtocol() const;
+  void SetBinaryProtocol(bool value);
+  // At most 7 plain characters; empty means the factory password.
+  std::string ControllerPassword() const;
+  void SetControllerPassword(const std::string& value);
+
+  virtual void NextSenderId();
+  virtual bool IsLoggedIn();
+  virtual void EncodePassword(const std::string& Plain, std::string& Scrambled);
+  virtual void DecodePassword(const std::string& Scrambled, std::string& Plain);
+  // NewPassword: hex digits of the plain password. On success ControllerPassword
+  // becomes that password (its first 7 characters).
+  virtual bool WritePassword(const std::string& NewPassword);
+
+  void MakeCommand(const std::string& Command, std::string& Frame) override;
+  bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override;
+  void MakeData(const std::string& Buffer, std::string& Data) override;
+  void CheckReceivedData(std::string& Buffer) override;
+  void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
+
+  bool EnterServiceMode();
+  bool LeaveServiceMode();
+  // WaitSeconds < 0: multiplier 5; 0: no answer awaited; > 0: long enough for WaitSeconds.
+  void SwitchMode(uint16_t KeyWord, uint16_t Mode, int WaitSeconds);
+  // Sends the login outside the attempt loop and waits at most one TimeOut for its reply.
+  void Relogin();
+
+ protected:
+  // The ASCII frame of a command with the current address and sender id (no rotation).
+  std::string AsciiFrame(const std::string& Command) const;
+  // The ASCII reply check; the binary framing brings its own.
+  void CheckAsciiReply(std::string& Buffer);
+  // Sets the result for a reply's status byte; other statuses leave it as it is.
+  void ApplyReplyStatus(uint8_t status);
+  // Run after every accepted reply: a wanted login has been made.
+  void AdvanceLogin();
+  void SetReplyText(const std::string& text);
+  // The key word of the service commands: the image's serial number.
+  uint16_t ImageSerialNumber() const;
+  std::string ObservedCommand(const std::string& command) const override;
+
+ private:
+  // Under the state lock: the reader thread uses them while checking replies.
+  uint8_t senderId_ = 0;
+  uint8_t senderIdCount_ = 5;
+  int currentSenderId_ = 0;
+  std::string replyText_;
+  int lastCommand_ = -1;
+  uint8_t loginState_ = 0;
+  bool binaryProtocol_ = false;
+  std::string controllerPassword_;
+};
+
+class TOkv : public TCustomOkv {
+ public:
+  TOkv() = default;
+
+  // Hex of the image last read from the controller or loaded from a file.
+  std::string LoadedImage;
+  // When set, image reads and file loads keep their hex text in LoadedImage.
+  bool KeepLoadedImage = false;
+  void SetLoadedImage(const std::string& Text) { LoadedImage = Text; }
+
+  virtual int FindRecordByDate(TDateTime DateTime);
+  virtual void ReadVersion(TVersion& Version) = 0;
+  virtual TDateTime ReadClock() = 0;
+  virtual void SetClock(TDateTime DateTime) = 0;
+  virtual bool SetClockAligned(TDateTime Delay, TDateTime Reference) = 0;
+  virtual TDateTime ReadClockCompensated(TDateTime& Delay) = 0;
+  virtual void SetClockValue(TDateTime DateTime) = 0;
+  virtual std::unique_ptr<TOkvDataBlock> PollAdapter(int Index) = 0;
+  virtual std::unique_ptr<TOkvRecord> ReadRecord(int Number) = 0;
+  virtual int ReadCurrentRecordNumber() = 0;
+  virtual int ReadMaxRecordCount() = 0;
+  virtual std::unique_ptr<TOkvRecord> ParseRecord(const std::string& Text) = 0;
+  virtual void SendFECommand() = 0;
+  virtual void ReadConfiguration() = 0;
+  virtual void WriteConfiguration() = 0;
+  virtual void SaveImageToFile(const std::string& FileName) = 0;
+  virtual void LoadImageFromFile(const std::string& FileName) = 0;
+  virtual void ParseImage(const std::string& Image, int Start) = 0;
+  virtual void BuildImage(std::string& Image) = 0;
+  virtual void StartSelfTest() = 0;
+  virtual void ReadSelfTestResult(TLKSelfTestResult& Result) = 0;
+  virtual uint8_t DefaultMajorVersion() = 0;
+  // Writes a whole image text from address 0 into the configuration memory.
+  virtual void WriteImage(const std::string& Text);
+  virtual void GetArchiveInfo(int Base, TDatabaseInfo& Info) = 0;
+};

@@ -1,0 +1,547 @@
+#include "controller/device.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "common/debug_log.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWaitSliceMs = 100;
+
+std::mutex g_pumpMutex;
+std::function<void()> g_pumpHook;
+
+std::function<void()> PumpHook() {
+  std::lock_guard lock(g_pumpMutex);
+  return g_pumpHook;
+}
+
+TResultCode Standard(int code) {
+  const TResultCode* row = FindStandardResult(code);
+  return row ? *row : TResultCode{code, ""};
+}
+
+int ElapsedMs(Clock::time_point since) {
+  return static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+}  // namespace
+
+void SetTransactionPumpHook(std::function<void()> hook) {
+  std::lock_guard lock(g_pumpMutex);
+  g_pumpHook = std::move(hook);
+}
+
+// ---------------------------------------------------------------- TWaitSignal
+
+void TWaitSignal::Set() {
+  set_.store(true);
+  std::lock_guard lock(mutex_);
+  for (auto& watcher : watchers_) watcher.second();
+}
+
+int TWaitSignal::Subscribe(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  const int token = nextToken_++;
+  watchers_.emplace_back(token, std::move(wake));
+  return token;
+}
+
+void TWaitSignal::Unsubscribe(int token) {
+  std::lock_guard lock(mutex_);
+  watchers_.erase(std::remove_if(watchers_.begin(), watchers_.end(),
+                                 [token](const auto& w) { return w.first == token; }),
+                  watchers_.end());
+}
+
+// -------------------------------------------------------------- TCustomDevice
+
+TCustomDevice::TCustomDevice() : abortEvent_(std::make_shared<TWaitSignal>()) {
+  abortToken_ = abortEvent_->Subscribe([this] { WakeWaiter(); });
+}
+
+TCustomDevice::~TCustomDevice() {
+  SetPort(nullptr);
+  SetBreakHandle(nullptr);
+  abortEvent_->Unsubscribe(abortToken_);
+  std::vector<TCustomDeviceLink*> links;
+  {
+    std::lock_guard lock(linksMutex_);
+    links.swap(links_);
+  }
+  for (TCustomDeviceLink* link : links) link->device_ = nullptr;
+}
+
+void TCustomDevice::WakeWaiter() {
+  // Taking the lock orders the wake-up after any check the waiter is making.
+  auto lock = LockState();
+  stateCv_.notify_all();
+}
+
+bool TCustomDevice::SetBlockSize(int value) {
+  if (value < 1 || value > 255) return false;
+  blockSize_ = static_cast<uint16_t>(value);
+  return true;
+}
+
+uint8_t TCustomDevice::TimeOut() const {
+  const int ms = timeOutMs_.load();
+  const int seconds = ms / 1000 + (ms % 1000 != 0 ? 1 : 0);
+  return static_cast<uint8_t>(std::min(seconds, 255));
+}
+
+void TCustomDevice::SetTimeOut(uint8_t seconds) { timeOutMs_.store(seconds * 1000); }
+
+std::vector<TCustomDeviceLink*> TCustomDevice::Links() const {
+  std::lock_guard lock(linksMutex_);
+  return links_;
+}
+
+void TCustomDevice::AttachLink(TCustomDeviceLink* link) {
+  std::lock_guard lock(linksMutex_);
+  if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
+}
+
+void TCustomDevice::DetachLink(TCustomDeviceLink* link) {
+  std::lock_guard lock(linksMutex_);
+  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+std::string TCustomDevice::SentFrame() const {
+  auto lock = LockState();
+  return sentFrame_;
+}
+
+bool TCustomDevice::Busy() const {
+  auto lock = LockState();
+  return busy_;
+}
+
+bool TCustomDevice::Aborted() const {
+  auto lock = LockState();
+  return aborted_;
+}
+
+std::string TCustomDevice::ReceiveBuffer() const {
+  auto lock = LockState();
+  return receiveBuffer_;
+}
+
+std::string TCustomDevice::ReplyData() const {
+  auto lock = LockState();
+  return replyData_;
+}
+
+int TCustomDevice::LastAttempt() const {
+  auto lock = LockState();
+  return lastAttempt_;
+}
+
+TResultCode TCustomDevice::LastResult() const {
+  auto lock = LockState();
+  return lastResult_;
+}
+
+void TCustomDevice::SetLastResult(const TResultCode& result) {
+  auto lock = LockState();
+  lastResult_ = result;
+}
+
+void TCustomDevice::SetResult(int code, const std::string& text) {
+  auto lock = LockState();
+  MakeResultCode(code, text, lastResult_);
+}
+
+void TCustomDevice::Abort() {
+  {
+    auto lock = LockState();
+    aborted_ = true;
+    lastResult_ = Standard(6);
+  }
+  abortEvent_->Set();
+}
+
+void TCustomDevice::SetBreakHandle(std::shared_ptr<TWaitSignal> handle) {
+  // Subscriptions are changed outside the state lock: a signal wakes its
+  // watchers while holding its own lock, and they take the state lock.
+  std::lock_guard serial(breakMutex_);
+  std::shared_ptr<TWaitSignal> old;
+  {
+    auto lock = LockState();
+    old = breakHandle_;
+  }
+  if (old) old->Unsubscribe(breakToken_);
+  breakToken_ = 0;
+  if (handle) breakToken_ = handle->Subscribe([this] { WakeWaiter(); });
+  auto lock = LockState();
+  breakHandle_ = std::move(handle);
+}
+
+bool TCustomDevice::BeforeExecute(TCustomDevice* /*Sender*/, uint8_t Attempt) {
+  if (Aborted()) return false;
+  if (OnBeforeExecute) return OnBeforeExecute(this, Attempt);
+  return true;
+}
+
+void TCustomDevice::ReadData(int Address, uint32_t Count, uint8_t Mode, std::string& Data) {
+  Data.clear();
+  while (Count > 0) {
+    const uint32_t n = std::min<uint32_t>(Count, BlockSize());
+    std::string chunk;
+    ReadBlock(Address, static_cast<int>(n), chunk, Mode);
+    if (LastResult().Code != 0) break;
+    Data += chunk;
+    Address += static_cast<int>(n);
+    Count -= n;
+  }
+}
+
+void TCustomDevice::WriteData(int Address, const std::string& Data, uint32_t Count, uint8_t Mode) {
+  // A count beyond the data given would send bytes that are not there into the
+  // controller's memory; refuse it before anything is written.
+  if (Data.size() / 2 < Count) {
+    SetLastResult(Standard(10));
+    return;
+  }
+  uint32_t block = BlockSize();
+  if (block >= 247 && Mode <= 1) block = 246;
+  size_t offset = 0;
+  while (Count > 0) {
+    const uint32_t n = std::min(Count, block);
+    WriteBlock(Address, Data.substr(offset * 2, n * 2), Mode, static_cast<int>(n));
+    Count -= n;
+    Address += static_cast<int>(n);
+    offset += n;
+    if (LastResult().Code != 0) break;
+  }
+}
+
+int TCustomDevice::ShowError(const std::string& Caption, const std::string& Extra, unsigned Flags,
+                             std::initializer_list<int> Except) {
+  const auto text = ErrorTextToShow(LastResult(), Extra, Except);
+  if (!text) return -1;
+  return UserInterface().MessageBox(*text, Caption, Flags);
+}
+
+void TCustomDevice::ClearSentFrame() {
+  auto lock = LockState();
+  sentFrame_.clear();
+}
+
+std::string TCustomDevice::PortName() const {
+  TCustomPort* port = Port();
+  return port ? port->DiagnosticName() : std::string();
+}
+
+std::string TCustomDevice::ObservedFrame(const std::string& frame, const std::string& command) const {
+  const std::string shown = ObservedCommand(command);
+  if (shown == command) return frame;
+  std::string result = frame;
+  const size_t at = command.empty() ? std::string::npos : result.find(command);
+  if (at == std::string::npos) return std::string(frame.size(), '*');
+  result.replace(at, command.size(), shown);
+  return result;
+}
+
+void TCustomDevice::NotifyPacket(const std::string& Text, bool Sending) {
+  std::string packet;
+  std::string data;
+  {
+    auto lock = LockState();
+    if (aborted_) return;
+    if (Sending) {
+      packet = ObservedFrame(sentFrame_, Text);
+      data = ObservedCommand(Text);
+    } else {
+      packet = receiveBuffer_;
+      data = Text;
+    }
+  }
+  TPacketEvent TCustomDeviceLink::*member =
+      Sending ? &TCustomDeviceLink::OnSendPacket : &TCustomDeviceLink::OnReceivePacket;
+  for (TCustomDeviceLink* link : Links()) {
+    const TPacketEvent& event = link->*member;
+    if (event) event(this, packet, data);
+  }
+  const TPacketEvent& own = Sending ? OnSendPacket : OnReceivePacket;
+  if (own) own(this, packet, data);
+}
+
+void TCustomDevice::ResetReplyEvent() {
+  auto lock = LockState();
+  ++attempt_;
+  replyAttempt_ = 0;
+}
+
+bool TCustomDevice::WaitReplyEvent(int ms) {
+  auto lock = LockState();
+  return stateCv_.wait_for(lock, std::chrono::milliseconds(std::max(ms, 0)),
+                           [this] { return ReplySignalledLocked(); });
+}
+
+void TCustomDevice::DoReceiveData(const std::string& data) {
+  auto lock = LockState();
+  if (data.empty()) {
+    // The port tells of a broken channel this way, also outside a transaction.
+    lastResult_ = Standard(26);
+    replyAttempt_ = attempt_;
+    stateCv_.notify_all();
+    return;
+  }
+  if (aborted_ || !busy_ || (lastResult_.Code != 3 && lastResult_.Code != 23)) return;
+  receiveBuffer_ += data;
+  try {
+    if (receiveBuffer_.size() > kReceiveLimit)
+      lastResult_ = Standard(12);
+    else
+      CheckReceivedData(receiveBuffer_);
+    if (lastResult_.Code != 3) {
+      MakeData(receiveBuffer_, replyData_);
+      replyAttempt_ = attempt_;
+      stateCv_.notify_all();
+    }
+  } catch (const std::exception& e) {
+    lastResult_ = {1, std::string("execute error : ") + e.what()};
+    replyAttempt_ = attempt_;
+    stateCv_.notify_all();
+  }
+}
+
+// After an interim answer the buffer may already hold the next frame (both came
+// in one block); it is checked at once instead of waiting for more bytes.
+void TCustomDevice::RecheckAfterInterim() {
+  if (receiveBuffer_.empty()) return;
+  CheckReceivedData(receiveBuffer_);
+  if (lastResult_.Code != 3) {
+    MakeData(receiveBuffer_, replyData_);
+    replyAttempt_ = attempt_;
+  }
+}
+
+bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& previous) {
+  auto start = Clock::now();
+  bool done = false;
+  const int waitTime = waitTime_.load();
+  for (;;) {
+    const int elapsed = ElapsedMs(start);
+    if (elapsed >= waitTime) break;
+    const int slice = std::min(kWaitSliceMs, waitTime - elapsed);
+    enum { kNothing, kReply, kAbort } what = kNothing;
+    std::string interimReply;
+    bool notifyReceived = false;
+    {
+      auto lock = LockState();
+      auto breakSet = [this] { return breakHandle_ && breakHandle_->IsSet(); };
+      stateCv_.wait_for(lock, std::chrono::milliseconds(slice), [&] {
+        return ReplySignalledLocked() || abortEvent_->IsSet() || breakSet();
+      });
+      if (ReplySignalledLocked()) {
+        what = kReply;
+        int code = lastResult_.Code;
+        if (code == 2) return false;
+        if (code == 3) {
+          lastResult_ = Standard(0);
+          code = 0;
+        }
+        if (code == 23) {
+          // An interim answer: the time-out starts again.
+          lastResult_.Code = 3;
+          replyAttempt_ = 0;
+          start = Clock::now();
+          interimReply = replyData_;
+          RecheckAfterInterim();
+        } else if (code == 24) {
+          if (i < Attempts) lastResult_.Code = 3;
+          return false;
+        } else {
+          notifyReceived = true;
+          done = true;
+        }
+      } else if (abortEvent_->IsSet() || breakSet()) {
+        what = kAbort;
+        lastResult_ = Standard(6);
+        aborted_ = true;
+        done = true;
+      }
+    }
+    if (what == kReply && !done) {
+      NotifyPacket(interimReply, false);
+      continue;
+    }
+    if (notifyReceived) NotifyPacket(ReplyData(), false);
+    if (what == kNothing) {
+      if (auto hook = PumpHook()) hook();
+    }
+    try {
+      if (ExternalWaitProc2) {
+        TExtWaitProcParams params;
+        params.WaitTime = waitTime;
+        params.Remaining = std::max(waitTime - ElapsedMs(start), 0);
+        params.Attempts = Attempts;
+        params.AttemptNumber = i;
+        params.SentFrame = SentFrame();
+        params.ReplyData = ReplyData();
+        params.AbortEvent = abortEvent_.get();
+        params.PreviousResult = previous;
+        ExternalWaitProc2(this, params);
+      }
+      if (done) break;
+      if (ExternalWaitProc) ExternalWaitProc(this, 0, 0);
+    } catch (const std::exception& e) {
+      SetResult(1, std::string("ExternalWaitProc error : ") + e.what());
+      DebugOutput(std::string("ExternalWaitProc error : ") + e.what() + " " + PortName());
+    }
+  }
+  return done;
+}
+
+void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) {
+  {
+    auto lock = LockState();
+    // One transaction at a time: a second one started from a handler while the
+    // first waits would share its buffers, so it is refused, even after an abort.
+    if (busy_) return;
+    lastResult_ = {3, ""};
+    busy_ = true;
+  }
+  auto* synchronous = dynamic_cast<TSynchronousPort*>(Port());
+  try {
+    abortEvent_->Reset();
+    {
+      auto lock = LockState();
+      aborted_ = false;
+    }
+    int i = 0;
+    bool done = false;
+    auto countAttempt = [&] {
+      auto lock = LockState();
+      lastAttempt_ = i;
+      ++i;
+    };
+    for (;;) {
+      waitTime_.store(static_cast<int>(TimeoutMultiplier) * timeOutMs_.load());
+      if (i > 0) RetryExecution(i);
+      TResultCode previous;
+      {
+        auto lock = LockState();
+        previous = lastResult_;
+        lastResult_ = {3, ""};
+      }
+      bool leave = false;
+      if (!BeforeExecute(this, static_cast<uint8_t>(i))) {
+        if (LastResult().Code != 3) break;
+        countAttempt();
+      } else {
+        TCustomPort* port = Port();
+        if (!port) throw std::runtime_error("нет порта");
+        std::string frame;
+        {
+          auto lock = LockState();
+          receiveBuffer_.clear();
+          replyData_.clear();
+          ++attempt_;
+          replyAttempt_ = 0;
+          MakeCommand(Command, frame);
+          sentFrame_ = frame;
+        }
+        port->Send(frame);
+        NotifyPacket(Command, true);
+        if (Aborted()) {
+          SetLastResult(Standard(6));
+        } else if (StopAfterSend) {
+          SetLastResult(Standard(0));
+          leave = true;
+        } else if (synchronous) {
+          // The exchange ran inside Send; any reply has been delivered already.
+          if (synchronous->CarrierResult().Code != 0) {
+            leave = true;
+          } else {
+            const int code = LastResult().Code;
+            if (code == 3) {
+              // nothing arrived: next attempt
+            } else if (code == 24) {
+              {
+                auto lock = LockState();
+                lastResult_.Code = 3;
+              }
+              if (i + 1 >= Attempts) {
+                NotifyPacket(ReplyData(), false);
+                leave = true;
+              }
+            } else {
+              NotifyPacket(ReplyData(), false);
+              leave = true;
+            }
+          }
+        } else {
+          done = WaitForReply(Attempts, i, previous);
+          if (!done) SetLastResult(Standard(2));
+        }
+        if (!leave) countAttempt();
+      }
+      if (leave) break;
+      const int code = LastResult().Code;
+      if (done || Aborted() || code == 6 || i >= Attempts) break;
+    }
+  } catch (const std::exception& e) {
+    SetResult(1, std::string("execute error : ") + e.what());
+    DebugOutput(std::string("execute error : ") + e.what() + " " + PortName());
+  }
+  auto lock = LockState();
+  busy_ = false;
+  if (lastResult_.Code == 3 && synchronous) {
+    const TResultCode own = synchronous->ExchangeResult();
+    lastResult_ = own.Code != 0 ? own : Standard(2);
+    lastResult_.Text = "транзит: " + lastResult_.Text;
+  }
+}
+
+// ---------------------------------------------------------------------- TDevice
+
+TDevice::~TDevice() = default;
+
+void TDevice::SetEprom(const TCustomEprom& Source) {
+  if (eprom_) eprom_->Assign(Source);
+}
+
+void TDevice::DoAction(uint8_t ActionCode, const std::string& ActionStr, int ActionSize, uint8_t ActionType) {
+  ActionText = ActionStr;
+  if (OnAction) OnAction(this, ActionCode, ActionStr, ActionSize, ActionType);
+  for (TCustomDeviceLink* link : Links())
+    if (link->OnAction) link->OnAction(this, ActionCode, ActionStr, ActionSize, ActionType);
+}
+
+void TDevice::DoDetailedInfo(TDeviceDetailMode Mode, const std::string& Text, int TryNumber) {
+  if (OnDetailedInfo) OnDetailedInfo(this, Mode, Text, TryNumber);
+}
+
+void TDevice::DetailStart() { DoDetailedInfo(dmStart, ActionText, 0); }
+
+void TDevice::DetailStartText(const std::string& Text) {
+  ActionText = Text;
+  DoDetailedInfo(dmStart, Text, 0);
+}
+
+void TDevice::DetailDone() {
+  const TResultCode result = LastResult();
+  DoDetailedInfo(result.Code == 0 ? dmDoneOK : dmDoneFail, result.Text, 0);
+}
+
+void TDevice::RetryExecution(int Attempt) { DoDetailedInfo(dmRepeat, ActionText, Attempt); }
+
+// ------------------------------------------------------------ TCustomDeviceLink
+
+TCustomDeviceLink::~TCustomDeviceLink() { SetDevice(nullptr); }
+
+void TCustomDeviceLink::SetDevice(TDevice* Value) {
+  if (device_ == Value) return;
+  if (device_) device_->DetachLink(this);
+  device_ = Value;
+  if (device_) device_->AttachLink(this);
+}

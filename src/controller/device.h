@@ -1,0 +1,299 @@
+#pragma once
+// The request/response engine that every controller class runs on.
+//
+// One transaction at a time: a command text is framed by the controller class,
+// sent through the port, and the caller's thread waits for the reply, an abort
+// or the time-out, retrying as asked. Results are left in LastResult(), never
+// thrown.
+//
+// Replies arrive in the port's reader thread (DoReceiveData). The engine
+// appends them to the receive buffer under its state lock, lets the controller
+// class check them there, and wakes the waiter at once through a condition
+// variable. Every attempt carries a number, and a reply signal counts only for
+// the attempt it was raised in, so a reply that comes late can never complete
+// a later attempt. The waiter sleeps in slices of at most 100 ms and runs the
+// pump hook between slices, so a window can stay live and call Abort().
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "controller/data_blocks.h"
+#include "controller/result_code.h"
+#include "link/port.h"
+
+class TCustomDevice;
+class TDevice;
+class TCustomDeviceLink;
+
+enum TDeviceDetailMode { dmStart, dmRepeat, dmDoneOK, dmDoneFail };
+
+// A manual-reset event that a waiting transaction watches besides the reply:
+// the device's own abort event, or a break signal handed in from outside
+// (SetBreakHandle). Setting it wakes every device that watches it at once.
+class TWaitSignal {
+ public:
+  TWaitSignal() = default;
+  TWaitSignal(const TWaitSignal&) = delete;
+  TWaitSignal& operator=(const TWaitSignal&) = delete;
+
+  void Set();
+  void Reset() { set_.store(false); }
+  bool IsSet() const { return set_.load(); }
+
+  // Wake-ups for the watchers; Unsubscribe returns only when no wake-up of
+  // that watcher is running any more.
+  int Subscribe(std::function<void()> wake);
+  void Unsubscribe(int token);
+
+ private:
+  std::atomic<bool> set_{false};
+  std::mutex mutex_;
+  std::vector<std::pair<int, std::function<void()>>> watchers_;
+  int nextToken_ = 1;
+};
+
+using TPacketEvent =
+    std::function<void(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData)>;
+using TDeviceActionEvent =
+    std::function<void(TCustomDevice* ADevice, uint8_t AActionCode, const std::string& AActionStr,
+                       int AActionSize, uint8_t AActionType)>;
+using TExecuteEvent = std::function<bool(TCustomDevice* ADevice, uint8_t ATranasction)>;
+using TExternalWaitProc = std::function<void(TCustomDevice* ADevice, int ATimeOut, uint8_t ATransaction)>;
+using TDetailInfoEvent = std::function<void(const TCustomDevice* ADevice, TDeviceDetailMode AMode,
+                                            const std::string& AStr, int ATryNumber)>;
+
+// What the engine hands to ExternalWaitProc2 between wait slices.
+struct TExtWaitProcParams {
+  int WaitTime = 0;       // ms allowed for this attempt
+  int Remaining = 0;      // ms left, never below 0
+  int Attempts = 0;
+  int AttemptNumber = 0;
+  std::string SentFrame;
+  std::string ReplyData;
+  TWaitSignal* AbortEvent = nullptr;
+  TResultCode PreviousResult;  // what the device held before this attempt began
+};
+using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, const TExtWaitProcParams& AParams)>;
+
+// Runs between the wait slices of every transaction (at most 100 ms apart), in
+// the waiting thread. The program sets it to process pending window events;
+// without one the wait simply goes on. An empty function removes it.
+void SetTransactionPumpHook(std::function<void()> hook);
+
+// A port whose Send runs the whole exchange in the caller's thread and has
+// delivered any reply before it returns (a port through another controller).
+// The engine takes its reply as already delivered and does not wait.
+class TSynchronousPort {
+ public:
+  virtual ~TSynchronousPort() = default;
+  // The last result of the controller that carries the exchange.
+  virtual TResultCode CarrierResult() const = 0;
+  // The port's own result of its last exchange.
+  virtual TResultCode ExchangeResult() const = 0;
+};
+
+// A class that overrides CheckReceivedData or MakeData must call SetPort(nullptr)
+// in its own destructor, so that the reader thread never calls into a half-destroyed object.
+class TCustomDevice : public TCustomPortLink {
+ public:
+  TCustomDevice();
+  // Leaves the port and detaches every device link (their Device() becomes nullptr).
+  ~TCustomDevice() override;
+
+  // Largest memory chunk per command, 1..255 (the count travels in one byte).
+  uint16_t BlockSize() const { return blockSize_; }
+  // False, and nothing changed, for a value outside 1..255.
+  bool SetBlockSize(int value);
+
+  // Seconds, held as milliseconds; a remainder counts as one more second.
+  uint8_t TimeOut() const;
+  void SetTimeOut(uint8_t seconds);
+  int TimeOutMs() const { return timeOutMs_.load(); }
+  void SetTimeOutMs(int ms) { timeOutMs_.store(ms < 0 ? 0 : ms); }
+  // Milliseconds allowed for the current attempt.
+  int WaitTime() const { return waitTime_.load(); }
+
+  // The attempt count that controller operations pass to Execute.
+  uint8_t Transactions = 20;
+  // When set, a transaction ends successfully right after its request is sent.
+  bool StopAfterSend = false;
+
+  TPacketEvent OnSendPacket;
+  TPacketEvent OnReceivePacket;
+  TDeviceActionEvent OnAction;
+  TExecuteEvent OnBeforeExecute;
+  TExternalWaitProc ExternalWaitProc;
+  TDetailInfoEvent OnDetailedInfo;
+  TExternalWaitProc2 ExternalWaitProc2;
+
+  std::vector<TCustomDeviceLink*> Links() const;
+
+  std::string SentFrame() const;
+  bool Busy() const;
+  bool Aborted() const;
+  std::string ReceiveBuffer() const;
+  std::string ReplyData() const;
+  int LastAttempt() const;
+  TResultCode LastResult() const;
+  void SetLastResult(const TResultCode& result);
+  void SetResult(int code, const std::string& text);
+
+  // Ends a waiting transaction with code 6; safe from the pump hook, from an
+  // event handler during the wait, or from another thread.
+  void Abort();
+  // An extra signal that aborts a waiting transaction like Abort(); nullptr removes it.
+  void SetBreakHandle(std::shared_ptr<TWaitSignal> handle);
+  TWaitSignal* AbortEvent() const { return abortEvent_.get(); }
+
+  // One memory read command (Count <= 255): Data receives 2*Count hex digits.
+  virtual void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) = 0;
+  // One memory write command of Count bytes given as hex text.
+  virtual void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) = 0;
+  // Frames a command text. Called with the state lock held.
+  virtual void MakeCommand(const std::string& Command, std::string& Frame) = 0;
+  // False when aborted; else OnBeforeExecute's answer when set; else true.
+  virtual bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt);
+  virtual void RetryExecution(int Attempt) = 0;
+  // Extracts the reply. Called in the reader thread with the state lock held.
+  virtual void MakeData(const std::string& Buffer, std::string& Data) = 0;
+  // Parses the buffer and sets the result (code 3 while incomplete). Called in
+  // the reader thread with the state lock held; consumed bytes are removed.
+  virtual void CheckReceivedData(std::string& Buffer) = 0;
+  // Reads Count bytes block by block; stops at the first failing block and
+  // keeps what was read before it.
+  virtual void ReadData(int Address, uint32_t Count, uint8_t Mode, std::string& Data);
+  // Writes Count bytes given as hex text in blocks (246 bytes at most for
+  // memory kinds 0 and 1); stops after the first failing block.
+  void WriteData(int Address, const std::string& Data, uint32_t Count, uint8_t Mode);
+  // Shows the result's text unless its code is among `Except` or it has no text;
+  // -1 when nothing was shown, else the message box's answer.
+  virtual int ShowError(const std::string& Caption, const std::string& Extra, unsigned Flags,
+                        std::initializer_list<int> Except);
+  // The transaction. Attempts is the total count, at least one is always made.
+  virtual void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts);
+  virtual void ClearSentFrame();
+
+  void DoReceiveData(const std::string& data) override;
+  void DoSendData(const std::string&) override {}
+
+ protected:
+  // Guards everything the reader thread touches: the receive buffer, the reply,
+  // the result, the attempt number and the controller class's reply state.
+  // Recursive, so a controller class may call the public accessors from inside
+  // CheckReceivedData and MakeData.
+  std::unique_lock<std::recursive_mutex> LockState() const {
+    return std::unique_lock<std::recursive_mutex>(stateMutex_);
+  }
+  // Starts a fresh attempt number, so that only a reply to what is sent next
+  // can signal. Used for requests sent outside the attempt loop.
+  void ResetReplyEvent();
+  // Waits, without pumping, until a reply arrived for the current attempt
+  // number or `ms` passed. True when a reply arrived.
+  bool WaitReplyEvent(int ms);
+  // Tells the links and the device's own event of a sent command or a received reply.
+  void NotifyPacket(const std::string& Text, bool Sending);
+  // The command and frame as observers see them; controller classes hide
+  // secrets here. The wire always carries the real bytes.
+  virtual std::string ObservedCommand(const std::string& command) const { return command; }
+  virtual std::string ObservedFrame(const std::string& frame, const std::string& command) const;
+  std::string PortName() const;
+
+ private:
+  friend class TCustomDeviceLink;
+  void AttachLink(TCustomDeviceLink* link);
+  void DetachLink(TCustomDeviceLink* link);
+  bool ReplySignalledLocked() const { return replyAttempt_ != 0 && replyAttempt_ == attempt_; }
+  void WakeWaiter();
+  // One wait for the reply of the attempt just sent; true when it ended the attempt.
+  bool WaitForReply(uint16_t Attempts, int i, const TResultCode& previous);
+  void RecheckAfterInterim();
+
+  mutable std::recursive_mutex stateMutex_;
+  std::condition_variable_any stateCv_;
+
+  uint16_t blockSize_ = 32;
+  std::atomic<int> timeOutMs_{5000};
+  std::atomic<int> waitTime_{0};
+
+  mutable std::mutex linksMutex_;
+  std::vector<TCustomDeviceLink*> links_;
+
+  // Under stateMutex_.
+  std::string sentFrame_;
+  bool busy_ = false;
+  bool aborted_ = false;
+  std::string receiveBuffer_;
+  std::string replyData_;
+  int lastAttempt_ = 0;
+  TResultCode lastResult_{3, ""};
+  uint64_t attempt_ = 1;       // number of the request last sent
+  uint64_t replyAttempt_ = 0;  // attempt the reply event was raised for (0: reset)
+
+  std::shared_ptr<TWaitSignal> abortEvent_;
+  int abortToken_ = 0;
+  std::mutex breakMutex_;                    // serialises SetBreakHandle
+  std::shared_ptr<TWaitSignal> breakHandle_;  // under stateMutex_
+  int breakToken_ = 0;
+};
+
+class TDevice : public TCustomDevice {
+ public:
+  TDevice() = default;
+  ~TDevice() override;
+
+  // The controller's network address; 255 accepts replies from any address.
+  uint8_t DeviceId() const { return deviceId_.load(); }
+  void SetDeviceId(uint8_t value) { deviceId_.store(value); }
+
+  // The configuration-image object, owned (nullptr until a controller class creates it).
+  TCustomEprom* GetEprom() const { return eprom_.get(); }
+  // Copies Source into the owned object (never a swap).
+  void SetEprom(const TCustomEprom& Source);
+
+  // The text of the current progress action.
+  std::string ActionText;
+
+  void DoAction(uint8_t ActionCode, const std::string& ActionStr, int ActionSize, uint8_t ActionType);
+  void DoDetailedInfo(TDeviceDetailMode Mode, const std::string& Text, int TryNumber);
+  void DetailStart();
+  void DetailStartText(const std::string& Text);
+  void DetailDone();
+  void RetryExecution(int Attempt) override;
+
+ protected:
+  // Controller classes create their image object here; a later call replaces it.
+  void CreateEprom(std::unique_ptr<TCustomEprom> eprom) { eprom_ = std::move(eprom); }
+
+ private:
+  std::atomic<uint8_t> deviceId_{0};
+  std::unique_ptr<TCustomEprom> eprom_;
+};
+
+// An observer of a device (progress windows, logs).
+class TCustomDeviceLink {
+ public:
+  TCustomDeviceLink() = default;
+  TCustomDeviceLink(const TCustomDeviceLink&) = delete;
+  TCustomDeviceLink& operator=(const TCustomDeviceLink&) = delete;
+  virtual ~TCustomDeviceLink();
+
+  TDevice* Device() const { return device_; }
+  // Leaves the old device and joins the new one; the same device again does nothing.
+  void SetDevice(TDevice* Value);
+
+  TDeviceActionEvent OnAction;
+  TPacketEvent OnReceivePacket;
+  TPacketEvent OnSendPacket;
+
+ private:
+  friend class TCustomDevice;
+  TDevice* device_ = nullptr;
+};
+
+class TDeviceLink : public TCustomDeviceLink {};

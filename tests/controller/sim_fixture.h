@@ -1,0 +1,94 @@
+#pragma once
+// A protocol device on a real pseudo-terminal, served by the simulated controller.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "common/hex_text.h"
+#include "controller/custom_okv.h"
+#include "link/serial_port.h"
+#include "sim/okv_simulator.h"
+
+namespace testsim {
+
+inline std::string Le(uint32_t value, int size) {
+  std::string text;
+  for (int i = 0; i < size; ++i) text += hex::Byte(static_cast<uint8_t>(value >> (8 * i)));
+  return text;
+}
+
+// The memory commands as the base series speaks them: "07"/"08" for the
+// configuration memory, "09"/"EB" for RAM.
+class TTestOkv : public TCustomOkv {
+ public:
+  // A bare image object: the service commands take its serial number as their key word.
+  class TKeyEprom : public TCustomEprom {
+   public:
+    int GetImageSize() const override { return 0; }
+    std::unique_ptr<TCustomEprom> Create() const override { return std::make_unique<TKeyEprom>(); }
+  };
+
+  TTestOkv() {
+    CreateEprom(std::make_unique<TKeyEprom>());
+    GetEprom()->SerialNumber = 0x1234;  // the simulator's default
+  }
+  ~TTestOkv() override { SetPort(nullptr); }
+
+  void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) override {
+    const std::string count = hex::Byte(static_cast<uint8_t>(Count));
+    Execute(Mode != 0 ? "07" + Le(Address, 2) + count : "09" + Le(Address, 3) + count, 1, Transactions);
+    const std::string reply = ReplyText();
+    if (LastResult().Code == 0 && reply.size() >= 4 && hex::ByteAt(reply, 1) == Count)
+      Data = reply.substr(4, 2 * static_cast<size_t>(Count));
+  }
+  void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override {
+    const std::string count = hex::Byte(static_cast<uint8_t>(Count));
+    if (Mode != 0)
+      Execute("08" + Le(Address, 2) + count + Data, 5, Transactions);
+    else
+      Execute("EB" + hex::Byte(KeyByte(GetEprom()->SerialNumber)) + Le(Address, 3) + count + Data, 1, Transactions);
+  }
+};
+
+// The serial port that also reports the end of its channel as an empty block,
+// as the socket port does.
+class TEndReportingPort : public TPort {
+ protected:
+  void ReaderFinished() override { DoReceive(std::string()); }
+};
+
+template <class Device = TTestOkv>
+class TSimBench {
+ public:
+  TSimBench() {
+    path = sim.StartPty();
+    port.Settings().SetPortName(path);
+    port.Settings().SetBaudRate(115200);
+    port.SetActive(true);
+    device.SetPort(&port);
+    device.SetDeviceId(1);
+    device.SetTimeOutMs(300);
+    device.Transactions = 3;
+  }
+  ~TSimBench() { device.SetPort(nullptr); }
+
+  sim::TOkvSimulator sim;
+  std::string path;
+  TEndReportingPort port;
+  Device device;
+};
+
+// Waits (bounded) until the simulator has seen `count` requests.
+inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms = 2000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (sim.Requests().size() < count) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace testsim

@@ -1,0 +1,193 @@
+#pragma once
+// A simulated controller for tests, benchmarks and manual trials (okvsim).
+//
+// It plays the controller's side of the wire: it takes request frames, runs
+// the command against its own memories and answers with the sender id of the
+// request echoed back. Framing is a plug-in (TSimFraming); commands are a table
+// of handlers that later editions extend (RegisterCommand).
+//
+// Channels: a pseudo-terminal (the simulator owns the master and hands out the
+// slave's path) or a loopback TCP listener (one connection at a time).
+//
+// Fault switches (TSimFaults) change how the next replies go out: silence, a
+// reply split into single bytes, a wrong check, a wrong sender id, a forced
+// status byte, interim "P OK" answers before the real one, a late reply,
+// garbage or whole frames in front of a reply, closing the channel instead of
+// answering; and pacing of both directions at a serial line's baud rate.
+//
+// One service thread does all channel work; every public call is thread-safe.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+// One request as the controller sees it, after its framing was removed.
+struct TSimRequest {
+  uint8_t Address = 0;    // the controller address it was sent to
+  uint8_t Sender = 0;     // the sender id to echo
+  std::string Command;    // command bytes: code first, then the parameters
+  std::string CommandHex; // the same as upper-case hex
+  uint8_t Code() const { return Command.empty() ? 0 : static_cast<uint8_t>(Command[0]); }
+};
+
+// What a command handler answers.
+struct TSimReply {
+  uint8_t Status = 0;
+  std::string Data;     // bytes after the status byte
+  bool Silent = false;  // no answer at all
+};
+
+// Frames on the wire, seen from the controller's side.
+class TSimFraming {
+ public:
+  virtual ~TSimFraming() = default;
+  // Takes the first complete, intact request off the front of `input`
+  // (dropping bytes that cannot belong to one). False while none is complete.
+  virtual bool TakeRequest(std::string& input, TSimRequest& request) = 0;
+  // A reply frame: sender id first, then the controller's address, the status
+  // and the data. With `badCheck` the check field is wrong.
+  virtual std::string FrameReply(uint8_t sender, uint8_t address, uint8_t status, const std::string& data,
+                                 bool badCheck) const = 0;
+};
+
+// "/" AA II command "!" CS CR LF in, "/" II AA SS data "!" CS CR LF out,
+// CS the byte sum of the hex pairs between "/" and "!".
+class TSimAsciiFraming : public TSimFraming {
+ public:
+  bool TakeRequest(std::string& input, TSimRequest& request) override;
+  std::string FrameReply(uint8_t sender, uint8_t address, uint8_t status, const std::string& data,
+                         bool badCheck) const override;
+};
+
+struct TSimFaults {
+  bool Silent = false;             // answer nothing
+  bool SplitBytes = false;         // write replies one byte at a time
+  int SplitGapUs = 2000;           // pause between those bytes
+  bool WrongChecksum = false;
+  bool WrongSenderId = false;      // echo sender id + 1
+  bool WrongAddress = false;       // answer from address + 1
+  std::optional<uint8_t> Status;   // status byte of every reply (data kept)
+  int InterimReplies = 0;          // "P OK" answers (status 0, no data) before the reply
+  int InterimGapMs = 0;            // time between them and before the reply; 0: one write
+  int LateReplyMs = 0;             // delay of the reply
+  int LateReplyCount = -1;         // replies that are late (-1: all)
+  std::string RawBeforeReply;      // bytes written in front of a reply, in the same write
+  bool CloseOnRequest = false;     // close the channel instead of answering
+  int BaudRate = 0;                // pace both directions at 10 bits per byte; 0: off
+};
+
+// Memory kinds of the memory commands.
+enum class TSimMemory { Ram = 0, Flash = 1, Config = 2, Iram = 3 };
+
+class TOkvSimulator {
+ public:
+  using THandler = std::function<TSimReply(TOkvSimulator& sim, const TSimRequest& request)>;
+
+  TOkvSimulator();
+  ~TOkvSimulator();
+  TOkvSimulator(const TOkvSimulator&) = delete;
+  TOkvSimulator& operator=(const TOkvSimulator&) = delete;
+
+  // Opens a pseudo-terminal (raw) and serves its master; returns the slave's path.
+  std::string StartPty();
+  // Listens on 127.0.0.1 (port 0: any free one); returns the port.
+  int StartTcp(int port = 0);
+  void Stop();
+  // Closes the current connection (pty master or accepted socket) now.
+  void CloseChannel();
+
+  // Identity.
+  void SetAddress(uint8_t address);
+  uint8_t Address() const;
+  void SetSerialNumber(uint16_t serial);
+  uint16_t SerialNumber() const;
+  void SetVersionText(const std::string& text);  // "0A": 6 characters; "8A": any length
+  void SetSupportsLongVersion(bool on);          // "8A" known
+  void SetPassword(const std::string& password); // 7 characters
+  std::string Password() const;
+
+  // Memories (RAM and flash 3-byte addresses, configuration memory 2-byte).
+  std::string ReadMemory(TSimMemory kind, uint32_t address, size_t count) const;
+  void WriteMemory(TSimMemory kind, uint32_t address, const std::string& bytes);
+  size_t MemorySize(TSimMemory kind) const;
+
+  // State the mode and login commands leave behind.
+  bool ServiceMode() const;
+  uint16_t WorkMode() const;
+  // Password characters of the logins received, in order.
+  std::vector<std::string> Logins() const;
+
+  void SetFaults(const TSimFaults& faults);
+  TSimFaults Faults() const;
+  void SetFraming(std::unique_ptr<TSimFraming> framing);
+  // Adds or replaces the handler of a command code.
+  void RegisterCommand(uint8_t code, THandler handler);
+
+  // Every intact request received (also those not answered), in order.
+  std::vector<TSimRequest> Requests() const;
+  void ClearRequests();
+  // Bytes of reply frames handed to the channel (for wire-time figures).
+  uint64_t BytesSent() const;
+
+  // A reply frame in the current framing, for tests that put extra frames on the wire.
+  std::string FrameReply(uint8_t sender, uint8_t address, uint8_t status, const std::string& data,
+                         bool badCheck = false) const;
+
+ private:
+  struct TOutput {
+    std::chrono::steady_clock::time_point Due;  // time of the first byte
+    std::string Bytes;
+    std::chrono::nanoseconds Interval{0};       // per byte; 0: all at once
+    bool CloseAfter = false;
+  };
+
+  void RegisterBuiltins();
+  void ServiceLoop();
+  void OnBytes(const std::string& bytes);
+  void Answer(const TSimRequest& request, std::chrono::steady_clock::time_point earliest);
+  void Queue(TOutput output);
+  void FlushDue();
+  void CloseConnectionLocked();
+  void Wake() const;
+  std::string& MemoryLocked(TSimMemory kind);
+  const std::string& MemoryLocked(TSimMemory kind) const;
+
+  mutable std::recursive_mutex mutex_;  // handlers may call the public methods
+  std::unique_ptr<TSimFraming> framing_;
+  std::map<uint8_t, THandler> handlers_;
+  TSimFaults faults_;
+  int lateLeft_ = -1;
+
+  uint8_t address_ = 1;
+  uint16_t serial_ = 0x1234;
+  std::string version_ = "26.01a";
+  bool longVersion_ = true;
+  std::string password_ = "5813472";
+  bool serviceMode_ = false;
+  uint16_t workMode_ = 0;
+  std::vector<std::string> logins_;
+  std::string ram_, flash_, config_, iram_;
+
+  std::vector<TSimRequest> requests_;
+  std::string input_;
+  std::chrono::steady_clock::time_point inputStart_{};
+  std::vector<TOutput> outputs_;
+  uint64_t bytesSent_ = 0;
+
+  int wakeFd_ = -1;
+  int listenFd_ = -1;
+  int connFd_ = -1;
+  int ptySlaveFd_ = -1;
+  bool running_ = false;
+  std::thread thread_;
+};
+
+}  // namespace sim
