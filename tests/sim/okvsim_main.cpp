@@ -1,0 +1,101 @@
+// okvsim: the simulated controller for manual trials.
+//
+//   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
+//          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
+//          [--late MS] [--interim N]
+//
+// Without --tcp it serves a pseudo-terminal and prints the path to open; with
+// --tcp it listens on 127.0.0.1:PORT (0: any free port) and prints the port.
+// --image loads a raw configuration image (.map) into the configuration memory.
+// It runs until interrupted, then prints the number of requests served.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "sim/okv_simulator.h"
+
+namespace {
+
+volatile sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+  std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
+               "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
+               "              [--late MS] [--interim N]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::TOkvSimulator simulator;
+  sim::TSimFaults faults;
+  int tcpPort = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        Usage();
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    auto number = [&]() { return std::stoi(value(), nullptr, 0); };
+    try {
+      if (arg == "--tcp") tcpPort = number();
+      else if (arg == "--address") simulator.SetAddress(static_cast<uint8_t>(number()));
+      else if (arg == "--serial") simulator.SetSerialNumber(static_cast<uint16_t>(number()));
+      else if (arg == "--password") simulator.SetPassword(value());
+      else if (arg == "--version") simulator.SetVersionText(value());
+      else if (arg == "--baud") faults.BaudRate = number();
+      else if (arg == "--silent") faults.Silent = true;
+      else if (arg == "--split") faults.SplitBytes = true;
+      else if (arg == "--bad-check") faults.WrongChecksum = true;
+      else if (arg == "--status") faults.Status = static_cast<uint8_t>(number());
+      else if (arg == "--late") faults.LateReplyMs = number();
+      else if (arg == "--interim") {
+        faults.InterimReplies = number();
+        faults.InterimGapMs = 500;
+      } else if (arg == "--image") {
+        std::ifstream file(value(), std::ios::binary);
+        if (!file) {
+          std::cerr << "okvsim: cannot read the image file\n";
+          return 1;
+        }
+        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        simulator.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+      } else {
+        return Usage();
+      }
+    } catch (const std::exception&) {
+      return Usage();
+    }
+  }
+  simulator.SetFaults(faults);
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  try {
+    if (tcpPort >= 0)
+      std::cout << "okvsim: listening on 127.0.0.1:" << simulator.StartTcp(tcpPort) << std::endl;
+    else
+      std::cout << "okvsim: serving " << simulator.StartPty() << std::endl;
+  } catch (const std::exception& e) {
+    std::cerr << "okvsim: " << e.what() << "\n";
+    return 1;
+  }
+  while (!g_stop) pause();
+  simulator.Stop();
+  std::cout << "okvsim: " << simulator.Requests().size() << " requests" << std::endl;
+  return 0;
+}
