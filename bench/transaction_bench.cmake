@@ -1,0 +1,1 @@
+td_add_bench(transaction_bench td_controller td_sim)
