@@ -385,7 +385,10 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         params.Remaining = std::max(waitTime - ElapsedMs(start), 0);
         params.Attempts = Attempts;
         params.AttemptNumber = i;
-        params.SentFrame = SentFrame();
+        {
+          auto lock = LockState();
+          params.SentFrame = ObservedFrame(sentFrame_, command_);
+        }
         params.ReplyData = ReplyData();
         params.AbortEvent = abortEvent_.get();
         params.PreviousResult = previous;
@@ -449,6 +452,7 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
           replyAttempt_ = 0;
           MakeCommand(Command, frame);
           sentFrame_ = frame;
+          command_ = Command;
         }
         port->Send(frame);
         NotifyPacket(Command, true);

@@ -74,7 +74,7 @@ struct TExtWaitProcParams {
   int Remaining = 0;      // ms left, never below 0
   int Attempts = 0;
   int AttemptNumber = 0;
-  std::string SentFrame;
+  std::string SentFrame;  // as observers see it: secrets masked
   std::string ReplyData;
   TWaitSignal* AbortEvent = nullptr;
   TResultCode PreviousResult;  // what the device held before this attempt began
@@ -226,6 +226,7 @@ class TCustomDevice : public TCustomPortLink {
 
   // Under stateMutex_.
   std::string sentFrame_;
+  std::string command_;  // the command of sentFrame_
   bool busy_ = false;
   bool aborted_ = false;
   std::string receiveBuffer_;

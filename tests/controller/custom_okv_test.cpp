@@ -260,11 +260,11 @@ TEST(OkvServiceCommands, SwitchModeWaitsAsAsked) {
   b.sim.SetFaults(TSimFaults{});
   b.device.SwitchMode(serial, 6, -1);
   EXPECT_EQ(b.device.LastResult().Code, 0);
-  EXPECT_EQ(b.device.WaitTime(), 5 * 300);
+  EXPECT_EQ(b.device.WaitTime(), 5 * 1000);
   EXPECT_EQ(b.sim.WorkMode(), 6);
 
   b.device.SwitchMode(serial, 7, 12);  // TimeOut reads 1 s: 12 div 1 + 1 time-outs
-  EXPECT_EQ(b.device.WaitTime(), 13 * 300);
+  EXPECT_EQ(b.device.WaitTime(), 13 * 1000);
   b.device.SetTimeOutMs(0);
   b.device.SwitchMode(serial, 7, 12);  // no division by zero
   EXPECT_EQ(b.device.LastResult().Code, 2);

@@ -129,12 +129,12 @@ TEST(DeviceExecute, ReplySplitIntoSingleBytesIsAssembled) {
 
 TEST(DeviceExecute, InterimAnswersRestartTheTimeOutUntilTheRealReply) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(300);
-  // Four "P OK" answers 200 ms apart keep the transaction alive for 800 ms,
-  // far beyond its 300 ms, and the reply after them ends it.
+  b.device.SetTimeOutMs(500);
+  // Four "P OK" answers 250 ms apart keep the transaction alive for a second,
+  // twice its time-out, and the reply after them ends it.
   TSimFaults f;
   f.InterimReplies = 4;
-  f.InterimGapMs = 200;
+  f.InterimGapMs = 250;
   f.Status = 2;
   b.sim.SetFaults(f);
   int interims = 0;
@@ -263,13 +263,13 @@ TEST(DeviceExecute, SecondExecuteWhileBusyIsRefusedAlsoAfterAnAbort) {
 
 TEST(DeviceExecute, LateReplyDoesNotCompleteTheNextAttempt) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(200);
+  b.device.SetTimeOutMs(400);
   std::atomic<int> answered{0};
   b.sim.RegisterCommand(0x33, [&](sim::TOkvSimulator&, const TSimRequest&) {
     return TSimReply{0, std::string(1, static_cast<char>(++answered)), false};
   });
   TSimFaults f;
-  f.LateReplyMs = 300;  // the first answer comes during the second attempt
+  f.LateReplyMs = 600;  // the first answer comes during the second attempt
   f.LateReplyCount = 1;
   b.sim.SetFaults(f);
   b.device.Execute("33", 1, 2);

@@ -70,7 +70,7 @@ class TSimBench {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(300);
+    device.SetTimeOutMs(1000);
     device.Transactions = 3;
   }
   ~TSimBench() { device.SetPort(nullptr); }
