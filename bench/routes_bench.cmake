@@ -1,0 +1,1 @@
+td_add_bench(routes_bench td_controller)
