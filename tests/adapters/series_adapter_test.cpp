@@ -328,8 +328,17 @@ TEST(SeriesAdapter, SelectedMaskAndImageMask) {
   EXPECT_EQ(a->CountEnabledParameters(), 3);
 }
 
+// A type whose family is not written yet, as the placeholder table makes them.
+constinit const TAdapterClassInfo kUndescribedClass = {
+    .Name = "TUndescribedTest",
+    .Parent = &TOkv33042SeriesAdapterClass,
+    .Construct = ConstructAdapter<TOkv33042SeriesAdapter>,
+    .Caption = "Без описания",
+    .Described = false,
+};
+
 TEST(SeriesAdapter, AnUndescribedAdapterKeepsItsRawMaskAndGroupBytes) {
-  auto a = CreateAdapterOfType(150, nullptr);
+  auto a = Make(&kUndescribedClass);
   ASSERT_TRUE(a);
   ASSERT_FALSE(a->IsDescribed());
   const std::string settings = "0102030405060708090A0B0C0D0E0F1011121314FF";
@@ -339,7 +348,7 @@ TEST(SeriesAdapter, AnUndescribedAdapterKeepsItsRawMaskAndGroupBytes) {
   EXPECT_EQ(a->Settings(), settings);
   EXPECT_EQ(a->GetParameterMask(), Bits({1, 5, 39}));
 
-  auto copy = CreateAdapterOfType(150, nullptr);
+  auto copy = Make(&kUndescribedClass);
   copy->Assign(*a);
   EXPECT_EQ(copy->GetParameterMask(), Bits({1, 5, 39}));
 }
