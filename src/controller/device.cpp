@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 
 #include "common/debug_log.h"
@@ -428,7 +429,8 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
       ++i;
     };
     for (;;) {
-      waitTime_.store(static_cast<int>(TimeoutMultiplier) * timeOutMs_.load());
+      const int64_t waitTime = int64_t{TimeoutMultiplier} * timeOutMs_.load();
+      waitTime_.store(static_cast<int>(std::min<int64_t>(waitTime, std::numeric_limits<int>::max())));
       if (i > 0) RetryExecution(i);
       TResultCode previous;
       {
