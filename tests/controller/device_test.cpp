@@ -278,6 +278,16 @@ TEST(DeviceExecute, LateReplyDoesNotCompleteTheNextAttempt) {
   EXPECT_EQ(b.device.LastAttempt(), 1);
 }
 
+TEST(DeviceExecute, BrokenChannelReportedWhileIdleDoesNotEndTheNextTransaction) {
+  TSimBench<> b;
+  b.device.DoReceiveData(std::string());  // what a port does when its channel breaks
+  EXPECT_EQ(b.device.LastResult().Code, 26);
+  // The signal belonged to no attempt: the next transaction waits for its own reply.
+  b.device.Execute("0A", 1, 1);
+  EXPECT_EQ(b.device.LastResult().Code, 0);
+  EXPECT_EQ(b.device.ReplyText(), "00" + hex::FromBytes("26.01a"));
+}
+
 TEST(DeviceExecute, OverlongReceiveEndsWithOverflow) {
   TSimBench<> b;
   b.device.SetTimeOutMs(3000);
