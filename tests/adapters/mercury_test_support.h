@@ -1,0 +1,48 @@
+#pragma once
+// Small helpers of the Mercury family tests: build an adapter of a class as its
+// own C++ type, read settings bytes as text, and put values into a hand-built
+// answer.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "adapters/series_adapter.h"
+#include "common/hex_text.h"
+
+template <class T = TOkv33042SeriesAdapter>
+std::unique_ptr<T> NewAdapter(TAdapterClass cls) {
+  std::unique_ptr<TCustomAdapter> made = CreateAdapter(cls, nullptr);
+  auto* typed = dynamic_cast<T*>(made.get());
+  if (typed == nullptr) return nullptr;
+  made.release();
+  return std::unique_ptr<T>(typed);
+}
+
+// Settings bytes first..first+count-1 as hex text.
+inline std::string SettingsBytes(const TOkv33042SeriesAdapter& a, unsigned first, unsigned count) {
+  return a.Settings().substr(2 * first, 2 * count);
+}
+
+inline uint64_t RowMask(std::initializer_list<int> rows) {
+  uint64_t mask = 0;
+  for (int r : rows) mask |= uint64_t{1} << r;
+  return mask;
+}
+
+// Selects exactly `rows`.
+inline void SelectRows(TOkv33042SeriesAdapter& a, std::initializer_list<int> rows) {
+  a.ClearSelection();
+  for (int r : rows) a.Parameters[static_cast<size_t>(r)].Selected = 1;
+}
+
+// An answer of `size` zero bytes plus the status byte, with `hexBytes` put at `offset`.
+struct TAnswer {
+  std::string Text;
+  TAnswer(unsigned size, uint8_t status) : Text(2 * size, '0') { Text += hex::Byte(status); }
+  TAnswer& Put(unsigned offset, std::string_view hexBytes) {
+    Text.replace(2 * offset, hexBytes.size(), hexBytes);
+    return *this;
+  }
+};
