@@ -493,4 +493,43 @@ TEST(MercuryAdapters, AssignCopiesPasswordAndFlagsThroughTheSettings) {
   EXPECT_EQ(copy->GetSelectedParamsMask(), RowMask({0, 5, 39}));
 }
 
+// ---- Every Mercury code ------------------------------------------------------------------
+
+// What an image record keeps of an adapter (type byte, settings block after
+// WriteMask, 40-bit parameter mask) rebuilds the same adapter, rows beyond the
+// request-group map included.
+TEST(MercuryAdapters, RecordFieldsRebuildEveryMercuryAdapter) {
+  struct Code {
+    int code;
+    bool older;
+  };
+  const Code codes[] = {{13, false},  {17, false},  {24, false},  {25, false},  {27, false},  {29, false},
+                        {30, false},  {40, false},  {43, false},  {44, false},  {45, false},  {57, false},
+                        {58, false},  {60, false},  {65, false},  {75, false},  {114, false}, {123, false},
+                        {129, false}, {149, false}, {150, false}, {236, false}, {246, false}, {251, false},
+                        {17, true},   {21, true},   {26, true},   {27, true},   {29, true},   {31, true}};
+  for (const Code& c : codes) {
+    auto a = c.older ? CreateOlderAdapterOfType(c.code, nullptr) : CreateAdapterOfType(c.code, nullptr);
+    ASSERT_TRUE(a && a->IsDescribed()) << c.code;
+    SCOPED_TRACE(a->ClassType()->Name);
+    for (int i = 0; i < a->ParamCount; i += 2) a->Parameters[static_cast<size_t>(i)].Selected = 1;
+    a->Parameters[static_cast<size_t>(a->ParamCount - 1)].Selected = 1;
+    a->SetClockSync(true);
+    a->SetAddress(201);
+    const uint8_t typeByte = a->PrepareTypeByte();
+    a->WriteMask();
+    EXPECT_EQ(typeByte, c.code);
+
+    auto b = c.older ? CreateOlderAdapterOfType(typeByte, nullptr) : CreateAdapterOfType(typeByte, nullptr);
+    b->NetAddr = a->NetAddr;
+    ASSERT_TRUE(b->SetSettings(a->Settings()));
+    b->SetParameterMask(a->GetParameterMask());
+    EXPECT_EQ(b->GetSelectedParamsMask(), a->GetSelectedParamsMask());
+    EXPECT_EQ(b->GetAddress(), a->GetAddress());
+    EXPECT_TRUE(b->GetClockSync());
+    b->WriteMask();
+    EXPECT_EQ(b->Settings(), a->Settings());
+  }
+}
+
 }  // namespace
