@@ -29,7 +29,7 @@ constexpr std::array<T, N + M> Join(const T (&head)[N], const T (&tail)[M]) {
   return out;
 }
 
-// ---- Mercury 200 of the older series ------------------------------------
+// ---- Mercury 200 of the older series ----------------------------------------
 
 constexpr TParameterRow kMercuryRows[] = {
     {"Дата", "Dt", 3, 0, 0, 4, 0, 0, 0, 0, 0, var_type::Integer, 1, 0},
@@ -106,7 +106,7 @@ constexpr TParameterRow kMercury200WRows[] = {
 constexpr uint8_t kMercury200WGroups[] = {0, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
                                           7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 
-// ---- Mercury 230, LK edition --------------------------------------------------
+// ---- Mercury 230, LK edition ------------------------------------------------
 
 // TMercury230AR: 123 bytes of answer, the rows end to end.
 constexpr TParameterRow kMercury230ARRows[] = {
@@ -253,7 +253,7 @@ constexpr TParameterRow kMercury230ART2_LKRows[] = {
 constexpr uint8_t kMercury230ART2_LKGroups[] = {1, 1, 2, 3, 4, 5,  5,  5,  5,  6,  6,  6,  6,  7,  7,  7,  7,  8,  8,
                                                 8, 8, 9, 9, 9, 9, 10, 11, 12, 13, 14, 15, 15, 15, 16, 16, 16, 17, 18};
 
-// ---- Mercury 230 of the older series ------------------------------------------
+// ---- Mercury 230 of the older series ----------------------------------------
 
 // TMercury230ART2: serial number first, then rows 3 to 39 of TMercury230ART_LK unchanged.
 constexpr TParameterRow kMercury230ART2Rows[] = {
@@ -389,7 +389,7 @@ constexpr TParameterRow kMercury230Rows[] = {
     {"Частота сети", "f", 0, 1, 125, 3, 1, 0, 13, 0, 0, var_type::Double, 0.01, 0},
 };
 
-// ---- Link defaults --------------------------------------------------------------
+// ---- Link defaults ----------------------------------------------------------
 
 constexpr TLinkDefaults kMercuryLink{.Timeout = 6, .Retries = 30, .NetAddr = 0, .Speed = 3};
 constexpr TLinkDefaults kMercury200MLink{.Timeout = 10, .NetAddr = 0, .Speed = 3};
@@ -397,8 +397,9 @@ constexpr TLinkDefaults kMercury200WLink{.Timeout = 20, .NetAddr = 0, .Speed = 3
 constexpr TLinkDefaults kMercury200M_LKLink{.Timeout = 10, .NetAddr = 0, .Speed = 5};
 constexpr TLinkDefaults kMercury230Link{.Timeout = 6, .Speed = 3};
 
-// Settings defaults, from byte 0 (the password goes in through ApplyDefaultPassword).
-constexpr std::string_view kMercurySettings = "01";                // network number 1
+// Settings defaults, from byte 0: network number 1. The Mercury 230 classes get
+// their password through ApplyDefaultPassword.
+constexpr std::string_view kMercurySettings = "01";
 
 // Settings places.
 constexpr unsigned kMercuryNumberSize = 6;
@@ -425,7 +426,7 @@ constinit const TMeterPasswordSetting Mercury230Password = {
     .ShippedValue = "070309040608",
 };
 
-// ---- Class infos -------------------------------------------------------------------
+// ---- Class infos ------------------------------------------------------------
 
 constinit const TAdapterClassInfo TMercuryClass = {
     .Name = "TMercury",
@@ -568,7 +569,7 @@ constinit const TAdapterClassInfo TMercury230ART2_LKClass = {
     .Password = &Mercury230Password,
 };
 
-// ---- TMercury ----------------------------------------------------------------------
+// ---- TMercury ---------------------------------------------------------------
 
 uint32_t TMercury::GetAddress() const {
   const long double number = ReadSetting(0, 1, kMercuryNumberSize);
@@ -597,7 +598,7 @@ std::string TMercury::MaskToHex(uint64_t mask) const {
 
 void TMercury::SetCheckTime(bool value) { SetSettingsBit(kCheckTimeByte, kCheckTimeBit, value); }
 
-// ---- TMercury200M ------------------------------------------------------------------
+// ---- TMercury200M -----------------------------------------------------------
 
 uint32_t TMercury200M::GetAddress() const { return static_cast<uint32_t>(GetNetNumber()); }
 
@@ -617,7 +618,7 @@ void TMercury200M::SetNetNumber(int64_t value) {
 
 void TMercury200M::SetReadSerialNumber(bool value) { NetAddr = value ? 1 : 0; }
 
-// ---- Mercury 230 passwords -----------------------------------------------------------
+// ---- Mercury 230 passwords --------------------------------------------------
 
 std::string Mercury230PasswordText(std::string_view text) {
   std::string digits(text.substr(0, kPasswordChars));
@@ -646,7 +647,7 @@ int SessionPollTime(const TOkv33042SeriesAdapter& adapter, int groupsTime) {
 
 }  // namespace
 
-// ---- TMercury230Base -------------------------------------------------------------------
+// ---- TMercury230Base --------------------------------------------------------
 
 int TMercury230Base::PollTime(uint64_t mask) const {
   return SessionPollTime(*this, TOkv33042SeriesAdapter::PollTime(mask));
@@ -656,7 +657,7 @@ void TMercury230Base::ApplyDefaultPassword(std::string_view password) { SetPassw
 
 bool TMercury230Base::SetPassword(std::string_view text) { return StorePassword(*this, kOlderPasswordAt, text); }
 
-// ---- TMercury230BaseLK -----------------------------------------------------------------
+// ---- TMercury230BaseLK ------------------------------------------------------
 
 int TMercury230BaseLK::PollTime(uint64_t mask) const {
   return SessionPollTime(*this, TOkv33042SeriesAdapter::PollTime(mask));
@@ -692,7 +693,7 @@ std::string TMercury230BaseLK::GetPassword() const { return Settings().substr(kP
 
 bool TMercury230BaseLK::SetPassword(std::string_view text) { return StorePassword(*this, kPasswordAt, text); }
 
-// ---- TMercury230M220 -------------------------------------------------------------------
+// ---- TMercury230M220 --------------------------------------------------------
 
 uint8_t TMercury230M220::GetModemType() const { return GetSettingsByte(kModemTypeByte); }
 

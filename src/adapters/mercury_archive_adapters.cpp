@@ -9,7 +9,7 @@
 
 namespace {
 
-// ---- Mercury 230 and 23x ----------------------------------------------------------------
+// ---- Mercury 230 and 23x ----------------------------------------------------
 
 // TMercury230ARTArch30m and TMercury233ARTArch30m: a 30-minute slice. The
 // memory address (row 11) is selected from the start and must stay selected;
@@ -96,7 +96,7 @@ constexpr TParameterRow kMercury230M220DayArchRows[] = {
 };
 constexpr uint8_t kMercury230M220DayArchGroups[] = {1, 1, 1, 37, 37, 37, 37, 37, 37};
 
-// ---- Mercury 20x ------------------------------------------------------------------------
+// ---- Mercury 20x ------------------------------------------------------------
 
 // TMercury20x_Month and TMerc203DayArch: the four tariffs and their sum.
 constexpr TParameterRow kMercury20x_MonthRows[] = {
@@ -127,7 +127,7 @@ constexpr TParameterRow kMercury203_SrezRows[] = {
 };
 constexpr uint8_t kMercury203_SrezGroups[] = {0, 0, 37, 37, 37, 37, 37, 37};
 
-// ---- Settings defaults ---------------------------------------------------------------------
+// ---- Settings defaults ------------------------------------------------------
 
 // Access level 1, password (put in by ApplyDefaultPassword), byte 11 = 1.
 constexpr std::string_view kArch30mSettings = "000000000100000000000001";
@@ -153,7 +153,7 @@ constexpr unsigned kSoftwareVersionByte = 5;
 
 }  // namespace
 
-// ---- Class infos ---------------------------------------------------------------------------
+// ---- Class infos ------------------------------------------------------------
 
 constinit const TAdapterClassInfo TMercury230ARTArch30mClass = {
     .Name = "TMercury230ARTArch30m",
@@ -260,7 +260,7 @@ constinit const TAdapterClassInfo TMercury203_SrezClass = {
     .Archive = true,
 };
 
-// ---- Accessors -----------------------------------------------------------------------------
+// ---- Accessors --------------------------------------------------------------
 
 uint8_t TMercury230ARTArch30m::GetArchiveType() const { return GetSettingsByte(kArchiveTypeByte); }
 

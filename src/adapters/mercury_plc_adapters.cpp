@@ -9,7 +9,7 @@
 
 namespace {
 
-// ---- One PLC meter: current readings --------------------------------------------
+// ---- One PLC meter: current readings ----------------------------------------
 
 // TMercury201PLC: the 11-byte block every current-reading table repeats.
 constexpr TParameterRow kMercury201PLCRows[] = {
@@ -51,7 +51,7 @@ constexpr TParameterRow kMercury200PLCRows[] = {
 };
 constexpr uint8_t kMercury200PLCGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// ---- One PLC meter: day records ---------------------------------------------------
+// ---- One PLC meter: day records ---------------------------------------------
 
 // TMercury225Day: a reading, its level and its time without tariffs and per
 // tariff, then the record's time stamp.
@@ -105,7 +105,7 @@ constexpr TParameterRow kMercury225Day2Rows[] = {
     {"Секунды", "", 3, 0, 40, 1, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
 };
 
-// ---- Group readers: one request group per meter -------------------------------------
+// ---- Group readers: one request group per meter -----------------------------
 
 // TMercury201PLCGroup: one block per meter.
 constexpr TParameterRow kMercury201PLCGroupRows[] = {
@@ -178,7 +178,7 @@ constexpr TParameterRow kMercury200PLCGroupRows[] = {
 constexpr uint8_t kMercury200PLCGroupGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                                  2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
 
-// ---- Mercury-225 concentrator -------------------------------------------------------
+// ---- Mercury-225 concentrator -----------------------------------------------
 
 constexpr TParameterRow kMercury225Rows[] = {
     {"Время", "Tm", 3, 0, 0, 3, 0, 0, 0, 0, 0, var_type::Integer, 1, 0},
@@ -205,7 +205,7 @@ constexpr TParameterRow kMerc225ShortRows[] = {
 };
 constexpr uint8_t kMerc225ShortGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// ---- Link and settings defaults ------------------------------------------------------
+// ---- Link and settings defaults ---------------------------------------------
 
 constexpr TLinkDefaults kPLCLink{.Timeout = 6, .InterfaceKind = 2, .Speed = 2};
 // NetAddr 1 with the tariff command 2 in bits 0-1.
@@ -235,7 +235,7 @@ constexpr unsigned kArgumentByte = 6;
 
 }  // namespace
 
-// ---- Class infos ---------------------------------------------------------------------
+// ---- Class infos ------------------------------------------------------------
 
 constinit const TAdapterClassInfo TMercuryPLCBaseClass = {
     .Name = "TMercuryPLCBase",
@@ -351,7 +351,7 @@ constinit const TAdapterClassInfo TMerc225ShortClass = {
     .Settings = kPLCSettings,
 };
 
-// ---- Accessors --------------------------------------------------------------------------
+// ---- Accessors --------------------------------------------------------------
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-// ---- Mercury 200 of the older series -----------------------------------------------
+// ---- Mercury 200 of the older series ----------------------------------------
 
 TEST(MercuryAdapters, NewMercury200HoldsNetworkNumberOne) {
   auto a = NewAdapter<TMercury>(OlderAdapterClass(17));
@@ -75,7 +75,7 @@ TEST(MercuryAdapters, CheckTimeIsBitSixOfByte14) {
   }
 }
 
-// ---- Mercury 200.02 ------------------------------------------------------------------
+// ---- Mercury 200.02 ---------------------------------------------------------
 
 TEST(MercuryAdapters, Mercury200NetworkNumberFillsEightBytes) {
   auto a = NewAdapter<TMercury200M>(OlderAdapterClass(21));
@@ -150,7 +150,7 @@ TEST(MercuryAdapters, Mercury200WCountsTwentyNineRegisters) {
   }
 }
 
-// ---- Mercury 230: tables ---------------------------------------------------------------
+// ---- Mercury 230: tables ----------------------------------------------------
 
 bool SameColumns(const TAdapterParameter& a, const TAdapterParameter& b) {
   return a.Name == b.Name && a.Code == b.Code && a.Format == b.Format && a.Encoding == b.Encoding &&
@@ -259,7 +259,7 @@ TEST(MercuryAdapters, OlderMercury230TablesFollowTheLkTable) {
   EXPECT_EQ(art2->GetGroupMap(), art->GetGroupMap());
 }
 
-// ---- Mercury 230: settings -------------------------------------------------------------
+// ---- Mercury 230: settings --------------------------------------------------
 
 TEST(MercuryAdapters, NewMercury230HasLevelOneAndTheDefaultPassword) {
   auto a = NewAdapter<TMercury230BaseLK>(FindAdapterClass(24));
@@ -431,7 +431,7 @@ TEST(MercuryAdapters, Mercury230RequestGroupsAreSelectedOnce) {
   EXPECT_EQ(a->MaskToHex(RowMask({37})), "0000020000");             // group 17
 }
 
-// ---- Decoding an answer ----------------------------------------------------------------
+// ---- Decoding an answer -----------------------------------------------------
 
 TEST(MercuryAdapters, Art2DecodesTariffThreeOutOfOrder) {
   auto a = NewAdapter(&TMercury230ART2_LKClass);
@@ -493,7 +493,7 @@ TEST(MercuryAdapters, AssignCopiesPasswordAndFlagsThroughTheSettings) {
   EXPECT_EQ(copy->GetSelectedParamsMask(), RowMask({0, 5, 39}));
 }
 
-// ---- Every Mercury code ------------------------------------------------------------------
+// ---- Every Mercury code -----------------------------------------------------
 
 // What an image record keeps of an adapter (type byte, settings block after
 // WriteMask, 40-bit parameter mask) rebuilds the same adapter, rows beyond the

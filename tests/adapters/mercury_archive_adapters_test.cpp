@@ -43,7 +43,7 @@ TEST(MercuryArchiveAdapters, EveryRecordEndsInItsTimeStamp) {
   }
 }
 
-// ---- Mercury 230 slices and journals ---------------------------------------------------
+// ---- Mercury 230 slices and journals ----------------------------------------
 
 TEST(MercuryArchiveAdapters, NewSliceArchiveSelectsTheMemoryAddress) {
   for (int code : {57, 150}) {
@@ -99,7 +99,7 @@ TEST(MercuryArchiveAdapters, SliceAndJournalSettings) {
   EXPECT_EQ(j->GetGroupMap(), std::string(6, '\1') + std::string(6, '\45'));
 }
 
-// ---- Mercury 23x day and month records -------------------------------------------------
+// ---- Mercury 23x day and month records --------------------------------------
 
 TEST(MercuryArchiveAdapters, DataTypeAndReadTypeShareByteZeroWithTheClockFlag) {
   auto a = NewAdapter<TMercury230ARTDayArch>(FindAdapterClass(60));
@@ -158,7 +158,7 @@ TEST(MercuryArchiveAdapters, M220DayRecordModemAddresses) {
   EXPECT_EQ(a->Settings(), expected);
 }
 
-// ---- Mercury 20x ------------------------------------------------------------------------
+// ---- Mercury 20x ------------------------------------------------------------
 
 TEST(MercuryArchiveAdapters, Mercury20xArchivesKeepTheNetworkNumber) {
   struct Case {

@@ -11,7 +11,7 @@
 
 namespace {
 
-// ---- One meter per adapter --------------------------------------------------------------
+// ---- One meter per adapter --------------------------------------------------
 
 TEST(MercuryPlcAdapters, NewMeterSitsBehindConcentrator2001) {
   for (int code : {27, 29, 30, 75, 114}) {
@@ -144,7 +144,7 @@ TEST(MercuryPlcAdapters, DecodesOneMeterBlock) {
   EXPECT_EQ(block->Values[5].Value, TVariant(int32_t{240614}));
 }
 
-// ---- Group readers --------------------------------------------------------------------
+// ---- Group readers ----------------------------------------------------------
 
 TEST(MercuryPlcAdapters, GroupReaderKeepsFourMeterAddresses) {
   auto a = NewAdapter<TMercuryPLCGroupBase>(FindAdapterClass(44));
@@ -219,7 +219,7 @@ TEST(MercuryPlcAdapters, GroupReaderHasOneRequestGroupPerMeter) {
   EXPECT_EQ(g200->MaskToHex(RowMask({0, 9, 27})), "0500000000");
 }
 
-// ---- Mercury-225 concentrators ---------------------------------------------------------
+// ---- Mercury-225 concentrators ----------------------------------------------
 
 TEST(MercuryPlcAdapters, ConcentratorSettings) {
   auto c = NewAdapter<TMercury225>(FindAdapterClass(149));
