@@ -620,17 +620,17 @@ void TMercury200M::SetReadSerialNumber(bool value) { NetAddr = value ? 1 : 0; }
 
 // ---- Mercury 230 passwords --------------------------------------------------
 
+namespace {
+
+// The password text as the Mercury 230 setters store it: 12 hex digits (the
+// meter's six password bytes), or empty when the text is not hexadecimal.
 std::string Mercury230PasswordText(std::string_view text) {
   std::string digits(text.substr(0, kPasswordChars));
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
   digits.resize(kPasswordChars, '0');
   if (!hex::IsHex(digits)) return {};
-  for (char& c : digits)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return digits;
+  return digits;  // the settings block takes it in upper case
 }
-
-namespace {
 
 bool StorePassword(TOkv33042SeriesAdapter& adapter, size_t at, std::string_view text) {
   const std::string digits = Mercury230PasswordText(text);

@@ -126,7 +126,3 @@ class TMercury230M220 : public TMercury230BaseLK {
   uint8_t GetModemAddress(int index) const;
   void SetModemAddress(int index, uint8_t value);
 };
-
-// The password text as the Mercury 230 setters store it: 12 hex digits, or
-// empty when the text is not hexadecimal.
-std::string Mercury230PasswordText(std::string_view text);
