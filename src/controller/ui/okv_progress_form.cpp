@@ -1,0 +1,264 @@
+#include "controller/ui/okv_progress_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+TOkvProgressForm* OkvProgressForm = nullptr;
+
+namespace {
+
+QString FromCore(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToCore(const QByteArray& bytes) { return std::string(bytes.constData(), static_cast<size_t>(bytes.size())); }
+
+QByteArray ToBytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- TOkvProgressBar
+
+TOkvProgressBar::TOkvProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setTextVisible(false);
+  Apply();
+}
+
+void TOkvProgressBar::SetPosition(int value) {
+  position_ = std::clamp(value, 0, max_);
+  Apply();
+}
+
+void TOkvProgressBar::SetMax(int value) {
+  max_ = std::max(value, 0);
+  position_ = std::min(position_, max_);
+  Apply();
+}
+
+void TOkvProgressBar::Apply() {
+  // Qt draws a busy indicator for an empty range; the bar of an operation of
+  // unknown size stays empty instead.
+  setRange(0, max_ > 0 ? max_ : 1);
+  setValue(position_);
+}
+
+// ---------------------------------------------------------------- TOkvProgressForm
+
+TOkvProgressForm::TOkvProgressForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setFixedSize(310, 88);
+
+  Notebook1 = new QStackedWidget(this);
+  auto* progressPage = new QWidget(Notebook1);
+  progressPage->setObjectName("Progress");
+  StatusLabel = new QLabel(progressPage);
+  StatusLabel->setTextFormat(Qt::PlainText);
+  StatusLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  ProgressBar = new TOkvProgressBar(progressPage);
+  ProgressBar->setFixedHeight(16);
+  auto* progressLayout = new QVBoxLayout(progressPage);
+  progressLayout->setContentsMargins(8, 8, 8, 2);
+  progressLayout->setSpacing(4);
+  progressLayout->addWidget(StatusLabel);
+  progressLayout->addWidget(ProgressBar);
+  progressLayout->addStretch();
+  Notebook1->addWidget(progressPage);
+
+  auto* waitPage = new QWidget(Notebook1);
+  waitPage->setObjectName("Wait");
+  Label1 = new QLabel(QStringLiteral("Ожидание данных от регистратора"), waitPage);
+  Label1->setAlignment(Qt::AlignCenter);
+  // Blinking must not move anything.
+  QSizePolicy keepPlace = Label1->sizePolicy();
+  keepPlace.setRetainSizeWhenHidden(true);
+  Label1->setSizePolicy(keepPlace);
+  auto* waitLayout = new QVBoxLayout(waitPage);
+  waitLayout->setContentsMargins(8, 8, 8, 2);
+  waitLayout->addWidget(Label1);
+  Notebook1->addWidget(waitPage);
+
+  Panel1 = new QFrame(this);
+  StopButton = new QPushButton(QStringLiteral("Прервать"), Panel1);
+  StopButton->setDefault(true);
+  RepeatButton = new QPushButton(QStringLiteral("Повторить"), Panel1);
+  RepeatButton->setVisible(false);
+  auto* panelLayout = new QHBoxLayout(Panel1);
+  panelLayout->setContentsMargins(8, 4, 8, 8);
+  panelLayout->addStretch();
+  panelLayout->addWidget(RepeatButton);
+  panelLayout->addWidget(StopButton);
+  panelLayout->addStretch();
+
+  auto* formLayout = new QVBoxLayout(this);
+  formLayout->setContentsMargins(0, 0, 0, 0);
+  formLayout->setSpacing(0);
+  formLayout->addWidget(Notebook1, 1);
+  formLayout->addWidget(Panel1);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(800);
+
+  connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
+  connect(RepeatButton, &QPushButton::clicked, this, [this] { RepeatButtonClick(); });
+  connect(Notebook1, &QStackedWidget::currentChanged, this, [this](int index) { Notebook1PageChanged(index); });
+  connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+  connect(this, &TOkvProgressForm::SendDataQueued, this,
+          [this](const QByteArray& data) { OnSendData(ToCore(data)); }, Qt::QueuedConnection);
+  connect(this, &TOkvProgressForm::ActionQueued, this,
+          [this](int code, const QByteArray& text, int size, int type) {
+            DeviceLinkAction(nullptr, static_cast<uint8_t>(code), ToCore(text), size, static_cast<uint8_t>(type));
+          },
+          Qt::QueuedConnection);
+  connect(this, &TOkvProgressForm::ReceivePacketQueued, this,
+          [this](const QByteArray& packet, const QByteArray& data) {
+            DeviceLinkReceivePacket(nullptr, ToCore(packet), ToCore(data));
+          },
+          Qt::QueuedConnection);
+
+  PortLink.OnSendData = [this](const std::string& data) {
+    if (InWindowThread())
+      OnSendData(data);
+    else
+      emit SendDataQueued(ToBytes(data));
+  };
+  // Runs in the port's reader thread; the window has nothing to do with it.
+  PortLink.OnReceiveData = [this](const std::string& data) {
+    if (InWindowThread()) OnReceiveData(data);
+  };
+  DeviceLink.OnAction = [this](TCustomDevice* device, uint8_t code, const std::string& text, int size,
+                               uint8_t type) {
+    if (InWindowThread())
+      DeviceLinkAction(device, code, text, size, type);
+    else
+      emit ActionQueued(code, ToBytes(text), size, type);
+  };
+  DeviceLink.OnReceivePacket = [this](TCustomDevice* device, const std::string& packet, const std::string& data) {
+    if (InWindowThread())
+      DeviceLinkReceivePacket(device, packet, data);
+    else
+      emit ReceivePacketQueued(ToBytes(packet), ToBytes(data));
+  };
+
+  FormCreate();
+}
+
+TOkvProgressForm::~TOkvProgressForm() {
+  // Leave the port and the device first: a reader thread must not reach a
+  // window that is going away.
+  PortLink.SetPort(nullptr);
+  DeviceLink.SetDevice(nullptr);
+  EnableDisabledWindows();
+  if (OkvProgressForm == this) OkvProgressForm = nullptr;
+}
+
+void TOkvProgressForm::FormCreate() { ResetOnAction = true; }
+
+bool TOkvProgressForm::InWindowThread() const { return QThread::currentThread() == thread(); }
+
+void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, uint16_t Max, uint8_t CountMode) {
+  this->CountMode = CountMode;
+  setWindowTitle(Caption);
+  Notebook1->setCurrentIndex(std::min<int>(PageIndex, Notebook1->count() - 1));
+  StatusLabel->clear();
+  ProgressBar->SetPosition(0);
+  ProgressBar->SetMax(Max);
+
+  // Only windows that can take input now are disabled, so a window the
+  // program had disabled itself stays so after HideProgress. Windows held from
+  // an earlier call without HideProgress are kept: they are disabled already
+  // and would otherwise never be enabled again.
+  if (!DisabledWindows) DisabledWindows.emplace();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window == this || !window->isVisible() || !window->isEnabled()) continue;
+    if (window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup) continue;
+    window->setEnabled(false);
+    DisabledWindows->emplace_back(window);
+  }
+
+  if (!placed_) {
+    if (QScreen* screen = QApplication::primaryScreen())
+      move(screen->availableGeometry().center() - rect().center());
+    placed_ = true;
+  }
+  show();
+  raise();
+  activateWindow();
+  StopButton->setFocus();
+}
+
+void TOkvProgressForm::HideProgress() {
+  EnableDisabledWindows();
+  hide();
+}
+
+void TOkvProgressForm::EnableDisabledWindows() {
+  if (!DisabledWindows) return;
+  for (const QPointer<QWidget>& window : *DisabledWindows)
+    if (window) window->setEnabled(true);
+  DisabledWindows.reset();
+}
+
+void TOkvProgressForm::SetDevice(TDevice* Device) {
+  DeviceLink.SetDevice(Device);
+  PortLink.SetPort(Device ? Device->Port() : nullptr);
+}
+
+void TOkvProgressForm::Prepare(TDevice* Device) {
+  ByteCount = 0;
+  SetDevice(Device);
+}
+
+void TOkvProgressForm::StepBy(int N) { ProgressBar->SetPosition(ProgressBar->Position() + N); }
+
+void TOkvProgressForm::SetStatusText(const QString& Text) { StatusLabel->setText(Text); }
+
+void TOkvProgressForm::StopButtonClick() {
+  if (TDevice* device = DeviceLink.Device()) device->Abort();
+}
+
+void TOkvProgressForm::Notebook1PageChanged(int Index) {
+  if (Index == 1) Timer1->start();
+}
+
+void TOkvProgressForm::Timer1Timer() { Label1->setHidden(!Label1->isHidden()); }
+
+void TOkvProgressForm::OnSendData(const std::string& AData) {
+  if (CountMode != 0 || AData.empty()) return;
+  const int n = static_cast<int>(AData.size());
+  StepBy(n);
+  ByteCount += n;
+}
+
+void TOkvProgressForm::DeviceLinkAction(TCustomDevice*, uint8_t, const std::string& AActionStr, int AActionSize,
+                                        uint8_t AActionType) {
+  if (ResetOnAction) {
+    ByteCount = 0;
+    ProgressBar->SetPosition(0);
+    ProgressBar->SetMax(AActionSize);
+    CountMode = AActionType;
+  }
+  SetStatusText(FromCore(AActionStr));
+}
+
+void TOkvProgressForm::DeviceLinkReceivePacket(TCustomDevice*, const std::string&, const std::string& AData) {
+  const int n = static_cast<int>(AData.size() / 2);
+  if (CountMode != 1 || n < 1) return;
+  StepBy(n);
+  ByteCount += n;
+}
+
+void TOkvProgressForm::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TOkvProgressForm::reject() { StopButton->click(); }

@@ -1,0 +1,95 @@
+#include "controller/ui/qt_user_interface.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+
+#include <utility>
+#include <vector>
+
+#include "common/debug_log.h"
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & 0xF0) {
+    case mb::IconError:
+      return QMessageBox::Critical;
+    case mb::IconQuestion:
+      return QMessageBox::Question;
+    case mb::IconWarning:
+      return QMessageBox::Warning;
+    case mb::IconInformation:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+// The buttons of a box in the order shown, each with its answer.
+std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flags) {
+  switch (flags & 0xF) {
+    case mb::OkCancel:
+      return {{QMessageBox::Ok, mb::IdOk}, {QMessageBox::Cancel, mb::IdCancel}};
+    case mb::YesNoCancel:
+      return {{QMessageBox::Yes, mb::IdYes}, {QMessageBox::No, mb::IdNo}, {QMessageBox::Cancel, mb::IdCancel}};
+    case mb::YesNo:
+      return {{QMessageBox::Yes, mb::IdYes}, {QMessageBox::No, mb::IdNo}};
+    case mb::RetryCancel:
+      return {{QMessageBox::Retry, mb::IdRetry}, {QMessageBox::Cancel, mb::IdCancel}};
+    default:
+      return {{QMessageBox::Ok, mb::IdOk}};
+  }
+}
+
+int RefusingAnswer(unsigned flags) {
+  switch (flags & 0xF) {
+    case mb::Ok:
+      return mb::IdOk;
+    case mb::YesNo:
+      return mb::IdNo;
+    default:
+      return mb::IdCancel;
+  }
+}
+
+}  // namespace
+
+QString MessageText(const std::string& text) {
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  while (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
+  return shown;
+}
+
+int TQtUserInterface::MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    DebugOutput(caption.empty() ? text : caption + ": " + text);
+    return RefusingAnswer(flags);
+  }
+
+  QWidget* parent = QApplication::activeModalWidget();
+  if (!parent) parent = QApplication::activeWindow();
+  QMessageBox box(parent);
+  box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  // Controller texts are never markup.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(MessageText(text));
+  box.setIcon(IconOf(flags));
+
+  const auto buttons = ButtonsOf(flags);
+  std::vector<std::pair<QAbstractButton*, int>> answers;
+  for (const auto& [button, answer] : buttons) answers.emplace_back(box.addButton(button), answer);
+  const size_t defaultIndex = (flags & mb::DefButton2) && answers.size() > 1 ? 1 : 0;
+  box.setDefaultButton(qobject_cast<QPushButton*>(answers[defaultIndex].first));
+
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (const auto& [button, answer] : answers)
+    if (button == clicked) return answer;
+  // Closed without a button (the window system): as Escape would answer.
+  return RefusingAnswer(flags);
+}
