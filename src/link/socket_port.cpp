@@ -325,7 +325,9 @@ void TSocketPort::ReadLoop() {
       if (int error = client.LastReceiveError())
         Diagnostic("Close after zero: error " + std::to_string(error) + ", socket " +
                    Hex(client.SocketHandle(), 6) + " " + std::to_string(client.ReceiveStep()));
-      Close();
+      // Not a virtual call: the port may be in its destructor meanwhile, which
+      // this close then leaves alone (the closing flag is already set).
+      TSocketPort::Close();
       readerStep_ = 8;
       TPort::DoReceive(std::string());
       break;

@@ -45,6 +45,8 @@ struct Recorder {
     link.OnClose = [this](TCustomPort*) { ++closes; };
     link.SetPort(&port);
   }
+  // Leaves the port before the members the reader writes into go.
+  ~Recorder() { link.SetPort(nullptr); }
   std::vector<std::string> Sent() {
     std::lock_guard lock(mutex);
     return sent;
@@ -313,15 +315,16 @@ TEST(SocketPortTcp, DestroyingAnOpenPortStopsItsReader) {
   TPortLink survivor;
   int closes = 0;
   survivor.OnClose = [&](TCustomPort*) { ++closes; };
-  std::unique_ptr<TestSocketPort> peerSide;
+  std::unique_ptr<TestPeer> peer;  // outlives the port: the port goes first
   {
     TestSocketPort port;
     survivor.SetPort(&port);
     port.Settings().SetPortName(Name(listener));
     ASSERT_NE(port.Open(), -1);
-    auto peer = listener.Accept();
+    peer = listener.Accept();
     ASSERT_TRUE(peer->Send("x"));
   }
+  EXPECT_TRUE(peer->WaitClosed());
   EXPECT_EQ(ThreadCount(), threadsBefore);
   EXPECT_EQ(survivor.Port(), nullptr);
   EXPECT_EQ(closes, 1);
