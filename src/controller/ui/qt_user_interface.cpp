@@ -27,8 +27,13 @@ QMessageBox::Icon IconOf(unsigned flags) {
   }
 }
 
+struct TBoxButton {
+  QMessageBox::StandardButton Button;
+  int Answer;
+};
+
 // The buttons of a box in the order shown, each with its answer.
-std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flags) {
+std::vector<TBoxButton> ButtonsOf(unsigned flags) {
   switch (flags & 0xF) {
     case mb::OkCancel:
       return {{QMessageBox::Ok, mb::IdOk}, {QMessageBox::Cancel, mb::IdCancel}};
@@ -40,6 +45,23 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(unsigned flag
       return {{QMessageBox::Retry, mb::IdRetry}, {QMessageBox::Cancel, mb::IdCancel}};
     default:
       return {{QMessageBox::Ok, mb::IdOk}};
+  }
+}
+
+// The program speaks Russian whatever the desktop's language is, so its boxes
+// do too.
+QString ButtonText(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Cancel:
+      return QStringLiteral("Отмена");
+    case QMessageBox::Yes:
+      return QStringLiteral("&Да");
+    case QMessageBox::No:
+      return QStringLiteral("&Нет");
+    case QMessageBox::Retry:
+      return QStringLiteral("&Повторить");
+    default:
+      return QStringLiteral("OK");
   }
 }
 
@@ -80,9 +102,12 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   box.setText(MessageText(text));
   box.setIcon(IconOf(flags));
 
-  const auto buttons = ButtonsOf(flags);
   std::vector<std::pair<QAbstractButton*, int>> answers;
-  for (const auto& [button, answer] : buttons) answers.emplace_back(box.addButton(button), answer);
+  for (const TBoxButton& button : ButtonsOf(flags)) {
+    QPushButton* added = box.addButton(button.Button);
+    added->setText(ButtonText(button.Button));
+    answers.emplace_back(added, button.Answer);
+  }
   const size_t defaultIndex = (flags & mb::DefButton2) && answers.size() > 1 ? 1 : 0;
   box.setDefaultButton(qobject_cast<QPushButton*>(answers[defaultIndex].first));
 

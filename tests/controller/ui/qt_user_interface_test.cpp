@@ -160,12 +160,16 @@ void TQtUserInterfaceTest::ShowErrorShowsResultText() {
   QCOMPARE(text, QString("нет ответа от устройства"));
   QCOMPARE(icon, QMessageBox::Critical);
 
+  QStringList buttonTexts;
   TBoxAnswerer withExtra([&](QMessageBox& box) {
     text = box.text();
+    for (QAbstractButton* button : box.buttons()) buttonTexts << button->text();
     box.button(QMessageBox::No)->click();
   });
   QCOMPARE(device.ShowError("Запись", "Повторить запись?", mb::YesNo | mb::IconQuestion, {0, 6}), mb::IdNo);
   QCOMPARE(text, QString("нет ответа от устройства\nПовторить запись?"));
+  buttonTexts.sort();
+  QCOMPARE(buttonTexts, QStringList({"&Да", "&Нет"}));
 }
 
 void TQtUserInterfaceTest::ShowErrorSkipsExceptedCodes() {
