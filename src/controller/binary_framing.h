@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr char kEsc = '\x1B';
 inline constexpr char kSoh = '\x01';
@@ -26,27 +27,63 @@ struct TBinaryFrame {
   size_t End = 0;     // index just after the frame's ESC NUL in the buffer
 };
 
-// Decodes the frame whose ESC SOH stands at `start`. nullopt while no ESC NUL
-// ends it; a frame that ends is returned whether its check byte fits or not.
+// A frame can never decode to more bytes than a receive buffer may hold.
+inline constexpr size_t kMaxDecodedFrame = 65000;
+
+enum class TFrameScan { Complete, Incomplete, Oversized };
+
+// Decodes the frame whose ESC SOH stands at `start` up to its ESC NUL.
+// Incomplete: the buffer ends before the ESC NUL; Oversized: the frame would
+// decode to more than kMaxDecodedFrame bytes. With `innerStarts`, each further
+// ESC SOH met on the way that is not preceded by an ESC is recorded as the
+// number of decoded bytes before it: a frame tried from there is the suffix of
+// this one from that offset.
+TFrameScan ScanBinaryFrame(std::string_view buffer, size_t start, TBinaryFrame& frame,
+                           std::vector<size_t>* innerStarts = nullptr);
+
+// The same as an optional: nullopt unless the frame is complete.
 std::optional<TBinaryFrame> DecodeBinaryFrameAt(std::string_view buffer, size_t start);
 
 // True when 0xFF xor all bytes of a decoded frame, check byte included, is 0.
 bool BinaryFrameIntact(std::string_view bytes);
 
+// The next ESC SOH at or after `from` that is not the second half of an escape
+// pair (an ESC before it makes it an escaped ESC followed by a 01 data byte).
+size_t NextBinaryFrameStart(std::string_view buffer, size_t from);
+
 // The first frame of the buffer that is intact, at least `minBytes` long and
 // accepted by `accept` (given the frame's bytes without the check byte).
-// Candidates are the ESC SOH pairs that are not the second half of a doubled
-// ESC; each is tried in turn from the left.
+// Every ESC SOH that is not preceded by an ESC is a candidate, tried from the
+// left. A candidate inside a decoded frame decodes to a suffix of it, so each
+// character of the buffer is decoded once.
 template <class Accept>
 std::optional<TBinaryFrame> FindBinaryFrame(std::string_view buffer, size_t minBytes, Accept accept) {
-  for (size_t hit = buffer.find("\x1B\x01", 0, 2); hit != std::string_view::npos;
-       hit = buffer.find("\x1B\x01", hit + 2, 2)) {
-    if (hit > 0 && buffer[hit - 1] == kEsc) continue;  // a doubled ESC followed by a 01 data byte
-    auto frame = DecodeBinaryFrameAt(buffer, hit);
-    if (!frame) continue;
-    if (frame->Bytes.size() < minBytes || !BinaryFrameIntact(frame->Bytes)) continue;
-    if (!accept(std::string_view(frame->Bytes).substr(0, frame->Bytes.size() - 1))) continue;
-    return frame;
+  size_t from = 0;
+  std::vector<size_t> inner;
+  std::vector<uint8_t> prefix;
+  for (;;) {
+    const size_t hit = NextBinaryFrameStart(buffer, from);
+    if (hit == std::string_view::npos) return std::nullopt;
+    TBinaryFrame frame;
+    inner.clear();
+    const TFrameScan scan = ScanBinaryFrame(buffer, hit, frame, &inner);
+    // Every later candidate runs into the same missing end mark.
+    if (scan == TFrameScan::Incomplete) return std::nullopt;
+    if (scan == TFrameScan::Oversized) {
+      from = hit + 2;
+      continue;
+    }
+    const std::string_view bytes = frame.Bytes;
+    prefix.assign(bytes.size() + 1, 0);
+    for (size_t k = 0; k < bytes.size(); ++k) prefix[k + 1] = prefix[k] ^ static_cast<uint8_t>(bytes[k]);
+    inner.insert(inner.begin(), 0);
+    for (const size_t offset : inner) {
+      const std::string_view candidate = bytes.substr(offset);
+      if (candidate.size() < minBytes) continue;
+      if ((0xFF ^ prefix[bytes.size()] ^ prefix[offset]) != 0) continue;
+      if (!accept(candidate.substr(0, candidate.size() - 1))) continue;
+      return TBinaryFrame{std::string(candidate), frame.End};
+    }
+    from = frame.End;
   }
-  return std::nullopt;
 }

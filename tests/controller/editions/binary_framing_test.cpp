@@ -160,4 +160,68 @@ TEST(BinaryFraming, RandomBodiesSurviveTheRoundTrip) {
   }
 }
 
+// The reply check tries every start mark from the left; it decodes each
+// character once, which has to find exactly what decoding every candidate on
+// its own finds.
+std::optional<TBinaryFrame> EveryCandidateOnItsOwn(const std::string& buffer, uint8_t sender) {
+  for (size_t hit = buffer.find("\x1B\x01", 0, 2); hit != std::string::npos; hit = buffer.find("\x1B\x01", hit + 2, 2)) {
+    if (hit > 0 && buffer[hit - 1] == '\x1B') continue;
+    std::string bytes;
+    size_t i = hit;
+    bool ended = false;
+    while (i + 1 < buffer.size() || (i < buffer.size() && buffer[i] != '\x1B')) {
+      if (buffer[i] != '\x1B') {
+        bytes += buffer[i++];
+        continue;
+      }
+      const uint8_t n = static_cast<uint8_t>(buffer[i + 1]);
+      i += 2;
+      if (n == 0) {
+        ended = true;
+        break;
+      }
+      if (n == 1) continue;
+      if (n == 0x1B) bytes += '\x1B';
+      else bytes.append(n, '\0');
+    }
+    if (!ended || bytes.size() < 4) continue;
+    uint8_t x = 0xFF;
+    for (unsigned char c : bytes) x ^= c;
+    if (x != 0 || static_cast<uint8_t>(bytes[0]) != sender) continue;
+    return TBinaryFrame{bytes, i};
+  }
+  return std::nullopt;
+}
+
+TEST(BinaryReply, FindsWhatDecodingEveryCandidateFinds) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"\x1B\x01", "\x1B", std::string("\x1B\x00", 2), "\x1B\x1B", "\x1B\x03",
+                                std::string(1, '\0'), "\x01", "A"};
+  int found = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string buffer;
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) {
+      if (random() % 6 == 0) {
+        std::string body = {static_cast<char>(random() % 2), '\x01', static_cast<char>(random() % 3)};
+        if (random() % 2) body += pieces[random() % 8];
+        buffer += FrameBinaryRequest(body);
+      } else {
+        buffer += pieces[random() % 8];
+      }
+    }
+    const uint8_t sender = static_cast<uint8_t>(random() % 2);
+    const auto expected = EveryCandidateOnItsOwn(buffer, sender);
+    const auto actual = FindBinaryFrame(buffer, 4, [sender](std::string_view b) {
+      return static_cast<uint8_t>(b[0]) == sender;
+    });
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << hex::FromBytes(buffer);
+    if (!expected) continue;
+    ++found;
+    EXPECT_EQ(hex::FromBytes(actual->Bytes), hex::FromBytes(expected->Bytes)) << hex::FromBytes(buffer);
+    EXPECT_EQ(actual->End, expected->End) << hex::FromBytes(buffer);
+  }
+  EXPECT_GT(found, 1000);
+}
+
 }  // namespace
