@@ -2,11 +2,12 @@
 //
 //   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
-//          [--late MS] [--interim N]
+//          [--late MS] [--interim N] [--binary]
 //
 // Without --tcp it serves a pseudo-terminal and prints the path to open; with
 // --tcp it listens on 127.0.0.1:PORT (0: any free port) and prints the port.
 // --image loads a raw configuration image (.map) into the configuration memory.
+// --binary speaks the binary framing instead of the ASCII one.
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -15,9 +16,12 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "sim/okv_simulator.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_binary_framing.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
-               "              [--late MS] [--interim N]\n";
+               "              [--late MS] [--interim N] [--binary]\n";
   return 2;
 }
 
@@ -37,6 +41,7 @@ int Usage() {
 int main(int argc, char** argv) {
   sim::TOkvSimulator simulator;
   sim::TSimFaults faults;
+  const auto baseCommands = sim::RegisterBaseCommands(simulator);
   int tcpPort = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -60,6 +65,7 @@ int main(int argc, char** argv) {
       else if (arg == "--bad-check") faults.WrongChecksum = true;
       else if (arg == "--status") faults.Status = static_cast<uint8_t>(number());
       else if (arg == "--late") faults.LateReplyMs = number();
+      else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;

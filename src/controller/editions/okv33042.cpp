@@ -527,6 +527,7 @@ void TOkv33042::ReadConfiguration() {
   ReadData(0, static_cast<uint32_t>(size), 2, data);
   if (KeepLoadedImage) SetLoadedImage(data);
   if (LastResult().Code == 0) ParseImage(data, 0);
+  DetailDone();
 }
 
 void TOkv33042::WriteConfiguration() {
@@ -536,6 +537,7 @@ void TOkv33042::WriteConfiguration() {
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", (size + block - 1) / block * 12 + 12, 1);
   WriteData(0, text, static_cast<uint32_t>(size), 2);
+  DetailDone();
 }
 
 void TOkv33042::ParseImage(const std::string& Image, int /*SkipTail*/) {
@@ -582,6 +584,7 @@ bool TOkv33042::ReadEarlyTransitions(int Address) {
   DoAction(0, "Чтение раннего времени переходов", 12, 1);
   std::string data;
   ReadData(Address, 6, 2, data);
+  DetailDone();
   if (LastResult().Code != 0) return false;
   const std::string bytes = HexToBytes(data);
   if (bytes.size() < 6) return false;
@@ -612,6 +615,7 @@ bool TOkv33042::WriteEarlyTransitions(int Address) {
   }
   DoAction(0, "Запись раннего времени переходов", 12, 1);
   WriteData(Address, text, 6, 2);
+  DetailDone();
   return LastResult().Code == 0;
 }
 
