@@ -438,6 +438,35 @@ TEST_F(BaseControllerSim, EarlyTransitions) {
   EXPECT_EQ(hex::FromBytes(controller().ReadMemory(sim::TSimMemory::Config, 0x0200, 6)), "130100110604");
 }
 
+TEST_F(BaseControllerSim, PasswordNeverReachesObservers) {
+  controller().SetPassword("7654321");
+  device().SetControllerPassword("7654321");
+  std::vector<std::string> seen;
+  device().OnSendPacket = [&seen](TCustomDevice*, const std::string& packet, const std::string& data) {
+    seen.push_back(packet);
+    seen.push_back(data);
+  };
+  ASSERT_TRUE(device().EnterServiceMode());
+  EXPECT_TRUE(controller().ServiceMode());
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& text : seen) {
+    EXPECT_EQ(text.find("7654321"), std::string::npos);
+    EXPECT_EQ(text.find("37363534333231"), std::string::npos);
+  }
+}
+
+TEST_F(BaseControllerSim, SameCommandsInTheAsciiFraming) {
+  controller().SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+  device().SetBinaryProtocol(false);
+  device().WriteData(0x0300, "1B0001", 3, 2);
+  ASSERT_EQ(device().LastResult().Code, 0);
+  std::string data;
+  device().ReadData(0x0300, 3, 2, data);
+  ASSERT_EQ(device().LastResult().Code, 0);
+  EXPECT_EQ(data, "1B0001");
+  EXPECT_DOUBLE_EQ(device().ReadClock(), At(2024, 6, 15, 12, 30));
+}
+
 // ------------------------------------------------------------------ .map files
 
 class MapFile : public ::testing::Test {
