@@ -1,0 +1,108 @@
+#pragma once
+// The controller component of the 3304.2LK edition. It keeps the base
+// controller's framings and commands and adds the LK image object, the memory
+// commands of every memory kind, the batched "AA" memory read and the
+// section-by-section read of the configuration image.
+//
+// The batched read is the one place where the reader thread writes into
+// controller state: CheckReceivedData stores each batch reply in BatchResults
+// under the engine's state lock, while the waiting thread set the batch fields
+// up before sending and reads them only after the transaction ended.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controller/editions/okv33042.h"
+
+class TOkv33042LKEprom;
+
+// Memory kinds of the memory commands and descriptors.
+inline constexpr uint8_t kMemRam = 0;
+inline constexpr uint8_t kMemFlash = 1;
+inline constexpr uint8_t kMemEprom = 2;
+inline constexpr uint8_t kMemIram = 3;
+// The names of the memory kinds in progress texts ("" for an unknown kind).
+std::string MemoryKindName(uint8_t Mode);
+
+class TOkv33042LK : public TOkv33042 {
+ public:
+  TOkv33042LK();
+  ~TOkv33042LK() override;
+
+  // The image object as an LK image (nullptr only when a subclass put another
+  // kind of object in place).
+  TOkv33042LKEprom* Eprom() const;
+
+  // The last mode read by the work-mode command.
+  int WorkMode = 0;
+  // Image offset of the adapter list.
+  int AdapterBaseAddr() const { return adapterBaseAddr_; }
+  virtual int GetAdapterListAddress() const { return adapterBaseAddr_; }
+
+  // Batch long reads through "AA" (the program setting ComplexCommand; off for
+  // controllers created elsewhere).
+  bool UseComplexCommand = false;
+
+  // One memory read command (Count <= 255) of memory kind Mode; Data gets
+  // 2 * Count hex digits.
+  void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) override;
+  // One memory write command of Count bytes given as hex text. IRAM is never written.
+  void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
+  void CheckReceivedData(std::string& Buffer) override;
+  // Reads a range of any length; with UseComplexCommand through "AA" batches.
+  void ReadData(int Address, uint32_t Count, uint8_t Mode, std::string& Data) override;
+
+  // Runs command texts through "AA" batches; Results gets one line per command
+  // (empty: no reply). True when the run ended with result 0.
+  bool ExecuteBatch(const std::vector<std::string>& Commands, std::vector<std::string>& Results, bool RetryMissing);
+
+  // Reads the image area by area and parses it.
+  void ReadConfiguration() override;
+  void ReadConfigurationSections();
+  // The LK build yields only the used part of the image: the write sends
+  // exactly that text and nothing of an earlier, longer image.
+  void WriteConfiguration() override;
+
+  // The analysis program between the image object's ProgramDesc and the controller.
+  void ReadAnalysisProgram();
+  void WriteAnalysisProgram();
+
+  // Image text operations (okv33042_lk_image.cpp).
+  void SaveImageToFile(const std::string& FileName) override;
+  void ParseImage(const std::string& Image, int SkipTail) override;
+  void BuildImage(std::string& Image) override;
+  long double ReadImageField(const std::string& Image, int BaseOffset, int Index);
+  void WriteImageField(std::string& Image, int BaseOffset, int Index, long double Value);
+  int ParseRoutes(const std::string& Image);
+  void BuildRoutes(std::string& Image);
+  void ParseBlockTable(const std::string& Image, int Offset);
+  void ParseAnalysisProgramDescriptor(const std::string& Image);
+
+  uint8_t DefaultMajorVersion() override { return 19; }
+  int GetAdapterTypeCount() const override;
+  void GetAdapterType(int Index, TAdapterRegistryEntry& Entry) const override;
+  TAdapterClass GetAdapterClass(int Index) const override;
+
+ protected:
+  // For editions that bring their own image object.
+  explicit TOkv33042LK(std::unique_ptr<TCustomEprom> eprom);
+
+  // The command text of one read of memory kind Mode (empty for an unknown kind).
+  static std::string ReadCommand(int Address, int Count, uint8_t Mode);
+  // The inherited block-by-block read.
+  void ReadDataPlain(int Address, uint32_t Count, uint8_t Mode, std::string& Data);
+
+  // Batch state. Set by the waiting thread before an "AA" is sent, filled by
+  // CheckReceivedData under the state lock, read after the transaction ended.
+  std::vector<std::string>* BatchResults = nullptr;
+  int BatchStart = 0;
+  int BatchLast = 0;
+  std::vector<int> BatchIndexMap;
+
+ private:
+  // Sends one "AA" carrying Count commands (Payload: their length bytes and
+  // texts as hex) with sequence number Sequence.
+  void SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier);
+  const int adapterBaseAddr_ = 768;
+};
