@@ -7,20 +7,13 @@
 
 #include "common/debug_log.h"
 #include "controller/user_interface.h"
+#include "link/wait_pump.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWaitSliceMs = 100;
-
-std::mutex g_pumpMutex;
-std::function<void()> g_pumpHook;
-
-std::function<void()> PumpHook() {
-  std::lock_guard lock(g_pumpMutex);
-  return g_pumpHook;
-}
 
 TResultCode Standard(int code) {
   const TResultCode* row = FindStandardResult(code);
@@ -34,10 +27,8 @@ int ElapsedMs(Clock::time_point since) {
 
 }  // namespace
 
-void SetTransactionPumpHook(std::function<void()> hook) {
-  std::lock_guard lock(g_pumpMutex);
-  g_pumpHook = std::move(hook);
-}
+// One hook for every wait of the core: the modem driver below waits on it too.
+void SetTransactionPumpHook(std::function<void()> hook) { SetWaitPumpHook(std::move(hook)); }
 
 // ---------------------------------------------------------------- TWaitSignal
 
@@ -377,7 +368,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
     }
     if (notifyReceived) NotifyPacket(ReplyData(), false);
     if (what == kNothing) {
-      if (auto hook = PumpHook()) hook();
+      RunWaitPump();
     }
     try {
       if (ExternalWaitProc2) {

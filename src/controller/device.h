@@ -83,7 +83,8 @@ using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, const TExt
 
 // Runs between the wait slices of every transaction (at most 100 ms apart), in
 // the waiting thread. The program sets it to process pending window events;
-// without one the wait simply goes on. An empty function removes it.
+// without one the wait simply goes on. An empty function removes it. It is the
+// link layer's wait pump (link/wait_pump.h), so the modem's waits use it too.
 void SetTransactionPumpHook(std::function<void()> hook);
 
 // A port whose Send runs the whole exchange in the caller's thread and has
