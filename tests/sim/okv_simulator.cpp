@@ -288,17 +288,27 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     return;
   }
   TSimReply reply;
+  answerFrames_.reset();
   auto handler = handlers_.find(request.Code());
   if (handler == handlers_.end())
     reply.Status = 1;
   else
     reply = handler->second(*this, request);
+  const auto frames = std::move(answerFrames_);
+  answerFrames_.reset();
+  if (frames && frames->empty()) return;
   if (reply.Silent || faults_.Silent) return;
 
   const uint8_t status = faults_.Status.value_or(reply.Status);
   const uint8_t sender = static_cast<uint8_t>(request.Sender + (faults_.WrongSenderId ? 1 : 0));
   const uint8_t address = static_cast<uint8_t>(address_ + (faults_.WrongAddress ? 1 : 0));
-  const std::string final = framing_->FrameReply(sender, address, status, reply.Data, faults_.WrongChecksum);
+  std::string final;
+  if (!frames) {
+    final = framing_->FrameReply(sender, address, status, reply.Data, faults_.WrongChecksum);
+  } else {
+    for (const auto& [frameStatus, data] : *frames)
+      final += framing_->FrameReply(sender, address, faults_.Status.value_or(frameStatus), data, faults_.WrongChecksum);
+  }
   const std::string interim = framing_->FrameReply(sender, address, 0, std::string(), faults_.WrongChecksum);
 
   auto due = earliest;
@@ -479,6 +489,18 @@ void TOkvSimulator::SetFraming(std::unique_ptr<TSimFraming> framing) {
 void TOkvSimulator::RegisterCommand(uint8_t code, THandler handler) {
   std::lock_guard lock(mutex_);
   handlers_[code] = std::move(handler);
+}
+
+TSimReply TOkvSimulator::Dispatch(const TSimRequest& request) {
+  std::lock_guard lock(mutex_);
+  const auto handler = handlers_.find(request.Code());
+  if (handler == handlers_.end()) return TSimReply{1, {}, false};
+  return handler->second(*this, request);
+}
+
+void TOkvSimulator::AnswerWithFrames(std::vector<std::pair<uint8_t, std::string>> frames) {
+  std::lock_guard lock(mutex_);
+  answerFrames_ = std::move(frames);
 }
 
 std::vector<TSimRequest> TOkvSimulator::Requests() const {

@@ -130,6 +130,13 @@ class TOkvSimulator {
   void SetFraming(std::unique_ptr<TSimFraming> framing);
   // Adds or replaces the handler of a command code.
   void RegisterCommand(uint8_t code, THandler handler);
+  // Runs the handler of the request's code as if it had come on the wire
+  // (status 1 when none); for commands that carry other commands.
+  TSimReply Dispatch(const TSimRequest& request);
+  // Called by a handler: its command is answered by these frames (status and
+  // data each) in place of the handler's reply, in order and in one write;
+  // no frames: no answer at all.
+  void AnswerWithFrames(std::vector<std::pair<uint8_t, std::string>> frames);
 
   // Every intact request received (also those not answered), in order.
   std::vector<TSimRequest> Requests() const;
@@ -177,6 +184,7 @@ class TOkvSimulator {
   std::string ram_, flash_, config_, iram_;
 
   std::vector<TSimRequest> requests_;
+  std::optional<std::vector<std::pair<uint8_t, std::string>>> answerFrames_;
   std::string input_;
   std::chrono::steady_clock::time_point inputStart_{};
   std::vector<TOutput> outputs_;
