@@ -15,6 +15,7 @@
 #include "link/serial_port.h"
 #include "link/socket_port.h"
 #include "link/socket_test_server.h"
+#include "link/wait_pump.h"
 
 namespace {
 
@@ -238,6 +239,59 @@ TEST(ModemCommand, RawTextKeepsCaretsAndTildesAndSilenceTimesOut) {
   // Nobody answers the next one.
   EXPECT_EQ(m.modem.RawCommand("AT&V^M", reply, true, 1), 5);
   EXPECT_EQ(m.modem.LastCommand(), 5);
+}
+
+// Sets the program's wait pump for one test.
+struct WaitPumpGuard {
+  explicit WaitPumpGuard(std::function<void()> hook) { SetWaitPumpHook(std::move(hook)); }
+  ~WaitPumpGuard() { SetWaitPumpHook(nullptr); }
+};
+
+TEST(ModemCommand, AnAbortFromThePumpStopsSendingAndTheBreakCommandEndsTheCommand) {
+  struct Case {
+    const char* name;
+    std::function<int(TModem&)> run;
+    int category;
+  } cases[] = {
+      {"raw command",
+       [](TModem& m) {
+         std::string reply = "unchanged";
+         const int category = m.RawCommand("ATD~~~~5^M", reply, true, 5);
+         EXPECT_EQ(reply, "");
+         return category;
+       },
+       4},
+      {"hang-up string",
+       [](TModem& m) {
+         m.Settings().HangUp = "ATD~~~~5^M";
+         return m.HangUpByCommand();
+       },
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemOnLine m;
+    bool aborted = false;
+    // Without an ExternalWaitProc the waits run the program's pump, which
+    // handles the window's Abort button; the pauses between pieces run it too.
+    // The button is pressed once the first piece has reached the modem.
+    WaitPumpGuard guard([&] {
+      if (!aborted && m.peer.Received() == "ATD") {
+        aborted = true;
+        m.modem.Abort();
+      }
+    });
+    LinkRecorder rec(m.modem);
+    EXPECT_EQ(c.run(m.modem), c.category);
+    EXPECT_TRUE(aborted);
+    EXPECT_EQ(m.modem.LastCommand(), 4);
+    EXPECT_EQ(m.modem.Action(), -1);
+    // The pieces after the abort never went out; the break command did.
+    EXPECT_TRUE(m.peer.WaitReceived("ATD\r"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(m.peer.Received(), "ATD\r");
+    EXPECT_EQ(rec.Get(rec.sent), (std::vector<std::string>{"ATD", "\r"}));
+  }
 }
 
 TEST(ModemCommand, APortThatCannotOpenEndsTheCommandWithCategory6) {
