@@ -166,6 +166,7 @@ void TModemCommands::SetDefaults() {
 
 void TModemCommands::Clear() {
   std::lock_guard lock(mutex_);
+  for (auto& item : items_) retired_.push_back(std::move(item));
   items_.clear();
 }
 

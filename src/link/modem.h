@@ -96,8 +96,9 @@ class TModemCategorySet {
 
 // The response categories. The list is shared between the thread that edits
 // the settings and the port's reader that matches against it, so every list
-// operation takes the list's lock. A message pointer stays valid until the
-// list is cleared.
+// operation takes the list's lock. A message pointer stays valid as long as
+// the list itself: the modem's LastMessage may point into categories that the
+// settings dialog has since replaced.
 class TModemCommands {
  public:
   static constexpr int MaxCommands = 10;
@@ -128,6 +129,7 @@ class TModemCommands {
   friend class TModemCommand;
   mutable std::recursive_mutex mutex_;
   std::vector<std::unique_ptr<TModemCommand>> items_;
+  std::vector<std::unique_ptr<TModemCommand>> retired_;  // cleared, kept for pointers still held
   TModemCategorySet allowed_;
 };
 

@@ -390,6 +390,15 @@ TEST(ModemCategories, AllowedSetsListLimitAndCopies) {
   for (int i = commands.Items().size(); i < 10; ++i) EXPECT_NE(commands.AddCommand("x", 9), nullptr);
   EXPECT_EQ(commands.AddCommand("eleventh", 10), nullptr);
 
+  // A window may still hold the modem's last message when the settings
+  // dialog replaces the categories.
+  commands.SetAllowed({2});
+  TModemMessage* held = commands.Match("BUSY").second;
+  ASSERT_NE(held, nullptr);
+  commands.SetDefaults();
+  EXPECT_EQ(held->Text, "Линия занята !");
+  EXPECT_EQ(held->Owner->Name, "Связь не установлена");
+
   TModemSettings target;
   TModem modem;
   modem.Settings().UseDCD = false;
