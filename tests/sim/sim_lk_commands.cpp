@@ -28,6 +28,7 @@ TSimReply Read(TOkvSimulator& sim, const TSimRequest& r, TSimMemory kind, size_t
   uint8_t status = 0;
   if (faults != nullptr) {
     std::lock_guard lock(faults->Mutex);
+    if (faults->RefuseFrom >= 0 && static_cast<int64_t>(address + count) > faults->RefuseFrom) return TSimReply{2, {}, false};
     if (faults->ReadFaultCount != 0) {
       if (faults->ReadFaultCount > 0) --faults->ReadFaultCount;
       if (faults->ReadLengthDelta > 0) data.append(static_cast<size_t>(faults->ReadLengthDelta), '\x5A');

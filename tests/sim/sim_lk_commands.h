@@ -37,6 +37,7 @@ struct TSimLKState {
   int ReadCountDelta = 0;   // added to the count byte of the reply
   uint8_t ReadStatus = 0;   // status of the reply (data kept)
   int ReadFaultCount = -1;  // how many reads get these faults (-1: all)
+  int64_t RefuseFrom = -1;  // reads that end above this address get status 2 (-1: none)
 
   std::vector<TSimBatch> Batches;  // every "AA" received, in order
 };
