@@ -180,6 +180,8 @@ void TOkvSimulator::Stop() {
   CloseConnectionLocked();
   if (listenFd_ >= 0) close(listenFd_);
   listenFd_ = -1;
+  datagram_ = relay_ = false;
+  stage_ = TLinkStage::Serving;
 }
 
 void TOkvSimulator::CloseChannel() {
@@ -242,12 +244,13 @@ void TOkvSimulator::ServiceLoop() {
         const int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         connFd_ = fd;
+        OnAcceptedLocked();
       }
     }
     if (connIndex >= 0 && connFd_ == fds[connIndex].fd && (fds[connIndex].revents & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = read(connFd_, buffer.data(), buffer.size());
+      const ssize_t n = ReadChannelLocked(buffer.data(), buffer.size());
       if (n > 0) {
-        OnBytes(buffer.substr(0, static_cast<size_t>(n)));
+        OnChannelBytesLocked(buffer.substr(0, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // The client went away: a socket is closed and the next one accepted;
         // a pty master stays (the client may open the slave again).
@@ -356,7 +359,7 @@ void TOkvSimulator::FlushDue() {
       size_t n = out.Bytes.size();
       if (out.Interval.count() > 0)
         n = std::min<size_t>(n, static_cast<size_t>((now - out.Due) / out.Interval) + 1);
-      const ssize_t written = write(connFd_, out.Bytes.data(), n);
+      const ssize_t written = WriteChannelLocked(out.Bytes.data(), n);
       if (written < 0) {
         if (errno == EAGAIN || errno == EINTR) break;
         CloseConnectionLocked();

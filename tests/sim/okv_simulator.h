@@ -7,7 +7,10 @@
 // of handlers that later editions extend (RegisterCommand).
 //
 // Channels: a pseudo-terminal (the simulator owns the master and hands out the
-// slave's path) or a loopback TCP listener (one connection at a time).
+// slave's path), a loopback TCP listener (one connection at a time), loopback
+// UDP (replies go to the sender of the last datagram), or a TCP listener that
+// plays a relay in front of the controller. A TCP connection may first have to
+// answer a password prompt (SetLinkGreeting).
 //
 // Fault switches (TSimFaults) change how the next replies go out: silence, a
 // reply split into single bytes, a wrong check, a wrong sender id, a forced
@@ -25,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace sim {
@@ -100,6 +105,23 @@ class TOkvSimulator {
   std::string StartPty();
   // Listens on 127.0.0.1 (port 0: any free one); returns the port.
   int StartTcp(int port = 0);
+  // Serves datagrams on 127.0.0.1 (port 0: any free one); returns the port.
+  // Replies go to the sender of the last datagram received.
+  int StartUdp(int port = 0);
+  // Listens like StartTcp, but plays a relay: every connection gets the relay
+  // greeting, must ask "OPEN %.07d" for `relayId` (no line end) and is then
+  // answered "CONNECT\r\n" and carries the controller's bytes. A request for
+  // another number is answered "ERROR\r\n" and the connection closed.
+  int StartRelay(int relayId, int port = 0);
+  void SetRelayGreeting(const std::string& text);  // at most 12 bytes
+  // With a password: a TCP connection (after the relay, if any) first gets
+  // `prompt` and must answer the password and CR LF; it is answered "OK\r\n",
+  // or "ERROR\r\n" and closed when the answer is wrong. Empty password: off.
+  void SetLinkGreeting(const std::string& prompt, const std::string& password);
+  // The relay requests received, as they came (a refused one up to its length).
+  std::vector<std::string> RelayRequests() const;
+  int LinkPasswordsAccepted() const;
+  int LinkPasswordsRefused() const;
   void Stop();
   // Closes the current connection (pty master or accepted socket) now.
   void CloseChannel();
@@ -196,6 +218,30 @@ class TOkvSimulator {
   int ptySlaveFd_ = -1;
   bool running_ = false;
   std::thread thread_;
+
+  // Network channels (sim_transports.cpp).
+  enum class TLinkStage { Serving, Relay, Greeting, Refused };
+  void OnAcceptedLocked();
+  void OnChannelBytesLocked(const std::string& bytes);
+  void StartLinkGreetingLocked();
+  void QueueTextLocked(const std::string& text, bool closeAfter);
+  void RefuseLocked();
+  ssize_t ReadChannelLocked(char* buffer, size_t size);
+  ssize_t WriteChannelLocked(const char* bytes, size_t size);
+
+  bool datagram_ = false;
+  sockaddr_storage peer_{};
+  socklen_t peerLength_ = 0;
+  bool relay_ = false;
+  int relayId_ = 0;
+  std::string relayGreeting_ = "RELAY\r\n";
+  std::string linkPrompt_ = "password: ";
+  std::string linkPassword_;
+  TLinkStage stage_ = TLinkStage::Serving;
+  std::string handshake_;
+  std::vector<std::string> relayRequests_;
+  int linkAccepted_ = 0;
+  int linkRefused_ = 0;
 };
 
 }  // namespace sim

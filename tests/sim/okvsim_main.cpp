@@ -3,9 +3,14 @@
 //   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
 //          [--late MS] [--interim N] [--binary]
+//          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
+//          [--link-password TEXT [--link-prompt TEXT]]
 //
-// Without --tcp it serves a pseudo-terminal and prints the path to open; with
-// --tcp it listens on 127.0.0.1:PORT (0: any free port) and prints the port.
+// Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
+// path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
+// prints the port. --udp serves datagrams on 127.0.0.1:PORT. --relay listens
+// like --tcp but plays a relay that connects "OPEN" requests for device N.
+// --link-password makes every TCP connection answer a password prompt first.
 // --image loads a raw configuration image (.map) into the configuration memory.
 // --binary speaks the binary framing instead of the ASCII one.
 // It runs until interrupted, then prints the number of requests served.
@@ -32,7 +37,9 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
-               "              [--late MS] [--interim N] [--binary]\n";
+               "              [--late MS] [--interim N] [--binary]\n"
+               "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
+               "              [--link-password TEXT [--link-prompt TEXT]]\n";
   return 2;
 }
 
@@ -43,6 +50,11 @@ int main(int argc, char** argv) {
   sim::TSimFaults faults;
   const auto baseCommands = sim::RegisterBaseCommands(simulator);
   int tcpPort = -1;
+  int udpPort = -1;
+  int relayPort = -1;
+  int relayId = -1;
+  std::string linkPrompt = "password: ";
+  std::string linkPassword;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -55,6 +67,12 @@ int main(int argc, char** argv) {
     auto number = [&]() { return std::stoi(value(), nullptr, 0); };
     try {
       if (arg == "--tcp") tcpPort = number();
+      else if (arg == "--udp") udpPort = number();
+      else if (arg == "--relay") relayPort = number();
+      else if (arg == "--relay-id") relayId = number();
+      else if (arg == "--relay-greeting") simulator.SetRelayGreeting(value());
+      else if (arg == "--link-password") linkPassword = value();
+      else if (arg == "--link-prompt") linkPrompt = value();
       else if (arg == "--address") simulator.SetAddress(static_cast<uint8_t>(number()));
       else if (arg == "--serial") simulator.SetSerialNumber(static_cast<uint16_t>(number()));
       else if (arg == "--password") simulator.SetPassword(value());
@@ -85,6 +103,8 @@ int main(int argc, char** argv) {
     }
   }
   simulator.SetFaults(faults);
+  if ((tcpPort >= 0) + (udpPort >= 0) + (relayPort >= 0) > 1 || (relayPort >= 0) != (relayId >= 0)) return Usage();
+  simulator.SetLinkGreeting(linkPrompt, linkPassword);
 
   struct sigaction action {};
   action.sa_handler = OnSignal;
@@ -94,6 +114,11 @@ int main(int argc, char** argv) {
   try {
     if (tcpPort >= 0)
       std::cout << "okvsim: listening on 127.0.0.1:" << simulator.StartTcp(tcpPort) << std::endl;
+    else if (udpPort >= 0)
+      std::cout << "okvsim: serving datagrams on 127.0.0.1:" << simulator.StartUdp(udpPort) << std::endl;
+    else if (relayPort >= 0)
+      std::cout << "okvsim: relay for device " << relayId << " listening on 127.0.0.1:"
+                << simulator.StartRelay(relayId, relayPort) << std::endl;
     else
       std::cout << "okvsim: serving " << simulator.StartPty() << std::endl;
   } catch (const std::exception& e) {
