@@ -1,0 +1,591 @@
+// The 3304.2LK configuration image: canonical images build, parse and build
+// to the same text; every adapter type code survives its record; each checksum
+// fails with its own text and stops or goes on; areas whose addresses point
+// outside the text stay empty; the .map file; the image object's operations.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "adapters/adapter_golden_rows.h"
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "common/file_io.h"
+#include "controller/checksums.h"
+#include "controller/value_codec.h"
+#include "lk_image_generator.h"
+
+namespace {
+
+using namespace lk_images;
+
+TOkvRouteFrame RouteFrame(const std::string& request) {
+  TOkvRouteFrame f;
+  f.Request = request;
+  return f;
+}
+
+std::string Build(TOkv33042LK& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+// A controller whose image object holds a random canonical configuration.
+struct TRandomImage {
+  TOkv33042LK device;
+  std::string text;
+  TRandomImage(unsigned seed, const TLKImageShape& shape = {}) {
+    std::mt19937 rng(seed);
+    FillRandomLK(*device.Eprom(), rng, shape);
+    text = Build(device);
+  }
+  TOkv33042LKEprom& e() { return *device.Eprom(); }
+};
+
+TEST(LKImageRoundTrip, CanonicalImagesBuildParseBuildToTheSameText) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    TLKImageShape shape;
+    shape.Routes = seed % 5 != 0;
+    shape.Sender = seed % 4 != 1;
+    shape.ExtendedModemInit = seed % 3 != 0;
+    shape.Asdu = seed % 6 != 2;
+    shape.BlockTable = seed % 7 != 3;
+    shape.Program = seed % 2 == 0;
+    if (seed % 10 == 0) shape.Adapters = 255;
+    TRandomImage source(seed, shape);
+    TOkv33042LK loaded;
+    loaded.ParseImage(source.text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    const TOkv33042LKEprom& e = *loaded.Eprom();
+    EXPECT_EQ(e.ImageCrc, Crc32Update(0, source.text.data(), source.text.size()));
+    EXPECT_EQ(e.AdapterCount, static_cast<int>(source.e().Adapters.size()));
+    EXPECT_EQ(e.Bases[0].DatabaseType, source.e().Bases[0].DatabaseType);
+    EXPECT_EQ(e.Sender.PeriodCount, source.e().Sender.PeriodCount);
+    EXPECT_EQ(e.ExtendedModemInit, source.e().ExtendedModemInit);
+    EXPECT_EQ(e.AsduText, source.e().AsduText);
+    EXPECT_EQ(e.BlockTable, source.e().BlockTable);
+    EXPECT_EQ(e.ProgramDesc, source.e().ProgramDesc);
+    EXPECT_EQ(e.PollTimeRanges, source.e().PollTimeRanges);
+    EXPECT_EQ(e.DevicePassword, source.e().DevicePassword);
+    const std::string again = Build(loaded);
+    ASSERT_EQ(again, source.text);
+    EXPECT_EQ(loaded.Eprom()->ImageCrc, Crc32Update(0, again.data(), again.size()));
+  }
+}
+
+TEST(LKImageRoundTrip, ImageWithoutAreasEndsAfterTheListChecksum) {
+  TLKImageShape bare{.Adapters = 3, .Routes = false, .Sender = false, .ExtendedModemInit = false,
+                     .Asdu = false, .BlockTable = false, .Program = false};
+  TRandomImage image(7, bare);
+  EXPECT_EQ(image.text.size(), 2u * (768 + 3 * 32 + 1));
+  EXPECT_EQ(Complement(image.text, 768, 96), ByteAt(image.text, 768 + 96));
+
+  TRandomImage empty(8, TLKImageShape{.Adapters = 0, .Routes = false, .Sender = false, .ExtendedModemInit = false,
+                                      .Asdu = false, .BlockTable = false, .Program = false});
+  EXPECT_EQ(empty.text.size(), 2u * 768) << "no adapters, no list checksum byte";
+
+  // With no adapters the routes start at 768.
+  TLKImageShape routesOnly = bare;
+  routesOnly.Adapters = 0;
+  routesOnly.Routes = true;
+  TRandomImage routed(9, routesOnly);
+  EXPECT_EQ(WordAt(routed.text, 683), 768);
+  TOkv33042LK loaded;
+  loaded.ParseImage(routed.text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0);
+  EXPECT_EQ(loaded.Eprom()->Routes->Count(), routed.e().Routes->Count());
+}
+
+// Every code of the registry through one record, the codes above 252 by the
+// 253 escape: the record byte, the class and golden caption, the link fields,
+// the settings and the selection come back.
+TEST(LKImageAdapterRecords, EveryTypeCodeSurvivesItsRecord) {
+  ASSERT_EQ(std::size(kGoldenTypes), static_cast<size_t>(kAdapterTypeCount));
+  std::mt19937 rng(262);
+  TOkv33042LK device;
+  TOkv33042LKEprom& e = *device.Eprom();
+  e.Routes = std::make_unique<TOkvRoutes>(768, false);
+  area_models::RandomRoutes(rng, *e.Routes, 4, 2, 2);
+  for (const TGoldenType& g : kGoldenTypes) AddRandomAdapter(e, rng, g.Code, e.Routes->Count());
+  const std::string text = Build(device);
+  ASSERT_EQ(e.AdapterCount, 255) << "the image holds 255 records";
+
+  // The image holds 255 records; the codes beyond go through a second image.
+  TOkv33042LK tail;
+  for (int code = 256; code <= kAdapterTypeCount; ++code) AddRandomAdapter(*tail.Eprom(), rng, code, 0);
+  const std::string tailText = Build(tail);
+
+  for (const auto* pair : {&device, &tail}) {
+    const TOkv33042LKEprom& source = *pair->Eprom();
+    const std::string& image = pair == &device ? text : tailText;
+    TOkv33042LK loaded;
+    loaded.ParseImage(image, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    const TOkv33042LKEprom& back = *loaded.Eprom();
+    ASSERT_EQ(back.Adapters.size(), std::min<size_t>(source.Adapters.size(), 255));
+    for (size_t i = 0; i < back.Adapters.size(); ++i) {
+      const auto& a = *source.GetSeriesAdapter(static_cast<int>(i));
+      const auto& b = *back.GetSeriesAdapter(static_cast<int>(i));
+      const TGoldenType& g = kGoldenTypes[a.TypeCode() - 1];
+      SCOPED_TRACE(testing::Message() << "code " << g.Code << " " << g.ClassName);
+      const int at = 768 + 32 * static_cast<int>(i);
+      EXPECT_EQ(ByteAt(image, at), g.Code > 252 ? 253 : g.Code);
+      if (g.Code > 252) {
+        EXPECT_EQ(ByteAt(image, at + 6), g.Code - 252);
+      }
+      EXPECT_EQ(b.TypeCode(), g.Code);
+      EXPECT_EQ(b.ClassType(), FindAdapterClass(g.Code));
+      EXPECT_EQ(b.Caption(), a.Caption());
+      EXPECT_EQ(b.Caption().rfind(g.Caption, 0), 0u);
+      EXPECT_NE(b.Caption().find("№" + std::to_string(b.GetAddress())), std::string::npos);
+      EXPECT_EQ(b.NetAddr, a.NetAddr);
+      EXPECT_EQ(b.Route, a.Route);
+      if (a.Route < 0) {
+        EXPECT_EQ(b.Channel, a.Channel);
+        EXPECT_EQ(b.GatewayAddress, a.GatewayAddress);
+        EXPECT_EQ(b.Coprocessor, a.Coprocessor);
+        EXPECT_EQ(b.GateType, a.GateType);
+      } else {
+        const TOkvRoute& first = back.Routes->Routes[static_cast<size_t>(a.Route)].Variants.empty()
+                                     ? TOkvRoute{}
+                                     : back.Routes->Routes[static_cast<size_t>(a.Route)].Variants.front();
+        EXPECT_EQ(b.Channel, first.Channel);
+        EXPECT_EQ(b.Coprocessor, first.Coprocessor);
+      }
+      EXPECT_EQ(b.Speed, a.Speed);
+      EXPECT_EQ(b.FrameFormat, a.FrameFormat);
+      EXPECT_EQ(b.InterfaceKind, a.InterfaceKind);
+      EXPECT_EQ(b.Timeout, a.Timeout);
+      EXPECT_EQ(b.Retries, a.Retries);
+      EXPECT_EQ(b.Settings(), a.Settings());
+      EXPECT_EQ(b.GetParameterMask(), a.GetParameterMask());
+    }
+    EXPECT_EQ(Build(loaded), image);
+  }
+}
+
+TEST(LKImageAdapterRecords, EscapeByteCannotBeEditedAway) {
+  TOkv33042LK device;
+  std::mt19937 rng(5);
+  auto& a = AddRandomAdapter(*device.Eprom(), rng, 256, 0);
+  a.SetSettingsByte(0, 0x33);  // an edit of the settings must not change the type
+  const std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 768), 253);
+  EXPECT_EQ(ByteAt(text, 774), 4);
+  TOkv33042LK loaded;
+  loaded.ParseImage(text, 0);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->TypeCode(), 256);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->ClassType(), FindAdapterClass(256));
+}
+
+TEST(LKImageAdapterRecords, RouteNumbersInTheChannelAndRetriesBytes) {
+  TOkv33042LK device;
+  TOkv33042LKEprom& e = *device.Eprom();
+  e.Routes = std::make_unique<TOkvRoutes>(768, false);
+  for (int r = 0; r < 200; ++r) AddConnectFrame(e.Routes->Routes[static_cast<size_t>(e.Routes->AddRoute())].Variants[0],
+                                                e.Routes->Frames.AddFrame(RouteFrame("41")));
+  e.Routes->Routes[195].Variants[0].Channel = 2;
+  e.Routes->Routes[195].Variants[0].Coprocessor = 1;
+  std::mt19937 rng(1);
+  auto& a = AddRandomAdapter(e, rng, 13, 1);
+  a.Route = 195;
+  a.Retries = 7;
+  std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 770), 3 * 8 + 5) << "channel 5, bits 0..4 of 195";
+  EXPECT_EQ(ByteAt(text, 773), 0x40 + 7) << "bits 5..6 of 195 beside the retries";
+
+  TOkv33042LK loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  const auto& b = *loaded.Eprom()->GetSeriesAdapter(0);
+  EXPECT_EQ(b.Route, 195);
+  EXPECT_EQ(b.Channel, 2);
+  EXPECT_EQ(b.Coprocessor, 1);
+
+  // A route number not below the route count: no route, channel 0.
+  PutByte(text, 770, 31 * 8 + 5);
+  PutByte(text, 773, 0x60 + 7);
+  MendChecksums(text);
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->Route, -1);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->Channel, 0);
+}
+
+TEST(LKImageBases, UsedBasesArePackedAndRangesStayByIndex) {
+  TOkv33042LK device;
+  TOkv33042LKEprom& e = *device.Eprom();
+  e.Bases[0].DatabaseType = kBasePeriodic;
+  e.Bases[0].RecordLength = 11;
+  e.Bases[2].DatabaseType = kBaseAlarm;
+  e.Bases[2].RecordLength = 22;
+  e.Bases[2].UseBlockTable = true;
+  e.Bases[2].BlockTableIndex = 0;
+  e.BlockTable = {{2, 5, 6, 7, 8}};
+  e.PollTimeRanges[0] = {0, 2};
+  e.PollTimeRanges[2] = {2, 3};
+  e.PollTimeRanges[3] = {5, 1};  // base 3 unused: not written
+  e.AsduAddress = 2000;
+  e.AsduText = "0102030405";
+  const std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 9), 2);
+  EXPECT_EQ(ByteAt(text, 256), kBasePeriodic);
+  EXPECT_EQ(ByteAt(text, 256 + 48), kBaseAlarm + 128);
+  EXPECT_EQ(ByteAt(text, 256 + 2 * 48 + 47), 255) << "an empty slot carries checksum 255";
+  EXPECT_EQ(ByteAt(text, 239), 0);
+  EXPECT_EQ(ByteAt(text, 240), 1);
+  EXPECT_EQ(ByteAt(text, 241), 0xFF) << "range of base 1 (unused)";
+  EXPECT_EQ(ByteAt(text, 243), 2);
+  EXPECT_EQ(ByteAt(text, 244), 4);
+  EXPECT_EQ(ByteAt(text, 245), 0xFF);
+  // Byte 763 ends the ASDU length and starts the block-table address.
+  EXPECT_EQ(ByteAt(text, 762), 5);
+  EXPECT_EQ(WordAt(text, 763), 2005);
+  EXPECT_EQ(ByteAt(text, 2005), 2 * 64 + 5);
+
+  TOkv33042LK loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  const TOkv33042LKEprom& back = *loaded.Eprom();
+  EXPECT_EQ(back.Bases[1].DatabaseType, kBaseAlarm) << "base 2 comes back as element 1";
+  EXPECT_EQ(back.Bases[1].RecordLength, 22);
+  EXPECT_EQ(back.Bases[2].DatabaseType, kBaseUnused);
+  EXPECT_EQ(back.MaxBlockTableIndex, 0);
+  EXPECT_EQ(back.BlockTable, e.BlockTable);
+  EXPECT_EQ(back.AsduText, "0102030405") << "both the ASDU and the block table stay readable";
+}
+
+TEST(LKImagePollTimes, PairsAndTheirDayFractions) {
+  TRandomImage image(3, TLKImageShape{.Adapters = 0, .Routes = false, .Sender = false});
+  std::string text = image.text;
+  const struct {
+    int hour, minute;
+    double expected;
+  } rows[] = {{0x00, 0x00, 0.0}, {0xFF, 0xFF, -1.0}, {0x12, 0x30, (12 * 60 + 30) / 1440.0 + 1e-9}, {0x1A, 0x00, -1.0},
+              {0x23, 0x59, (23 * 60 + 59) / 1440.0 + 1e-9}};
+  for (int i = 0; i < 5; ++i) {
+    PutByte(text, 15 + 2 * i, rows[i].hour);
+    PutByte(text, 16 + 2 * i, rows[i].minute);
+  }
+  for (int i = 5; i < kLKPollTimeCount; ++i) PutWord(text, 15 + 2 * i, 0xFFFF);
+  MendChecksums(text);
+  TOkv33042LK loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(loaded.Eprom()->PollTimes[static_cast<size_t>(i)], rows[i].expected) << i;
+  EXPECT_EQ(loaded.Eprom()->PollTimeCount, 5);
+}
+
+// ------------------------------------------------------------- checksums
+
+struct TChecksumRow {
+  const char* name;
+  std::function<void(std::string&, const TOkv33042LKEprom&)> damage;
+  std::string text;
+  bool stops;
+};
+
+// One row per checksum: the damage, the exact text and whether the parse goes on.
+TEST(LKImageChecksums, EachChecksumFailsWithItsTextAndStopsOrGoesOn) {
+  TLKImageShape shape{.Adapters = 6, .Routes = true, .Sender = true, .ExtendedModemInit = true};
+  unsigned seed = 11;
+  // A seed whose image has a modem-init area and at least two bases.
+  for (;; ++seed) {
+    TRandomImage probe(seed, shape);
+    if (probe.e().ExtendedModemInit && ByteAt(probe.text, 9) >= 2 && probe.e().HasRoutes()) break;
+  }
+  TRandomImage source(seed, shape);
+  const TChecksumRow rows[] = {
+      {"header", [](std::string& t, const TOkv33042LKEprom&) { PutByte(t, 2, ByteAt(t, 2) ^ 1); },
+       "Неверная контрольная сумма конфигурации", true},
+      {"adapter list", [](std::string& t, const TOkv33042LKEprom&) { PutByte(t, 769, ByteAt(t, 769) ^ 1); },
+       "Неверная контрольная сумма списка приборов", true},
+      {"base area", [](std::string& t, const TOkv33042LKEprom&) { PutByte(t, 671, ByteAt(t, 671) ^ 1); },
+       "Неверная контрольная сумма описателей баз", true},
+      {"descriptor 1",
+       [](std::string& t, const TOkv33042LKEprom&) {
+         PutByte(t, 256 + 48 + 6, ByteAt(t, 256 + 48 + 6) ^ 1);
+         MendBlock(t, 256, 687 - 256 + 1);
+       },
+       "Неверная контрольная сумма описателя базы №1", false},
+      {"route area",
+       [](std::string& t, const TOkv33042LKEprom&) {
+         const int a = WordAt(t, 683);
+         PutByte(t, a + 1, ByteAt(t, a + 1) ^ 1);
+       },
+       "Неверная контрольная сумма описателей маршрутов", false},
+      {"modem-init area",
+       [](std::string& t, const TOkv33042LKEprom&) {
+         const int a = WordAt(t, 710);
+         PutByte(t, a, ByteAt(t, a) ^ 1);
+       },
+       "Неверная контрольная сумма описателя инициализации модема", false},
+  };
+  for (const TChecksumRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string damaged = source.text;
+    row.damage(damaged, source.e());
+    // The object holds another image first, so that what the parse kept shows.
+    TRandomImage earlier(seed + 1000, TLKImageShape{.Adapters = 9});
+    const std::string before = Build(earlier.device);
+    earlier.device.ParseImage(damaged, 0);
+    EXPECT_EQ(earlier.device.LastResult().Code, 1);
+    EXPECT_EQ(earlier.device.LastResult().Text, row.text);
+    const TOkv33042LKEprom& e = *earlier.device.Eprom();
+    EXPECT_EQ(e.ImageCrc, Crc32Update(0, damaged.data(), damaged.size()));
+    if (std::string(row.name) == "header") {
+      EXPECT_EQ(Build(earlier.device), before) << "the object keeps its earlier content";
+      continue;
+    }
+    EXPECT_EQ(e.SerialNumber, source.e().SerialNumber) << "the header was taken";
+    if (row.stops) {
+      EXPECT_TRUE(e.Adapters.empty()) << "no adapters of the earlier image under the new header";
+      EXPECT_EQ(e.AdapterCount, 0);
+      EXPECT_NE(e.DevicePassword, source.e().DevicePassword) << "nothing behind the failed block was read";
+    } else {
+      EXPECT_EQ(e.Adapters.size(), source.e().Adapters.size());
+      EXPECT_EQ(e.DevicePassword, source.e().DevicePassword) << "the parse went on to the end";
+    }
+  }
+  // What the going-on rows leave empty.
+  std::string damaged = source.text;
+  rows[3].damage(damaged, source.e());
+  TOkv33042LK loaded;
+  loaded.ParseImage(damaged, 0);
+  EXPECT_EQ(loaded.Eprom()->Bases[1].DatabaseType, kBaseUnused);
+  EXPECT_EQ(loaded.Eprom()->Bases[0].DatabaseType, source.e().Bases[0].DatabaseType);
+  damaged = source.text;
+  rows[4].damage(damaged, source.e());
+  loaded.ParseImage(damaged, 0);
+  EXPECT_FALSE(loaded.Eprom()->HasRoutes());
+  for (const auto& a : loaded.Eprom()->Adapters)
+    EXPECT_EQ(dynamic_cast<const TOkv33042SeriesAdapter&>(*a).Route, -1);
+  damaged = source.text;
+  rows[5].damage(damaged, source.e());
+  loaded.ParseImage(damaged, 0);
+  EXPECT_FALSE(loaded.Eprom()->ExtendedModemInit);
+}
+
+// Addresses and lengths that the text carries but cannot hold: the area stays
+// empty, nothing outside the text is touched, the rest of the image is taken.
+TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
+  unsigned seed = 21;
+  for (;; ++seed) {
+    TRandomImage probe(seed, TLKImageShape{.Adapters = 4});
+    if (probe.e().ExtendedModemInit && probe.e().HasSender() && probe.e().HasAnalysisProgram()) break;
+  }
+  TRandomImage source(seed, TLKImageShape{.Adapters = 4});
+  const std::string& good = source.text;
+  const int size = static_cast<int>(good.size() / 2);
+  const struct {
+    const char* name;
+    int at;
+    int word;
+    const char* message;  // nullptr: no message, result 0
+  } rows[] = {
+      {"route length", 685, 0xFFFF, nullptr},
+      {"route address", 683, 0xFFF0, nullptr},
+      {"modem-init length", 712, 0xFFFF, "Неверная контрольная сумма описателя инициализации модема"},
+      {"asdu length", 762, 0xFFFF, nullptr},
+      {"asdu address", 760, 0xFFFE, nullptr},
+      {"program size", 644, 0xFFFF, nullptr},
+      {"sender frames", 656 + 8, 0xFFF0, nullptr},
+      {"sender frames length", 656 + 10, 0xFFFF, nullptr},
+      {"block table address", 763, size - 1, nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = good;
+    PutWord(text, row.at, row.word);
+    MendChecksums(text);
+    TOkv33042LK loaded;
+    loaded.ParseImage(text, 0);
+    EXPECT_EQ(loaded.LastResult().Code, row.message ? 1 : 0) << loaded.LastResult().Text;
+    if (row.message) {
+      EXPECT_EQ(loaded.LastResult().Text, row.message);
+    }
+    EXPECT_EQ(loaded.Eprom()->Adapters.size(), 4u);
+    std::string rebuilt;
+    loaded.BuildImage(rebuilt);
+    EXPECT_LE(rebuilt.size(), 2u * kLKImageSize);
+  }
+}
+
+TEST(LKImageBounds, ShortOrMalformedTextsAreRefusedWhole) {
+  TRandomImage earlier(31, TLKImageShape{.Adapters = 5});
+  TRandomImage other(32, TLKImageShape{.Adapters = 200});
+  const struct {
+    std::string text;
+    const char* message;
+  } rows[] = {
+      {other.text.substr(0, 2 * 700), "Неверный размер конфигурации"},
+      {other.text.substr(0, 2 * 1000), "Неверная контрольная сумма списка приборов"},
+      {other.text.substr(0, 2 * 768 + 1), "Некорректный формат конфигурации"},
+      {"G" + other.text.substr(1), "Некорректный формат конфигурации"},
+  };
+  for (const auto& row : rows) {
+    earlier.device.ParseImage(row.text, 0);
+    EXPECT_EQ(earlier.device.LastResult().Code, 1);
+    EXPECT_EQ(earlier.device.LastResult().Text, row.message);
+  }
+  // The list that runs past the text is a failed list: no adapters, header taken.
+  EXPECT_TRUE(earlier.e().Adapters.empty());
+  earlier.device.ParseImage(other.text.substr(0, 2 * 700), 0);
+  EXPECT_EQ(earlier.e().SerialNumber, other.e().SerialNumber);
+}
+
+// ------------------------------------------------------------- .map file
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("lk_map_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
+TEST(LKImageMapFile, SaveAndLoadGiveTheSameImage) {
+  TRandomImage source(41);
+  const std::string path = TempPath("a.map");
+  source.device.SaveImageToFile(path);
+  ASSERT_EQ(source.device.LastResult().Code, 0);
+  const auto bytes = ReadWholeFile(path);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(*bytes, HexToBytes(source.text));
+
+  TOkv33042LK loaded;
+  loaded.LoadImageFromFile(path);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_EQ(Build(loaded), source.text);
+
+  // A file of the wrong size leaves the image as it was.
+  const std::string shortPath = TempPath("short.map");
+  ASSERT_TRUE(WriteFileAtomic(shortPath, bytes->substr(0, 500)));
+  loaded.LoadImageFromFile(shortPath);
+  EXPECT_EQ(loaded.LastResult().Code, 1);
+  EXPECT_EQ(loaded.LastResult().Text, "Неверный размер конфигурации");
+  EXPECT_EQ(Build(loaded), source.text);
+  EXPECT_EQ(loaded.Eprom()->ImageCrc, Crc32Update(0, source.text.data(), source.text.size()));
+
+  // A file that cannot be written: the old file stays whole.
+  source.device.SaveImageToFile(TempPath("missing-dir") + "/x.map");
+  EXPECT_EQ(source.device.LastResult().Code, 1);
+  EXPECT_EQ(source.device.LastResult().Text, "Ошибка записи в файл!");
+  std::remove(path.c_str());
+  std::remove(shortPath.c_str());
+}
+
+// ------------------------------------------------------------- object operations
+
+TEST(LKImageObject, AssignCopiesEveryAreaDeeply) {
+  TRandomImage source(51);
+  source.e().SetAdapterComment(2, "щит 2");
+  TOkv33042LK copy;
+  copy.Eprom()->Assign(source.e());
+  source.e().Bases[0].AdapterMask[0] ^= 0xFF;
+  if (source.e().Routes) source.e().Routes->Clear();
+  source.e().SetAdapterComment(2, "changed");
+  EXPECT_EQ(copy.Eprom()->GetAdapterComment(2), "щит 2");
+  EXPECT_EQ(copy.Eprom()->GetAdapterComment(1), "");
+  EXPECT_EQ(copy.Eprom()->ImageCrc, Crc32Update(0, source.text.data(), source.text.size()));
+  EXPECT_EQ(Build(copy), source.text);
+}
+
+TEST(LKImageObject, BaseSizesAndRecordAddresses) {
+  TOkv33042LKEprom e;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 3; ++i) {
+    auto& a = AddRandomAdapter(e, rng, 13, 0);  // 16 parameters
+    a.SetParameterMask(i == 1 ? 0 : 0x3);
+  }
+  e.AdapterCount = 3;
+  const int size0 = e.GetSeriesAdapter(0)->DataSize(true);
+  TDatabaseDesc& archive = e.Bases[1];
+  archive.DatabaseType = kBaseArchive;
+  archive.StartAddress = 1000;
+  archive.DateFieldCount = 4;
+  archive.MaxRecords = 10;
+  archive.MaxAdapters = 100;
+  archive.AdapterMask[0] = 0b101;
+  EXPECT_EQ(e.GetBaseBufferSize(1), 1280);
+  EXPECT_EQ(e.GetBaseMemorySize(1), 2 * (4 + 1 + size0) * 10);
+  int recordSize = 0;
+  EXPECT_EQ(e.GetRecordAddress(1, 2, 3, recordSize), 1000 + (5 + size0) * 10 + 3 * (5 + size0));
+  EXPECT_EQ(recordSize, 5 + size0);
+  TDatabaseDesc& periodic = e.Bases[0];
+  periodic.DatabaseType = kBasePeriodic;
+  periodic.StartAddress = 50;
+  periodic.RecordLength = 20;
+  periodic.MaxRecords = 7;
+  periodic.MaxAdapters = 9;
+  periodic.DateFieldCount = 3;
+  periodic.AdapterMask[0] = 0b111;
+  EXPECT_EQ(e.GetRecordAddress(0, 0, 4, recordSize), 50 + 80);
+  EXPECT_EQ(e.GetBaseMemorySize(0), 140);
+  EXPECT_EQ(e.CalcBaseRecordLength(0), 2 + 3 + 2 + 2 * size0);
+  EXPECT_EQ(e.GetRecordAddress(8, 0, 4, recordSize), 0);
+  EXPECT_EQ(e.GetBaseRecordCount(-1, 0), 0);
+  e.CurrentBase = 5;
+  EXPECT_EQ(e.GetRecordCount(), 0) << "an unused base has no records and no division by zero";
+}
+
+TEST(LKImageObject, PollTimeSortingAndBaseRanges) {
+  TOkv33042LKEprom e;
+  const double t[] = {0.5, 0.25, -1.0, 0.25, 0.75};
+  for (int i = 0; i < 5; ++i) e.PollTimes[static_cast<size_t>(i)] = t[i];
+  e.SortPollTimes();
+  EXPECT_EQ(e.PollTimeCount, 3);
+  EXPECT_DOUBLE_EQ(e.PollTimes[0], 0.25);
+  EXPECT_DOUBLE_EQ(e.PollTimes[1], 0.5);
+  EXPECT_DOUBLE_EQ(e.PollTimes[2], 0.75);
+  for (int i = 3; i < kLKPollTimeCount; ++i) EXPECT_LT(e.PollTimes[static_cast<size_t>(i)], 0) << i;
+
+  TOkv33042LKEprom r;
+  const double u[] = {0.3, 0.1, 0.2, 0.9, 0.8};
+  for (int i = 0; i < 5; ++i) r.PollTimes[static_cast<size_t>(i)] = u[i];
+  r.PollTimeRanges[0] = {0, 3};
+  r.PollTimeRanges[4] = {3, 2};
+  r.UpdatePerBasePollTimes();
+  r.SortPollTimes();
+  EXPECT_EQ(r.PollTimeCount, 0);
+  EXPECT_DOUBLE_EQ(r.PollTimes[0], 0.1);
+  EXPECT_DOUBLE_EQ(r.PollTimes[2], 0.3);
+  EXPECT_DOUBLE_EQ(r.PollTimes[3], 0.8);
+  EXPECT_EQ(r.GetPollTimeCount(4), 2);
+  r.DeleteBasePollTimes(0);
+  EXPECT_DOUBLE_EQ(r.PollTimes[0], 0.8);
+  EXPECT_DOUBLE_EQ(r.PollTimes[1], 0.9);
+  EXPECT_LT(r.PollTimes[2], 0);
+  EXPECT_EQ(r.PollTimeRanges[4].First, 0);
+  EXPECT_EQ(r.PollTimeRanges[0].Count, 0);
+  EXPECT_TRUE(r.PerBasePollTimes);
+  r.DeleteBasePollTimes(4);
+  EXPECT_FALSE(r.PerBasePollTimes);
+}
+
+TEST(LKImageObject, PhoneNumberFromTheRoutesDialFrame) {
+  TOkv33042LKEprom e;
+  e.Routes = std::make_unique<TOkvRoutes>(768, false);
+  const int r = e.Routes->AddRoute();
+  TOkvRoute& v = e.Routes->Routes[static_cast<size_t>(r)].Variants[0];
+  AddConnectFrame(v, e.Routes->Frames.AddFrame(RouteFrame(StringToHex("AT\r"))));
+  AddConnectFrame(v, e.Routes->Frames.AddFrame(RouteFrame(StringToHex("atd 8123 \r"))));
+  std::mt19937 rng(1);
+  AddRandomAdapter(e, rng, 13, 0).Route = 0;
+  AddRandomAdapter(e, rng, 13, 0).Route = -1;
+  EXPECT_EQ(e.GetAdapterPhoneNumber(0), "8123");
+  EXPECT_EQ(e.GetAdapterPhoneNumber(1), "");
+  EXPECT_EQ(e.GetAdapterPhoneNumber(7), "");
+}
+
+TEST(LKImageObject, MemorySizePages) {
+  EXPECT_EQ(TopPageToKBytes(511), 128);
+  EXPECT_EQ(KBytesToTopPage(128), 511);
+  EXPECT_EQ(KBytesToTopPage(0), 0);
+  EXPECT_EQ(TopPageToKBytes(0), 0);
+}
+
+}  // namespace
