@@ -304,18 +304,18 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
     const std::string bytes = HexToBytes(reply);
     // A bare "P OK" (no batch header) or a frame with another status stores
     // nothing: a reply already stored is never overwritten by one.
-    if (bytes.size() >= 4 && bytes[0] == '\0') {
+    // The length byte must describe exactly the bytes that follow; a frame
+    // that disagrees is taken for garbage, and its command asked for again.
+    if (bytes.size() >= 4 && bytes[0] == '\0' && bytes.size() - 4 == static_cast<uint8_t>(bytes[3])) {
       const int index = static_cast<uint8_t>(bytes[2]);
-      const size_t length = static_cast<uint8_t>(bytes[3]);
       if (index > BatchLast) {
         SetLastResult(Standard(1));
         return;
       }
       int target = BatchStart + index;
-      if (!BatchIndexMap.empty()) target = index < static_cast<int>(BatchIndexMap.size()) ? BatchIndexMap[static_cast<size_t>(index)] : -1;
-      // The length byte must describe exactly the bytes that follow; a reply
-      // that disagrees is dropped and its command asked for again.
-      if (target >= 0 && static_cast<size_t>(target) < BatchResults->size() && bytes.size() - 4 == length)
+      if (!BatchIndexMap.empty())
+        target = index < static_cast<int>(BatchIndexMap.size()) ? BatchIndexMap[static_cast<size_t>(index)] : -1;
+      if (target >= 0 && static_cast<size_t>(target) < BatchResults->size())
         (*BatchResults)[static_cast<size_t>(target)] = reply;
       if (index == BatchLast) {
         SetLastResult(Standard(0));
