@@ -10,6 +10,7 @@
 #include "common/hex_text.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
+#include "controller/editions/lk_image_generator.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_lk_commands.h"
@@ -291,6 +292,46 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
   }
 }
 
+TEST_F(LKBatchSim, ForeignOrGarbledBatchFrames) {
+  const std::string bytes = RandomBytes(600, 18);
+  controller().WriteMemory(sim::TSimMemory::Ram, 0, bytes);
+  ASSERT_TRUE(device().SetBlockSize(248));
+  device().UseComplexCommand = true;
+  device().SetSenderIDCount(0);  // a fixed sender id, so that a frame can be made up in advance
+  const uint8_t sender = static_cast<uint8_t>(device().CurrentSenderId());
+  const auto frame = [&](const std::string& data) { return controller().FrameReply(sender, 1, 0, data); };
+  struct Row {
+    const char* Name;
+    std::string Frame;  // in front of the real replies
+    bool DropFirst;     // the real reply of the first command is lost once
+    int Result;
+    size_t Batches;
+  };
+  const Row rows[] = {
+      {"reply index beyond the batch", frame(std::string("\x00\x03\x03\x00\x01\xAB", 6)), false, 1, 1},
+      {"length byte disagrees: dropped, then asked for again",
+       frame(std::string("\x00\x00\x0A\x00\x01\xAB", 6)), true, 0, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    sim::TSimFaults faults;
+    faults.RawBeforeReply = row.Frame;
+    controller().SetFaults(faults);
+    {
+      std::lock_guard lock(state->Mutex);
+      state->DropReplies.clear();
+      if (row.DropFirst) state->DropReplies[ReadCmd("09", 0, 3, 247)] = 1;
+      state->Batches.clear();
+    }
+    std::string data;
+    device().ReadData(0, 600, 0, data);
+    EXPECT_EQ(device().LastResult().Code, row.Result) << device().LastResult().Text;
+    EXPECT_EQ(data, row.Result == 0 ? hex::FromBytes(bytes) : "");
+    std::lock_guard lock(state->Mutex);
+    EXPECT_EQ(state->Batches.size(), row.Batches);
+  }
+}
+
 TEST_F(LKBatchSim, InterimAnswersNeverReplaceBatchReplies) {
   const std::string bytes = RandomBytes(600, 15);
   controller().WriteMemory(sim::TSimMemory::Flash, 0x2000, bytes);
@@ -325,6 +366,145 @@ TEST_F(LKBatchSim, FirmwareWithoutBatchesGetsPlainReads) {
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(data, hex::FromBytes(bytes));
   EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "09", "09", "09"}));
+}
+
+// ----------------------------------------------------- configuration read
+
+// The image objects of two controllers hold the same configuration when they build the same text.
+std::string Built(TOkv33042LK& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+std::string ParsedAndBuilt(const std::string& text) {
+  TOkv33042LK reference;
+  reference.ParseImage(text, 0);
+  EXPECT_EQ(reference.LastResult().Code, 0) << reference.LastResult().Text;
+  return Built(reference);
+}
+
+// The smallest image a controller holds: header and tail with their checksums, nothing behind.
+std::string EmptyImageText() {
+  std::string text(2 * 769, '0');
+  lk_images::MendChecksums(text);
+  return text;
+}
+
+TEST_F(LKConfigurationSim, EmptyConfigurationIsOneRequestOf769Bytes) {
+  controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(EmptyImageText()));
+  ASSERT_TRUE(device().SetBlockSize(200));
+  device().UseComplexCommand = true;
+  device().KeepLoadedImage = true;
+  device().ReadConfiguration();
+  ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+  EXPECT_EQ(device().LoadedImage, EmptyImageText());
+  EXPECT_EQ(device().Eprom()->AdapterCount, 0);
+  ASSERT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
+  std::lock_guard lock(state->Mutex);
+  ASSERT_EQ(state->Batches.size(), 1u);
+  EXPECT_EQ(state->Batches[0].Commands,
+            (std::vector<std::string>{ReadCmd("07", 0, 2, 247), ReadCmd("07", 247, 2, 247),
+                                      ReadCmd("07", 494, 2, 247), ReadCmd("07", 741, 2, 28)}));
+}
+
+TEST_F(LKConfigurationSim, WholeImageIsReadAreaByAreaAndParsed) {
+  ASSERT_TRUE(device().SetBlockSize(255));
+  device().KeepLoadedImage = true;
+  // The block table is no part of the read.
+  lk_images::TLKImageShape shape;
+  shape.BlockTable = false;
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    shape.Adapters = static_cast<int>(60 * seed);
+    const std::string text = lk_images::RandomLKImageText(rng, shape);
+    controller().WriteMemory(sim::TSimMemory::Config, 0, std::string(65536, '\x77'));
+    controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+    device().UseComplexCommand = seed % 2 == 0;
+    device().ReadConfiguration();
+    ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+    // Exactly the used image and nothing of the memory behind it.
+    EXPECT_EQ(device().LoadedImage, text);
+    EXPECT_EQ(Built(device()), ParsedAndBuilt(text));
+    EXPECT_GT(device().Eprom()->AdapterCount, 0);
+  }
+}
+
+TEST_F(LKConfigurationSim, RouteAreaBeyondTheAddressRangeIsSkipped) {
+  std::mt19937 rng(21);
+  // Without a block table: its address shares byte 763 with the ASDU length,
+  // and a length that large leaves the ASDU unread.
+  lk_images::TLKImageShape shape;
+  shape.BlockTable = false;
+  std::string text = lk_images::RandomLKImageText(rng, shape);
+  ASSERT_GT(lk_images::WordAt(text, 685), 0);
+  lk_images::PutWord(text, 683, 65000);
+  lk_images::PutWord(text, 685, 600);
+  lk_images::MendChecksums(text);
+  controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+  ASSERT_TRUE(device().SetBlockSize(255));
+  device().ReadConfiguration();
+  EXPECT_EQ(device().LastResult().Code, 0);
+  EXPECT_EQ(device().LastResult().Text, "ошибка в описании маршрутов");
+  for (const auto& r : controller().Requests()) {
+    const int address = r.CommandHex.size() >= 6 ? hex::ByteAt(r.CommandHex, 1).value() | hex::ByteAt(r.CommandHex, 2).value() << 8 : 0;
+    EXPECT_LT(address, 65000);
+  }
+  // Everything else arrived: adapters, sender, ASDU.
+  TOkv33042LK reference;
+  reference.ParseImage(text, 0);
+  const TOkv33042LKEprom& got = *device().Eprom();
+  EXPECT_EQ(got.AdapterCount, reference.Eprom()->AdapterCount);
+  EXPECT_EQ(got.AsduText, reference.Eprom()->AsduText);
+  EXPECT_EQ(got.Sender, reference.Eprom()->Sender);
+  EXPECT_FALSE(got.HasRoutes());
+}
+
+TEST_F(LKConfigurationSim, FailedReadKeepsTheConfiguration) {
+  // An image whose analysis program lies in the EPROM, so that a failure can
+  // come after its descriptor was looked at.
+  std::string text;
+  for (unsigned seed = 30; text.empty() || lk_images::ByteAt(text, 640) != 2; ++seed) {
+    std::mt19937 rng(seed);
+    text = lk_images::RandomLKImageText(rng);
+  }
+  controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+  ASSERT_TRUE(device().SetBlockSize(255));
+  device().Transactions = 1;
+  std::mt19937 rng(99);
+  const std::string before = lk_images::RandomLKImageText(rng);
+  for (int64_t refuseFrom : {int64_t{100}, int64_t{800}, int64_t{lk_images::kProgramAt + 1}}) {
+    SCOPED_TRACE(refuseFrom);
+    device().ParseImage(before, 0);
+    ASSERT_EQ(device().LastResult().Code, 0);
+    const TProgrammDesc kept = device().Eprom()->ProgramDesc;
+    {
+      std::lock_guard lock(state->Mutex);
+      state->RefuseFrom = refuseFrom;
+    }
+    device().ReadConfiguration();
+    EXPECT_EQ(device().LastResult().Code, 102) << device().LastResult().Text;
+    EXPECT_EQ(Built(device()), ParsedAndBuilt(before));
+    EXPECT_EQ(device().Eprom()->ProgramDesc, kept);
+  }
+}
+
+TEST_F(LKConfigurationSim, WriteSendsTheBuiltImageOnly) {
+  std::mt19937 rng(5);
+  const std::string text = lk_images::RandomLKImageText(rng);
+  ASSERT_LT(text.size() / 2, 34816u);
+  controller().WriteMemory(sim::TSimMemory::Config, 0, std::string(34816, '\xEE'));
+  device().ParseImage(text, 0);
+  ASSERT_EQ(device().LastResult().Code, 0);
+  ASSERT_TRUE(device().SetBlockSize(255));
+  device().SetTimeOutMs(1000);
+  device().WriteConfiguration();
+  ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+  const size_t size = text.size() / 2;
+  EXPECT_EQ(hex::FromBytes(controller().ReadMemory(sim::TSimMemory::Config, 0, size)), text);
+  EXPECT_EQ(controller().ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(size), 34816 - size),
+            std::string(34816 - size, '\xEE'));
 }
 
 // ------------------------------------------------------- analysis program
