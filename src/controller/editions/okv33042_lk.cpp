@@ -447,9 +447,10 @@ void TOkv33042LK::ReadConfigurationSections() {
     return;
   }
 
-  programGuard.keep = true;
   image.resize(2 * static_cast<size_t>(end));
   ParseImage(image, 0);
+  // A refused image leaves the object as it was, the program descriptor included.
+  programGuard.keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
   // The skipped route area is no failure of the read, but the caller learns of it.
   if (routesSkipped && LastResult().Code == 0) SetResult(0, "ошибка в описании маршрутов");

@@ -469,22 +469,31 @@ TEST_F(LKConfigurationSim, FailedReadKeepsTheConfiguration) {
     std::mt19937 rng(seed);
     text = lk_images::RandomLKImageText(rng);
   }
-  controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
   ASSERT_TRUE(device().SetBlockSize(255));
   device().Transactions = 1;
   std::mt19937 rng(99);
   const std::string before = lk_images::RandomLKImageText(rng);
-  for (int64_t refuseFrom : {int64_t{100}, int64_t{800}, int64_t{lk_images::kProgramAt + 1}}) {
-    SCOPED_TRACE(refuseFrom);
+  struct Row {
+    int64_t RefuseFrom;  // reads beyond this address are refused
+    bool BadHeader;      // the header checksum is wrong
+    int Result;
+  };
+  // In the adapter list, in the analysis program, or all read and the image refused.
+  const Row rows[] = {{100, false, 102}, {800, false, 102}, {lk_images::kProgramAt + 1, false, 102}, {-1, true, 1}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.RefuseFrom);
+    std::string stored = text;
+    if (row.BadHeader) lk_images::PutByte(stored, 255, lk_images::ByteAt(stored, 255) ^ 1);
+    controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(stored));
     device().ParseImage(before, 0);
     ASSERT_EQ(device().LastResult().Code, 0);
     const TProgrammDesc kept = device().Eprom()->ProgramDesc;
     {
       std::lock_guard lock(state->Mutex);
-      state->RefuseFrom = refuseFrom;
+      state->RefuseFrom = row.RefuseFrom;
     }
     device().ReadConfiguration();
-    EXPECT_EQ(device().LastResult().Code, 102) << device().LastResult().Text;
+    EXPECT_EQ(device().LastResult().Code, row.Result) << device().LastResult().Text;
     EXPECT_EQ(Built(device()), ParsedAndBuilt(before));
     EXPECT_EQ(device().Eprom()->ProgramDesc, kept);
   }
