@@ -229,10 +229,19 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     return;
   }
 
+  // A text cut inside its adapter list (a short .map file) is refused whole
+  // as well: the list cannot be checked and nothing of the object changes.
+  const bool headerHolds = ByteAt(text, kHeaderEnd) == ChecksumOf(text, 0, kHeaderEnd);
+  const int declared = ByteAt(text, 14);
+  if (headerHolds && declared > 0 && ByteCount(text) < kLKAdapterListAddress + kRecordSize * declared + 1) {
+    SetResult(1, kSizeError);
+    return;
+  }
+
   SetResult(0, "OK");
   e->ImageCrc = Crc32Update(0, Image.data(), Image.size());
 
-  if (ByteAt(text, kHeaderEnd) != ChecksumOf(text, 0, kHeaderEnd)) {
+  if (!headerHolds) {
     SetResult(1, kHeaderChecksumError);
     return;
   }
@@ -273,9 +282,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   e->SetListChecksumOffset(e->AdapterCount);
   const int listEnd = kLKAdapterListAddress + kRecordSize * e->AdapterCount;
   if (e->AdapterCount >= 1 &&
-      (!Inside(text, kLKAdapterListAddress, listEnd - kLKAdapterListAddress + 1) ||
-       SumHexBytes(text.substr(2 * kLKAdapterListAddress), static_cast<unsigned>(listEnd - kLKAdapterListAddress + 1)) !=
-           255)) {
+      SumHexBytes(text.substr(2 * kLKAdapterListAddress), static_cast<unsigned>(listEnd - kLKAdapterListAddress + 1)) != 255) {
     SetResult(1, kListChecksumError);
     e->AdapterCount = 0;
     e->ClearAdapters();

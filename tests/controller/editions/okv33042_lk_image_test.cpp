@@ -420,13 +420,15 @@ TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
 
 TEST(LKImageBounds, ShortOrMalformedTextsAreRefusedWhole) {
   TRandomImage earlier(31, TLKImageShape{.Adapters = 5});
+  const std::string before = Build(earlier.device);
+  const uint32_t crc = earlier.e().ImageCrc;  // of the text just built
   TRandomImage other(32, TLKImageShape{.Adapters = 200});
   const struct {
     std::string text;
     const char* message;
   } rows[] = {
       {other.text.substr(0, 2 * 700), "Неверный размер конфигурации"},
-      {other.text.substr(0, 2 * 1000), "Неверная контрольная сумма списка приборов"},
+      {other.text.substr(0, 2 * (768 + 200 * 32)), "Неверный размер конфигурации"},
       {other.text.substr(0, 2 * 768 + 1), "Некорректный формат конфигурации"},
       {"G" + other.text.substr(1), "Некорректный формат конфигурации"},
   };
@@ -434,11 +436,14 @@ TEST(LKImageBounds, ShortOrMalformedTextsAreRefusedWhole) {
     earlier.device.ParseImage(row.text, 0);
     EXPECT_EQ(earlier.device.LastResult().Code, 1);
     EXPECT_EQ(earlier.device.LastResult().Text, row.message);
+    EXPECT_EQ(earlier.e().ImageCrc, crc);
   }
-  // The list that runs past the text is a failed list: no adapters, header taken.
-  EXPECT_TRUE(earlier.e().Adapters.empty());
-  earlier.device.ParseImage(other.text.substr(0, 2 * 700), 0);
-  EXPECT_EQ(earlier.e().SerialNumber, other.e().SerialNumber);
+  EXPECT_EQ(Build(earlier.device), before) << "nothing of the object changed";
+  // Cut right after the list checksum the text holds the whole list; only
+  // the areas behind it are lost.
+  earlier.device.ParseImage(other.text.substr(0, 2 * (768 + 200 * 32 + 1)), 0);
+  EXPECT_NE(earlier.device.LastResult().Text, "Неверный размер конфигурации");
+  EXPECT_EQ(earlier.e().Adapters.size(), 200u);
 }
 
 // ------------------------------------------------------------- .map file
