@@ -594,3 +594,39 @@ TEST(LKImageObject, MemorySizePages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LKImageTail, InlineModemTextStopsBeforeTheAsduFields) {
+  TOkv33042LK device;
+  TOkv33042LKEprom& e = *device.Eprom();
+  e.ModemChannels = 1;
+  e.ModemUsed = true;
+  e.ModemInitDelimiter = 13;
+  e.ModemInitDelay = 250;
+  e.ModemInitText = std::string(60, 'Z');
+  e.AsduAddress = 900;
+  e.AsduText = "AABB";
+  const std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 709), 13);
+  EXPECT_EQ(ByteAt(text, 710), 5);
+  EXPECT_EQ(ByteAt(text, 711), 48);
+  EXPECT_EQ(ByteAt(text, 759), 'Z');
+  EXPECT_EQ(WordAt(text, 760), 900) << "the text ends before the ASDU fields";
+  TOkv33042LK loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0);
+  EXPECT_EQ(loaded.Eprom()->ModemInitText, std::string(48, 'Z'));
+  EXPECT_EQ(loaded.Eprom()->AsduText, "AABB");
+
+  // Channel 3 marked as not configured reads as speed 5, ASCII, 8N1.
+  std::string marked = text;
+  PutByte(marked, 703, 0x40 | 0x80 | 0x20 | 3);
+  MendChecksums(marked);
+  loaded.ParseImage(marked, 0);
+  EXPECT_EQ(loaded.Eprom()->AuxChannelSpeed, 5);
+  EXPECT_EQ(loaded.Eprom()->AuxChannelProtocol, 0);
+  EXPECT_EQ(loaded.Eprom()->AuxChannelFormat, 0);
+}
+
+}  // namespace
