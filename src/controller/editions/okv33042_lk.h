@@ -79,6 +79,51 @@ class TOkv33042LK : public TOkv33042 {
   void ParseBlockTable(const std::string& Image, int Offset);
   void ParseAnalysisProgramDescriptor(const std::string& Image);
 
+  // ---- Archive records and bases (okv33042_lk_archive.cpp) ----------------
+  // Every operation works on the image object's CurrentBase unless a base is
+  // passed. Replies are checked for length before anything is taken from them.
+  int FindRecordByDate(TDateTime Date) override;
+  int FindAdapterRecordByDate(int A, TDateTime Date);
+  int ReadCurrentRecordNumber() override;
+  int ReadAdapterCurrentRecordNumber(int A);
+  int ReadMaxRecordCount() override;
+  std::unique_ptr<TOkvRecord> ReadRecord(int N) override;
+  std::unique_ptr<TOkvRecord> ReadAdapterRecord(int A, int N);
+  std::unique_ptr<TOkvRecord> ReadRecordExtended(int N);
+  // Periodic, alarm, journal and on-change records; other bases: result 8.
+  std::unique_ptr<TOkvRecord> ParseRecord(const std::string& Text) override;
+  // One adapter's record of an archive base.
+  std::unique_ptr<TOkvRecord> ParseAdapterRecord(int A, const std::string& Text);
+  void ReadAdapterBaseInfo(int A, TDatabaseInfo& Info);
+  // One entry per adapter number of Adapters, asked for in groups.
+  void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos);
+  // A: the adapter of an archive base (other bases take no adapter).
+  void GetArchiveInfo(int A, TDatabaseInfo& Info) override;
+  // Dest gets Count flags, one per record from First; Any: at least one set.
+  bool ReadRecordPresenceMap(int B, int First, bool& Any, std::vector<bool>& Dest, int Count, int A);
+  // Masks are bytes, bit a of byte a div 8 for adapter a.
+  bool SetArchiveBaseLimit(int B, int Count, const std::string& Mask);
+  bool InitSelectiveCollection(int B, const std::string& Mask);
+  void ClearArchive(uint16_t Serial, int B);
+  bool ClearArchiveSelective(uint16_t Serial, int B, const std::string& Mask);
+  int CountAdaptersInBase() const;
+  int AdapterPositionInBase(int A) const;
+  // The block reads of "85" (A < 0) and "95" (adapter A's record).
+  std::unique_ptr<TOkvRecord> ReadRecordBlocks(int A, int N);
+
+  // ---- Transit, routes and polling (okv33042_lk_transit.cpp) ----------------
+  using TOkv33042::TransitExchange;
+  // Timeout in milliseconds; Data at most 255 bytes.
+  void TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8_t Protocol, uint8_t Parity,
+                       uint8_t InterfaceType, int Timeout, uint8_t Separator, int MaxBufSize, const std::string& Data,
+                       TTransitCmdResult& Result);
+  // Through adapter Adapter's own link settings.
+  void ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCmdResult& Result, const std::string& Data);
+  // Action 0 opens the route, 1 closes it.
+  bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
+  std::unique_ptr<TOkvDataBlock> PollExternalDevice(int Index, const std::string& RequestHex);
+  // ---------------------------------------------------------------------------
+
   uint8_t DefaultMajorVersion() override { return 19; }
   int GetAdapterTypeCount() const override;
   void GetAdapterType(int Index, TAdapterRegistryEntry& Entry) const override;
