@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "controller/editions/okv33042.h"
+#include "controller/editions/okv33042_lk_service.h"
 
 class TOkv33042LKEprom;
 
@@ -122,6 +123,51 @@ class TOkv33042LK : public TOkv33042 {
   // Action 0 opens the route, 1 closes it.
   bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
   std::unique_ptr<TOkvDataBlock> PollExternalDevice(int Index, const std::string& RequestHex);
+  // ---------------------------------------------------------------------------
+
+  // ---- Service, clock and mode commands (okv33042_lk_service.cpp) ----------
+  // Which commands need which login: write-level, free and read-level codes.
+  bool IsLoggedIn() override;
+  // "8A": the version text as the controller's raw bytes ('' on failure);
+  // result 101 means the controller only knows the older "0A".
+  void ReadDeviceVersion(std::string& Text);
+  // "2B": WorkMode and Mode get the controller's mode.
+  bool ReadWorkMode(int& Mode);
+  // Serial number and network address from RAM 0x500 or from the image in EPROM;
+  // both stay as they were on any failure.
+  void IdentifyDevice(uint16_t& Serial, uint8_t& NetAddress, bool FromRam);
+  bool ReadServiceInfo(TOkvServiceInfo& Info);
+  // Type codes of the installed drivers (empty on failure).
+  void ReadInstalledDrivers(std::vector<int>& Codes);
+  bool DetectMemorySizes(TLKMemorySizes& Sizes);
+  // Bit k set: route extension kind k is accepted; 0 on failure.
+  int ReadAllowedRouteExtensions();
+  // Verdicts (true = passed) into elements 0, 1, 9, 3, 10, 11, 12, 13 and
+  // performed-flags into 14..21; the other elements are left as they are.
+  void ReadSelfTestResult(TLKSelfTestResult& Result) override;
+  // Restarts the controller; waits up to 45 s for its answer.
+  void Regenerate(uint16_t Serial);
+  // Sends the controller into work mode without waiting; no login is left.
+  void SwitchToWorkMode();
+  bool StartTask(int Task, uint8_t Mask);
+  bool SetSenderRecordNumber(uint8_t Channel, uint16_t N);
+  bool SetActiveCoprocessor(uint8_t C);
+  // Channels: bit mask of the channels to echo (0 switches echo off);
+  // Timeout in 50 ms units.
+  bool SetEchoMode(int Channels, uint16_t Timeout);
+  bool EnterTransparentMode(int Channel, int Coprocessor, int Timeout, int Format, int Interface, int Speed);
+  // The result text lists the busy channels ("свободны" when none).
+  bool ReadChannelStates();
+  // Sets the clock so that no scheduled record of the current base is lost:
+  // before Target it stops one second past the last poll moment. True when
+  // the clock was set to the present time.
+  bool SetClockAligned(TDateTime Delay, TDateTime Target) override;
+  // The poll moment of a poll-time entry T for base unit Unit (0 when none).
+  static TDateTime PollMoment(TDateTime T, int Unit, TDateTime Target, TDateTime Now);
+  // The record of this year's daylight-saving transitions in RAM at Address.
+  // A wrong checksum gives result 13 with the values still decoded.
+  void ReadYearTransitions(int Address, TDateTime& Summer, TDateTime& Winter, bool& SummerOn, bool& WinterOn);
+  void WriteYearTransitions(bool SummerOn, bool WinterOn, int Address, TDateTime Summer, TDateTime Winter);
   // ---------------------------------------------------------------------------
 
   uint8_t DefaultMajorVersion() override { return 19; }
