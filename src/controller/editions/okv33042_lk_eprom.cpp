@@ -6,50 +6,6 @@
 #include "adapters/series_adapter.h"
 #include "controller/value_codec.h"
 
-constinit const std::array<TBaseFieldDesc, kLKFieldCount> LKFieldTable = {{
-    {0, 2, 1},     // serial number
-    {2, 1, 1},     // network address
-    {3, 2, 1},     // RAM top page
-    {5, 2, 1},     // EPROM top page
-    {7, 2, 1},     // Flash top page
-    {9, 1, 1},     // number of bases described
-    {10, 2, 1},    // gateway time-out and retries
-    {12, 1, 1},    // channel 1
-    {13, 1, 1},    // channel 2
-    {14, 1, 1},    // adapter count
-    {255, 1, 1},   // header checksum
-    {15, 1, 0},    // first poll-time byte
-    {768, 1, 1},   // record byte 0: type code
-    {769, 1, 1},   // record byte 1: network address
-    {770, 1, 1},   // record byte 2: channel byte
-    {771, 1, 1},   // record byte 3: speed byte
-    {772, 1, 1},   // record byte 4: time-out
-    {773, 1, 1},   // record byte 5: retries byte
-    {774, 16, 9},  // settings bytes 0..15, copied as text
-    {790, 5, 1},   // settings bytes 16..20
-    {795, 5, 1},   // selection mask
-    {768, 1, 1},   // adapter-list checksum (moves with the count)
-    {688, 7, 1},   // device password
-    {695, 1, 0},   // early daylight-saving bytes
-    {701, 2, 0},   // BCD value at 701
-    {256, 1, 1},   // descriptor byte 0: type and block table
-    {257, 1, 1},   // descriptor byte 1: memory kind and operand length
-    {258, 3, 1},   // descriptor start address
-    {261, 1, 1},   // descriptor date fields
-    {262, 2, 1},   // record length
-    {264, 2, 1},   // maximum records
-    {266, 2, 1},   // buffer address
-    {268, 1, 1},   // period code
-    {269, 1, 1},   // period unit, priority, block period
-    {270, 1, 1},   // adapter (event) positions
-    {271, 1, 1},   // one byte of the mask
-    {303, 1, 1},   // descriptor checksum
-    {687, 1, 1},   // checksum of 256..686
-    {672, 2, 1},   // watchdog period
-    {674, 1, 1},   // daily-restart byte
-    {654, 1, 1},   // flag byte 654
-}};
-
 int TopPageToKBytes(int Page) { return (Page + 1) * 256 / 1024; }
 
 int KBytesToTopPage(int KBytes) { return KBytes == 0 ? 0 : KBytes * 4 - 1; }
@@ -184,7 +140,8 @@ int64_t TOkv33042LKEprom::GetBaseMemorySize(int B) const {
       return static_cast<int64_t>(desc->RecordLength) * desc->MaxRecords;
     case kBaseArchive: {
       int64_t size = 0;
-      for (int a = 0; a < AdapterCount; ++a)
+      // The list as edited, not the count the last image declared.
+      for (int a = 0; a < TAdaptersEprom::AdapterCount(); ++a)
         if (IsAdapterInBase(a, B))
           size += static_cast<int64_t>(AdapterRecordSizeIn(*desc, a)) * AdapterDepthIn(*desc, a);
       return size;
@@ -228,7 +185,7 @@ int TOkv33042LKEprom::GetRecordAddress(int B, int A, int N, int& RecordSize) con
       return desc->StartAddress + N * desc->RecordLength;
     case kBaseArchive: {
       int address = desc->StartAddress;
-      for (int a = 0; a < A && a < AdapterCount; ++a)
+      for (int a = 0; a < A && a < TAdaptersEprom::AdapterCount(); ++a)
         if (IsAdapterInBase(a, B)) address += AdapterRecordSizeIn(*desc, a) * AdapterDepthIn(*desc, a);
       RecordSize = AdapterRecordSizeIn(*desc, A);
       return address + N * RecordSize;

@@ -62,7 +62,49 @@ inline constexpr int kLKFieldCount = 41;
 inline constexpr int kLKListChecksumField = 21;
 
 // The LK image's field table; entry 21 holds 768 here and is moved per image.
-extern const std::array<TBaseFieldDesc, kLKFieldCount> LKFieldTable;
+inline constexpr std::array<TBaseFieldDesc, kLKFieldCount> LKFieldTable = {{
+    {0, 2, 1},     // serial number
+    {2, 1, 1},     // network address
+    {3, 2, 1},     // RAM top page
+    {5, 2, 1},     // EPROM top page
+    {7, 2, 1},     // Flash top page
+    {9, 1, 1},     // number of bases described
+    {10, 2, 1},    // gateway time-out and retries
+    {12, 1, 1},    // channel 1
+    {13, 1, 1},    // channel 2
+    {14, 1, 1},    // adapter count
+    {255, 1, 1},   // header checksum
+    {15, 1, 0},    // first poll-time byte
+    {768, 1, 1},   // record byte 0: type code
+    {769, 1, 1},   // record byte 1: network address
+    {770, 1, 1},   // record byte 2: channel byte
+    {771, 1, 1},   // record byte 3: speed byte
+    {772, 1, 1},   // record byte 4: time-out
+    {773, 1, 1},   // record byte 5: retries byte
+    {774, 16, 9},  // settings bytes 0..15, copied as text
+    {790, 5, 1},   // settings bytes 16..20
+    {795, 5, 1},   // selection mask
+    {768, 1, 1},   // adapter-list checksum (moves with the count)
+    {688, 7, 1},   // device password
+    {695, 1, 0},   // early daylight-saving bytes
+    {701, 2, 0},   // BCD value at 701
+    {256, 1, 1},   // descriptor byte 0: type and block table
+    {257, 1, 1},   // descriptor byte 1: memory kind and operand length
+    {258, 3, 1},   // descriptor start address
+    {261, 1, 1},   // descriptor date fields
+    {262, 2, 1},   // record length
+    {264, 2, 1},   // maximum records
+    {266, 2, 1},   // buffer address
+    {268, 1, 1},   // period code
+    {269, 1, 1},   // period unit, priority, block period
+    {270, 1, 1},   // adapter (event) positions
+    {271, 1, 1},   // one byte of the mask
+    {303, 1, 1},   // descriptor checksum
+    {687, 1, 1},   // checksum of 256..686
+    {672, 2, 1},   // watchdog period
+    {674, 1, 1},   // daily-restart byte
+    {654, 1, 1},   // flag byte 654
+}};
 
 // Memory size in KiB from the number of the highest 256-byte page, and back.
 int TopPageToKBytes(int Page);
