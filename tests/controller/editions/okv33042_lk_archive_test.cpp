@@ -475,6 +475,43 @@ TEST_F(LKArchiveSim, FindersAndPresenceMap) {
   EXPECT_FALSE(any);
 }
 
+TEST_F(LKArchiveSim, AdapterRecordsOfAnArchiveBase) {
+  e().CurrentBase = 6;
+  TDatabaseDesc& d = e().Bases[6];
+  d.DatabaseType = kBaseArchive;
+  d.DateFieldCount = 4;
+  d.MaxAdapters = 8;
+  AddAdapter(e(), 1, {{2, true}});
+  AddAdapter(e(), 1, {{1, false}, {4, true}});
+  PutInBase(d, 0);
+  PutInBase(d, 1);
+  device().SetBlockSize(4);  // 4 date bytes, 4 value bytes, checksum: three blocks
+  const std::string record = HexToBytes(Sealed(B({0x95, 0x07, 0x04, 0x23, 0x78, 0x56, 0x34, 0x12})));
+  {
+    std::lock_guard lock(state->Mutex);
+    auto& area = state->Adapters[{6, 1}];
+    area.Records = {record, record};
+    area.CurrentRecord = 1;
+  }
+  auto read = device().ReadAdapterRecord(1, 1);
+  ASSERT_TRUE(read) << device().LastResult().Text;
+  EXPECT_EQ(Hex(Sent(0x95)), (std::vector<std::string>{"060101000004", "060101000404", "060101000801"}));
+  EXPECT_EQ(read->Number, 1);
+  EXPECT_DOUBLE_EQ(read->DateTime, At(2095, 7, 4, 23));
+  ASSERT_EQ(read->GetCount(), 2);
+  ASSERT_NE(read->GetBlock(1), nullptr);
+  EXPECT_EQ(Num(read->GetBlock(1), 1), 0x12345678);
+  EXPECT_EQ(device().ReadAdapterCurrentRecordNumber(1), 1);
+  EXPECT_EQ(Hex(Sent(0x93)).back(), "0601");
+  // A block reply one byte short.
+  {
+    std::lock_guard lock(state->Mutex);
+    state->CutReplies[0x95] = 4;
+  }
+  EXPECT_EQ(device().ReadAdapterRecord(1, 0), nullptr);
+  EXPECT_EQ(device().LastResult().Code, 25);
+}
+
 TEST_F(LKArchiveSim, LimitsAndSelectiveCollection) {
   EXPECT_TRUE(device().SetArchiveBaseLimit(5, 1000, B({0x81, 0x01})));
   EXPECT_EQ(Hex(Sent(0x9F)).back(), "05E8038101");
