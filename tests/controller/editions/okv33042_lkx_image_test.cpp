@@ -1,0 +1,396 @@
+// The 3304.2LKX configuration image: the adapter count split over bytes 14
+// and 10, the 10-bit route numbers, the wide base slots, canonical images up
+// to 1023 adapters that build, parse and build to the same text, the fields
+// this edition reads differently or not at all, and texts refused whole.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "controller/checksums.h"
+#include "lkx_image_generator.h"
+
+namespace {
+
+using lk_images::ByteAt;
+using lk_images::PutByte;
+using lk_images::WordAt;
+
+std::string Build(TOkv33042LKX& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+bool SumIs255(const std::string& text, int at, int length) {
+  int sum = 0;
+  for (int k = at; k < at + length; ++k) sum += ByteAt(text, k);
+  return sum % 256 == 255;
+}
+
+// The LKX checksums: header, tail area over 256..1454 and the adapter list.
+void MendLKX(std::string& text) {
+  lk_images::MendBlock(text, 256, 1456 - 256);
+  const int count = ByteAt(text, 14) + 256 * WordAt(text, 10);
+  if (count > 0) lk_images::MendBlock(text, 1536, 32 * count + 1);
+  lk_images::MendBlock(text, 0, 256);
+}
+
+// n adapters of code 13 on channel 1, and `routes` routes with one frame each.
+void FillPlain(TOkv33042LKXEprom& e, int n, int routes) {
+  std::mt19937 rng(5);
+  if (routes > 0) {
+    e.Routes = std::make_unique<TOkvRoutes>(1536, true);
+    for (int r = 0; r < routes; ++r) e.Routes->Routes.emplace_back();
+    TOkvRouteFrame frame;
+    frame.Request = "41";
+    e.Routes->Routes[700].Variants.resize(1);
+    e.Routes->Routes[700].Variants[0].Channel = 3;
+    e.Routes->Routes[700].Variants[0].Connect.push_back(e.Routes->Frames.AddFrame(frame));
+  }
+  for (int i = 0; i < n; ++i) {
+    auto& a = lk_images::AddRandomAdapter(e, rng, 13, 0);
+    a.Route = -1;
+    a.Channel = 1;
+    a.GatewayAddress = 0;
+    a.Coprocessor = 0;
+    a.GateType = 0;
+  }
+}
+
+TEST(LKXImageLayout, ThreeHundredAdaptersAndTenBitRoutes) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  FillPlain(e, 300, 720);
+  auto* a700 = e.GetSeriesAdapter(10);
+  a700->Route = 700;
+  a700->Retries = 5;
+  auto* a300 = e.GetSeriesAdapter(11);
+  a300->Route = 300;
+  a300->Retries = 9;
+  const std::string text = Build(device);
+
+  EXPECT_EQ(ByteAt(text, 14), 0x2C);
+  EXPECT_EQ(WordAt(text, 10), 1);
+  EXPECT_TRUE(SumIs255(text, 1536, 32 * 300 + 1)) << "list checksum byte at 11136";
+  EXPECT_EQ(e.FieldTable[kLKListChecksumField].Offset, 11136);
+  EXPECT_EQ(ByteAt(text, 1536 + 32 * 10 + 2), 0xE4) << "route 700: bits 0..4 = 28, channel 4 (bit 8 clear)";
+  EXPECT_EQ(ByteAt(text, 1536 + 32 * 10 + 5), 5 + 0xA0 + 16) << "bits 5..7 and bit 9 beside the retries";
+  EXPECT_EQ(ByteAt(text, 1536 + 32 * 11 + 2), 101) << "route 300: bits 0..4 = 12, channel 5 (bit 8 set)";
+  EXPECT_EQ(ByteAt(text, 1536 + 32 * 11 + 5), 9 + 0x20);
+  EXPECT_EQ(WordAt(text, 1451), 11137) << "routes right after the list checksum";
+
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  ASSERT_EQ(loaded.Eprom()->AdapterCount, 300);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(10)->Route, 700);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(10)->Retries, 5);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(10)->Channel, 3) << "the route's first variant";
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(11)->Route, 300);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(11)->Retries, 9);
+  EXPECT_EQ(Build(loaded), text);
+}
+
+TEST(LKXImageLayout, RouteNumberBeyondTheRoutesReadsAsNoRoute) {
+  TOkv33042LKX device;
+  FillPlain(*device.Eprom(), 2, 720);
+  device.Eprom()->GetSeriesAdapter(1)->Route = 250;
+  std::string text = Build(device);
+  // Bit 9 set: 250 + 512 lies beyond the 720 routes.
+  PutByte(text, 1536 + 32 + 5, ByteAt(text, 1536 + 32 + 5) | 16);
+  MendLKX(text);
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(1)->Route, -1);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(1)->Channel, 0);
+  EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(1)->Coprocessor, 0);
+}
+
+TEST(LKXImageRoundTrip, CanonicalImagesBuildParseBuildToTheSameText) {
+  struct Row {
+    unsigned Seed;
+    lkx_images::TLKXImageShape Shape;
+  };
+  std::vector<Row> rows;
+  for (unsigned seed = 1; seed <= 12; ++seed) rows.push_back({seed, {}});
+  lkx_images::TLKXImageShape full;
+  full.Adapters = 1023;
+  full.Routes = 1023;
+  rows.push_back({100, full});
+  rows.push_back({101, full});
+  lkx_images::TLKXImageShape bare;
+  bare.Adapters = 0;
+  bare.Sender = bare.ExtendedModemInit = bare.BlockTable = bare.Program = false;
+  rows.push_back({102, bare});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Seed);
+    TOkv33042LKX device;
+    std::mt19937 rng(row.Seed);
+    lkx_images::FillRandomLKX(*device.Eprom(), rng, row.Shape);
+    const std::string text = Build(device);
+    ASSERT_LE(text.size(), 2u * 65536);
+    TOkv33042LKX loaded;
+    loaded.ParseImage(text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    EXPECT_EQ(loaded.Eprom()->AdapterCount, device.Eprom()->AdapterCount);
+    EXPECT_EQ(Build(loaded), text);
+    if (row.Shape.Adapters == 1023) {
+      EXPECT_EQ(ByteAt(text, 14), 255);
+      EXPECT_EQ(WordAt(text, 10), 3);
+      EXPECT_EQ(loaded.Eprom()->Routes->Count(), 1023);
+      int highest = -1;
+      for (int i = 0; i < 1023; ++i) {
+        EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(i)->Route, device.Eprom()->GetSeriesAdapter(i)->Route) << i;
+        highest = std::max(highest, loaded.Eprom()->GetSeriesAdapter(i)->Route);
+      }
+      EXPECT_GE(highest, 512) << "route bit 9 exercised";
+    }
+    for (int b = 0; b < kLKBaseCount; ++b) {
+      const TDatabaseDesc& d = loaded.Eprom()->Bases[static_cast<size_t>(b)];
+      if (d.DatabaseType != kBaseUnused) {
+        EXPECT_EQ(d.AdapterMask.size(), 128u);
+      }
+    }
+  }
+  if (bare.Adapters == 0) {
+    TOkv33042LKX device;
+    std::mt19937 rng(102);
+    lkx_images::FillRandomLKX(*device.Eprom(), rng, bare);
+    EXPECT_EQ(Build(device).size(), 2u * 1536) << "an image without areas ends at the list address";
+  }
+}
+
+TEST(LKXImageBases, WideSlotsWithoutChecksumAndTheirMasks) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.Bases[2].DatabaseType = kBaseArchive;
+  e.Bases[2].MaxAdapters = 1000;
+  e.Bases[2].AdapterMask[127] = 0x80;  // adapter 1023's bit
+  e.Bases[2].AdapterMask[0] = 0x05;
+  e.Bases[5].DatabaseType = kBasePeriodic;
+  e.Bases[5].RecordLength = 0x1234;
+  const std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 9), 2);
+  EXPECT_EQ(ByteAt(text, 256), kBaseArchive) << "slot 0";
+  EXPECT_EQ(WordAt(text, 256 + 14), 1000);
+  EXPECT_EQ(ByteAt(text, 256 + 16), 0x05);
+  EXPECT_EQ(ByteAt(text, 256 + 143), 0x80);
+  EXPECT_EQ(ByteAt(text, 256 + 144), kBasePeriodic) << "slot 1";
+  EXPECT_EQ(WordAt(text, 256 + 144 + 6), 0x1234);
+  EXPECT_TRUE(SumIs255(text, 256, 1456 - 256));
+
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  const TDatabaseDesc& d = loaded.Eprom()->Bases[0];
+  EXPECT_EQ(d.MaxAdapters, 1000);
+  ASSERT_EQ(d.AdapterMask.size(), 128u);
+  EXPECT_TRUE(loaded.Eprom()->IsAdapterInBase(1023, 0));
+  EXPECT_TRUE(loaded.Eprom()->IsAdapterInBase(2, 0));
+  EXPECT_FALSE(loaded.Eprom()->IsAdapterInBase(1, 0));
+  EXPECT_EQ(loaded.Eprom()->Bases[1].RecordLength, 0x1234);
+  EXPECT_EQ(loaded.Eprom()->Bases[2].DatabaseType, kBaseUnused);
+}
+
+TEST(LKXImageBases, BlockTableIndexRangeComesFromEachParseAlone) {
+  TOkv33042LKX withTable;
+  TOkv33042LKXEprom& e = *withTable.Eprom();
+  e.Bases[0].DatabaseType = kBasePeriodic;
+  e.Bases[0].UseBlockTable = true;
+  e.Bases[0].BlockTableIndex = 2;
+  e.MaxBlockTableIndex = 2;
+  e.BlockTable = {{1, 2, 3, 4, 5}, {2, 6, 7, 8, 9}, {3, 10, 11, 12, 13}};
+  const std::string tableText = Build(withTable);
+  EXPECT_EQ(e.MaxBlockTableIndex, 2) << "the build takes the range as the editors left it";
+  const int at = WordAt(tableText, 1531);
+  EXPECT_EQ(at, 1536);
+  EXPECT_EQ(ByteAt(tableText, at + 8), 3 * 64 + 10);
+
+  TOkv33042LKX plain;
+  const std::string plainText = Build(plain);
+
+  TOkv33042LKX device;
+  device.ParseImage(tableText, 0);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  EXPECT_EQ(device.Eprom()->MaxBlockTableIndex, 2);
+  EXPECT_EQ(device.Eprom()->BlockTable, e.BlockTable);
+  device.ParseImage(plainText, 0);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  EXPECT_EQ(device.Eprom()->MaxBlockTableIndex, -1);
+  EXPECT_EQ(Build(device), plainText) << "no table of the earlier image is written";
+}
+
+TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  EXPECT_EQ(e.EpromSizeKB, 64);
+  e.ModemType = true;
+  e.ModemChannels = 0;
+  e.ExtendedModemInit = false;
+  e.GateTimeout = 4000;
+  e.GateRetries = 9;
+  e.WatchdogPeriod = 0x1234;
+  e.DailyRestart = true;
+  e.TechLevelLow = true;
+  e.ComplexCommandPause = 77;
+  e.HeaderBcdValue = 1234;
+  e.DevicePassword = hex::FromBytes("1234567");
+  std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1, whatever ModemType says";
+  EXPECT_EQ(WordAt(text, 10), 0) << "no gateway word";
+  EXPECT_EQ(WordAt(text, 1440), 0x1234);
+  EXPECT_EQ(ByteAt(text, 1442), 0);
+  EXPECT_EQ(ByteAt(text, 1422), 1);
+  EXPECT_EQ(ByteAt(text, 1423), 77);
+  EXPECT_EQ(WordAt(text, 1469), 0x1234) << "BCD";
+  EXPECT_NE(ByteAt(text, 1456) | ByteAt(text, 1457), 0) << "the password's place";
+
+  TOkv33042LKX loaded;
+  loaded.Eprom()->ModemType = true;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  const TOkv33042LKXEprom& l = *loaded.Eprom();
+  EXPECT_TRUE(l.ModemType) << "not taken from the image";
+  EXPECT_EQ(l.GateTimeout, 800);
+  EXPECT_EQ(l.GateRetries, 3);
+  EXPECT_EQ(l.WatchdogPeriod, 0x1234);
+  EXPECT_TRUE(l.DailyRestart);
+  EXPECT_TRUE(l.TechLevelLow);
+  EXPECT_EQ(l.ComplexCommandPause, 77);
+  EXPECT_EQ(l.HeaderBcdValue, 1234);
+  EXPECT_EQ(l.DevicePassword, e.DevicePassword);
+
+  // Bit 5 alone asks for the extended modem init, with no modem channel in use.
+  TOkv33042LKX ext;
+  ext.Eprom()->ExtendedModemInit = true;
+  ext.Eprom()->ModemChannels = 0;
+  ext.Eprom()->ModemInitArea = std::make_unique<TModemInitialization>(0);
+  std::mt19937 rng(3);
+  area_models::RandomModemInit(rng, *ext.Eprom()->ModemInitArea);
+  text = Build(ext);
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_TRUE(loaded.Eprom()->ExtendedModemInit);
+  EXPECT_FALSE(loaded.Eprom()->ModemUsed);
+  EXPECT_EQ(Build(loaded), text);
+}
+
+TEST(LKXImageTail, AnalysisProgramOnlyOfFlashOrEprom) {
+  TOkv33042LKX device;
+  TProgrammDesc& p = device.Eprom()->ProgramDesc;
+  p.MemoryKind = 0;
+  p.ProgramSize = 50;
+  p.MaxRegisters = 7;
+  std::string text = Build(device);
+  EXPECT_EQ(ByteAt(text, 1408), 0);
+  for (int k = 1409; k <= 1421; ++k) EXPECT_EQ(ByteAt(text, k), 0) << k;
+
+  p = TProgrammDesc{};
+  p.MemoryKind = kMemFlash;
+  p.ProgramAddress = 0x123456;
+  p.ProgramSize = 500;
+  p.MaxRegisters = 7;
+  p.CountersAddress = 0x4321;
+  p.ClearDP = true;
+  text = Build(device);
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0);
+  EXPECT_EQ(loaded.Eprom()->ProgramDesc, p);
+
+  // RAM (kind 0) and IRAM (kind 3) read as no program, every field cleared.
+  for (int kind : {0, 3, 255}) {
+    PutByte(text, 1408, kind);
+    MendLKX(text);
+    loaded.ParseImage(text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0);
+    TProgrammDesc none;
+    none.MemoryKind = 0;
+    EXPECT_EQ(loaded.Eprom()->ProgramDesc, none) << kind;
+  }
+}
+
+TEST(LKXImageBounds, TextsRefusedWholeLeaveTheObject) {
+  std::mt19937 rng(9);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 40;
+  const std::string good = lkx_images::RandomLKXImageText(rng, shape);
+
+  std::string tooMany = good;
+  PutByte(tooMany, 14, 0);
+  PutByte(tooMany, 10, 4);  // 1024 adapters
+  MendLKX(tooMany);
+  std::string tooMany2 = tooMany;
+  tooMany2.append(2 * 32 * 1024, '0');
+
+  struct Row {
+    const char* Name;
+    std::string Text;
+    const char* Message;
+  };
+  const Row rows[] = {
+      {"not hex", good.substr(0, 3000) + "ZZ", "Некорректный формат конфигурации"},
+      {"shorter than the fixed part", good.substr(0, 2 * 1535), "Неверный размер конфигурации"},
+      {"cut inside the adapter list", good.substr(0, 2 * (1536 + 32 * 20)), "Неверный размер конфигурации"},
+      {"more adapters than the controller holds", tooMany2, "Неверный размер конфигурации"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TOkv33042LKX device;
+    device.ParseImage(good, 0);
+    ASSERT_EQ(device.LastResult().Code, 0);
+    device.ParseImage(row.Text, 0);
+    EXPECT_EQ(device.LastResult().Code, 1);
+    EXPECT_EQ(device.LastResult().Text, row.Message);
+    EXPECT_EQ(device.Eprom()->AdapterCount, 40);
+    EXPECT_EQ(Build(device), good);
+  }
+
+  std::string badList = good;
+  PutByte(badList, 1536 + 5, ByteAt(badList, 1536 + 5) ^ 1);
+  TOkv33042LKX device;
+  device.ParseImage(badList, 0);
+  EXPECT_EQ(device.LastResult().Code, 1);
+  EXPECT_EQ(device.LastResult().Text, "Неверная контрольная сумма списка адаптеров");
+  EXPECT_EQ(device.Eprom()->AdapterCount, 0);
+}
+
+TEST(LKXImageFields, TableEntriesAtTheirLKXPlaces) {
+  const std::pair<int, int> moved[] = {{12, 1536}, {17, 1541}, {20, 1563}, {21, 1536}, {22, 1456}, {23, 1463},
+                                       {24, 1469}, {34, 270},  {35, 272},  {37, 1455}, {38, 1440}, {39, 1442},
+                                       {40, 1422}};
+  for (const auto& [index, offset] : moved) EXPECT_EQ(LKXFieldTable[static_cast<size_t>(index)].Offset, offset) << index;
+  EXPECT_EQ(LKXFieldTable[34].Size, 2);
+  for (int i : {0, 1, 5, 6, 9, 10, 25, 33}) {
+    EXPECT_EQ(LKXFieldTable[static_cast<size_t>(i)].Offset, LKFieldTable[static_cast<size_t>(i)].Offset) << i;
+    EXPECT_EQ(LKXFieldTable[static_cast<size_t>(i)].Size, LKFieldTable[static_cast<size_t>(i)].Size) << i;
+  }
+  TOkv33042LKX device;
+  std::string text(2 * 2000, '0');
+  device.WriteImageField(text, 144 * 3, 34, 1000);
+  EXPECT_EQ(WordAt(text, 256 + 144 * 3 + 14), 1000);
+}
+
+TEST(LKXImageObject, CreateCopyAndDefaults) {
+  TOkv33042LKX device;
+  EXPECT_EQ(device.Eprom()->GetImageSize(), 65536);
+  EXPECT_EQ(device.Eprom()->GetMaxAdapterCount(), 1023);
+  EXPECT_EQ(device.GetAdapterListAddress(), 1536);
+  EXPECT_EQ(device.AdapterBaseAddr(), 1536);
+  EXPECT_EQ(device.DefaultMajorVersion(), 23);
+  auto copy = device.Eprom()->Create();
+  EXPECT_NE(dynamic_cast<TOkv33042LKXEprom*>(copy.get()), nullptr);
+
+  std::mt19937 rng(4);
+  lkx_images::FillRandomLKX(*device.Eprom(), rng);
+  const std::string text = Build(device);
+  TOkv33042LKX other;
+  other.SetEprom(*device.Eprom());
+  EXPECT_EQ(Build(other), text);
+}
+
+}  // namespace
