@@ -172,6 +172,20 @@ void TOkv33042LKX::ReadConfigurationSections() {
       const int length = WordOf(image, 1480);
       if (length > 0 && inside(address, length) && !readArea(address, length)) return;
     }
+
+    // The block table lies behind the other areas; without it the parse would
+    // take zeros for the blocking periods of the bases that use it.
+    int maxIndex = -1;
+    const int used = std::min(ByteOf(image, 9), kLKBaseCount);
+    for (int i = 0; i < used; ++i) {
+      const int type = ByteOf(image, 256 + static_cast<size_t>(kLKXDescriptorSize) * i);
+      if (type & 0x80) maxIndex = std::max(maxIndex, type >> 4 & 7);
+    }
+    if (maxIndex >= 0) {
+      const int address = WordOf(image, 1531);
+      const int length = 4 * (maxIndex + 1);
+      if (address >= kLKXAdapterListAddress && inside(address, length) && !readArea(address, length)) return;
+    }
   } catch (const std::exception&) {
     return;
   }

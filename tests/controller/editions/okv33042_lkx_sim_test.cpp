@@ -1,0 +1,459 @@
+// The LKX controller against the simulated controller: a 1023-adapter
+// configuration read, parsed, built, written and verified over a
+// pseudo-terminal and over TCP, in both framings, with and without batches;
+// the password bytes never written; every single changed byte found by the
+// verification at its offset; the round trips of a whole read; the commands
+// with 16-bit adapter and route numbers and the current-state block.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <random>
+#include <thread>
+#include <tuple>
+
+#include "common/hex_text.h"
+#include "controller/sim_fixture.h"
+#include "link/socket_port.h"
+#include "lkx_image_generator.h"
+#include "sim/sim_binary_framing.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+using lk_images::ByteAt;
+using lk_images::WordAt;
+
+const std::string kSimPassword = "S3CR3T!";
+
+enum class TLink { Pty, Tcp };
+
+// A 3304.2LKX controller on a channel to the simulated one.
+struct TLKXBench {
+  explicit TLKXBench(TLink link = TLink::Pty, bool binary = false) {
+    state = sim::RegisterLKXCommands(sim);
+    if (binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    if (link == TLink::Pty) {
+      auto serial = std::make_unique<testsim::TEndReportingPort>();
+      serial->Settings().SetPortName(sim.StartPty());
+      serial->Settings().SetBaudRate(115200);
+      port = std::move(serial);
+    } else {
+      auto socket = std::make_unique<TSocketPort>();
+      socket->Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
+      port = std::move(socket);
+    }
+    port->SetActive(true);
+    device.SetPort(port.get());
+    device.SetDeviceId(1);
+    device.SetTimeOutMs(1000);
+    device.Transactions = 3;
+    device.SetBinaryProtocol(binary);
+    if (link == TLink::Tcp) {
+      // The socket reader is up once a first exchange has gone through.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      do {
+        std::string data;
+        device.ReadBlock(0, 1, data, kMemEprom);
+      } while (device.LastResult().Code != 0 && std::chrono::steady_clock::now() < end);
+    }
+    sim.ClearRequests();
+  }
+  ~TLKXBench() { device.SetPort(nullptr); }
+
+  std::string Memory(int from, int count) const {
+    return hex::FromBytes(sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(from), static_cast<size_t>(count)));
+  }
+  void Flip(int offset) {
+    const std::string b = sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(offset), 1);
+    sim.WriteMemory(sim::TSimMemory::Config, static_cast<uint32_t>(offset), std::string(1, static_cast<char>(b[0] ^ 0x5A)));
+  }
+
+  sim::TOkvSimulator sim;
+  std::shared_ptr<sim::TSimLKXState> state;
+  std::unique_ptr<TPort> port;
+  TOkv33042LKX device;
+};
+
+// Where two hex texts first disagree, as a byte offset (-1: equal); keeps
+// failure messages short.
+int Mismatch(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return static_cast<int>(k / 2);
+  return a.size() == b.size() ? -1 : static_cast<int>(n / 2);
+}
+
+std::string Build(TOkv33042LKX& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+// A full configuration (1023 adapters and routes, sender, modem init, block
+// table, an EPROM program) as the controller would hold it, its password
+// bytes the simulator's own.
+std::string FullImage(unsigned seed) {
+  TOkv33042LKX source;
+  std::mt19937 rng(seed);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 1023;
+  shape.Routes = 1023;
+  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
+  TProgrammDesc& p = source.Eprom()->ProgramDesc;
+  p = TProgrammDesc{};
+  p.MemoryKind = kMemEprom;
+  p.ProgramAddress = lkx_images::kProgramAt;
+  p.ProgramSize = 500;
+  p.ProgramText = lk_images::RandomHexBytes(rng, 500);
+  source.Eprom()->DevicePassword = hex::FromBytes(kSimPassword);
+  return Build(source);
+}
+
+// Areas of a whole read, as (address, length).
+std::vector<std::pair<int, int>> ReadAreas(const std::string& text) {
+  std::vector<std::pair<int, int>> areas = {{0, 1537}};
+  const int count = ByteAt(text, 14) + 256 * ByteAt(text, 10);
+  if (count > 0) areas.push_back({1536, 32 * count + 1});
+  if (WordAt(text, 1453) > 0) areas.push_back({WordAt(text, 1451), WordAt(text, 1453)});
+  TOkvSender sender;
+  if (ReadOkvSenderHeader(text, sender, 1424) && sender.PeriodCount > 0) {
+    areas.push_back({sender.FramesAddress, sender.FramesLength});
+    if (sender.DecodeAlarms && sender.AlarmRecordCount > 0)
+      areas.push_back({sender.AlarmTableAddress, 64 * sender.AlarmRecordCount});
+  }
+  if (ByteAt(text, 1408) == kMemEprom) areas.push_back({WordAt(text, 1409) | ByteAt(text, 1411) << 16, WordAt(text, 1412) * 5});
+  if (ByteAt(text, 1472) & 0x20) areas.push_back({WordAt(text, 1478), WordAt(text, 1480)});
+  int maxIndex = -1;
+  for (int i = 0; i < ByteAt(text, 9); ++i)
+    if (ByteAt(text, 256 + 144 * i) & 0x80) maxIndex = std::max(maxIndex, ByteAt(text, 256 + 144 * i) >> 4 & 7);
+  if (maxIndex >= 0) areas.push_back({WordAt(text, 1531), 4 * (maxIndex + 1)});
+  return areas;
+}
+
+size_t RoundTrips(const std::vector<std::pair<int, int>>& areas, int block) {
+  size_t n = 0;
+  for (const auto& [at, length] : areas) n += static_cast<size_t>((length + block - 1) / block);
+  return n;
+}
+
+// ------------------------------------------------------------ whole cycle
+
+class LKXCycle : public ::testing::TestWithParam<std::tuple<TLink, bool, bool>> {};
+
+TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
+  const auto [link, binary, batches] = GetParam();
+  TLKXBench b(link, binary);
+  b.device.UseComplexCommand = batches;
+  ASSERT_TRUE(b.device.SetBlockSize(255));
+  const std::string text = FullImage(77);
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+
+  b.device.ReadConfiguration();
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  ASSERT_EQ(b.device.Eprom()->AdapterCount, 1023);
+  EXPECT_EQ(Mismatch(Build(b.device), text), -1);
+  if (batches) {
+    std::lock_guard lock(b.state->LK->Mutex);
+    EXPECT_FALSE(b.state->LK->Batches.empty());
+  }
+
+  // An edit, a new password in the object: the write goes around the password.
+  b.device.Eprom()->GetSeriesAdapter(1000)->NetAddr ^= 0x33;
+  b.device.Eprom()->DevicePassword = hex::FromBytes("0000000");
+  const std::string built = Build(b.device);
+  ASSERT_NE(built, text);
+  b.device.WriteConfiguration();
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  const int size = static_cast<int>(built.size() / 2);
+  EXPECT_EQ(Mismatch(b.Memory(0, 1456), built.substr(0, 2 * 1456)), -1);
+  EXPECT_EQ(b.Memory(1456, 7), text.substr(2 * 1456, 14)) << "the password bytes are never written";
+  EXPECT_NE(built.substr(2 * 1456, 14), text.substr(2 * 1456, 14));
+  EXPECT_EQ(Mismatch(b.Memory(1463, size - 1463), built.substr(2 * 1463)), -1);
+  {
+    std::lock_guard lock(b.state->Mutex);
+    for (const sim::TSimWrite& w : b.state->ConfigWrites)
+      EXPECT_TRUE(w.Address + w.Count <= 1456 || w.Address >= 1463) << w.Address << "+" << w.Count;
+  }
+
+  EXPECT_EQ(b.device.VerifyConfiguration(), -1);
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LKXCycle,
+    ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp), ::testing::Bool(), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param) == TLink::Pty ? "Pty" : "Tcp") +
+             (std::get<1>(info.param) ? "Binary" : "Ascii") + (std::get<2>(info.param) ? "Batches" : "Plain");
+    });
+
+// ------------------------------------------------------------ verification
+
+TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
+  TLKXBench b;
+  ASSERT_TRUE(b.device.SetBlockSize(255));
+  const std::string text = FullImage(78);
+  b.device.ParseImage(text, 0);
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  ASSERT_EQ(b.device.VerifyConfiguration(), -1);
+  const int size = static_cast<int>(text.size() / 2);
+  const int listEnd = 1536 + 32 * 1023;
+  TOkvSender sender;
+  ASSERT_TRUE(ReadOkvSenderHeader(text, sender, 1424));
+  // The header, the tail around the password, the adapter list and its
+  // checksum (bytes the older count left unchecked among them), the routes,
+  // the modem initialisation, the sender, the program, the last byte.
+  const int offsets[] = {0,        14,          255,         256,          1454,        1455,
+                         1463,     1468,        1469,        1471,         1472,        1535,
+                         1536,     listEnd - 16, listEnd - 1, listEnd,      listEnd + 1, WordAt(text, 1478) + 3,
+                         sender.FramesAddress + 5, lkx_images::kProgramAt + 499, size - 1};
+  for (const int offset : offsets) {
+    SCOPED_TRACE(offset);
+    b.Flip(offset);
+    EXPECT_EQ(b.device.VerifyConfiguration(), offset);
+    EXPECT_EQ(b.device.LastResult().Code, 0);
+    b.Flip(offset);
+  }
+  // The password is not the write's and not compared; nothing past the image either.
+  for (const int offset : {1456, 1462, size}) {
+    SCOPED_TRACE(offset);
+    b.Flip(offset);
+    EXPECT_EQ(b.device.VerifyConfiguration(), -1);
+    b.Flip(offset);
+  }
+}
+
+TEST(LKXVerify, FailedReadIsAFailureNotAMatch) {
+  TLKXBench b;
+  ASSERT_TRUE(b.device.SetBlockSize(255));
+  const std::string text = FullImage(79);
+  b.device.ParseImage(text, 0);
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  {
+    std::lock_guard lock(b.state->LK->Mutex);
+    b.state->LK->RefuseFrom = 40000;
+  }
+  EXPECT_EQ(b.device.VerifyConfiguration(), kVerifyReadFailed);
+  EXPECT_NE(b.device.LastResult().Code, 0);
+
+  b.device.SetTimeOutMs(100);
+  b.device.Transactions = 1;
+  sim::TSimFaults silent;
+  silent.Silent = true;
+  b.sim.SetFaults(silent);
+  EXPECT_EQ(b.device.VerifyConfiguration(), kVerifyReadFailed);
+  EXPECT_NE(b.device.LastResult().Code, 0);
+}
+
+// ------------------------------------------------------------- round trips
+
+TEST(LKXRead, RoundTripsOfAWholeReadFollowTheBlockSize) {
+  const std::string text = FullImage(80);
+  const auto areas = ReadAreas(text);
+  for (const int block : {32, 255}) {
+    SCOPED_TRACE(block);
+    TLKXBench b;
+    ASSERT_TRUE(b.device.SetBlockSize(block));
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    b.device.ReadConfiguration();
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    const size_t trips = b.sim.Requests().size();
+    EXPECT_EQ(trips, RoundTrips(areas, block));
+    std::cout << "[ round trips ] BlockSize " << block << ": " << trips << " for " << areas.size() << " areas\n";
+  }
+  // 1537 bytes, then 32737 of the list: 49 + 1024 reads at 32 bytes.
+  EXPECT_EQ(RoundTrips({{0, 1537}, {1536, 32 * 1023 + 1}}, 32), 49u + 1024u);
+  TLKXBench b;
+  b.device.UseComplexCommand = true;
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  b.device.ReadConfiguration();
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  std::cout << "[ round trips ] batches: " << b.sim.Requests().size() << "\n";
+}
+
+// ------------------------------------------------------- 16-bit commands
+
+struct LKXCommands : ::testing::Test {
+  LKXCommands() {
+    std::mt19937 rng(3);
+    lkx_images::TLKXImageShape shape;
+    shape.Adapters = 800;
+    shape.Routes = 0;
+    lkx_images::FillRandomLKX(*b.device.Eprom(), rng, shape);
+    TDatabaseDesc& d = b.device.Eprom()->Bases[0];
+    d.DatabaseType = kBaseArchive;
+    d.DateFieldCount = 3;
+    d.FirstDateField = 0;
+    b.device.Eprom()->CurrentBase = 0;
+  }
+  std::vector<std::string> Commands() {
+    std::lock_guard lock(b.state->Mutex);
+    return b.state->Commands;
+  }
+  TLKXBench b;
+};
+
+TEST_F(LKXCommands, AdapterNumbersTravelAsTwoBytes) {
+  b.device.ReadAdapterCurrentRecordNumber(700);
+  EXPECT_EQ(b.device.LastResult().Code, 0);
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->CurrentRecords[700] = 0x1234;
+    b.state->FoundRecord = 0x0102;
+  }
+  EXPECT_EQ(b.device.ReadAdapterCurrentRecordNumber(700), 0x1234);
+  EXPECT_EQ(b.device.FindAdapterRecordByDate(700, *TryEncodeDate(2024, 3, 5)), 0x0102);
+  EXPECT_EQ(b.device.FindAdapterRecordByDate(700, 0), -1);
+  int frame = 0, variant = 0;
+  EXPECT_TRUE(b.device.ExecuteRoute(700, 2, 1, 1, frame, variant));
+  EXPECT_EQ(frame, 3);
+  EXPECT_EQ(variant, 1);
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->RouteAnswer = std::string("\x00\xFF\xFF", 3);
+    b.state->TransitAnswer = "meter";
+  }
+  EXPECT_TRUE(b.device.ExecuteRoute(700, 2, 0, 0, frame, variant));
+  EXPECT_EQ(frame, -1);
+  EXPECT_EQ(variant, -1);
+  TTransitCmdResult result;
+  b.device.ExtendedTransitExchange(700, 9, result, "ab");
+  EXPECT_EQ(result.Result.Code, 0) << result.Result.Text;
+  EXPECT_EQ(result.Data, "meter");
+  EXPECT_EQ(Commands(), (std::vector<std::string>{"9300BC02", "9300BC02", "9D00BC0204240305" "00", "25BC02020140",
+                                                  "25BC02020000", "1ABC0209026162"}));
+}
+
+TEST_F(LKXCommands, BaseInfosGoInGroupsOfBlockSizeBySixteen) {
+  ASSERT_TRUE(b.device.SetBlockSize(32));
+  std::vector<int> adapters;
+  for (int a = 0; a < 20; ++a) adapters.push_back(300 + a);
+  TDatabaseInfosArr infos;
+  b.device.ReadBaseInfos(adapters, infos);
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), 10u);
+  EXPECT_EQ(commands[0], "9C0002" "2C01" "2D01");
+  EXPECT_EQ(commands[9], "9C0002" "3E01" "3F01");
+  ASSERT_EQ(infos.size(), 20u);
+  EXPECT_EQ(infos[19].StartAddress, 319 * 256);
+  EXPECT_EQ(infos[19].RecordCount, 320);
+  EXPECT_EQ(infos[19].RecordSize, 16);
+}
+
+TEST_F(LKXCommands, AdapterRecordInBlocks) {
+  ASSERT_TRUE(b.device.SetBlockSize(2));
+  const int size = b.device.Eprom()->GetAdapterRecordSize(700);
+  ASSERT_GT(size, 2);
+  std::string record(static_cast<size_t>(size), '\x11');
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->Records[{700, 5}] = record;
+  }
+  b.device.ReadAdapterRecord(700, 5);
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), static_cast<size_t>((size + 1) / 2));
+  EXPECT_EQ(commands[1], "9500BC02050002" "02");
+  EXPECT_EQ(HexToBytes(b.device.ReplyText()), record);
+}
+
+TEST_F(LKXCommands, PollsOfAnAdapterBeyond255) {
+  b.device.PollAdapter(700);
+  b.device.PollAdapterParameters(701, "x", 1);
+  const auto commands = Commands();
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_EQ(commands[0], "06BC02");
+  EXPECT_EQ(commands[1].substr(0, 6), "2ABD02");
+  b.device.PollAdapter(900);
+  EXPECT_EQ(b.device.LastResult().Code, 204);
+  EXPECT_EQ(b.device.LastResult().Text, "Конфигурация неверная!");
+  EXPECT_EQ(Commands().size(), 2u) << "nothing sent without the adapter";
+}
+
+TEST_F(LKXCommands, CurrentStateBlock) {
+  std::string s(178, '\0');
+  s[1] = '\x05';                       // bases 0 and 2
+  s[2 + 700 / 8] = static_cast<char>(1 << (700 % 8));
+  s[130] = '\xBC';
+  s[131] = '\x02';                     // adapter 700
+  s[132] = '\xFF';
+  s[133] = '\xFF';                     // no route
+  s[134] = 4;
+  s[137] = 1;                          // sender active
+  s[138 + 4 * 2] = 7;
+  s[138 + 4 * 2 + 1] = 9;
+  s[138 + 4 * 2 + 2] = '\x34';
+  s[138 + 4 * 2 + 3] = '\x12';
+  s[170] = static_cast<char>(1 << 6 | 5);
+  s[171] = 2;
+  s[172] = '\x81';
+  s[173] = 6;
+  s[174] = 1;
+  s[176] = 3;
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->StateBlock = s;
+  }
+  TRegCurrentState state;
+  ASSERT_TRUE(b.device.ReadCurrentState(state)) << b.device.LastResult().Text;
+  EXPECT_EQ(state.CurrentMode, 0);
+  EXPECT_TRUE(state.BaseFlags[0]);
+  EXPECT_FALSE(state.BaseFlags[1]);
+  EXPECT_TRUE(state.BaseFlags[2]);
+  EXPECT_TRUE(state.AdapterFlags[700]);
+  EXPECT_FALSE(state.AdapterFlags[699]);
+  EXPECT_EQ(state.CurrentAdapter, 700);
+  EXPECT_EQ(state.CurrentRoute, -1);
+  EXPECT_EQ(state.RouteFrame, 4);
+  EXPECT_EQ(state.BaseStates[2], (TBaseState{7, 9, 0x1234}));
+  EXPECT_EQ(state.SenderSection, 1);
+  EXPECT_EQ(state.SenderFrame, 5);
+  EXPECT_EQ(state.SenderPhase, 2);
+  EXPECT_TRUE(state.SenderFlags[0]);
+  EXPECT_TRUE(state.SenderFlags[7]);
+  EXPECT_EQ(state.SenderBase, 6);
+  EXPECT_EQ(state.ModemInitActive, 1);
+  EXPECT_EQ(state.ModemInitFrame, 3);
+
+  // Another mode: nothing else is taken.
+  s[0] = 2;
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->StateBlock = s;
+  }
+  TRegCurrentState other;
+  ASSERT_TRUE(b.device.ReadCurrentState(other));
+  EXPECT_EQ(other.CurrentMode, 2);
+  EXPECT_EQ(other.CurrentAdapter, 0);
+
+  // A block shorter than 178 bytes: result 25.
+  {
+    std::lock_guard lock(b.state->Mutex);
+    b.state->StateBlock = s.substr(0, 100);
+  }
+  EXPECT_FALSE(b.device.ReadCurrentState(other));
+  EXPECT_EQ(b.device.LastResult().Code, 25);
+}
+
+TEST(LKXBasePositions, AdapterAtAPositionOfTheCurrentBase) {
+  TOkv33042LKX device;
+  std::mt19937 rng(1);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 1023;
+  shape.Routes = 0;
+  lkx_images::FillRandomLKX(*device.Eprom(), rng, shape);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.CurrentBase = 1;
+  e.Bases[1].AdapterMask.assign(128, 0);
+  for (int a : {3, 200, 1022}) e.Bases[1].AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << (a % 8));
+  EXPECT_EQ(device.AdapterAtBasePosition(0), 3);
+  EXPECT_EQ(device.AdapterAtBasePosition(1), 200);
+  EXPECT_EQ(device.AdapterAtBasePosition(2), 1022);
+  EXPECT_EQ(device.AdapterAtBasePosition(3), -1);
+  EXPECT_EQ(device.AdapterAtBasePosition(-1), -1);
+  EXPECT_EQ(device.AdapterPositionInBase(1022), 2);
+}
+
+}  // namespace

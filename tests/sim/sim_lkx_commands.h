@@ -1,0 +1,44 @@
+#pragma once
+// The 3304.2LKX edition for the simulated controller: the LK memory commands
+// and batches over the 65536-byte configuration memory, a record of every
+// configuration-memory write, the commands whose adapter and route numbers
+// are two bytes wide here ("06", "2A", "93", "95", "9C", "9D", "25", "1A")
+// and the current-state command "E0".
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/okv_simulator.h"
+#include "sim/sim_lk_commands.h"
+
+namespace sim {
+
+struct TSimWrite {
+  uint32_t Address = 0;
+  uint32_t Count = 0;
+};
+
+// Lock Mutex to read or change it while the simulator runs.
+struct TSimLKXState {
+  std::mutex Mutex;
+  std::shared_ptr<TSimLKState> LK;  // reads, batches and their faults
+
+  std::vector<TSimWrite> ConfigWrites;  // every "08", in order
+  std::string StateBlock = std::string(178, '\0');  // what "E0" reports
+  std::map<int, std::string> PollAnswers;           // data after the status, by adapter
+  std::map<int, uint16_t> CurrentRecords;           // "93" by adapter
+  std::map<std::pair<int, int>, std::string> Records;  // "95" by adapter and record
+  uint16_t FoundRecord = 0;                         // "9D"
+  uint8_t InfoMemoryKind = 2;                       // "9C": kind, then 8 bytes per adapter
+  std::string RouteAnswer = std::string("\x00\x03\x01", 3);  // "25": outcome, frame, variant
+  std::string TransitAnswer;                        // "1A": the meter's bytes
+  std::vector<std::string> Commands;                // the parameters of the commands above, as hex, by code first
+};
+
+std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim);
+
+}  // namespace sim
