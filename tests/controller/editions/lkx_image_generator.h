@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "controller/editions/lk_image_generator.h"
+#include "lk_image_generator.h"
 #include "controller/editions/okv33042_lkx.h"
 #include "controller/editions/okv33042_lkx_eprom.h"
 
