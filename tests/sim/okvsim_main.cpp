@@ -4,7 +4,7 @@
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
 //          [--late MS] [--interim N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
-//          [--link-password TEXT [--link-prompt TEXT]]
+//          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -13,6 +13,7 @@
 // --link-password makes every TCP connection answer a password prompt first.
 // --image loads a raw configuration image (.map) into the configuration memory.
 // --binary speaks the binary framing instead of the ASCII one.
+// --lkx plays a 3304.2LKX controller (16-bit adapter numbers, "AA", "E0").
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -27,6 +28,7 @@
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ int Usage() {
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
                "              [--late MS] [--interim N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
-               "              [--link-password TEXT [--link-prompt TEXT]]\n";
+               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n";
   return 2;
 }
 
@@ -55,6 +57,7 @@ int main(int argc, char** argv) {
   int relayId = -1;
   std::string linkPrompt = "password: ";
   std::string linkPassword;
+  sim::TSimLKXController lkx;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
       else if (arg == "--status") faults.Status = static_cast<uint8_t>(number());
       else if (arg == "--late") faults.LateReplyMs = number();
       else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+      else if (arg == "--lkx") lkx = sim::RegisterLKXController(simulator);
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;

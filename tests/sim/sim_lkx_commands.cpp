@@ -127,4 +127,12 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
   return state;
 }
 
+TSimLKXController RegisterLKXController(TOkvSimulator& sim) {
+  TSimLKXController controller;
+  controller.Service = RegisterLKServiceCommands(sim);
+  controller.Archive = RegisterLKArchiveCommands(sim);
+  controller.LKX = RegisterLKXCommands(sim);
+  return controller;
+}
+
 }  // namespace sim

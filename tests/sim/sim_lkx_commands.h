@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "sim/okv_simulator.h"
+#include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_commands.h"
+#include "sim/sim_lk_service.h"
 
 namespace sim {
 
@@ -40,5 +42,14 @@ struct TSimLKXState {
 };
 
 std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim);
+
+// The whole 3304.2LKX command set over the base commands already registered:
+// the LK service, clock-mode and archive commands, then this edition's.
+struct TSimLKXController {
+  std::shared_ptr<TSimLKServiceState> Service;
+  std::shared_ptr<TSimArchiveState> Archive;
+  std::shared_ptr<TSimLKXState> LKX;
+};
+TSimLKXController RegisterLKXController(TOkvSimulator& sim);
 
 }  // namespace sim

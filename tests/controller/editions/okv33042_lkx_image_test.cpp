@@ -394,3 +394,25 @@ TEST(LKXImageObject, CreateCopyAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one time-out setting of every edition: with the plain encoding a byte
+// of 128 or more is 50 ms units, not whole seconds.
+TEST(LKXImageAdapterRecords, TimeOutByteFollowsTheProgramSetting) {
+  const bool saved = UseOldTimeouts;
+  for (const bool old : {false, true}) {
+    UseOldTimeouts = old;
+    TOkv33042LKX device;
+    FillPlain(*device.Eprom(), 1, 0);
+    device.Eprom()->GetSeriesAdapter(0)->Timeout = 200;
+    const std::string text = Build(device);
+    EXPECT_EQ(ByteAt(text, 1536 + 4), old ? 200 : 128 + 10) << old;
+    TOkv33042LKX loaded;
+    loaded.ParseImage(text, 0);
+    EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->Timeout, 200) << old;
+  }
+  UseOldTimeouts = saved;
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "controller/sim_fixture.h"
 #include "link/socket_port.h"
 #include "lkx_image_generator.h"
+#include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -454,6 +455,36 @@ TEST(LKXBasePositions, AdapterAtAPositionOfTheCurrentBase) {
   EXPECT_EQ(device.AdapterAtBasePosition(3), -1);
   EXPECT_EQ(device.AdapterAtBasePosition(-1), -1);
   EXPECT_EQ(device.AdapterPositionInBase(1022), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LKXController, WholeCommandSetOverTheBaseOne) {
+  sim::TOkvSimulator simulator;
+  const auto base = sim::RegisterBaseCommands(simulator);
+  const auto controller = sim::RegisterLKXController(simulator);
+  TPort port;
+  port.Settings().SetPortName(simulator.StartPty());
+  port.SetActive(true);
+  TOkv33042LKX device;
+  device.SetPort(&port);
+  device.SetDeviceId(1);
+  device.SetTimeOutMs(1000);
+  device.Transactions = 2;
+  const std::string text = FullImage(81);
+  simulator.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  device.UseComplexCommand = true;
+  device.ReadConfiguration();
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  EXPECT_EQ(device.Eprom()->AdapterCount, 1023);
+  TRegCurrentState state;
+  EXPECT_TRUE(device.ReadCurrentState(state)) << device.LastResult().Text;
+  device.ReadAdapterCurrentRecordNumber(1000);
+  EXPECT_EQ(device.LastResult().Code, 0) << "the two-byte form is the one answered";
+  EXPECT_EQ(simulator.Requests().back().CommandHex, "9300E803");
+  device.SetPort(nullptr);
 }
 
 }  // namespace
