@@ -60,7 +60,7 @@ class TOkv33042LK : public TOkv33042 {
 
   // Reads the image area by area and parses it.
   void ReadConfiguration() override;
-  void ReadConfigurationSections();
+  virtual void ReadConfigurationSections();
   // The LK build yields only the used part of the image: the write sends
   // exactly that text and nothing of an earlier, longer image.
   void WriteConfiguration() override;
@@ -75,21 +75,21 @@ class TOkv33042LK : public TOkv33042 {
   void BuildImage(std::string& Image) override;
   long double ReadImageField(const std::string& Image, int BaseOffset, int Index);
   void WriteImageField(std::string& Image, int BaseOffset, int Index, long double Value);
-  int ParseRoutes(const std::string& Image);
-  void BuildRoutes(std::string& Image);
-  void ParseBlockTable(const std::string& Image, int Offset);
-  void ParseAnalysisProgramDescriptor(const std::string& Image);
+  virtual int ParseRoutes(const std::string& Image);
+  virtual void BuildRoutes(std::string& Image);
+  virtual void ParseBlockTable(const std::string& Image, int Offset);
+  virtual void ParseAnalysisProgramDescriptor(const std::string& Image);
 
   // ---- Archive records and bases (okv33042_lk_archive.cpp) ----------------
   // Every operation works on the image object's CurrentBase unless a base is
   // passed. Replies are checked for length before anything is taken from them.
   int FindRecordByDate(TDateTime Date) override;
-  int FindAdapterRecordByDate(int A, TDateTime Date);
+  virtual int FindAdapterRecordByDate(int A, TDateTime Date);
   int ReadCurrentRecordNumber() override;
-  int ReadAdapterCurrentRecordNumber(int A);
+  virtual int ReadAdapterCurrentRecordNumber(int A);
   int ReadMaxRecordCount() override;
   std::unique_ptr<TOkvRecord> ReadRecord(int N) override;
-  std::unique_ptr<TOkvRecord> ReadAdapterRecord(int A, int N);
+  virtual std::unique_ptr<TOkvRecord> ReadAdapterRecord(int A, int N);
   std::unique_ptr<TOkvRecord> ReadRecordExtended(int N);
   // Periodic, alarm, journal and on-change records; other bases: result 8.
   std::unique_ptr<TOkvRecord> ParseRecord(const std::string& Text) override;
@@ -97,7 +97,7 @@ class TOkv33042LK : public TOkv33042 {
   std::unique_ptr<TOkvRecord> ParseAdapterRecord(int A, const std::string& Text);
   void ReadAdapterBaseInfo(int A, TDatabaseInfo& Info);
   // One entry per adapter number of Adapters, asked for in groups.
-  void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos);
+  virtual void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos);
   // A: the adapter of an archive base (other bases take no adapter).
   void GetArchiveInfo(int A, TDatabaseInfo& Info) override;
   // Dest gets Count flags, one per record from First; Any: at least one set.
@@ -119,9 +119,9 @@ class TOkv33042LK : public TOkv33042 {
                        uint8_t InterfaceType, int Timeout, uint8_t Separator, int MaxBufSize, const std::string& Data,
                        TTransitCmdResult& Result);
   // Through adapter Adapter's own link settings.
-  void ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCmdResult& Result, const std::string& Data);
+  virtual void ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCmdResult& Result, const std::string& Data);
   // Action 0 opens the route, 1 closes it.
-  bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
+  virtual bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
   std::unique_ptr<TOkvDataBlock> PollExternalDevice(int Index, const std::string& RequestHex);
   // ---------------------------------------------------------------------------
 

@@ -72,14 +72,14 @@ class TOkv33042LKX : public TOkv33042LK {
   // ---- Image text (okv33042_lkx_image.cpp) ----------------------------------
   void ParseImage(const std::string& Image, int SkipTail) override;
   void BuildImage(std::string& Image) override;
-  int ParseRoutes(const std::string& Image);
-  void BuildRoutes(std::string& Image);
-  void ParseBlockTable(const std::string& Image, int Offset);
-  void ParseAnalysisProgramDescriptor(const std::string& Image);
+  int ParseRoutes(const std::string& Image) override;
+  void BuildRoutes(std::string& Image) override;
+  void ParseBlockTable(const std::string& Image, int Offset) override;
+  void ParseAnalysisProgramDescriptor(const std::string& Image) override;
 
   // ---- Configuration transfer (okv33042_lkx.cpp) ----------------------------
   void ReadConfiguration() override;
-  void ReadConfigurationSections();
+  void ReadConfigurationSections() override;
   // The configuration write of this edition is the two-part one.
   void WriteConfiguration() override;
   // Builds the image and writes it to the EPROM, all but the password bytes.
@@ -90,14 +90,16 @@ class TOkv33042LKX : public TOkv33042LK {
   int VerifyConfiguration();
 
   // ---- Commands with 16-bit adapter and route numbers ------------------------
+  // Virtual in the LK class: callers that hold the program's controller as an
+  // LK one reach these.
   std::unique_ptr<TOkvDataBlock> PollAdapter(int A) override;
   std::unique_ptr<TOkvDataBlock> PollAdapterParameters(int A, const std::string& Caption, uint64_t Mask) override;
-  int ReadAdapterCurrentRecordNumber(int A);
-  int FindAdapterRecordByDate(int A, TDateTime Date);
-  std::unique_ptr<TOkvRecord> ReadAdapterRecord(int A, int N);
-  void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos);
-  bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
-  void ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResult& Result, const std::string& Data);
+  int ReadAdapterCurrentRecordNumber(int A) override;
+  int FindAdapterRecordByDate(int A, TDateTime Date) override;
+  std::unique_ptr<TOkvRecord> ReadAdapterRecord(int A, int N) override;
+  void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos) override;
+  bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached) override;
+  void ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResult& Result, const std::string& Data) override;
   bool ReadCurrentState(TRegCurrentState& State);
   // The adapter at position P (0-based) among the current base's adapters; -1 when none.
   int AdapterAtBasePosition(int P) const;

@@ -481,9 +481,17 @@ TEST(LKXController, WholeCommandSetOverTheBaseOne) {
   EXPECT_EQ(device.Eprom()->AdapterCount, 1023);
   TRegCurrentState state;
   EXPECT_TRUE(device.ReadCurrentState(state)) << device.LastResult().Text;
-  device.ReadAdapterCurrentRecordNumber(1000);
+  // Reached through the program's controller, which the windows hold as an LK one.
+  TOkv33042LK& program = device;
+  program.ReadAdapterCurrentRecordNumber(1000);
   EXPECT_EQ(device.LastResult().Code, 0) << "the two-byte form is the one answered";
   EXPECT_EQ(simulator.Requests().back().CommandHex, "9300E803");
+  int frame = 0, variant = 0;
+  EXPECT_TRUE(program.ExecuteRoute(1000, 0, 0, 0, frame, variant));
+  EXPECT_EQ(simulator.Requests().back().CommandHex, "25E803000000");
+  device.Eprom()->AdapterCount = 0;
+  program.ReadConfigurationSections();
+  EXPECT_EQ(device.Eprom()->AdapterCount, 1023);
   device.SetPort(nullptr);
 }
 
