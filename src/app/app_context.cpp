@@ -1,0 +1,31 @@
+#include "app/app_context.h"
+
+#include "controller/editions/current_device.h"
+#include "controller/editions/okv33042_lkx.h"
+
+TAppContext::TAppContext(std::string SecretKeyFile) : secrets_(std::move(SecretKeyFile)) {}
+
+TAppContext::~TAppContext() {
+  if (currentDevice_ != nullptr && ::CurrentDevice == currentDevice_) ::CurrentDevice = nullptr;
+}
+
+void TAppContext::SetControllerVersion(const TVersion& Version) {
+  controllerVersion_ = Version;
+  ::CurrentVersion = Version;
+}
+
+void TAppContext::SetCurrentDevice(TOkv33042LKX* Device) {
+  currentDevice_ = Device;
+  ::CurrentDevice = Device;
+}
+
+bool TAppContext::SaveSettings(std::string* Error) {
+  const FileResult r = SaveConfig(SettingsFile, secrets_, AppConfig);
+  if (!r && Error != nullptr) *Error = r.error;
+  return r.ok;
+}
+
+TAppContext& AppContext() {
+  static TAppContext context;
+  return context;
+}

@@ -1,0 +1,299 @@
+#include "app/config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "adapters/meter_passwords.h"
+#include "common/hex_text.h"
+#include "controller/custom_okv.h"
+
+namespace {
+
+// Keys in the order of the record.
+struct TKeyRow {
+  enum Kind { String, Secret, Integer, Boolean } Type;
+  std::string_view Name;
+  bool InProject;
+  std::string TConfig::*Text = nullptr;
+  bool TConfig::*Flag = nullptr;
+  int32_t TConfig::*Int32 = nullptr;
+  uint16_t TConfig::*Word = nullptr;
+  uint8_t TConfig::*Byte = nullptr;
+};
+
+TKeyRow Str(std::string_view name, std::string TConfig::*f, bool project) {
+  return {TKeyRow::String, name, project, f};
+}
+TKeyRow Pwd(std::string_view name, std::string TConfig::*f) { return {TKeyRow::Secret, name, true, f}; }
+TKeyRow Flag(std::string_view name, bool TConfig::*f, bool project) {
+  return {TKeyRow::Boolean, name, project, nullptr, f};
+}
+TKeyRow Int(std::string_view name, int32_t TConfig::*f, bool project) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, f};
+}
+TKeyRow Word(std::string_view name, uint16_t TConfig::*f, bool project) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, f};
+}
+TKeyRow Byte(std::string_view name, uint8_t TConfig::*f, bool project) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, nullptr, f};
+}
+
+const std::vector<TKeyRow>& KeyRows() {
+  static const std::vector<TKeyRow> rows = {
+      Str("Port", &TConfig::Port, true),
+      Int("Speed", &TConfig::Speed, true),
+      Byte("DataBits", &TConfig::DataBits, true),
+      Byte("StopBits", &TConfig::StopBits, true),
+      Byte("Parity", &TConfig::Parity, true),
+      Word("TimeOut", &TConfig::TimeOut, true),
+      Byte("TransactionCount", &TConfig::TransactionCount, true),
+      Str("PersonName", &TConfig::PersonName, false),
+      Flag("PrintBaseConfig", &TConfig::PrintBaseConfig, false),
+      Flag("PrintScheme", &TConfig::PrintScheme, false),
+      Flag("PrintDBParams", &TConfig::PrintDBParams, false),
+      Int("Okv2Protocol", &TConfig::Okv2Protocol, true),
+      Int("Abonent", &TConfig::Abonent, true),
+      Str("PhoneNumbers", &TConfig::PhoneNumbers, false),
+      Str("LastDBName", &TConfig::LastDBName, false),
+      Int("BlockSize", &TConfig::BlockSize, true),
+      Pwd("OkvPassword", &TConfig::OkvPassword),
+      Flag("UseDTR", &TConfig::UseDTR, true),
+      Flag("UseCD", &TConfig::UseCD, true),
+      Str("SocketAddr", &TConfig::SocketAddr, true),
+      Pwd("SocketPwd", &TConfig::SocketPwd),
+      Int("PortType", &TConfig::PortType, true),
+      Flag("WithGates", &TConfig::WithGates, false),
+      Str("Hosts", &TConfig::Hosts, false),
+      Flag("UseProxy", &TConfig::UseProxy, true),
+      Flag("PortActive", &TConfig::PortActive, true),
+      Flag("WithRMC", &TConfig::WithRMC, false),
+      Flag("OldTimeouts", &TConfig::OldTimeouts, false),
+      Flag("ComplexCommand", &TConfig::ComplexCommand, true),
+  };
+  return rows;
+}
+
+bool Wanted(const TKeyRow& row, TConfigKeys keys) { return keys == TConfigKeys::All || row.InProject; }
+
+// A stored integer within the field's range; anything else keeps the old value.
+template <class T>
+void ReadRanged(const IniDocument& ini, std::string_view key, T& field) {
+  constexpr long long kAbsent = std::numeric_limits<long long>::min();
+  const long long v = ini.ReadInteger(kConfigSection, key, kAbsent);
+  if (v == kAbsent) return;
+  if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
+      v > static_cast<long long>(std::numeric_limits<T>::max()))
+    return;
+  field = static_cast<T>(v);
+}
+
+bool Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string ParentDir(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+int ClampBlockSize(long long value) {
+  return static_cast<int>(std::clamp<long long>(value, kMinBlockSize, kMaxBlockSize));
+}
+
+void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config) {
+  for (const TKeyRow& row : KeyRows()) {
+    if (!Wanted(row, Keys)) continue;
+    switch (row.Type) {
+      case TKeyRow::String:
+        if (auto v = Ini.Value(kConfigSection, row.Name)) Config.*row.Text = *v;
+        break;
+      case TKeyRow::Secret:
+        if (auto v = Ini.Value(kConfigSection, row.Name))
+          if (auto plain = Secrets.Unprotect(*v)) Config.*row.Text = *plain;
+        break;
+      case TKeyRow::Boolean:
+        Config.*row.Flag = Ini.ReadBool(kConfigSection, row.Name, Config.*row.Flag);
+        break;
+      case TKeyRow::Integer:
+        if (row.Int32) ReadRanged(Ini, row.Name, Config.*row.Int32);
+        if (row.Word) ReadRanged(Ini, row.Name, Config.*row.Word);
+        if (row.Byte) ReadRanged(Ini, row.Name, Config.*row.Byte);
+        break;
+    }
+  }
+  // A value outside the dialog's range would make every memory command fail.
+  if (Ini.ValueExists(kConfigSection, "BlockSize")) Config.BlockSize = ClampBlockSize(Config.BlockSize);
+}
+
+bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config) {
+  bool ok = true;
+  for (const TKeyRow& row : KeyRows()) {
+    if (!Wanted(row, Keys)) continue;
+    switch (row.Type) {
+      case TKeyRow::String:
+        Ini.WriteString(kConfigSection, row.Name, Config.*row.Text);
+        break;
+      case TKeyRow::Secret:
+        if (auto stored = Secrets.Protect(Config.*row.Text))
+          Ini.WriteString(kConfigSection, row.Name, *stored);
+        else
+          ok = false;
+        break;
+      case TKeyRow::Boolean:
+        Ini.WriteString(kConfigSection, row.Name, Config.*row.Flag ? "1" : "0");
+        break;
+      case TKeyRow::Integer:
+        if (row.Int32) Ini.WriteInteger(kConfigSection, row.Name, Config.*row.Int32);
+        if (row.Word) Ini.WriteInteger(kConfigSection, row.Name, Config.*row.Word);
+        if (row.Byte) Ini.WriteInteger(kConfigSection, row.Name, Config.*row.Byte);
+        break;
+    }
+  }
+  return ok;
+}
+
+std::string GetSettingsFileName(const std::string& Explicit, const std::string& Executable) {
+  if (!Explicit.empty()) return Explicit;
+  if (!Executable.empty()) {
+    const std::string portable = Executable + ".ini";
+    if (Exists(portable) && Writable(portable)) return portable;
+  }
+  const std::string dir = UserConfigDir();
+  return (dir.empty() ? std::string(".") : dir) + "/tunedesk.ini";
+}
+
+std::string GetProfileFileName(const std::string& SettingsFile) { return ParentDir(SettingsFile) + "/win.ini"; }
+
+std::string GetSecretKeyFileName() {
+  const std::string dir = UserConfigDir();
+  return dir.empty() ? std::string() : dir + "/secret.key";
+}
+
+TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error) {
+  TConfig config;
+  IniDocument ini;
+  if (!Exists(FileName)) return config;
+  if (FileResult r = ini.Load(FileName); !r) {
+    if (Error) *Error = r.error;
+    return config;
+  }
+  ReadConfigKeys(ini, Secrets, TConfigKeys::All, config);
+  return config;
+}
+
+FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config) {
+  IniDocument ini;
+  if (Exists(FileName)) {
+    // Never replace a file whose other sections could not be read: they would be lost.
+    if (FileResult r = ini.Load(FileName); !r) return r;
+  } else if (!MakeDirectories(ParentDir(FileName))) {
+    return {false, FileName + ": the folder cannot be created"};
+  }
+  if (!WriteConfigKeys(ini, Secrets, TConfigKeys::All, Config))
+    return {false, "the passwords cannot be protected: no key in " + Secrets.KeyFile()};
+  return ini.Save(FileName, CodePage::Utf8, 0600);
+}
+
+void ApplyBuiltInPasswords(const IniDocument& Ini, const TSecretStore& Secrets) {
+  const auto read = [&](std::string_view key) -> std::optional<std::string> {
+    auto v = Ini.Value(kDefaultPasswordsSection, key);
+    if (!v) return std::nullopt;
+    return Secrets.Unprotect(*v);
+  };
+  if (auto v = read("Controller")) SetDefaultControllerPassword(*v);
+  for (const TMeterPasswordSetting* setting : MeterPasswordSettings())
+    if (auto v = read(setting->Key)) SetMeterDefaultPassword(*setting, *v);
+}
+
+std::string DecodeControllerPasswordSetting(std::string_view Hex) {
+  if (Hex.empty()) return {};
+  std::string padded(Hex);
+  if (padded.size() < 14) padded.append(14 - padded.size(), '0');
+  std::string bytes;
+  for (size_t i = 0; i + 1 < padded.size() && bytes.size() < 7; i += 2) {
+    const int hi = hex::DigitValue(padded[i]);
+    const int lo = hex::DigitValue(padded[i + 1]);
+    if (hi < 0 || lo < 0) break;
+    bytes.push_back(static_cast<char>(hi * 16 + lo));
+  }
+  return bytes;
+}
+
+void ApplyControllerPassword(TCustomOkv& Device, std::string_view Hex) {
+  Device.SetControllerPassword(DecodeControllerPasswordSetting(Hex));
+  Device.SetLoginState(0);
+}
+
+std::string CutCharacters(std::string_view Text, size_t Count) {
+  size_t i = 0;
+  for (size_t n = 0; i < Text.size() && n < Count; ++n) {
+    ++i;
+    while (i < Text.size() && (static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(Text.substr(0, i));
+}
+
+// ---------------------------------------------------------------------------
+
+TAccessPassword::TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets)
+    : profileFile_(std::move(ProfileFile)), secrets_(Secrets) {}
+
+std::string TAccessPassword::InitialPassword(const IniDocument& Profile) const {
+  if (auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey))
+    if (auto plain = secrets_.Unprotect(*v); plain && !plain->empty()) return CutCharacters(*plain, kAccessPasswordLength);
+  return std::string(kShippedInitialAccessPassword);
+}
+
+bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
+  const std::string hash = HashPassword(CutCharacters(Password, kAccessPasswordLength));
+  if (hash.empty()) return false;
+  Profile.WriteString(kProfileSection, kProfilePasswordKey, hash);
+  if (!MakeDirectories(ParentDir(profileFile_))) return false;
+  if (!Profile.Save(profileFile_, CodePage::Utf8, 0600)) return false;
+  hash_ = hash;
+  plain_.clear();
+  return true;
+}
+
+void TAccessPassword::Read() {
+  IniDocument profile;
+  hash_.clear();
+  plain_.clear();
+  if (Exists(profileFile_) && !profile.Load(profileFile_)) {
+    // Unreadable: the initial password, and the file is left alone.
+    plain_ = std::string(kShippedInitialAccessPassword);
+    return;
+  }
+  const auto stored = profile.Value(kProfileSection, kProfilePasswordKey);
+  if (stored && IsPasswordHash(*stored)) {
+    hash_ = *stored;
+    return;
+  }
+  std::optional<std::string> plain;
+  if (stored) plain = secrets_.Unprotect(*stored);
+  const std::string password = plain ? CutCharacters(*plain, kAccessPasswordLength) : InitialPassword(profile);
+  // Whatever was found in a readable form is kept from now on as its hash only.
+  if (!Store(profile, password)) plain_ = password;
+}
+
+bool TAccessPassword::Check(std::string_view Typed) const {
+  const std::string typed = CutCharacters(Typed, kAccessPasswordLength);
+  if (!hash_.empty()) return VerifyPasswordHash(hash_, typed);
+  return SameSecret(plain_, typed);
+}
+
+bool TAccessPassword::Write(std::string_view Password) {
+  IniDocument profile;
+  if (Exists(profileFile_) && !profile.Load(profileFile_)) return false;
+  return Store(profile, Password);
+}

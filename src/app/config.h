@@ -1,0 +1,138 @@
+#pragma once
+// The program's settings (section "Config" of the settings file), where that
+// file lives, the access password and how the controller password setting
+// reaches the controller component.
+//
+// Passwords are held in plain text in memory only: the settings file and the
+// win.ini beside it keep them protected (TSecretStore), the access password
+// only as a hash.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/secret_store.h"
+#include "common/file_io.h"
+#include "common/ini_document.h"
+
+class TCustomOkv;
+
+inline constexpr std::string_view kConfigSection = "Config";
+
+// The range of memory transfer blocks the communication dialog offers; a value
+// read from a file is brought into it.
+inline constexpr int kMinBlockSize = 16;
+inline constexpr int kMaxBlockSize = 248;
+int ClampBlockSize(long long value);
+
+struct TConfig {
+  std::string Port = "COM1";
+  int32_t Speed = 19200;
+  uint8_t DataBits = 8;
+  uint8_t StopBits = 0;
+  uint8_t Parity = 0;
+  uint16_t TimeOut = 3;
+  uint8_t TransactionCount = 3;
+  std::string PersonName;
+  bool PrintBaseConfig = true;
+  bool PrintScheme = true;
+  bool PrintDBParams = true;
+  int32_t Okv2Protocol = 0;
+  int32_t Abonent = 255;
+  std::string PhoneNumbers;
+  std::string LastDBName;
+  int32_t BlockSize = 248;
+  std::string OkvPassword;  // hex: empty, 6 or 14 digits
+  bool UseDTR = true;
+  bool UseCD = true;
+  std::string SocketAddr;
+  std::string SocketPwd;
+  int32_t PortType = 0;
+  bool WithGates = false;
+  std::string Hosts;
+  bool UseProxy = false;
+  bool PortActive = false;
+  bool WithRMC = false;
+  bool OldTimeouts = false;
+  bool ComplexCommand = false;
+  bool operator==(const TConfig&) const = default;
+};
+
+// Which keys a reader or writer handles: all of them (the settings file) or
+// the connection keys a project file carries.
+enum class TConfigKeys { All, Project };
+
+// Reads the keys of section "Config" into Config; every key that is absent or
+// malformed keeps the value Config already holds (pass a default TConfig for
+// the defaults). Protected passwords that cannot be opened count as absent.
+// BlockSize is brought into kMinBlockSize..kMaxBlockSize.
+void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config);
+// Writes the keys (integers in decimal, Booleans as 1/0, the two passwords
+// protected). False, with nothing written for that key, when a password could
+// not be protected.
+bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config);
+
+// The settings file: Explicit when given; else <Executable>.ini when that file
+// exists and may be written (portable use); else UserConfigDir()/tunedesk.ini.
+std::string GetSettingsFileName(const std::string& Explicit, const std::string& Executable);
+// The stand-in for the system profile: win.ini beside the settings file.
+std::string GetProfileFileName(const std::string& SettingsFile);
+// The per-user key of the protected values.
+std::string GetSecretKeyFileName();
+
+// A missing file gives every default; an unreadable one too (with the reason in *Error).
+TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error = nullptr);
+// Keeps the file's other sections; new files are created 0600.
+FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config);
+
+// Shipped defaults of built-in passwords can be replaced by the deployment in
+// section "DefaultPasswords" of the settings file: key "Controller" for the
+// controller's factory password and the meter families' keys. Only read.
+inline constexpr std::string_view kDefaultPasswordsSection = "DefaultPasswords";
+void ApplyBuiltInPasswords(const IniDocument& Ini, const TSecretStore& Secrets);
+
+// The controller password setting as the 7 bytes the component sends: the hex
+// text padded with "0" to 14 digits and decoded pair by pair up to the first
+// pair that is not hexadecimal. Empty text: empty (the component's default).
+std::string DecodeControllerPasswordSetting(std::string_view Hex);
+// Sets the component's password from the setting and resets its login state.
+void ApplyControllerPassword(TCustomOkv& Device, std::string_view Hex);
+
+// The access password in force. win.ini section "Tunedesk", key "Password",
+// holds its hash; a value found in plain text (or protected) is still taken,
+// and replaced by its hash.
+inline constexpr std::string_view kProfileSection = "Tunedesk";
+inline constexpr std::string_view kProfilePasswordKey = "Password";
+// Where the deployment may put its initial access password (same section).
+inline constexpr std::string_view kProfileInitialPasswordKey = "InitialPassword";
+// The initial access password of the shipped configuration.
+inline constexpr std::string_view kShippedInitialAccessPassword = "okvd";
+inline constexpr size_t kAccessPasswordLength = 15;  // characters
+
+class TAccessPassword {
+ public:
+  TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets);
+
+  // Reads the password in force. With no "Password" key: the initial password,
+  // whose hash is written under the key; when the profile cannot be read at
+  // all, the initial password without writing.
+  void Read();
+  // True when Typed (cut to 15 characters) is the password in force.
+  bool Check(std::string_view Typed) const;
+  // Stores a new password (cut to 15 characters) as its hash; false when the
+  // profile could not be written (the password in force is then unchanged).
+  bool Write(std::string_view Password);
+
+  // The hash in force (for tests and the dialog's "changed" checks).
+  const std::string& Hash() const { return hash_; }
+
+ private:
+  std::string InitialPassword(const IniDocument& Profile) const;
+  bool Store(IniDocument& Profile, std::string_view Password);
+  std::string profileFile_;
+  const TSecretStore& secrets_;
+  std::string hash_;
+  std::string plain_;  // only when no hash could be made
+};
+
+// The first Count characters of a UTF-8 text.
+std::string CutCharacters(std::string_view Text, size_t Count);

@@ -1,0 +1,110 @@
+#include "app/connect_controller.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/app_context.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+std::optional<int> TwoDigits(std::string_view text) {
+  if (text.empty() || text.size() > 2) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Hides the progress window on every way out.
+class TProgressScope {
+ public:
+  TProgressScope(TAppProgress* progress, TCustomDevice* device) : progress_(progress) {
+    if (progress_ == nullptr) return;
+    progress_->SetDevice(device);
+    progress_->ShowProgress("Работа с регистратором", 0, 2, 0);
+  }
+  ~TProgressScope() { Hide(); }
+  void Hide() {
+    if (progress_ != nullptr && !hidden_) progress_->HideProgress();
+    hidden_ = true;
+  }
+
+ private:
+  TAppProgress* progress_;
+  bool hidden_ = false;
+};
+
+}  // namespace
+
+TVersion ParseVersion(std::string_view Text) {
+  TVersion version;
+  if (Text.size() < 3) return version;
+  const auto separator = static_cast<unsigned char>(Text[2]);
+  if (separator < 32 || separator > 47) return version;
+  const auto major = TwoDigits(Text.substr(0, 2));
+  const auto minor = TwoDigits(Text.substr(3, 2));
+  if (!major || !minor) return version;
+  version.Text = std::string(Text);
+  version.Major = *major;
+  version.Minor = *minor;
+  version.Suffix = std::string(Text.size() > 5 ? Text.substr(5) : std::string_view());
+  return version;
+}
+
+bool IsSupportedVersion(const TVersion& Version) {
+  return Version.Major == 23 || Version.Major == 24 || Version.Major == 26;
+}
+
+int ConnectController(TAppContext& Context, bool Refresh) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return 1;
+  TProgressScope progress(Context.Progress, device);
+
+  TVersion version;
+  std::string text;
+  device->ReadDeviceVersion(text);
+  Context.VersionText = text;
+  int code = device->LastResult().Code;
+  if (code == 0) {
+    version = ParseVersion(Context.VersionText);
+  } else if (code == 101) {
+    Context.VersionText.clear();
+    device->ReadVersion(version);
+    code = device->LastResult().Code;
+  }
+  uint16_t serial = 0;
+  uint8_t address = 0;
+  if (code == 0) {
+    device->IdentifyDevice(serial, address, true);
+    code = device->LastResult().Code;
+    if (code != 0) {
+      progress.Hide();
+      UserInterface().MessageBox("Ошибка связи или установлен пароль", "Ошибка", mb::Ok | mb::IconError);
+      return code;
+    }
+    int mode = 0;
+    device->ReadWorkMode(mode);
+    code = device->LastResult().Code;
+  }
+  progress.Hide();
+  if (code != 0) {
+    device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
+    return code;
+  }
+  device->SetResult(0, "OK");
+  if (!IsSupportedVersion(version)) {
+    UserInterface().MessageBox("Неизвестная версия устройства !", "Ошибка", mb::Ok | mb::IconError);
+    return kUnsupportedVersion;
+  }
+  Context.SetControllerVersion(version);
+  if (Context.Progress != nullptr) Context.Progress->SetDevice(device);
+  device->GetEprom()->SerialNumber = serial;
+  device->GetEprom()->NetAddress = address;
+  if (Refresh && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+  return 0;
+}

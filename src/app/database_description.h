@@ -1,0 +1,31 @@
+#pragma once
+// The database description file (.bas): one line per field of the records of
+// the controller's archive bases, where it lies and how it is encoded, for
+// the analysis-program tools. Text in OEM 866, lines ended by CR LF:
+//
+//   <type letter><base>/<field name, blanks as "_">   padded/cut to 61 columns
+//   then "%d %4X %2X": base, offset in the record, size + 64 * (encoding & 3)
+//
+// Also the one-line description of a base used in menus and dialogs.
+#include <string>
+#include <vector>
+
+#include "common/file_io.h"
+
+class TOkv33042LKEprom;
+struct TDatabaseDesc;
+
+inline constexpr int kDescriptionNameColumns = 61;
+
+// The lines of every base of the image, in OEM 866, without line ends.
+std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom);
+// The whole file's bytes.
+std::string DatabaseDescriptionText(const TOkv33042LKEprom& Eprom);
+FileResult SaveDatabaseDescription(const TOkv33042LKEprom& Eprom, const std::string& FileName);
+
+// Flag bits of DescribeDatabase.
+inline constexpr int kDescribeAdapterCount = 1;
+inline constexpr int kDescribeRecordCount = 2;
+std::string DescribeDatabase(const TDatabaseDesc& Desc, int Flags);
+// "Не используется", "Периодическая", ... by base type ("" beyond 5).
+std::string DatabaseTypeName(int Type);

@@ -1,0 +1,156 @@
+#include "app/project_file.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/config.h"
+#include "app/connect_controller.h"
+#include "common/ini_document.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+constexpr std::string_view kCommon = "COMMON";
+constexpr std::string_view kComments = "ADAPTER_COMMENTS";
+constexpr std::string_view kDeviceType = "LKX";
+
+// A free-standing controller that holds an image while it is checked.
+class TImageHolder : public TOkv33042LKX {
+ public:
+  bool Rejected() const { return ImageRejected; }
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string FirstListEntry(const std::string& list) { return list.substr(0, list.find(',')); }
+
+// The list with its first entry replaced by Number (or Number alone).
+std::string ReplaceFirstEntry(const std::string& list, const std::string& number) {
+  const size_t comma = list.find(',');
+  return comma == std::string::npos ? number : number + list.substr(comma);
+}
+
+void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
+
+}  // namespace
+
+bool SaveProject(TAppContext& Context, const std::string& FileName) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  std::string image;
+  device->BuildImage(image);
+  if (image.empty()) {
+    Fail("Не удалось построить образ конфигурации: " + device->LastResult().Text);
+    return false;
+  }
+  IniDocument ini;
+  if (Exists(FileName)) {
+    // An existing file that cannot be read is never replaced: its other sections would be lost.
+    if (FileResult r = ini.Load(FileName, CodePage::Windows1251); !r) {
+      Fail("Не удалось прочитать файл " + FileName + "\r" + r.error);
+      return false;
+    }
+  }
+  ini.WriteString(kCommon, "DEV_TYPE", kDeviceType);
+  if (!Context.ControllerVersion().Text.empty()) ini.WriteString(kCommon, "VERSION", Context.ControllerVersion().Text);
+  if (!WriteConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, Context.AppConfig)) {
+    Fail("Не удалось защитить пароли проекта: нет ключа " + Context.Secrets().KeyFile());
+    return false;
+  }
+  if (Context.DialNumber != nullptr)
+    ini.WriteString(kConfigSection, "PhoneNumber", *Context.DialNumber);
+  else if (const std::string first = FirstListEntry(Context.AppConfig.PhoneNumbers); !first.empty())
+    ini.WriteString(kConfigSection, "PhoneNumber", first);
+  ini.WriteString(kCommon, "EPROM", image);
+
+  const TOkv33042LKXEprom* eprom = device->Eprom();
+  if (eprom != nullptr && eprom->HasAdapterComments()) {
+    const std::vector<std::string>& comments = *eprom->AdapterComments;
+    ini.WriteInteger(kComments, "COUNT", static_cast<long long>(comments.size()));
+    for (size_t i = 0; i < comments.size(); ++i) ini.WriteString(kComments, std::to_string(i + 1), comments[i]);
+  } else {
+    ini.EraseSection(kComments);
+  }
+  if (FileResult r = ini.Save(FileName, CodePage::Windows1251); !r) {
+    Fail("Не удалось записать файл " + FileName + "\r" + r.error);
+    return false;
+  }
+  return true;
+}
+
+bool LoadProject(TAppContext& Context, const std::string& FileName) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  IniDocument ini;
+  if (FileResult r = ini.Load(FileName, CodePage::Windows1251); !r) {
+    Fail("Не удалось прочитать файл " + FileName + "\r" + r.error);
+    return false;
+  }
+  const std::string type = ini.ReadString(kCommon, "DEV_TYPE", kDeviceType);
+  if (type != kDeviceType) {
+    UserInterface().MessageBox(type, "Недопустимый тип устройства !", mb::Ok | mb::IconError);
+    return false;
+  }
+  std::optional<TVersion> version;
+  if (const std::string text = ini.ReadString(kCommon, "VERSION"); !text.empty()) {
+    version = ParseVersion(text);
+    if (!IsSupportedVersion(*version)) {
+      UserInterface().MessageBox(text, "Неизвестная версия устройства !", mb::Ok | mb::IconError);
+      return false;
+    }
+  }
+
+  TConfig config = Context.AppConfig;
+  ReadConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, config);
+  // The user's socket password never goes with a project to another host.
+  if (!ini.ReadString(kConfigSection, "SocketAddr").empty()) {
+    const auto stored = ini.Value(kConfigSection, "SocketPwd");
+    if (!stored || !Context.Secrets().Unprotect(*stored)) config.SocketPwd.clear();
+  }
+
+  const std::string image = ini.ReadString(kCommon, "EPROM");
+  if (image.empty()) {
+    Fail("В файле " + FileName + " нет образа конфигурации");
+    return false;
+  }
+  auto holder = std::make_unique<TImageHolder>();
+  holder->ParseImage(image, 0);
+  if (holder->Rejected()) {
+    Fail("Образ конфигурации в файле " + FileName + " не принят: " + holder->LastResult().Text);
+    return false;
+  }
+  if (ini.SectionExists(kComments)) {
+    const long long count = ini.ReadInteger(kComments, "COUNT", 0);
+    TOkv33042LKXEprom* eprom = holder->Eprom();
+    const long long limit = std::min<long long>(count, eprom->GetMaxAdapterCount());
+    for (long long i = 0; i < limit; ++i)
+      eprom->SetAdapterComment(static_cast<int>(i), ini.ReadString(kComments, std::to_string(i + 1)));
+  }
+
+  // Accepted: everything is taken over now.
+  device->SetEprom(*holder->GetEprom());
+  device->SetLastResult(holder->LastResult());
+  if (device->KeepLoadedImage) device->SetLoadedImage(image);
+  if (version) {
+    Context.SetControllerVersion(*version);
+  } else {
+    TVersion kept = Context.ControllerVersion();
+    kept.Text.clear();
+    Context.SetControllerVersion(kept);
+  }
+  if (const std::string number = ini.ReadString(kConfigSection, "PhoneNumber"); !number.empty()) {
+    if (Context.DialNumber != nullptr)
+      *Context.DialNumber = number;
+    else
+      config.PhoneNumbers = ReplaceFirstEntry(config.PhoneNumbers, number);
+  }
+  Context.AppConfig = config;
+  return true;
+}

@@ -1,0 +1,143 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/command_line.h"
+#include "app/config.h"
+#include "app/project_file.h"
+#include "common/debug_log.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+#include "controller/value_codec.h"
+#include "link/serial_port.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void ApplyConfigToController(const TAppContext& Context, TOkv33042LKX& Controller) {
+  const TConfig& config = Context.AppConfig;
+  Controller.SetBinaryProtocol(config.Okv2Protocol == 1);
+  Controller.SetDeviceId(static_cast<uint8_t>(config.Abonent));
+  Controller.SetTimeOut(static_cast<uint8_t>(std::min<int>(config.TimeOut, 255)));
+  Controller.SetBlockSize(config.BlockSize);
+  ApplyControllerPassword(Controller, config.OkvPassword);
+  Controller.UseComplexCommand = config.ComplexCommand;
+  Controller.KeepLoadedImage = Context.ExpertMode;
+}
+
+bool LoadImageFile(TAppContext& Context, const std::string& FileName) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  struct THolder : TOkv33042LKX {
+    bool Rejected() const { return ImageRejected; }
+  } holder;
+  holder.KeepLoadedImage = true;
+  holder.LoadImageFromFile(FileName);
+  if (holder.LastResult().Code != 0 && (holder.Rejected() || holder.LoadedImage.empty())) {
+    UserInterface().MessageBox(holder.LastResult().Text + "\r" + FileName, "Ошибка", mb::Ok | mb::IconError);
+    return false;
+  }
+  device->SetEprom(*holder.GetEprom());
+  device->SetLastResult(holder.LastResult());
+  if (device->KeepLoadedImage) device->SetLoadedImage(holder.LoadedImage);
+  return true;
+}
+
+int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, const TStartupOptions& Options) {
+  Context.ProgramDir = DirectoryOf(Options.Executable);
+  const TCommandLine line = ParseCommandLine(Options.Arguments);
+  Context.ExpertMode = line.ExpertMode;
+  Context.NoLogin = line.NoLogin;
+  Context.OpenTerminal = line.OpenTerminal;
+  Context.CommandLineMapFile = line.MapFile;
+  Context.CommandLineProjectFile = line.ProjectFile;
+
+  Context.SettingsFile = GetSettingsFileName(Options.SettingsFile, Options.Executable);
+  std::string error;
+  Context.AppConfig = LoadConfig(Context.SettingsFile, Context.Secrets(), &error);
+  if (!error.empty()) DebugOutput("settings not read: " + error);
+  {
+    IniDocument ini;
+    if (Exists(Context.SettingsFile) && ini.Load(Context.SettingsFile))
+      ApplyBuiltInPasswords(ini, Context.Secrets());
+  }
+  Context.AppConfig.WithGates = false;
+  Context.Access = std::make_unique<TAccessPassword>(GetProfileFileName(Context.SettingsFile), Context.Secrets());
+  Context.Access->Read();
+  Context.SchemeFileName.clear();
+
+  Shell.CreateForms();
+  Shell.ApplyConfig(Context.AppConfig);
+  TOkv33042LKX& controller = Shell.Controller();
+  ApplyConfigToController(Context, controller);
+  UseOldTimeouts = Context.AppConfig.OldTimeouts;
+
+  Context.ConnectAtStart = false;
+  if (!Context.ExpertMode) {
+    bool connect = false;
+    if (!Shell.ShowAccessDialog(connect)) return 0;
+    Context.ConnectAtStart = connect;
+  }
+
+  bool session = false;
+  if (!Context.NoLogin && Suite.Installed()) {
+    Context.SuiteDatabaseName = Context.AppConfig.LastDBName;
+    session = Suite.OpenSuiteSession(Context.SuiteDatabaseName);
+    Context.AppConfig.LastDBName = Context.SuiteDatabaseName;
+    if (!Context.SaveSettings(&error)) DebugOutput("settings not saved: " + error);
+  }
+
+  Context.SetCurrentDevice(&controller);
+
+  if (!Context.CommandLineMapFile.empty() && Exists(Context.CommandLineMapFile)) {
+    if (LoadImageFile(Context, Context.CommandLineMapFile)) Shell.SetFileLabel(Context.CommandLineMapFile);
+  } else if (!Context.CommandLineProjectFile.empty() && Exists(Context.CommandLineProjectFile)) {
+    if (LoadProject(Context, Context.CommandLineProjectFile)) Shell.SetFileLabel(Context.CommandLineProjectFile);
+  }
+
+  if (Context.AppConfig.PortActive) {
+    TPort& port = Shell.CommPort();
+    port.SetActive(true);
+    if (!port.Active())
+      UserInterface().MessageBox("Невозможно открыть порт " + port.Settings().PortName(), "Tunedesk",
+                                 mb::Ok | mb::IconWarning);
+  }
+
+  Shell.CreateProgressForm();
+  Shell.Prepare(Context.ConnectAtStart, session, Suite.Installed());
+  Shell.UpdatePortActions();
+  if (Context.OpenTerminal) Shell.OpenTerminal();
+  Shell.RunMessageLoop();
+
+  if (session) Suite.CloseSuiteSession();
+  Suite.Unload();
+  return 0;
+}
+
+bool ConfirmExit(const TAppContext& Context, bool TechnologicalModeLeft, const std::function<bool()>& LeaveServiceMode) {
+  if (!Context.ExpertMode)
+    return UserInterface().MessageBox("Выйти из программы ?", "Предупреждение", mb::YesNo | mb::IconQuestion) ==
+           mb::IdYes;
+  if (TechnologicalModeLeft && LeaveServiceMode) return LeaveServiceMode();
+  return true;
+}
+
+void MainWindowClosing(TAppContext& Context) {
+  if (TOkv33042LKX* device = Context.CurrentDevice(); device != nullptr && device->Busy()) device->Abort();
+  std::string error;
+  if (!Context.SaveSettings(&error))
+    UserInterface().MessageBox("Не удалось сохранить настройки программы\r" + error, "Ошибка", mb::Ok | mb::IconError);
+}
