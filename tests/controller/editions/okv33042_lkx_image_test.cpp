@@ -4,7 +4,9 @@
 // this edition reads differently or not at all, and texts refused whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <unistd.h>
 #include <string>
 
 #include "adapters/adapter_registry.h"
@@ -413,6 +415,29 @@ TEST(LKXImageAdapterRecords, TimeOutByteFollowsTheProgramSetting) {
     EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->Timeout, 200) << old;
   }
   UseOldTimeouts = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LKXImageMapFile, FullConfigurationThroughTheMapFile) {
+  std::mt19937 rng(11);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 1023;
+  shape.Routes = 1023;
+  TOkv33042LKX device;
+  lkx_images::FillRandomLKX(*device.Eprom(), rng, shape);
+  const std::string text = Build(device);
+  const std::string path = ::testing::TempDir() + "lkx_full_" + std::to_string(::getpid()) + ".map";
+  device.SaveImageToFile(path);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  TOkv33042LKX loaded;
+  loaded.LoadImageFromFile(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_EQ(loaded.Eprom()->AdapterCount, 1023);
+  EXPECT_TRUE(Build(loaded) == text);
 }
 
 }  // namespace
