@@ -73,7 +73,6 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
   setWindowTitle(QStringLiteral("Результаты тестирования"));
-  setFixedSize(244, 185);
 
   Notebook = new QStackedWidget(this);
 
@@ -82,8 +81,8 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
   resultsPage->setObjectName("Results");
   GroupBox1 = new QGroupBox(QStringLiteral("Регистратор"), resultsPage);
   auto* rows = new QGridLayout(GroupBox1);
-  rows->setContentsMargins(8, 4, 8, 4);
-  rows->setHorizontalSpacing(8);
+  rows->setContentsMargins(4, 4, 2, 4);
+  rows->setHorizontalSpacing(4);
   rows->setVerticalSpacing(1);
   const std::array<std::pair<QLabel**, TShape**>, 8> indicators = {{{&Label1, &Shape1},
                                                                     {&Label2, &Shape2},
@@ -147,7 +146,7 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
   Button3 = new QPushButton(QStringLiteral("Закрыть"), this);
   for (QPushButton* button : {RunTestButton, ReadResultButton, Button3}) {
     button->setAutoDefault(false);
-    button->setFixedWidth(75);
+    button->setFixedWidth(66);
   }
   RunTestButton->setDefault(true);
 
@@ -159,8 +158,8 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
   buttons->addWidget(Button3);
 
   auto* formLayout = new QHBoxLayout(this);
-  formLayout->setContentsMargins(8, 8, 8, 8);
-  formLayout->setSpacing(8);
+  formLayout->setContentsMargins(6, 8, 6, 8);
+  formLayout->setSpacing(6);
   formLayout->addWidget(Notebook, 1);
   formLayout->addLayout(buttons);
 
@@ -173,6 +172,8 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
+  // The window keeps its size unless the desktop's font needs more room.
+  setFixedSize(QSize(244, 185).expandedTo(formLayout->minimumSize()));
   if (QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
