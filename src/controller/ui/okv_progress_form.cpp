@@ -60,6 +60,9 @@ void TOkvProgressBar::Apply() {
 TOkvProgressForm::TOkvProgressForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setFixedSize(310, 88);
+  // Operations also run from modal windows; a plain window shown above one
+  // takes no input, and the Stop button must stay reachable.
+  setWindowModality(Qt::ApplicationModal);
 
   Notebook1 = new QStackedWidget(this);
   auto* progressPage = new QWidget(Notebook1);

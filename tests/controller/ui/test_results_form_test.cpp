@@ -155,6 +155,7 @@ class TTestResultsFormTest : public QObject {
   void ErrorOffersRetry();
   void OpenedByStartActionStartsTwice();
   void OpenedWithoutMessageStartsOnce();
+  void StopReachableAboveModalWindow();
 };
 
 void TTestResultsFormTest::WindowAsCreated() {
@@ -428,6 +429,50 @@ void TTestResultsFormTest::OpenedWithoutMessageStartsOnce() {
   QCOMPARE(controller.Starts(), 1);
   QCOMPARE(form.Countdown, 5);
   QVERIFY(!form.Timer1->isActive());
+}
+
+// A read started from the running modal window can be stopped in the progress
+// window: the click goes through the window system's modality rules, as a
+// user's would, and ends the wait long before the time-out.
+void TTestResultsFormTest::StopReachableAboveModalWindow() {
+  TSimController controller;
+  controller.SetSelfTest(0x00, 0xFF);
+  controller.device.SetTimeOutMs(20000);
+  controller.device.Transactions = 1;
+  TOkvProgressForm progress;
+  progress.Prepare(&controller.device);
+  OkvProgressForm = &progress;
+
+  TTestResultsForm form;
+  form.PrepareTest();
+  int code = -1;
+  qint64 elapsed = -1;
+  bool modal = false;
+  QTimer::singleShot(300, &form, [&] {
+    modal = QApplication::activeModalWidget() == &form;
+    form.Timer1->stop();
+    sim::TSimFaults faults;
+    faults.Silent = true;
+    controller.sim.SetFaults(faults);
+    QTimer::singleShot(500, &progress, [&] {
+      QTest::mouseClick(progress.windowHandle(), Qt::LeftButton, {},
+                        progress.StopButton->mapTo(&progress, progress.StopButton->rect().center()));
+    });
+    QElapsedTimer clock;
+    clock.start();
+    form.ReadResultButtonClick();
+    elapsed = clock.elapsed();
+    code = controller.device.LastResult().Code;
+    form.reject();
+  });
+  QTimer::singleShot(30000, &form, [&] { form.reject(); });
+  form.exec();
+
+  QVERIFY(modal);
+  QCOMPARE(code, 6);
+  QVERIFY2(elapsed < 10000, qPrintable(QString("stopped after %1 ms").arg(elapsed)));
+  QVERIFY(!progress.isVisible());
+  OkvProgressForm = nullptr;
 }
 
 QTEST_MAIN(TTestResultsFormTest)
