@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the application core's tests: a private folder, a user
+// interface that records what it is shown and gives scripted answers, and a
+// context whose secret key lives in that folder.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/secret_store.h"
+#include "common/file_io.h"
+#include "controller/user_interface.h"
+
+namespace apptest {
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-app-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+struct TShownMessage {
+  std::string Text;
+  std::string Caption;
+  unsigned Flags = 0;
+};
+
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    Shown.push_back({text, caption, flags});
+    return Answer;
+  }
+  std::vector<TShownMessage> Shown;
+  int Answer = mb::IdOk;
+};
+
+inline unsigned Mode(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+inline std::string Read(const std::string& path) { return ReadWholeFile(path).value_or(std::string()); }
+
+// Hashing with the weakest limits keeps the tests quick; the program uses the interactive ones.
+struct TQuickHashes {
+  TQuickHashes() { SetPasswordHashLimits(MinimalHashLimits()); }
+  ~TQuickHashes() { SetPasswordHashLimits(InteractiveHashLimits()); }
+};
+
+}  // namespace apptest

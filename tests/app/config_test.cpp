@@ -1,0 +1,268 @@
+// Program settings: every key's default and file form, the rules for
+// malformed values, where the file lives, protected passwords, the
+// controller password setting and the access password.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "app/app_test_support.h"
+#include "app/config.h"
+#include "common/ini_document.h"
+#include "controller/custom_okv.h"
+
+namespace {
+
+using apptest::Mode;
+using apptest::Read;
+using apptest::TTempDir;
+
+class Settings : public ::testing::Test {
+ protected:
+  TTempDir dir;
+  TSecretStore secrets{dir.File("keys/secret.key")};
+  std::string file = dir.File("tunedesk.ini");
+
+  void Write(const std::string& text) { ASSERT_TRUE(WriteFileAtomic(file, text)); }
+  IniDocument Saved() {
+    IniDocument ini;
+    EXPECT_TRUE(ini.Load(file));
+    return ini;
+  }
+};
+
+TEST_F(Settings, MissingFileGivesEveryDefault) {
+  const TConfig config = LoadConfig(file, secrets);
+  EXPECT_EQ(config, TConfig{});
+  EXPECT_EQ(config.Port, "COM1");
+  EXPECT_EQ(config.Speed, 19200);
+  EXPECT_EQ(config.DataBits, 8);
+  EXPECT_EQ(config.StopBits, 0);
+  EXPECT_EQ(config.Parity, 0);
+  EXPECT_EQ(config.TimeOut, 3);
+  EXPECT_EQ(config.TransactionCount, 3);
+  EXPECT_TRUE(config.PrintBaseConfig && config.PrintScheme && config.PrintDBParams);
+  EXPECT_EQ(config.Okv2Protocol, 0);
+  EXPECT_EQ(config.Abonent, 255);
+  EXPECT_EQ(config.BlockSize, 248);
+  EXPECT_TRUE(config.UseDTR && config.UseCD);
+  EXPECT_EQ(config.PortType, 0);
+  EXPECT_FALSE(config.WithGates || config.UseProxy || config.PortActive || config.WithRMC || config.OldTimeouts ||
+               config.ComplexCommand);
+  EXPECT_TRUE(config.PersonName.empty() && config.PhoneNumbers.empty() && config.LastDBName.empty() &&
+              config.OkvPassword.empty() && config.SocketAddr.empty() && config.SocketPwd.empty() &&
+              config.Hosts.empty());
+}
+
+TEST_F(Settings, StoredValuesAndTheirLimits) {
+  struct Row {
+    const char* Name;
+    const char* Line;
+    std::function<bool(const TConfig&)> Check;
+  };
+  const Row rows[] = {
+      {"malformed integer gives the default", "Speed=9600x", [](const TConfig& c) { return c.Speed == 19200; }},
+      {"empty integer gives the default", "Abonent=", [](const TConfig& c) { return c.Abonent == 255; }},
+      {"integer read in decimal", "Abonent=17", [](const TConfig& c) { return c.Abonent == 17; }},
+      {"byte out of range gives the default", "DataBits=300", [](const TConfig& c) { return c.DataBits == 8; }},
+      {"negative time-out gives the default", "TimeOut=-1", [](const TConfig& c) { return c.TimeOut == 3; }},
+      {"BlockSize 4 loads as 16", "BlockSize=4", [](const TConfig& c) { return c.BlockSize == 16; }},
+      {"BlockSize 500 loads as 248", "BlockSize=500", [](const TConfig& c) { return c.BlockSize == 248; }},
+      {"BlockSize inside the range", "BlockSize=64", [](const TConfig& c) { return c.BlockSize == 64; }},
+      {"Boolean 2 is true", "UseDTR=2", [](const TConfig& c) { return c.UseDTR; }},
+      {"Boolean 0 is false", "UseCD=0", [](const TConfig& c) { return !c.UseCD; }},
+      {"Boolean -1 is true", "PortActive=-1", [](const TConfig& c) { return c.PortActive; }},
+      {"malformed Boolean gives the default", "PrintScheme=yes", [](const TConfig& c) { return c.PrintScheme; }},
+      {"string as written", "PersonName=Иванов И.И.; цех=2", [](const TConfig& c) {
+         return c.PersonName == "Иванов И.И.; цех=2";
+       }},
+      {"keys compare without case", "port=/dev/ttyUSB0", [](const TConfig& c) { return c.Port == "/dev/ttyUSB0"; }},
+      {"plain old password still read", "OkvPassword=313233", [](const TConfig& c) {
+         return c.OkvPassword == "313233";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    Write(std::string("[Config]\r\n") + row.Line + "\r\n");
+    EXPECT_TRUE(row.Check(LoadConfig(file, secrets)));
+  }
+}
+
+TEST_F(Settings, SaveWritesEveryKeyKeepsOtherSectionsAndProtectsPasswords) {
+  Write("[MainForm]\r\nSortType=2\r\n[Config]\r\nUseDTR=2\r\nUnknownKey=kept\r\n");
+  TConfig config = LoadConfig(file, secrets);
+  EXPECT_TRUE(config.UseDTR);
+  config.OkvPassword = "31323334353637";
+  config.SocketPwd = "секрет";
+  ASSERT_TRUE(SaveConfig(file, secrets, config));
+
+  const IniDocument ini = Saved();
+  EXPECT_EQ(ini.ReadString("MainForm", "SortType"), "2");
+  EXPECT_EQ(ini.ReadString("Config", "UnknownKey"), "kept");
+  EXPECT_EQ(ini.ReadString("Config", "UseDTR"), "1");
+  EXPECT_EQ(ini.ReadString("Config", "WithGates"), "0");
+  EXPECT_EQ(ini.ReadString("Config", "BlockSize"), "248");
+  EXPECT_EQ(ini.Keys("Config").size(), 30u);  // 29 keys and the unknown one
+  const std::string text = Read(file);
+  EXPECT_EQ(text.find("31323334353637"), std::string::npos);
+  EXPECT_EQ(text.find("секрет"), std::string::npos);
+  EXPECT_TRUE(TSecretStore::IsProtected(ini.ReadString("Config", "OkvPassword")));
+  EXPECT_EQ(LoadConfig(file, secrets), config);
+  EXPECT_EQ(Mode(secrets.KeyFile()), 0600u);
+}
+
+TEST_F(Settings, NewFileIsPrivateAndEmptyPasswordsStayEmpty) {
+  ASSERT_TRUE(SaveConfig(file, secrets, TConfig{}));
+  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(Saved().ReadString("Config", "SocketPwd", "absent"), "");
+}
+
+TEST_F(Settings, PasswordOfAnotherUserCountsAsAbsent) {
+  TConfig config;
+  config.SocketPwd = "pw";
+  config.OkvPassword = "AABBCC";
+  ASSERT_TRUE(SaveConfig(file, secrets, config));
+  const TSecretStore other(dir.File("other/secret.key"));
+  ASSERT_TRUE(other.Protect("x"));  // a key of its own
+  const TConfig seen = LoadConfig(file, other);
+  EXPECT_EQ(seen.SocketPwd, "");
+  EXPECT_EQ(seen.OkvPassword, "");
+  // A damaged protected value is absent too, and reading never creates a key.
+  const TSecretStore none(dir.File("none/secret.key"));
+  EXPECT_EQ(none.Unprotect(std::string(kProtectedMarker) + "!!"), std::nullopt);
+  EXPECT_EQ(LoadConfig(file, none).SocketPwd, "");
+  EXPECT_EQ(Mode(none.KeyFile()), 0u);
+}
+
+TEST_F(Settings, UnreadableFileIsNeverOverwritten) {
+  // A folder where the file should be: it exists but cannot be read as a file.
+  ASSERT_EQ(::mkdir(file.c_str(), 0700), 0);
+  ASSERT_TRUE(WriteFileAtomic(file + "/inside", "kept"));
+  std::string error;
+  EXPECT_EQ(LoadConfig(file, secrets, &error), TConfig{});
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(SaveConfig(file, secrets, TConfig{}));
+  EXPECT_EQ(Read(file + "/inside"), "kept");
+}
+
+TEST_F(Settings, SettingsFileLocation) {
+  const std::string exe = dir.File("tunedesk");
+  const char* oldXdg = ::getenv("XDG_CONFIG_HOME");
+  const std::string saved = oldXdg ? oldXdg : "";
+  ::setenv("XDG_CONFIG_HOME", dir.File("xdg").c_str(), 1);
+  EXPECT_EQ(GetSettingsFileName("/some/where.ini", exe), "/some/where.ini");
+  EXPECT_EQ(GetSettingsFileName("", exe), dir.File("xdg/tunedesk/tunedesk.ini"));
+  ASSERT_TRUE(WriteFileAtomic(exe + ".ini", ""));
+  EXPECT_EQ(GetSettingsFileName("", exe), exe + ".ini");
+  ::chmod((exe + ".ini").c_str(), 0400);
+  if (::access((exe + ".ini").c_str(), W_OK) != 0) {
+    EXPECT_EQ(GetSettingsFileName("", exe), dir.File("xdg/tunedesk/tunedesk.ini"));
+  }
+  EXPECT_EQ(GetProfileFileName(dir.File("xdg/tunedesk/tunedesk.ini")), dir.File("xdg/tunedesk/win.ini"));
+  EXPECT_EQ(GetSecretKeyFileName(), dir.File("xdg/tunedesk/secret.key"));
+  // A long path is used whole.
+  const std::string longName = "/" + std::string(300, 'a') + ".ini";
+  EXPECT_EQ(GetSettingsFileName(longName, exe), longName);
+  if (oldXdg)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(ControllerPasswordSetting, Decoding) {
+  struct Row {
+    const char* Name;
+    const char* Setting;
+    std::string Bytes;
+  };
+  const Row rows[] = {
+      {"empty: the component's default", "", ""},
+      {"6 digits: three bytes and four zero bytes", "313233", std::string("123\0\0\0\0", 7)},
+      {"14 digits", "35383133343732", "5813472"},
+      {"lower-case digits", "abcdef", std::string("\xAB\xCD\xEF\0\0\0\0", 7)},
+      {"a bad second pair: the first byte alone", "31G2", "1"},
+      {"a bad first pair: nothing", "X1", ""},
+      {"longer than 14 digits: 7 bytes", "3132333435363738", "1234567"},
+      {"odd length padded", "313", std::string("1\x30\0\0\0\0\0", 7)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    EXPECT_EQ(DecodeControllerPasswordSetting(row.Setting), row.Bytes);
+  }
+}
+
+TEST(ControllerPasswordSetting, AppliedToTheComponentWithANewLogin) {
+  class TBareOkv : public TCustomOkv {
+   public:
+    void ReadBlock(int, int, std::string&, uint8_t) override {}
+    void WriteBlock(int, const std::string&, uint8_t, int) override {}
+  } device;
+  device.SetLoginState(4);
+  ApplyControllerPassword(device, "313233");
+  EXPECT_EQ(device.ControllerPassword(), std::string("123\0\0\0\0", 7));
+  EXPECT_EQ(device.LoginState(), 0);
+  ApplyControllerPassword(device, "");
+  EXPECT_EQ(device.ControllerPassword(), "");
+}
+
+// ------------------------------------------------------------ access password
+
+class AccessPassword : public ::testing::Test {
+ protected:
+  apptest::TQuickHashes quick;
+  TTempDir dir;
+  TSecretStore secrets{dir.File("secret.key")};
+  std::string profile = dir.File("win.ini");
+};
+
+TEST_F(AccessPassword, MissingKeyStoresTheInitialPasswordAsAHash) {
+  TAccessPassword access(profile, secrets);
+  access.Read();
+  EXPECT_TRUE(access.Check(kShippedInitialAccessPassword));
+  EXPECT_FALSE(access.Check("wrong"));
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load(profile));
+  const std::string stored = ini.ReadString("Tunedesk", "Password");
+  EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_EQ(stored.find(kShippedInitialAccessPassword), std::string::npos);
+  EXPECT_EQ(Mode(profile), 0600u);
+}
+
+TEST_F(AccessPassword, DeploymentInitialPasswordAndOldPlainValue) {
+  ASSERT_TRUE(WriteFileAtomic(profile, "[Tunedesk]\r\nInitialPassword=depl\r\n"));
+  TAccessPassword access(profile, secrets);
+  access.Read();
+  EXPECT_TRUE(access.Check("depl"));
+  EXPECT_FALSE(access.Check(kShippedInitialAccessPassword));
+
+  // A plain value written before hashing is taken and replaced by its hash.
+  ASSERT_TRUE(WriteFileAtomic(profile, "[Tunedesk]\r\nPassword=старый\r\n[Other]\r\nX=1\r\n"));
+  access.Read();
+  EXPECT_TRUE(access.Check("старый"));
+  const std::string text = Read(profile);
+  EXPECT_EQ(text.find("старый"), std::string::npos);
+  EXPECT_NE(text.find("[Other]"), std::string::npos);
+}
+
+TEST_F(AccessPassword, WriteCutsTo15CharactersAndUnreadableProfileIsLeftAlone) {
+  TAccessPassword access(profile, secrets);
+  access.Read();
+  ASSERT_TRUE(access.Write("абвгдежзийклмнопрст"));
+  TAccessPassword again(profile, secrets);
+  again.Read();
+  EXPECT_TRUE(again.Check("абвгдежзийклмно"));
+  EXPECT_TRUE(again.Check("абвгдежзийклмноXYZ"));
+  EXPECT_FALSE(again.Check("абвгдежзийклмн"));
+
+  // A profile that cannot be read: the initial password, and nothing is written.
+  const std::string folder = dir.File("blocked.ini");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  TAccessPassword locked(folder, secrets);
+  locked.Read();
+  EXPECT_TRUE(locked.Check(kShippedInitialAccessPassword));
+  EXPECT_FALSE(locked.Write("new"));
+  EXPECT_TRUE(locked.Check(kShippedInitialAccessPassword));
+  again.Read();
+  EXPECT_TRUE(again.Check("абвгдежзийклмно"));
+}
+
+}  // namespace
