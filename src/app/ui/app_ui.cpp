@@ -1,0 +1,1 @@
+// The shell windows library; its windows are in the files beside this one.
