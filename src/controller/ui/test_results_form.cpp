@@ -304,6 +304,10 @@ void TTestResultsForm::done(int result) {
 }
 
 bool TTestResultsForm::event(QEvent* event) {
+  if (event->type() == FormShowEvent) {
+    FormShow();
+    return true;
+  }
   if (event->type() == WMStartTestEvent) {
     if (exchanging_)
       startPending_ = true;
@@ -316,5 +320,7 @@ bool TTestResultsForm::event(QEvent* event) {
 
 void TTestResultsForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) FormShow();
+  // The test starts once the window is up and its modal loop runs, ahead of
+  // any message posted before the show.
+  if (!event->spontaneous()) QCoreApplication::postEvent(this, new QEvent(FormShowEvent), Qt::HighEventPriority);
 }

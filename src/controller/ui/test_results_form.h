@@ -48,6 +48,8 @@ class TTestResultsForm : public QDialog {
   // The message the program posts to start the test once the window runs:
   // QCoreApplication::postEvent(form, new QEvent(TTestResultsForm::WMStartTestEvent)).
   static constexpr QEvent::Type WMStartTestEvent = QEvent::User;
+  // Posted by the show to itself: showing the window starts the test.
+  static constexpr QEvent::Type FormShowEvent = static_cast<QEvent::Type>(QEvent::User + 1);
 
   // Notebook pages.
   static constexpr int kResultsPage = 0;

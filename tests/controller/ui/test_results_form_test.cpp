@@ -229,9 +229,9 @@ void TTestResultsFormTest::ReadAfterCountdownShowsControllerVerdicts() {
 
   TTestResultsForm form;
   form.show();  // showing starts the test
+  QTRY_COMPARE(form.Notebook->currentIndex(), int(TTestResultsForm::kWaitPage));
   QCOMPARE(controller.Starts(), 1);
   QVERIFY(!progress.isVisible());
-  QCOMPARE(form.Notebook->currentIndex(), int(TTestResultsForm::kWaitPage));
   QCOMPARE(form.Countdown, 3);
   QVERIFY(form.isEnabled());
 
