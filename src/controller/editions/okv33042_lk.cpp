@@ -443,6 +443,20 @@ void TOkv33042LK::ReadConfigurationSections() {
         if (!readArea(asduAddress, length)) return;
       }
     }
+
+    // The block table lies behind the other areas; without it the parse would
+    // take zeros for the blocking periods of the bases that use it.
+    int maxIndex = -1;
+    const int used = std::min(ByteOf(image, 9), 8);
+    for (int i = 0; i < used; ++i) {
+      const int type = ByteOf(image, 256 + 48 * static_cast<size_t>(i));
+      if (type & 0x80) maxIndex = std::max(maxIndex, type >> 4 & 7);
+    }
+    if (maxIndex >= 0) {
+      const int address = WordOf(image, 763);
+      const int length = 4 * (maxIndex + 1);
+      if (address > 768 && inside(address, length) && !readArea(address, length)) return;
+    }
   } catch (const std::exception&) {
     return;
   }

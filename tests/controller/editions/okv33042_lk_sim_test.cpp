@@ -431,6 +431,37 @@ TEST_F(LKConfigurationSim, WholeImageIsReadAreaByAreaAndParsed) {
   }
 }
 
+TEST_F(LKConfigurationSim, BlockTableIsReadWithTheConfiguration) {
+  ASSERT_TRUE(device().SetBlockSize(255));
+  lk_images::TLKImageShape shape;
+  shape.BlockTable = true;
+  int checked = 0;
+  for (unsigned seed = 1; seed <= 20 && checked < 3; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    const std::string text = lk_images::RandomLKImageText(rng, shape);
+    TOkv33042LK reference;
+    reference.ParseImage(text, 0);
+    if (reference.Eprom()->BlockTable.empty()) continue;
+    ++checked;
+    controller().WriteMemory(sim::TSimMemory::Config, 0, std::string(65536, '\x77'));
+    controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+    device().ReadConfiguration();
+    ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+    const auto& got = device().Eprom()->BlockTable;
+    const auto& want = reference.Eprom()->BlockTable;
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].Period, want[i].Period);
+      EXPECT_EQ(got[i].BeginMinor, want[i].BeginMinor);
+      EXPECT_EQ(got[i].BeginMajor, want[i].BeginMajor);
+      EXPECT_EQ(got[i].EndMinor, want[i].EndMinor);
+      EXPECT_EQ(got[i].EndMajor, want[i].EndMajor);
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
 TEST_F(LKConfigurationSim, RouteAreaBeyondTheAddressRangeIsSkipped) {
   std::mt19937 rng(21);
   // Without a block table: its address shares byte 763 with the ASDU length,
