@@ -1,0 +1,236 @@
+// Project files: a Windows-1251 file with a Russian comment read and written
+// back with what the program does not know kept; refused projects change
+// nothing; passwords stay protected and the socket password never travels.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_test_support.h"
+#include "app/project_file.h"
+#include "common/code_page.h"
+#include "controller/editions/okv33042_lkx.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class Project : public ::testing::Test {
+ public:
+  Project() {
+    for (int code : {1, 5}) source.Eprom()->Adapters.push_back(CreateAdapterOfType(code, source.Eprom()));
+    source.BuildImage(image);
+    context.SetCurrentDevice(&device);
+    context.AppConfig.PersonName = "Оператор";
+    context.AppConfig.PhoneNumbers = "111,222";
+    context.AppConfig.SocketPwd = "mine";
+  }
+
+  // The golden project in UTF-8; written to disk in Windows-1251.
+  std::string Golden(const std::string& config = {}) const {
+    return "[COMMON]\r\nDEV_TYPE=LKX\r\nVERSION=24.16X\r\nEPROM=" + image +
+           "\r\n[Config]\r\n" +
+           (config.empty() ? "Port=COM3\r\nSpeed=9600\r\nDataBits=8\r\nStopBits=0\r\nParity=2\r\nTimeOut=5\r\n"
+                             "TransactionCount=4\r\nOkv2Protocol=1\r\nAbonent=12\r\nBlockSize=64\r\n"
+                             "OkvPassword=313233\r\nUseDTR=1\r\nUseCD=0\r\nSocketAddr=\r\nSocketPwd=\r\nPortType=0\r\n"
+                             "UseProxy=0\r\nPortActive=1\r\nComplexCommand=1\r\nPhoneNumber=89001234567\r\n"
+                           : config) +
+           "[ADAPTER_COMMENTS]\r\nCOUNT=2\r\n1=Счётчик в щитовой №1\r\n2=\r\n[Отчёт]\r\nКлюч=значение; не трогать\r\n";
+  }
+  void WriteProject(const std::string& utf8) { ASSERT_TRUE(WriteFileAtomic(file, FromUtf8(utf8, CodePage::Windows1251))); }
+  std::string DeviceImage() {
+    std::string text;
+    device.BuildImage(text);
+    return text;
+  }
+
+  apptest::TTempDir dir;
+  apptest::TRecordingUi ui;
+  TAppContext context{dir.File("secret.key")};
+  TOkv33042LKX source;
+  TOkv33042LKX device;
+  std::string image;
+  std::string file = dir.File("объект.mpx");
+};
+
+TEST_F(Project, Windows1251FileRoundTrip) {
+  WriteProject(Golden());
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ(device.Eprom()->Adapters.size(), 2u);
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Счётчик в щитовой №1");
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(1), "");
+  EXPECT_EQ(DeviceImage(), image);
+  EXPECT_EQ(context.ControllerVersion(), (TVersion{"24.16X", 24, 16, "X"}));
+  const TConfig& c = context.AppConfig;
+  EXPECT_EQ(c.Port, "COM3");
+  EXPECT_EQ(c.Speed, 9600);
+  EXPECT_EQ(c.Parity, 2);
+  EXPECT_EQ(c.TimeOut, 5);
+  EXPECT_EQ(c.TransactionCount, 4);
+  EXPECT_EQ(c.Okv2Protocol, 1);
+  EXPECT_EQ(c.Abonent, 12);
+  EXPECT_EQ(c.BlockSize, 64);
+  EXPECT_EQ(c.OkvPassword, "313233");
+  EXPECT_FALSE(c.UseCD);
+  EXPECT_TRUE(c.PortActive && c.ComplexCommand);
+  EXPECT_EQ(c.PersonName, "Оператор");  // not a project key
+  EXPECT_EQ(c.PhoneNumbers, "89001234567,222");
+  EXPECT_EQ(c.SocketPwd, "");  // the project holds an empty one
+
+  ASSERT_TRUE(SaveProject(context, file));
+  const std::string bytes = apptest::Read(file);
+  EXPECT_FALSE(IsValidUtf8(bytes));
+  EXPECT_NE(bytes.find(FromUtf8("1=Счётчик в щитовой №1", CodePage::Windows1251)), std::string::npos);
+  // Line by line the file is the golden one; only the password is now protected.
+  std::vector<std::string> saved = Lines(ToUtf8(bytes, CodePage::Windows1251));
+  std::vector<std::string> golden = Lines(Golden());
+  ASSERT_EQ(saved.size(), golden.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (golden[i] == "OkvPassword=313233") {
+      EXPECT_TRUE(TSecretStore::IsProtected(saved[i].substr(12))) << saved[i];
+      continue;
+    }
+    EXPECT_EQ(saved[i], golden[i]);
+  }
+  // And it loads again to the same.
+  const TConfig before = context.AppConfig;
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_EQ(context.AppConfig, before);
+  EXPECT_EQ(DeviceImage(), image);
+}
+
+TEST_F(Project, NewFileOrderAndWhatAnEmptyVersionKeeps) {
+  device.Eprom()->Assign(*source.Eprom());
+  ASSERT_TRUE(SaveProject(context, file));
+  std::vector<std::string> lines = Lines(ToUtf8(apptest::Read(file), CodePage::Windows1251));
+  std::erase(lines, std::string());
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "[COMMON]");
+  EXPECT_EQ(lines[1], "DEV_TYPE=LKX");
+  EXPECT_EQ(lines[2], "EPROM=" + image);  // no version known yet
+  EXPECT_EQ(lines[3], "[Config]");
+  EXPECT_EQ(lines[4], "Port=COM1");
+  EXPECT_EQ(lines.back(), "PhoneNumber=111");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ADAPTER_COMMENTS]"), 0);
+
+  // Over a file with a version and comments: the version stays, the comments go.
+  WriteProject(Golden());
+  ASSERT_TRUE(SaveProject(context, file));
+  const std::string saved = ToUtf8(apptest::Read(file), CodePage::Windows1251);
+  EXPECT_NE(saved.find("VERSION=24.16X"), std::string::npos);
+  EXPECT_EQ(saved.find("ADAPTER_COMMENTS"), std::string::npos);
+  EXPECT_NE(saved.find("[Отчёт]"), std::string::npos);
+}
+
+TEST_F(Project, RefusedProjectsChangeNothing) {
+  struct Row {
+    const char* Name;
+    std::function<void(Project&)> Prepare;
+    const char* Text;     // nullptr: any text
+    const char* Caption;  // nullptr: any caption
+  };
+  const auto golden = [](const std::string& from, const std::string& to) {
+    return [from, to](Project& p) {
+      std::string text = p.Golden();
+      text.replace(text.find(from), from.size(), to);
+      p.WriteProject(text);
+    };
+  };
+  const Row rows[] = {
+      {"device type LK", golden("DEV_TYPE=LKX", "DEV_TYPE=LK"), "LK", "Недопустимый тип устройства !"},
+      {"version 25.01", golden("VERSION=24.16X", "VERSION=25.01"), "25.01", "Неизвестная версия устройства !"},
+      {"version that is no version", golden("VERSION=24.16X", "VERSION=x"), "x", "Неизвестная версия устройства !"},
+      {"no image", golden("EPROM=" + std::string(image), "EPROM="), nullptr, "Ошибка"},
+      {"image that is not hex", golden("EPROM=" + std::string(image), "EPROM=ZZ"), nullptr, "Ошибка"},
+      {"image too short", golden("EPROM=" + std::string(image), "EPROM=0011"), nullptr, "Ошибка"},
+      {"file missing", [](Project& p) { std::remove(p.file.c_str()); }, nullptr, "Ошибка"},
+  };
+  device.Eprom()->Assign(*source.Eprom());
+  device.Eprom()->SetAdapterComment(0, "свой");
+  context.SetControllerVersion(TVersion{"23.01", 23, 1, ""});
+  const TConfig config = context.AppConfig;
+  const std::string before = DeviceImage();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    row.Prepare(*this);
+    ui.Shown.clear();
+    EXPECT_FALSE(LoadProject(context, file));
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    if (row.Text) {
+      EXPECT_EQ(ui.Shown[0].Text, row.Text);
+    }
+    if (row.Caption) {
+      EXPECT_EQ(ui.Shown[0].Caption, row.Caption);
+    }
+    EXPECT_EQ(context.AppConfig, config);
+    EXPECT_EQ(context.ControllerVersion(), (TVersion{"23.01", 23, 1, ""}));
+    EXPECT_EQ(DeviceImage(), before);
+    EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "свой");
+  }
+}
+
+TEST_F(Project, PasswordsAndBlockSizeFromTheFile) {
+  const TSecretStore other(dir.File("other.key"));
+  const std::string foreign = *other.Protect("чужой");
+  const std::string readable = *context.Secrets().Protect("pw2");
+  struct Row {
+    const char* Name;
+    std::string Config;
+    std::string SocketPwd;
+    std::string OkvPassword;
+    int BlockSize;
+  };
+  const Row rows[] = {
+      {"socket address without a password clears it", "SocketAddr=10.0.0.5\r\n", "", "", 248},
+      {"socket password of another user clears it", "SocketAddr=10.0.0.5\r\nSocketPwd=" + foreign + "\r\n", "", "",
+       248},
+      {"readable socket password is taken", "SocketAddr=10.0.0.5\r\nSocketPwd=" + readable + "\r\n", "pw2", "", 248},
+      {"no socket address: the password stays", "Port=COM2\r\n", "mine", "", 248},
+      {"controller password of another user: the current one stays", "OkvPassword=" + foreign + "\r\n", "mine",
+       "AABBCC", 248},
+      {"block size 4 brought to 16", "BlockSize=4\r\n", "mine", "", 16},
+      {"block size 500 brought to 248", "BlockSize=500\r\n", "mine", "", 248},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    context.AppConfig.SocketPwd = "mine";
+    context.AppConfig.OkvPassword = row.OkvPassword.empty() ? "" : "AABBCC";
+    context.AppConfig.BlockSize = 248;
+    WriteProject(Golden(row.Config));
+    ASSERT_TRUE(LoadProject(context, file));
+    EXPECT_EQ(context.AppConfig.SocketPwd, row.SocketPwd);
+    EXPECT_EQ(context.AppConfig.OkvPassword, row.OkvPassword);
+    EXPECT_EQ(context.AppConfig.BlockSize, row.BlockSize);
+  }
+}
+
+TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {
+  device.Eprom()->Assign(*source.Eprom());
+  EXPECT_FALSE(SaveProject(context, dir.File("missing/folder/p.mpx")));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
+  // A project path that cannot be read as a file is never replaced.
+  const std::string blocked = dir.File("blocked.mpx");
+  ASSERT_EQ(::mkdir(blocked.c_str(), 0700), 0);
+  ASSERT_TRUE(WriteFileAtomic(blocked + "/inside", "kept"));
+  EXPECT_FALSE(SaveProject(context, blocked));
+  EXPECT_EQ(ui.Shown.size(), 2u);
+  EXPECT_EQ(apptest::Read(blocked + "/inside"), "kept");
+  // A long name is used whole.
+  const std::string longName = dir.File(std::string(200, 'p') + "/" + std::string(200, 'q') + ".mpx");
+  ASSERT_TRUE(MakeDirectories(dir.File(std::string(200, 'p'))));
+  EXPECT_TRUE(SaveProject(context, longName));
+  EXPECT_TRUE(LoadProject(context, longName));
+}
+
+}  // namespace
