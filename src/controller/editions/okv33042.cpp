@@ -7,6 +7,7 @@
 #include "common/code_page.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/binary_framing.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
@@ -18,32 +19,6 @@ constinit const std::array<std::string_view, kBaseSpeedCount> BaseSpeedNames = {
 constinit const std::array<std::string_view, 5> FrameFormatNames = {"8N1", "8O1", "8E1", "8M1", "8S1"};
 
 namespace {
-
-// Little-endian number of `size` bytes as hex.
-std::string Le(uint32_t value, int size) {
-  std::string text;
-  for (int k = 0; k < size; ++k) text += hex::Byte(static_cast<uint8_t>(value >> (8 * k)));
-  return text;
-}
-
-std::string Bcd(int n) { return hex::Byte(ByteToBcd(((n % 100) + 100) % 100)); }
-
-// A packed BCD byte, or -1 when a nibble is not a decimal digit.
-int FromBcd(uint8_t b) {
-  if ((b & 0x0F) > 9 || (b >> 4) > 9) return -1;
-  return BcdToByte(b);
-}
-
-uint32_t LeValue(std::string_view bytes, size_t size) {
-  uint32_t value = 0;
-  for (size_t k = 0; k < size; ++k) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[k])) << (8 * k);
-  return value;
-}
-
-TResultCode Standard(int code) {
-  const TResultCode* row = FindStandardResult(code);
-  return row ? *row : TResultCode{code, ""};
-}
 
 TResultCode Status(int code) {
   const TResultCode* row = FindControllerStatus(code);
@@ -166,7 +141,7 @@ void TOkv33042::ReadBlock(int Address, int Count, std::string& Data, uint8_t Mod
   }
   // Three answers that never carried the block asked for: a failure, so that
   // a block read never passes a short image on as complete.
-  if (!complete && LastResult().Code == 0) SetLastResult(Standard(25));
+  if (!complete && LastResult().Code == 0) SetLastResult(StandardResultOf(25));
   DetailDone();
 }
 
@@ -627,7 +602,7 @@ void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate,
   Result = TTransitCmdResult{};
   // The length travels in one byte.
   if (Data.size() > 255) {
-    SetLastResult(Standard(10));
+    SetLastResult(StandardResultOf(10));
     Result.Result = LastResult();
     return;
   }

@@ -4,23 +4,12 @@
 #include <stdexcept>
 
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/editions/okv33042_lk_eprom.h"
 #include "controller/sender.h"
 #include "controller/value_codec.h"
 
 namespace {
-
-// Little-endian number of `size` bytes as hex.
-std::string Le(uint32_t value, int size) {
-  std::string text;
-  for (int k = 0; k < size; ++k) text += hex::Byte(static_cast<uint8_t>(value >> (8 * k)));
-  return text;
-}
-
-TResultCode Standard(int code) {
-  const TResultCode* row = FindStandardResult(code);
-  return row ? *row : TResultCode{code, ""};
-}
 
 // The largest piece of one command inside a batch: the reply of a 247-byte
 // read (status, count, data) still fits one frame behind the batch header.
@@ -89,7 +78,7 @@ void TOkv33042LK::ReadBlock(int Address, int Count, std::string& Data, uint8_t M
                   std::to_string(Count) + " byte(s)");
   const std::string command = ReadCommand(Address, Count, Mode);
   if (command.empty() || Count < 0 || Count > 255) {
-    SetLastResult(Standard(10));
+    SetLastResult(StandardResultOf(10));
     DetailDone();
     return;
   }
@@ -99,16 +88,16 @@ void TOkv33042LK::ReadBlock(int Address, int Count, std::string& Data, uint8_t M
     if (LastResult().Code != 0) break;
     const std::string reply = ReplyText();
     if (reply.size() != digits + 4) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
       continue;
     }
     if (ByteOf(reply, 0) != 0 || (Mode != kMemIram && ByteOf(reply, 1) != Count)) {
-      SetLastResult(Standard(17));
+      SetLastResult(StandardResultOf(17));
       continue;
     }
     const std::string chunk = reply.substr(4);
     if (chunk.size() != digits || !hex::IsHex(chunk)) {
-      SetLastResult(Standard(1));
+      SetLastResult(StandardResultOf(1));
       continue;
     }
     Data = chunk;
@@ -128,7 +117,7 @@ void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode,
     default:
       // The controller has no write for this memory: nothing is sent, and the
       // caller must not take the block as written.
-      SetLastResult(Standard(10));
+      SetLastResult(StandardResultOf(10));
       break;
   }
 }
@@ -162,17 +151,17 @@ void TOkv33042LK::ReadData(int Address, uint32_t Count, uint8_t Mode, std::strin
       for (size_t i = 0; i < results.size(); ++i) {
         const std::string& line = results[i];
         if (line.empty()) {
-          SetLastResult(Standard(1));
+          SetLastResult(StandardResultOf(1));
           return;
         }
         // Batch header (4 bytes), then the command's own status and count.
         const size_t digits = 2 * static_cast<size_t>(sizes[i]);
         if (line.size() != 12 + digits) {
-          SetLastResult(Standard(25));
+          SetLastResult(StandardResultOf(25));
           return;
         }
         if (ByteOf(line, 4) != 0 || ByteOf(line, 5) != sizes[i]) {
-          SetLastResult(Standard(17));
+          SetLastResult(StandardResultOf(17));
           return;
         }
         data += line.substr(12);
@@ -218,7 +207,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
   int k = 0;
   const int count = static_cast<int>(Commands.size());
   if (count == 0) {
-    SetLastResult(Standard(0));
+    SetLastResult(StandardResultOf(0));
     return true;
   }
   for (int i = 0; i < count; ++i) {
@@ -266,7 +255,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
             BatchIndexMap.clear();
             for (int index : missing) complete = complete && !Results[static_cast<size_t>(index)].empty();
           }
-          if (!complete && LastResult().Code != 6) SetLastResult(Standard(30));
+          if (!complete && LastResult().Code != 6) SetLastResult(StandardResultOf(30));
         }
       }
     }
@@ -309,7 +298,7 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
     if (bytes.size() >= 4 && bytes[0] == '\0' && bytes.size() - 4 == static_cast<uint8_t>(bytes[3])) {
       const int index = static_cast<uint8_t>(bytes[2]);
       if (index > BatchLast) {
-        SetLastResult(Standard(1));
+        SetLastResult(StandardResultOf(1));
         return;
       }
       int target = BatchStart + index;
@@ -318,7 +307,7 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
       if (target >= 0 && static_cast<size_t>(target) < BatchResults->size())
         (*BatchResults)[static_cast<size_t>(target)] = reply;
       if (index == BatchLast) {
-        SetLastResult(Standard(0));
+        SetLastResult(StandardResultOf(0));
         return;
       }
     }
@@ -354,7 +343,7 @@ void TOkv33042LK::ReadConfigurationSections() {
     ReadData(static_cast<int>(address), static_cast<uint32_t>(length), kMemEprom, data);
     if (LastResult().Code != 0) return false;
     if (data.size() != 2 * static_cast<size_t>(length)) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
       return false;
     }
     image.replace(2 * static_cast<size_t>(address), data.size(), data);
@@ -488,7 +477,7 @@ void TOkv33042LK::ReadAnalysisProgram() {
   TProgrammDesc& program = eprom->ProgramDesc;
   DoAction(0, "Чтение программы анализа АС", 2 * program.ProgramSize, 1);
   if (program.MemoryKind > kMemEprom) {
-    SetLastResult(Standard(10));
+    SetLastResult(StandardResultOf(10));
     return;
   }
   std::string text;
@@ -497,7 +486,7 @@ void TOkv33042LK::ReadAnalysisProgram() {
     if (text.size() == 2 * static_cast<size_t>(program.ProgramSize))
       program.ProgramText = text;
     else
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
   }
 }
 
@@ -507,7 +496,7 @@ void TOkv33042LK::WriteAnalysisProgram() {
   const TProgrammDesc& program = eprom->ProgramDesc;
   DoAction(0, "Запись программы анализа АС", 2 * program.ProgramSize, 1);
   if (program.MemoryKind > kMemEprom) {
-    SetLastResult(Standard(10));
+    SetLastResult(StandardResultOf(10));
     return;
   }
   WriteData(program.ProgramAddress, program.ProgramText, static_cast<uint32_t>(program.ProgramSize),

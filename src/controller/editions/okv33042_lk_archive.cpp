@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
 #include "controller/editions/okv33042_lk.h"
@@ -21,20 +22,6 @@
 #include "adapters/series_adapter.h"
 
 namespace {
-
-std::string Le(uint32_t value, int size) {
-  std::string text;
-  for (int k = 0; k < size; ++k) text += hex::Byte(static_cast<uint8_t>(value >> (8 * k)));
-  return text;
-}
-
-std::string Bcd(int n) { return hex::Byte(ByteToBcd(((n % 100) + 100) % 100)); }
-
-// A packed BCD byte, or -1 when a nibble is not a decimal digit.
-int FromBcd(uint8_t b) {
-  if ((b & 0x0F) > 9 || (b >> 4) > 9) return -1;
-  return BcdToByte(b);
-}
 
 TResultCode Code(int code) {
   if (const TResultCode* row = FindStandardResult(code)) return *row;
@@ -64,13 +51,6 @@ std::string DateText(TDateTime value) {
     std::snprintf(text, sizeof text, "%02d.%02d.%04d %d:%02d:%02d", p.Day, p.Month, p.Year, p.Hour, p.Minute,
                   p.Second);
   return text;
-}
-
-uint32_t LeValue(const std::string& bytes, size_t at, size_t size) {
-  uint32_t value = 0;
-  for (size_t k = 0; k < size && at + k < bytes.size(); ++k)
-    value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + k])) << (8 * k);
-  return value;
 }
 
 uint8_t At(const std::string& bytes, size_t k) { return k < bytes.size() ? static_cast<uint8_t>(bytes[k]) : 0; }

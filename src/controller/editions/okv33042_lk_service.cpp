@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/date_time.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
@@ -18,32 +19,7 @@
 
 namespace {
 
-TResultCode Standard(int code) {
-  const TResultCode* row = FindStandardResult(code);
-  return row ? *row : TResultCode{code, ""};
-}
-
-std::string Le(uint32_t value, int size) {
-  std::string text;
-  for (int k = 0; k < size; ++k) text += hex::Byte(static_cast<uint8_t>(value >> (8 * k)));
-  return text;
-}
-
-uint32_t LeValue(std::string_view bytes, size_t at, size_t size) {
-  uint32_t value = 0;
-  for (size_t k = 0; k < size; ++k) value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + k])) << (8 * k);
-  return value;
-}
-
 uint8_t At(std::string_view bytes, size_t k) { return static_cast<uint8_t>(bytes[k]); }
-
-// A packed BCD byte, or -1 when a nibble is not a decimal digit.
-int FromBcd(uint8_t b) {
-  if ((b & 0x0F) > 9 || (b >> 4) > 9) return -1;
-  return BcdToByte(b);
-}
-
-std::string Bcd(int n) { return hex::Byte(ByteToBcd(((n % 100) + 100) % 100)); }
 
 std::optional<TDateTime> Encode(int year, int month, int day, int hour, int minute, int second) {
   if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
@@ -92,7 +68,7 @@ void TOkv33042LK::ReadDeviceVersion(std::string& Text) {
   if (LastResult().Code == 0) {
     const std::string data = HexToBytes(ReplyText().substr(std::min<size_t>(ReplyText().size(), 2)));
     if (data.empty() || data.size() - 1 < At(data, 0))
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     else
       Text = data.substr(1, At(data, 0));
   }
@@ -125,9 +101,9 @@ void TOkv33042LK::IdentifyDevice(uint16_t& Serial, uint8_t& NetAddress, bool Fro
     // Status, count and the three bytes asked for, nothing else.
     const std::string reply = ReplyText();
     if (reply.size() != 10 || !hex::IsHex(reply)) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     } else if (hex::ByteAt(reply, 1) != 3) {
-      SetLastResult(Standard(17));
+      SetLastResult(StandardResultOf(17));
     } else {
       const std::string data = reply.substr(4);
       Serial = static_cast<uint16_t>(ReadImageField(data, 0, 0));
@@ -145,7 +121,7 @@ bool TOkv33042LK::ReadServiceInfo(TOkvServiceInfo& Info) {
     const std::string reply = ReplyText();
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
     if (d.size() < 15) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     } else {
       TOkvServiceInfo info;
       info.ClockMHz = At(d, 0);
@@ -178,7 +154,7 @@ void TOkv33042LK::ReadInstalledDrivers(std::vector<int>& Codes) {
     const std::string reply = ReplyText();
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
     if (d.empty() || d.size() - 1 < At(d, 0)) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     } else {
       // 253 is no code: the codes after it lie above 252 (code - 252 each).
       int offset = 0;
@@ -226,7 +202,7 @@ int TOkv33042LK::ReadAllowedRouteExtensions() {
     // A count byte, then the mask in that many bytes; more than four are not used.
     const size_t n = d.empty() ? 0 : std::min<size_t>(At(d, 0), 4);
     if (d.empty() || d.size() < 1 + n)
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     else
       mask = static_cast<int>(LeValue(d, 1, n));
   }
@@ -242,7 +218,7 @@ void TOkv33042LK::ReadSelfTestResult(TLKSelfTestResult& Result) {
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
     // Failed checks (bit set), then the checks performed.
     if (d.size() < 2) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     } else {
       static constexpr size_t kVerdict[8] = {0, 1, 9, 3, 10, 11, 12, 13};
       for (size_t k = 0; k < 8; ++k) {
@@ -306,7 +282,7 @@ bool TOkv33042LK::EnterTransparentMode(int Channel, int Coprocessor, int Timeout
   // Each field travels in one byte: a value that would spill into a third
   // hex digit would shift every byte after it.
   if (first < 0 || first > 255 || Timeout < 0 || Timeout > 255) {
-    SetLastResult(Standard(10));
+    SetLastResult(StandardResultOf(10));
     DetailDone();
     return false;
   }
@@ -330,7 +306,7 @@ bool TOkv33042LK::ReadChannelStates() {
     const std::string reply = ReplyText();
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
     if (d.size() < 3) {
-      SetLastResult(Standard(25));
+      SetLastResult(StandardResultOf(25));
     } else {
       static const char* const kNames[9] = {"канал 1 UART",  "канал 2 UART",  "канал 3 UART",
                                             nullptr,         "сопроцессор 1", "сопроцессор 2",
@@ -468,10 +444,10 @@ void TOkv33042LK::ReadYearTransitions(int Address, TDateTime& Summer, TDateTime&
   if (LastResult().Code != 0) return;
   const std::string bytes = HexToBytes(data);
   if (bytes.size() != kYearTransitionsSize) {
-    SetLastResult(Standard(25));
+    SetLastResult(StandardResultOf(25));
     return;
   }
-  if (!DecodeYearTransitions(bytes, Summer, Winter, SummerOn, WinterOn)) SetLastResult(Standard(13));
+  if (!DecodeYearTransitions(bytes, Summer, Winter, SummerOn, WinterOn)) SetLastResult(StandardResultOf(13));
 }
 
 void TOkv33042LK::WriteYearTransitions(bool SummerOn, bool WinterOn, int Address, TDateTime Summer,

@@ -8,17 +8,13 @@
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
 
 namespace {
-
-TResultCode Code(int code) {
-  if (const TResultCode* row = FindStandardResult(code)) return *row;
-  return TResultCode{code, ""};
-}
 
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
 
@@ -51,7 +47,7 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   Result = TTransitCmdResult{};
   // The length travels in one byte.
   if (Data.size() > 255) {
-    SetLastResult(Code(10));
+    SetLastResult(StandardResultOf(10));
     Result.Result = LastResult();
     return;
   }
@@ -81,7 +77,7 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
     // Status, transit status, length, the meter's bytes.
     const std::string reply = HexToBytes(ReplyText());
     if (reply.size() >= 2) Result.Status = static_cast<uint8_t>(reply[1]) & 127;
-    if (!TakeTransitData(reply, 2, Result.Data)) SetLastResult(Code(25));
+    if (!TakeTransitData(reply, 2, Result.Data)) SetLastResult(StandardResultOf(25));
   }
   Result.Result = LastResult();
   DetailDone();
@@ -91,7 +87,7 @@ void TOkv33042LK::ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCm
                                           const std::string& Data) {
   Result = TTransitCmdResult{};
   if (Data.size() > 255 || Adapter < 0 || Adapter > 255) {
-    SetLastResult(Code(10));
+    SetLastResult(StandardResultOf(10));
     Result.Result = LastResult();
     return;
   }
@@ -116,7 +112,7 @@ void TOkv33042LK::ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCm
     // Status, length, the meter's bytes.
     const std::string reply = HexToBytes(ReplyText());
     if (!reply.empty()) Result.Status = static_cast<uint8_t>(reply[0]) & 127;
-    if (!TakeTransitData(reply, 1, Result.Data)) SetLastResult(Code(25));
+    if (!TakeTransitData(reply, 1, Result.Data)) SetLastResult(StandardResultOf(25));
   }
   Result.Result = LastResult();
   DetailDone();
@@ -145,7 +141,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LK::PollExternalDevice(int Index, const 
   DoAction(0, "Опрос внешнего устройства", 0, 2);
   // The request becomes part of the command text: only hex digits may go out.
   if (RequestHex.size() % 2 != 0 || !hex::IsHex(RequestHex)) {
-    SetLastResult(Code(10));
+    SetLastResult(StandardResultOf(10));
     return nullptr;
   }
   const TOkv33042LKEprom* eprom = Eprom();

@@ -7,6 +7,7 @@
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
+#include "controller/command_text.h"
 #include "controller/sender.h"
 
 namespace {
@@ -17,13 +18,6 @@ TResultCode Standard(int code) {
   return TResultCode{code, ""};
 }
 
-// Little-endian number of `size` bytes as hex.
-std::string Le(uint32_t value, int size) {
-  std::string text;
-  for (int k = 0; k < size; ++k) text += hex::Byte(static_cast<uint8_t>(value >> (8 * k)));
-  return text;
-}
-
 // An adapter or route number as the LKX commands carry it: two bytes, low first.
 std::string Number16(int value) { return Le(static_cast<uint32_t>(value) & 0xFFFF, 2); }
 
@@ -32,8 +26,6 @@ int WordIn(const std::string& bytes, size_t k) { return At(bytes, k) | At(bytes,
 
 int ByteOf(const std::string& text, size_t k) { return hex::ByteAt(text, k).value_or(0); }
 int WordOf(const std::string& text, size_t k) { return ByteOf(text, k) | (ByteOf(text, k + 1) << 8); }
-
-std::string Bcd(int n) { return hex::Byte(ByteToBcd(((n % 100) + 100) % 100)); }
 
 // Lengthens the device time-out for one command.
 struct TTimeOutGuard {
@@ -205,6 +197,7 @@ void TOkv33042LKX::WriteConfiguration() {
 void TOkv33042LKX::WriteConfigurationImage() {
   std::string text;
   BuildImage(text);
+  if (text.empty()) return;  // the build refused; its result says why
   const int size = static_cast<int>(text.size() / 2);
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", (size + block - 1) / block, 1);
@@ -220,6 +213,7 @@ void TOkv33042LKX::WriteConfigurationImage() {
 int TOkv33042LKX::VerifyConfiguration() {
   std::string built;
   BuildImage(built);
+  if (built.empty()) return kVerifyReadFailed;
   const int size = static_cast<int>(built.size() / 2);
   DoAction(0, "Проверка конфигурации устройства", 2 * size, 1);
   std::string read;
