@@ -15,6 +15,7 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
+#include "controller/editions/image_text.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
 #include "controller/value_codec.h"
@@ -97,74 +98,8 @@ const char kModemInitChecksumError[] = "Неверная контрольная 
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
 
-// Bytes of a hex text (characters checked by the caller).
-int ByteCount(std::string_view text) { return static_cast<int>(text.size() / 2); }
+using namespace image_text;
 
-int ByteAt(std::string_view text, int k) {
-  if (k < 0) return 0;
-  const auto b = hex::ByteAt(text, static_cast<size_t>(k));
-  return b ? *b : 0;
-}
-
-int WordAt(std::string_view text, int k) { return ByteAt(text, k) | ByteAt(text, k + 1) << 8; }
-
-void PutByte(std::string& text, int k, int value) {
-  if (k < 0 || 2 * static_cast<size_t>(k) + 2 > text.size()) return;
-  const std::string digits = hex::Byte(static_cast<uint8_t>(value & 0xFF));
-  text[2 * static_cast<size_t>(k)] = digits[0];
-  text[2 * static_cast<size_t>(k) + 1] = digits[1];
-}
-
-void PutWord(std::string& text, int k, int value) {
-  PutByte(text, k, value);
-  PutByte(text, k + 1, value >> 8);
-}
-
-// True when the `length` bytes from `at` lie inside the text.
-bool Inside(std::string_view text, int at, int length) {
-  return at >= 0 && length >= 0 && static_cast<int64_t>(at) + length <= ByteCount(text);
-}
-
-// 255 minus the byte sum of the `length` bytes from `at`.
-int ChecksumOf(std::string_view text, int at, int length) {
-  return BlockChecksumHex(text.substr(2 * static_cast<size_t>(at)), static_cast<unsigned>(length));
-}
-
-// The last byte of a block holds the checksum of the bytes before it.
-bool BlockHolds(std::string_view text, int at, int length) {
-  return length >= 1 && Inside(text, at, length) && ByteAt(text, at + length - 1) == ChecksumOf(text, at, length - 1);
-}
-
-int ToInt(long double value) {
-  if (!std::isfinite(value) || value == kUndecodableValue) return 0;
-  return static_cast<int>(std::trunc(value));
-}
-
-int BcdDigits(int b) { return (b & 15) <= 9 && (b >> 4) <= 9 ? BcdToByte(static_cast<uint8_t>(b)) : -1; }
-
-// A daylight-saving transition of year 1999 from month, day and hour (BCD); 0 when they make no date.
-TDateTime TransitionAt(std::string_view text, int at) {
-  const auto date = TryEncodeDate(1999, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
-  const auto time = TryEncodeTime(BcdDigits(ByteAt(text, at + 2)), 0, 0, 0);
-  return date && time ? *date + *time : 0;
-}
-
-void PutTransition(std::string& text, int at, TDateTime value) {
-  int month = 13, day = 1, hour = 0;
-  if (value != 0) {
-    const TDateParts parts = DecodeDateTime(value);
-    month = parts.Month;
-    day = parts.Day;
-    hour = parts.Hour;
-  }
-  PutByte(text, at, ByteToBcd(month % 100));
-  PutByte(text, at + 1, ByteToBcd(day % 100));
-  PutByte(text, at + 2, ByteToBcd(hour % 100));
-}
-
-int ChannelByte(int speed, int format, int protocol) {
-  return (protocol & 1) * 128 + (format & 3) * 16 + (speed & 15);
-}
 
 // The modem-init area named by words 710 and 712; false when there is none
 // or it is damaged (then reported).
@@ -772,6 +707,11 @@ void TOkv33042LK::BuildRoutes(std::string& Image) {
 void TOkv33042LK::SaveImageToFile(const std::string& FileName) {
   std::string text;
   BuildImage(text);
+  // A build that refused leaves the file on disk as it was.
+  if (text.empty()) {
+    if (LastResult().Code == 0) SetResult(1, "Ошибка записи в файл!");
+    return;
+  }
   if (!WriteFileAtomic(FileName, HexToBytes(text)))
     SetResult(1, "Ошибка записи в файл!");
   else

@@ -14,6 +14,7 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
+#include "controller/editions/image_text.h"
 #include "controller/editions/okv33042_lkx.h"
 #include "controller/value_codec.h"
 
@@ -90,67 +91,7 @@ const char kModemInitChecksumError[] = "Неверная контрольная 
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
 
-int ByteCount(std::string_view text) { return static_cast<int>(text.size() / 2); }
-
-int ByteAt(std::string_view text, int k) {
-  if (k < 0) return 0;
-  const auto b = hex::ByteAt(text, static_cast<size_t>(k));
-  return b ? *b : 0;
-}
-
-int WordAt(std::string_view text, int k) { return ByteAt(text, k) | ByteAt(text, k + 1) << 8; }
-
-void PutByte(std::string& text, int k, int value) {
-  if (k < 0 || 2 * static_cast<size_t>(k) + 2 > text.size()) return;
-  const std::string digits = hex::Byte(static_cast<uint8_t>(value & 0xFF));
-  text[2 * static_cast<size_t>(k)] = digits[0];
-  text[2 * static_cast<size_t>(k) + 1] = digits[1];
-}
-
-void PutWord(std::string& text, int k, int value) {
-  PutByte(text, k, value);
-  PutByte(text, k + 1, value >> 8);
-}
-
-bool Inside(std::string_view text, int at, int length) {
-  return at >= 0 && length >= 0 && static_cast<int64_t>(at) + length <= ByteCount(text);
-}
-
-int ChecksumOf(std::string_view text, int at, int length) {
-  return BlockChecksumHex(text.substr(2 * static_cast<size_t>(at)), static_cast<unsigned>(length));
-}
-
-bool BlockHolds(std::string_view text, int at, int length) {
-  return length >= 1 && Inside(text, at, length) && ByteAt(text, at + length - 1) == ChecksumOf(text, at, length - 1);
-}
-
-int ToInt(long double value) {
-  if (!std::isfinite(value) || value == kUndecodableValue) return 0;
-  return static_cast<int>(std::trunc(value));
-}
-
-int BcdDigits(int b) { return (b & 15) <= 9 && (b >> 4) <= 9 ? BcdToByte(static_cast<uint8_t>(b)) : -1; }
-
-TDateTime TransitionAt(std::string_view text, int at) {
-  const auto date = TryEncodeDate(1999, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
-  const auto time = TryEncodeTime(BcdDigits(ByteAt(text, at + 2)), 0, 0, 0);
-  return date && time ? *date + *time : 0;
-}
-
-void PutTransition(std::string& text, int at, TDateTime value) {
-  int month = 13, day = 1, hour = 0;
-  if (value != 0) {
-    const TDateParts parts = DecodeDateTime(value);
-    month = parts.Month;
-    day = parts.Day;
-    hour = parts.Hour;
-  }
-  PutByte(text, at, ByteToBcd(month % 100));
-  PutByte(text, at + 1, ByteToBcd(day % 100));
-  PutByte(text, at + 2, ByteToBcd(hour % 100));
-}
-
-int ChannelByte(int speed, int format, int protocol) { return (protocol & 1) * 128 + (format & 3) * 16 + (speed & 15); }
+using namespace image_text;
 
 // The adapter count the header declares.
 int DeclaredCount(std::string_view text) { return ByteAt(text, 14) + 256 * WordAt(text, 10); }
@@ -496,9 +437,16 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     Image.clear();
     return;
   }
+  // A longer list has no place in the image: cutting it would drop adapters
+  // without a word, so nothing is built.
+  if (e->Adapters.size() > static_cast<size_t>(kLKXMaxAdapters)) {
+    SetResult(1, "Количество адаптеров больше " + std::to_string(kLKXMaxAdapters));
+    Image.clear();
+    return;
+  }
   std::string t(2 * static_cast<size_t>(kLKXImageSize), '0');
 
-  const int count = std::min<int>(static_cast<int>(e->Adapters.size()), kLKXMaxAdapters);
+  const int count = static_cast<int>(e->Adapters.size());
   e->AdapterCount = count;
   WriteImageField(t, 0, kSerialNumber, e->SerialNumber);
   WriteImageField(t, 0, kNetAddress, e->NetAddress);
