@@ -1,0 +1,342 @@
+#include "app/base_service.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <thread>
+
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/database_description.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+// Results shown with the base menu commands carry the program's name as caption.
+constexpr const char* kApplicationTitle = "Tunedesk";
+constexpr const char* kWorkCaption = "Работа с регистратором";
+
+// Shows the progress window for the lifetime of the scope; hides it on every way out.
+class TProgressScope {
+ public:
+  TProgressScope(TAppProgress* progress, TCustomDevice* device, const std::string& caption, uint8_t page,
+                 uint8_t countMode)
+      : progress_(progress) {
+    Show(device, caption, page, countMode);
+  }
+  ~TProgressScope() { Hide(); }
+  void Show(TCustomDevice* device, const std::string& caption, uint8_t page, uint8_t countMode) {
+    if (progress_ == nullptr) return;
+    if (!hidden_) progress_->HideProgress();
+    progress_->SetDevice(device);
+    progress_->ShowProgress(caption, page, countMode, 0);
+    hidden_ = false;
+  }
+  void Hide() {
+    if (progress_ != nullptr && !hidden_) progress_->HideProgress();
+    hidden_ = true;
+  }
+
+ private:
+  TAppProgress* progress_;
+  bool hidden_ = true;
+};
+
+TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? device->Eprom() : nullptr; }
+
+bool InUse(const TDatabaseDesc& desc) { return desc.DatabaseType != kBaseUnused; }
+
+// Whole-base clearing of bases First..Last: journals are kept, the first failure stops.
+int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int last) {
+  const TOkv33042LKEprom& eprom = *device.Eprom();
+  // Nothing may be sent (a journal alone): what is shown then is this, not an older result.
+  device.SetResult(0, "OK");
+  {
+    TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
+    for (int b = first; b <= last; ++b) {
+      const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
+      if (type == kBaseUnused || type == kBaseJournal) continue;
+      device.ClearArchive(eprom.SerialNumber, b);
+      if (device.LastResult().Code != 0) break;
+    }
+  }
+  device.ShowError(kApplicationTitle, "", mb::Ok, {0});
+  return device.LastResult().Code;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- memory layout
+
+void LayoutBaseMemory(TOkv33042LKEprom& Eprom) {
+  int next = kBaseBuffersStart;
+  bool first = true;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(b)];
+    if (!InUse(desc)) continue;
+    // A buffer ending exactly on a page boundary still moves the next one a page on.
+    desc.BufferAddress = first ? kBaseBuffersStart : (next / 256 + 1) * 256;
+    first = false;
+    next = desc.BufferAddress + Eprom.GetBaseBufferSize(b);
+  }
+  if (Eprom.HasAnalysisProgram()) {
+    TProgrammDesc& program = Eprom.ProgramDesc;
+    const int registers = program.MaxRegisters * program.RegisterSize;
+    if (registers > 0) {
+      program.RegistersAddress = next;
+      next += registers;
+    }
+    if (program.MaxCounters > 0) {
+      program.CountersAddress = next;
+      next += 2 * program.MaxCounters;
+    }
+  }
+  int64_t ram = next;
+  int64_t flash = 0;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(b)];
+    if (!InUse(desc)) continue;
+    if (desc.MemoryKind == kMemRam) {
+      desc.StartAddress = static_cast<int>(ram);
+      ram += Eprom.GetBaseMemorySize(b);
+    } else if (desc.MemoryKind == kMemFlash) {
+      desc.StartAddress = static_cast<int>(flash);
+      flash += Eprom.GetBaseMemorySize(b);
+    }
+  }
+}
+
+// ------------------------------------------------------- restart and waiting
+
+bool RegenerateController(TAppContext& Context) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  {
+    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+    uint16_t serial = 0;
+    uint8_t address = 0;
+    device->IdentifyDevice(serial, address, true);
+    if (device->LastResult().Code == 0) device->Regenerate(serial);
+  }
+  if (device->LastResult().Code == 0) return true;
+  device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {6});
+  return false;
+}
+
+int WaitUntilReady(TOkv33042& Device) {
+  TVersion version;
+  do {
+    Device.ReadVersion(version);
+  } while (Device.LastResult().Code == 2);
+  return Device.LastResult().Code;
+}
+
+// ------------------------------------------------------------------ clearing
+
+int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  TOkv33042LKEprom* eprom = ImageOf(device);
+  if (eprom == nullptr) return 1;
+  TResultCode failure{0, ""};
+  {
+    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+    device->SetResult(0, "OK");
+    for (int b = 0; b < kLKBaseCount; ++b) {
+      if (!InUse(eprom->Bases[static_cast<size_t>(b)])) continue;
+      device->ClearArchive(Serial, b);
+      // Every base gets its command; the first failure is the one reported.
+      const TResultCode result = device->LastResult();
+      if (result.Code != 0 && failure.Code == 0) failure = result;
+      if (result.Code == 6) break;  // the user stopped: the rest waits for another time
+    }
+    if (failure.Code == 0) {
+      progress.Show(device, "Чтение результатов обнуления RAM", 1, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      WaitUntilReady(*device);
+    }
+  }
+  if (failure.Code != 0) {
+    device->SetLastResult(failure);
+    return failure.Code;
+  }
+  const int code = device->LastResult().Code;
+  if (code == 0)
+    UserInterface().MessageBox("Процесс обнуления RAM завершен успешно !", "Сообщение", mb::Ok | mb::IconInformation);
+  return code;
+}
+
+int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  TOkv33042LKEprom* eprom = ImageOf(device);
+  if (eprom == nullptr || Item < 0 || Item > kLKBaseCount) return -1;
+  if (Item == 0) {
+    if (UserInterface().MessageBox("Обнулить все базы данных регистратора ?", "Подтверждение",
+                                   mb::YesNo | mb::IconQuestion | mb::DefButton2) != mb::IdYes)
+      return -1;
+    return ClearWholeBases(Context, *device, 0, kLKBaseCount - 1);
+  }
+  const int b = Item - 1;
+  const uint8_t type = eprom->Bases[static_cast<size_t>(b)].DatabaseType;
+  if (type == kBaseUnused) {
+    Ui.Beep();
+    return -1;
+  }
+  if (type == kBaseArchive) {
+    std::string mask;
+    switch (Ui.ChooseAdaptersToClear(b, mask)) {
+      case TAdapterChoice::Cancelled:
+        return -1;
+      case TAdapterChoice::All:
+        break;
+      case TAdapterChoice::Chosen: {
+        {
+          TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
+          device->ClearArchiveSelective(eprom->SerialNumber, b, mask);
+        }
+        device->ShowError(kApplicationTitle, "", mb::Ok, {0});
+        return device->LastResult().Code;
+      }
+    }
+  }
+  return ClearWholeBases(Context, *device, b, b);
+}
+
+// ------------------------------------------------- collection and recording
+
+int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || B < 0 || B >= kLKBaseCount) return -1;
+  std::string mask;
+  if (!Ui.ChooseAdaptersToCollect(B, mask)) return -1;
+  {
+    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+    device->InitSelectiveCollection(B, mask);
+  }
+  device->ShowError(kApplicationTitle, "", mb::Ok, {0});
+  return device->LastResult().Code;
+}
+
+int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return 1;
+  {
+    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
+    device->StartTask(0, Mask);
+  }
+  device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
+  return device->LastResult().Code;
+}
+
+std::string BaseChoiceCaption(const TOkv33042LKEprom& Eprom, int N, bool& Enabled) {
+  static constexpr const char* kPeriodNames[] = {"год", "месяц", "сутки", "час", "минута"};
+  const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(N - 1)];
+  const std::string period = desc.PeriodUnit < std::size(kPeriodNames) ? kPeriodNames[desc.PeriodUnit] : "";
+  Enabled = desc.DatabaseType != kBaseUnused && desc.DatabaseType != kBaseJournal;
+  return std::to_string(N) + " " + DatabaseTypeName(desc.DatabaseType) + ", период: " + period +
+         ", кол-во: " + std::to_string(desc.PeriodCode);
+}
+
+// --------------------------------------------------------- archive limits
+
+void TArchBaseLimits::Fill(const TOkv33042LKEprom& Eprom) {
+  rows_.clear();
+  for (auto& m : member_) m.fill(false);
+  for (auto& s : selected_) s.fill(false);
+  for (int b = 0; b < kBases; ++b) types_[static_cast<size_t>(b)] = Eprom.Bases[static_cast<size_t>(b)].DatabaseType;
+  const int count = std::min(static_cast<int>(Eprom.Adapters.size()), kAdapters);
+  for (int a = 0; a < count; ++a) {
+    const auto* adapter = dynamic_cast<const TOkv33042SeriesAdapter*>(Eprom.GetAdapter(a));
+    if (adapter == nullptr || !adapter->IsArchive()) continue;
+    rows_.push_back(a);
+    for (int b = 0; b < kBases; ++b) {
+      const uint8_t type = types_[static_cast<size_t>(b)];
+      const bool member =
+          (type == kBasePeriodic || type == kBaseArchive || type == kBaseOnChange) && Eprom.IsAdapterInBase(a, b);
+      member_[static_cast<size_t>(a)][static_cast<size_t>(b)] = member;
+      selected_[static_cast<size_t>(a)][static_cast<size_t>(b)] = member && type == kBaseArchive;
+    }
+  }
+}
+
+bool TArchBaseLimits::Member(int A, int B) const {
+  if (A < 0 || A >= kAdapters || B < 0 || B >= kBases) return false;
+  return member_[static_cast<size_t>(A)][static_cast<size_t>(B)];
+}
+
+bool TArchBaseLimits::Selected(int A, int B) const {
+  if (A < 0 || A >= kAdapters || B < 0 || B >= kBases) return false;
+  return selected_[static_cast<size_t>(A)][static_cast<size_t>(B)];
+}
+
+void TArchBaseLimits::SetSelected(int A, int B, bool Value) {
+  if (A < 0 || A >= kAdapters || B < 0 || B >= kBases) return;
+  selected_[static_cast<size_t>(A)][static_cast<size_t>(B)] = Value;
+}
+
+bool TArchBaseLimits::IsArchiveColumn(int B) const {
+  return B >= 0 && B < kBases && types_[static_cast<size_t>(B)] == kBaseArchive;
+}
+
+bool TArchBaseLimits::ToggleCell(int A, int B) {
+  if (!IsArchiveColumn(B) || A < 0 || A > kLastClickableAdapter) return false;
+  SetSelected(A, B, !Selected(A, B));
+  return true;
+}
+
+bool TArchBaseLimits::ToggleColumn(int B) {
+  if (!IsArchiveColumn(B)) return false;
+  bool changed = false;
+  for (int a : rows_)
+    if (Member(a, B)) {
+      SetSelected(a, B, !Selected(a, B));
+      changed = true;
+    }
+  return changed;
+}
+
+std::string TArchBaseLimits::BaseMask(const TOkv33042LK& Device, int B) const {
+  std::string mask(kAdapters / 8, '\0');
+  TOkv33042LKEprom* eprom = Device.Eprom();
+  if (eprom == nullptr || B < 0 || B >= kBases) return mask;
+  const int saved = eprom->CurrentBase;
+  eprom->CurrentBase = B;
+  for (int a = 0; a < kAdapters; ++a) {
+    if (!Selected(a, B)) continue;
+    // An adapter outside the base has no place in its mask.
+    const int p = Device.AdapterPositionInBase(a);
+    if (p < 0 || p >= kAdapters) continue;
+    char& byte = mask[static_cast<size_t>(p / 8)];
+    byte = static_cast<char>(static_cast<uint8_t>(byte) | 1u << (p % 8));
+  }
+  eprom->CurrentBase = saved;
+  return mask;
+}
+
+int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int Records, bool TehnoMode,
+                        bool InitBaseRead) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  TOkv33042LKEprom* eprom = ImageOf(device);
+  if (eprom == nullptr) return 1;
+  std::array<std::string, TArchBaseLimits::kBases> masks;
+  uint8_t marked = 0;
+  for (int b = 0; b < TArchBaseLimits::kBases; ++b) {
+    masks[static_cast<size_t>(b)] = Limits.BaseMask(*device, b);
+    if (masks[static_cast<size_t>(b)].find_first_not_of('\0') != std::string::npos) marked |= static_cast<uint8_t>(1u << b);
+  }
+  // Walking the bases leaves the image's current base on the last one.
+  eprom->CurrentBase = TArchBaseLimits::kBases - 1;
+  if (marked == 0) return -1;
+
+  TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+  if (TehnoMode && !device->EnterServiceMode()) return device->LastResult().Code;
+  int code = 0;
+  for (int b = 0; b < TArchBaseLimits::kBases && code == 0; ++b) {
+    if ((marked >> b & 1) == 0) continue;
+    if (!device->SetArchiveBaseLimit(b, Records, masks[static_cast<size_t>(b)])) code = device->LastResult().Code;
+  }
+  if (code == 0 && InitBaseRead && !device->StartTask(0, marked)) code = device->LastResult().Code;
+  // The controller must not stay in technological mode after a failed step.
+  if (TehnoMode) device->LeaveServiceMode();
+  return code;
+}
