@@ -1,0 +1,228 @@
+// The program's start and end over scripted windows and suites: the order of
+// the steps, what the access dialog's answer does, the settings applied, the
+// file named on the command line, the port, and the close question.
+#include <gtest/gtest.h>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_test_support.h"
+#include "app/startup.h"
+#include "controller/editions/current_device.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/value_codec.h"
+#include "link/serial_port.h"
+#include "sim/okv_simulator.h"
+
+namespace {
+
+class TScriptedShell : public TStartupShell {
+ public:
+  void CreateForms() override { Steps.push_back("forms"); }
+  TOkv33042LKX& Controller() override { return controller; }
+  TPort& CommPort() override { return port; }
+  void ApplyConfig(const TConfig& Config) override {
+    Steps.push_back("apply");
+    port.Settings().SetPortName(Config.Port);
+  }
+  bool ShowAccessDialog(bool& ConnectAtStart) override {
+    Steps.push_back("access");
+    ConnectAtStart = ConnectBox;
+    return AccessOk;
+  }
+  void SetFileLabel(const std::string& FileName) override { Label = FileName; }
+  void CreateProgressForm() override { Steps.push_back("progress"); }
+  void Prepare(bool ConnectAtStart, bool SuiteSession, bool SuiteInstalled) override {
+    Steps.push_back(std::string("prepare ") + (ConnectAtStart ? "1" : "0") + (SuiteSession ? "1" : "0") +
+                    (SuiteInstalled ? "1" : "0"));
+  }
+  void UpdatePortActions() override { Steps.push_back("ports"); }
+  void OpenTerminal() override { Steps.push_back("terminal"); }
+  void RunMessageLoop() override {
+    Steps.push_back("loop");
+    PortOpenInLoop = port.Active();
+    CurrentInLoop = CurrentDevice;
+  }
+
+  std::vector<std::string> Steps;
+  bool AccessOk = true;
+  bool ConnectBox = false;
+  std::string Label;
+  bool PortOpenInLoop = false;
+  TOkv33042LK* CurrentInLoop = nullptr;
+  TOkv33042LKX controller;
+  TPort port;
+};
+
+class TScriptedSuite : public TSuiteLink {
+ public:
+  bool Installed() const override { return true; }
+  bool OpenSuiteSession(std::string& DatabaseName) override {
+    Calls.push_back("open " + DatabaseName);
+    DatabaseName = "db2";
+    return SessionOk;
+  }
+  void WriteJournal(const std::string&) override {}
+  void CloseSuiteSession() override { Calls.push_back("close"); }
+  bool MenuDisabled() const override { return false; }
+  void Unload() override { Calls.push_back("unload"); }
+  std::vector<std::string> Calls;
+  bool SessionOk = true;
+};
+
+class Startup : public ::testing::Test {
+ protected:
+  Startup() {
+    options.Executable = dir.File("tunedesk");
+    options.SettingsFile = dir.File("tunedesk.ini");
+  }
+  ~Startup() override { UseOldTimeouts = false; }
+  void Settings(const std::string& config) {
+    ASSERT_TRUE(WriteFileAtomic(options.SettingsFile, "[Config]\r\n" + config));
+  }
+  int Run(TSuiteLink& suite) { return RunProgram(context, shell, suite, options); }
+
+  apptest::TQuickHashes quick;
+  apptest::TTempDir dir;
+  apptest::TRecordingUi ui;
+  TAppContext context{dir.File("secret.key")};
+  TScriptedShell shell;
+  TStartupOptions options;
+  TNoSuite noSuite;
+  TScriptedSuite suite;
+};
+
+TEST_F(Startup, StepsInOrderAndSuiteSession) {
+  Settings("LastDBName=db1\r\n");
+  shell.ConnectBox = true;
+  options.Arguments = {"TERM"};
+  EXPECT_EQ(Run(suite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "access", "progress", "prepare 111", "ports",
+                                                   "terminal", "loop"}));
+  EXPECT_EQ(suite.Calls, (std::vector<std::string>{"open db1", "close", "unload"}));
+  EXPECT_EQ(context.AppConfig.LastDBName, "db2");
+  IniDocument saved;
+  ASSERT_TRUE(saved.Load(options.SettingsFile));
+  EXPECT_EQ(saved.ReadString("Config", "LastDBName"), "db2");
+  EXPECT_EQ(shell.CurrentInLoop, &shell.controller);
+  EXPECT_EQ(context.ProgramDir, dir.Path + "/");
+  EXPECT_TRUE(context.ConnectAtStart);
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+TEST_F(Startup, CancelledAccessEndsBeforeAnyLogin) {
+  shell.AccessOk = false;
+  options.Arguments = {"term", "x.map"};
+  EXPECT_EQ(Run(suite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "access"}));
+  EXPECT_TRUE(suite.Calls.empty());
+  EXPECT_EQ(CurrentDevice == &shell.controller, false);
+}
+
+TEST_F(Startup, ExpertModeNoLoginAndNoSuite) {
+  options.Arguments = {"OkvExpert", "nologin"};
+  EXPECT_EQ(Run(suite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "progress", "prepare 001", "ports", "loop"}));
+  EXPECT_EQ(suite.Calls, (std::vector<std::string>{"unload"}));
+  EXPECT_TRUE(shell.controller.KeepLoadedImage);
+
+  // Without a suite installed: no login, and the main window hides the suite menu.
+  TScriptedShell other;
+  TAppContext second(dir.File("secret.key"));
+  EXPECT_EQ(RunProgram(second, other, noSuite, options), 0);
+  EXPECT_EQ(other.Steps[3], "prepare 000");
+}
+
+TEST_F(Startup, SettingsReachTheControllerAndGatewaysStayOff) {
+  Settings("WithGates=1\r\nOkv2Protocol=1\r\nAbonent=17\r\nTimeOut=7\r\nBlockSize=64\r\nOkvPassword=313233\r\n"
+           "ComplexCommand=1\r\nOldTimeouts=1\r\n");
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_FALSE(context.AppConfig.WithGates);
+  const TOkv33042LKX& c = shell.controller;
+  EXPECT_TRUE(c.BinaryProtocol());
+  EXPECT_EQ(c.DeviceId(), 17);
+  EXPECT_EQ(c.TimeOut(), 7);
+  EXPECT_EQ(c.BlockSize(), 64);
+  EXPECT_EQ(c.ControllerPassword(), std::string("123\0\0\0\0", 7));
+  EXPECT_TRUE(c.UseComplexCommand);
+  EXPECT_FALSE(c.KeepLoadedImage);
+  EXPECT_TRUE(UseOldTimeouts);
+  // The close saves the settings: the gateway flag as off.
+  MainWindowClosing(context);
+  IniDocument saved;
+  ASSERT_TRUE(saved.Load(options.SettingsFile));
+  EXPECT_EQ(saved.ReadString("Config", "WithGates"), "0");
+  EXPECT_TRUE(TSecretStore::IsProtected(saved.ReadString("Config", "OkvPassword")));
+}
+
+TEST_F(Startup, FileFromTheCommandLine) {
+  TOkv33042LKX source;
+  source.Eprom()->Adapters.push_back(CreateAdapterOfType(1, source.Eprom()));
+  const std::string map = dir.File("Obj.MAP");
+  source.SaveImageToFile(map);
+  const std::string project = dir.File("obj.mpx");
+  ASSERT_TRUE(WriteFileAtomic(project, "[COMMON]\r\nDEV_TYPE=LK\r\n"));
+
+  options.Arguments = {project, map};
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_EQ(shell.Label, map);
+  EXPECT_EQ(shell.controller.Eprom()->Adapters.size(), 1u);
+  EXPECT_TRUE(ui.Shown.empty());  // the project was never opened
+
+  // Missing image file: the project is tried instead, and its refusal is reported.
+  TScriptedShell second;
+  TAppContext context2(dir.File("secret.key"));
+  options.Arguments = {project, dir.File("missing.map")};
+  EXPECT_EQ(RunProgram(context2, second, noSuite, options), 0);
+  EXPECT_EQ(second.Label, "");
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Caption, "Недопустимый тип устройства !");
+
+  // A broken image file is reported and loads nothing.
+  ui.Shown.clear();
+  const std::string broken = dir.File("broken.map");
+  ASSERT_TRUE(WriteFileAtomic(broken, "xy"));
+  TScriptedShell third;
+  TAppContext context3(dir.File("secret.key"));
+  options.Arguments = {broken};
+  EXPECT_EQ(RunProgram(context3, third, noSuite, options), 0);
+  EXPECT_EQ(third.Label, "");
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  EXPECT_TRUE(third.controller.Eprom()->Adapters.empty());
+}
+
+TEST_F(Startup, PortOpenedAsAtTheLastExit) {
+  Settings("PortActive=1\r\nPort=" + dir.File("no-such-tty") + "\r\n");
+  EXPECT_EQ(Run(noSuite), 0);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, "Невозможно открыть порт " + dir.File("no-such-tty"));
+  EXPECT_EQ(shell.Steps.back(), "loop");
+
+  sim::TOkvSimulator controller;
+  const std::string tty = controller.StartPty();
+  Settings("PortActive=1\r\nPort=" + tty + "\r\n");
+  TScriptedShell second;
+  TAppContext context2(dir.File("secret.key"));
+  ui.Shown.clear();
+  EXPECT_EQ(RunProgram(context2, second, noSuite, options), 0);
+  EXPECT_TRUE(second.PortOpenInLoop);
+  EXPECT_TRUE(ui.Shown.empty());
+  second.port.SetActive(false);
+}
+
+TEST_F(Startup, CloseQuestion) {
+  ui.Answer = mb::IdNo;
+  EXPECT_FALSE(ConfirmExit(context, false, nullptr));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, "Выйти из программы ?");
+  EXPECT_EQ(ui.Shown[0].Caption, "Предупреждение");
+  ui.Answer = mb::IdYes;
+  EXPECT_TRUE(ConfirmExit(context, true, [] { return false; }));
+  context.ExpertMode = true;
+  ui.Shown.clear();
+  EXPECT_TRUE(ConfirmExit(context, false, [] { return false; }));
+  EXPECT_FALSE(ConfirmExit(context, true, [] { return false; }));
+  EXPECT_TRUE(ConfirmExit(context, true, [] { return true; }));
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+}  // namespace
