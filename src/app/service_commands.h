@@ -1,0 +1,128 @@
+#pragma once
+// The main window's direct commands to the connected controller: technological
+// and work mode, restart, the clock and this year's clock-change dates, the
+// controller password, the analysis program and its .cod files, the
+// controller's tasks, the sender's record numbers, the watchdog test, echo and
+// transparent modes and the channel states.
+//
+// Each command is a plain function the window calls from its action. Messages
+// go through TUserInterface, progress through the context's TAppProgress; the
+// windows a command opens (clock, clock-change dates, password, file choosers,
+// the input box, echo and transparent-mode settings) are reached through
+// TServiceWindows, which the program fills with its dialogs and tests script.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "controller/date_time.h"
+#include "link/port.h"
+
+class TAppContext;
+class TSuiteLink;
+class TOkv33042LKEprom;
+
+// The windows the service commands open. An unset window counts as cancelled.
+struct TServiceWindows {
+  // The clock window on the time read; modal.
+  std::function<void(TDateTime Time)> ShowClock;
+  // The controller's clock-change dialog; true on OK with the edited values.
+  std::function<bool(bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter)> EditYearTransitions;
+  // The password dialog filled with 14 hex digits; true on OK with the entry.
+  std::function<bool(std::string& Password)> EditPassword;
+  // File choosers; an empty answer is a cancel.
+  std::function<std::string()> SavePAASDialog;  // ".cod" to write
+  std::function<std::string()> OpenPAASDialog;  // ".cod" to read
+  std::function<std::string()> OpenMapDialog;   // ".map" to import
+  // An input box; true on OK with the entry in Value (which keeps the last entry).
+  std::function<bool(const std::string& Caption, const std::string& Prompt, std::string& Value)> InputQuery;
+  // The echo-mode and transparent-mode dialogs; modal.
+  std::function<void()> ShowEchoModeOn;
+  std::function<void()> ShowTransOptions;
+};
+
+// The controller's technological-mode state as the main window keeps it.
+struct TServiceModeState {
+  bool InServiceMode = false;
+  uint16_t ServiceModeSerial = 0;
+};
+
+// Texts shared with the window.
+inline constexpr char kNoAnalysisProgram[] = "Необходимо настроить параметры программы \r(Меню Регистратор-Настройка-ПАС)";
+inline constexpr char kRestartStatusText[] = "Регистратор выведен из технологического режима";
+// The controller's password in its EPROM.
+inline constexpr int kPasswordAddress = 1456;
+inline constexpr int kPasswordBytes = 7;
+// The answer time-out of the watchdog command, for that command only.
+inline constexpr int kWatchDogTimeOutMs = 3400;
+// The command texts sent raw in transparent mode.
+inline constexpr char kTransparentExit[] = "*****";
+inline constexpr char kTransparentQuery[] = "?????";
+
+// True when the controller entered technological mode (the window then shows
+// WorkModeLabel). Shows no error box.
+bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State);
+void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State);
+// Returns the text for status panel 5; the window hides WorkModeLabel.
+std::string RestartAction(TAppContext& Context, TServiceModeState& State);
+// True when the program may close: not in technological mode, not in expert
+// mode, or the user agreed to leave the controller as it is.
+bool ConfirmLeaveServiceMode(const TAppContext& Context, const TServiceModeState& State);
+
+void TimeAction(TAppContext& Context, const TServiceWindows& Windows);
+void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows);
+void PasswordsAction(TAppContext& Context, const TServiceWindows& Windows);
+
+// The memory kind the analysis program is read from and written to: Flash
+// when the descriptor says so, else EPROM.
+uint8_t AnalysisProgramMemory(const TOkv33042LKEprom& Image);
+// The bytes the analysis program may take from its address to the end of its
+// memory, at most what the descriptor's size field can hold.
+int64_t AnalysisProgramArea(const TOkv33042LKEprom& Image);
+void ReadPAAS(TAppContext& Context, const TServiceWindows& Windows);
+void WritePAAS(TAppContext& Context, const TServiceWindows& Windows);
+
+// Controller tasks: 1 starts the sender, 2 the modem initialisation.
+inline constexpr int kSenderTask = 1;
+inline constexpr int kModemInitTask = 2;
+void StartTaskAction(TAppContext& Context, int Task);
+
+// The record-number box of base N (1..8) with maximum M: the value on OK, or
+// nothing on cancel. An entry that is not a whole number 1..M gives
+// "Недопустимый ввод" and the box asks again.
+bool AskSenderRecordNumber(const TServiceWindows& Windows, int N, int M, int& Value);
+void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, int N);
+
+void TestWatchDogAction(TAppContext& Context);
+
+// Both return the text for status panel 5.
+std::string EchoOnItemClick(TAppContext& Context, const TServiceWindows& Windows);
+std::string EchoOffItemClick(TAppContext& Context);
+
+void TransparentOnItemClick(const TServiceWindows& Windows);
+void TransparentOffItemClick(TAppContext& Context);
+void ReadChannelStatesAction(TAppContext& Context);
+
+// The transparent-mode state query: "?????" goes out raw and the first data
+// that arrives afterwards is handed to the answer handler, once. The handler
+// runs in the port's reader thread; a window passes it on through its queue.
+// Keep the object until the answer came or the query is given up.
+class TTransparentStateQuery : public TCustomPortLink {
+ public:
+  TTransparentStateQuery() = default;
+  ~TTransparentStateQuery() override;
+  // False when there is no open port.
+  bool Start(TCustomPort* Port, std::function<void(const std::string& Data)> OnAnswer);
+  bool Answered() const { return answered_.load(); }
+
+  void DoReceiveData(const std::string& data) override;
+  void DoSendData(const std::string&) override {}
+
+ private:
+  std::mutex mutex_;
+  std::function<void(const std::string&)> onAnswer_;
+  std::atomic<bool> armed_{false};
+  std::atomic<bool> answered_{false};
+};
