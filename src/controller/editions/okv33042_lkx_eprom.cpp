@@ -55,3 +55,8 @@ TOkv33042LKXEprom::TOkv33042LKXEprom() {
   ProgramDesc.MemoryKind = 0;
   for (TDatabaseDesc& desc : Bases) desc.AdapterMask.assign(kLKXBaseMaskBytes, 0);
 }
+
+void TOkv33042LKXEprom::Assign(const TCustomEprom& source) {
+  TOkv33042LKEprom::Assign(source);
+  if (const auto* lkx = dynamic_cast<const TOkv33042LKXEprom*>(&source)) BaseLock = lkx->BaseLock;
+}

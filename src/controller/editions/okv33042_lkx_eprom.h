@@ -48,6 +48,12 @@ class TOkv33042LKXEprom : public TOkv33042LKEprom {
   int GetImageSize() const override { return kLKXImageSize; }
   int GetMaxAdapterCount() const override { return kLKXMaxAdapters; }
   std::unique_ptr<TCustomEprom> Create() const override { return std::make_unique<TOkv33042LKXEprom>(); }
+  // The inherited assignment; from another LKX image also BaseLock.
+  void Assign(const TCustomEprom& source) override;
+
+  // The base-lock setting; negative: off. Firmware before 16X cannot lock a
+  // base, so the checked write refuses an image that has it on.
+  int32_t BaseLock = -1;
 
   // Entry 21 of the field table at the checksum after Count records.
   void SetLKXListChecksumOffset(int Count) {

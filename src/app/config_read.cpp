@@ -1,0 +1,178 @@
+#include "app/config_read.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "adapters/adapter_classes.h"
+#include "adapters/custom_adapter.h"
+#include "app/app_context.h"
+#include "app/connect_controller.h"
+#include "app/memory_layout.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+TConfigurationUi* installedUi = nullptr;
+
+std::string Format(const char* pattern, int value) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+std::string Format(const char* pattern, const std::string& a, const std::string& b) {
+  // The texts come from the image (adapter captions, parameter names), so
+  // they are pasted in, never used as a pattern.
+  std::string result;
+  const std::string p(pattern);
+  size_t from = 0;
+  int n = 0;
+  for (size_t at = p.find("%s"); at != std::string::npos; at = p.find("%s", from)) {
+    result += p.substr(from, at - from);
+    result += n++ == 0 ? a : b;
+    from = at + 2;
+  }
+  return result + p.substr(from);
+}
+
+int SelectedParametersSize(const TCustomAdapter& adapter) {
+  const auto* parameters = dynamic_cast<const TParametersAdapter*>(&adapter);
+  if (parameters == nullptr) return 0;
+  int size = 0;
+  for (const TAdapterParameter& p : parameters->Parameters)
+    if (p.Selected != 0) size += p.Size;
+  return size;
+}
+
+// The parameter an adapter of this class cannot be polled without, or -1.
+int RequiredParameter(const TCustomAdapter& adapter) {
+  if (adapter.InheritsFrom(&TMercury230ARTArch30mClass) || adapter.ClassType() == &TSAE1MonthClass) return 11;
+  if (adapter.InheritsFrom(&TSET4TMArch30mAdapterClass)) return 10;
+  return -1;
+}
+
+}  // namespace
+
+TOperationProgress::TOperationProgress(TAppProgress* Progress, TCustomDevice* Device, const std::string& Caption,
+                                       uint8_t Page, uint8_t CountMode)
+    : progress_(Progress) {
+  if (progress_ == nullptr) return;
+  progress_->SetDevice(Device);
+  progress_->ShowProgress(Caption, Page, CountMode, 0);
+}
+
+TOperationProgress::~TOperationProgress() { Hide(); }
+
+void TOperationProgress::Hide() {
+  if (progress_ != nullptr && !hidden_) progress_->HideProgress();
+  hidden_ = true;
+}
+
+TConfigurationUi* ConfigurationUi() { return installedUi; }
+void SetConfigurationUi(TConfigurationUi* Ui) { installedUi = Ui; }
+
+uint8_t ReadControllerConfiguration(TAppContext& Context) {
+  if (ConnectController(Context, true) != 0) return 0;
+  TOkv33042LKX* device = Context.CurrentDevice();
+  TOperationProgress progress(Context.Progress, device);
+  try {
+    device->ReadConfigurationSections();
+  } catch (const std::exception& e) {
+    // The result code tells the caller; nothing escapes into the window.
+    if (device->LastResult().Code == 0) device->SetResult(1, e.what());
+  } catch (...) {
+    if (device->LastResult().Code == 0) device->SetResult(1, "");
+  }
+  progress.Hide();
+  return static_cast<uint8_t>(device->LastResult().Code);
+}
+
+bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, bool Place) {
+  const int imageAdapters = Image.TAdaptersEprom::AdapterCount();
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& desc = Image.Bases[static_cast<size_t>(b)];
+    const int n = b + 1;
+    if (desc.DatabaseType == kBasePeriodic || desc.DatabaseType == kBaseOnChange) {
+      int length = desc.DateFieldCount + 2;
+      int lastFlagByte = 0;
+      int highest = -1;
+      for (size_t k = 0; k < desc.AdapterMask.size(); ++k) {
+        for (int j = 0; j < 8; ++j) {
+          if ((desc.AdapterMask[k] >> j & 1) == 0) continue;
+          highest = 8 * static_cast<int>(k) + j;
+          if (highest >= imageAdapters) continue;
+          const TCustomAdapter* adapter = Image.GetAdapter(highest);
+          if (adapter == nullptr) return false;
+          length += SelectedParametersSize(*adapter);
+          lastFlagByte = static_cast<int>(k);
+        }
+      }
+      if (desc.MaxAdapters != highest + 1 || desc.MaxAdapters > imageAdapters)
+        Messages.push_back(kAdapterCountMessage + std::to_string(n));
+      length += lastFlagByte + 1;
+      if (desc.RecordLength < length || length > kMaxRecordLength)
+        Messages.push_back(kRecordLengthMessage + std::to_string(n));
+    } else if (desc.DatabaseType == kBaseArchive && desc.MaxRecords <= 0) {
+      Messages.push_back(Format("База %d: количество записей в архивной базе должно быть более 0", n));
+    }
+    if (desc.BufferAddress % 256 != 0) Messages.push_back(Format("База %d: адрес буфера должен быть кратен 100H", n));
+  }
+
+  CheckMemoryLayout(Image, Messages, Place);
+
+  const int limit = std::min(Image.GetMaxAdapterCount(), imageAdapters);
+  for (int a = 0; a < limit; ++a) {
+    const TCustomAdapter* adapter = Image.GetAdapter(a);
+    if (adapter == nullptr) continue;
+    const int index = RequiredParameter(*adapter);
+    const auto* parameters = dynamic_cast<const TParametersAdapter*>(adapter);
+    if (index < 0 || parameters == nullptr) continue;
+    const TAdapterParameter& p = parameters->Parameters[static_cast<size_t>(index)];
+    if (p.Selected == 0)
+      Messages.push_back(Format("Выключен обязательный параметр \"%s\" адаптера %s", p.Name, adapter->Caption()));
+  }
+  return Messages.empty();
+}
+
+bool AnalyseImage(TAppContext& Context, bool Place) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return false;
+  for (;;) {
+    TOkv33042LKXEprom& image = *device->Eprom();
+    std::vector<std::string> messages;
+    if (ValidateImage(image, messages, Place)) return true;
+    TConfigurationUi* ui = ConfigurationUi();
+    if (ui == nullptr) return false;
+    switch (ui->ShowAnalysisReport(messages, image.HasAnalysisProgram(), image.HasSender())) {
+      case TReportChoice::EditAdapters:
+        ui->EditAdapters(image);
+        break;
+      case TReportChoice::EditDatabases: {
+        std::unique_ptr<TCustomEprom> copy = image.Create();
+        copy->Assign(image);
+        auto* working = dynamic_cast<TOkv33042LKXEprom*>(copy.get());
+        if (working != nullptr && ui->EditDatabases(*working)) image.Assign(*working);
+        break;
+      }
+      case TReportChoice::EditPAAS:
+        ui->EditPAAS();
+        break;
+      case TReportChoice::EditSender:
+        ui->EditSender();
+        break;
+      default:
+        return false;
+    }
+  }
+}
+
+void ReadCommand(TAppContext& Context) {
+  const uint8_t code = ReadControllerConfiguration(Context);
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device != nullptr) {
+    if (code != 0) device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
+    if (device->LastResult().Code == 0) AnalyseImage(Context, false);
+  }
+  if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+}

@@ -1,0 +1,250 @@
+#include "app/config_write.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/config_read.h"
+#include "app/connect_controller.h"
+#include "app/suite_link.h"
+#include "common/hex_text.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+#include "controller/value_codec.h"
+
+namespace {
+
+// The controller's password bytes in the LKX image: only the password command
+// changes them, so no configuration write touches them.
+constexpr int kPasswordFirst = 1456;
+constexpr int kPasswordEnd = 1463;
+
+const char* const kErrorCaption = "Ошибка";
+
+// Whether the suffix's first letter is Letter or later; the firmware writes
+// lower-case suffixes, the comparison ignores case. No suffix is older than
+// any letter.
+bool SuffixAtLeast(const std::string& Suffix, char Letter) {
+  if (Suffix.empty()) return false;
+  return std::toupper(static_cast<unsigned char>(Suffix[0])) >= static_cast<unsigned char>(Letter);
+}
+
+std::string SerialText(const TOkv33042LKEprom& image) { return std::to_string(image.SerialNumber); }
+
+std::string AdapterTypeName(int code) {
+  if (std::unique_ptr<TOkv33042SeriesAdapter> adapter = CreateAdapterOfType(code, nullptr)) return adapter->Caption();
+  return std::string(AdapterTypeCaption(code));
+}
+
+}  // namespace
+
+int FindMissingDriver(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
+  const bool anyAdapter =
+      std::any_of(Image.Adapters.begin(), Image.Adapters.end(), [](const auto& a) { return a != nullptr; });
+  if (!anyAdapter) return -1;
+  std::vector<int> installed;
+  Device.ReadInstalledDrivers(installed);
+  // A lost or garbled answer says nothing about the drivers.
+  if (Device.LastResult().Code != 0) return kDriversUnknown;
+  for (const auto& adapter : Image.Adapters) {
+    if (adapter == nullptr) continue;
+    if (std::find(installed.begin(), installed.end(), adapter->TypeCode()) == installed.end())
+      return adapter->TypeCode();
+  }
+  return -1;
+}
+
+bool CheckRouteExtensions(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
+  const int used = Image.Routes ? Image.Routes->UsedExtensionKinds() : 0;
+  if (used == 0) return true;
+  const int allowed = Device.ReadAllowedRouteExtensions();
+  if (Device.LastResult().Code != 0) return false;
+  return (allowed & used) == used;
+}
+
+bool FirmwareSupportsBasePriority(const TVersion& Version) {
+  return Version.Minor > 15 || (Version.Minor == 15 && SuffixAtLeast(Version.Suffix, 'U'));
+}
+
+bool FirmwareSupportsBaseLock(const TVersion& Version) {
+  return Version.Minor > 16 || (Version.Minor == 16 && SuffixAtLeast(Version.Suffix, 'X'));
+}
+
+bool CheckBasePriority(const TVersion& Version, const TOkv33042LKEprom& Image) {
+  if (FirmwareSupportsBasePriority(Version)) return true;
+  return std::none_of(Image.Bases.begin(), Image.Bases.end(),
+                      [](const TDatabaseDesc& d) { return d.DatabaseType == kBaseArchive && d.Priority > 0; });
+}
+
+bool CheckBaseLock(const TVersion& Version, const TOkv33042LKXEprom& Image) {
+  return Image.BaseLock < 0 || FirmwareSupportsBaseLock(Version);
+}
+
+bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
+  TLKMemorySizes sizes;
+  if (!Device.DetectMemorySizes(sizes)) return false;
+  return sizes.Ram == Image.RamSizeKB && sizes.Eprom == Image.EpromSizeKB && sizes.Flash == Image.FlashSizeKB;
+}
+
+uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return 0;
+  TOkv33042LKXEprom& image = *device->Eprom();
+  TOperationProgress progress(Context.Progress, device);
+  // Hides the progress window, then shows the device's failure as it is.
+  const auto failed = [&] {
+    progress.Hide();
+    device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    return uint8_t{0};
+  };
+  const auto refuse = [&](const std::string& text, unsigned flags) {
+    progress.Hide();
+    UserInterface().MessageBox(text, kErrorCaption, flags);
+    return uint8_t{0};
+  };
+
+  TVersion version;
+  device->ReadVersion(version);
+  if (device->LastResult().Code != 0) return failed();
+  uint16_t serial = 0;
+  uint8_t address = 0;
+  device->IdentifyDevice(serial, address, true);
+  if (device->LastResult().Code != 0) return failed();
+  uint16_t kept = image.SerialNumber;
+  uint8_t keptAddress = image.NetAddress;
+  device->IdentifyDevice(kept, keptAddress, false);
+  if (device->LastResult().Code != 0) return failed();
+  image.SerialNumber = kept;
+
+  if (!IsSupportedVersion(version)) return refuse(kWrongTypeMessage, mb::Ok | mb::IconError);
+
+  const int missing = FindMissingDriver(*device, image);
+  if (missing == kDriversUnknown) return failed();
+  if (missing >= 0) {
+    refuse(kMissingDriverMessage + AdapterTypeName(missing), mb::Ok);
+    device->SetResult(0, "OK");
+    return 0;
+  }
+  if (!CheckRouteExtensions(*device, image)) {
+    if (device->LastResult().Code != 0) return failed();
+    return refuse(kMissingExtensionMessage, mb::Ok);
+  }
+  if (!CheckBasePriority(version, image)) return refuse(kPriorityMessage, mb::Ok);
+  if (!CheckBaseLock(version, image)) return refuse(kLockMessage, mb::Ok);
+  if (Checks && !CheckMemorySizes(*device, image)) {
+    if (device->LastResult().Code != 0) return failed();
+    return refuse(kMemorySizeMessage, mb::Ok);
+  }
+
+  device->WriteConfigurationImage();
+  if (device->LastResult().Code == 103) {
+    progress.Hide();
+    device->SetResult(0, "OK");
+    UserInterface().MessageBox(kNotTechnologicalMessage, kErrorCaption, mb::Ok);
+    return 0;
+  }
+  if (device->LastResult().Code == 0 && image.HasAnalysisProgram() && image.ProgramDesc.MemoryKind == kMemEprom)
+    device->WriteAnalysisProgram();
+  if (device->LastResult().Code == 0) device->Regenerate(serial);
+  if (Checks && device->LastResult().Code == 0) {
+    const int offset = device->VerifyConfiguration();
+    if (offset >= 0) {
+      // The controller keeps what was written, but the write did not succeed.
+      char text[64];
+      std::snprintf(text, sizeof text, "Ошибка EPROM по адресу %04Xh .", static_cast<unsigned>(offset));
+      return refuse(text, mb::Ok);
+    }
+  }
+  progress.Hide();
+  const int code = device->LastResult().Code;
+  if (code == 0) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
+  return static_cast<uint8_t>(code);
+}
+
+void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return;
+  if (!Shift && !AnalyseImage(Context, false)) return;
+  TConfigurationUi* ui = ConfigurationUi();
+  if (!Shift && (ui == nullptr || !ui->ConfirmSchemeWrite())) return;
+  if (WriteConfigurationChecked(Context, Suite, !Shift) != 0)
+    device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
+  if (ui != nullptr) ui->UpdateCrcLabel();
+}
+
+std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& Old) {
+  std::vector<TByteRun> runs;
+  size_t start = 0;
+  bool open = false;
+  for (size_t k = 0; k <= New.size(); ++k) {
+    const bool differs = k < New.size() && (k >= Old.size() || New[k] != Old[k]);
+    if (differs && !open) {
+      start = k;
+      open = true;
+    } else if (!differs && open) {
+      runs.push_back({static_cast<int>(start), New.substr(start, k - start)});
+      open = false;
+    }
+  }
+  return runs;
+}
+
+bool WriteDifferingRuns(TOkv33042LK& Device) {
+  std::string text;
+  Device.BuildImage(text);
+  std::string built = HexToBytes(text);
+  if (built.empty()) return false;
+  const std::string old = HexToBytes(Device.LoadedImage);
+  if (dynamic_cast<TOkv33042LKX*>(&Device) != nullptr && old.size() >= kPasswordEnd && built.size() >= kPasswordEnd)
+    built.replace(kPasswordFirst, kPasswordEnd - kPasswordFirst, old, kPasswordFirst, kPasswordEnd - kPasswordFirst);
+  bool written = false;
+  for (const TByteRun& run : DifferingRuns(built, old)) {
+    Device.WriteData(run.Address, hex::FromBytes(run.Bytes), static_cast<uint32_t>(run.Bytes.size()), kMemEprom);
+    if (Device.LastResult().Code != 0) break;
+    written = true;
+  }
+  return written;
+}
+
+uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return 1;
+  if (device->LoadedImage.empty()) {
+    device->SetResult(1, "Необходимо считать EPROM");
+    return 1;
+  }
+  const TOkv33042LKXEprom& image = *device->Eprom();
+  device->SetResult(0, "");
+  TOperationProgress progress(Context.Progress, device);
+  Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор N " + SerialText(image));
+  if (WriteDifferingRuns(*device)) {
+    const TResultCode result = device->LastResult();
+    if (result.Code == 6) {
+      Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор прервана");
+    } else if (result.Code == 103) {
+      Suite.WriteJournal("Невозможно записать конфигурацию устройства");
+    } else if (result.Code != 0) {
+      Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор завершена с ошибкой: " + result.Text + " (код " +
+                         std::to_string(result.Code) + ")");
+    } else {
+      device->Regenerate(image.SerialNumber);
+      Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
+    }
+  }
+  const int code = device->LastResult().Code;
+  progress.Hide();
+  return static_cast<uint8_t>(code);
+}
+
+void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return;
+  if (UserInterface().MessageBox(kPartialWriteQuestion, "Подтверждение", mb::OkCancel | mb::IconQuestion) != mb::IdOk)
+    return;
+  PartialWriteConfiguration(Context, Suite);
+  device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
+}

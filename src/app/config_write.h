@@ -1,0 +1,77 @@
+#pragma once
+// Writing a configuration into the controller: the checked write, which
+// first makes sure the connected controller can run the image (its type,
+// drivers, route extensions, base features and memory sizes), then writes,
+// restarts the controller, verifies its memory and notes the event in the
+// suite's journal; and the partial write of only the bytes that differ from
+// the image last read.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controller/version.h"
+
+class TAppContext;
+class TSuiteLink;
+class TOkv33042LK;
+class TOkv33042LKEprom;
+class TOkv33042LKXEprom;
+
+// The write command. Shift: the expert override (no analysis, no
+// confirmation, no memory-size check, no verification).
+void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift);
+
+// 0 when the write went well or when the problem has been reported here; else
+// the device's last result after the write, for the caller to report.
+uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks);
+
+// FindMissingDriver's answer when the driver list could not be read (the
+// device's result tells why): no adapter can be blamed.
+inline constexpr int kDriversUnknown = -2;
+// The type code of the first adapter whose driver the controller lacks; -1
+// when none lacks one (or there are no adapters).
+int FindMissingDriver(TOkv33042LK& Device, const TOkv33042LKEprom& Image);
+// True when the controller accepts every route extension kind the image uses.
+// False with a failed device result when the command itself failed.
+bool CheckRouteExtensions(TOkv33042LK& Device, const TOkv33042LKEprom& Image);
+// What the firmware of Version supports. The suffix letter is compared without
+// regard to case; an empty suffix is older than any letter.
+bool FirmwareSupportsBasePriority(const TVersion& Version);
+bool FirmwareSupportsBaseLock(const TVersion& Version);
+bool CheckBasePriority(const TVersion& Version, const TOkv33042LKEprom& Image);
+bool CheckBaseLock(const TVersion& Version, const TOkv33042LKXEprom& Image);
+// True when the controller reports the image's RAM, EPROM and Flash sizes.
+bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image);
+
+// The partial write command: asks first, then PartialWriteConfiguration.
+void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite);
+uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite);
+
+// A stretch of consecutive differing bytes: its first offset and its bytes.
+struct TByteRun {
+  int Address = 0;
+  std::string Bytes;
+  bool operator==(const TByteRun&) const = default;
+};
+// The maximal runs of bytes of New that differ from Old; bytes of New beyond
+// the end of Old differ.
+std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& Old);
+// Builds the image and writes the runs that differ from the kept image text
+// to the EPROM, stopping at the first failed write. True when at least one
+// run was written.
+bool WriteDifferingRuns(TOkv33042LK& Device);
+
+// Message texts.
+inline constexpr const char* kWrongTypeMessage =
+    "Несоответствие типов загруженной схемы\rи подключенного к компьютеру регистратора !";
+inline constexpr const char* kMissingDriverMessage = "Отсутсвует драйвер для устройства ";
+inline constexpr const char* kMissingExtensionMessage = "Отсутсвует необходимое расширение маршрутов";
+inline constexpr const char* kPriorityMessage =
+    "Приоритет архивной базы в данной версии ПО регистратора\r\nне поддерживается и должен быть установлен в 0";
+inline constexpr const char* kLockMessage =
+    "Блокировка базы в данной версии ПО регистратора\r\nне поддерживается и должна быть выключена";
+inline constexpr const char* kMemorySizeMessage =
+    "Объём памяти отличается от ожидаемого,\r\nнужно выполнить автоопределение размеров памяти";
+inline constexpr const char* kNotTechnologicalMessage =
+    "Невозможно записать конфигурацию устройства!\rВозможно устройство находится не в технологическом режиме.";
+inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";

@@ -1,0 +1,254 @@
+// Reading a configuration from the simulated controller and the image check
+// with its report-repair-recheck loop.
+#include <gtest/gtest.h>
+
+#include "adapters/adapter_classes.h"
+#include "adapters/custom_adapter.h"
+#include "app/config_read.h"
+#include "app/config_sim_bench.h"
+#include "app/memory_layout.h"
+
+namespace {
+
+using configtest::TConfigBench;
+
+// An image with `count` adapters of type 1 whose parameters are all off.
+void PlainAdapters(TOkv33042LKXEprom& e, int count) {
+  e.ClearAdapters();
+  for (int i = 0; i < count; ++i) {
+    auto a = CreateAdapterOfType(1, &e);
+    for (TAdapterParameter& p : a->Parameters) p.Selected = 0;
+    e.Adapters.push_back(std::move(a));
+  }
+}
+
+void SelectSize(TCustomAdapter& adapter, int size) {
+  auto& p = dynamic_cast<TParametersAdapter&>(adapter).Parameters[0];
+  p.Selected = 1;
+  p.Size = static_cast<uint8_t>(size);
+}
+
+std::vector<std::string> Validate(TOkv33042LKXEprom& e, bool* clean = nullptr) {
+  std::vector<std::string> messages;
+  const bool ok = ValidateImage(e, messages, false);
+  if (clean != nullptr) *clean = ok;
+  return messages;
+}
+
+TEST(ValidateImage, AdapterCountOfThePeriodicBaseFollowsTheHighestMaskBit) {
+  struct Case {
+    int declared;
+    bool message;
+  };
+  for (const Case c : {Case{10, false}, Case{9, true}, Case{11, true}}) {
+    TOkv33042LKXEprom e;
+    PlainAdapters(e, 10);
+    TDatabaseDesc& d = e.Bases[0];
+    d.DatabaseType = kBasePeriodic;
+    d.AdapterMask[0] = 0x01;  // adapter 0
+    d.AdapterMask[1] = 0x02;  // adapter 9
+    d.MaxAdapters = c.declared;
+    d.RecordLength = 100;
+    const auto messages = Validate(e);
+    const bool has = std::find(messages.begin(), messages.end(), std::string(kAdapterCountMessage) + "1") != messages.end();
+    EXPECT_EQ(has, c.message) << c.declared;
+    EXPECT_EQ(messages.size(), c.message ? 1u : 0u) << c.declared;
+  }
+}
+
+TEST(ValidateImage, RecordLengthUpTo27648) {
+  // 109 adapters: 8 bytes of time fields, 14 flag bytes, 27626 bytes of values.
+  for (const int last : {86, 87}) {
+    TOkv33042LKXEprom e;
+    PlainAdapters(e, 109);
+    for (int i = 0; i < 108; ++i) SelectSize(*e.GetAdapter(i), 255);
+    SelectSize(*e.GetAdapter(108), last);
+    TDatabaseDesc& d = e.Bases[2];
+    d.DatabaseType = kBaseOnChange;
+    d.DateFieldCount = 6;
+    for (int a = 0; a < 109; ++a) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << (a % 8));
+    d.MaxAdapters = 109;
+    d.RecordLength = 27649;
+    bool clean = false;
+    const auto messages = Validate(e, &clean);
+    if (last == 86) {
+      EXPECT_TRUE(clean) << ::testing::PrintToString(messages);
+    } else {
+      EXPECT_EQ(messages, std::vector<std::string>{std::string(kRecordLengthMessage) + "3"});
+    }
+  }
+  // A record length below what the adapters need is refused too.
+  TOkv33042LKXEprom e;
+  PlainAdapters(e, 1);
+  SelectSize(*e.GetAdapter(0), 4);
+  TDatabaseDesc& d = e.Bases[0];
+  d.DatabaseType = kBasePeriodic;
+  d.DateFieldCount = 6;
+  d.AdapterMask[0] = 1;
+  d.MaxAdapters = 1;
+  d.RecordLength = 12;  // 8 + 4 + 1 = 13 needed
+  EXPECT_EQ(Validate(e), std::vector<std::string>{std::string(kRecordLengthMessage) + "1"});
+  d.RecordLength = 13;
+  EXPECT_TRUE(Validate(e).empty());
+}
+
+TEST(ValidateImage, BufferAddressAndArchiveDepthOfEveryBase) {
+  TOkv33042LKXEprom e;
+  e.Bases[4].BufferAddress = 4097;  // unused, still checked
+  e.Bases[5].DatabaseType = kBaseArchive;
+  e.Bases[5].MaxRecords = 0;
+  e.Bases[5].BufferAddress = 0x1500;
+  e.Bases[7].BufferAddress = 0x1600;
+  EXPECT_EQ(Validate(e), (std::vector<std::string>{"База 5: адрес буфера должен быть кратен 100H",
+                                                   "База 6: количество записей в архивной базе должно быть более 0"}));
+}
+
+TEST(ValidateImage, MaskBitOnAnEmptySlotFailsWithoutAMessage) {
+  TOkv33042LKXEprom e;
+  PlainAdapters(e, 3);
+  e.Adapters[1].reset();
+  e.Bases[0].DatabaseType = kBasePeriodic;
+  e.Bases[0].AdapterMask[0] = 0x02;
+  e.Bases[0].MaxAdapters = 2;
+  e.Bases[1].BufferAddress = 7;  // never reached
+  bool clean = true;
+  EXPECT_TRUE(Validate(e, &clean).empty());
+  EXPECT_FALSE(clean);
+}
+
+TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
+  struct Case {
+    int type;        // registry code
+    size_t required; // the parameter that must stay on
+  };
+  for (const Case c : {Case{57, 11}, Case{55, 10}, Case{79, 11}}) {
+    TOkv33042LKXEprom e;
+    e.Adapters.push_back(CreateAdapterOfType(c.type, &e));
+    auto& adapter = dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0));
+    adapter.Parameters[c.required].Selected = 1;
+    adapter.Parameters[c.required].Name = "Срез";
+    EXPECT_TRUE(Validate(e).empty()) << c.type;
+    adapter.Parameters[c.required].Selected = 0;
+    EXPECT_EQ(Validate(e), std::vector<std::string>{"Выключен обязательный параметр \"Срез\" адаптера " +
+                                                    adapter.Caption()})
+        << c.type;
+  }
+}
+
+// The layout checker the archive base tools install.
+class TFakeLayout : public TMemoryLayoutCheck {
+ public:
+  TFakeLayout() { SetMemoryLayoutCheck(this); }
+  ~TFakeLayout() override { SetMemoryLayoutCheck(nullptr); }
+  bool CheckMemoryLayout(TOkv33042LKEprom&, std::vector<std::string>& Messages, bool Place) override {
+    Places.push_back(Place);
+    for (const auto& m : Add) Messages.push_back(m);
+    return Add.empty();
+  }
+  std::vector<std::string> Add;
+  std::vector<bool> Places;
+};
+
+TEST(ValidateImage, MemoryLayoutMessagesComeBetweenDescriptorsAndParameters) {
+  TFakeLayout layout;
+  layout.Add = {"RAM: пересечение"};
+  TOkv33042LKXEprom e;
+  e.Bases[0].BufferAddress = 1;
+  e.Adapters.push_back(CreateAdapterOfType(57, &e));
+  dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0)).Parameters[11].Selected = 0;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(ValidateImage(e, messages, true));
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], "База 1: адрес буфера должен быть кратен 100H");
+  EXPECT_EQ(messages[1], "RAM: пересечение");
+  EXPECT_EQ(layout.Places, std::vector<bool>{true});
+}
+
+TEST(ReadAndAnalyse, ReadsTheControllerImageAndRepairsItThroughTheDatabaseDialog) {
+  TConfigBench bench;
+  TOkv33042LKX source;
+  configtest::FillCleanImage(*source.Eprom());
+  source.Eprom()->Bases[0].BufferAddress = 0x1480;  // the fault to repair
+  bench.Install(source);
+
+  EXPECT_EQ(ReadControllerConfiguration(bench.context), 0);
+  EXPECT_EQ(bench.device.Eprom()->TAdaptersEprom::AdapterCount(), 2);
+  EXPECT_EQ(bench.device.Eprom()->Bases[0].BufferAddress, 0x1480);
+  EXPECT_EQ(bench.refreshes, 1);
+
+  bench.windows.Choices = {TReportChoice::EditPAAS, TReportChoice::EditDatabases};
+  bench.windows.OnEditDatabases = [](TOkv33042LKXEprom& copy) {
+    copy.Bases[0].BufferAddress = 0x1500;
+    return true;
+  };
+  EXPECT_TRUE(AnalyseImage(bench.context, false));
+  // Shown twice (PAAS repaired nothing), then clean: never shown a third time.
+  ASSERT_EQ(bench.windows.Reports.size(), 2u);
+  EXPECT_EQ(bench.windows.Reports[0], std::vector<std::string>{"База 1: адрес буфера должен быть кратен 100H"});
+  EXPECT_EQ(bench.windows.PaasEdits, 1);
+  EXPECT_NE(bench.windows.EditedCopy, bench.device.Eprom());
+  EXPECT_EQ(bench.device.Eprom()->Bases[0].BufferAddress, 0x1500);
+  EXPECT_FALSE(bench.windows.LastPas);
+  EXPECT_FALSE(bench.windows.LastSender);
+  EXPECT_TRUE(bench.ui.Shown.empty());
+  EXPECT_TRUE(bench.progress.Paired());
+  EXPECT_EQ(bench.progress.Events.front(), "show Работа с регистратором 0/2");
+}
+
+TEST(ReadAndAnalyse, CancelledDialogKeepsTheImageAndCancelLeavesTheReport) {
+  TConfigBench bench;
+  configtest::FillCleanImage(*bench.device.Eprom());
+  bench.device.Eprom()->Bases[1].BufferAddress = 3;
+  bench.windows.Choices = {TReportChoice::EditDatabases, TReportChoice::Cancel};
+  bench.windows.OnEditDatabases = [](TOkv33042LKXEprom& copy) {
+    copy.Bases[1].BufferAddress = 0x1500;
+    return false;  // "Отмена" in the dialog
+  };
+  EXPECT_FALSE(AnalyseImage(bench.context, false));
+  EXPECT_EQ(bench.windows.Reports.size(), 2u);
+  EXPECT_EQ(bench.device.Eprom()->Bases[1].BufferAddress, 3);
+}
+
+TEST(ReadAndAnalyse, ReadCommandShowsTheFailureAndSkipsTheAnalysis) {
+  TConfigBench bench;
+  configtest::FillCleanImage(*bench.device.Eprom());
+  bench.device.Eprom()->Bases[1].BufferAddress = 3;
+  // The controller answers the connection, then goes silent in the read.
+  bench.sim.RegisterCommand(0x07, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    return sim::TSimReply{2, {}, false};
+  });
+  ReadCommand(bench.context);
+  EXPECT_EQ(bench.device.LastResult().Code, 102);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+  EXPECT_EQ(bench.ui.Shown[0].Flags, mb::Ok | mb::IconError);
+  EXPECT_TRUE(bench.windows.Reports.empty());
+  EXPECT_EQ(bench.refreshes, 2);  // after connecting and after the command
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(ReadAndAnalyse, ReadCommandAnalysesAGoodImage) {
+  TConfigBench bench;
+  TOkv33042LKX source;
+  configtest::FillCleanImage(*source.Eprom());
+  source.Eprom()->Bases[0].MaxAdapters = 1;
+  bench.Install(source);
+  ReadCommand(bench.context);
+  EXPECT_TRUE(bench.ui.Shown.empty());
+  ASSERT_EQ(bench.windows.Reports.size(), 1u);
+  EXPECT_EQ(bench.windows.Reports[0], std::vector<std::string>{std::string(kAdapterCountMessage) + "1"});
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(ReadAndAnalyse, NoConnectionReturnsZeroAfterItsMessage) {
+  TConfigBench bench;
+  sim::TSimFaults silent;
+  silent.Silent = true;
+  bench.sim.SetFaults(silent);
+  bench.device.SetTimeOutMs(200);
+  EXPECT_EQ(ReadControllerConfiguration(bench.context), 0);
+  EXPECT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+}  // namespace

@@ -1,0 +1,421 @@
+// The checked write, its refusals and the partial write against the simulated
+// controller, with the firmware feature tables and the runs of differing bytes.
+#include <gtest/gtest.h>
+
+#include "app/config_sim_bench.h"
+#include "app/config_write.h"
+#include "controller/routes.h"
+
+namespace {
+
+using configtest::TConfigBench;
+
+const std::string kLoaded = "В регистратор N 4660 загружен образ EPROM";
+const std::string kAttempt = "Попытка загрузки образа EPROM в регистратор N 4660";
+
+TVersion Version(int minor, const std::string& suffix) {
+  TVersion v;
+  v.Major = 24;
+  v.Minor = minor;
+  v.Suffix = suffix;
+  return v;
+}
+
+TEST(FirmwareFeatures, PriorityAndLockSupportByMinorAndSuffix) {
+  struct Case {
+    int minor;
+    std::string suffix;
+    bool priority;
+    bool lock;
+  };
+  const Case cases[] = {
+      {15, "T", false, false}, {15, "U", true, false},  {15, "u", true, false},  {15, "t", false, false},
+      {16, "W", true, false},  {16, "w", true, false},  {16, "X", true, true},   {16, "x", true, true},
+      {17, "", true, true},    {17, "A", true, true},   {15, "", false, false},  {16, "", true, false},
+      {14, "Z", false, false}, {15, "Z", true, false},  {16, "z", true, true},
+  };
+  for (const Case& c : cases) {
+    const TVersion v = Version(c.minor, c.suffix);
+    EXPECT_EQ(FirmwareSupportsBasePriority(v), c.priority) << c.minor << c.suffix;
+    EXPECT_EQ(FirmwareSupportsBaseLock(v), c.lock) << c.minor << c.suffix;
+  }
+}
+
+TEST(FirmwareFeatures, OnlyArchivePriorityAndASwitchedOnLockNeedTheFeature) {
+  TOkv33042LKXEprom e;
+  const TVersion old = Version(15, "T");
+  e.Bases[0].DatabaseType = kBasePeriodic;
+  e.Bases[0].Priority = 1;
+  EXPECT_TRUE(CheckBasePriority(old, e));
+  e.Bases[6].DatabaseType = kBaseArchive;
+  e.Bases[6].Priority = 1;
+  EXPECT_FALSE(CheckBasePriority(old, e));
+  EXPECT_TRUE(CheckBasePriority(Version(15, "U"), e));
+  EXPECT_TRUE(CheckBasePriority(Version(16, ""), e));
+
+  EXPECT_TRUE(CheckBaseLock(Version(16, "W"), e));  // off
+  e.BaseLock = 0;
+  EXPECT_FALSE(CheckBaseLock(Version(16, "W"), e));
+  EXPECT_TRUE(CheckBaseLock(Version(16, "X"), e));
+  EXPECT_TRUE(CheckBaseLock(Version(17, ""), e));
+}
+
+TEST(DifferingRuns, MaximalRunsOfDifferingBytes) {
+  struct Case {
+    std::string now, old;
+    std::vector<TByteRun> runs;
+  };
+  const Case cases[] = {
+      {"", "", {}},
+      {"abcdef", "abcdef", {}},
+      {"abXdYY", "abcdef", {{2, "X"}, {4, "YY"}}},
+      {"Xbcdef", "abcdef", {{0, "X"}}},
+      {"abcdeZ", "abcdef", {{5, "Z"}}},
+      {"xyz", "abc", {{0, "xyz"}}},
+      {"abcde", "abc", {{3, "de"}}},       // beyond the old end: differing
+      {"abXde", "abc", {{2, "Xde"}}},      // one run across the old end
+      {"ab", "abc", {}},                   // a shorter new image
+      {"ab", "", {{0, "ab"}}},
+      {std::string("a\0c", 3), std::string("a\1c", 3), {{1, std::string(1, '\0')}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DifferingRuns(c.now, c.old), c.runs) << c.now << " / " << c.old;
+}
+
+// The bench with a clean image of two installed adapters in the device.
+struct TWriteBench : TConfigBench {
+  TWriteBench() { configtest::FillCleanImage(*device.Eprom()); }
+  std::string Built() {
+    std::string text;
+    device.BuildImage(text);
+    return HexToBytes(text);
+  }
+  std::string Memory(size_t from, size_t count) const {
+    return sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(from), count);
+  }
+  void SetVersion(const std::string& text) { sim.SetVersionText(text); }
+  std::vector<sim::TSimWrite> Writes() {
+    std::lock_guard lock(controller.LKX->Mutex);
+    return controller.LKX->ConfigWrites;
+  }
+};
+
+TEST(CheckedWrite, WritesRegeneratesVerifiesAndNotesTheJournal) {
+  TWriteBench bench;
+  bench.device.Eprom()->SerialNumber = 77;  // taken from the controller's EPROM
+  WriteCommand(bench.context, bench.suite, false);
+  EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+  EXPECT_EQ(bench.windows.Confirmations, 1);
+  EXPECT_TRUE(bench.windows.Reports.empty());
+  EXPECT_EQ(bench.windows.CrcUpdates, 1);
+  EXPECT_TRUE(bench.progress.Paired());
+  EXPECT_EQ(bench.progress.Events.size(), 2u);
+
+  const std::string built = bench.Built();
+  EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+  EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+  // Sizes checked, written, restarted, then read back.
+  const auto codes = bench.RequestCodes();
+  const auto at = [&](uint8_t code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+  EXPECT_LT(at(0x8F), at(0x8E));
+  EXPECT_LT(at(0x8E), at(0x08));
+  EXPECT_LT(at(0x08), at(0x99));
+  EXPECT_NE(std::find(codes.begin() + at(0x99), codes.end(), 0x07), codes.end());
+  EXPECT_FALSE(bench.Requested(0x0E));  // no routes, no question
+}
+
+TEST(CheckedWrite, ConfirmationRefusedWritesNothing) {
+  TWriteBench bench;
+  bench.windows.Confirm = false;
+  WriteCommand(bench.context, bench.suite, false);
+  EXPECT_EQ(bench.windows.Confirmations, 1);
+  EXPECT_TRUE(bench.sim.Requests().empty());
+  EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
+TEST(CheckedWrite, ShiftSkipsReportConfirmationSizesAndVerification) {
+  TWriteBench bench;
+  bench.device.Eprom()->Bases[5].BufferAddress = 3;  // a fault the report would show
+  bench.windows.Confirm = false;
+  {
+    std::lock_guard lock(bench.controller.Service->Mutex);
+    bench.controller.Service->RamKB = 64;  // would be refused with the size check
+  }
+  WriteCommand(bench.context, bench.suite, true);
+  EXPECT_TRUE(bench.ui.Shown.empty());
+  EXPECT_TRUE(bench.windows.Reports.empty());
+  EXPECT_EQ(bench.windows.Confirmations, 0);
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+  EXPECT_FALSE(bench.Requested(0x8E));
+  const auto codes = bench.RequestCodes();
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.back(), 0x99);  // nothing read back after the restart
+  EXPECT_TRUE(bench.Requested(0x8F));
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(CheckedWrite, ShiftStillRefusesAMissingDriver) {
+  TWriteBench bench;
+  {
+    std::lock_guard lock(bench.controller.Service->Mutex);
+    bench.controller.Service->Drivers = {};
+  }
+  WriteCommand(bench.context, bench.suite, true);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, kMissingDriverMessage + std::string(AdapterTypeCaption(1)));
+  EXPECT_FALSE(bench.Requested(0x08));
+}
+
+// One refusal: how the controller is set up, the one message shown.
+struct TRefusal {
+  const char* name;
+  std::function<void(TWriteBench&)> setup;
+  std::string message;
+  unsigned flags;
+};
+
+TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
+  const auto service = [](TWriteBench& b, auto change) {
+    std::lock_guard lock(b.controller.Service->Mutex);
+    change(*b.controller.Service);
+  };
+  const TRefusal refusals[] = {
+      {"other generation", [](TWriteBench& b) { b.SetVersion("19.05 "); }, kWrongTypeMessage,
+       mb::Ok | mb::IconError},
+      {"missing driver",
+       [&](TWriteBench& b) {
+         b.device.Eprom()->Adapters.push_back(CreateAdapterOfType(57, b.device.Eprom()));
+         service(b, [](auto& s) { s.Drivers = {1, 5}; });
+       },
+       kMissingDriverMessage + std::string(AdapterTypeCaption(57)), mb::Ok},
+      {"route extension",
+       [&](TWriteBench& b) {
+         auto& routes = b.device.Eprom()->Routes;
+         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+         routes->Routes.emplace_back();
+         routes->Routes[0].Variants.emplace_back();
+         routes->Routes[0].Variants[0].Extended = true;
+         routes->Routes[0].Variants[0].ExtKind = 3;
+         service(b, [](auto& s) { s.ExtensionMask = 0x07; });
+       },
+       kMissingExtensionMessage, mb::Ok},
+      {"archive priority on 15T",
+       [](TWriteBench& b) {
+         b.SetVersion("24.15T");
+         b.device.Eprom()->Bases[2].DatabaseType = kBaseArchive;
+         b.device.Eprom()->Bases[2].MaxRecords = 10;
+         b.device.Eprom()->Bases[2].Priority = 1;
+       },
+       kPriorityMessage, mb::Ok},
+      {"base lock on 16w",
+       [](TWriteBench& b) {
+         b.SetVersion("24.16w");
+         b.device.Eprom()->BaseLock = 2;
+       },
+       kLockMessage, mb::Ok},
+      {"memory size", [&](TWriteBench& b) { service(b, [](auto& s) { s.FlashKB = 512; }); }, kMemorySizeMessage,
+       mb::Ok},
+      {"lost driver list",
+       [](TWriteBench& b) {
+         b.sim.RegisterCommand(0x8F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+           return sim::TSimReply{0, {}, true};
+         });
+       },
+       "нет ответа", mb::Ok | mb::IconError},
+      {"failed size command",
+       [](TWriteBench& b) {
+         b.sim.RegisterCommand(0x8E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+           return sim::TSimReply{2, {}, false};
+         });
+       },
+       "некорректные параметры команды", mb::Ok | mb::IconError},
+      {"failed extension command",
+       [&](TWriteBench& b) {
+         auto& routes = b.device.Eprom()->Routes;
+         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+         routes->Routes.emplace_back();
+         routes->Routes[0].Variants.emplace_back();
+         routes->Routes[0].Variants[0].Extended = true;
+         routes->Routes[0].Variants[0].ExtKind = 1;
+         b.sim.RegisterCommand(0x0E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+           return sim::TSimReply{0, {}, true};
+         });
+       },
+       "нет ответа", mb::Ok | mb::IconError},
+  };
+  for (const TRefusal& r : refusals) {
+    SCOPED_TRACE(r.name);
+    TWriteBench bench;
+    bench.device.SetTimeOutMs(300);
+    r.setup(bench);
+    WriteCommand(bench.context, bench.suite, false);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_NE(bench.ui.Shown[0].Text.find(r.message), std::string::npos) << bench.ui.Shown[0].Text;
+    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+    EXPECT_EQ(bench.ui.Shown[0].Flags, r.flags);
+    EXPECT_FALSE(bench.Requested(0x08));
+    EXPECT_FALSE(bench.Requested(0x99));
+    EXPECT_TRUE(bench.suite.Journal.empty());
+    EXPECT_TRUE(bench.progress.Paired());
+    // The progress window was gone before the message came.
+    EXPECT_EQ(bench.progress.Events.back(), "hide");
+  }
+}
+
+TEST(CheckedWrite, SuffixCaseDoesNotMatterForTheFeatures) {
+  TWriteBench bench;
+  bench.SetVersion("24.16x");
+  bench.device.Eprom()->BaseLock = 1;
+  bench.device.Eprom()->Bases[2].DatabaseType = kBaseArchive;
+  bench.device.Eprom()->Bases[2].MaxRecords = 10;
+  bench.device.Eprom()->Bases[2].Priority = 1;
+  bench.device.Eprom()->Bases[2].BufferAddress = 0x1600;
+  WriteCommand(bench.context, bench.suite, false);
+  EXPECT_TRUE(bench.ui.Shown.empty());
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+}
+
+TEST(CheckedWrite, OutsideTechnologicalModeExplainsOnce) {
+  TWriteBench bench;
+  bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    return sim::TSimReply{3, {}, false};
+  });
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, kNotTechnologicalMessage);
+  EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+  EXPECT_EQ(bench.device.LastResult().Code, 0);
+  EXPECT_FALSE(bench.Requested(0x99));
+  EXPECT_TRUE(bench.suite.Journal.empty());
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(CheckedWrite, VerificationDifferenceFailsTheWrite) {
+  TWriteBench bench;
+  // The controller's memory keeps one byte other than it was sent.
+  bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+    const uint32_t address = static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8;
+    std::string data = r.Command.substr(4);
+    if (address <= 0x640 && 0x640 < address + data.size()) data[0x640 - address] ^= 0x5A;
+    s.WriteMemory(sim::TSimMemory::Config, address, data);
+    return sim::TSimReply{0, {}, false};
+  });
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, "Ошибка EPROM по адресу 0640h .");
+  EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+  EXPECT_TRUE(bench.Requested(0x99));
+  EXPECT_TRUE(bench.suite.Journal.empty());
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(CheckedWrite, MoreAdaptersThanTheEditionTakesAreRefusedByTheBuild) {
+  TWriteBench bench;
+  TOkv33042LKXEprom& e = *bench.device.Eprom();
+  while (e.TAdaptersEprom::AdapterCount() <= kLKXMaxAdapters) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  EXPECT_EQ(WriteConfigurationChecked(bench.context, bench.suite, true), 1);
+  EXPECT_NE(bench.device.LastResult().Text.find("1023"), std::string::npos);
+  EXPECT_FALSE(bench.Requested(0x08));
+  EXPECT_TRUE(bench.suite.Journal.empty());
+  std::string text = "unchanged";
+  bench.device.BuildImage(text);
+  EXPECT_TRUE(text.empty());
+}
+
+TEST(PartialWrite, NeedsAnImageReadFirst) {
+  TWriteBench bench;
+  PartialWriteCommand(bench.context, bench.suite);
+  ASSERT_EQ(bench.ui.Shown.size(), 2u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, kPartialWriteQuestion);
+  EXPECT_EQ(bench.ui.Shown[0].Flags, mb::OkCancel | mb::IconQuestion);
+  EXPECT_EQ(bench.ui.Shown[1].Text.rfind("Необходимо считать EPROM", 0), 0u);
+  EXPECT_EQ(bench.ui.Shown[1].Caption, "Ошибка");
+  EXPECT_TRUE(bench.sim.Requests().empty());
+  EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
+TEST(PartialWrite, CancelledQuestionDoesNothing) {
+  TWriteBench bench;
+  bench.device.LoadedImage = "00";
+  bench.ui.Answer = mb::IdCancel;
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
+TEST(PartialWrite, NothingDiffersWritesAndRegeneratesNothing) {
+  TWriteBench bench;
+  bench.device.BuildImage(bench.device.LoadedImage);
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_EQ(bench.Texts(), std::vector<std::string>{kPartialWriteQuestion});
+  EXPECT_TRUE(bench.sim.Requests().empty());
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kAttempt});
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(PartialWrite, OnlyTheTailDiffersIsWrittenThenRegenerated) {
+  TWriteBench bench;
+  std::string old = bench.Built();
+  const size_t size = old.size();  // the used part of the image
+  ASSERT_GT(size, 1600u);
+  old[old.size() - 2] ^= 1;
+  old[old.size() - 1] ^= 1;
+  old[1460] ^= 1;  // the password bytes are never written
+  bench.device.LoadedImage = hex::FromBytes(old);
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_EQ(bench.Texts(), std::vector<std::string>{kPartialWriteQuestion});
+  const auto writes = bench.Writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].Address, static_cast<uint32_t>(size - 2));
+  EXPECT_EQ(writes[0].Count, 2u);
+  EXPECT_EQ(bench.Memory(size - 2, 2), bench.Built().substr(size - 2));
+  EXPECT_EQ(bench.RequestCodes().back(), 0x99);
+  EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, kLoaded}));
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(PartialWrite, AFailedRunStopsTheWriteAndIsJournalled) {
+  struct Case {
+    uint8_t status;
+    std::string journal;
+  };
+  for (const Case& c : {Case{3, "Невозможно записать конфигурацию устройства"},
+                        Case{2, "Попытка загрузки образа EPROM в регистратор завершена с ошибкой: "
+                                "некорректные параметры команды (код 102)"}}) {
+    TWriteBench bench;
+    std::string old = bench.Built();
+    old[10] ^= 1;
+    old[1200] ^= 1;
+    old[1500] ^= 1;
+    bench.device.LoadedImage = hex::FromBytes(old);
+    int writes = 0;
+    // The first run goes in, the second is refused, the third is never sent.
+    bench.sim.RegisterCommand(0x08, [&writes, c](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{++writes == 1 ? uint8_t{0} : c.status, {}, false};
+    });
+    PartialWriteCommand(bench.context, bench.suite);
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(bench.Requested(0x99));
+    EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, c.journal}));
+    ASSERT_EQ(bench.ui.Shown.size(), 2u);
+    EXPECT_EQ(bench.ui.Shown[1].Caption, "Ошибка");
+    EXPECT_TRUE(bench.progress.Paired());
+  }
+}
+
+TEST(PartialWrite, AFirstRunRefusedLeavesOnlyTheAttemptInTheJournal) {
+  TWriteBench bench;
+  std::string old = bench.Built();
+  old[10] ^= 1;
+  bench.device.LoadedImage = hex::FromBytes(old);
+  bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    return sim::TSimReply{3, {}, false};
+  });
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kAttempt});
+  ASSERT_EQ(bench.ui.Shown.size(), 2u);
+  EXPECT_EQ(bench.ui.Shown[1].Text.find("невозможно выполнить команду в данном режиме"), 0u);
+  EXPECT_FALSE(bench.Requested(0x99));
+}
+
+}  // namespace
