@@ -1,0 +1,20 @@
+#include "app/ui/set_scheme_form.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+TSetSchemeForm::TSetSchemeForm(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Запись схемы на регистратор"));
+  OKButton = new QPushButton(QStringLiteral("Записать"), this);
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Отмена"), this);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  auto* layout = new QHBoxLayout(this);
+  layout->addStretch(1);
+  layout->addWidget(OKButton);
+  layout->addWidget(CancelButton);
+  layout->addStretch(1);
+  layout->setContentsMargins(24, 20, 24, 20);
+  setMinimumWidth(320);
+}
