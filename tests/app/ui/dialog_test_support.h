@@ -1,0 +1,88 @@
+#pragma once
+// Shared pieces of the dialog tests: a private folder holding the settings,
+// the profile and the key; a context on it; a user interface that records the
+// messages it is shown; and a way to answer a modal dialog from inside its loop.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/config.h"
+#include "app/secret_store.h"
+#include "common/file_io.h"
+#include "controller/user_interface.h"
+
+namespace dialogtest {
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-dlg-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+struct TShownMessage {
+  std::string Text;
+  std::string Caption;
+  unsigned Flags = 0;
+};
+
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    Shown.push_back({text, caption, flags});
+    return mb::IdOk;
+  }
+  std::vector<TShownMessage> Shown;
+};
+
+// A context whose settings file, profile and key live in a private folder,
+// with quick password hashes and an access password in force.
+struct TDialogContext {
+  explicit TDialogContext(const std::string& AccessPassword = "Secret-1") : context(dir.File("key")) {
+    SetPasswordHashLimits(MinimalHashLimits());
+    context.SettingsFile = dir.File("tunedesk.ini");
+    context.Access = std::make_unique<TAccessPassword>(GetProfileFileName(context.SettingsFile), context.Secrets());
+    context.Access->Read();
+    context.Access->Write(AccessPassword);
+  }
+  ~TDialogContext() { SetPasswordHashLimits(InteractiveHashLimits()); }
+  TConfig Saved() const { return LoadConfig(context.SettingsFile, context.Secrets()); }
+  bool SettingsFileExists() const { return std::filesystem::exists(context.SettingsFile); }
+
+  TTempDir dir;
+  TAppContext context;
+};
+
+// Runs Answer on the modal dialog of class T as soon as it is up.
+template <class T>
+void AnswerModal(std::function<void(T*)> Answer) {
+  auto* timer = new QTimer(qApp);
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, Answer] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      timer->stop();
+      timer->deleteLater();
+      Answer(dialog);
+    }
+  });
+  timer->start();
+}
+
+}  // namespace dialogtest
