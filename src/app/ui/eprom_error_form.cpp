@@ -11,7 +11,7 @@ TEPROMErrorForm::TEPROMErrorForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Результаты анализа EPROM"));
   RepMemo = new QPlainTextEdit(this);
   RepMemo->setReadOnly(true);
-  RepMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  RepMemo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
   const auto button = [this](const QString& caption, TReportChoice result) {
     auto* b = new QPushButton(caption, this);
@@ -35,7 +35,7 @@ TEPROMErrorForm::TEPROMErrorForm(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RepMemo, 1);
   layout->addLayout(buttons);
-  resize(560, 320);
+  resize(640, 320);
 }
 
 void TEPROMErrorForm::SetMessages(const std::vector<std::string>& Messages) {
