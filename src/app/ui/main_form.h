@@ -1,0 +1,220 @@
+#pragma once
+// The program's main window: the connected controller, the adapter list of
+// the current configuration image, and every command of the program as one
+// set of actions shared by the menus, the toolbar and the popups.
+#include <QAbstractTableModel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/main_form_modem.h"
+#include "controller/device.h"
+#include "link/port.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QToolBar;
+class QTreeView;
+class QFrame;
+class TAppContext;
+struct TConfig;
+class TModem;
+class TOkv33042LKX;
+class TOkv33042SeriesAdapter;
+class TSocketPort;
+class TTestResultsForm;
+
+inline constexpr int kAdapterListColumns = 6;
+
+// One row of the adapter list: the texts of its six columns and what the
+// sorting needs besides them.
+struct TAdapterRow {
+  int Index = 0;           // the adapter's index in the image
+  int GatewayAddress = 0;  // "Путь" sorts by it
+  int ImageIndex = 0;
+  std::array<QString, kAdapterListColumns> Texts;
+};
+
+// The row of adapter I of the image; Comment is the adapter's comment.
+TAdapterRow MakeAdapterRow(const TOkv33042SeriesAdapter& Adapter, int I, const std::string& Comment);
+// The list's order between two rows for a column, ascending (<0, 0, >0).
+int CompareAdapterRows(const TAdapterRow& A, const TAdapterRow& B, int Column);
+// "170;36;43;41;232;120;"
+QString FormatColumnWidths(const std::vector<int>& Widths);
+// The first min(parts, columns) widths of Text; a part that is no number keeps its width.
+void ParseColumnWidths(const QString& Text, std::vector<int>& Widths);
+// The frame text of a parity code: "8N1", "8O1", "8E1", "8M1", "8S1".
+QString FrameText(int ParityCode);
+
+class TAdapterListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TAdapterListModel(QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void SetRows(std::vector<TAdapterRow> Rows);
+  void Sort(int Column, bool Ascending);
+  const std::vector<TAdapterRow>& Rows() const { return rows_; }
+
+ private:
+  std::vector<TAdapterRow> rows_;
+};
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(TAppContext& Context, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The window's components.
+  TSocketPort& CommPort() { return *commPort_; }
+  TOkv33042LKX& Okv33042LKX() { return *okv_; }
+  TModem& Modem() { return *modem_; }
+
+  // Fields of the window.
+  bool SuiteSessionOpen = false;
+  bool ModemConnected = false;
+  int SortColumn = 1;
+  bool SortAscending = true;
+  bool InServiceMode = false;
+  uint16_t ServiceModeSerial = 0;
+
+  // Called once by the start-up: reads the configuration when asked, refreshes
+  // the window, applies expert mode and the suite menu, shows the window.
+  void Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled = true);
+  void UpdatePortActions();
+  void UpdateImageIndicators();
+  void RefreshDeviceInfo();
+  void RefreshView() { RefreshDeviceInfo(); }
+  void UpdateCrcLabel();
+  void FillAdapterList();
+  void RefreshBaseMenus();
+  void UpdateStatusBar();
+  void SetFileLabel(const QString& Text);
+  // Placement, sorting and column widths from / to the settings file.
+  void RestorePlacement();
+  void SavePlacement();
+
+  // The commands with their own behaviour here.
+  void LoadActionExecute();
+  void SaveActionExecute();
+  void OpenProjectItemClick();
+  void SaveProjectItemClick();
+  void ReadVerActionExecute();
+  void ReadActionExecute();
+  void WriteActionExecute();
+  void ShortHelpActionExecute();
+  void StartTestActionExecute();
+  void StandardTestItemClick();
+  void MakeDBDescrActionExecute();
+  void PortItemClick(const QString& Name);
+  void PortActiveItemClick();
+  void FramingItemClick();
+  void CommonAddressItemClick();
+  void SpeedItemClick(int Rate);
+  void ListColumnClick(int Column);
+  // The status bar's popup, as it is built when it opens.
+  QMenu* BuildPortPopupMenu();
+
+  // The action of that name (nullptr when there is none).
+  QAction* Action(const QString& Name) const;
+  QTreeView* AdListView() const { return adListView_; }
+  TAdapterListModel* AdListModel() const { return adListModel_; }
+  QLabel* StatusPanel(int I) const { return statusPanels_[static_cast<size_t>(I)]; }
+  QLabel* ElmarisNameLabel() const { return elmarisNameLabel_; }
+  QLabel* VersionLabel() const { return versionLabel_; }
+  QLabel* SerialLabel() const { return serialLabel_; }
+  QLabel* NetLabel() const { return netLabel_; }
+  QLabel* CRCLabel() const { return crcLabel_; }
+  // A menu item by its object name (items without an action of the list).
+  QAction* MenuItem(const QString& Name) const;
+
+  // File dialogs: tests answer them; empty answer: cancelled.
+  std::function<QString(const QString& Caption, const QString& Filter, const QString& Start, bool Save)> AskFileName;
+  // The program settings and port dialogs, when the program has them.
+  std::function<bool()> EditPortSettings;
+  std::function<bool()> EditProgramSettings;
+  // The communication settings to port and modem.
+  std::function<void(const TConfig&)> ApplyConfig;
+  // The controller operations, when the program has them: the configuration
+  // read of the start-up (its result code), the read and write commands and
+  // the image check (true when the image may be used).
+  std::function<int()> ReadConfiguration;
+  std::function<void()> ReadCommand;
+  std::function<void()> WriteCommand;
+  std::function<bool(bool Place)> AnalyseImage;
+  // After the hooks above are set: the commands they carry become available.
+  void HooksChanged();
+  // The file last saved or loaded as an image (SaveDialog1's file name).
+  QString SaveDialogFileName;
+  QString ProjectFileName;
+
+ signals:
+  void PortStateChanged();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateCentral();
+  void CreateStatusBar();
+  QAction* AddAction(const char* Name, const QString& Caption, const QKeySequence& Shortcut);
+  QAction* AddItem(QMenu* Menu, const QString& Name, const QString& Caption, bool Available);
+  QString AskFile(const QString& Caption, const QString& Filter, bool Save, const QString& Start = {});
+  QString StartFolder() const;
+  void NoteFolder(const QString& File);
+  void AfterImageChanged();
+  bool AnalyseForSave();
+  void OnPortOpenClose();
+  TTestResultsForm& SelfTestForm();
+
+  TAppContext& context_;
+  std::unique_ptr<TSocketPort> commPort_;
+  std::unique_ptr<TOkv33042LKX> okv_;
+  TModemPtr modem_;
+  TPortLink portLink_;
+  TDeviceLink deviceLink_;
+
+  std::map<QString, QAction*> actions_;
+  std::map<QString, QAction*> items_;
+  QToolBar* toolBar_ = nullptr;
+  QFrame* panel5_ = nullptr;
+  QLabel* versionLabel_ = nullptr;
+  QLabel* serialLabel_ = nullptr;
+  QLabel* netLabel_ = nullptr;
+  QLabel* workModeLabel_ = nullptr;
+  QLabel* elmarisNameLabel_ = nullptr;
+  QLabel* senderLabel_ = nullptr;
+  QLabel* pasLabel_ = nullptr;
+  QLabel* crcLabel_ = nullptr;
+  QTreeView* adListView_ = nullptr;
+  TAdapterListModel* adListModel_ = nullptr;
+  std::array<QLabel*, 6> statusPanels_{};
+  QMenu* elmarisMenu_ = nullptr;
+  QMenu* viewerMenu_ = nullptr;
+  QMenu* clearMenu_ = nullptr;
+  QMenu* senderRecMenu_ = nullptr;
+  QMenu* selectiveMenu_ = nullptr;
+  QMenu* archiveCheckMenu_ = nullptr;
+  bool reportView_ = true;
+  QString lastFolder_;
+  TTestResultsForm* testResultsForm_ = nullptr;  // made on first use, kept
+};

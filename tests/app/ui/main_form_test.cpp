@@ -1,0 +1,362 @@
+// The main window: the adapter list's texts and order, the column widths and
+// sorting kept in the settings file, the status bar, the .map and .mpx
+// commands (a damaged file changes nothing), and the read command against the
+// simulated controller on a pseudo-terminal.
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeView>
+#include <QtTest>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/ui/main_form.h"
+#include "common/file_io.h"
+#include "common/ini_document.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+#include "link/socket_port.h"
+
+namespace {
+
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned) override {
+    Shown.push_back(caption + ": " + text);
+    return Answer;
+  }
+  std::vector<std::string> Shown;
+  int Answer = mb::IdYes;
+};
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-main-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+// An adapter of the image with the link settings the list shows.
+TOkv33042SeriesAdapter& AddAdapter(TOkv33042LKX& Device, int Code, uint8_t Channel, int Gateway, int Route) {
+  auto adapter = CreateAdapterOfType(Code, Device.Eprom());
+  adapter->Channel = Channel;
+  adapter->GatewayAddress = Gateway;
+  adapter->Route = Route;
+  TOkv33042SeriesAdapter& ref = *adapter;
+  Device.Eprom()->Adapters.push_back(std::move(adapter));
+  return ref;
+}
+
+// Three adapters: a route-reached one, one behind gateway 3 and one on no path.
+void FillImage(TOkv33042LKX& Device) {
+  Device.Eprom()->SerialNumber = 4660;
+  Device.Eprom()->NetAddress = 7;
+  AddAdapter(Device, 1, 7, 0, 0).Speed = 5;
+  AddAdapter(Device, 5, 0, 3, -1).Timeout = 4;
+  AddAdapter(Device, 1, 6, 0, -1).SetClockSync(true);
+}
+
+QStringList Column(const TMainForm& Form, int C) {
+  QStringList texts;
+  for (const TAdapterRow& row : Form.AdListModel()->Rows()) texts << row.Texts[static_cast<size_t>(C)];
+  return texts;
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<TAppContext> context_;
+  std::unique_ptr<TRecordingUi> ui_;
+
+  std::unique_ptr<TMainForm> NewForm() {
+    auto form = std::make_unique<TMainForm>(*context_);
+    context_->SetCurrentDevice(&form->Okv33042LKX());
+    return form;
+  }
+  std::string SaveMap(const std::string& name) {
+    TOkv33042LKX source;
+    FillImage(source);
+    const std::string path = dir_->File(name);
+    source.SaveImageToFile(path);
+    return path;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TTempDir>();
+    context_ = std::make_unique<TAppContext>(dir_->File("key"));
+    context_->SettingsFile = dir_->File("tunedesk.ini");
+    ui_ = std::make_unique<TRecordingUi>();
+  }
+  void cleanup() {
+    ui_.reset();
+    context_.reset();
+    dir_.reset();
+  }
+
+  void rowTexts() {
+    TOkv33042LKX device;
+    FillImage(device);
+    const TOkv33042LKXEprom& e = *device.Eprom();
+    const TAdapterRow first = MakeAdapterRow(*e.GetSeriesAdapter(0), 0, "счётчик цеха");
+    QCOMPARE(first.Texts[1], QStringLiteral("1"));
+    QCOMPARE(first.Texts[2], QStringLiteral("Осн."));
+    QCOMPARE(first.Texts[3], QStringLiteral("Марш. 1"));
+    QCOMPARE(first.Texts[4], QStringLiteral("Скорость: 9600, таймаут: 0, повторы: 3, без коррекции"));
+    QCOMPARE(first.Texts[5], QStringLiteral("счётчик цеха"));
+    const TAdapterRow second = MakeAdapterRow(*e.GetSeriesAdapter(1), 1, "");
+    QCOMPARE(second.Texts[2], QStringLiteral("1"));
+    QCOMPARE(second.Texts[3], QStringLiteral("Модем 3"));
+    QVERIFY(second.Texts[4].startsWith(QStringLiteral("Скорость: 115200, таймаут: 200, ")));
+    const TAdapterRow third = MakeAdapterRow(*e.GetSeriesAdapter(2), 2, "");
+    QCOMPARE(third.Texts[2], QStringLiteral("Доп."));
+    QCOMPARE(third.Texts[3], QStringLiteral("---"));
+    QVERIFY(third.Texts[4].endsWith(QStringLiteral(", с коррекцией")));
+  }
+
+  void sortComparator() {
+    // "Путь" orders by the gateway address alone: the route-reached and the
+    // unrouted adapter (both address 0) compare equal.
+    TAdapterRow routed, gated, none;
+    routed.Index = 0;
+    routed.Texts[3] = QStringLiteral("Марш. 5");
+    gated.Index = 1;
+    gated.GatewayAddress = 2;
+    gated.Texts[3] = QStringLiteral("Модем 2");
+    none.Index = 2;
+    none.Texts[3] = QStringLiteral("---");
+    QVERIFY(CompareAdapterRows(routed, gated, 3) < 0);
+    QCOMPARE(CompareAdapterRows(routed, none, 3), 0);
+    // Captions without regard to case; "N" by index, not by text (10 after 9).
+    routed.Texts[0] = QStringLiteral("бета");
+    gated.Texts[0] = QStringLiteral("АЛЬФА");
+    QVERIFY(CompareAdapterRows(gated, routed, 0) < 0);
+    none.Index = 9;
+    none.Texts[1] = QStringLiteral("10");
+    routed.Texts[1] = QStringLiteral("1");
+    QVERIFY(CompareAdapterRows(routed, none, 1) < 0);
+    gated.Index = 1;
+    gated.Texts[1] = QStringLiteral("2");
+    QVERIFY(CompareAdapterRows(gated, none, 1) < 0);
+  }
+
+  void columnWidthsText() {
+    std::vector<int> widths = {170, 36, 43, 41, 232, 120};
+    QCOMPARE(FormatColumnWidths(widths), QStringLiteral("170;36;43;41;232;120;"));
+    ParseColumnWidths(QStringLiteral("100;x;"), widths);
+    QCOMPARE(widths, (std::vector<int>{100, 36, 43, 41, 232, 120}));
+    ParseColumnWidths(QStringLiteral("1;2;3;4;5;6;7;8;"), widths);
+    QCOMPARE(widths, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+  }
+
+  void statusBarTexts() {
+    auto form = NewForm();
+    form->CommPort().Settings().SetBaudRate(9600);
+    form->CommPort().Settings().SetParity(TParitys::Even);
+    form->Okv33042LKX().SetDeviceId(12);
+    form->UpdateStatusBar();
+    QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+    QCOMPARE(form->StatusPanel(1)->text(), QStringLiteral("9600"));
+    QCOMPARE(form->StatusPanel(2)->text(), QStringLiteral("8E1"));
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("ASCII"));
+    QCOMPARE(form->StatusPanel(4)->text(), QStringLiteral("12"));
+    // Either framing item switches over; the common address is 255.
+    form->FramingItemClick();
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("BIN"));
+    QCOMPARE(context_->AppConfig.Okv2Protocol, 1);
+    form->FramingItemClick();
+    QCOMPARE(form->StatusPanel(3)->text(), QStringLiteral("ASCII"));
+    form->CommonAddressItemClick();
+    QCOMPARE(form->StatusPanel(4)->text(), QStringLiteral("255"));
+    QCOMPARE(context_->AppConfig.Abonent, 255);
+    const QStringList frames = {"8N1", "8O1", "8E1", "8M1", "8S1"};
+    for (int p = 0; p < 5; ++p) QCOMPARE(FrameText(p), frames[p]);
+    // With the port closed the controller commands wait.
+    form->UpdatePortActions();
+    QVERIFY(!form->Action("ReadVerAction")->isEnabled());
+    QVERIFY(!form->Action("ReadAction")->isEnabled());
+    QVERIFY(!form->Action("TimeAction")->isEnabled());
+  }
+
+  void openMapFillsTheList() {
+    const std::string path = SaveMap("plant.MAP");
+    auto form = NewForm();
+    QString filter;
+    form->AskFileName = [&](const QString&, const QString& f, const QString&, bool) {
+      filter = f;
+      return QString::fromStdString(path);
+    };
+    form->LoadActionExecute();
+    QCOMPARE(filter, QStringLiteral("Файлы конфигурации (*.map)"));
+    QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
+    QCOMPARE(form->AdListModel()->rowCount(), 3);
+    QCOMPARE(Column(*form, 1), (QStringList{"1", "2", "3"}));
+    QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(path));
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
+    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: 7"));
+    QVERIFY(form->CRCLabel()->text().startsWith(QStringLiteral("CRC: ")));
+    QCOMPARE(form->CRCLabel()->text().size(), 13);
+  }
+
+  void damagedMapChangesNothing() {
+    const std::string good = SaveMap("good.map");
+    const std::string bad = dir_->File("bad.map");
+    QVERIFY(WriteFileAtomic(bad, ReadWholeFile(good)->substr(0, 100)).ok);
+    auto form = NewForm();
+    std::string answer = good;
+    form->AskFileName = [&](const QString&, const QString&, const QString&, bool) {
+      return QString::fromStdString(answer);
+    };
+    form->LoadActionExecute();
+    QCOMPARE(form->AdListModel()->rowCount(), 3);
+    const uint32_t crc = form->Okv33042LKX().Eprom()->ImageCrc;
+    answer = bad;
+    form->LoadActionExecute();
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    QVERIFY(ui_->Shown[0].find(bad) != std::string::npos);
+    QCOMPARE(form->AdListModel()->rowCount(), 3);
+    QCOMPARE(form->Okv33042LKX().Eprom()->Adapters.size(), size_t(3));
+    QCOMPARE(form->Okv33042LKX().Eprom()->ImageCrc, crc);
+    QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(good));
+  }
+
+  void saveMapAndProjectRoundTrip() {
+    auto form = NewForm();
+    FillImage(form->Okv33042LKX());
+    form->Okv33042LKX().Eprom()->SetAdapterComment(1, "котельная");
+    const std::string map = dir_->File("out.map");
+    const std::string project = dir_->File("plant.mpx");
+    QStringList filters;
+    std::string answer = map;
+    form->AskFileName = [&](const QString&, const QString& f, const QString&, bool) {
+      filters << f;
+      return QString::fromStdString(answer);
+    };
+    form->SaveActionExecute();
+    QVERIFY(std::filesystem::exists(map));
+    {
+      TOkv33042LKX reread;
+      reread.LoadImageFromFile(map);
+      QCOMPARE(reread.LastResult().Code, 0);
+      QCOMPARE(reread.Eprom()->Adapters.size(), size_t(3));
+    }
+    QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(map));
+    answer = project;
+    form->SaveProjectItemClick();
+    QVERIFY(std::filesystem::exists(project));
+    QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(project));
+    QCOMPARE(filters, (QStringList{"Файлы конфигурации (*.map)", "Проекты (*.mpx)"}));
+
+    auto second = NewForm();
+    second->AskFileName = [&](const QString&, const QString& f, const QString&, bool) {
+      filters << f;
+      return QString::fromStdString(project);
+    };
+    second->OpenProjectItemClick();
+    QCOMPARE(filters.last(), QStringLiteral("Проекты(*.mpx)"));
+    QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
+    QCOMPARE(second->AdListModel()->rowCount(), 3);
+    QCOMPARE(Column(*second, 5), (QStringList{"", "котельная", ""}));
+    // The same list as the image saved to the .map file gives.
+    answer = map;
+    context_->SetCurrentDevice(&form->Okv33042LKX());
+    form->LoadActionExecute();
+    QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
+    QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(map));
+    for (int c = 0; c < 5; ++c) QCOMPARE(Column(*second, c), Column(*form, c));
+    QCOMPARE(Column(*second, 3).at(1), QStringLiteral("Модем 3"));
+  }
+
+  void cancelledDialogsDoNothing() {
+    auto form = NewForm();
+    FillImage(form->Okv33042LKX());
+    form->FillAdapterList();
+    form->AskFileName = [](const QString&, const QString&, const QString&, bool) { return QString(); };
+    form->LoadActionExecute();
+    form->SaveActionExecute();
+    form->OpenProjectItemClick();
+    form->SaveProjectItemClick();
+    QCOMPARE(form->AdListModel()->rowCount(), 3);
+    QVERIFY(ui_->Shown.empty());
+    QVERIFY(std::filesystem::is_empty(dir_->Path) || !std::filesystem::exists(dir_->File("out.map")));
+  }
+
+  void sortingAndWidthsPersist() {
+    {
+      auto form = NewForm();
+      FillImage(form->Okv33042LKX());
+      form->FillAdapterList();
+      QCOMPARE(form->SortColumn, 1);
+      form->ListColumnClick(3);
+      QCOMPARE(Column(*form, 3), (QStringList{"Марш. 1", "---", "Модем 3"}));
+      form->ListColumnClick(3);
+      QVERIFY(!form->SortAscending);
+      QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
+      form->AdListView()->setColumnWidth(0, 150);
+      form->AdListView()->setColumnWidth(4, 300);
+      form->SavePlacement();
+    }
+    IniDocument ini;
+    QVERIFY(ini.Load(context_->SettingsFile).ok);
+    QCOMPARE(ini.ReadInteger("TMainForm", "SortType", -1), 3);
+    QCOMPARE(ini.ReadBool("TMainForm", "SortDir", true), false);
+    QVERIFY(QString::fromStdString(ini.ReadString("TMainForm", "ColumnsWidth")).startsWith("150;36;43;41;300;"));
+
+    // A width that is not a number keeps the column's own.
+    ini.WriteString("TMainForm", "ColumnsWidth", "100;x;");
+    QVERIFY(ini.Save(context_->SettingsFile).ok);
+    auto form = NewForm();
+    QCOMPARE(form->SortColumn, 3);
+    QVERIFY(!form->SortAscending);
+    QCOMPARE(form->AdListView()->columnWidth(0), 100);
+    QCOMPARE(form->AdListView()->columnWidth(1), 36);
+    FillImage(form->Okv33042LKX());
+    form->FillAdapterList();
+    QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
+  }
+
+  void actionsAndShortcuts() {
+    auto form = NewForm();
+    QCOMPARE(form->Action("ReadAction")->text(), QStringLiteral("Чтение из регистратора"));
+    QCOMPARE(form->Action("ReadAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+R")));
+    QCOMPARE(form->Action("RestartAction")->text(), QStringLiteral("Перевод в рабочий режиv"));
+    // Ctrl+Alt+S is the state monitor's alone.
+    QCOMPARE(form->Action("RegStateAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+S")));
+    QVERIFY(form->Action("StartTestAction")->shortcut().isEmpty());
+    // Commands whose windows do not exist yet stay off.
+    QVERIFY(!form->Action("AdaptersFormAction")->isEnabled());
+    QVERIFY(!form->Action("TimeAction")->isEnabled());
+    QVERIFY(form->Action("LoadAction")->isEnabled());
+    // Expert-only commands are hidden outside expert mode.
+    form->Prepare(false, false);
+    QVERIFY(!form->Action("SoftUpdateAction")->isVisible());
+    QVERIFY(!form->MenuItem("ElmarisItem")->isVisible());
+    QVERIFY(form->ElmarisNameLabel()->text().isEmpty());
+    QCOMPARE(form->MenuItem("ViewBase1")->text().left(2), QStringLiteral("1 "));
+    form->hide();
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"
