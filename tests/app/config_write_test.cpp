@@ -418,4 +418,33 @@ TEST(PartialWrite, AFirstRunRefusedLeavesOnlyTheAttemptInTheJournal) {
   EXPECT_FALSE(bench.Requested(0x99));
 }
 
+TEST(PartialWrite, AfterAReadOnlyTheEditedBytesGoOut) {
+  TWriteBench bench;
+  TOkv33042LKX source;
+  configtest::FillCleanImage(*source.Eprom());
+  bench.Install(source);
+  bench.device.KeepLoadedImage = true;
+  ASSERT_EQ(ReadControllerConfiguration(bench.context), 0);
+  bench.sim.ClearRequests();
+
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_TRUE(bench.Writes().empty());
+  EXPECT_FALSE(bench.Requested(0x99));
+
+  auto* adapter = bench.device.Eprom()->GetSeriesAdapter(1);
+  ASSERT_NE(adapter, nullptr);
+  adapter->NetAddr = static_cast<uint8_t>(adapter->NetAddr ^ 0x40);
+  PartialWriteCommand(bench.context, bench.suite);
+  const auto writes = bench.Writes();
+  // The record's address byte and the list checksum behind the two records.
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].Address, static_cast<uint32_t>(kLKXAdapterListAddress + 32 + 1));
+  EXPECT_EQ(writes[1].Address, static_cast<uint32_t>(kLKXAdapterListAddress + 64));
+  const std::string built = bench.Built();
+  EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+  EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+  EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, kAttempt, kLoaded}));
+  EXPECT_TRUE(bench.Requested(0x99));
+}
+
 }  // namespace
