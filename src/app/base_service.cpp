@@ -322,7 +322,8 @@ int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int
   uint8_t marked = 0;
   for (int b = 0; b < TArchBaseLimits::kBases; ++b) {
     masks[static_cast<size_t>(b)] = Limits.BaseMask(*device, b);
-    if (masks[static_cast<size_t>(b)].find_first_not_of('\0') != std::string::npos) marked |= static_cast<uint8_t>(1u << b);
+    if (masks[static_cast<size_t>(b)].find_first_not_of('\0') != std::string::npos)
+      marked |= static_cast<uint8_t>(1u << b);
   }
   // Walking the bases leaves the image's current base on the last one.
   eprom->CurrentBase = TArchBaseLimits::kBases - 1;

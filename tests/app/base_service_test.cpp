@@ -4,6 +4,8 @@
 // limits, regeneration and the wait for a controller that is busy. Each
 // operation is checked for what the user was shown and for a progress window
 // that is shown and hidden in pairs.
+#include "app/base_service.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,7 +17,6 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_test_support.h"
-#include "app/base_service.h"
 #include "common/hex_text.h"
 #include "controller/editions/okv33042_lkx.h"
 #include "controller/editions/okv33042_lkx_eprom.h"
@@ -87,7 +88,7 @@ TDatabaseDesc Base(uint8_t type, uint8_t kind, int recordLength, int maxRecords,
   desc.RecordLength = recordLength;
   desc.MaxRecords = maxRecords;
   desc.MaxAdapters = maxAdapters;
-  desc.StartAddress = 0x7777;   // shows whether the layout touched it
+  desc.StartAddress = 0x7777;  // shows whether the layout touched it
   desc.BufferAddress = 0x7777;
   return desc;
 }
@@ -197,7 +198,8 @@ TEST(BaseLayout, BuffersProgramAreasAndStarts) {
        0x5555,
        0x6666},
       {"Flash starts at 0, RAM after the analysis program's areas",
-       {{0, Base(kBasePeriodic, kMemFlash, 50, 1000)}, {1, Base(kBaseOnChange, kMemRam, 20, 10)},
+       {{0, Base(kBasePeriodic, kMemFlash, 50, 1000)},
+        {1, Base(kBaseOnChange, kMemRam, 20, 10)},
         {3, Base(kBasePeriodic, kMemFlash, 10, 10)}},
        program,
        {{0, 0x1400}, {1, 0x1500}, {3, 0x1600}},
@@ -205,7 +207,8 @@ TEST(BaseLayout, BuffersProgramAreasAndStarts) {
        0x160A,
        0x160A + 40},
       {"counters without registers; unused and EPROM bases keep their places",
-       {{1, Base(kBaseUnused, kMemRam, 64, 1)}, {4, Base(kBasePeriodic, kMemEprom, 64, 2)},
+       {{1, Base(kBaseUnused, kMemRam, 64, 1)},
+        {4, Base(kBasePeriodic, kMemEprom, 64, 2)},
         {6, Base(kBasePeriodic, kMemRam, 8, 3)}},
        countersOnly,
        {{1, 0x7777}, {4, 0x1400}, {6, 0x1500}},
@@ -264,8 +267,8 @@ TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
   EXPECT_EQ(ui.Shown[0].Caption, "Сообщение");
   EXPECT_EQ(ui.Shown[0].Flags, mb::Ok | mb::IconInformation);
   EXPECT_TRUE(progress.Paired());
-  EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 2",
-                                                        "Чтение результатов обнуления RAM 1 0"}));
+  EXPECT_EQ(progress.Shows(),
+            (std::vector<std::string>{"Работа с регистратором 0 2", "Чтение результатов обнуления RAM 1 0"}));
 }
 
 TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
@@ -300,9 +303,9 @@ TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
   Image().SerialNumber = 0;  // the image's number plays no part
   sim.ClearRequests();
   EXPECT_TRUE(RegenerateController(context));
-  EXPECT_EQ(Commands(), (std::vector<std::string>{"0900050003", "99" + hex::Byte(static_cast<uint8_t>(
-                                                                           (serial >> 8) ^ (serial & 0xFF))) +
-                                                                       "2600"}));
+  EXPECT_EQ(Commands(),
+            (std::vector<std::string>{
+                "0900050003", "99" + hex::Byte(static_cast<uint8_t>((serial >> 8) ^ (serial & 0xFF))) + "2600"}));
   EXPECT_EQ(sim.WorkMode(), 0x26);
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(progress.Paired());

@@ -1,0 +1,189 @@
+// The record forming window: the base boxes as the image describes them, the
+// mask of the ticked ones, and the command it sends to the simulated
+// controller on OK, with a failure shown and the progress window paired.
+#include "app/ui/make_record_form.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QtTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/dialog_test_support.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/sim_fixture.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+class TRecordingProgress : public TAppProgress {
+ public:
+  void SetDevice(TCustomDevice*) override {}
+  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
+    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
+  }
+  void HideProgress() override { Events.push_back("hide"); }
+  std::vector<std::string> Events;
+};
+
+TDatabaseDesc Base(uint8_t type, uint8_t unit, uint8_t polls) {
+  TDatabaseDesc desc;
+  desc.DatabaseType = type;
+  desc.PeriodUnit = unit;
+  desc.PeriodCode = polls;
+  return desc;
+}
+
+// An LKX controller on a pseudo-terminal to the simulated one, as the context's controller.
+struct TBench {
+  TBench() : context(dir.File("key")) {
+    sim::RegisterBaseCommands(sim);
+    lkx = sim::RegisterLKXController(sim);
+    port.Settings().SetPortName(sim.StartPty());
+    port.Settings().SetBaudRate(115200);
+    port.SetActive(true);
+    device.SetPort(&port);
+    device.SetDeviceId(1);
+    device.SetTimeOutMs(300);
+    device.Transactions = 2;
+    device.Eprom()->SerialNumber = sim.SerialNumber();
+    auto& bases = device.Eprom()->Bases;
+    bases[0] = Base(kBasePeriodic, 3, 2);
+    bases[1] = Base(kBaseJournal, 0, 0);
+    bases[3] = Base(kBaseArchive, 2, 1);
+    bases[4] = Base(kBaseAlarm, 0, 0);
+    bases[7] = Base(kBaseOnChange, 4, 15);
+    context.SetCurrentDevice(&device);
+    context.Progress = &progress;
+  }
+  ~TBench() {
+    context.SetCurrentDevice(nullptr);
+    device.SetPort(nullptr);
+  }
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> out;
+    for (const sim::TSimRequest& r : sim.Requests())
+      if (r.Code() != 0xFF) out.push_back(r.CommandHex);
+    return out;
+  }
+
+  dialogtest::TTempDir dir;
+  TAppContext context;
+  dialogtest::TRecordingUi ui;
+  TRecordingProgress progress;
+  sim::TOkvSimulator sim;
+  sim::TSimLKXController lkx;
+  testsim::TEndReportingPort port;
+  TOkv33042LKX device;
+};
+
+std::vector<QCheckBox*> BoxesOf(TMakeRecordForm& form) {
+  return {form.CheckBox1, form.CheckBox2, form.CheckBox3, form.CheckBox4,
+          form.CheckBox5, form.CheckBox6, form.CheckBox7, form.CheckBox8};
+}
+
+}  // namespace
+
+class TMakeRecordFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void BoxesDescribeTheBases();
+  void MaskOfTheTickedBoxes();
+  void OkFormsTheRecords();
+  void CancelAndNothingTickedSendNothing();
+  void FailureIsShown();
+};
+
+void TMakeRecordFormTest::BoxesDescribeTheBases() {
+  TBench bench;
+  TMakeRecordForm form(bench.context);
+  QCOMPARE(form.windowTitle(), QString("Выбор баз данных"));
+  QCOMPARE(form.OKButton->text(), QString("OK"));
+  QVERIFY(form.OKButton->isDefault());
+  QCOMPARE(form.CancelButton->text(), QString("Cancel"));
+  // A box ticked before stays ticked only while its base can form records.
+  form.CheckBox1->setChecked(true);
+  form.CheckBox2->setChecked(true);
+  form.show();
+  const auto boxes = BoxesOf(form);
+  QCOMPARE(boxes[0]->text(), QString("1 Периодическая, период: час, кол-во: 2"));
+  QCOMPARE(boxes[1]->text(), QString("2 Журнал, период: год, кол-во: 0"));
+  QCOMPARE(boxes[3]->text(), QString("4 Архивная, период: сутки, кол-во: 1"));
+  QCOMPARE(boxes[7]->text(), QString("8 По изменению, период: минута, кол-во: 15"));
+  const bool enabled[] = {true, false, false, true, true, false, false, true};
+  for (int n = 0; n < 8; ++n) QCOMPARE(boxes[static_cast<size_t>(n)]->isEnabled(), enabled[n]);
+  QVERIFY(form.CheckBox1->isChecked());
+  QVERIFY(!form.CheckBox2->isChecked());
+  // Every caption fits its box.
+  for (QCheckBox* box : boxes) QVERIFY(box->width() >= box->sizeHint().width());
+}
+
+void TMakeRecordFormTest::MaskOfTheTickedBoxes() {
+  TBench bench;
+  TMakeRecordForm form(bench.context);
+  form.show();
+  QCOMPARE(form.GetBaseMask(), uint8_t(0));
+  form.CheckBox1->setChecked(true);
+  form.CheckBox8->setChecked(true);
+  QCOMPARE(form.GetBaseMask(), uint8_t(0x81));
+  form.CheckBox4->setChecked(true);
+  QCOMPARE(form.GetBaseMask(), uint8_t(0x89));
+}
+
+void TMakeRecordFormTest::OkFormsTheRecords() {
+  TBench bench;
+  TMakeRecordForm form(bench.context);
+  bench.sim.ClearRequests();
+  dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+    QTest::mouseClick(f->CheckBox4, Qt::LeftButton);
+    QTest::mouseClick(f->CheckBox5, Qt::LeftButton);
+    QTest::mouseClick(f->CheckBox2, Qt::LeftButton);  // disabled: no effect
+    QTest::mouseClick(f->OKButton, Qt::LeftButton);
+  });
+  QCOMPARE(form.Execute(), 0);
+  QCOMPARE(bench.Commands(), (std::vector<std::string>{"16000118"}));
+  QVERIFY(bench.ui.Shown.empty());
+  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 5", "hide"}));
+}
+
+void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
+  TBench bench;
+  TMakeRecordForm form(bench.context);
+  bench.sim.ClearRequests();
+  dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+    f->CheckBox1->setChecked(true);
+    QTest::keyClick(f, Qt::Key_Escape);
+  });
+  QCOMPARE(form.Execute(), -1);
+  dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+    f->CheckBox1->setChecked(false);
+    QTest::keyClick(f->OKButton, Qt::Key_Return);
+  });
+  QCOMPARE(form.Execute(), -1);
+  QVERIFY(bench.Commands().empty());
+  QVERIFY(bench.progress.Events.empty());
+}
+
+void TMakeRecordFormTest::FailureIsShown() {
+  TBench bench;
+  sim::TSimFaults faults;
+  faults.Status = 3;
+  bench.sim.SetFaults(faults);
+  TMakeRecordForm form(bench.context);
+  dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+    f->CheckBox1->setChecked(true);
+    QTest::mouseClick(f->OKButton, Qt::LeftButton);
+  });
+  QCOMPARE(form.Execute(), 103);
+  QCOMPARE(bench.ui.Shown.size(), size_t(1));
+  QCOMPARE(bench.ui.Shown[0].Text, bench.device.LastResult().Text + "\r");
+  QCOMPARE(bench.ui.Shown[0].Caption, std::string("Ошибка"));
+  QCOMPARE(bench.ui.Shown[0].Flags, mb::Ok | mb::IconError);
+  QCOMPARE(bench.progress.Events.size(), size_t(2));
+}
+
+QTEST_MAIN(TMakeRecordFormTest)
+#include "make_record_form_test.moc"
