@@ -20,6 +20,7 @@ TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent)
 
   NameEdit = new QLineEdit(this);
   NameEdit->setObjectName("NameEdit");
+  NameEdit->setMinimumWidth(220);
   PasswordEdit = new QLineEdit(this);
   PasswordEdit->setObjectName("PasswordEdit");
   PasswordEdit->setMaxLength(static_cast<int>(kAccessPasswordLength));

@@ -294,6 +294,7 @@ bool TPortConfigForm::PasswordEditExit() {
   UserInterface().MessageBox(problem == 1 ? "Пароль содержит недопустимые символы"
                                           : "Длина пароля должна быть 6 или 14 знаков",
                              "Ошибка", mb::Ok | mb::IconError);
+  activateWindow();
   PasswordEdit->setFocus(Qt::OtherFocusReason);
   if (problem == 1)
     PasswordEdit->selectAll();
@@ -339,7 +340,7 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
         // cannot undo the selection it gets back.
         if (CheckControllerPasswordText(PasswordEdit->text()) != 0)
           QTimer::singleShot(0, this, [this] {
-            if (isVisible() && !checkingPassword_) PasswordEditExit();
+            if (isVisible() && !checkingPassword_ && !PasswordEdit->hasFocus()) PasswordEditExit();
           });
       }
     }
