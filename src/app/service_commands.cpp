@@ -152,8 +152,10 @@ void TimeAction(TAppContext& Context, const TServiceWindows& Windows) {
     time = device->ReadClock();
   }
   const TResultCode result = device->LastResult();
-  // An unset clock is no error here: the clock window is where it gets set.
-  if (result.Code != 0 && result.Text != "некоррекное время") ShowDeviceError(*device);
+  // A clock that holds no valid time is no error here: the clock window is
+  // where it gets set. The component words that result "некорректное время".
+  const bool invalidTime = result.Text == "некоррекное время" || result.Text == "некорректное время";
+  if (result.Code != 0 && !invalidTime) ShowDeviceError(*device);
   if (Windows.ShowClock) Windows.ShowClock(time);
 }
 
