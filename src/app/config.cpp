@@ -199,9 +199,11 @@ FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, 
   } else if (!MakeDirectories(ParentDir(FileName))) {
     return {false, FileName + ": the folder cannot be created"};
   }
-  if (!WriteConfigKeys(ini, Secrets, TConfigKeys::All, Config))
-    return {false, "the passwords cannot be protected: no key in " + Secrets.KeyFile()};
-  return ini.Save(FileName, CodePage::Utf8, 0600);
+  // Without a key the passwords keep what the file held; everything else is still saved.
+  const bool protectedAll = WriteConfigKeys(ini, Secrets, TConfigKeys::All, Config);
+  if (FileResult r = ini.Save(FileName, CodePage::Utf8, 0600); !r) return r;
+  if (!protectedAll) return {false, "the passwords cannot be protected: no key in " + Secrets.KeyFile()};
+  return {};
 }
 
 void ApplyBuiltInPasswords(const IniDocument& Ini, const TSecretStore& Secrets) {

@@ -81,7 +81,9 @@ std::string GetSecretKeyFileName();
 
 // A missing file gives every default; an unreadable one too (with the reason in *Error).
 TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error = nullptr);
-// Keeps the file's other sections; new files are created 0600.
+// Keeps the file's other sections; new files are created 0600. When the
+// passwords cannot be protected (no key can be made), the rest is saved, the
+// password keys keep what the file held, and the result says so.
 FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config);
 
 // Shipped defaults of built-in passwords can be replaced by the deployment in

@@ -7,7 +7,6 @@
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
 #include "controller/checksums.h"
-#include "controller/value_codec.h"
 
 namespace {
 
@@ -57,25 +56,26 @@ std::string BinaryFrameAddress(std::string_view frameHex, int address, int posit
   return hex::FromBytes(std::string("\x1B\x01", 2) + Stuff(body) + std::string("\x1B\x00", 2));
 }
 
+// Works on the frame's bytes: for a frame of printable characters they are its
+// display text, and a "$" byte cannot be mistaken for the start of an escape.
 std::string AsciiFrameAddress(std::string_view frameHex, int address, int position) {
-  std::string text = HexToDisplayText(frameHex);
+  const auto bytes = hex::ToBytes(frameHex);
+  if (!bytes || position < 0 || position > 1) return {};
+  std::string text = *bytes;
   const std::string digits = hex::Byte(static_cast<uint8_t>(address));
-  if (position < 0 || position > 1) return {};
   const size_t bang = text.find('!');
   if (bang == std::string::npos) {
     const size_t at = 2 * static_cast<size_t>(position) + 1;  // 0-based index of character 2p+2
     if (text.size() < at + 2) return {};
     text.replace(at, 2, digits);
-    return DisplayTextToHex(text);
+    return hex::FromBytes(text);
   }
   if (bang + 1 < 8) return {};
-  // 1-based characters a..b as a 0-based substring.
-  const auto chars = [&text](size_t from1, size_t toBefore0) {
-    return from1 - 1 < toBefore0 ? text.substr(from1 - 1, toBefore0 - (from1 - 1)) : std::string();
-  };
-  const std::string body = position == 0 ? digits + chars(4, bang) : text.substr(1, 2) + digits + chars(6, bang);
-  const std::string frame = "/" + body + "!" + hex::Byte(SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) + "\r\n";
-  return DisplayTextToHex(frame);
+  // Characters from the 1-based position up to before the "!".
+  const auto from = [&text, bang](size_t position1) { return text.substr(position1 - 1, bang - (position1 - 1)); };
+  const std::string body = position == 0 ? digits + from(4) : text.substr(1, 2) + digits + from(6);
+  return hex::FromBytes("/" + body + "!" + hex::Byte(SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) +
+                        "\r\n");
 }
 
 std::string PacketFrameAddress(std::string_view frameHex, int address) {

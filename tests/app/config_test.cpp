@@ -266,3 +266,23 @@ TEST_F(AccessPassword, WriteCutsTo15CharactersAndUnreadableProfileIsLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Settings, WithoutAKeyPasswordsAreNeverWrittenInClear) {
+  Write("[Config]\r\nSocketPwd=старый\r\n");
+  // The key's folder is a file: no key can be made.
+  ASSERT_TRUE(WriteFileAtomic(dir.File("keys"), ""));
+  TConfig config;
+  config.Port = "COM7";
+  config.SocketPwd = "новый";
+  const FileResult r = SaveConfig(file, secrets, config);
+  EXPECT_FALSE(r);
+  EXPECT_FALSE(r.error.empty());
+  const IniDocument ini = Saved();
+  EXPECT_EQ(ini.ReadString("Config", "Port"), "COM7");
+  EXPECT_EQ(ini.ReadString("Config", "SocketPwd"), "старый");
+  EXPECT_EQ(Read(file).find("новый"), std::string::npos);
+}
+
+}  // namespace

@@ -80,6 +80,8 @@ TEST(FrameHelpers, SetFrameAddress) {
        "2F303730324135214145" "0D0A"},
       {"ASCII: sender with a new sum", "2F303130324135213030" "0D0A", 0x33, 1, false,
        "2F303133334135214439" "0D0A"},
+      {"ASCII: a '$' byte stays one byte", "2F303124", 0xAB, 0, false, "2F414224"},
+      {"ASCII: a control byte after the address stays", "2F3031303207", 0xAB, 1, false, "2F3031414207"},
       {"ASCII: '!' too early", "2F3031213030", 7, 0, false, ""},
       {"packet 01: address and CRC-8", "010510C9", 0x22, 0, false, "01221066"},
       {"packet 81: low 8 bits of the address", "810510C9", 0x122, 0, false, "81221004"},
