@@ -33,6 +33,9 @@ void ApplyConfigToController(const TAppContext& Context, TOkv33042LKX& Controlle
   Controller.SetDeviceId(static_cast<uint8_t>(config.Abonent));
   Controller.SetTimeOut(static_cast<uint8_t>(std::min<int>(config.TimeOut, 255)));
   Controller.SetBlockSize(config.BlockSize);
+  // TransactionCount travels with the settings and projects only: the
+  // program's controller always makes 3 attempts.
+  Controller.Transactions = 3;
   ApplyControllerPassword(Controller, config.OkvPassword);
   Controller.UseComplexCommand = config.ComplexCommand;
   Controller.KeepLoadedImage = Context.ExpertMode;

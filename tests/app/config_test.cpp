@@ -286,3 +286,28 @@ TEST_F(Settings, WithoutAKeyPasswordsAreNeverWrittenInClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SecretStore, ProtectedValues) {
+  TTempDir dir;
+  const TSecretStore store(dir.File("cfg/secret.key"));
+  EXPECT_EQ(store.Protect(""), std::string());
+  EXPECT_EQ(store.Unprotect("plain old value"), "plain old value");
+  const std::string a = *store.Protect("пароль;=x");
+  const std::string b = *store.Protect("пароль;=x");
+  EXPECT_NE(a, b);  // a fresh nonce every time
+  EXPECT_TRUE(TSecretStore::IsProtected(a));
+  EXPECT_EQ(a.find("пароль"), std::string::npos);
+  EXPECT_EQ(store.Unprotect(a), "пароль;=x");
+  EXPECT_EQ(store.Unprotect(b), "пароль;=x");
+  EXPECT_EQ(Mode(store.KeyFile()), 0600u);
+  EXPECT_EQ(Mode(dir.File("cfg")), 0700u);
+  // A changed character makes the value unreadable, never a wrong password.
+  std::string damaged = a;
+  damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
+  EXPECT_EQ(store.Unprotect(damaged), std::nullopt);
+  EXPECT_EQ(store.Unprotect(std::string(kProtectedMarker)), std::nullopt);
+}
+
+}  // namespace

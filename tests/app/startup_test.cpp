@@ -133,7 +133,7 @@ TEST_F(Startup, ExpertModeNoLoginAndNoSuite) {
 }
 
 TEST_F(Startup, SettingsReachTheControllerAndGatewaysStayOff) {
-  Settings("WithGates=1\r\nOkv2Protocol=1\r\nAbonent=17\r\nTimeOut=7\r\nBlockSize=64\r\nOkvPassword=313233\r\n"
+  Settings("WithGates=1\r\nTransactionCount=9\r\nOkv2Protocol=1\r\nAbonent=17\r\nTimeOut=7\r\nBlockSize=64\r\nOkvPassword=313233\r\n"
            "ComplexCommand=1\r\nOldTimeouts=1\r\n");
   EXPECT_EQ(Run(noSuite), 0);
   EXPECT_FALSE(context.AppConfig.WithGates);
@@ -142,6 +142,8 @@ TEST_F(Startup, SettingsReachTheControllerAndGatewaysStayOff) {
   EXPECT_EQ(c.DeviceId(), 17);
   EXPECT_EQ(c.TimeOut(), 7);
   EXPECT_EQ(c.BlockSize(), 64);
+  EXPECT_EQ(c.Transactions, 3);
+  EXPECT_EQ(context.AppConfig.TransactionCount, 9);
   EXPECT_EQ(c.ControllerPassword(), std::string("123\0\0\0\0", 7));
   EXPECT_TRUE(c.UseComplexCommand);
   EXPECT_FALSE(c.KeepLoadedImage);
