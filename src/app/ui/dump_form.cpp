@@ -98,6 +98,7 @@ int TDumpForm::TypeIndex() const {
 void TDumpForm::SetTypeIndex(int Index) { TypeButtons[std::clamp(Index, 0, 3)]->setChecked(true); }
 
 void TDumpForm::UpdateControls() {
+  if (!WholeCheck || !AddressEdit || !SizeEdit) return;
   const bool iram = TypeIndex() == 1;
   WholeCheck->setEnabled(!iram);
   AddressEdit->setEnabled(!iram && !WholeCheck->isChecked());
