@@ -2,6 +2,8 @@
 // controller, with the firmware feature tables and the runs of differing bytes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
 #include "controller/routes.h"
@@ -309,6 +311,28 @@ TEST(CheckedWrite, VerificationDifferenceFailsTheWrite) {
   EXPECT_TRUE(bench.progress.Paired());
 }
 
+TEST(CheckedWrite, AFailedReadBackIsTheCallersFailure) {
+  TWriteBench bench;
+  // Reads answer until the controller has been restarted.
+  auto restarted = std::make_shared<std::atomic<bool>>(false);
+  bench.sim.RegisterCommand(0x99, [restarted](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    *restarted = true;
+    return sim::TSimReply{0, {}, false};
+  });
+  bench.sim.RegisterCommand(0x07, [restarted](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+    if (*restarted) return sim::TSimReply{2, {}, false};
+    const uint32_t address = static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8;
+    const size_t count = static_cast<uint8_t>(r.Command[3]);
+    return sim::TSimReply{0, std::string(1, static_cast<char>(count)) + s.ReadMemory(sim::TSimMemory::Config, address, count), false};
+  });
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text.find("некорректные параметры команды"), 0u);
+  EXPECT_EQ(bench.ui.Shown[0].Flags, mb::Ok | mb::IconError);
+  EXPECT_TRUE(bench.suite.Journal.empty());
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
 TEST(CheckedWrite, MoreAdaptersThanTheEditionTakesAreRefusedByTheBuild) {
   TWriteBench bench;
   TOkv33042LKXEprom& e = *bench.device.Eprom();
@@ -445,6 +469,26 @@ TEST(PartialWrite, AfterAReadOnlyTheEditedBytesGoOut) {
   EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
   EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, kAttempt, kLoaded}));
   EXPECT_TRUE(bench.Requested(0x99));
+}
+
+TEST(ImageBuild, MoreAdaptersThanTheEditionTakesBuildNothingAndSaveNothing) {
+  apptest::TTempDir dir;
+  const std::string file = dir.File("scheme.map");
+  ASSERT_TRUE(WriteFileAtomic(file, "kept"));
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  while (e.TAdaptersEprom::AdapterCount() < kLKXMaxAdapters) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  std::string text;
+  device.BuildImage(text);
+  EXPECT_FALSE(text.empty());
+  e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  device.BuildImage(text);
+  EXPECT_TRUE(text.empty());
+  EXPECT_EQ(device.LastResult().Code, 1);
+  EXPECT_EQ(device.LastResult().Text, "Количество адаптеров больше 1023");
+  device.SaveImageToFile(file);
+  EXPECT_NE(device.LastResult().Code, 0);
+  EXPECT_EQ(apptest::Read(file), "kept");
 }
 
 }  // namespace
