@@ -23,6 +23,8 @@ class TDialForm1 : public QDialog {
 extern TDialForm1* DialForm1;
 
 struct TDialCommand {
+  TDialCommand(TAppContext& context, TModem& modem, TModemForm& statusForm, bool& modemConnected)
+      : Context(context), Modem(modem), StatusForm(statusForm), ModemConnected(modemConnected) {}
   TAppContext& Context;
   TModem& Modem;
   TModemForm& StatusForm;

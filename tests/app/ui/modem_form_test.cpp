@@ -1,0 +1,184 @@
+// The modem window and the dial command against a scripted Hayes modem on a
+// pseudo-terminal: the window cannot be closed, shows what the modem does,
+// the dial loop retries on request, the dialled number is remembered, and
+// hanging up in technological mode asks first.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/ui/dial_form.h"
+#include "app/ui/modem_form.h"
+#include "link/hayes_peer.h"
+#include "link/modem.h"
+#include "link/pty_pair.h"
+#include "link/serial_port.h"
+
+namespace {
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-modem-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+struct TModemOnLine {
+  TModemOnLine() {
+    port.Settings().SetPortName(pty.Path());
+    port.Settings().SetBaudRate(9600);
+    port.SetActive(true);
+    modem.SetPort(&port);
+    modem.Settings().UseDCD = false;
+    modem.Settings().DTRHangUpTime = 50;
+    context.SettingsFile = dir.File("tunedesk.ini");
+    context.AppConfig.PhoneNumbers = "111,222";
+  }
+  ~TModemOnLine() { modem.SetPort(nullptr); }
+
+  TTempDir dir;
+  PtyPair pty;
+  TPort port;
+  TModem modem;
+  HayesPeer peer{pty.Master()};
+  TAppContext context{dir.File("secret.key")};
+};
+
+QString Memo(const TModemForm& form) { return form.DescriptionMemo->toPlainText(); }
+
+}  // namespace
+
+class TModemFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void RefusesToClose() {
+    TModemForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Модем"));
+    QVERIFY(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(form.AbortButton->text(), QStringLiteral("Прервать"));
+    form.HideStatus();
+    QVERIFY(!form.isVisible());
+  }
+
+  void DialConnectsShowsAndRemembersTheNumber() {
+    TModemOnLine line;
+    line.peer.On("ATDP", "\r\nCONNECT 9600\r\n", 300);
+    QWidget mainWindow;
+    mainWindow.show();
+    TModemForm form;
+    bool connected = false;
+    bool disabledWhileDialling = false;
+    TDialCommand command{line.context, line.modem, form, connected};
+    int logins = 0;
+    command.ResetLogin = [&] { ++logins; };
+    command.AskNumber = [&](TDialForm1& dialog) {
+      // The list holds the settings' numbers; the first is selected.
+      [&] {
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Набор номера"));
+        QCOMPARE(dialog.NumberComboBox->count(), 2);
+        QCOMPARE(dialog.NumberComboBox->currentText(), QStringLiteral("111"));
+      }();
+      return QStringLiteral("5557777");
+    };
+    line.modem.ExternalWaitProc = nullptr;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (form.isVisible() && !mainWindow.isEnabled()) disabledWhileDialling = true;
+    });
+    probe.start(5);
+    ModemAction(command);
+    QApplication::processEvents();
+    QTRY_VERIFY(Memo(form).startsWith(QStringLiteral("Соединение установлено.")));
+    QVERIFY(connected);
+    QCOMPARE(logins, 1);
+    QVERIFY(disabledWhileDialling);
+    QVERIFY(mainWindow.isEnabled());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(Memo(form), QStringLiteral("Соединение установлено.\nНомер : 5557777\nСкорость : 9600 бод"));
+    QCOMPARE(line.modem.Settings().Number, std::string("5557777"));
+    QCOMPARE(line.context.AppConfig.PhoneNumbers, std::string("5557777,111,222"));
+    QVERIFY(line.peer.WaitReceived("ATDP5557777\r"));
+  }
+
+  void FailedDialRetriesUntilCancelled() {
+    TModemOnLine line;
+    line.peer.On("ATDP", "\r\nBUSY\r\n", 20);
+    TModemForm form;
+    bool connected = false;
+    TDialCommand command{line.context, line.modem, form, connected};
+    line.modem.Settings().Number = "222";
+    command.AskNumber = [](TDialForm1& dialog) { return dialog.NumberComboBox->currentText(); };
+    QStringList asked;
+    command.AskRetry = [&](const QString& text) {
+      asked << text;
+      return asked.size() < 2;
+    };
+    ModemAction(command);
+    QVERIFY(!connected);
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(asked[0].startsWith(QStringLiteral("Подключение невозможно: BUSY")));
+    QTRY_VERIFY(Memo(form).startsWith(QStringLiteral("Соединение не установлено !\nBUSY")));
+    // The modem's number was selected; dialled, it moves to the top.
+    QCOMPARE(line.context.AppConfig.PhoneNumbers, std::string("222,111"));
+    int dials = 0;
+    for (const std::string& l : line.peer.Lines())
+      if (l.rfind("ATDP222", 0) == 0) ++dials;
+    QCOMPARE(dials, 2);
+  }
+
+  void CancelledDialogDialsNothing() {
+    TModemOnLine line;
+    TModemForm form;
+    bool connected = false;
+    TDialCommand command{line.context, line.modem, form, connected};
+    command.AskNumber = [](TDialForm1&) { return QString(); };
+    ModemAction(command);
+    QVERIFY(!connected);
+    QTest::qWait(50);
+    QVERIFY(line.peer.Received().empty());
+  }
+
+  void HangUpInServiceModeAsksFirst() {
+    TModemOnLine line;
+    TModemForm form;
+    bool connected = true;
+    TDialCommand command{line.context, line.modem, form, connected};
+    command.InServiceMode = true;
+    bool stay = true;
+    command.ConfirmLeaveServiceMode = [&] { return !stay; };
+    ModemAction(command);
+    QVERIFY(connected);
+    stay = false;
+    ModemAction(command);
+    QVERIFY(!connected);
+  }
+
+  void TextsFollowTheModem() {
+    TModemForm form;
+    form.ShowText(QStringLiteral("Инициализация модема ...\rКоманда : ATZ"), false);
+    form.ShowText(QStringLiteral("\rИнициализация выполнена."), true);
+    QCOMPARE(Memo(form), QStringLiteral("Инициализация модема ...\nКоманда : ATZ\nИнициализация выполнена."));
+  }
+};
+
+QTEST_MAIN(TModemFormTest)
+#include "modem_form_test.moc"
