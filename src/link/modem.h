@@ -32,7 +32,6 @@ class TModemLink;
 
 using TModemEvent = std::function<void(TModem* AModem)>;
 using TModemCommandEvent = std::function<void(TModem* AModem, const std::string& aCommand)>;
-using TExternalWaitProc = std::function<void(TModem* AModem, int ATimeOut)>;
 
 // One pattern of a response category and the message shown when it matches.
 class TModemMessage {
@@ -185,6 +184,10 @@ std::string ModemActionName(int action);
 
 class TModem : public TPortLink {
  public:
+  // Nested so that it can live beside the transaction engine's wait procedure
+  // of the same name in one translation unit.
+  using TExternalWaitProc = std::function<void(TModem* AModem, int ATimeOut)>;
+
   TModem();
   ~TModem() override;
 
