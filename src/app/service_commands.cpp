@@ -134,8 +134,8 @@ std::string RestartAction(TAppContext& Context, TServiceModeState& State) {
   return kRestartStatusText;
 }
 
-bool ConfirmLeaveServiceMode(const TAppContext& Context, const TServiceModeState& State) {
-  if (!State.InServiceMode || !Context.ExpertMode) return true;
+bool ConfirmLeaveServiceMode(const TServiceModeState& State) {
+  if (!State.InServiceMode) return true;
   return Message("Регистратор с серийным номером " + std::to_string(State.ServiceModeSerial) +
                      " не переведен в рабочий режим.\r\nЗавершить работу с регистратором?",
                  kTitle, mb::YesNo | mb::IconWarning) == mb::IdYes;

@@ -67,9 +67,11 @@ bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState&
 void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State);
 // Returns the text for status panel 5; the window hides WorkModeLabel.
 std::string RestartAction(TAppContext& Context, TServiceModeState& State);
-// True when the program may close: not in technological mode, not in expert
-// mode, or the user agreed to leave the controller as it is.
-bool ConfirmLeaveServiceMode(const TAppContext& Context, const TServiceModeState& State);
+// True when the controller may be left as it is: it is not in technological
+// mode, or the user agreed. The window's close question asks this only in
+// expert mode (outside it the program asks whether to quit at all); the
+// modem's hang-up asks it whenever the controller is in technological mode.
+bool ConfirmLeaveServiceMode(const TServiceModeState& State);
 
 void TimeAction(TAppContext& Context, const TServiceWindows& Windows);
 void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows);

@@ -115,30 +115,26 @@ struct TServiceBench {
 // ------------------------------------------------------------ service mode
 
 TEST(ServiceMode, ConfirmLeaveServiceModePaths) {
-  apptest::TTempDir dir;
   apptest::TRecordingUi ui;
-  TAppContext context(dir.File("key"));
   struct TCase {
     const char* Name;
-    bool Expert;
     bool InService;
     int Answer;
-    bool Closes;
+    bool Leaves;
     bool Asked;
   };
   const TCase cases[] = {
-      {"not in technological mode", true, false, mb::IdNo, true, false},
-      {"outside expert mode the close question is elsewhere", false, true, mb::IdNo, true, false},
-      {"expert, answered yes", true, true, mb::IdYes, true, true},
-      {"expert, answered no", true, true, mb::IdNo, false, true},
+      {"not in technological mode", false, mb::IdNo, true, false},
+      {"answered yes", true, mb::IdYes, true, true},
+      {"answered no", true, mb::IdNo, false, true},
+      {"box closed otherwise", true, mb::IdCancel, false, true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     ui.Shown.clear();
     ui.Answer = c.Answer;
-    context.ExpertMode = c.Expert;
     TServiceModeState state{c.InService, 4660};
-    EXPECT_EQ(ConfirmLeaveServiceMode(context, state), c.Closes);
+    EXPECT_EQ(ConfirmLeaveServiceMode(state), c.Leaves);
     ASSERT_EQ(ui.Shown.size(), c.Asked ? 1u : 0u);
     if (c.Asked) {
       EXPECT_EQ(ui.Shown[0].Text,
@@ -146,6 +142,23 @@ TEST(ServiceMode, ConfirmLeaveServiceModePaths) {
       EXPECT_EQ(ui.Shown[0].Flags, mb::YesNo | mb::IconWarning);
     }
   }
+}
+
+// After the technological-mode command the close question asks; the work-mode
+// command takes it back.
+TEST(ServiceMode, LeavingAfterTechnologicalThenWorkMode) {
+  TServiceBench b;
+  b.ModeFollowsServiceMode();
+  TServiceModeState state;
+  ASSERT_TRUE(TehnoModeAction(b.context, b.journal, state));
+  b.ui.Shown.clear();
+  b.ui.Answer = mb::IdNo;
+  EXPECT_FALSE(ConfirmLeaveServiceMode(state));
+  EXPECT_EQ(b.ui.Shown.size(), 1u);
+  WorkModeAction(b.context, b.journal, state);
+  b.ui.Shown.clear();
+  EXPECT_TRUE(ConfirmLeaveServiceMode(state));
+  EXPECT_TRUE(b.ui.Shown.empty());
 }
 
 TEST(ServiceMode, TechnologicalModeThenWorkMode) {
