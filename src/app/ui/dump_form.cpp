@@ -82,7 +82,9 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   left->addStretch(1);
   layout->addLayout(left);
   HexView = new THexView(this);
+  HexView->setMinimumWidth(HexView->sizeHint().width());
   layout->addWidget(HexView, 1);
+  resize(sizeHint().width(), 420);
   RestoreSettings();
   UpdateControls();
 }

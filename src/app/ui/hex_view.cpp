@@ -31,7 +31,7 @@ int THexView::RowHeight() const { return fontMetrics().height(); }
 
 QSize THexView::sizeHint() const {
   const QFontMetrics fm = fontMetrics();
-  return {fm.horizontalAdvance(QLatin1Char('0')) * 78 + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
+  return {fm.horizontalAdvance(QLatin1Char('0')) * 79 + 8 + verticalScrollBar()->sizeHint().width() + 2 * frameWidth(),
           fm.height() * 16};
 }
 
@@ -39,7 +39,7 @@ void THexView::UpdateScrollBars() {
   const int visible = std::max(1, viewport()->height() / std::max(1, RowHeight()));
   verticalScrollBar()->setRange(0, std::max(0, RowCount() - visible));
   verticalScrollBar()->setPageStep(visible);
-  const int lineWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 78;
+  const int lineWidth = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 79 + 8;
   horizontalScrollBar()->setRange(0, std::max(0, lineWidth - viewport()->width()));
   horizontalScrollBar()->setPageStep(viewport()->width());
 }
@@ -57,7 +57,7 @@ void THexView::paintEvent(QPaintEvent*) {
   const int first = verticalScrollBar()->value();
   const int x0 = 4 - horizontalScrollBar()->value();
   const int hexX = x0 + charWidth * 10;
-  const int textX = hexX + charWidth * (16 * 3 + 2);
+  const int textX = hexX + charWidth * (16 * 3 + 3);
   const QColor offsetColour = palette().color(QPalette::Disabled, QPalette::Text);
   for (int row = first, y = 0; row < RowCount() && y < viewport()->height(); ++row, y += rowHeight) {
     const qsizetype start = static_cast<qsizetype>(row) * 16;

@@ -26,6 +26,7 @@ TServInfoForm::TServInfoForm(TAppContext& Context, QWidget* parent) : QDialog(pa
     ValueListEditor1->setItem(i, 1, new QTableWidgetItem());
   }
   ValueListEditor1->resizeColumnToContents(0);
+  ValueListEditor1->setColumnWidth(0, ValueListEditor1->columnWidth(0) + 12);
   ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
   ValueListEditor1->resizeRowsToContents();
   layout->addWidget(ValueListEditor1);
@@ -34,7 +35,9 @@ TServInfoForm::TServInfoForm(TAppContext& Context, QWidget* parent) : QDialog(pa
   connect(ReadButton, &QPushButton::clicked, this, [this] { ReadButtonClick(); });
   layout->addWidget(ReadButton, 0, Qt::AlignRight);
   const int rowsHeight = ValueListEditor1->verticalHeader()->length() + ValueListEditor1->horizontalHeader()->height();
-  resize(ValueListEditor1->columnWidth(0) + 260, rowsHeight + 70);
+  resize(ValueListEditor1->columnWidth(0) + 260,
+         rowsHeight + 2 * ValueListEditor1->frameWidth() + ReadButton->sizeHint().height() + 3 * layout->spacing() +
+             layout->contentsMargins().top() + layout->contentsMargins().bottom());
 }
 
 QString TServInfoForm::Value(int Row) const { return ValueListEditor1->item(Row, 1)->text(); }
