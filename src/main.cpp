@@ -1,23 +1,36 @@
 #include <QApplication>
-#include <QMainWindow>
 
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/startup.h"
+#include "app/suite_link.h"
+#include "app/ui/qt_startup_shell.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tunedesk");
+  QApplication::setApplicationVersion("1.0");
   // The core's questions and messages become message boxes, and windows stay
   // live while a transaction waits.
   TQtUserInterface userInterface;
   SetUserInterface(&userInterface);
   InstallTransactionPump();
 
-  QMainWindow window;
-  window.setWindowTitle("Tunedesk");
-  window.resize(800, 560);
-  window.show();
-  const int result = app.exec();
+  TStartupOptions options;
+  options.Executable = QCoreApplication::applicationFilePath().toStdString();
+  for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
+
+  TAppContext& context = AppContext();
+  TNoSuite suite;
+  int result = 0;
+  {
+    TQtStartupShell shell(context, suite);
+    result = RunProgram(context, shell, suite, options);
+  }
 
   RemoveTransactionPump();
   SetUserInterface(nullptr);

@@ -20,7 +20,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QTreeView>
+#include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -224,7 +224,7 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   setWindowTitle(caption.trimmed());
   setMinimumSize(550, 460);
   setMaximumSize(2000, 2000);
-  resize(760, 520);
+  resize(1000, 640);
   RestorePlacement();
 }
 
@@ -470,7 +470,7 @@ void TMainForm::CreateMenus() {
   AddItem(elmarisMenu_, QStringLiteral("SortSuiteAdaptersItem"), QStringLiteral("Сортировать адаптеры"), false);
   elmarisMenu_->menuAction()->setVisible(false);
 
-  // The maker's site is a setting of the deployment; without one the item does nothing and stays off.
+  // The maker's site is a setting of the deployment (key MakerSite); without one the menu is not offered.
   QMenu* web = bar->addMenu(QStringLiteral("Ивра в сети"));
   web->menuAction()->setObjectName(QStringLiteral("WebItem"));
   items_[QStringLiteral("WebItem")] = web->menuAction();
@@ -484,7 +484,7 @@ void TMainForm::CreateMenus() {
       }
     }
   }
-  web->menuAction()->setEnabled(!web->actions().isEmpty());
+  web->menuAction()->setVisible(!web->actions().isEmpty());
 
   QMenu* help = bar->addMenu(QStringLiteral("?"));
   QAction* helpItem = AddItem(help, QStringLiteral("HelpItem"), QStringLiteral("Справка"), false);
@@ -513,6 +513,13 @@ void TMainForm::CreateToolBar() {
   toolBar_->addWidget(spacer);
   toolBar_->addAction(Action("PrintAction"));
   toolBar_->addAction(Action("ExitAction"));
+}
+
+int TMainForm::DefaultColumnWidth(int Column) const {
+  // The designed widths suit a font about 4 pixels a character wide; a larger
+  // desktop font widens them alike, so that "Модем 12" still fits.
+  const double scale = std::max(1.0, fontMetrics().averageCharWidth() / 4.0);
+  return static_cast<int>(kDefaultWidths[static_cast<size_t>(Column)] * scale + 0.5);
 }
 
 void TMainForm::CreateCentral() {
@@ -560,22 +567,24 @@ void TMainForm::CreateCentral() {
   outer->addLayout(row);
 
   adListModel_ = new TAdapterListModel(this);
-  adListView_ = new QTreeView(central);
+  adListView_ = new QTableView(central);
   adListView_->setObjectName(QStringLiteral("AdListView"));
   adListView_->setModel(adListModel_);
-  adListView_->setRootIsDecorated(false);
-  adListView_->setUniformRowHeights(true);
+  adListView_->setShowGrid(true);
+  adListView_->setWordWrap(false);
+  adListView_->verticalHeader()->hide();
+  adListView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  adListView_->horizontalHeader()->setHighlightSections(false);
+  adListView_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   adListView_->setSelectionBehavior(QAbstractItemView::SelectRows);
   adListView_->setSelectionMode(QAbstractItemView::SingleSelection);
   adListView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  adListView_->setAlternatingRowColors(true);
-  adListView_->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); }"));
-  adListView_->header()->setSectionsClickable(true);
-  adListView_->header()->setStretchLastSection(true);
-  adListView_->header()->setSortIndicatorShown(true);
-  for (int c = 0; c < kAdapterListColumns; ++c) adListView_->setColumnWidth(c, kDefaultWidths[static_cast<size_t>(c)]);
-  connect(adListView_->header(), &QHeaderView::sectionClicked, this, &TMainForm::ListColumnClick);
-  connect(adListView_, &QTreeView::doubleClicked, Action("AdaptersFormAction"), &QAction::trigger);
+  adListView_->horizontalHeader()->setSectionsClickable(true);
+  adListView_->horizontalHeader()->setStretchLastSection(true);
+  adListView_->horizontalHeader()->setSortIndicatorShown(true);
+  for (int c = 0; c < kAdapterListColumns; ++c) adListView_->setColumnWidth(c, DefaultColumnWidth(c));
+  connect(adListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainForm::ListColumnClick);
+  connect(adListView_, &QTableView::doubleClicked, Action("AdaptersFormAction"), &QAction::trigger);
   adListView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(adListView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QMenu menu(this);
@@ -592,7 +601,7 @@ void TMainForm::CreateCentral() {
     QAction* chosen = menu.exec(adListView_->viewport()->mapToGlobal(pos));
     if (chosen == list || chosen == table) {
       reportView_ = chosen == table;
-      adListView_->setHeaderHidden(!reportView_);
+      adListView_->horizontalHeader()->setVisible(reportView_);
       for (int c = 1; c < kAdapterListColumns; ++c) adListView_->setColumnHidden(c, !reportView_);
     }
   });
@@ -651,7 +660,7 @@ void TMainForm::HooksChanged() {
   mark(Action("WriteAction"), static_cast<bool>(WriteCommand));
   mark(Action("PortAction"), static_cast<bool>(EditPortSettings));
   mark(MenuItem("ConfigItem"), static_cast<bool>(EditProgramSettings));
-  UpdatePortActions();
+  EnablePortActions();
 }
 
 void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) {
@@ -702,6 +711,11 @@ void TMainForm::OnPortOpenClose() {
 }
 
 void TMainForm::UpdatePortActions() {
+  EnablePortActions();
+  context_.AppConfig.PortActive = commPort_->Active();
+}
+
+void TMainForm::EnablePortActions() {
   const bool active = commPort_->Active();
   for (const char* name : {"ReadVerAction", "CurrValuesAction", "ReadAction", "WriteAction", "TimeAction",
                            "ModemAction", "StartTestAction", "SoftUpdateAction", "ReadPAAS", "WritePAAS"}) {
@@ -715,7 +729,6 @@ void TMainForm::UpdatePortActions() {
     QAction* item = MenuItem(QString::fromLatin1(name));
     item->setEnabled(active && (item->menu() != nullptr || item->property("built").toBool()));
   }
-  context_.AppConfig.PortActive = active;
   UpdateImageIndicators();
 }
 
@@ -767,7 +780,7 @@ void TMainForm::FillAdapterList() {
   }
   adListModel_->SetRows(std::move(rows));
   adListModel_->Sort(SortColumn, SortAscending);
-  adListView_->header()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  adListView_->horizontalHeader()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
   if (adListModel_->rowCount() > 0) adListView_->setCurrentIndex(adListModel_->index(0, 0));
   QAction* values = Action("CurrValuesAction");
   values->setEnabled(adListModel_->rowCount() > 0 && commPort_->Active() && values->property("built").toBool());
@@ -781,7 +794,7 @@ void TMainForm::ListColumnClick(int Column) {
     SortAscending = true;
   }
   adListModel_->Sort(SortColumn, SortAscending);
-  adListView_->header()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+  adListView_->horizontalHeader()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void TMainForm::RefreshBaseMenus() {
@@ -1065,7 +1078,7 @@ void TMainForm::RestorePlacement() {
   SaveDialogFileName = Q(ini.ReadString(kSection, "SaveDialog1.FileName"));
   if (!SaveDialogFileName.isEmpty()) NoteFolder(SaveDialogFileName);
   reportView_ = ini.ReadInteger(kSection, "AdListView.ViewStyle", 1) != 0;
-  adListView_->setHeaderHidden(!reportView_);
+  adListView_->horizontalHeader()->setVisible(reportView_);
   for (int c = 1; c < kAdapterListColumns; ++c) adListView_->setColumnHidden(c, !reportView_);
   SortColumn = static_cast<int>(std::clamp<long long>(ini.ReadInteger(kSection, "SortType", 1), 0, kAdapterListColumns - 1));
   SortAscending = ini.ReadBool(kSection, "SortDir", true);

@@ -23,7 +23,7 @@ class QLabel;
 class QMenu;
 class QStatusBar;
 class QToolBar;
-class QTreeView;
+class QTableView;
 class QFrame;
 class TAppContext;
 struct TConfig;
@@ -132,7 +132,9 @@ class TMainForm : public QMainWindow {
 
   // The action of that name (nullptr when there is none).
   QAction* Action(const QString& Name) const;
-  QTreeView* AdListView() const { return adListView_; }
+  QTableView* AdListView() const { return adListView_; }
+  // A column's width before the settings file says otherwise.
+  int DefaultColumnWidth(int Column) const;
   TAdapterListModel* AdListModel() const { return adListModel_; }
   QLabel* StatusPanel(int I) const { return statusPanels_[static_cast<size_t>(I)]; }
   QLabel* ElmarisNameLabel() const { return elmarisNameLabel_; }
@@ -184,6 +186,8 @@ class TMainForm : public QMainWindow {
   void AfterImageChanged();
   bool AnalyseForSave();
   void OnPortOpenClose();
+  // The port's commands follow the port, without noting its state in the settings.
+  void EnablePortActions();
   TTestResultsForm& SelfTestForm();
 
   TAppContext& context_;
@@ -205,7 +209,7 @@ class TMainForm : public QMainWindow {
   QLabel* senderLabel_ = nullptr;
   QLabel* pasLabel_ = nullptr;
   QLabel* crcLabel_ = nullptr;
-  QTreeView* adListView_ = nullptr;
+  QTableView* adListView_ = nullptr;
   TAdapterListModel* adListModel_ = nullptr;
   std::array<QLabel*, 6> statusPanels_{};
   QMenu* elmarisMenu_ = nullptr;

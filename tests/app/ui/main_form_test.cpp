@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTreeView>
+#include <QTableView>
 #include <QtTest>
 
 #include <stdlib.h>
@@ -313,8 +313,8 @@ class MainFormTest : public QObject {
       form->ListColumnClick(3);
       QVERIFY(!form->SortAscending);
       QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
-      form->AdListView()->setColumnWidth(0, 150);
-      form->AdListView()->setColumnWidth(4, 300);
+      const int widths[] = {150, 36, 43, 41, 300};
+      for (int c = 0; c < 5; ++c) form->AdListView()->setColumnWidth(c, widths[c]);
       form->SavePlacement();
     }
     IniDocument ini;
@@ -330,7 +330,8 @@ class MainFormTest : public QObject {
     QCOMPARE(form->SortColumn, 3);
     QVERIFY(!form->SortAscending);
     QCOMPARE(form->AdListView()->columnWidth(0), 100);
-    QCOMPARE(form->AdListView()->columnWidth(1), 36);
+    QCOMPARE(form->AdListView()->columnWidth(1), form->DefaultColumnWidth(1));
+    QVERIFY(form->DefaultColumnWidth(1) >= 36);
     FillImage(form->Okv33042LKX());
     form->FillAdapterList();
     QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
