@@ -64,9 +64,17 @@ void ModemAction(TDialCommand& C) {
   C.Modem.ExternalWaitProc = [](TModem*, int) { QApplication::processEvents(QEventLoop::AllEvents, 50); };
   C.StatusForm.ShowStatus();
   for (;;) {
-    if (C.Modem.Dial() == mcConnected) {
+    const int category = C.Modem.Dial();
+    if (category == mcConnected) {
       C.ModemConnected = true;
       break;
+    }
+    // The cause of a failed call arrives after the answer the window was told
+    // of: the window shows the whole reply once the dial is over.
+    QCoreApplication::sendPostedEvents(&C.StatusForm);
+    if (category == mcNoConnection) {
+      const auto text = ModemCommandText(category, maDial, C.Modem.Settings().Number, 0, C.Modem.ModemReceivedData());
+      if (text) C.StatusForm.ShowText(QString::fromStdString(text->Text), text->Append);
     }
     const QString text = QString::fromStdString(DialFailureText(C.Modem.ModemReceivedData()));
     const bool retry = C.AskRetry ? C.AskRetry(text)

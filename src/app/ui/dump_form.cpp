@@ -22,6 +22,8 @@
 #include "controller/editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
+TDumpForm* DumpForm = nullptr;
+
 namespace {
 
 constexpr const char* kSection = "DumpForm";
@@ -89,7 +91,16 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   UpdateControls();
 }
 
-TDumpForm::~TDumpForm() = default;
+TDumpForm::~TDumpForm() {
+  if (DumpForm == this) DumpForm = nullptr;
+}
+
+void ShowDumpForm(TAppContext& Context, QWidget* Parent) {
+  if (!DumpForm) DumpForm = new TDumpForm(Context, Parent);
+  DumpForm->show();
+  DumpForm->raise();
+  DumpForm->activateWindow();
+}
 
 int TDumpForm::TypeIndex() const {
   for (int i = 0; i < 4; ++i)

@@ -47,3 +47,7 @@ class TDumpForm : public QDialog {
   void StoreSettings();
   TAppContext& context_;
 };
+
+// The one memory window: created on first use and shown modeless.
+extern TDumpForm* DumpForm;
+void ShowDumpForm(TAppContext& Context, QWidget* Parent);

@@ -40,6 +40,15 @@ TServInfoForm::TServInfoForm(TAppContext& Context, QWidget* parent) : QDialog(pa
              layout->contentsMargins().top() + layout->contentsMargins().bottom());
 }
 
+TServInfoForm::~TServInfoForm() {
+  if (ServInfoForm == this) ServInfoForm = nullptr;
+}
+
+void ShowServInfoForm(TAppContext& Context, QWidget* Parent) {
+  if (!ServInfoForm) ServInfoForm = new TServInfoForm(Context, Parent);
+  ServInfoForm->exec();
+}
+
 QString TServInfoForm::Value(int Row) const { return ValueListEditor1->item(Row, 1)->text(); }
 
 void TServInfoForm::ReadButtonClick() {

@@ -11,6 +11,7 @@ class TServInfoForm : public QDialog {
 
  public:
   explicit TServInfoForm(TAppContext& Context, QWidget* parent = nullptr);
+  ~TServInfoForm() override;
   void ReadButtonClick();
   QString Value(int Row) const;
 
@@ -23,3 +24,5 @@ class TServInfoForm : public QDialog {
 
 // The one service information window (created on first use).
 extern TServInfoForm* ServInfoForm;
+// Creates the window on first use and shows it modally.
+void ShowServInfoForm(TAppContext& Context, QWidget* Parent);

@@ -122,6 +122,7 @@ class TModemFormTest : public QObject {
   void FailedDialRetriesUntilCancelled() {
     TModemOnLine line;
     line.peer.On("ATDP", "\r\nBUSY\r\n", 20);
+    line.peer.On("AT+CEER", "\r\n+CEER: 17\r\n\r\nOK\r\n");
     TModemForm form;
     bool connected = false;
     TDialCommand command{line.context, line.modem, form, connected};
@@ -137,6 +138,9 @@ class TModemFormTest : public QObject {
     QCOMPARE(asked.size(), 2);
     QVERIFY(asked[0].startsWith(QStringLiteral("Подключение невозможно: BUSY")));
     QTRY_VERIFY(Memo(form).startsWith(QStringLiteral("Соединение не установлено !\nBUSY")));
+    // The window ends with the whole reply, the decoded cause included.
+    QVERIFY(Memo(form).contains(QStringLiteral("17")));
+    QVERIFY(asked[1].contains(QStringLiteral("17")));
     // The modem's number was selected; dialled, it moves to the top.
     QCOMPARE(line.context.AppConfig.PhoneNumbers, std::string("222,111"));
     int dials = 0;
