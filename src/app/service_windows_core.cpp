@@ -8,6 +8,7 @@
 #include "common/hex_text.h"
 #include "controller/date_time.h"
 #include "controller/editions/okv33042_lk.h"
+#include "link/modem.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ const std::array<TDumpKind, kDumpTypeCount> kDumpKinds = {{
     {"Flash", kMemFlash, 7, 7936, "Чтение Flash"},
     {"EPROM", kMemEprom, 5, 0x4700, "Чтение EPROM"},
 }};
-
-// The modem driver's actions and answer categories (link/modem.h, whose wait
-// hook type clashes with the controller engine's, so it is not included here).
-constexpr int maDial = 0, maInit = 1, maHangUp = 2, maAbort = 3;
-constexpr int mcConnected = 0, mcOk = 1, mcNoConnection = 2, mcTimeOut = 5, mcPortNotOpen = 6;
 
 std::string Baud(int rate) { return std::to_string(rate); }
 

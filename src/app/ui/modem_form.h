@@ -35,8 +35,7 @@ class TModemForm : public QDialog {
   QLabel* Image1 = nullptr;
   QPlainTextEdit* DescriptionMemo = nullptr;
   QPushButton* AbortButton = nullptr;
-  // The modem header is kept out of this one: its wait hook type clashes with
-  // the controller engine's in files that see both.
+  // Held by pointer, so this header needs only the modem's name.
   std::unique_ptr<TModemLink> ModemLink;
 
  signals:
