@@ -1117,4 +1117,5 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   SavePlacement();
   MainWindowClosing(context_);
   event->accept();
+  emit Closed();
 }

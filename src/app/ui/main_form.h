@@ -167,6 +167,8 @@ class TMainForm : public QMainWindow {
 
  signals:
   void PortStateChanged();
+  // The window has closed: the program's message loop ends.
+  void Closed();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
 
 #include "app/apply_config.h"
 #include "app/config_read.h"
@@ -97,8 +96,8 @@ void TQtStartupShell::UpdatePortActions() { mainForm_->UpdatePortActions(); }
 void TQtStartupShell::OpenTerminal() {}
 
 void TQtStartupShell::RunMessageLoop() {
+  // The loop ends with the main window, whatever tool windows are still open.
   QEventLoop loop;
-  QPointer<TMainForm> form(mainForm_.get());
-  QObject::connect(qApp, &QApplication::lastWindowClosed, &loop, &QEventLoop::quit);
-  if (form != nullptr && form->isVisible()) loop.exec();
+  QObject::connect(mainForm_.get(), &TMainForm::Closed, &loop, &QEventLoop::quit);
+  if (mainForm_->isVisible()) loop.exec();
 }

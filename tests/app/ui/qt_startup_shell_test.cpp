@@ -1,0 +1,280 @@
+// The whole program through its start-up with the real windows, against the
+// simulated LKX controller on a loopback socket: read a configuration, write
+// it back, save it as a project, start again and open it; and the access
+// dialog that ends the program when cancelled or after four wrong passwords.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/config.h"
+#include "app/secret_store.h"
+#include "common/ini_document.h"
+#include "app/startup.h"
+#include "app/suite_link.h"
+#include "app/ui/access_form.h"
+#include "app/ui/main_form.h"
+#include "app/ui/qt_startup_shell.h"
+#include "app/ui/set_scheme_form.h"
+#include "common/file_io.h"
+#include "controller/editions/okv33042_lkx.h"
+#include "controller/user_interface.h"
+#include "link/socket_port.h"
+#include "sim/okv_simulator.h"
+#include "sim/sim_lk_service.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    Shown.push_back(caption + ": " + text);
+    if ((flags & 0xF) == mb::YesNo || (flags & 0xF) == mb::YesNoCancel) return mb::IdYes;
+    return mb::IdOk;
+  }
+  std::vector<std::string> Shown;
+};
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-shell-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return Path + "/" + name; }
+  std::string Path;
+};
+
+// Thirty adapters, as a plant's controller might hold them.
+std::string PlantImage() {
+  TOkv33042LKX device;
+  device.Eprom()->SerialNumber = 0x1234;
+  device.Eprom()->NetAddress = 1;
+  const int codes[] = {1, 5, 12, 20, 33};
+  for (int i = 0; i < 30; ++i) {
+    auto adapter = CreateAdapterOfType(codes[i % 5], device.Eprom());
+    adapter->Channel = static_cast<uint8_t>(i % 2 == 0 ? 7 : 0);
+    adapter->GatewayAddress = i % 6 == 0 ? 1 + i / 6 : 0;
+    adapter->Speed = static_cast<uint8_t>(i % 9);
+    adapter->SetAddress(static_cast<uint32_t>(i + 1));
+    device.Eprom()->Adapters.push_back(std::move(adapter));
+  }
+  std::string text;
+  device.BuildImage(text);
+  std::string bytes;
+  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+QStringList Rows(const TMainForm& Form) {
+  QStringList rows;
+  for (const TAdapterRow& row : Form.AdListModel()->Rows()) {
+    QStringList texts;
+    for (const QString& t : row.Texts) texts << t;
+    rows << texts.join(QLatin1Char('|'));
+  }
+  return rows;
+}
+
+// Answers every modal window that comes up while the program runs: the write
+// confirmation with "Записать", anything else by closing it.
+class TModalAnswerer : public QObject {
+ public:
+  TModalAnswerer() {
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal == nullptr || !modal->isVisible()) return;
+      Seen << QString::fromLatin1(modal->metaObject()->className());
+      if (auto* confirm = qobject_cast<TSetSchemeForm*>(modal))
+        confirm->OKButton->click();
+      else if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    });
+    timer_.start();
+  }
+  QStringList Seen;
+
+ private:
+  QTimer timer_;
+};
+
+}  // namespace
+
+class QtStartupShellTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<TRecordingUi> ui_;
+
+  TStartupOptions Options(std::vector<std::string> Arguments) const {
+    TStartupOptions options;
+    options.Executable = dir_->File("tunedesk");
+    options.SettingsFile = dir_->File("tunedesk.ini");
+    options.Arguments = std::move(Arguments);
+    return options;
+  }
+  // Runs the program; Script runs once the message loop is up.
+  int Run(TAppContext& Context, TQtStartupShell& Shell, const std::vector<std::string>& Arguments,
+          const std::function<void()>& Script) {
+    TNoSuite suite;
+    QTimer::singleShot(0, Script);
+    return RunProgram(Context, Shell, suite, Options(Arguments));
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TTempDir>();
+    ui_ = std::make_unique<TRecordingUi>();
+    SetPasswordHashLimits(MinimalHashLimits());
+  }
+  void cleanup() {
+    SetPasswordHashLimits(InteractiveHashLimits());
+    ui_.reset();
+    dir_.reset();
+  }
+
+  void readWriteSaveAndReopenProject() {
+    sim::TOkvSimulator sim;
+    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
+    lkx.Service->Version = "23.05X";
+    lkx.Service->Drivers = {1, 5, 12, 20, 33};
+    {
+      const TOkv33042LKXEprom image;  // the memory sizes an image holds unless told otherwise
+      lkx.Service->RamKB = image.RamSizeKB;
+      lkx.Service->EpromKB = image.EpromSizeKB;
+      lkx.Service->FlashKB = image.FlashSizeKB;
+    }
+    sim.WriteMemory(sim::TSimMemory::Config, 0, PlantImage());
+    // The controller's own serial number and address, where the program identifies it.
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    const int port = sim.StartTcp();
+    {
+      IniDocument ini;
+      ini.WriteString("Config", "PortType", "1");
+      ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(port));
+      ini.WriteString("Config", "PortActive", "1");
+      ini.WriteString("Config", "TimeOut", "2");
+      QVERIFY(ini.Save(dir_->File("tunedesk.ini")).ok);
+    }
+    const std::string project = dir_->File("plant.mpx");
+    QStringList readRows;
+    bool portOpen = false;
+    size_t writes = 0;
+    {
+      TAppContext context(dir_->File("key"));
+      TNoSuite suite;
+      TQtStartupShell shell(context, suite);
+      TModalAnswerer answerer;
+      const int result = Run(context, shell, {"okvexpert", "nologin"}, [&] {
+        TMainForm* form = shell.MainForm();
+        portOpen = form->CommPort().Active();
+        form->Action("ReadAction")->trigger();
+        readRows = Rows(*form);
+        form->Action("WriteAction")->trigger();
+        writes = lkx.LKX->ConfigWrites.size();
+        form->AskFileName = [&](const QString&, const QString&, const QString&, bool) {
+          return QString::fromStdString(project);
+        };
+        form->SaveProjectItemClick();
+        form->close();
+      });
+      QCOMPARE(result, 0);
+      QVERIFY(portOpen);
+      QVERIFY2(readRows.size() == 30, qPrintable(QString::number(readRows.size()) + " rows; " +
+                                                 QString::fromStdString(ui_->Shown.empty() ? "" : ui_->Shown.back())));
+      std::string shown;
+      for (const std::string& line : ui_->Shown) shown += line + "\n";
+      QVERIFY2(writes > 0, qPrintable(QString::fromStdString(shown) + answerer.Seen.join(QLatin1Char(','))));
+      QVERIFY(!answerer.Seen.contains(QStringLiteral("TEPROMErrorForm")));
+      // Written, restarted and verified without a complaint; the confirmation was asked.
+      QVERIFY2(std::none_of(ui_->Shown.begin(), ui_->Shown.end(),
+                            [](const std::string& line) { return line.rfind("Ошибка", 0) == 0; }),
+               qPrintable(QString::fromStdString(shown)));
+      QVERIFY(answerer.Seen.contains(QStringLiteral("TSetSchemeForm")));
+    }
+    QVERIFY(std::filesystem::exists(project));
+
+    // A fresh start opens the project and shows the same list.
+    QStringList reopened;
+    {
+      TAppContext context(dir_->File("key"));
+      TNoSuite suite;
+      TQtStartupShell shell(context, suite);
+      Run(context, shell, {"okvexpert", "nologin"}, [&] {
+        TMainForm* form = shell.MainForm();
+        form->AskFileName = [&](const QString&, const QString&, const QString&, bool) {
+          return QString::fromStdString(project);
+        };
+        form->OpenProjectItemClick();
+        reopened = Rows(*form);
+        form->close();
+      });
+    }
+    QCOMPARE(reopened, readRows);
+  }
+
+  void cancelledAccessEndsTheProgram() {
+    TAppContext context(dir_->File("key"));
+    TNoSuite suite;
+    TQtStartupShell shell(context, suite);
+    bool sawAccess = false;
+    QTimer closer;
+    closer.setInterval(20);
+    connect(&closer, &QTimer::timeout, [&] {
+      if (auto* access = qobject_cast<TAccessForm*>(QApplication::activeModalWidget())) {
+        sawAccess = true;
+        access->CancelButton->click();
+      }
+    });
+    closer.start();
+    QCOMPARE(RunProgram(context, shell, suite, Options({"nologin"})), 0);
+    QVERIFY(sawAccess);
+    QVERIFY(!shell.MainForm()->isVisible());
+  }
+
+  void fourWrongPasswordsEndTheProgram() {
+    TAppContext context(dir_->File("key"));
+    TNoSuite suite;
+    TQtStartupShell shell(context, suite);
+    int tries = 0;
+    QTimer typist;
+    typist.setInterval(20);
+    connect(&typist, &QTimer::timeout, [&] {
+      if (auto* access = qobject_cast<TAccessForm*>(QApplication::activeModalWidget())) {
+        access->PasswordEdit->setText(QStringLiteral("не тот"));
+        ++tries;
+        access->OkButton->click();
+      }
+    });
+    typist.start();
+    QCOMPARE(RunProgram(context, shell, suite, Options({"nologin"})), 0);
+    QCOMPARE(tries, kMaxWrongAccessEntries);
+    QCOMPARE(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string("Ошибка: Неверный пароль !")), 4);
+    QVERIFY(!shell.MainForm()->isVisible());
+  }
+};
+
+QTEST_MAIN(QtStartupShellTest)
+#include "qt_startup_shell_test.moc"
