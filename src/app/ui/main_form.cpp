@@ -33,6 +33,9 @@
 #include "app/connect_controller.h"
 #include "app/database_description.h"
 #include "app/project_file.h"
+#include "app/base_service.h"
+#include "app/ui/arch_base_lim_form.h"
+#include "app/ui/make_record_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
 #include "controller/editions/okv33042_lkx.h"
@@ -1050,6 +1053,18 @@ void TMainForm::StandardTestItemClick() {
   TTestResultsForm& form = SelfTestForm();
   form.PrepareTest();
   form.exec();
+}
+
+void TMainForm::RegenerateActionExecute() { RegenerateController(context_); }
+
+void TMainForm::MakeNewRecordActionExecute() {
+  if (makeRecordForm_ == nullptr) makeRecordForm_ = new TMakeRecordForm(context_, this);
+  makeRecordForm_->Execute();
+}
+
+void TMainForm::SetArchBaseLimitExecute() {
+  if (archBaseLimForm_ == nullptr) archBaseLimForm_ = new TArchBaseLimForm(context_, this);
+  archBaseLimForm_->Execute();
 }
 
 void TMainForm::ShortHelpActionExecute() {

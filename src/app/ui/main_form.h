@@ -32,6 +32,8 @@ class TOkv33042LKX;
 class TOkv33042SeriesAdapter;
 class TSocketPort;
 class TTestResultsForm;
+class TMakeRecordForm;
+class TArchBaseLimForm;
 
 inline constexpr int kAdapterListColumns = 6;
 
@@ -120,6 +122,9 @@ class TMainForm : public QMainWindow {
   void ShortHelpActionExecute();
   void StartTestActionExecute();
   void StandardTestItemClick();
+  void RegenerateActionExecute();
+  void MakeNewRecordActionExecute();
+  void SetArchBaseLimitExecute();
   void MakeDBDescrActionExecute();
   void PortItemClick(const QString& Name);
   void PortActiveItemClick();
@@ -222,5 +227,8 @@ class TMainForm : public QMainWindow {
   QMenu* archiveCheckMenu_ = nullptr;
   bool reportView_ = true;
   QString lastFolder_;
-  TTestResultsForm* testResultsForm_ = nullptr;  // made on first use, kept
+  // Made on first use and kept.
+  TTestResultsForm* testResultsForm_ = nullptr;
+  TMakeRecordForm* makeRecordForm_ = nullptr;
+  TArchBaseLimForm* archBaseLimForm_ = nullptr;
 };
