@@ -333,6 +333,10 @@ void TMainForm::CreateActions() {
   on("SaveAction", &TMainForm::SaveActionExecute);
   on("ShortHelpAction", &TMainForm::ShortHelpActionExecute);
   on("MakeDBDescrAction", &TMainForm::MakeDBDescrActionExecute);
+  on("StartTestAction", &TMainForm::StartTestActionExecute);
+  on("RegenerateAction", &TMainForm::RegenerateActionExecute);
+  on("MakeNewRecordAction", &TMainForm::MakeNewRecordActionExecute);
+  on("SetArchBaseLimit", &TMainForm::SetArchBaseLimitExecute);
   connect(Action("ExitAction"), &QAction::triggered, this, [this] { close(); });
   Action("ExitAction")->setEnabled(true);
   connect(Action("ReadAction"), &QAction::triggered, this, &TMainForm::ReadActionExecute);
@@ -898,7 +902,8 @@ void TMainForm::PortItemClick(const QString& Name) {
 
 void TMainForm::PortActiveItemClick() {
   commPort_->SetActive(!commPort_->Active());
-  if (!commPort_->Active() && context_.AppConfig.PortActive == false) OnPortOpenClose();
+  // A port that would not open sends no notice: the window is brought up to date here too.
+  OnPortOpenClose();
 }
 
 void TMainForm::FramingItemClick() {

@@ -25,6 +25,7 @@
 #include "controller/editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
+#include "sim/okv_simulator.h"
 
 namespace {
 
@@ -337,6 +338,24 @@ class MainFormTest : public QObject {
     QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
   }
 
+  void portOpenedFromTheStatusBarEnablesCommands() {
+    sim::TOkvSimulator sim;
+    auto form = NewForm();
+    form->HooksChanged();
+    form->CommPort().Settings().SetPortName(sim.StartPty());
+    form->UpdatePortActions();
+    QVERIFY(!form->Action("ReadVerAction")->isEnabled());
+    form->PortActiveItemClick();
+    QTRY_VERIFY(form->Action("ReadVerAction")->isEnabled());
+    QVERIFY(form->Action("StartTestAction")->isEnabled());
+    QVERIFY(context_->AppConfig.PortActive);
+    QCOMPARE(form->StatusPanel(0)->text(), QString::fromStdString(form->CommPort().Settings().PortName()));
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!form->Action("ReadVerAction")->isEnabled());
+    QVERIFY(!context_->AppConfig.PortActive);
+    QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+  }
+
   void actionsAndShortcuts() {
     auto form = NewForm();
     QCOMPARE(form->Action("ReadAction")->text(), QStringLiteral("Чтение из регистратора"));
@@ -349,12 +368,24 @@ class MainFormTest : public QObject {
     QVERIFY(!form->Action("AdaptersFormAction")->isEnabled());
     QVERIFY(!form->Action("TimeAction")->isEnabled());
     QVERIFY(form->Action("LoadAction")->isEnabled());
+    QVERIFY(form->Action("SetArchBaseLimit")->isEnabled());
+    QVERIFY(form->Action("RegenerateAction")->isEnabled());
     // Expert-only commands are hidden outside expert mode.
     form->Prepare(false, false);
     QVERIFY(!form->Action("SoftUpdateAction")->isVisible());
+    QVERIFY(!form->Action("MakeNewRecordAction")->isVisible());
+    QVERIFY(!form->Action("MakeNewRecordAction")->isEnabled());
     QVERIFY(!form->MenuItem("ElmarisItem")->isVisible());
     QVERIFY(form->ElmarisNameLabel()->text().isEmpty());
     QCOMPARE(form->MenuItem("ViewBase1")->text().left(2), QStringLiteral("1 "));
+    QVERIFY(!form->Okv33042LKX().KeepLoadedImage);
+    // Expert mode brings the service commands out.
+    context_->ExpertMode = true;
+    form->Prepare(false, false);
+    QVERIFY(form->Action("MakeNewRecordAction")->isVisible());
+    QVERIFY(form->Action("MakeNewRecordAction")->isEnabled());
+    QVERIFY(form->MenuItem("TehnoModeItem")->isVisible());
+    QVERIFY(form->Okv33042LKX().KeepLoadedImage);
     form->hide();
   }
 };
