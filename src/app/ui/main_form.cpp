@@ -34,7 +34,11 @@
 #include "app/database_description.h"
 #include "app/project_file.h"
 #include "app/base_service.h"
+#include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
+#include "app/ui/drivers_form.h"
+#include "app/ui/dump_form.h"
+#include "app/ui/serv_info_form.h"
 #include "app/ui/make_record_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
@@ -337,6 +341,7 @@ void TMainForm::CreateActions() {
   on("RegenerateAction", &TMainForm::RegenerateActionExecute);
   on("MakeNewRecordAction", &TMainForm::MakeNewRecordActionExecute);
   on("SetArchBaseLimit", &TMainForm::SetArchBaseLimitExecute);
+  on("MemAction", &TMainForm::MemActionExecute);
   connect(Action("ExitAction"), &QAction::triggered, this, [this] { close(); });
   Action("ExitAction")->setEnabled(true);
   connect(Action("ReadAction"), &QAction::triggered, this, &TMainForm::ReadActionExecute);
@@ -417,7 +422,9 @@ void TMainForm::CreateMenus() {
   items_[QStringLiteral("ClearRAMItem")] = clearMenu_->menuAction();
   AddItem(clearMenu_, QStringLiteral("ClearAllItem"), QStringLiteral("Все"), false);
   for (int n = 1; n <= 8; ++n) AddItem(clearMenu_, QStringLiteral("ClearBase%1").arg(n), QString::number(n), false);
-  AddItem(service, QStringLiteral("DriversItem"), QStringLiteral("Драйверы"), false);
+  QAction* drivers = AddItem(service, QStringLiteral("DriversItem"), QStringLiteral("Драйверы"), false);
+  drivers->setProperty("built", true);
+  connect(drivers, &QAction::triggered, this, [this] { DriversCommand(context_, this); });
   QAction* tehno = service->addAction(a("TehnoModeAction")->text());
   tehno->setObjectName(QStringLiteral("TehnoModeItem"));
   items_[tehno->objectName()] = tehno;
@@ -428,7 +435,8 @@ void TMainForm::CreateMenus() {
   connect(work, &QAction::triggered, a("WorkModeAction"), &QAction::trigger);
   tehno->setEnabled(false);
   work->setEnabled(false);
-  AddItem(service, QStringLiteral("ServiceInfoItem"), QStringLiteral("Служебная информация"), false);
+  connect(AddItem(service, QStringLiteral("ServiceInfoItem"), QStringLiteral("Служебная информация"), true),
+          &QAction::triggered, this, [this] { ShowServInfoForm(context_, this); });
   QMenu* pas = service->addMenu(QStringLiteral("ПАС"));
   pas->addAction(a("ReadPAAS"));
   pas->addAction(a("WritePAAS"));
@@ -497,7 +505,11 @@ void TMainForm::CreateMenus() {
   QAction* helpItem = AddItem(help, QStringLiteral("HelpItem"), QStringLiteral("Справка"), false);
   helpItem->setVisible(false);
   help->addAction(a("ShortHelpAction"));
-  AddItem(help, QStringLiteral("AboutItem"), QStringLiteral("О программе"), false);
+  connect(AddItem(help, QStringLiteral("AboutItem"), QStringLiteral("О программе"), true), &QAction::triggered, this,
+          [this] {
+            TAboutForm about(this);
+            about.exec();
+          });
 
   // Actions bound to no menu item keep their keys through the window.
   for (const char* name : {"RestartAction", "StartTestAction", "WriteAVRAction", "RegenerateAction",
@@ -1059,6 +1071,8 @@ void TMainForm::StandardTestItemClick() {
   form.PrepareTest();
   form.exec();
 }
+
+void TMainForm::MemActionExecute() { ShowDumpForm(context_, this); }
 
 void TMainForm::RegenerateActionExecute() { RegenerateController(context_); }
 

@@ -123,6 +123,7 @@ class TMainForm : public QMainWindow {
   void StartTestActionExecute();
   void StandardTestItemClick();
   void RegenerateActionExecute();
+  void MemActionExecute();
   void MakeNewRecordActionExecute();
   void SetArchBaseLimitExecute();
   void MakeDBDescrActionExecute();

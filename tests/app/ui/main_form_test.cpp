@@ -348,11 +348,14 @@ class MainFormTest : public QObject {
     form->PortActiveItemClick();
     QTRY_VERIFY(form->Action("ReadVerAction")->isEnabled());
     QVERIFY(form->Action("StartTestAction")->isEnabled());
+    QVERIFY(form->MenuItem("DriversItem")->isEnabled());
+    QVERIFY(!form->MenuItem("PasswordMenuItem")->isEnabled());  // its dialog is not there yet
     QVERIFY(context_->AppConfig.PortActive);
     QCOMPARE(form->StatusPanel(0)->text(), QString::fromStdString(form->CommPort().Settings().PortName()));
     form->PortActiveItemClick();
     QTRY_VERIFY(!form->Action("ReadVerAction")->isEnabled());
     QVERIFY(!context_->AppConfig.PortActive);
+    QVERIFY(!form->MenuItem("DriversItem")->isEnabled());
     QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
   }
 
