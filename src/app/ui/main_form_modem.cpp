@@ -1,5 +1,4 @@
-// The main window's modem lives in its own file: the modem's header and the
-// controller's both name a wait-procedure type, so they cannot meet in one unit.
+// The main window's modem and its designed strings, kept apart from the window.
 #include <QCoreApplication>
 
 #include "app/ui/main_form_modem.h"
