@@ -58,6 +58,10 @@ int main(int argc, char** argv) {
   std::string linkPrompt = "password: ";
   std::string linkPassword;
   sim::TSimLKXController lkx;
+  std::string versionText;
+  int serial = -1;
+  int address = -1;
+  bool imageLoaded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -76,10 +80,15 @@ int main(int argc, char** argv) {
       else if (arg == "--relay-greeting") simulator.SetRelayGreeting(value());
       else if (arg == "--link-password") linkPassword = value();
       else if (arg == "--link-prompt") linkPrompt = value();
-      else if (arg == "--address") simulator.SetAddress(static_cast<uint8_t>(number()));
-      else if (arg == "--serial") simulator.SetSerialNumber(static_cast<uint16_t>(number()));
+      else if (arg == "--address") {
+        address = number();
+        simulator.SetAddress(static_cast<uint8_t>(address));
+      } else if (arg == "--serial") {
+        serial = number();
+        simulator.SetSerialNumber(static_cast<uint16_t>(serial));
+      }
       else if (arg == "--password") simulator.SetPassword(value());
-      else if (arg == "--version") simulator.SetVersionText(value());
+      else if (arg == "--version") versionText = value();
       else if (arg == "--baud") faults.BaudRate = number();
       else if (arg == "--silent") faults.Silent = true;
       else if (arg == "--split") faults.SplitBytes = true;
@@ -99,6 +108,7 @@ int main(int argc, char** argv) {
         }
         const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         simulator.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+        imageLoaded = true;
       } else {
         return Usage();
       }
@@ -106,6 +116,24 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  if (lkx.Service) {
+    // A controller the program accepts as it is: a supported version, every
+    // driver installed, memory sizes of the edition, and its serial number and
+    // address in RAM where the identification reads them.
+    std::lock_guard lock(lkx.Service->Mutex);
+    if (versionText.empty()) versionText = "24.16X";
+    lkx.Service->Version = versionText;
+    lkx.Service->Drivers.clear();
+    for (int code = 1; code <= 262; ++code) lkx.Service->Drivers.push_back(code);
+    lkx.Service->EpromKB = 64;
+    const uint16_t serialNumber = serial < 0 ? 0x1234 : static_cast<uint16_t>(serial);
+    const uint8_t netAddress = address < 0 ? 1 : static_cast<uint8_t>(address);
+    const std::string id{static_cast<char>(serialNumber & 0xFF), static_cast<char>(serialNumber >> 8),
+                         static_cast<char>(netAddress)};
+    simulator.WriteMemory(sim::TSimMemory::Ram, 0x500, id);
+    if (!imageLoaded) simulator.WriteMemory(sim::TSimMemory::Config, 0, id);
+  }
+  if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);
   if ((tcpPort >= 0) + (udpPort >= 0) + (relayPort >= 0) > 1 || (relayPort >= 0) != (relayId >= 0)) return Usage();
   simulator.SetLinkGreeting(linkPrompt, linkPassword);
