@@ -287,6 +287,7 @@ void TSocketPort::StopSocketReader(int firstWaitMs, const char* what) {
 }
 
 void TSocketPort::ReadLoop() {
+  readerThreadId_ = std::this_thread::get_id();
   readerStep_ = 1;
   // Best effort: raising the priority needs privileges the program rarely has.
   if (Priority() == TThreadPriority::tpHigher) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -5);
@@ -372,6 +373,16 @@ void TSocketPort::Send(const std::string& data) {
   }
   auto usable = [&] { return client_ && !netClosing_ && netHandle_ != -1 && client_->Connected(); };
   if (!usable()) return;
+  // Open returns while the reader still answers the device's password prompt.
+  // A request sent before that exchange is over would reach the device in
+  // place of the password, so the first sends wait for it (bounded: the reader
+  // gives up on a silent device after its own greeting wait).
+  if (!Password.empty() && readerStep_ < 5 && std::this_thread::get_id() != readerThreadId_) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(3 * kGreetingWaitMs);
+    while (readerStep_ < 5 && usable() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!usable()) return;
+  }
   WaitLinePause();
   if (!usable() || data.empty()) return;
   size_t sent = 0;

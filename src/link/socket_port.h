@@ -74,6 +74,7 @@ class TSocketPort : public TPort {
   std::atomic<bool> serialMode_{false};
   int proxyId_ = 0;
   std::atomic<int> readerStep_{0};
+  std::atomic<std::thread::id> readerThreadId_{};
   std::atomic<int> netHandle_{-1};
   std::atomic<bool> netClosing_{false};
   std::string lastErrorText_;

@@ -162,6 +162,22 @@ TEST(SimSocket, PasswordPromptAnsweredBeforeTheFirstRequest) {
   }
 }
 
+TEST(SimSocket, FirstRequestRightAfterOpenWaitsForThePasswordExchange) {
+  sim::TOkvSimulator sim;
+  sim.SetLinkGreeting("Password: ", "kx-2291");
+  const int port = sim.StartTcp();
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    TSocketBench b;
+    b.port.Password = "kx-2291";
+    ASSERT_NE(b.Open(Loopback(port)), -1) << b.port.LastErrorText();
+    // No waiting for the reader here: the program sends its first request at once.
+    ExpectWorkingExchange(sim, b, "at once");
+  }
+  EXPECT_EQ(sim.LinkPasswordsAccepted(), 5);
+  EXPECT_EQ(sim.LinkPasswordsRefused(), 0);
+}
+
 TEST(SimSocket, WrongPasswordClosesTheChannelAndNoRequestGetsThrough) {
   sim::TOkvSimulator sim;
   sim.SetLinkGreeting("Password: ", "kx-2291");
