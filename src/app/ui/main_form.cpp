@@ -34,6 +34,14 @@
 #include "app/database_description.h"
 #include "app/project_file.h"
 #include "app/base_service.h"
+#include "app/config_read.h"
+#include "app/config_write.h"
+#include "app/fragment_import.h"
+#include "app/suite_link.h"
+#include "app/ui/dial_form.h"
+#include "app/ui/modem_form.h"
+#include "app/ui/navigator_form.h"
+#include "app/ui/service_dialogs.h"
 #include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
 #include "app/ui/drivers_form.h"
@@ -218,6 +226,9 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
     QMetaObject::invokeMethod(this, [this, t] { statusPanels_[5]->setText(t); }, Qt::QueuedConnection);
   };
   deviceLink_.SetDevice(okv_.get());
+  ServiceWindows = MakeServiceWindows(this);
+  // The modem window is made with the program and kept.
+  if (ModemForm == nullptr) ModemForm = new TModemForm(this);
 
   CreateActions();
   CreateMenus();
@@ -236,6 +247,7 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+  transparentQuery_.reset();
   deviceLink_.SetDevice(nullptr);
   portLink_.SetPort(nullptr);
   okv_->SetPort(nullptr);
@@ -342,6 +354,16 @@ void TMainForm::CreateActions() {
   on("MakeNewRecordAction", &TMainForm::MakeNewRecordActionExecute);
   on("SetArchBaseLimit", &TMainForm::SetArchBaseLimitExecute);
   on("MemAction", &TMainForm::MemActionExecute);
+  on("TehnoModeAction", &TMainForm::TehnoModeActionExecute);
+  on("WorkModeAction", &TMainForm::WorkModeActionExecute);
+  on("RestartAction", &TMainForm::RestartActionExecute);
+  on("ReadPAAS", &TMainForm::ReadPAASExecute);
+  on("WritePAAS", &TMainForm::WritePAASExecute);
+  on("MakeSendingAction", &TMainForm::MakeSendingActionExecute);
+  on("MakeModemInitAction", &TMainForm::MakeModemInitActionExecute);
+  on("TestWatchDogAction", &TMainForm::TestWatchDogActionExecute);
+  on("ModemAction", &TMainForm::ModemActionExecute);
+  on("NavigAction", &TMainForm::NavigActionExecute);
   connect(Action("ExitAction"), &QAction::triggered, this, [this] { close(); });
   Action("ExitAction")->setEnabled(true);
   connect(Action("ReadAction"), &QAction::triggered, this, &TMainForm::ReadActionExecute);
@@ -375,7 +397,8 @@ void TMainForm::CreateMenus() {
   conf->addAction(a("PLC2ImportAction"));
   conf->addAction(a("ImportLKAction"));
   AddItem(conf, QStringLiteral("WMBusImportItem"), QStringLiteral("Импорт конфигурации Apator WMBUS"), false);
-  AddItem(conf, QStringLiteral("ImportFragmentItem"), QStringLiteral("Импорт описаний адаптеров и маршрутов"), false);
+  connect(AddItem(conf, QStringLiteral("ImportFragmentItem"), QStringLiteral("Импорт описаний адаптеров и маршрутов"), true),
+          &QAction::triggered, this, &TMainForm::ImportFragmentItemClick);
   connect(AddItem(conf, QStringLiteral("OpenProjectItem"), QStringLiteral("Открыть проект"), true), &QAction::triggered, this,
           &TMainForm::OpenProjectItemClick);
   connect(AddItem(conf, QStringLiteral("SaveProjectItem"), QStringLiteral("Сохранить проект"), true), &QAction::triggered, this,
@@ -416,12 +439,19 @@ void TMainForm::CreateMenus() {
   items_[QStringLiteral("OkvConfigItem")] = setup->menuAction();
   setup->addAction(a("TimeAction"));
   AddItem(setup, QStringLiteral("SummerWinterYearItem"), QStringLiteral("Летнее/Зимнее время"), false);
-  AddItem(setup, QStringLiteral("PasswordMenuItem"), QStringLiteral("Пароли"), false);
+  QAction* passwords = AddItem(setup, QStringLiteral("PasswordMenuItem"), QStringLiteral("Пароли"), false);
+  passwords->setProperty("built", true);
+  connect(passwords, &QAction::triggered, this, &TMainForm::PasswordMenuItemClick);
   QMenu* service = reg->addMenu(QStringLiteral("Сервис"));
   clearMenu_ = service->addMenu(QStringLiteral("Обнуление баз данных"));
   items_[QStringLiteral("ClearRAMItem")] = clearMenu_->menuAction();
-  AddItem(clearMenu_, QStringLiteral("ClearAllItem"), QStringLiteral("Все"), false);
-  for (int n = 1; n <= 8; ++n) AddItem(clearMenu_, QStringLiteral("ClearBase%1").arg(n), QString::number(n), false);
+  connect(AddItem(clearMenu_, QStringLiteral("ClearAllItem"), QStringLiteral("Все"), true), &QAction::triggered, this,
+          [this] { ClearItemClick(0); });
+  for (int n = 1; n <= 8; ++n) {
+    QAction* item = AddItem(clearMenu_, QStringLiteral("ClearBase%1").arg(n), QString::number(n), false);
+    item->setProperty("built", true);
+    connect(item, &QAction::triggered, this, [this, n] { ClearItemClick(n); });
+  }
   QAction* drivers = AddItem(service, QStringLiteral("DriversItem"), QStringLiteral("Драйверы"), false);
   drivers->setProperty("built", true);
   connect(drivers, &QAction::triggered, this, [this] { DriversCommand(context_, this); });
@@ -446,15 +476,22 @@ void TMainForm::CreateMenus() {
   service->addAction(a("MakeModemInitAction"));
   senderRecMenu_ = service->addMenu(QStringLiteral("Установка номера отправленной записи"));
   items_[QStringLiteral("SetSenderRecNumItems")] = senderRecMenu_->menuAction();
-  for (int n = 1; n <= 8; ++n) AddItem(senderRecMenu_, QStringLiteral("SenderRecBase%1").arg(n), QStringLiteral("База %1").arg(n), false);
+  for (int n = 1; n <= 8; ++n) {
+    QAction* item = AddItem(senderRecMenu_, QStringLiteral("SenderRecBase%1").arg(n), QStringLiteral("База %1").arg(n), false);
+    item->setProperty("built", true);
+    connect(item, &QAction::triggered, this, [this, n] { SenderRecItemClick(n); });
+  }
   service->addAction(a("MakeDBDescrAction"));
   service->addAction(a("SetArchBaseLimit"));
   selectiveMenu_ = service->addMenu(QStringLiteral("Инициализация выборочного сбора данных по архивной базе"));
   for (int n = 1; n <= 8; ++n) AddItem(selectiveMenu_, QStringLiteral("SelectiveBase%1").arg(n), QString::number(n), false);
   AddItem(service, QStringLiteral("TransparentOnItem"), QStringLiteral("Перевод в прозрачный режим"), false);
-  AddItem(service, QStringLiteral("TransparentOffItem"), QStringLiteral("Выход из прозрачного режима"), false);
-  AddItem(service, QStringLiteral("TransparentStateItem"), QStringLiteral("Состояние прозрачного режима"), false);
-  AddItem(service, QStringLiteral("ChannelStateItem"), QStringLiteral("Чтение состояния каналов"), false);
+  connect(AddItem(service, QStringLiteral("TransparentOffItem"), QStringLiteral("Выход из прозрачного режима"), true),
+          &QAction::triggered, this, &TMainForm::TransparentOffItemClick);
+  connect(AddItem(service, QStringLiteral("TransparentStateItem"), QStringLiteral("Состояние прозрачного режима"), true),
+          &QAction::triggered, this, &TMainForm::TransparentStateItemClick);
+  connect(AddItem(service, QStringLiteral("ChannelStateItem"), QStringLiteral("Чтение состояния каналов"), true),
+          &QAction::triggered, this, &TMainForm::ChannelStateItemClick);
   QMenu* test = reg->addMenu(QStringLiteral("Тест"));
   QAction* standard = AddItem(test, QStringLiteral("StandardTestItem"), QStringLiteral("Стандартный"), true);
   standard->setShortcut(QKeySequence(Qt::Key_F5));
@@ -467,7 +504,9 @@ void TMainForm::CreateMenus() {
   for (int n = 1; n <= 8; ++n) AddItem(archiveCheckMenu_, QStringLiteral("CheckBase%1").arg(n), QString::number(n), false);
   test->addAction(a("RegStateAction"));
   AddItem(test, QStringLiteral("EchoOnItem"), QStringLiteral("Включение эхо-режима"), false)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
-  AddItem(test, QStringLiteral("EchoOffItem"), QStringLiteral("Выключение эхо-режима"), false)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+H")));
+  QAction* echoOff = AddItem(test, QStringLiteral("EchoOffItem"), QStringLiteral("Выключение эхо-режима"), true);
+  echoOff->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+H")));
+  connect(echoOff, &QAction::triggered, this, &TMainForm::EchoOffItemClick);
 
   QMenu* extra = bar->addMenu(QStringLiteral("Дополнительно"));
   extra->addAction(a("TermAction"));
@@ -711,6 +750,8 @@ void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) 
   }
   MenuItem("WorkModeItem")->setVisible(expert);
   MenuItem("TehnoModeItem")->setVisible(expert);
+  MenuItem("WorkModeItem")->setEnabled(Action("WorkModeAction")->isEnabled());
+  MenuItem("TehnoModeItem")->setEnabled(Action("TehnoModeAction")->isEnabled());
   MenuItem("SetSenderRecNumItems")->setVisible(expert);
   Action("ExtCfgAction")->setVisible(expert);
   MenuItem("ExtCfgItem")->setVisible(expert);
@@ -831,7 +872,8 @@ void TMainForm::RefreshBaseMenus() {
     set(QStringLiteral("ViewBase%1").arg(n), type != 0);
     set(QStringLiteral("SenderRecBase%1").arg(n), type != 0 && type != 4);
     set(QStringLiteral("SelectiveBase%1").arg(n), type == 4);
-    set(QStringLiteral("ClearBase%1").arg(n), type != 0 && type != 3);
+    // Clearing an archive base asks which adapters, in a dialog of the base editors.
+    set(QStringLiteral("ClearBase%1").arg(n), type != 0 && type != 3 && type != kBaseArchive);
   }
 }
 
@@ -1144,7 +1186,7 @@ void TMainForm::SavePlacement() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!ConfirmExit(context_, InServiceMode, nullptr)) {
+  if (!ConfirmExit(context_, InServiceMode, [this] { return ConfirmLeaveServiceMode(); })) {
     event->ignore();
     return;
   }
@@ -1152,4 +1194,144 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   MainWindowClosing(context_);
   event->accept();
   emit Closed();
+}
+
+// ------------------------------------------------------------------ service commands
+
+TSuiteLink& TMainForm::SuiteLink() {
+  static TNoSuite none;
+  return Suite != nullptr ? *Suite : none;
+}
+
+TServiceModeState TMainForm::ServiceState() const { return TServiceModeState{InServiceMode, ServiceModeSerial}; }
+
+void TMainForm::TakeServiceState(const TServiceModeState& State) {
+  InServiceMode = State.InServiceMode;
+  ServiceModeSerial = State.ServiceModeSerial;
+}
+
+void TMainForm::TehnoModeActionExecute() {
+  TServiceModeState state = ServiceState();
+  const bool entered = ::TehnoModeAction(context_, SuiteLink(), state);
+  TakeServiceState(state);
+  if (entered) workModeLabel_->setVisible(true);
+}
+
+void TMainForm::WorkModeActionExecute() {
+  TServiceModeState state = ServiceState();
+  ::WorkModeAction(context_, SuiteLink(), state);
+  TakeServiceState(state);
+  RefreshDeviceInfo();
+}
+
+void TMainForm::RestartActionExecute() {
+  TServiceModeState state = ServiceState();
+  const std::string text = ::RestartAction(context_, state);
+  TakeServiceState(state);
+  statusPanels_[5]->setText(Q(text));
+  workModeLabel_->setVisible(false);
+}
+
+bool TMainForm::ConfirmLeaveServiceMode() { return ::ConfirmLeaveServiceMode(ServiceState()); }
+
+void TMainForm::ReadPAASExecute() {
+  ::ReadPAAS(context_, ServiceWindows);
+  UpdateImageIndicators();
+}
+
+void TMainForm::WritePAASExecute() {
+  ::WritePAAS(context_, ServiceWindows);
+  UpdateImageIndicators();
+}
+
+void TMainForm::PasswordMenuItemClick() { ::PasswordsAction(context_, ServiceWindows); }
+
+void TMainForm::MakeSendingActionExecute() { StartTaskAction(context_, kSenderTask); }
+
+void TMainForm::MakeModemInitActionExecute() { StartTaskAction(context_, kModemInitTask); }
+
+void TMainForm::SenderRecItemClick(int N) { SenderRecordAction(context_, ServiceWindows, N); }
+
+void TMainForm::TestWatchDogActionExecute() { ::TestWatchDogAction(context_); }
+
+void TMainForm::EchoOffItemClick() { statusPanels_[5]->setText(Q(::EchoOffItemClick(context_))); }
+
+void TMainForm::TransparentOffItemClick() { ::TransparentOffItemClick(context_); }
+
+void TMainForm::TransparentStateItemClick() {
+  // A new query replaces one still waiting for its answer.
+  transparentQuery_ = std::make_unique<TTransparentStateQuery>();
+  QPointer<TMainForm> self(this);
+  transparentQuery_->Start(commPort_.get(), [self](const std::string& Data) {
+    const QString text = Q(Data);
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, text] {
+          if (self.isNull()) return;
+          UserInterface().MessageBox(S(text), "", mb::Ok);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void TMainForm::ChannelStateItemClick() { ReadChannelStatesAction(context_); }
+
+void TMainForm::ImportFragmentItemClick() {
+  ImportFragmentAction(context_, ServiceWindows);
+  RefreshDeviceInfo();
+  RefreshBaseMenus();
+}
+
+namespace {
+
+// The base menus' windows: the archive adapter choice comes with the base
+// editors; until then it counts as cancelled (its items stay off).
+class TMainFormBaseUi : public TBaseCommandsUi {
+ public:
+  void Beep() override { QApplication::beep(); }
+  TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::Cancelled; }
+  bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
+};
+
+}  // namespace
+
+void TMainForm::ClearItemClick(int Item) {
+  TMainFormBaseUi ui;
+  ClearDatabases(context_, Item, ui);
+}
+
+void TMainForm::ModemActionExecute() {
+  QAction* button = Action("ModemAction");
+  if (ModemForm == nullptr) ModemForm = new TModemForm(this);
+  TDialCommand command(context_, *modem_, *ModemForm, ModemConnected);
+  command.InServiceMode = InServiceMode;
+  command.ShiftHeld = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+  command.Parent = this;
+  command.ResetLogin = [this] { okv_->SetLoginState(0); };
+  command.ConfirmLeaveServiceMode = [this] { return ConfirmLeaveServiceMode(); };
+  ::ModemAction(command);
+  button->setChecked(ModemConnected);
+}
+
+void TMainForm::NavigActionExecute() {
+  TNavigatorForm navigator(context_, this);
+  TNavigatorActions& a = navigator.Actions;
+  a.EditPortSettings = [this] { return EditPortSettings ? EditPortSettings() : false; };
+  a.ConnectController = [this] { return ConnectController(context_, true); };
+  a.ReadControllerConfiguration = [this] { return static_cast<int>(::ReadControllerConfiguration(context_)); };
+  a.ReadClock = [this] {
+    (void)okv_->ReadClock();
+    return okv_->LastResult().Code == 0;
+  };
+  a.AskYesNo = [](const std::string& Text, const std::string& Caption) {
+    return UserInterface().MessageBox(Text, Caption, mb::YesNo | mb::IconWarning) == mb::IdYes;
+  };
+  a.WriteConfigurationChecked = [this] { return static_cast<int>(::WriteConfigurationChecked(context_, SuiteLink(), true)); };
+  a.ClearBasesRam = [this] { return ::ClearBasesRam(context_, okv_->Eprom()->SerialNumber); };
+  a.RunSelfTest = [this] { StartTestActionExecute(); };
+  // The scheme chooser and editor, the database and controller parameter
+  // dialogs, the clock window and the report come with their own windows.
+  navigator.exec();
+  RefreshDeviceInfo();
+  RefreshBaseMenus();
 }

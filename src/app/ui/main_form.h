@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/service_commands.h"
 #include "app/ui/main_form_modem.h"
 #include "controller/device.h"
 #include "link/port.h"
@@ -34,6 +35,7 @@ class TSocketPort;
 class TTestResultsForm;
 class TMakeRecordForm;
 class TArchBaseLimForm;
+class TSuiteLink;
 
 inline constexpr int kAdapterListColumns = 6;
 
@@ -133,6 +135,28 @@ class TMainForm : public QMainWindow {
   void CommonAddressItemClick();
   void SpeedItemClick(int Rate);
   void ListColumnClick(int Column);
+  // The controller's service commands.
+  void TehnoModeActionExecute();
+  void WorkModeActionExecute();
+  void RestartActionExecute();
+  // True when the controller may be left as it is (not in technological mode,
+  // or the user agreed).
+  bool ConfirmLeaveServiceMode();
+  void ReadPAASExecute();
+  void WritePAASExecute();
+  void PasswordMenuItemClick();
+  void MakeSendingActionExecute();
+  void MakeModemInitActionExecute();
+  void SenderRecItemClick(int N);
+  void TestWatchDogActionExecute();
+  void EchoOffItemClick();
+  void TransparentOffItemClick();
+  void TransparentStateItemClick();
+  void ChannelStateItemClick();
+  void ImportFragmentItemClick();
+  void ClearItemClick(int Item);
+  void ModemActionExecute();
+  void NavigActionExecute();
   // The status bar's popup, as it is built when it opens.
   QMenu* BuildPortPopupMenu();
 
@@ -148,6 +172,7 @@ class TMainForm : public QMainWindow {
   QLabel* SerialLabel() const { return serialLabel_; }
   QLabel* NetLabel() const { return netLabel_; }
   QLabel* CRCLabel() const { return crcLabel_; }
+  QLabel* WorkModeLabel() const { return workModeLabel_; }
   // A menu item by its object name (items without an action of the list).
   QAction* MenuItem(const QString& Name) const;
 
@@ -165,6 +190,10 @@ class TMainForm : public QMainWindow {
   std::function<void()> ReadCommand;
   std::function<void()> WriteCommand;
   std::function<bool(bool Place)> AnalyseImage;
+  // The suite whose journal notes the controller's mode changes (none when unset).
+  TSuiteLink* Suite = nullptr;
+  // The windows the service commands open; made with the window, tests replace them.
+  TServiceWindows ServiceWindows;
   // After the hooks above are set: the commands they carry become available.
   void HooksChanged();
   // The file last saved or loaded as an image (SaveDialog1's file name).
@@ -197,6 +226,9 @@ class TMainForm : public QMainWindow {
   // The port's commands follow the port, without noting its state in the settings.
   void EnablePortActions();
   TTestResultsForm& SelfTestForm();
+  TSuiteLink& SuiteLink();
+  TServiceModeState ServiceState() const;
+  void TakeServiceState(const TServiceModeState& State);
 
   TAppContext& context_;
   std::unique_ptr<TSocketPort> commPort_;
@@ -232,4 +264,5 @@ class TMainForm : public QMainWindow {
   TTestResultsForm* testResultsForm_ = nullptr;
   TMakeRecordForm* makeRecordForm_ = nullptr;
   TArchBaseLimForm* archBaseLimForm_ = nullptr;
+  std::unique_ptr<TTransparentStateQuery> transparentQuery_;
 };

@@ -349,7 +349,7 @@ class MainFormTest : public QObject {
     QTRY_VERIFY(form->Action("ReadVerAction")->isEnabled());
     QVERIFY(form->Action("StartTestAction")->isEnabled());
     QVERIFY(form->MenuItem("DriversItem")->isEnabled());
-    QVERIFY(!form->MenuItem("PasswordMenuItem")->isEnabled());  // its dialog is not there yet
+    QVERIFY(form->MenuItem("PasswordMenuItem")->isEnabled());
     QVERIFY(context_->AppConfig.PortActive);
     QCOMPARE(form->StatusPanel(0)->text(), QString::fromStdString(form->CommPort().Settings().PortName()));
     form->PortActiveItemClick();
