@@ -1229,6 +1229,9 @@ void TMainForm::RestartActionExecute() {
   const std::string text = ::RestartAction(context_, state);
   TakeServiceState(state);
   statusPanels_[5]->setText(Q(text));
+  // The mode read on entering is no longer the controller's: a later refresh
+  // of the panel must not bring the label back.
+  okv_->WorkMode = 0;
   workModeLabel_->setVisible(false);
 }
 

@@ -171,6 +171,8 @@ class MainFormServiceTest : public QObject {
     QVERIFY(!form->WorkModeLabel()->isVisible());
     QCOMPARE(form->StatusPanel(5)->text(), QStringLiteral("Регистратор выведен из технологического режима"));
     QVERIFY(!sim_->ServiceMode());
+    form->RefreshDeviceInfo();
+    QVERIFY(!form->WorkModeLabel()->isVisible());
     ui_->Shown.clear();
     QVERIFY(form->close());
     QCOMPARE(closed.count(), 1);
