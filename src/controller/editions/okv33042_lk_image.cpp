@@ -22,55 +22,23 @@
 
 namespace {
 
+// Field table indices of this edition only; the shared ones are in image_text.
 enum LKField {
-  kSerialNumber = 0,
-  kNetAddress = 1,
-  kRamPage = 2,
-  kEpromPage = 3,
-  kFlashPage = 4,
-  kBasesUsed = 5,
   kGateway = 6,
-  kChannel1 = 7,
-  kChannel2 = 8,
   kAdapterCount = 9,
-  kHeaderChecksum = 10,
   kPollTime = 11,
-  kRecordType = 12,
-  kRecordNetAddr = 13,
-  kRecordChannel = 14,
-  kRecordSpeed = 15,
-  kRecordTimeout = 16,
-  kRecordRetries = 17,
   kRecordSettings = 18,
   kRecordGroupMask = 19,
   kRecordMask = 20,
-  kListChecksum = 21,
   kPassword = 22,
   kTransitions = 23,
-  kHeaderBcd = 24,
-  kDescType = 25,
-  kDescMemory = 26,
-  kDescStart = 27,
-  kDescDates = 28,
-  kDescRecordLength = 29,
-  kDescMaxRecords = 30,
-  kDescBuffer = 31,
-  kDescPeriodCode = 32,
-  kDescPeriodUnit = 33,
-  kDescMaxAdapters = 34,
-  kDescMask = 35,
   kDescChecksum = 36,
-  kBaseAreaChecksum = 37,
-  kWatchdog = 38,
-  kDailyRestart = 39,
-  kTechLevel = 40,
 };
 
 constexpr int kHeaderEnd = 255;
 constexpr int kDescriptorArea = 256;
 constexpr int kDescriptorSize = 48;
 constexpr int kBaseAreaEnd = 686;    // last byte under the checksum at 687
-constexpr int kRecordSize = 32;
 constexpr int kPollRanges = 239;
 constexpr int kProgramKind = 640;
 constexpr int kSenderHeader = 656;
@@ -80,10 +48,7 @@ constexpr int kPasswordOffset = 688;
 constexpr int kPasswordLength = 7;
 constexpr int kChannel3 = 703;
 constexpr int kModemFlags = 704;
-constexpr int kInitAddress = 710;
-constexpr int kInitLength = 712;
-constexpr int kInlineInitText = 712;
-constexpr int kInlineInitRoom = 48;  // up to byte 759
+constexpr int kInitDelimiter = 709;
 constexpr int kAsduAddress = 760;
 constexpr int kAsduLength = 762;
 constexpr int kBlockTableAddress = 763;
@@ -94,34 +59,21 @@ const char kHeaderChecksumError[] = "Неверная контрольная с�
 const char kListChecksumError[] = "Неверная контрольная сумма списка приборов";
 const char kBaseAreaChecksumError[] = "Неверная контрольная сумма описателей баз";
 const char kDescriptorChecksumError[] = "Неверная контрольная сумма описателя базы №";
-const char kModemInitChecksumError[] = "Неверная контрольная сумма описателя инициализации модема";
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
 
 using namespace image_text;
 
 
-// The modem-init area named by words 710 and 712; false when there is none
-// or it is damaged (then reported).
-bool ParseModemInitArea(TOkv33042LK& device, TOkv33042LKEprom& e, std::string_view text) {
-  const int address = WordAt(text, kInitAddress);
-  const int length = WordAt(text, kInitLength);
-  if (address < kLKAdapterListAddress + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return false;
-  if (!BlockHolds(text, address, length)) {
-    device.SetResult(1, kModemInitChecksumError);
-    return false;
-  }
-  if (e.ModemInitArea)
-    e.ModemInitArea->Clear();
-  else
-    e.ModemInitArea = std::make_unique<TModemInitialization>(address);
-  e.ModemInitArea->ImageOffset = address;
-  if (!e.ModemInitArea->LoadFromImage(text, length)) {
-    device.SetResult(1, kModemInitChecksumError);
-    return false;
-  }
-  e.ExtendedInitPause = ByteAt(text, 714);
-  return true;
+constexpr ModemLayout kModem = {kModemFlags, kInitDelimiter, 765};
+
+// Route r: low five bits in the channel byte, bits 5 and 6 in the retries
+// byte, bit 7 as channel kind 5.
+int DecodeRoute(int channel, int retries) { return (channel / 8 | (retries & 0x60)) + ((channel & 7) == 5 ? 128 : 0); }
+
+void EncodeRoute(int route, int& channel, int& retries) {
+  channel = (route & 31) * 8 + (route > 127 ? 5 : 4);
+  retries += route & 0x60;
 }
 
 }  // namespace
@@ -182,31 +134,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   }
   const std::string image(text);
 
-  e->SerialNumber = static_cast<uint16_t>(ToInt(ReadImageField(image, 0, kSerialNumber)));
-  e->NetAddress = static_cast<uint8_t>(ToInt(ReadImageField(image, 0, kNetAddress)));
-  const int channel1 = ToInt(ReadImageField(image, 0, kChannel1));
-  e->Channel1Speed = static_cast<uint8_t>(channel1 & 15);
-  e->Channel1Format = channel1 >> 4 & 3;
-  e->Channel1Protocol = channel1 >> 7 & 1;
-  const int channel2 = ToInt(ReadImageField(image, 0, kChannel2));
-  e->Channel2Speed = channel2 & 15;
-  e->Channel2Format = channel2 >> 4 & 3;
-  e->Channel2Protocol = channel2 >> 7 & 1;
-  const int channel3 = ByteAt(text, kChannel3);
-  if ((channel3 & 0x40) != 0) {
-    e->AuxChannelSpeed = 5;
-    e->AuxChannelProtocol = 0;
-    e->AuxChannelFormat = 0;
-  } else {
-    e->AuxChannelSpeed = channel3 & 15;
-    e->AuxChannelFormat = channel3 >> 4 & 3;
-    e->AuxChannelProtocol = channel3 >> 7 & 1;
-  }
-  e->RamSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kRamPage)));
-  e->EpromSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kEpromPage)));
-  e->FlashSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kFlashPage)));
-  e->SummerTime = TransitionAt(text, LKFieldTable[kTransitions].Offset);
-  e->WinterTime = TransitionAt(text, LKFieldTable[kTransitions].Offset + 3);
+  ReadHeaderSettings(*this, image, *e, kChannel3, LKFieldTable[kTransitions].Offset);
   const int gateway = ToInt(ReadImageField(image, 0, kGateway));
   e->GateTimeout = gateway / 16 * 800;
   e->GateRetries = gateway & 15;
@@ -232,81 +160,16 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   }
   ImageRejected = false;
 
-  e->WatchdogPeriod = ToInt(ReadImageField(image, 0, kWatchdog));
-  e->DailyRestart = ToInt(ReadImageField(image, 0, kDailyRestart)) == 0;
-  e->TechLevelLow = (ToInt(ReadImageField(image, 0, kTechLevel)) & 1) != 0;
-  e->ComplexCommandPause = ByteAt(text, 655);
+  ReadWorkSettings(*this, image, *e, 655);
 
-  int lastInUse = -1;
-  for (int i = 0; i < kLKPollTimeCount; ++i) {
-    const int rawHour = ByteAt(text, 15 + 2 * i), rawMinute = ByteAt(text, 16 + 2 * i);
-    const int hour = BcdDigits(rawHour), minute = BcdDigits(rawMinute);
-    TDateTime value = -1.0;
-    if (hour >= 0 && minute >= 0) value = hour == 0 && minute == 0 ? 0.0 : (hour * 60 + minute) / 1440.0 + 1e-9;
-    e->PollTimes[static_cast<size_t>(i)] = value;
-    if (value > 0) lastInUse = i;
-  }
-  e->PollTimeCount = lastInUse + 1;
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    TPollTimeRange& range = e->PollTimeRanges[static_cast<size_t>(b)];
-    range.First = ByteAt(text, kPollRanges + 2 * b);
-    range.Count = ByteAt(text, kPollRanges + 2 * b + 1) - range.First + 1;
-    if (range.First > kLKPollTimeCount || range.Count - 1 >= kLKPollTimeCount) range = {};
-  }
-  e->UpdatePerBasePollTimes();
+  ReadPollTimes(text, *e, kPollRanges);
 
   if (SkipTail == 0) ParseRoutes(image);
 
   e->ClearAdapters();
   e->Adapters.reserve(static_cast<size_t>(e->AdapterCount));
-  for (int i = 0; i < e->AdapterCount; ++i) {
-    const int base = kRecordSize * i;
-    const int at = kLKAdapterListAddress + base;
-    int code = ByteAt(text, at);
-    if (code == kExtendedTypeByte) code = kLastPlainTypeCode + ByteAt(text, at + 6);
-    std::unique_ptr<TOkv33042SeriesAdapter> adapter = CreateAdapterOfType(code, e);
-    adapter->NetAddr = static_cast<uint8_t>(ToInt(ReadImageField(image, base, kRecordNetAddr)));
-    adapter->Timeout = DecodeAdapterTimeout(ToInt(ReadImageField(image, base, kRecordTimeout)));
-    const int retries = ToInt(ReadImageField(image, base, kRecordRetries));
-    adapter->Retries = static_cast<uint8_t>(retries & 15);
-    adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
-    const int channel = ToInt(ReadImageField(image, base, kRecordChannel));
-    const int kind = channel & 7;
-    adapter->Route = -1;
-    if (kind == 4 || kind == 5) {
-      const int route = (channel / 8 | (retries & 0x60)) + (kind == 5 ? 128 : 0);
-      adapter->Channel = 0;
-      adapter->Coprocessor = 0;
-      if (e->Routes && route < e->Routes->Count()) {
-        adapter->Route = route;
-        const auto& variants = e->Routes->Routes[static_cast<size_t>(route)].Variants;
-        if (!variants.empty()) {
-          adapter->Channel = static_cast<uint8_t>(variants.front().Channel);
-          adapter->Coprocessor = variants.front().Coprocessor;
-        }
-      }
-      adapter->GatewayAddress = 0;
-    } else if (kind == 6) {
-      adapter->Channel = 6;
-      adapter->GatewayAddress = channel / 8;
-      adapter->Coprocessor = 0;
-    } else {
-      adapter->Channel = static_cast<uint8_t>(kind);
-      adapter->GatewayAddress = channel >> 3 & 7;
-      adapter->Coprocessor = channel >> 6 & 3;
-    }
-    const int speed = ToInt(ReadImageField(image, base, kRecordSpeed));
-    adapter->Speed = static_cast<uint8_t>(speed & 15);
-    adapter->FrameFormat = speed >> 4 & 3;
-    adapter->InterfaceKind = speed >> 6 & 3;
-    uint64_t mask = 0;
-    const int maskAt = at + 27;
-    for (int k = 0; k < 5; ++k) mask |= static_cast<uint64_t>(ByteAt(text, maskAt + k)) << (8 * k);
-    adapter->SetParameterMask(mask);
-    adapter->SetSettings(text.substr(2 * static_cast<size_t>(at + 6), 2 * kSettingsBytes));
-    if (code <= kAdapterTypeCount) adapter->UpdateCaption();
-    e->Adapters.push_back(std::move(adapter));
-  }
+  for (int i = 0; i < e->AdapterCount; ++i)
+    e->Adapters.push_back(ReadAdapterListRecord(*this, image, *e, kLKAdapterListAddress, i, DecodeRoute));
 
   e->MaxBlockTableIndex = -1;
   const int used = ToInt(ReadImageField(image, 0, kBasesUsed));
@@ -323,26 +186,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
       continue;
     }
     const int base = kDescriptorSize * i;
-    const int type = ToInt(ReadImageField(image, base, kDescType));
-    desc.DatabaseType = static_cast<uint8_t>(type & 15);
-    desc.UseBlockTable = (type & 0x80) != 0;
-    desc.BlockTableIndex = desc.UseBlockTable ? type >> 4 & 7 : -1;
-    const int memory = ToInt(ReadImageField(image, base, kDescMemory));
-    desc.MemoryKind = static_cast<uint8_t>(memory & 15);
-    desc.OperandLength = memory >> 4 & 15;
-    desc.StartAddress = ToInt(ReadImageField(image, base, kDescStart));
-    const int dates = ToInt(ReadImageField(image, base, kDescDates));
-    desc.DateFieldCount = static_cast<uint8_t>(dates & 15);
-    desc.FirstDateField = static_cast<uint8_t>(dates >> 4 & 15);
-    desc.RecordLength = ToInt(ReadImageField(image, base, kDescRecordLength));
-    desc.MaxRecords = ToInt(ReadImageField(image, base, kDescMaxRecords));
-    desc.BufferAddress = ToInt(ReadImageField(image, base, kDescBuffer));
-    desc.PeriodCode = static_cast<uint8_t>(ToInt(ReadImageField(image, base, kDescPeriodCode)));
-    const int unit = ToInt(ReadImageField(image, base, kDescPeriodUnit));
-    desc.PeriodUnit = static_cast<uint8_t>(unit & 7);
-    desc.BlockPeriod = unit >> 4 & 7;
-    desc.Priority = unit >> 7 & 1;
-    desc.MaxAdapters = ToInt(ReadImageField(image, base, kDescMaxAdapters));
+    ReadBaseDescriptor(*this, image, base, desc);
     desc.AdapterMask.assign(kLKBaseMaskBytes, 0);
     for (int k = 0; k < kLKBaseMaskBytes; ++k)
       desc.AdapterMask[static_cast<size_t>(k)] = static_cast<uint8_t>(ToInt(ReadImageField(image, base + k, kDescMask)));
@@ -359,28 +203,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   e->ModemChannels = flags >> 6 & 3;
   e->ModemUsed = e->ModemChannels != 0;
   e->ExtendedModemInit = (flags & 32) != 0 && e->ModemUsed;
-  e->ModemPeriod = ByteAt(text, 705);
-  e->ModemPeriodUnit = ByteAt(text, 706);
-  e->ModemOffTime = ByteAt(text, 707) * 50;
-  e->ModemOnDelay = ByteAt(text, 708) * 50;
-  e->ModemResetDelay = ByteAt(text, 765) * 50;
-  e->ModemOnPulse = ByteAt(text, 766) * 50;
-  e->ModemOffPulse = ByteAt(text, 767) * 50;
-  if (e->ExtendedModemInit) {
-    e->ExtendedModemInit = ParseModemInitArea(*this, *e, text);
-    e->LogModemErrors = (flags & 2) != 0;
-    e->ModemInitDelimiter = 10;
-    e->ModemInitDelay = 50;
-    e->ModemInitText.clear();
-  } else {
-    e->ModemInitDelimiter = ByteAt(text, 709);
-    e->ModemInitDelay = ByteAt(text, 710) * 50;
-    // The inline text has room up to byte 759; a longer length byte is cut there.
-    const int length = std::min(ByteAt(text, 711), kInlineInitRoom);
-    e->ModemInitText = HexToBytes(text.substr(2 * kInlineInitText, 2 * static_cast<size_t>(length)));
-    e->ExtendedInitPause = 0;
-    e->LogModemErrors = false;
-  }
+  ReadModemSettings(*this, *e, text, kModem, kLKAdapterListAddress, flags);
 
   ParseAnalysisProgramDescriptor(image);
 
@@ -440,16 +263,7 @@ void TOkv33042LK::ParseBlockTable(const std::string& Image, int Offset) {
   e->BlockTable.clear();
   if (e->BlockTableAddress <= kLKAdapterListAddress) return;
   if (!Inside(Image, e->BlockTableAddress, e->GetBlockTableSize())) return;
-  for (int i = 0; i <= e->MaxBlockTableIndex; ++i) {
-    const int at = e->BlockTableAddress + 4 * i;
-    TBlockTableEntry entry;
-    entry.Period = ByteAt(Image, at) / 64;
-    entry.BeginMinor = static_cast<uint8_t>(ByteAt(Image, at) & 63);
-    entry.BeginMajor = static_cast<uint8_t>(ByteAt(Image, at + 1));
-    entry.EndMinor = static_cast<uint8_t>(ByteAt(Image, at + 2));
-    entry.EndMajor = static_cast<uint8_t>(ByteAt(Image, at + 3));
-    e->BlockTable.push_back(entry);
-  }
+  ReadBlockTableEntries(Image, *e);
 }
 
 void TOkv33042LK::ParseAnalysisProgramDescriptor(const std::string& Image) {
@@ -492,70 +306,18 @@ void TOkv33042LK::BuildImage(std::string& Image) {
 
   const int count = std::min<int>(static_cast<int>(e->Adapters.size()), kLKMaxAdapters);
   e->AdapterCount = count;
-  WriteImageField(t, 0, kSerialNumber, e->SerialNumber);
-  WriteImageField(t, 0, kNetAddress, e->NetAddress);
   WriteImageField(t, 0, kAdapterCount, count);
-  WriteImageField(t, 0, kChannel1, ChannelByte(e->Channel1Speed, e->Channel1Format, e->Channel1Protocol));
-  WriteImageField(t, 0, kChannel2, ChannelByte(e->Channel2Speed, e->Channel2Format, e->Channel2Protocol));
-  PutByte(t, kChannel3, ChannelByte(e->AuxChannelSpeed, e->AuxChannelFormat, e->AuxChannelProtocol));
-  WriteImageField(t, 0, kRamPage, KBytesToTopPage(e->RamSizeKB) & 0xFFFF);
-  WriteImageField(t, 0, kEpromPage, KBytesToTopPage(e->EpromSizeKB) & 0xFFFF);
-  WriteImageField(t, 0, kFlashPage, KBytesToTopPage(e->FlashSizeKB) & 0xFFFF);
+  PutHeaderSettings(*this, t, *e, kChannel3, LKFieldTable[kTransitions].Offset);
 
-  PutTransition(t, LKFieldTable[kTransitions].Offset, e->SummerTime);
-  PutTransition(t, LKFieldTable[kTransitions].Offset + 3, e->WinterTime);
+  PutPollTimes(t, *e, kPollRanges);
 
-  for (int i = 0; i < kLKPollTimeCount; ++i) {
-    const TDateTime value = e->PollTimes[static_cast<size_t>(i)];
-    if (value < 0) {
-      PutByte(t, 15 + 2 * i, 0xFF);
-      PutByte(t, 16 + 2 * i, 0xFF);
-      continue;
-    }
-    const int hour = std::clamp(static_cast<int>(std::trunc(value * 24)), 0, 99);
-    const int minute = static_cast<int>(static_cast<int64_t>(std::trunc(value * 1440)) % 60);
-    PutByte(t, 15 + 2 * i, ByteToBcd(hour));
-    PutByte(t, 16 + 2 * i, ByteToBcd(minute));
-  }
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    const TPollTimeRange& range = e->PollTimeRanges[static_cast<size_t>(b)];
-    const int type = e->Bases[static_cast<size_t>(b)].DatabaseType;
-    const bool keep = type != kBaseUnused && type != kBaseJournal && TOkv33042LKEprom::IsValidRange(range);
-    PutByte(t, kPollRanges + 2 * b, keep ? range.First : 0xFF);
-    PutByte(t, kPollRanges + 2 * b + 1, keep ? range.First + range.Count - 1 : 0xFF);
-  }
-
-  WriteImageField(t, 0, kWatchdog, e->WatchdogPeriod & 0xFFFF);
-  WriteImageField(t, 0, kDailyRestart, e->DailyRestart ? 0 : 1);
-  WriteImageField(t, 0, kTechLevel, e->TechLevelLow ? 1 : 0);
-  PutByte(t, 655, e->ComplexCommandPause);
+  PutWorkSettings(*this, t, *e, 655);
   WriteImageField(t, 0, kGateway, (e->GateTimeout / 800 * 16 + (e->GateRetries & 15)) & 0xFFFF);
 
   for (int i = 0; i < count; ++i) {
     auto* adapter = dynamic_cast<TOkv33042SeriesAdapter*>(e->Adapters[static_cast<size_t>(i)].get());
     if (adapter == nullptr) continue;  // a record of zeros
-    const int base = kRecordSize * i;
-    const int at = kLKAdapterListAddress + base;
-    // Codes above 252 put their code into settings byte 0 before the block is copied.
-    WriteImageField(t, base, kRecordType, adapter->PrepareTypeByte());
-    WriteImageField(t, base, kRecordNetAddr, adapter->NetAddr);
-    int channel = 0, retries = adapter->Retries & 15;
-    if (adapter->Route < 0) {
-      channel = (adapter->Channel + adapter->GatewayAddress * 8 + adapter->Coprocessor * 64) & 0xFF;
-      retries += (adapter->GateType & 1) * 128 + (adapter->GatewayAddress & 1) * 64;
-    } else {
-      channel = (adapter->Route & 31) * 8 + (adapter->Route > 127 ? 5 : 4);
-      retries += adapter->Route & 0x60;
-    }
-    WriteImageField(t, base, kRecordChannel, channel);
-    WriteImageField(t, base, kRecordSpeed,
-                    (adapter->Speed + (adapter->FrameFormat & 3) * 16 + (adapter->InterfaceKind & 3) * 64) & 0xFF);
-    WriteImageField(t, base, kRecordTimeout, EncodeAdapterTimeout(adapter->Timeout) & 0xFF);
-    WriteImageField(t, base, kRecordRetries, retries & 0xFF);
-    const uint64_t mask = adapter->GetParameterMask() & kImageParameterMaskBits;
-    for (int k = 0; k < 5; ++k) PutByte(t, at + 27 + k, static_cast<int>(mask >> (8 * k) & 0xFF));
-    adapter->WriteMask();
-    t.replace(2 * static_cast<size_t>(at + 6), 2 * kSettingsBytes, adapter->Settings());
+    PutAdapterListRecord(*this, t, *adapter, kLKAdapterListAddress, i, EncodeRoute);
   }
   e->SetListChecksumOffset(count);
   const int listEnd = kLKAdapterListAddress + kRecordSize * count;
@@ -572,17 +334,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   for (const TDatabaseDesc& desc : e->Bases) {
     if (desc.DatabaseType == kBaseUnused) continue;
     const int base = kDescriptorSize * slot;
-    WriteImageField(t, base, kDescType,
-                    (desc.DatabaseType + (desc.UseBlockTable ? 128 + (desc.BlockTableIndex & 7) * 16 : 0)) & 0xFF);
-    WriteImageField(t, base, kDescMemory, (desc.MemoryKind + desc.OperandLength * 16) & 0xFF);
-    WriteImageField(t, base, kDescStart, desc.StartAddress & 0xFFFFFF);
-    WriteImageField(t, base, kDescDates, (desc.DateFieldCount + (desc.FirstDateField & 15) * 16) & 0xFF);
-    WriteImageField(t, base, kDescRecordLength, desc.RecordLength & 0xFFFF);
-    WriteImageField(t, base, kDescMaxRecords, desc.MaxRecords & 0xFFFF);
-    WriteImageField(t, base, kDescBuffer, desc.BufferAddress & 0xFFFF);
-    WriteImageField(t, base, kDescPeriodCode, desc.PeriodCode);
-    WriteImageField(t, base, kDescPeriodUnit, ((desc.PeriodUnit & 7) + desc.Priority * 128 + desc.BlockPeriod * 16) & 0xFF);
-    WriteImageField(t, base, kDescMaxAdapters, desc.MaxAdapters & 0xFF);
+    PutBaseDescriptor(*this, t, base, desc, 0xFF);
     for (int k = 0; k < kLKBaseMaskBytes && k < static_cast<int>(desc.AdapterMask.size()); ++k)
       WriteImageField(t, base + k, kDescMask, desc.AdapterMask[static_cast<size_t>(k)]);
     const int at = kDescriptorArea + base;
@@ -599,32 +351,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
           (e->ModemType ? 0 : 1) | (e->LogModemErrors ? 2 : 0) | (e->ModemControlType ? 4 : 0) |
               (e->ModemSignalActive ? 8 : 0) | (e->SkipInitWithCD ? 16 : 0) | (e->ExtendedModemInit ? 32 : 0) |
               (e->ModemChannels & 3) * 64);
-  PutByte(t, 705, e->ModemPeriod);
-  PutByte(t, 706, e->ModemPeriodUnit);
-  PutByte(t, 707, e->ModemOffTime / 50);
-  PutByte(t, 708, e->ModemOnDelay / 50);
-  PutByte(t, 765, e->ModemResetDelay / 50);
-  PutByte(t, 766, e->ModemOnPulse / 50);
-  PutByte(t, 767, e->ModemOffPulse / 50);
-
-  if (e->ExtendedModemInit) {
-    const int address = e->HasRoutes() ? e->Routes->BaseAddress + e->Routes->AreaSize(false) : areasStart;
-    e->SetModemInitAddress(address);
-    if (e->ModemInitArea->SaveToImage(t)) {
-      PutWord(t, kInitAddress, address);
-      PutWord(t, kInitLength, e->ModemInitArea->GetSize());
-      PutByte(t, 714, e->ExtendedInitPause);
-    }
-  } else {
-    // The inline text has room for 48 bytes; more would run into the ASDU
-    // fields and the adapter list.
-    const int length = std::min<int>(static_cast<int>(e->ModemInitText.size()), kInlineInitRoom);
-    PutByte(t, 709, e->ModemInitDelimiter);
-    PutByte(t, 710, e->ModemInitDelay / 50);
-    PutByte(t, 711, length);
-    for (int k = 0; k < length; ++k)
-      PutByte(t, kInlineInitText + k, static_cast<uint8_t>(e->ModemInitText[static_cast<size_t>(k)]));
-  }
+  PutModemSettings(t, *e, kModem, areasStart);
 
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgramKind, p.MemoryKind);
@@ -671,16 +398,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   if (e->MaxBlockTableIndex >= 0) {
     e->BlockTableAddress = e->UsedImageEnd(kLKAdapterListAddress, true, false, true, true);
     PutWord(t, kBlockTableAddress, e->BlockTableAddress);
-    for (int i = 0; i <= e->MaxBlockTableIndex; ++i) {
-      // A table shorter than its index range stores zero entries.
-      const TBlockTableEntry entry =
-          i < static_cast<int>(e->BlockTable.size()) ? e->BlockTable[static_cast<size_t>(i)] : TBlockTableEntry{};
-      const int at = e->BlockTableAddress + 4 * i;
-      PutByte(t, at, (entry.Period & 3) * 64 + (entry.BeginMinor & 63));
-      PutByte(t, at + 1, entry.BeginMajor);
-      PutByte(t, at + 2, entry.EndMinor);
-      PutByte(t, at + 3, entry.EndMajor);
-    }
+    PutBlockTableEntries(t, *e);
   }
 
   int end = e->UsedImageEnd(kLKAdapterListAddress, true, true, true, true);

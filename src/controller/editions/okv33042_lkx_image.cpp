@@ -20,47 +20,15 @@
 
 namespace {
 
+// Field table indices of this edition only; the shared ones are in image_text.
 enum LKXField {
-  kSerialNumber = 0,
-  kNetAddress = 1,
-  kRamPage = 2,
-  kEpromPage = 3,
-  kFlashPage = 4,
-  kBasesUsed = 5,
   kCountHigh = 6,
-  kChannel1 = 7,
-  kChannel2 = 8,
   kCountLow = 9,
-  kHeaderChecksum = 10,
-  kRecordType = 12,
-  kRecordNetAddr = 13,
-  kRecordChannel = 14,
-  kRecordSpeed = 15,
-  kRecordTimeout = 16,
-  kRecordRetries = 17,
-  kListChecksum = 21,
-  kHeaderBcd = 24,
-  kDescType = 25,
-  kDescMemory = 26,
-  kDescStart = 27,
-  kDescDates = 28,
-  kDescRecordLength = 29,
-  kDescMaxRecords = 30,
-  kDescBuffer = 31,
-  kDescPeriodCode = 32,
-  kDescPeriodUnit = 33,
-  kDescMaxAdapters = 34,
-  kDescMask = 35,
-  kBaseAreaChecksum = 37,
-  kWatchdog = 38,
-  kDailyRestart = 39,
-  kTechLevel = 40,
 };
 
 constexpr int kHeaderEnd = 255;
 constexpr int kDescriptorArea = 256;
 constexpr int kBaseAreaEnd = 1454;  // last byte under the checksum at 1455
-constexpr int kRecordSize = 32;
 constexpr int kPollRanges = 239;
 constexpr int kProgram = 1408;
 constexpr int kBatchPause = 1423;
@@ -73,11 +41,6 @@ constexpr int kTransitions = 1463;
 constexpr int kChannel3 = 1471;
 constexpr int kModemFlags = 1472;
 constexpr int kInitDelimiter = 1477;
-constexpr int kInitAddress = 1478;
-constexpr int kInitLength = 1480;
-constexpr int kInitPause = 1482;
-constexpr int kInlineInitText = 1480;
-constexpr int kInlineInitRoom = 48;
 constexpr int kBlockTableAddress = 1531;
 constexpr int kModemResetDelay = 1533;
 constexpr int kList = kLKXAdapterListAddress;
@@ -87,7 +50,6 @@ const char kFormatError[] = "Некорректный формат конфиг�
 const char kHeaderChecksumError[] = "Неверная контрольная сумма конфигурации";
 const char kListChecksumError[] = "Неверная контрольная сумма списка адаптеров";
 const char kBaseAreaChecksumError[] = "Неверная контрольная сумма описателей баз";
-const char kModemInitChecksumError[] = "Неверная контрольная сумма описателя инициализации модема";
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
 
@@ -96,25 +58,17 @@ using namespace image_text;
 // The adapter count the header declares.
 int DeclaredCount(std::string_view text) { return ByteAt(text, 14) + 256 * WordAt(text, 10); }
 
-bool ParseModemInitArea(TOkv33042LKX& device, TOkv33042LKXEprom& e, std::string_view text) {
-  const int address = WordAt(text, kInitAddress);
-  const int length = WordAt(text, kInitLength);
-  if (address < kList + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return false;
-  if (!BlockHolds(text, address, length)) {
-    device.SetResult(1, kModemInitChecksumError);
-    return false;
-  }
-  if (e.ModemInitArea)
-    e.ModemInitArea->Clear();
-  else
-    e.ModemInitArea = std::make_unique<TModemInitialization>(address);
-  e.ModemInitArea->ImageOffset = address;
-  if (!e.ModemInitArea->LoadFromImage(text, length)) {
-    device.SetResult(1, kModemInitChecksumError);
-    return false;
-  }
-  e.ExtendedInitPause = ByteAt(text, kInitPause);
-  return true;
+constexpr ModemLayout kModem = {kModemFlags, kInitDelimiter, kModemResetDelay};
+
+// Route r: low five bits in the channel byte, bits 5 to 7 in the retries
+// byte, bit 8 as channel kind 5 and bit 9 as bit 4 of the retries byte.
+int DecodeRoute(int channel, int retries) {
+  return (channel >> 3) | (retries & 0xE0) | ((channel & 7) == 5 ? 0x100 : 0) | ((retries & 0x10) != 0 ? 0x200 : 0);
+}
+
+void EncodeRoute(int route, int& channel, int& retries) {
+  channel = (route & 31) * 8 + 4 + ((route & 0x100) != 0 ? 1 : 0);
+  retries += (route & 0xE0) + ((route & 0x200) != 0 ? 16 : 0);
 }
 
 }  // namespace
@@ -156,31 +110,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   }
   const std::string image(text);
 
-  e->SerialNumber = static_cast<uint16_t>(ToInt(ReadImageField(image, 0, kSerialNumber)));
-  e->NetAddress = static_cast<uint8_t>(ToInt(ReadImageField(image, 0, kNetAddress)));
-  const int channel1 = ToInt(ReadImageField(image, 0, kChannel1));
-  e->Channel1Speed = static_cast<uint8_t>(channel1 & 15);
-  e->Channel1Format = channel1 >> 4 & 3;
-  e->Channel1Protocol = channel1 >> 7 & 1;
-  const int channel2 = ToInt(ReadImageField(image, 0, kChannel2));
-  e->Channel2Speed = channel2 & 15;
-  e->Channel2Format = channel2 >> 4 & 3;
-  e->Channel2Protocol = channel2 >> 7 & 1;
-  const int channel3 = ByteAt(text, kChannel3);
-  if ((channel3 & 0x40) != 0) {
-    e->AuxChannelSpeed = 5;
-    e->AuxChannelProtocol = 0;
-    e->AuxChannelFormat = 0;
-  } else {
-    e->AuxChannelSpeed = channel3 & 15;
-    e->AuxChannelFormat = channel3 >> 4 & 3;
-    e->AuxChannelProtocol = channel3 >> 7 & 1;
-  }
-  e->RamSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kRamPage)));
-  e->EpromSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kEpromPage)));
-  e->FlashSizeKB = TopPageToKBytes(ToInt(ReadImageField(image, 0, kFlashPage)));
-  e->SummerTime = TransitionAt(text, kTransitions);
-  e->WinterTime = TransitionAt(text, kTransitions + 3);
+  ReadHeaderSettings(*this, image, *e, kChannel3, kTransitions);
   // The image has no gateway word: the controller's own values.
   e->GateTimeout = 800;
   e->GateRetries = 3;
@@ -203,79 +133,16 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   }
   ImageRejected = false;
 
-  e->WatchdogPeriod = ToInt(ReadImageField(image, 0, kWatchdog));
-  e->DailyRestart = ToInt(ReadImageField(image, 0, kDailyRestart)) == 0;
-  e->TechLevelLow = (ToInt(ReadImageField(image, 0, kTechLevel)) & 1) != 0;
-  e->ComplexCommandPause = ByteAt(text, kBatchPause);
+  ReadWorkSettings(*this, image, *e, kBatchPause);
 
-  int lastInUse = -1;
-  for (int i = 0; i < kLKPollTimeCount; ++i) {
-    const int hour = BcdDigits(ByteAt(text, 15 + 2 * i)), minute = BcdDigits(ByteAt(text, 16 + 2 * i));
-    TDateTime value = -1.0;
-    if (hour >= 0 && minute >= 0) value = hour == 0 && minute == 0 ? 0.0 : (hour * 60 + minute) / 1440.0 + 1e-9;
-    e->PollTimes[static_cast<size_t>(i)] = value;
-    if (value > 0) lastInUse = i;
-  }
-  e->PollTimeCount = lastInUse + 1;
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    TPollTimeRange& range = e->PollTimeRanges[static_cast<size_t>(b)];
-    range.First = ByteAt(text, kPollRanges + 2 * b);
-    range.Count = ByteAt(text, kPollRanges + 2 * b + 1) - range.First + 1;
-    if (range.First > kLKPollTimeCount || range.Count - 1 >= kLKPollTimeCount) range = {};
-  }
-  e->UpdatePerBasePollTimes();
+  ReadPollTimes(text, *e, kPollRanges);
 
   if (SkipTail == 0) ParseRoutes(image);
 
   e->ClearAdapters();
   e->Adapters.reserve(static_cast<size_t>(e->AdapterCount));
-  for (int i = 0; i < e->AdapterCount; ++i) {
-    const int base = kRecordSize * i;
-    const int at = kList + base;
-    int code = ByteAt(text, at);
-    if (code == kExtendedTypeByte) code = kLastPlainTypeCode + ByteAt(text, at + 6);
-    std::unique_ptr<TOkv33042SeriesAdapter> adapter = CreateAdapterOfType(code, e);
-    adapter->NetAddr = static_cast<uint8_t>(ToInt(ReadImageField(image, base, kRecordNetAddr)));
-    adapter->Timeout = DecodeAdapterTimeout(ToInt(ReadImageField(image, base, kRecordTimeout)));
-    const int retries = ToInt(ReadImageField(image, base, kRecordRetries));
-    adapter->Retries = static_cast<uint8_t>(retries & 15);
-    adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
-    const int channel = ToInt(ReadImageField(image, base, kRecordChannel));
-    const int kind = channel & 7;
-    adapter->Route = -1;
-    if (kind == 4 || kind == 5) {
-      const int route = (channel >> 3) | (retries & 0xE0) | (kind == 5 ? 0x100 : 0) | ((retries & 0x10) != 0 ? 0x200 : 0);
-      adapter->Channel = 0;
-      adapter->Coprocessor = 0;
-      if (e->Routes && route < e->Routes->Count()) {
-        adapter->Route = route;
-        const auto& variants = e->Routes->Routes[static_cast<size_t>(route)].Variants;
-        if (!variants.empty()) {
-          adapter->Channel = static_cast<uint8_t>(variants.front().Channel);
-          adapter->Coprocessor = variants.front().Coprocessor;
-        }
-      }
-      adapter->GatewayAddress = 0;
-    } else if (kind == 6) {
-      adapter->Channel = 6;
-      adapter->GatewayAddress = channel / 8;
-      adapter->Coprocessor = 0;
-    } else {
-      adapter->Channel = static_cast<uint8_t>(kind);
-      adapter->GatewayAddress = channel >> 3 & 7;
-      adapter->Coprocessor = channel >> 6 & 3;
-    }
-    const int speed = ToInt(ReadImageField(image, base, kRecordSpeed));
-    adapter->Speed = static_cast<uint8_t>(speed & 15);
-    adapter->FrameFormat = speed >> 4 & 3;
-    adapter->InterfaceKind = speed >> 6 & 3;
-    uint64_t mask = 0;
-    for (int k = 0; k < 5; ++k) mask |= static_cast<uint64_t>(ByteAt(text, at + 27 + k)) << (8 * k);
-    adapter->SetParameterMask(mask);
-    adapter->SetSettings(text.substr(2 * static_cast<size_t>(at + 6), 2 * kSettingsBytes));
-    if (code <= kAdapterTypeCount) adapter->UpdateCaption();
-    e->Adapters.push_back(std::move(adapter));
-  }
+  for (int i = 0; i < e->AdapterCount; ++i)
+    e->Adapters.push_back(ReadAdapterListRecord(*this, image, *e, kList, i, DecodeRoute));
 
   // The block-table index range comes from this image alone: an index of an
   // earlier image would make the build write a table this one does not have.
@@ -288,26 +155,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
       continue;
     }
     const int base = kLKXDescriptorSize * i;
-    const int type = ToInt(ReadImageField(image, base, kDescType));
-    desc.DatabaseType = static_cast<uint8_t>(type & 15);
-    desc.UseBlockTable = (type & 0x80) != 0;
-    desc.BlockTableIndex = desc.UseBlockTable ? type >> 4 & 7 : -1;
-    const int memory = ToInt(ReadImageField(image, base, kDescMemory));
-    desc.MemoryKind = static_cast<uint8_t>(memory & 15);
-    desc.OperandLength = memory >> 4 & 15;
-    desc.StartAddress = ToInt(ReadImageField(image, base, kDescStart));
-    const int dates = ToInt(ReadImageField(image, base, kDescDates));
-    desc.DateFieldCount = static_cast<uint8_t>(dates & 15);
-    desc.FirstDateField = static_cast<uint8_t>(dates >> 4 & 15);
-    desc.RecordLength = ToInt(ReadImageField(image, base, kDescRecordLength));
-    desc.MaxRecords = ToInt(ReadImageField(image, base, kDescMaxRecords));
-    desc.BufferAddress = ToInt(ReadImageField(image, base, kDescBuffer));
-    desc.PeriodCode = static_cast<uint8_t>(ToInt(ReadImageField(image, base, kDescPeriodCode)));
-    const int unit = ToInt(ReadImageField(image, base, kDescPeriodUnit));
-    desc.PeriodUnit = static_cast<uint8_t>(unit & 7);
-    desc.BlockPeriod = unit >> 4 & 7;
-    desc.Priority = unit >> 7 & 1;
-    desc.MaxAdapters = ToInt(ReadImageField(image, base, kDescMaxAdapters));
+    ReadBaseDescriptor(*this, image, base, desc);
     // A fresh mask of the 128 bytes: copies made for editors keep their own.
     desc.AdapterMask.assign(kLKXBaseMaskBytes, 0);
     for (int k = 0; k < kLKXBaseMaskBytes; ++k)
@@ -324,27 +172,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   e->ModemChannels = flags >> 6 & 3;
   e->ModemUsed = e->ModemChannels != 0;
   e->ExtendedModemInit = (flags & 32) != 0;
-  e->ModemPeriod = ByteAt(text, 1473);
-  e->ModemPeriodUnit = ByteAt(text, 1474);
-  e->ModemOffTime = ByteAt(text, 1475) * 50;
-  e->ModemOnDelay = ByteAt(text, 1476) * 50;
-  e->ModemResetDelay = ByteAt(text, kModemResetDelay) * 50;
-  e->ModemOnPulse = ByteAt(text, kModemResetDelay + 1) * 50;
-  e->ModemOffPulse = ByteAt(text, kModemResetDelay + 2) * 50;
-  if (e->ExtendedModemInit) {
-    e->ExtendedModemInit = ParseModemInitArea(*this, *e, text);
-    e->LogModemErrors = (flags & 2) != 0;
-    e->ModemInitDelimiter = 10;
-    e->ModemInitDelay = 50;
-    e->ModemInitText.clear();
-  } else {
-    e->ModemInitDelimiter = ByteAt(text, kInitDelimiter);
-    e->ModemInitDelay = ByteAt(text, kInitDelimiter + 1) * 50;
-    const int length = std::min(ByteAt(text, kInitDelimiter + 2), kInlineInitRoom);
-    e->ModemInitText = HexToBytes(text.substr(2 * kInlineInitText, 2 * static_cast<size_t>(length)));
-    e->ExtendedInitPause = 0;
-    e->LogModemErrors = false;
-  }
+  ReadModemSettings(*this, *e, text, kModem, kList, flags);
 
   ParseAnalysisProgramDescriptor(image);
 
@@ -391,16 +219,7 @@ void TOkv33042LKX::ParseBlockTable(const std::string& Image, int Offset) {
   e->BlockTable.clear();
   if (e->BlockTableAddress < kList) return;
   if (!Inside(Image, e->BlockTableAddress, e->GetBlockTableSize())) return;
-  for (int i = 0; i <= e->MaxBlockTableIndex; ++i) {
-    const int at = e->BlockTableAddress + 4 * i;
-    TBlockTableEntry entry;
-    entry.Period = ByteAt(Image, at) / 64;
-    entry.BeginMinor = static_cast<uint8_t>(ByteAt(Image, at) & 63);
-    entry.BeginMajor = static_cast<uint8_t>(ByteAt(Image, at + 1));
-    entry.EndMinor = static_cast<uint8_t>(ByteAt(Image, at + 2));
-    entry.EndMajor = static_cast<uint8_t>(ByteAt(Image, at + 3));
-    e->BlockTable.push_back(entry);
-  }
+  ReadBlockTableEntries(Image, *e);
 }
 
 void TOkv33042LKX::ParseAnalysisProgramDescriptor(const std::string& Image) {
@@ -448,69 +267,18 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
 
   const int count = static_cast<int>(e->Adapters.size());
   e->AdapterCount = count;
-  WriteImageField(t, 0, kSerialNumber, e->SerialNumber);
-  WriteImageField(t, 0, kNetAddress, e->NetAddress);
   WriteImageField(t, 0, kCountLow, count & 255);
   WriteImageField(t, 0, kCountHigh, count >> 8);
-  WriteImageField(t, 0, kChannel1, ChannelByte(e->Channel1Speed, e->Channel1Format, e->Channel1Protocol));
-  WriteImageField(t, 0, kChannel2, ChannelByte(e->Channel2Speed, e->Channel2Format, e->Channel2Protocol));
-  PutByte(t, kChannel3, ChannelByte(e->AuxChannelSpeed, e->AuxChannelFormat, e->AuxChannelProtocol));
-  WriteImageField(t, 0, kRamPage, KBytesToTopPage(e->RamSizeKB) & 0xFFFF);
-  WriteImageField(t, 0, kEpromPage, KBytesToTopPage(e->EpromSizeKB) & 0xFFFF);
-  WriteImageField(t, 0, kFlashPage, KBytesToTopPage(e->FlashSizeKB) & 0xFFFF);
-  PutTransition(t, kTransitions, e->SummerTime);
-  PutTransition(t, kTransitions + 3, e->WinterTime);
+  PutHeaderSettings(*this, t, *e, kChannel3, kTransitions);
 
-  for (int i = 0; i < kLKPollTimeCount; ++i) {
-    const TDateTime value = e->PollTimes[static_cast<size_t>(i)];
-    if (value < 0) {
-      PutByte(t, 15 + 2 * i, 0xFF);
-      PutByte(t, 16 + 2 * i, 0xFF);
-      continue;
-    }
-    const int hour = std::clamp(static_cast<int>(std::trunc(value * 24)), 0, 99);
-    const int minute = static_cast<int>(static_cast<int64_t>(std::trunc(value * 1440)) % 60);
-    PutByte(t, 15 + 2 * i, ByteToBcd(hour));
-    PutByte(t, 16 + 2 * i, ByteToBcd(minute));
-  }
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    const TPollTimeRange& range = e->PollTimeRanges[static_cast<size_t>(b)];
-    const int type = e->Bases[static_cast<size_t>(b)].DatabaseType;
-    const bool keep = type != kBaseUnused && type != kBaseJournal && TOkv33042LKEprom::IsValidRange(range);
-    PutByte(t, kPollRanges + 2 * b, keep ? range.First : 0xFF);
-    PutByte(t, kPollRanges + 2 * b + 1, keep ? range.First + range.Count - 1 : 0xFF);
-  }
+  PutPollTimes(t, *e, kPollRanges);
 
-  WriteImageField(t, 0, kWatchdog, e->WatchdogPeriod & 0xFFFF);
-  WriteImageField(t, 0, kDailyRestart, e->DailyRestart ? 0 : 1);
-  WriteImageField(t, 0, kTechLevel, e->TechLevelLow ? 1 : 0);
-  PutByte(t, kBatchPause, e->ComplexCommandPause);
+  PutWorkSettings(*this, t, *e, kBatchPause);
 
   for (int i = 0; i < count; ++i) {
     auto* adapter = dynamic_cast<TOkv33042SeriesAdapter*>(e->Adapters[static_cast<size_t>(i)].get());
     if (adapter == nullptr) continue;
-    const int base = kRecordSize * i;
-    const int at = kList + base;
-    WriteImageField(t, base, kRecordType, adapter->PrepareTypeByte());
-    WriteImageField(t, base, kRecordNetAddr, adapter->NetAddr);
-    int channel = 0, retries = adapter->Retries & 15;
-    if (adapter->Route < 0) {
-      channel = (adapter->Channel + adapter->GatewayAddress * 8 + adapter->Coprocessor * 64) & 0xFF;
-      retries += (adapter->GateType & 1) * 128 + (adapter->GatewayAddress & 1) * 64;
-    } else {
-      const int route = adapter->Route;
-      channel = (route & 31) * 8 + 4 + ((route & 0x100) != 0 ? 1 : 0);
-      retries += (route & 0xE0) + ((route & 0x200) != 0 ? 16 : 0);
-    }
-    WriteImageField(t, base, kRecordChannel, channel);
-    WriteImageField(t, base, kRecordSpeed,
-                    (adapter->Speed + (adapter->FrameFormat & 3) * 16 + (adapter->InterfaceKind & 3) * 64) & 0xFF);
-    WriteImageField(t, base, kRecordTimeout, EncodeAdapterTimeout(adapter->Timeout) & 0xFF);
-    WriteImageField(t, base, kRecordRetries, retries & 0xFF);
-    const uint64_t mask = adapter->GetParameterMask() & kImageParameterMaskBits;
-    for (int k = 0; k < 5; ++k) PutByte(t, at + 27 + k, static_cast<int>(mask >> (8 * k) & 0xFF));
-    adapter->WriteMask();
-    t.replace(2 * static_cast<size_t>(at + 6), 2 * kSettingsBytes, adapter->Settings());
+    PutAdapterListRecord(*this, t, *adapter, kList, i, EncodeRoute);
   }
   e->SetLKXListChecksumOffset(count);
   const int listEnd = kList + kRecordSize * count;
@@ -529,17 +297,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   for (const TDatabaseDesc& desc : e->Bases) {
     if (desc.DatabaseType == kBaseUnused) continue;
     const int base = kLKXDescriptorSize * slot;
-    WriteImageField(t, base, kDescType,
-                    (desc.DatabaseType + (desc.UseBlockTable ? 128 + (desc.BlockTableIndex & 7) * 16 : 0)) & 0xFF);
-    WriteImageField(t, base, kDescMemory, (desc.MemoryKind + desc.OperandLength * 16) & 0xFF);
-    WriteImageField(t, base, kDescStart, desc.StartAddress & 0xFFFFFF);
-    WriteImageField(t, base, kDescDates, (desc.DateFieldCount + (desc.FirstDateField & 15) * 16) & 0xFF);
-    WriteImageField(t, base, kDescRecordLength, desc.RecordLength & 0xFFFF);
-    WriteImageField(t, base, kDescMaxRecords, desc.MaxRecords & 0xFFFF);
-    WriteImageField(t, base, kDescBuffer, desc.BufferAddress & 0xFFFF);
-    WriteImageField(t, base, kDescPeriodCode, desc.PeriodCode);
-    WriteImageField(t, base, kDescPeriodUnit, ((desc.PeriodUnit & 7) + desc.Priority * 128 + desc.BlockPeriod * 16) & 0xFF);
-    WriteImageField(t, base, kDescMaxAdapters, desc.MaxAdapters & 0xFFFF);
+    PutBaseDescriptor(*this, t, base, desc, 0xFFFF);
     const int maskAt = kDescriptorArea + base + 16;
     for (int k = 0; k < kLKXBaseMaskBytes && k < static_cast<int>(desc.AdapterMask.size()); ++k)
       PutByte(t, maskAt + k, desc.AdapterMask[static_cast<size_t>(k)]);
@@ -552,30 +310,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   PutByte(t, kModemFlags,
           1 | (e->LogModemErrors ? 2 : 0) | (e->ModemControlType ? 4 : 0) | (e->ModemSignalActive ? 8 : 0) |
               (e->SkipInitWithCD ? 16 : 0) | (e->ExtendedModemInit ? 32 : 0) | (e->ModemChannels & 3) * 64);
-  PutByte(t, 1473, e->ModemPeriod);
-  PutByte(t, 1474, e->ModemPeriodUnit);
-  PutByte(t, 1475, e->ModemOffTime / 50);
-  PutByte(t, 1476, e->ModemOnDelay / 50);
-  PutByte(t, kModemResetDelay, e->ModemResetDelay / 50);
-  PutByte(t, kModemResetDelay + 1, e->ModemOnPulse / 50);
-  PutByte(t, kModemResetDelay + 2, e->ModemOffPulse / 50);
-
-  if (e->ExtendedModemInit) {
-    const int address = e->HasRoutes() ? e->Routes->BaseAddress + e->Routes->AreaSize(false) : areasStart;
-    e->SetModemInitAddress(address);
-    if (e->ModemInitArea->SaveToImage(t)) {
-      PutWord(t, kInitAddress, address);
-      PutWord(t, kInitLength, e->ModemInitArea->GetSize());
-      PutByte(t, kInitPause, e->ExtendedInitPause);
-    }
-  } else {
-    const int length = std::min<int>(static_cast<int>(e->ModemInitText.size()), kInlineInitRoom);
-    PutByte(t, kInitDelimiter, e->ModemInitDelimiter);
-    PutByte(t, kInitDelimiter + 1, e->ModemInitDelay / 50);
-    PutByte(t, kInitDelimiter + 2, length);
-    for (int k = 0; k < length; ++k)
-      PutByte(t, kInlineInitText + k, static_cast<uint8_t>(e->ModemInitText[static_cast<size_t>(k)]));
-  }
+  PutModemSettings(t, *e, kModem, areasStart);
 
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgram, p.MemoryKind);
@@ -611,15 +346,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   if (e->MaxBlockTableIndex >= 0) {
     e->BlockTableAddress = e->UsedImageEnd(kList, true, false, false, true);
     PutWord(t, kBlockTableAddress, e->BlockTableAddress);
-    for (int i = 0; i <= e->MaxBlockTableIndex; ++i) {
-      const TBlockTableEntry entry =
-          i < static_cast<int>(e->BlockTable.size()) ? e->BlockTable[static_cast<size_t>(i)] : TBlockTableEntry{};
-      const int at = e->BlockTableAddress + 4 * i;
-      PutByte(t, at, (entry.Period & 3) * 64 + (entry.BeginMinor & 63));
-      PutByte(t, at + 1, entry.BeginMajor);
-      PutByte(t, at + 2, entry.EndMinor);
-      PutByte(t, at + 3, entry.EndMajor);
-    }
+    PutBlockTableEntries(t, *e);
   }
 
   // The LKX image has no ASDU description.
