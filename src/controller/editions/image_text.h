@@ -4,6 +4,7 @@
 // do nothing, so a damaged image can never take the code past its end.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -128,6 +129,73 @@ enum SharedField {
 
 inline constexpr int kRecordSize = 32;
 inline constexpr int kInlineInitRoom = 48;
+
+// What the first checks of an image text need of an edition's layout.
+struct TextLayout {
+  int imageSize;    // bytes; a longer text is cut here
+  int listAt;       // the adapter list
+  int maxAdapters;  // a longer declared list is refused
+  int (*declaredCount)(std::string_view text);
+};
+
+// The image text cut to the edition's size, or nothing when it is not hex,
+// too short for the header and tail, cut inside its adapter list (a short
+// .map file), declares more adapters than the controller holds or fails its
+// header checksum (then reported). Up to the header checksum nothing of the
+// object changes; past it the result is reset and the image CRC taken.
+inline std::optional<std::string_view> AcceptImageText(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& Image,
+                                                        const TextLayout& l) {
+  std::string_view text = Image;
+  if (text.size() > 2 * static_cast<size_t>(l.imageSize)) text = text.substr(0, 2 * static_cast<size_t>(l.imageSize));
+  if (text.size() % 2 != 0 || !hex::IsHex(text)) {
+    d.SetResult(1, "Некорректный формат конфигурации");
+    return std::nullopt;
+  }
+  if (ByteCount(text) < l.listAt) {
+    d.SetResult(1, "Неверный размер конфигурации");
+    return std::nullopt;
+  }
+  const bool headerHolds = ByteAt(text, 255) == ChecksumOf(text, 0, 255);
+  const int declared = l.declaredCount(text);
+  if (headerHolds && declared > 0 &&
+      (declared > l.maxAdapters || ByteCount(text) < l.listAt + kRecordSize * declared + 1)) {
+    d.SetResult(1, "Неверный размер конфигурации");
+    return std::nullopt;
+  }
+
+  d.SetResult(0, "OK");
+  e.ImageCrc = Crc32Update(0, Image.data(), Image.size());
+  if (!headerHolds) {
+    d.SetResult(1, "Неверная контрольная сумма конфигурации");
+    return std::nullopt;
+  }
+  return text;
+}
+
+// The adapter list's checksum and the base descriptors' one; a failure
+// (reported with listError or the descriptors' message) leaves no adapters
+// of an earlier image under this header.
+inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int listAt,
+                             int baseAreaEnd, const char* listError) {
+  const std::string_view text = image;
+  constexpr int kDescriptorArea = 256;
+  if (e.AdapterCount >= 1 &&
+      SumHexBytes(text.substr(2 * static_cast<size_t>(listAt)), static_cast<unsigned>(kRecordSize * e.AdapterCount + 1)) !=
+          255) {
+    d.SetResult(1, listError);
+    e.AdapterCount = 0;
+    e.ClearAdapters();
+    return false;
+  }
+  if (ToInt(d.ReadImageField(image, 0, kBaseAreaChecksum)) !=
+      ChecksumOf(text, kDescriptorArea, baseAreaEnd - kDescriptorArea + 1)) {
+    d.SetResult(1, "Неверная контрольная сумма описателей баз");
+    e.AdapterCount = 0;
+    e.ClearAdapters();
+    return false;
+  }
+  return true;
+}
 
 // Serial number, network address, the three channels, the memory pages and
 // the daylight-saving transitions of the header.

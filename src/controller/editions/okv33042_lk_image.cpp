@@ -53,11 +53,7 @@ constexpr int kAsduAddress = 760;
 constexpr int kAsduLength = 762;
 constexpr int kBlockTableAddress = 763;
 
-const char kSizeError[] = "Неверный размер конфигурации";
-const char kFormatError[] = "Некорректный формат конфигурации";
-const char kHeaderChecksumError[] = "Неверная контрольная сумма конфигурации";
 const char kListChecksumError[] = "Неверная контрольная сумма списка приборов";
-const char kBaseAreaChecksumError[] = "Неверная контрольная сумма описателей баз";
 const char kDescriptorChecksumError[] = "Неверная контрольная сумма описателя базы №";
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
@@ -75,6 +71,9 @@ void EncodeRoute(int route, int& channel, int& retries) {
   channel = (route & 31) * 8 + (route > 127 ? 5 : 4);
   retries += route & 0x60;
 }
+
+// The adapter count the header declares.
+int DeclaredCount(std::string_view text) { return ByteAt(text, 14); }
 
 }  // namespace
 
@@ -103,35 +102,11 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
-  std::string_view text = Image;
-  if (text.size() > 2 * static_cast<size_t>(kLKImageSize)) text = text.substr(0, 2 * static_cast<size_t>(kLKImageSize));
-  // A text that is not hex or too short for the header and tail is refused
-  // before anything of the object changes.
-  if (text.size() % 2 != 0 || !hex::IsHex(text)) {
-    SetResult(1, kFormatError);
-    return;
-  }
-  if (ByteCount(text) < kLKAdapterListAddress) {
-    SetResult(1, kSizeError);
-    return;
-  }
-
-  // A text cut inside its adapter list (a short .map file) is refused whole
-  // as well: the list cannot be checked and nothing of the object changes.
-  const bool headerHolds = ByteAt(text, kHeaderEnd) == ChecksumOf(text, 0, kHeaderEnd);
-  const int declared = ByteAt(text, 14);
-  if (headerHolds && declared > 0 && ByteCount(text) < kLKAdapterListAddress + kRecordSize * declared + 1) {
-    SetResult(1, kSizeError);
-    return;
-  }
-
-  SetResult(0, "OK");
-  e->ImageCrc = Crc32Update(0, Image.data(), Image.size());
-
-  if (!headerHolds) {
-    SetResult(1, kHeaderChecksumError);
-    return;
-  }
+  // A byte holds the declared count: no declared list is too long here.
+  const auto accepted =
+      AcceptImageText(*this, *e, Image, {kLKImageSize, kLKAdapterListAddress, 255, DeclaredCount});
+  if (!accepted) return;
+  const std::string_view text = *accepted;
   const std::string image(text);
 
   ReadHeaderSettings(*this, image, *e, kChannel3, LKFieldTable[kTransitions].Offset);
@@ -140,24 +115,8 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   e->GateRetries = gateway & 15;
   e->AdapterCount = ToInt(ReadImageField(image, 0, kAdapterCount));
 
-  // A list that fails its checksum leaves no adapters of an earlier image
-  // under this header.
   e->SetListChecksumOffset(e->AdapterCount);
-  const int listEnd = kLKAdapterListAddress + kRecordSize * e->AdapterCount;
-  if (e->AdapterCount >= 1 &&
-      SumHexBytes(text.substr(2 * kLKAdapterListAddress), static_cast<unsigned>(listEnd - kLKAdapterListAddress + 1)) != 255) {
-    SetResult(1, kListChecksumError);
-    e->AdapterCount = 0;
-    e->ClearAdapters();
-    return;
-  }
-  if (ToInt(ReadImageField(image, 0, kBaseAreaChecksum)) !=
-      ChecksumOf(text, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1)) {
-    SetResult(1, kBaseAreaChecksumError);
-    e->AdapterCount = 0;
-    e->ClearAdapters();
-    return;
-  }
+  if (!ListAndBasesHold(*this, *e, image, kLKAdapterListAddress, kBaseAreaEnd, kListChecksumError)) return;
   ImageRejected = false;
 
   ReadWorkSettings(*this, image, *e, 655);

@@ -45,11 +45,7 @@ constexpr int kBlockTableAddress = 1531;
 constexpr int kModemResetDelay = 1533;
 constexpr int kList = kLKXAdapterListAddress;
 
-const char kSizeError[] = "Неверный размер конфигурации";
-const char kFormatError[] = "Некорректный формат конфигурации";
-const char kHeaderChecksumError[] = "Неверная контрольная сумма конфигурации";
 const char kListChecksumError[] = "Неверная контрольная сумма списка адаптеров";
-const char kBaseAreaChecksumError[] = "Неверная контрольная сумма описателей баз";
 const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
 const char kRouteError[] = "Ошибка в описании маршрутов";
 
@@ -82,32 +78,9 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
-  std::string_view text = Image;
-  if (text.size() > 2 * static_cast<size_t>(kLKXImageSize)) text = text.substr(0, 2 * static_cast<size_t>(kLKXImageSize));
-  if (text.size() % 2 != 0 || !hex::IsHex(text)) {
-    SetResult(1, kFormatError);
-    return;
-  }
-  if (ByteCount(text) < kList) {
-    SetResult(1, kSizeError);
-    return;
-  }
-  // A list that the text cannot hold, or longer than the controller's, is
-  // refused whole: nothing of the object changes.
-  const bool headerHolds = ByteAt(text, kHeaderEnd) == ChecksumOf(text, 0, kHeaderEnd);
-  const int declared = DeclaredCount(text);
-  if (headerHolds && declared > 0 &&
-      (declared > kLKXMaxAdapters || ByteCount(text) < kList + kRecordSize * declared + 1)) {
-    SetResult(1, kSizeError);
-    return;
-  }
-
-  SetResult(0, "OK");
-  e->ImageCrc = Crc32Update(0, Image.data(), Image.size());
-  if (!headerHolds) {
-    SetResult(1, kHeaderChecksumError);
-    return;
-  }
+  const auto accepted = AcceptImageText(*this, *e, Image, {kLKXImageSize, kList, kLKXMaxAdapters, DeclaredCount});
+  if (!accepted) return;
+  const std::string_view text = *accepted;
   const std::string image(text);
 
   ReadHeaderSettings(*this, image, *e, kChannel3, kTransitions);
@@ -117,20 +90,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   e->AdapterCount = ToInt(ReadImageField(image, 0, kCountLow)) + 256 * ToInt(ReadImageField(image, 0, kCountHigh));
 
   e->SetLKXListChecksumOffset(e->AdapterCount);
-  if (e->AdapterCount >= 1 &&
-      SumHexBytes(text.substr(2 * kList), static_cast<unsigned>(kRecordSize * e->AdapterCount + 1)) != 255) {
-    SetResult(1, kListChecksumError);
-    e->AdapterCount = 0;
-    e->ClearAdapters();
-    return;
-  }
-  if (ToInt(ReadImageField(image, 0, kBaseAreaChecksum)) !=
-      ChecksumOf(text, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1)) {
-    SetResult(1, kBaseAreaChecksumError);
-    e->AdapterCount = 0;
-    e->ClearAdapters();
-    return;
-  }
+  if (!ListAndBasesHold(*this, *e, image, kList, kBaseAreaEnd, kListChecksumError)) return;
   ImageRejected = false;
 
   ReadWorkSettings(*this, image, *e, kBatchPause);
