@@ -318,6 +318,25 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
 
 // ------------------------------------------------------------ configuration
 
+TOkv33042LK::TSectionImage::TSectionImage() : Image(2 * kWorkingImageSize, '0') {}
+
+bool TOkv33042LK::ReadSectionArea(TSectionImage& Sections, int64_t Address, int64_t Length) {
+  std::string data;
+  ReadData(static_cast<int>(Address), static_cast<uint32_t>(Length), kMemEprom, data);
+  if (LastResult().Code != 0) return false;
+  if (data.size() != 2 * static_cast<size_t>(Length)) {
+    SetLastResult(StandardResultOf(25));
+    return false;
+  }
+  Sections.Image.replace(2 * static_cast<size_t>(Address), data.size(), data);
+  Sections.End = std::max(Sections.End, Address + Length);
+  return true;
+}
+
+bool TOkv33042LK::InsideWorkingImage(int64_t Address, int64_t Length) {
+  return Address >= 0 && Length >= 0 && Address + Length <= kWorkingImageSize;
+}
+
 void TOkv33042LK::ReadConfiguration() {
   ReadConfigurationSections();
   DetailDone();
@@ -329,44 +348,24 @@ void TOkv33042LK::ReadConfigurationSections() {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
-  std::string image(2 * kWorkingImageSize, '0');
-  int64_t end = 0;
+  TSectionImage sections;
+  std::string& image = sections.Image;
+  int64_t& end = sections.End;
   const int block = std::max<int>(1, BlockSize());
   const auto headerSize = [&](int64_t bytes) {
     return static_cast<int>(BinaryProtocol() ? bytes * 11 : bytes * 18 / block);
   };
   const auto areaSize = [&](int64_t bytes) { return static_cast<int>(BinaryProtocol() ? bytes : bytes * 2); };
-  // Reads an area into the working image; false when the read failed. The
-  // callers have checked that it lies inside the working image.
-  const auto readArea = [&](int64_t address, int64_t length) {
-    std::string data;
-    ReadData(static_cast<int>(address), static_cast<uint32_t>(length), kMemEprom, data);
-    if (LastResult().Code != 0) return false;
-    if (data.size() != 2 * static_cast<size_t>(length)) {
-      SetLastResult(StandardResultOf(25));
-      return false;
-    }
-    image.replace(2 * static_cast<size_t>(address), data.size(), data);
-    end = std::max(end, address + length);
-    return true;
-  };
-  const auto inside = [](int64_t address, int64_t length) {
-    return address >= 0 && length >= 0 && address + length <= kWorkingImageSize;
-  };
+  // The callers have checked that an area lies inside the working image.
+  const auto readArea = [&](int64_t address, int64_t length) { return ReadSectionArea(sections, address, length); };
+  const auto inside = InsideWorkingImage;
 
   DoAction(0, "Чтение конфигурации устройства", headerSize(769), 0);
   if (!readArea(0, 769)) return;
   end = 769;
 
   // From here the image object gets its new content only from the final parse.
-  struct TProgramGuard {
-    TOkv33042LKEprom* eprom;
-    TProgrammDesc saved;
-    bool keep = false;
-    ~TProgramGuard() {
-      if (!keep) eprom->ProgramDesc = saved;
-    }
-  } programGuard{eprom, eprom->ProgramDesc};
+  TProgramDescGuard programGuard(eprom);
   bool routesSkipped = false;
   try {
     const int adapters = ByteOf(image, 14);
@@ -453,7 +452,7 @@ void TOkv33042LK::ReadConfigurationSections() {
   image.resize(2 * static_cast<size_t>(end));
   ParseImage(image, 0);
   // A refused image leaves the object as it was, the program descriptor included.
-  programGuard.keep = !ImageRejected;
+  programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
   // The skipped route area is no failure of the read, but the caller learns of it.
   if (routesSkipped && LastResult().Code == 0) SetResult(0, "ошибка в описании маршрутов");

@@ -184,6 +184,18 @@ class TOkv33042LK : public TOkv33042 {
   // The inherited block-by-block read.
   void ReadDataPlain(int Address, uint32_t Count, uint8_t Mode, std::string& Data);
 
+  // The working image a section-by-section configuration read collects the
+  // EPROM's areas in, and the end of what it holds so far.
+  struct TSectionImage {
+    std::string Image;
+    int64_t End = 0;
+    TSectionImage();
+  };
+  // Reads an area of the EPROM into the working image; false when the read
+  // failed or came back short (result 25). Callers check InsideWorkingImage first.
+  bool ReadSectionArea(TSectionImage& Sections, int64_t Address, int64_t Length);
+  static bool InsideWorkingImage(int64_t Address, int64_t Length);
+
   // Batch state. Set by the waiting thread before an "AA" is sent, filled by
   // CheckReceivedData under the state lock, read after the transaction ended.
   std::vector<std::string>* BatchResults = nullptr;

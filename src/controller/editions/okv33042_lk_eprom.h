@@ -287,3 +287,18 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // Records adapter A keeps in archive base Desc.
   int AdapterDepthIn(const TDatabaseDesc& Desc, int A) const;
 };
+
+// Puts an image object's analysis program description back when it goes out
+// of scope, unless Keep was set: a configuration read that fails half way
+// leaves the description as it was.
+struct TProgramDescGuard {
+  TOkv33042LKEprom* Eprom;
+  TProgrammDesc Saved;
+  bool Keep = false;
+  explicit TProgramDescGuard(TOkv33042LKEprom* eprom) : Eprom(eprom), Saved(eprom->ProgramDesc) {}
+  ~TProgramDescGuard() {
+    if (!Keep) Eprom->ProgramDesc = Saved;
+  }
+  TProgramDescGuard(const TProgramDescGuard&) = delete;
+  TProgramDescGuard& operator=(const TProgramDescGuard&) = delete;
+};

@@ -37,7 +37,6 @@ struct TTimeOutGuard {
 
 // Every parameter of an adapter poll.
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
-constexpr int64_t kWorkingImageSize = 65536;
 // The controller's password bytes: the configuration write goes around them.
 constexpr int kPasswordFirst = 1456;
 constexpr int kPasswordEnd = 1463;
@@ -74,40 +73,23 @@ void TOkv33042LKX::ReadConfigurationSections() {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
-  std::string image(2 * kWorkingImageSize, '0');
-  int64_t end = 0;
+  TSectionImage sections;
+  std::string& image = sections.Image;
+  int64_t& end = sections.End;
   const int block = std::max<int>(1, BlockSize());
   // Progress units: the characters a byte costs on the wire, per block.
   const auto sectionSize = [&](int64_t bytes) { return static_cast<int>(bytes * (BinaryProtocol() ? 11 : 22) / block); };
+  // An empty area needs no read.
   const auto readArea = [&](int64_t address, int64_t length) {
-    if (length <= 0) return true;
-    std::string data;
-    ReadData(static_cast<int>(address), static_cast<uint32_t>(length), kMemEprom, data);
-    if (LastResult().Code != 0) return false;
-    if (data.size() != 2 * static_cast<size_t>(length)) {
-      SetLastResult(Standard(25));
-      return false;
-    }
-    image.replace(2 * static_cast<size_t>(address), data.size(), data);
-    end = std::max(end, address + length);
-    return true;
+    return length <= 0 || ReadSectionArea(sections, address, length);
   };
-  const auto inside = [](int64_t address, int64_t length) {
-    return address >= 0 && length >= 0 && address + length <= kWorkingImageSize;
-  };
+  const auto inside = InsideWorkingImage;
 
   DoAction(0, "Чтение конфигурации устройства", sectionSize(1537), 0);
   if (!readArea(0, 1537)) return;
 
   // The image object gets its new content only from the final parse.
-  struct TProgramGuard {
-    TOkv33042LKXEprom* eprom;
-    TProgrammDesc saved;
-    bool keep = false;
-    ~TProgramGuard() {
-      if (!keep) eprom->ProgramDesc = saved;
-    }
-  } programGuard{eprom, eprom->ProgramDesc};
+  TProgramDescGuard programGuard(eprom);
   bool routesSkipped = false;
   try {
     const int adapters = ByteOf(image, 10) * 256 + ByteOf(image, 14);
@@ -184,7 +166,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
 
   image.resize(2 * static_cast<size_t>(end));
   ParseImage(image, 0);
-  programGuard.keep = !ImageRejected;
+  programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
   if (routesSkipped && LastResult().Code == 0) SetResult(0, "ошибка в описании маршрутов");
 }
