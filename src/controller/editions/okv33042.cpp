@@ -10,6 +10,7 @@
 #include "controller/command_text.h"
 #include "controller/binary_framing.h"
 #include "controller/checksums.h"
+#include "controller/editions/time_out_guard.h"
 #include "controller/value_codec.h"
 
 constinit const std::array<int, kBaseSpeedCount> BaseSpeedTable = {57600, 28800, 19200, 9600, 4800, 2400, 1200,
@@ -294,14 +295,11 @@ std::unique_ptr<TOkvDataBlock> TOkv33042::RunAdapterPoll(int Index, const std::s
   const std::string caption = Caption.empty() ? adapter->Caption() : Caption;
   DetailStartText("Опрос прибора #" + std::to_string(Index) + " (" + caption + ")");
   auto* series = dynamic_cast<TOkv33042SeriesAdapter*>(adapter);
-  const int savedTimeOut = TimeOutMs();
-  int multiplier = 5;
-  if (series != nullptr) {
-    SetTimeOutMs(savedTimeOut + series->PollTime(Mask));
-    multiplier = 1;
+  const int multiplier = series != nullptr ? 1 : 5;
+  {
+    TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
+    Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
   }
-  Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
-  SetTimeOutMs(savedTimeOut);
   std::unique_ptr<TOkvDataBlock> block;
   if (LastResult().Code == 0) {
     if (auto* parameters = dynamic_cast<TParametersAdapter*>(adapter)) {

@@ -18,6 +18,7 @@
 #include "controller/date_time.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
+#include "controller/editions/time_out_guard.h"
 #include "controller/value_codec.h"
 #include "adapters/series_adapter.h"
 
@@ -54,14 +55,6 @@ std::string DateText(TDateTime value) {
 }
 
 uint8_t At(const std::string& bytes, size_t k) { return k < bytes.size() ? static_cast<uint8_t>(bytes[k]) : 0; }
-
-// Restores the device time-out when a lengthened command is over.
-struct TTimeOutGuard {
-  TCustomDevice& device;
-  int saved;
-  TTimeOutGuard(TCustomDevice& d, int extra) : device(d), saved(d.TimeOutMs()) { d.SetTimeOutMs(saved + extra); }
-  ~TTimeOutGuard() { device.SetTimeOutMs(saved); }
-};
 
 // The date of a record from its first bytes: fields year, month, day, hour,
 // minute, second. BaseRecord: years below 90 are 2000 +, the others 1900 +;

@@ -11,22 +11,13 @@
 #include "controller/command_text.h"
 #include "controller/editions/okv33042_lk.h"
 #include "controller/editions/okv33042_lk_eprom.h"
+#include "controller/editions/time_out_guard.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
 
 namespace {
 
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
-
-// Lengthens the device time-out for one command and restores it afterwards.
-struct TLongerTimeOut {
-  TCustomDevice& device;
-  int saved;
-  TLongerTimeOut(TCustomDevice& d, int extra) : device(d), saved(d.TimeOutMs()) {
-    d.SetTimeOutMs(saved + std::max(0, extra));
-  }
-  ~TLongerTimeOut() { device.SetTimeOutMs(saved); }
-};
 
 // The meter's bytes of a transit reply: a length byte at `at`, then that many
 // bytes. A reply too short for its length byte is refused (25).
@@ -70,7 +61,7 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   bytes += static_cast<char>(Data.size());
   bytes += Data;
   {
-    TLongerTimeOut longer(*this, timeout);
+    TTimeOutGuard longer(*this, std::max(0, timeout));
     Execute("19" + hex::FromBytes(bytes), 1, Transactions);
   }
   if (LastResult().Code == 0) {
@@ -105,7 +96,7 @@ void TOkv33042LK::ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCm
       if (const TOkv33042SeriesAdapter* adapter = eprom->GetSeriesAdapter(Adapter)) extra = adapter->Timeout * 50;
   }
   {
-    TLongerTimeOut longer(*this, extra);
+    TTimeOutGuard longer(*this, std::max(0, extra));
     Execute("1A" + hex::FromBytes(bytes), 1, Transactions);
   }
   if (LastResult().Code == 0) {
@@ -123,7 +114,7 @@ bool TOkv33042LK::ExecuteRoute(int Route, int Variant, int Action, int Coprocess
   if (const TOkv33042LKEprom* eprom = Eprom())
     if (eprom->Routes) extra = eprom->Routes->OpeningWaitTime(Route);
   {
-    TLongerTimeOut longer(*this, extra);
+    TTimeOutGuard longer(*this, std::max(0, extra));
     Execute("25" + hex::Byte(static_cast<uint8_t>(Route)) + hex::Byte(static_cast<uint8_t>(Variant)) +
                 hex::Byte(static_cast<uint8_t>(Action)) + hex::Byte(static_cast<uint8_t>(Coprocessor * 64)),
             1, Transactions);
@@ -155,7 +146,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LK::PollExternalDevice(int Index, const 
     multiplier = 1;
   }
   {
-    TLongerTimeOut longer(*this, extra);
+    TTimeOutGuard longer(*this, std::max(0, extra));
     Execute("2D" + RequestHex, multiplier, Transactions);
   }
   std::unique_ptr<TOkvDataBlock> block;

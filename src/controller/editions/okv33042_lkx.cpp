@@ -8,6 +8,7 @@
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
+#include "controller/editions/time_out_guard.h"
 #include "controller/sender.h"
 
 namespace {
@@ -26,14 +27,6 @@ int WordIn(const std::string& bytes, size_t k) { return At(bytes, k) | At(bytes,
 
 int ByteOf(const std::string& text, size_t k) { return hex::ByteAt(text, k).value_or(0); }
 int WordOf(const std::string& text, size_t k) { return ByteOf(text, k) | (ByteOf(text, k + 1) << 8); }
-
-// Lengthens the device time-out for one command.
-struct TTimeOutGuard {
-  TCustomDevice& device;
-  int saved;
-  TTimeOutGuard(TCustomDevice& d, int extra) : device(d), saved(d.TimeOutMs()) { d.SetTimeOutMs(saved + extra); }
-  ~TTimeOutGuard() { device.SetTimeOutMs(saved); }
-};
 
 // Every parameter of an adapter poll.
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
