@@ -514,6 +514,83 @@ inline void PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLay
   }
 }
 
+// The route area the words at routeAt and routeAt + 2 name; the route count
+// (0 when there is none or it is damaged, then reported). wide: route
+// numbers of two bytes.
+inline int ParseRouteArea(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& Image, int routeAt, int listAt,
+                          bool wide) {
+  if (e.Routes) e.Routes->Clear();
+  const int address = WordAt(Image, routeAt);
+  const int length = WordAt(Image, routeAt + 2);
+  if (length == 0 || !Inside(Image, address, length) || address < listAt + kRecordSize * e.AdapterCount ||
+      address > e.EpromSizeKB * 1024)
+    return 0;
+  if (!BlockHolds(Image, address, length)) {
+    d.SetResult(1, "Неверная контрольная сумма описателей маршрутов");
+    return 0;
+  }
+  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(address, wide);
+  if (wide) e.Routes->WideCount = true;
+  e.Routes->BaseAddress = address;
+  e.Routes->AreaLength = length;
+  if (!e.Routes->LoadFromImage(Image)) {
+    e.Routes->Clear();
+    d.SetResult(1, "Ошибка в описании маршрутов");
+    return 0;
+  }
+  return e.Routes->Count();
+}
+
+inline void PutRouteArea(TOkv33042LKEprom& e, std::string& Image, int routeAt, int listAt, bool wide) {
+  const int address = e.Routes ? e.Routes->BaseAddress : 0;
+  if (!e.Routes || address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return;
+  if (wide) e.Routes->WideCount = true;
+  const int length = e.Routes->AreaSize(true);
+  if (!e.Routes->SaveToImage(Image)) return;
+  PutWord(Image, routeAt, address);
+  PutWord(Image, routeAt + 2, length);
+}
+
+// The analysis program descriptor at `at` past its kind and size bytes, and
+// the program text when it is kept in the EPROM and inside the image.
+inline void ReadProgramFields(const std::string& Image, TProgrammDesc& p, int at) {
+  p.ProgramAddress = WordAt(Image, at + 1) | ByteAt(Image, at + 3) << 16;
+  p.MaxRegisters = ByteAt(Image, at + 6);
+  p.RegisterSize = ByteAt(Image, at + 7);
+  p.RegistersAddress = WordAt(Image, at + 8);
+  p.MaxCounters = ByteAt(Image, at + 10);
+  p.CountersAddress = WordAt(Image, at + 11);
+  const int flags = ByteAt(Image, at + 13);
+  p.ClearEP = (flags & 1) != 0;
+  p.ClearDP = (flags & 2) != 0;
+  p.ClearM = (flags & 4) != 0;
+  p.ClearR = (flags & 8) != 0;
+  p.AutoStart = (flags & 0x90) != 0;
+  p.ProgramText.clear();
+  if (p.MemoryKind == kMemEprom && Inside(Image, p.ProgramAddress, p.ProgramSize))
+    p.ProgramText = Image.substr(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(p.ProgramSize));
+}
+
+// The descriptor past its kind byte, and the program behind the fixed part
+// of the image when it fits there.
+inline void PutProgramFields(std::string& t, const TProgrammDesc& p, int at, int listAt) {
+  PutWord(t, at + 1, p.ProgramAddress);
+  PutByte(t, at + 3, p.ProgramAddress >> 16);
+  PutWord(t, at + 4, p.ProgramSize / 5);
+  PutByte(t, at + 6, p.MaxRegisters);
+  PutByte(t, at + 7, p.RegisterSize);
+  PutWord(t, at + 8, p.RegistersAddress);
+  PutByte(t, at + 10, p.MaxCounters);
+  PutWord(t, at + 11, p.CountersAddress);
+  PutByte(t, at + 13, (p.ClearEP ? 1 : 0) + (p.ClearDP ? 2 : 0) + (p.ClearM ? 4 : 0) + (p.ClearR ? 8 : 0) +
+                          (p.AutoStart ? 0x90 : 0));
+  const int length = static_cast<int>(p.ProgramText.size() / 2);
+  if (p.MemoryKind == kMemEprom && length > 0 && hex::IsHex(p.ProgramText) && p.ProgramAddress >= listAt &&
+      Inside(t, p.ProgramAddress, length))
+    t.replace(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(length),
+              p.ProgramText.substr(0, 2 * static_cast<size_t>(length)));
+}
+
 // The block table's entries from its address on, up to MaxBlockTableIndex.
 inline void ReadBlockTableEntries(std::string_view text, TOkv33042LKEprom& e) {
   for (int i = 0; i <= e.MaxBlockTableIndex; ++i) {

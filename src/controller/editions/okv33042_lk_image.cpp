@@ -43,7 +43,6 @@ constexpr int kPollRanges = 239;
 constexpr int kProgramKind = 640;
 constexpr int kSenderHeader = 656;
 constexpr int kRouteAddress = 683;
-constexpr int kRouteLength = 685;
 constexpr int kPasswordOffset = 688;
 constexpr int kPasswordLength = 7;
 constexpr int kChannel3 = 703;
@@ -55,8 +54,6 @@ constexpr int kBlockTableAddress = 763;
 
 const char kListChecksumError[] = "Неверная контрольная сумма списка приборов";
 const char kDescriptorChecksumError[] = "Неверная контрольная сумма описателя базы №";
-const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
-const char kRouteError[] = "Ошибка в описании маршрутов";
 
 using namespace image_text;
 
@@ -194,25 +191,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
 int TOkv33042LK::ParseRoutes(const std::string& Image) {
   TOkv33042LKEprom* e = Eprom();
   if (e == nullptr) return 0;
-  if (e->Routes) e->Routes->Clear();
-  const int address = WordAt(Image, kRouteAddress);
-  const int length = WordAt(Image, kRouteLength);
-  if (length == 0 || !Inside(Image, address, length) ||
-      address < kLKAdapterListAddress + kRecordSize * e->AdapterCount || address > e->EpromSizeKB * 1024)
-    return 0;
-  if (!BlockHolds(Image, address, length)) {
-    SetResult(1, kRouteChecksumError);
-    return 0;
-  }
-  if (!e->Routes) e->Routes = std::make_unique<TOkvRoutes>(address, false);
-  e->Routes->BaseAddress = address;
-  e->Routes->AreaLength = length;
-  if (!e->Routes->LoadFromImage(Image)) {
-    e->Routes->Clear();
-    SetResult(1, kRouteError);
-    return 0;
-  }
-  return e->Routes->Count();
+  return ParseRouteArea(*this, *e, Image, kRouteAddress, kLKAdapterListAddress, false);
 }
 
 void TOkv33042LK::ParseBlockTable(const std::string& Image, int Offset) {
@@ -236,21 +215,7 @@ void TOkv33042LK::ParseAnalysisProgramDescriptor(const std::string& Image) {
     p.MemoryKind = 255;
     return;
   }
-  p.ProgramAddress = WordAt(Image, 641) | ByteAt(Image, 643) << 16;
-  p.MaxRegisters = ByteAt(Image, 646);
-  p.RegisterSize = ByteAt(Image, 647);
-  p.RegistersAddress = WordAt(Image, 648);
-  p.MaxCounters = ByteAt(Image, 650);
-  p.CountersAddress = WordAt(Image, 651);
-  const int flags = ByteAt(Image, 653);
-  p.ClearEP = (flags & 1) != 0;
-  p.ClearDP = (flags & 2) != 0;
-  p.ClearM = (flags & 4) != 0;
-  p.ClearR = (flags & 8) != 0;
-  p.AutoStart = (flags & 0x90) != 0;
-  p.ProgramText.clear();
-  if (p.MemoryKind == kMemEprom && Inside(Image, p.ProgramAddress, p.ProgramSize))
-    p.ProgramText = Image.substr(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(p.ProgramSize));
+  ReadProgramFields(Image, p, kProgramKind);
 }
 
 // ------------------------------------------------------------------- build
@@ -315,21 +280,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgramKind, p.MemoryKind);
   if (p.MemoryKind >= 0 && p.MemoryKind <= 3) {
-    PutWord(t, 641, p.ProgramAddress);
-    PutByte(t, 643, p.ProgramAddress >> 16);
-    PutWord(t, 644, p.ProgramSize / 5);
-    PutByte(t, 646, p.MaxRegisters);
-    PutByte(t, 647, p.RegisterSize);
-    PutWord(t, 648, p.RegistersAddress);
-    PutByte(t, 650, p.MaxCounters);
-    PutWord(t, 651, p.CountersAddress);
-    PutByte(t, 653, (p.ClearEP ? 1 : 0) + (p.ClearDP ? 2 : 0) + (p.ClearM ? 4 : 0) + (p.ClearR ? 8 : 0) +
-                        (p.AutoStart ? 0x90 : 0));
-    // The program goes behind the fixed part of the image and has to fit it.
-    const int length = static_cast<int>(p.ProgramText.size() / 2);
-    if (p.MemoryKind == kMemEprom && length > 0 && hex::IsHex(p.ProgramText) &&
-        p.ProgramAddress >= kLKAdapterListAddress && Inside(t, p.ProgramAddress, length))
-      t.replace(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(length), p.ProgramText.substr(0, 2 * static_cast<size_t>(length)));
+    PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
   }
 
   if (e->HasSender()) WriteOkvSender(t, e->Sender, kSenderHeader);
@@ -371,14 +322,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
 void TOkv33042LK::BuildRoutes(std::string& Image) {
   TOkv33042LKEprom* e = Eprom();
   if (e == nullptr) return;
-  const int address = e->Routes ? e->Routes->BaseAddress : 0;
-  if (!e->Routes || address < kLKAdapterListAddress + kRecordSize * e->AdapterCount ||
-      address > e->EpromSizeKB * 1024)
-    return;
-  const int length = e->Routes->AreaSize(true);
-  if (!e->Routes->SaveToImage(Image)) return;
-  PutWord(Image, kRouteAddress, address);
-  PutWord(Image, kRouteLength, length);
+  PutRouteArea(*e, Image, kRouteAddress, kLKAdapterListAddress, false);
 }
 
 void TOkv33042LK::SaveImageToFile(const std::string& FileName) {

@@ -34,7 +34,6 @@ constexpr int kProgram = 1408;
 constexpr int kBatchPause = 1423;
 constexpr int kSenderHeader = 1424;
 constexpr int kRouteAddress = 1451;
-constexpr int kRouteLength = 1453;
 constexpr int kPasswordOffset = 1456;
 constexpr int kPasswordLength = 7;
 constexpr int kTransitions = 1463;
@@ -46,8 +45,6 @@ constexpr int kModemResetDelay = 1533;
 constexpr int kList = kLKXAdapterListAddress;
 
 const char kListChecksumError[] = "Неверная контрольная сумма списка адаптеров";
-const char kRouteChecksumError[] = "Неверная контрольная сумма описателей маршрутов";
-const char kRouteError[] = "Ошибка в описании маршрутов";
 
 using namespace image_text;
 
@@ -150,26 +147,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
 int TOkv33042LKX::ParseRoutes(const std::string& Image) {
   TOkv33042LKXEprom* e = Eprom();
   if (e == nullptr) return 0;
-  if (e->Routes) e->Routes->Clear();
-  const int address = WordAt(Image, kRouteAddress);
-  const int length = WordAt(Image, kRouteLength);
-  if (length == 0 || !Inside(Image, address, length) || address < kList + kRecordSize * e->AdapterCount ||
-      address > e->EpromSizeKB * 1024)
-    return 0;
-  if (!BlockHolds(Image, address, length)) {
-    SetResult(1, kRouteChecksumError);
-    return 0;
-  }
-  if (!e->Routes) e->Routes = std::make_unique<TOkvRoutes>(address, true);
-  e->Routes->WideCount = true;
-  e->Routes->BaseAddress = address;
-  e->Routes->AreaLength = length;
-  if (!e->Routes->LoadFromImage(Image)) {
-    e->Routes->Clear();
-    SetResult(1, kRouteError);
-    return 0;
-  }
-  return e->Routes->Count();
+  return ParseRouteArea(*this, *e, Image, kRouteAddress, kList, true);
 }
 
 void TOkv33042LKX::ParseBlockTable(const std::string& Image, int Offset) {
@@ -191,21 +169,8 @@ void TOkv33042LKX::ParseAnalysisProgramDescriptor(const std::string& Image) {
   p.MemoryKind = 0;
   if (kind != kMemFlash && kind != kMemEprom) return;
   p.MemoryKind = kind;
-  p.ProgramAddress = WordAt(Image, kProgram + 1) | ByteAt(Image, kProgram + 3) << 16;
   p.ProgramSize = WordAt(Image, kProgram + 4) * 5;
-  p.MaxRegisters = ByteAt(Image, kProgram + 6);
-  p.RegisterSize = ByteAt(Image, kProgram + 7);
-  p.RegistersAddress = WordAt(Image, kProgram + 8);
-  p.MaxCounters = ByteAt(Image, kProgram + 10);
-  p.CountersAddress = WordAt(Image, kProgram + 11);
-  const int flags = ByteAt(Image, kProgram + 13);
-  p.ClearEP = (flags & 1) != 0;
-  p.ClearDP = (flags & 2) != 0;
-  p.ClearM = (flags & 4) != 0;
-  p.ClearR = (flags & 8) != 0;
-  p.AutoStart = (flags & 0x90) != 0;
-  if (p.MemoryKind == kMemEprom && Inside(Image, p.ProgramAddress, p.ProgramSize))
-    p.ProgramText = Image.substr(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(p.ProgramSize));
+  ReadProgramFields(Image, p, kProgram);
 }
 
 // ------------------------------------------------------------------- build
@@ -275,21 +240,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgram, p.MemoryKind);
   if (p.MemoryKind == kMemFlash || p.MemoryKind == kMemEprom) {
-    PutWord(t, kProgram + 1, p.ProgramAddress);
-    PutByte(t, kProgram + 3, p.ProgramAddress >> 16);
-    PutWord(t, kProgram + 4, p.ProgramSize / 5);
-    PutByte(t, kProgram + 6, p.MaxRegisters);
-    PutByte(t, kProgram + 7, p.RegisterSize);
-    PutWord(t, kProgram + 8, p.RegistersAddress);
-    PutByte(t, kProgram + 10, p.MaxCounters);
-    PutWord(t, kProgram + 11, p.CountersAddress);
-    PutByte(t, kProgram + 13, (p.ClearEP ? 1 : 0) + (p.ClearDP ? 2 : 0) + (p.ClearM ? 4 : 0) + (p.ClearR ? 8 : 0) +
-                                  (p.AutoStart ? 0x90 : 0));
-    const int length = static_cast<int>(p.ProgramText.size() / 2);
-    if (p.MemoryKind == kMemEprom && length > 0 && hex::IsHex(p.ProgramText) && p.ProgramAddress >= kList &&
-        Inside(t, p.ProgramAddress, length))
-      t.replace(2 * static_cast<size_t>(p.ProgramAddress), 2 * static_cast<size_t>(length),
-                p.ProgramText.substr(0, 2 * static_cast<size_t>(length)));
+    PutProgramFields(t, p, kProgram, kList);
   }
 
   if (e->HasSender()) WriteOkvSender(t, e->Sender, kSenderHeader);
@@ -321,11 +272,5 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
 void TOkv33042LKX::BuildRoutes(std::string& Image) {
   TOkv33042LKXEprom* e = Eprom();
   if (e == nullptr) return;
-  const int address = e->Routes ? e->Routes->BaseAddress : 0;
-  if (!e->Routes || address < kList + kRecordSize * e->AdapterCount || address > e->EpromSizeKB * 1024) return;
-  e->Routes->WideCount = true;
-  const int length = e->Routes->AreaSize(true);
-  if (!e->Routes->SaveToImage(Image)) return;
-  PutWord(Image, kRouteAddress, address);
-  PutWord(Image, kRouteLength, length);
+  PutRouteArea(*e, Image, kRouteAddress, kList, true);
 }
