@@ -129,6 +129,7 @@ enum SharedField {
 
 inline constexpr int kRecordSize = 32;
 inline constexpr int kInlineInitRoom = 48;
+inline constexpr int kPasswordLength = 7;
 
 // What the first checks of an image text need of an edition's layout.
 struct TextLayout {
@@ -591,6 +592,40 @@ inline void PutProgramFields(std::string& t, const TProgrammDesc& p, int at, int
               p.ProgramText.substr(0, 2 * static_cast<size_t>(length)));
 }
 
+// The modem flags both editions read alike (each adds its own).
+inline void ReadModemFlags(TOkv33042LKEprom& e, int flags) {
+  e.ModemControlType = (flags & 4) != 0;
+  e.ModemSignalActive = (flags & 8) != 0;
+  e.SkipInitWithCD = (flags & 16) != 0;
+  e.ModemChannels = flags >> 6 & 3;
+  e.ModemUsed = e.ModemChannels != 0;
+}
+
+// The sender, the device password and the BCD value.
+inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int senderAt,
+                                  int passwordAt) {
+  const std::string_view text = image;
+  // The sender is read into a fresh record: frames that do not fit the text
+  // leave it unused rather than mixed with an earlier image's frames.
+  TOkvSender sender;
+  if (ReadOkvSenderHeader(text, sender, senderAt) && sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender))
+    sender = TOkvSender{};
+  AssignOkvSender(e.Sender, sender);
+
+  TOkv33042Eprom::EncodePassword(
+      HexToBytes(text.substr(2 * static_cast<size_t>(passwordAt), 2 * static_cast<size_t>(kPasswordLength))),
+      e.DevicePassword);
+  e.HeaderBcdValue = ToInt(d.ReadImageField(image, 0, kHeaderBcd));
+}
+
+inline void PutPassword(TOkv33042LK& d, std::string& t, const TOkv33042LKEprom& e, int passwordAt) {
+  std::string raw;
+  TOkv33042Eprom::DecodePassword(e.DevicePassword, raw);
+  for (int k = 0; k < kPasswordLength && k < static_cast<int>(raw.size()); ++k)
+    PutByte(t, passwordAt + k, static_cast<uint8_t>(raw[static_cast<size_t>(k)]));
+  d.WriteImageField(t, 0, kHeaderBcd, e.HeaderBcdValue);
+}
+
 // The block table's entries from its address on, up to MaxBlockTableIndex.
 inline void ReadBlockTableEntries(std::string_view text, TOkv33042LKEprom& e) {
   for (int i = 0; i <= e.MaxBlockTableIndex; ++i) {
@@ -618,4 +653,24 @@ inline void PutBlockTableEntries(std::string& t, const TOkv33042LKEprom& e) {
   }
 }
 
+// The block table behind the used part of the image, its address at
+// blockTableAt; withAsdu: the edition keeps an ASDU description.
+inline void PutBlockTable(std::string& t, TOkv33042LKEprom& e, int listAt, int blockTableAt, bool withAsdu) {
+  if (e.MaxBlockTableIndex < 0) return;
+  e.BlockTableAddress = e.UsedImageEnd(listAt, true, false, withAsdu, true);
+  PutWord(t, blockTableAt, e.BlockTableAddress);
+  PutBlockTableEntries(t, e);
+}
+
+// Cuts the built text t to the used part of the image and hands it over as Image.
+inline void FinishImage(std::string& t, TOkv33042LKEprom& e, std::string& Image, int listAt, int imageSize,
+                        bool withAsdu) {
+  const TProgrammDesc& p = e.ProgramDesc;
+  int end = e.UsedImageEnd(listAt, true, true, withAsdu, true);
+  if (p.MemoryKind == kMemEprom && e.HasAnalysisProgram()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
+  end = std::clamp(end, listAt, imageSize);
+  t.resize(2 * static_cast<size_t>(end));
+  e.ImageCrc = Crc32Update(0, t.data(), t.size());
+  Image = std::move(t);
+}
 }  // namespace image_text

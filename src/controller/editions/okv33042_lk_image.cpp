@@ -44,7 +44,6 @@ constexpr int kProgramKind = 640;
 constexpr int kSenderHeader = 656;
 constexpr int kRouteAddress = 683;
 constexpr int kPasswordOffset = 688;
-constexpr int kPasswordLength = 7;
 constexpr int kChannel3 = 703;
 constexpr int kModemFlags = 704;
 constexpr int kInitDelimiter = 709;
@@ -153,26 +152,13 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
 
   const int flags = ByteAt(text, kModemFlags);
   e->ModemType = (flags & 1) == 0;
-  e->ModemControlType = (flags & 4) != 0;
-  e->ModemSignalActive = (flags & 8) != 0;
-  e->SkipInitWithCD = (flags & 16) != 0;
-  e->ModemChannels = flags >> 6 & 3;
-  e->ModemUsed = e->ModemChannels != 0;
+  ReadModemFlags(*e, flags);
   e->ExtendedModemInit = (flags & 32) != 0 && e->ModemUsed;
   ReadModemSettings(*this, *e, text, kModem, kLKAdapterListAddress, flags);
 
   ParseAnalysisProgramDescriptor(image);
 
-  // The sender is read into a fresh record: frames that do not fit the text
-  // leave it unused rather than mixed with an earlier image's frames.
-  TOkvSender sender;
-  if (ReadOkvSenderHeader(text, sender, kSenderHeader) && sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender)) {
-    sender = TOkvSender{};
-  }
-  AssignOkvSender(e->Sender, sender);
-
-  TOkv33042Eprom::EncodePassword(HexToBytes(text.substr(2 * kPasswordOffset, 2 * kPasswordLength)), e->DevicePassword);
-  e->HeaderBcdValue = ToInt(ReadImageField(image, 0, kHeaderBcd));
+  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset);
 
   // Byte 763 is shared by the ASDU length and the block-table address; with a
   // block table the length keeps only its low byte.
@@ -289,11 +275,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));
 
-  std::string raw;
-  TOkv33042Eprom::DecodePassword(e->DevicePassword, raw);
-  for (int k = 0; k < kPasswordLength && k < static_cast<int>(raw.size()); ++k)
-    PutByte(t, kPasswordOffset + k, static_cast<uint8_t>(raw[static_cast<size_t>(k)]));
-  WriteImageField(t, 0, kHeaderBcd, e->HeaderBcdValue);
+  PutPassword(*this, t, *e, kPasswordOffset);
 
   const int asduLength = static_cast<int>(e->AsduText.size() / 2);
   if (asduLength > 0 && hex::IsHex(e->AsduText) && e->AsduAddress >= 769 && Inside(t, e->AsduAddress, asduLength)) {
@@ -305,18 +287,9 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     PutWord(t, kAsduAddress, 0);
   }
 
-  if (e->MaxBlockTableIndex >= 0) {
-    e->BlockTableAddress = e->UsedImageEnd(kLKAdapterListAddress, true, false, true, true);
-    PutWord(t, kBlockTableAddress, e->BlockTableAddress);
-    PutBlockTableEntries(t, *e);
-  }
+  PutBlockTable(t, *e, kLKAdapterListAddress, kBlockTableAddress, true);
 
-  int end = e->UsedImageEnd(kLKAdapterListAddress, true, true, true, true);
-  if (p.MemoryKind == kMemEprom && e->HasAnalysisProgram()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
-  end = std::clamp(end, kLKAdapterListAddress, kLKImageSize);
-  t.resize(2 * static_cast<size_t>(end));
-  e->ImageCrc = Crc32Update(0, t.data(), t.size());
-  Image = std::move(t);
+  FinishImage(t, *e, Image, kLKAdapterListAddress, kLKImageSize, true);
 }
 
 void TOkv33042LK::BuildRoutes(std::string& Image) {

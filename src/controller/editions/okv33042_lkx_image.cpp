@@ -35,7 +35,6 @@ constexpr int kBatchPause = 1423;
 constexpr int kSenderHeader = 1424;
 constexpr int kRouteAddress = 1451;
 constexpr int kPasswordOffset = 1456;
-constexpr int kPasswordLength = 7;
 constexpr int kTransitions = 1463;
 constexpr int kChannel3 = 1471;
 constexpr int kModemFlags = 1472;
@@ -123,23 +122,13 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   if (SkipTail != 0) return;
 
   const int flags = ByteAt(text, kModemFlags);
-  e->ModemControlType = (flags & 4) != 0;
-  e->ModemSignalActive = (flags & 8) != 0;
-  e->SkipInitWithCD = (flags & 16) != 0;
-  e->ModemChannels = flags >> 6 & 3;
-  e->ModemUsed = e->ModemChannels != 0;
+  ReadModemFlags(*e, flags);
   e->ExtendedModemInit = (flags & 32) != 0;
   ReadModemSettings(*this, *e, text, kModem, kList, flags);
 
   ParseAnalysisProgramDescriptor(image);
 
-  TOkvSender sender;
-  if (ReadOkvSenderHeader(text, sender, kSenderHeader) && sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender))
-    sender = TOkvSender{};
-  AssignOkvSender(e->Sender, sender);
-
-  TOkv33042Eprom::EncodePassword(HexToBytes(text.substr(2 * kPasswordOffset, 2 * kPasswordLength)), e->DevicePassword);
-  e->HeaderBcdValue = ToInt(ReadImageField(image, 0, kHeaderBcd));
+  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset);
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
 }
@@ -248,25 +237,12 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));
 
-  std::string raw;
-  TOkv33042Eprom::DecodePassword(e->DevicePassword, raw);
-  for (int k = 0; k < kPasswordLength && k < static_cast<int>(raw.size()); ++k)
-    PutByte(t, kPasswordOffset + k, static_cast<uint8_t>(raw[static_cast<size_t>(k)]));
-  WriteImageField(t, 0, kHeaderBcd, e->HeaderBcdValue);
+  PutPassword(*this, t, *e, kPasswordOffset);
 
-  if (e->MaxBlockTableIndex >= 0) {
-    e->BlockTableAddress = e->UsedImageEnd(kList, true, false, false, true);
-    PutWord(t, kBlockTableAddress, e->BlockTableAddress);
-    PutBlockTableEntries(t, *e);
-  }
+  PutBlockTable(t, *e, kList, kBlockTableAddress, false);
 
   // The LKX image has no ASDU description.
-  int end = e->UsedImageEnd(kList, true, true, false, true);
-  if (p.MemoryKind == kMemEprom && e->HasAnalysisProgram()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
-  end = std::clamp(end, kList, kLKXImageSize);
-  t.resize(2 * static_cast<size_t>(end));
-  e->ImageCrc = Crc32Update(0, t.data(), t.size());
-  Image = std::move(t);
+  FinishImage(t, *e, Image, kList, kLKXImageSize, false);
 }
 
 void TOkv33042LKX::BuildRoutes(std::string& Image) {
