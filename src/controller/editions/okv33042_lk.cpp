@@ -337,6 +337,21 @@ bool TOkv33042LK::InsideWorkingImage(int64_t Address, int64_t Length) {
   return Address >= 0 && Length >= 0 && Address + Length <= kWorkingImageSize;
 }
 
+bool TOkv33042LK::ReadProgramSection(TSectionImage& Sections) {
+  TOkv33042LKEprom* eprom = Eprom();
+  const int64_t address = eprom->ProgramDesc.ProgramAddress;
+  const int64_t length = eprom->ProgramDesc.ProgramSize;
+  if (!InsideWorkingImage(address, length)) return true;
+  ReadAnalysisProgram();
+  if (LastResult().Code != 0) return false;
+  const std::string& text = eprom->ProgramDesc.ProgramText;
+  if (text.size() == 2 * static_cast<size_t>(length)) {
+    Sections.Image.replace(2 * static_cast<size_t>(address), text.size(), text);
+    Sections.End = std::max(Sections.End, address + length);
+  }
+  return true;
+}
+
 void TOkv33042LK::ReadConfiguration() {
   ReadConfigurationSections();
   DetailDone();
@@ -400,19 +415,8 @@ void TOkv33042LK::ReadConfigurationSections() {
     }
 
     ParseAnalysisProgramDescriptor(image);
-    if (eprom->HasAnalysisProgram() && eprom->ProgramDesc.MemoryKind == kMemEprom) {
-      const int64_t address = eprom->ProgramDesc.ProgramAddress;
-      const int64_t length = eprom->ProgramDesc.ProgramSize;
-      if (inside(address, length)) {
-        ReadAnalysisProgram();
-        if (LastResult().Code != 0) return;
-        const std::string& text = eprom->ProgramDesc.ProgramText;
-        if (text.size() == 2 * static_cast<size_t>(length)) {
-          image.replace(2 * static_cast<size_t>(address), text.size(), text);
-          end = std::max(end, address + length);
-        }
-      }
-    }
+    if (eprom->HasAnalysisProgram() && eprom->ProgramDesc.MemoryKind == kMemEprom && !ReadProgramSection(sections))
+      return;
 
     if (ByteOf(image, 704) & 0x20) {
       const int address = WordOf(image, 710);

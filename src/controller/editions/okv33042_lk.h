@@ -195,6 +195,9 @@ class TOkv33042LK : public TOkv33042 {
   // failed or came back short (result 25). Callers check InsideWorkingImage first.
   bool ReadSectionArea(TSectionImage& Sections, int64_t Address, int64_t Length);
   static bool InsideWorkingImage(int64_t Address, int64_t Length);
+  // Reads the analysis program the image object's ProgramDesc names into
+  // the working image when it lies inside it; false when the read failed.
+  bool ReadProgramSection(TSectionImage& Sections);
 
   // Batch state. Set by the waiting thread before an "AA" is sent, filled by
   // CheckReceivedData under the state lock, read after the transaction ended.

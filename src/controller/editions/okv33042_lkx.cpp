@@ -120,19 +120,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
 
     ParseAnalysisProgramDescriptor(image);
     const TProgrammDesc& program = eprom->ProgramDesc;
-    if (program.MemoryKind == kMemEprom && program.ProgramSize > 0) {
-      const int64_t address = program.ProgramAddress;
-      const int64_t length = program.ProgramSize;
-      if (inside(address, length)) {
-        ReadAnalysisProgram();
-        if (LastResult().Code != 0) return;
-        const std::string& text = eprom->ProgramDesc.ProgramText;
-        if (text.size() == 2 * static_cast<size_t>(length)) {
-          image.replace(2 * static_cast<size_t>(address), text.size(), text);
-          end = std::max(end, address + length);
-        }
-      }
-    }
+    if (program.MemoryKind == kMemEprom && program.ProgramSize > 0 && !ReadProgramSection(sections)) return;
 
     if (ByteOf(image, 1472) & 0x20) {
       const int address = WordOf(image, 1478);
