@@ -29,6 +29,16 @@ constexpr std::array<T, N + M> Join(const T (&head)[N], const T (&tail)[M]) {
   return out;
 }
 
+// `head`, then the rows of `tail` from row Skip on.
+template <size_t Skip, class T, size_t N, size_t M>
+constexpr std::array<T, N + M - Skip> JoinFrom(const T (&head)[N], const T (&tail)[M]) {
+  static_assert(Skip <= M);
+  std::array<T, N + M - Skip> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = head[i];
+  for (size_t i = Skip; i < M; ++i) out[N + i - Skip] = tail[i];
+  return out;
+}
+
 // ---- Mercury 200 of the older series ----------------------------------------
 
 constexpr TParameterRow kMercuryRows[] = {
@@ -256,48 +266,13 @@ constexpr uint8_t kMercury230ART2_LKGroups[] = {1, 1, 2, 3, 4, 5,  5,  5,  5,  6
 // ---- Mercury 230 of the older series ----------------------------------------
 
 // TMercury230ART2: serial number first, then rows 3 to 39 of TMercury230ART_LK unchanged.
-constexpr TParameterRow kMercury230ART2Rows[] = {
+constexpr TParameterRow kMercury230ART2HeadRows[] = {
     {"Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
     {"Время", "Tm", 3, 0, 4, 3, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
     {"Дата", "Dt", 3, 0, 7, 4, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
-    {"Адрес", "A", 3, 1, 11, 1, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
-    {"Код состояния", "KC", 3, 1, 12, 5, 1, 0, 0, 0, 0, var_type::Int64, 1, 0},
-    {"Активная энергия", "A", 1, 1, 17, 4, 1, 0, 2, 9, 9, var_type::Double, 0.001, 0},
-    {"Реактивная энергия", "R", 1, 1, 21, 4, 1, 0, 2, 13, 13, var_type::Double, 0.001, 0},
-    {"Активная энергия, тариф 1", "A1", 1, 1, 25, 4, 1, 0, 2, 9, 9, var_type::Double, 0.001, 0},
-    {"Реактивная энергия, тариф 1", "R1", 1, 1, 29, 4, 1, 0, 2, 13, 13, var_type::Double, 0.001, 0},
-    {"Активная энергия, тариф 2", "A2", 1, 1, 33, 4, 1, 0, 2, 9, 9, var_type::Double, 0.001, 0},
-    {"Реактивная энергия, тариф 2", "R2", 1, 1, 37, 4, 1, 0, 2, 13, 13, var_type::Double, 0.001, 0},
-    {"Активная энергия, тариф 3", "A3", 1, 1, 41, 4, 1, 0, 2, 9, 9, var_type::Double, 0.001, 0},
-    {"Реактивная энергия, тариф 3", "R3", 1, 1, 45, 4, 1, 0, 2, 13, 13, var_type::Double, 0.001, 0},
-    {"Активная энергия, тариф 4", "A4", 1, 1, 49, 4, 1, 0, 2, 9, 9, var_type::Double, 0.001, 0},
-    {"Реактивная энергия, тариф 4", "R4", 1, 1, 53, 4, 1, 0, 2, 13, 13, var_type::Double, 0.001, 0},
-    {"Вариант исполнения", "V", 0, 1, 57, 3, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
-    {"Код состояния тарификатора", "", 0, 1, 60, 1, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
-    {"Активная мощность", "P", 0, 3, 61, 3, 1, 0, 8, 0, 0, var_type::Double, 0.01, 0},
-    {"Активная мощность по фазе 1", "P1", 0, 3, 64, 3, 1, 0, 8, 0, 0, var_type::Double, 0.01, 0},
-    {"Активная мощность по фазе 2", "P2", 0, 3, 67, 3, 1, 0, 8, 0, 0, var_type::Double, 0.01, 0},
-    {"Активная мощность по фазе 3", "P3", 0, 3, 70, 3, 1, 0, 8, 0, 0, var_type::Double, 0.01, 0},
-    {"Реактивная мощность", "Q", 0, 3, 73, 3, 1, 0, 8, 4, 4, var_type::Double, 0.01, 0},
-    {"Реактивная мощность по фазе 1", "Q1", 0, 3, 76, 3, 1, 0, 8, 4, 4, var_type::Double, 0.01, 0},
-    {"Реактивная мощность по фазе 2", "Q2", 0, 3, 79, 3, 1, 0, 8, 4, 4, var_type::Double, 0.01, 0},
-    {"Реактивная мощность по фазе 3", "Q3", 0, 3, 82, 3, 1, 0, 8, 4, 4, var_type::Double, 0.01, 0},
-    {"Полная мощность", "S", 0, 1, 85, 3, 1, 0, 8, 8, 8, var_type::Double, 0.01, 0},
-    {"Полная мощность по фазе 1", "S1", 0, 1, 88, 3, 1, 0, 8, 8, 8, var_type::Double, 0.01, 0},
-    {"Полная мощность по фазе 2", "S2", 0, 1, 91, 3, 1, 0, 8, 8, 8, var_type::Double, 0.01, 0},
-    {"Полная мощность по фазе 3", "S3", 0, 1, 94, 3, 1, 0, 8, 8, 8, var_type::Double, 0.01, 0},
-    {"Напряжение фазы 1", "U1", 0, 1, 97, 3, 1, 0, 11, 0, 0, var_type::Double, 0.01, 0},
-    {"Напряжение фазы 2", "U2", 0, 1, 100, 3, 1, 0, 11, 0, 0, var_type::Double, 0.01, 0},
-    {"Напряжение фазы 3", "U3", 0, 1, 103, 3, 1, 0, 11, 0, 0, var_type::Double, 0.01, 0},
-    {"Ток фазы 1", "I1", 0, 1, 106, 3, 1, 0, 10, 0, 0, var_type::Double, 0.001, 0},
-    {"Ток фазы 2", "I2", 0, 1, 109, 3, 1, 0, 10, 0, 0, var_type::Double, 0.001, 0},
-    {"Ток фазы 3", "I3", 0, 1, 112, 3, 1, 0, 10, 0, 0, var_type::Double, 0.001, 0},
-    {"Kоэффициент мощности", "K", 0, 1, 115, 3, 1, 0, 1, 1, 1, var_type::Double, 0.001, 0},
-    {"Kоэффициент мощности 1", "K1", 0, 1, 118, 3, 1, 0, 1, 1, 1, var_type::Double, 0.001, 0},
-    {"Kоэффициент мощности 2", "K2", 0, 1, 121, 3, 1, 0, 1, 1, 1, var_type::Double, 0.001, 0},
-    {"Kоэффициент мощности 3", "K3", 0, 1, 124, 3, 1, 0, 1, 1, 1, var_type::Double, 0.001, 0},
-    {"Частота сети", "f", 0, 1, 127, 3, 1, 0, 13, 0, 0, var_type::Double, 0.01, 0},
 };
+constexpr auto kMercury230ART2Rows = JoinFrom<3>(kMercury230ART2HeadRows, kMercury230ART_LKRows);
+
 // TMercury230ART: a status code of four bytes, so every later row sits one byte earlier.
 constexpr TParameterRow kMercury230ARTRows[] = {
     {"Серийный номер", "SN", 3, 0, 0, 4, 1, 0, 0, 0, 0, var_type::Integer, 1, 0},
