@@ -7,7 +7,7 @@
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
 #include "controller/binary_framing.h"
-#include "controller/editions/okv33042.h"
+#include "editions/okv33042.h"
 #include "link/serial_port.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_binary_framing.h"

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "common/hex_text.h"
-#include "controller/editions/lkx_image_generator.h"
+#include "editions/lkx_image_generator.h"
 #include "link/serial_port.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_binary_framing.h"

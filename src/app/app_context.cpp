@@ -1,7 +1,7 @@
 #include "app/app_context.h"
 
-#include "controller/editions/current_device.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/current_device.h"
+#include "editions/okv33042_lkx.h"
 
 TAppContext::TAppContext(std::string SecretKeyFile) : secrets_(std::move(SecretKeyFile)) {}
 

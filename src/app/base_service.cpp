@@ -8,7 +8,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/database_description.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "controller/editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lk_eprom.h"
 
 class TAppContext;
 class TOkv33042;

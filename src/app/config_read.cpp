@@ -8,7 +8,7 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/memory_layout.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/connect_controller.h"
 #include "app/suite_link.h"
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app_context.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 namespace {

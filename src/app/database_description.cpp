@@ -6,7 +6,7 @@
 
 #include "adapters/custom_adapter.h"
 #include "common/code_page.h"
-#include "controller/editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lk_eprom.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/service_commands.h"
-#include "controller/editions/okv33042_lkx.h"
-#include "controller/editions/okv33042_lkx_eprom.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "controller/routes.h"
 #include "controller/user_interface.h"
 

@@ -9,7 +9,7 @@
 #include "app/config.h"
 #include "app/connect_controller.h"
 #include "common/ini_document.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 namespace {

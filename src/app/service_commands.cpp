@@ -10,8 +10,8 @@
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
-#include "controller/editions/okv33042_lk_eprom.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 

@@ -7,7 +7,7 @@
 #include "app/app_context.h"
 #include "common/hex_text.h"
 #include "controller/date_time.h"
-#include "controller/editions/okv33042_lk.h"
+#include "editions/okv33042_lk.h"
 #include "link/modem.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "controller/editions/okv33042_lk_service.h"
+#include "editions/okv33042_lk_service.h"
 
 class TAppProgress;
 class TCustomDevice;

@@ -8,7 +8,7 @@
 #include "app/config.h"
 #include "app/project_file.h"
 #include "common/debug_log.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "link/serial_port.h"

@@ -4,7 +4,7 @@
 
 #include "app/app_test_support.h"
 #include "app/apply_config.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/value_codec.h"
 #include "link/socket_port.h"
 

@@ -16,7 +16,7 @@
 #include "app/config_read.h"
 #include "app/suite_link.h"
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 #include "controller/value_codec.h"
 #include "sim/sim_base_commands.h"

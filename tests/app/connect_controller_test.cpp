@@ -5,8 +5,8 @@
 
 #include "app/app_test_support.h"
 #include "app/connect_controller.h"
-#include "controller/editions/current_device.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/current_device.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 
 namespace {

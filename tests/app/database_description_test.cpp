@@ -8,7 +8,7 @@
 #include "app/app_test_support.h"
 #include "app/database_description.h"
 #include "common/code_page.h"
-#include "controller/editions/okv33042_lkx_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 

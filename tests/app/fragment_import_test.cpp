@@ -13,7 +13,7 @@
 #include "app/app_test_support.h"
 #include "app/fragment_import.h"
 #include "common/file_io.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/routes.h"
 
 namespace {

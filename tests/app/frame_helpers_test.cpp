@@ -7,7 +7,7 @@
 #include "adapters/series_adapter.h"
 #include "app/frame_helpers.h"
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_lkx_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 

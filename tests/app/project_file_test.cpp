@@ -10,7 +10,7 @@
 #include "app/app_test_support.h"
 #include "app/project_file.h"
 #include "common/code_page.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/suite_link.h"
 #include "common/hex_text.h"
 #include "controller/custom_okv.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 #include "controller/value_codec.h"
 #include "sim/sim_base_commands.h"

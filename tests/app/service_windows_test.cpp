@@ -10,7 +10,7 @@
 #include "app/app_test_support.h"
 #include "app/service_windows_core.h"
 #include "controller/date_time.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_lkx_commands.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_eprom.h"
+#include "editions/okv33042_eprom.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "controller/binary_framing.h"
-#include "controller/editions/okv33042.h"
+#include "editions/okv33042.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

@@ -15,7 +15,7 @@
 
 #include "common/hex_text.h"
 #include "controller/checksums.h"
-#include "../controller/editions/lk_image_generator.h"
+#include "editions/lk_image_generator.h"
 
 namespace {
 

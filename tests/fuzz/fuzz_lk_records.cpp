@@ -13,8 +13,8 @@
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_lk.h"
-#include "controller/editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lk_eprom.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "common/hex_text.h"
 #include "controller/checksums.h"
-#include "../controller/editions/lkx_image_generator.h"
+#include "editions/lkx_image_generator.h"
 
 namespace {
 

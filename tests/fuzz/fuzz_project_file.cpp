@@ -15,7 +15,7 @@
 #include "app/project_file.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
 #include "app/app_context.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 
 namespace {
 

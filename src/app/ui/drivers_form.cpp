@@ -7,7 +7,7 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/service_windows_core.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 TDriversForm::TDriversForm(QWidget* parent) : QDialog(parent) {

@@ -19,7 +19,7 @@
 #include "app/ui/hex_view.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 TDumpForm* DumpForm = nullptr;

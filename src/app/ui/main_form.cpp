@@ -50,8 +50,8 @@
 #include "app/ui/make_record_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
-#include "controller/editions/okv33042_lkx.h"
-#include "controller/ui/test_results_form.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/ui/test_results_form.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
 

@@ -8,7 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/base_service.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 
 TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

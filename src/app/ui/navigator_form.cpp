@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/port_config_form.h"
 #include "app/ui/qt_configuration_ui.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/ui/okv_progress_form.h"
 #include "link/socket_port.h"
 

@@ -9,7 +9,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/eprom_error_form.h"
 #include "app/ui/qt_configuration_ui.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 
 class TEPROMErrorFormTest : public QObject {
   Q_OBJECT

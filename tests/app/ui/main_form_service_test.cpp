@@ -20,7 +20,7 @@
 #include "app/app_context.h"
 #include "app/suite_link.h"
 #include "app/ui/main_form.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
 #include "sim/okv_simulator.h"

@@ -22,7 +22,7 @@
 #include "app/ui/main_form.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
 #include "sim/okv_simulator.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/ui/dialog_test_support.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lkx_commands.h"

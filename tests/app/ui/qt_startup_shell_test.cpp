@@ -31,7 +31,7 @@
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/file_io.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
 #include "sim/okv_simulator.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_context.h"
-#include "controller/editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "sim/okv_simulator.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "controller/editions/okv33042.h"
+#include "editions/okv33042.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/ui/transaction_pump.h"
 #include "controller/version.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "controller/editions/okv33042.h"
+#include "editions/okv33042.h"
 #include "controller/ui/qt_user_interface.h"
 
 Q_DECLARE_METATYPE(QMessageBox::Icon)

@@ -1,4 +1,0 @@
-#include "controller/editions/current_device.h"
-
-TOkv33042LK* CurrentDevice = nullptr;
-TVersion CurrentVersion;

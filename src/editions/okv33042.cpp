@@ -1,0 +1,633 @@
+#include "editions/okv33042.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "adapters/series_adapter.h"
+#include "common/code_page.h"
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "controller/command_text.h"
+#include "controller/binary_framing.h"
+#include "controller/checksums.h"
+#include "editions/time_out_guard.h"
+#include "controller/value_codec.h"
+
+constinit const std::array<int, kBaseSpeedCount> BaseSpeedTable = {57600, 28800, 19200, 9600, 4800, 2400, 1200,
+                                                                     600,   300,   150,   110,  100,  75,   50};
+constinit const std::array<std::string_view, kBaseSpeedCount> BaseSpeedNames = {
+    "57600", "28800", "19200", "9600", "4800", "2400", "1200", "600", "300", "150", "110", "100", "75", "50"};
+constinit const std::array<std::string_view, 5> FrameFormatNames = {"8N1", "8O1", "8E1", "8M1", "8S1"};
+
+namespace {
+
+TResultCode Status(int code) {
+  const TResultCode* row = FindControllerStatus(code);
+  return row ? *row : TResultCode{code, ""};
+}
+
+// Seconds, minutes, hours, day, month, year (BCD) of the clock commands.
+std::optional<TDateTime> DecodeClock(std::string_view bytes) {
+  if (bytes.size() < 6) return std::nullopt;
+  int v[6];
+  for (int k = 0; k < 6; ++k) {
+    v[k] = FromBcd(static_cast<uint8_t>(bytes[static_cast<size_t>(k)]));
+    if (v[k] < 0) return std::nullopt;
+  }
+  const int year = v[5] < 90 ? 2000 + v[5] : 1900 + v[5];
+  const auto date = TryEncodeDate(year, v[4], v[3]);
+  const auto time = TryEncodeTime(v[2], v[1], v[0], 0);
+  if (!date || !time) return std::nullopt;
+  return *date + *time;
+}
+
+constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
+
+}  // namespace
+
+// ---------------------------------------------------------------- TOkv33042
+
+TOkv33042::TOkv33042() : TOkv33042(nullptr) {}
+
+TOkv33042::TOkv33042(std::unique_ptr<TCustomEprom> eprom) {
+  CreateEprom(eprom ? std::move(eprom) : std::make_unique<TOkv33042Eprom>());
+}
+
+TOkv33042::~TOkv33042() { SetPort(nullptr); }
+
+std::string TOkv33042::ReplyDataBytes() const {
+  const std::string reply = ReplyText();
+  return reply.size() > 2 ? HexToBytes(std::string_view(reply).substr(2)) : std::string();
+}
+
+// ------------------------------------------------------------------ framing
+
+void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
+  if (!BinaryProtocol()) {
+    TCustomOkv::MakeCommand(Command, Frame);
+    return;
+  }
+  if (RawMode) {
+    Frame = HexToBytes(Command);
+    return;
+  }
+  // The id moves only after a successful reply here; a rotation that was
+  // restarted (-1) begins again with its first id before anything is sent.
+  if (CurrentSenderId() == -1) NextSenderId();
+  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(CurrentSenderId()));
+  Frame = FrameBinaryRequest(HexToBytes(head + Command));
+}
+
+void TOkv33042::CheckReceivedData(std::string& Buffer) {
+  if (!BinaryProtocol()) {
+    TOkv::CheckReceivedData(Buffer);
+    return;
+  }
+  auto lock = LockState();
+  SetReplyText("");
+  if (Buffer.empty()) return;
+  const int sender = CurrentSenderId();
+  const int device = DeviceId();
+  // Sender id, address, status and check byte at least.
+  const auto frame = FindBinaryFrame(Buffer, 4, [&](std::string_view bytes) {
+    return static_cast<uint8_t>(bytes[0]) == sender && (device == 255 || static_cast<uint8_t>(bytes[1]) == device);
+  });
+  if (!frame) return;
+  ApplyReplyStatus(static_cast<uint8_t>(frame->Bytes[2]));
+  SetReplyText(hex::FromBytes(std::string_view(frame->Bytes).substr(2, frame->Bytes.size() - 3)));
+  Buffer.erase(0, frame->End);
+  AdvanceLogin();
+}
+
+bool TOkv33042::BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) {
+  SetReplyText("");
+  return TOkv::BeforeExecute(Sender, Attempt);
+}
+
+bool TOkv33042::IsLoggedIn() {
+  auto lock = LockState();
+  switch (LastCommand()) {
+    case 0x01: case 0x0A: case 0x0F: case 0x98: case 0xFE: case 0xFF:
+      return true;
+    case 0x02: case 0x08: case 0x0E: case 0x19: case 0x1B: case 0x1C: case 0x22: case 0x99: case 0xEB: case 0xFA:
+      if (LoginState() == 4) return true;
+      SetLoginState(2);
+      return false;
+    default:
+      if (LoginState() >= 3) return true;
+      SetLoginState(1);
+      return false;
+  }
+}
+
+// ------------------------------------------------------------- memory blocks
+
+void TOkv33042::ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) {
+  DetailStartText("Чтение " + std::string(Mode != 0 ? "EPROM" : "RAM") + " 0x" +
+                  hex::Number(static_cast<uint32_t>(Address), 6) + " " + std::to_string(Count) + " byte(s)");
+  const std::string command = Mode != 0 ? "07" + Le(static_cast<uint32_t>(Address), 2) + hex::Byte(static_cast<uint8_t>(Count))
+                                        : "09" + Le(static_cast<uint32_t>(Address), 3) + hex::Byte(static_cast<uint8_t>(Count));
+  bool complete = false;
+  for (int attempt = 0; attempt < 3 && !complete; ++attempt) {
+    Execute(command, 1, Transactions);
+    if (LastResult().Code != 0) break;
+    const std::string reply = ReplyText();
+    const auto echoed = hex::ByteAt(reply, 1);
+    if (!echoed || *echoed != Count) continue;
+    const std::string chunk = reply.substr(std::min<size_t>(reply.size(), 4), 2 * static_cast<size_t>(Count));
+    if (chunk.size() == 2 * static_cast<size_t>(Count) && hex::IsHex(chunk)) {
+      Data = chunk;
+      complete = true;
+    }
+  }
+  // Three answers that never carried the block asked for: a failure, so that
+  // a block read never passes a short image on as complete.
+  if (!complete && LastResult().Code == 0) SetLastResult(StandardResultOf(25));
+  DetailDone();
+}
+
+void TOkv33042::WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) {
+  if (Mode != 0) {
+    Execute("08" + Le(static_cast<uint32_t>(Address), 2) + hex::Byte(static_cast<uint8_t>(Count)) + Data, 5,
+            Transactions);
+  } else {
+    Execute("EB" + hex::Byte(KeyByte(ImageSerialNumber())) + Le(static_cast<uint32_t>(Address), 3) +
+                hex::Byte(static_cast<uint8_t>(Count)) + Data,
+            1, Transactions);
+  }
+}
+
+// ------------------------------------------------------------------ commands
+
+int TOkv33042::FindRecordByDate(TDateTime DateTime) {
+  if (DateTime <= 0) return -1;
+  DoAction(0, "Поиск записи...", 12, 1);
+  const TDateParts p = DecodeDateTime(DateTime);
+  Execute("0D06" + Bcd(p.Year) + Bcd(p.Month) + Bcd(p.Day) + Bcd(p.Hour) + Bcd(p.Minute) + "00", 5, Transactions);
+  int number = -1;
+  if (LastResult().Code == 0) {
+    const std::string data = ReplyDataBytes();
+    if (data.size() >= 2) number = static_cast<int>(LeValue(data, 2));
+  }
+  DetailDone();
+  return number;
+}
+
+void TOkv33042::ReadVersion(TVersion& Version) {
+  Version = TVersion{};
+  DoAction(0, "Чтение версии устройства", 12, 1);
+  Execute("0A", 1, Transactions);
+  if (LastResult().Code == 0) {
+    const std::string data = ReplyDataBytes();
+    if (data.size() != 6 || !ParseVersion(data, Version)) {
+      Version = TVersion{};
+      SetResult(1, "некорректная версия");
+    } else {
+      Version.Text = ToUtf8(data, CodePage::Oem866);
+      Version.Suffix = ToUtf8(Version.Suffix, CodePage::Oem866);
+    }
+  }
+  DetailDone();
+}
+
+TDateTime TOkv33042::ReadClock() {
+  DoAction(0, "Чтение таймера регистратора", 12, 1);
+  Execute("01", 1, Transactions);
+  TDateTime result = 0;
+  if (LastResult().Code == 0) {
+    const auto clock = DecodeClock(ReplyDataBytes());
+    if (clock)
+      result = *clock;
+    else
+      SetResult(1, "некорректное время");
+  }
+  DetailDone();
+  return result;
+}
+
+void TOkv33042::SetClockCommand(TDateTime DateTime) {
+  const TDateParts p = DecodeDateTime(DateTime);
+  Execute("02" + Bcd(p.Second) + Bcd(p.Minute) + Bcd(p.Hour) + Bcd(p.Day) + Bcd(p.Month) + Bcd(p.Year), 1, 1);
+}
+
+void TOkv33042::SetClock(TDateTime DateTime) {
+  DoAction(0, "Установка таймера регистратора", 12, 1);
+  SetClockCommand(DateTime);
+  DetailDone();
+}
+
+void TOkv33042::SetClockValue(TDateTime DateTime) {
+  DoAction(0, "Установка таймера регистратора", 12, 1);
+  SetClockCommand(DateTime);
+  DetailDone();
+}
+
+TDateTime TOkv33042::ReadClockCompensated(TDateTime& Delay) {
+  DoAction(0, "Чтение таймера регистратора", 24, 1);
+  DetailStart();
+  const int tries = std::max<int>(1, Transactions);
+  for (int k = 0; k < tries; ++k) {
+    Execute("01", 1, 1);
+    const int code = LastResult().Code;
+    if (code == 0 || code == 6) break;
+  }
+  TDateTime result = 0;
+  if (LastResult().Code == 0) {
+    const TDateTime start = Now();
+    for (int k = 0; k < tries; ++k) {
+      Execute("01", 1, 1);
+      const int code = LastResult().Code;
+      if (code == 0 || code == 6) break;
+    }
+    Delay = Now() - start;
+    if (LastResult().Code == 0) {
+      const auto clock = DecodeClock(ReplyDataBytes());
+      if (clock)
+        result = *clock + Delay * 2 / 3;
+      else
+        SetResult(1, "некоррекное время");
+    }
+  }
+  DetailDone();
+  return result;
+}
+
+bool TOkv33042::SetClockAligned(TDateTime Delay, TDateTime Reference) {
+  const TOkv33042Eprom* eprom = Eprom();
+  const TDateTime started = Now();
+  const TDateTime firstReference = Reference;
+  bool result = false;
+  const int tries = std::max<int>(1, Transactions);
+  for (int k = 0; k < tries; ++k) {
+    TDateTime boundary = 0;
+    if (eprom != nullptr && eprom->PollsPerHour > 0) {
+      const double period = 1.0 / eprom->GetPollsPerDay();
+      boundary = std::trunc(Reference / period) * period;
+    } else {
+      const double day = std::floor(Reference);
+      const double timeOfDay = Reference - day;
+      double last = 0;
+      if (eprom != nullptr)
+        for (TDateTime t : eprom->PollTimes)
+          if (t > 0 && t < timeOfDay) last = t;  // the last such entry in table order
+      boundary = day + last;
+    }
+    const TDateTime now = Now();
+    TDateTime target = now;
+    result = !(now < boundary);
+    if (!result) target = boundary + kOneSecond;
+    SetClockValue(target + Delay * 2 / 3);
+    const int code = LastResult().Code;
+    if (code == 0 || code == 6) break;
+    Reference = firstReference + (Now() - started);
+  }
+  return result;
+}
+
+std::unique_ptr<TOkvDataBlock> TOkv33042::RunAdapterPoll(int Index, const std::string& Command,
+                                                         const std::string& Caption, uint64_t Mask, bool needCaption) {
+  TOkv33042Eprom* eprom = Eprom();
+  TCustomAdapter* adapter = eprom != nullptr ? eprom->GetAdapter(Index) : nullptr;
+  if (adapter == nullptr || (needCaption && adapter->Caption().empty())) {
+    SetResult(204, "Конфигурация неверная!");
+    return nullptr;
+  }
+  const std::string caption = Caption.empty() ? adapter->Caption() : Caption;
+  DetailStartText("Опрос прибора #" + std::to_string(Index) + " (" + caption + ")");
+  auto* series = dynamic_cast<TOkv33042SeriesAdapter*>(adapter);
+  const int multiplier = series != nullptr ? 1 : 5;
+  {
+    TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
+    Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
+  }
+  std::unique_ptr<TOkvDataBlock> block;
+  if (LastResult().Code == 0) {
+    if (auto* parameters = dynamic_cast<TParametersAdapter*>(adapter)) {
+      const std::string reply = ReplyText();
+      TResultCode result = LastResult();
+      block = parameters->ParseAnswer(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)), result);
+      if (!(result == LastResult())) SetLastResult(result);
+    }
+  }
+  DetailDone();
+  return block;
+}
+
+std::unique_ptr<TOkvDataBlock> TOkv33042::PollAdapter(int Index) {
+  DoAction(0, "Опрос внешнего устройства", 0, 2);
+  return RunAdapterPoll(Index, "06" + hex::Byte(static_cast<uint8_t>(Index)), std::string(), kAllParameters, true);
+}
+
+std::unique_ptr<TOkvDataBlock> TOkv33042::PollAdapterParameters(int Index, const std::string& Caption, uint64_t Mask) {
+  DoAction(0, "Опрос внешнего устройства", 0, 2);
+  TOkv33042Eprom* eprom = Eprom();
+  TOkv33042SeriesAdapter* series = eprom != nullptr ? eprom->GetSeriesAdapter(Index) : nullptr;
+  if (series == nullptr) {
+    // Without its adapter there is no selection text to send.
+    SetResult(204, "Конфигурация неверная!");
+    return nullptr;
+  }
+  return RunAdapterPoll(Index, "2A" + hex::Byte(static_cast<uint8_t>(Index)) + series->MaskToHex(Mask), Caption, Mask,
+                        false);
+}
+
+std::unique_ptr<TOkvDataBlock> TOkv33042::PollAdapterRaw(int Index, const std::string& Data) {
+  DoAction(0, "Опрос внешнего устройства", 0, 2);
+  return RunAdapterPoll(Index, "2C" + Data, std::string(), kAllParameters, true);
+}
+
+std::unique_ptr<TOkvRecord> TOkv33042::ReadRecord(int Number) {
+  const TOkv33042Eprom* eprom = Eprom();
+  const int length = eprom != nullptr ? eprom->GetRecordSize() : 0;
+  const int block = std::max<int>(1, BlockSize());
+  const int blocks = (length + block - 1) / block;
+  DoAction(0, "Чтение записи № " + std::to_string(Number + 1), length * 2, 1);
+  DetailStart();
+  std::string text;
+  for (int g = 0; g < blocks; ++g) {
+    const int n = std::min(length - g * block, block);
+    if (blocks > 9) DetailStartText("Блок №" + std::to_string(g + 1));
+    Execute("05" + Le(static_cast<uint32_t>(Number), 2) + Le(static_cast<uint32_t>(g * block), 2) +
+                hex::Byte(static_cast<uint8_t>(n)),
+            1, Transactions);
+    if (blocks > 9) DetailDone();
+    if (LastResult().Code != 0) break;
+    const std::string reply = ReplyText();
+    text += reply.substr(std::min<size_t>(reply.size(), 4));
+  }
+  std::unique_ptr<TOkvRecord> record;
+  if (LastResult().Code == 0) {
+    record = ParseRecord(text);
+    if (record) record->Number = Number;
+  }
+  DetailDone();
+  return record;
+}
+
+std::unique_ptr<TOkvRecord> TOkv33042::ParseRecord(const std::string& Text) {
+  SetResult(0, "OK");
+  const TOkv33042Eprom* eprom = Eprom();
+  const int length = eprom != nullptr ? eprom->GetRecordSize() : 0;
+  if (length <= 0 || Text.size() != 2 * static_cast<size_t>(length) || !hex::IsHex(Text)) {
+    SetLastResult(Status(203));
+    return nullptr;
+  }
+  const std::string bytes = HexToBytes(Text);
+  auto record = std::make_unique<TOkvRecord>();
+  record->StoredChecksum = static_cast<uint8_t>(bytes.back());
+  record->ComputedChecksum = BlockChecksum(std::string_view(bytes).substr(0, bytes.size() - 1));
+  if (record->StoredChecksum != record->ComputedChecksum) {
+    SetLastResult(Status(201));
+    return record;
+  }
+  const int year = FromBcd(static_cast<uint8_t>(bytes[0]));
+  const auto date = year < 0 ? std::nullopt
+                             : TryEncodeDate(year < 90 ? 2000 + year : 1900 + year, FromBcd(static_cast<uint8_t>(bytes[1])),
+                                             FromBcd(static_cast<uint8_t>(bytes[2])));
+  const auto time = TryEncodeTime(FromBcd(static_cast<uint8_t>(bytes[3])), FromBcd(static_cast<uint8_t>(bytes[4])), 0, 0);
+  if (date && time) {
+    record->DateTime = *date + *time;
+  } else {
+    SetLastResult(Status(202));
+    record->DateTime = 0;
+  }
+  record->Status = static_cast<uint8_t>(bytes[5]);
+  const int adapters = static_cast<int>(eprom->Adapters.size());
+  record->SetCount(static_cast<uint16_t>(adapters));
+  size_t position = 6 + static_cast<size_t>((adapters + 7) / 8);
+  for (int i = 0; i < adapters; ++i) {
+    TOkv33042SeriesAdapter* series = eprom->GetSeriesAdapter(i);
+    if (series == nullptr) continue;
+    auto block = series->ParseSelected(std::string_view(Text).substr(std::min(Text.size(), 2 * position)));
+    if (block) {
+      block->DateTime = record->DateTime;
+      block->Status = (static_cast<uint8_t>(bytes[6 + static_cast<size_t>(i / 8)]) >> (i % 8)) & 1;
+      block->BlockKind = 1;
+      record->SetBlock(i, std::move(block));
+    }
+    position += series->DataSize(true);
+  }
+  return record;
+}
+
+int TOkv33042::ReadCurrentRecordNumber() {
+  DoAction(0, "Чтение номера текущей записи", 12, 1);
+  Execute("03", 1, Transactions);
+  int number = 0;
+  if (LastResult().Code == 0) {
+    const std::string data = ReplyDataBytes();
+    if (data.size() >= 2)
+      number = static_cast<int>(LeValue(data, 2));
+    else
+      SetResult(1, "некорректный номер текущей записи");
+  }
+  DetailDone();
+  return number;
+}
+
+int TOkv33042::ReadMaxRecordCount() {
+  DoAction(0, "Чтение макс. кол-ва записей", 12, 1);
+  Execute("04", 1, Transactions);
+  int count = 0;
+  if (LastResult().Code == 0) {
+    const std::string data = ReplyDataBytes();
+    if (data.size() >= 2)
+      count = static_cast<int>(LeValue(data, 2)) - 1;
+    else
+      SetResult(1, "некорректное количество записей");
+  }
+  DetailDone();
+  return count;
+}
+
+void TOkv33042::SendFECommand() {
+  const bool saved = StopAfterSend;
+  StopAfterSend = true;
+  Execute("FE", 1, 1);
+  StopAfterSend = saved;
+}
+
+void TOkv33042::StartSelfTest() {
+  DoAction(0, "Запуск тестирования регистратора", 12, 1);
+  Execute("0B", 1, Transactions);
+  DetailDone();
+}
+
+void TOkv33042::ReadSelfTestResult(TLKSelfTestResult& Result) {
+  Result.fill(false);
+  DoAction(0, "Чтение результатов тестирования", 16, 1);
+  Execute("0C", 1, Transactions);
+  if (LastResult().Code == 0) {
+    const std::string data = ReplyDataBytes();
+    if (!data.empty()) {
+      const uint8_t b = static_cast<uint8_t>(data[0]);
+      for (int k = 0; k < 4; ++k) Result[static_cast<size_t>(k)] = (b & (1 << k)) == 0;
+      Result[4] = (b & 0x80) == 0;
+    }
+  }
+  DetailDone();
+}
+
+void TOkv33042::GetAdapterType(int Index, TAdapterRegistryEntry& Entry) const {
+  Entry = Index >= 0 && Index < kOlderAdapterTypeCount ? OlderAdapterRegistry[static_cast<size_t>(Index)]
+                                                        : TAdapterRegistryEntry{};
+}
+
+TAdapterClass TOkv33042::GetAdapterClass(int Index) const {
+  TAdapterRegistryEntry entry;
+  GetAdapterType(Index, entry);
+  return entry.AdapterClass;
+}
+
+void TOkv33042::GetArchiveInfo(int /*Base*/, TDatabaseInfo& Info) {
+  const TOkv33042Eprom* eprom = Eprom();
+  Info = TDatabaseInfo{};
+  Info.RecordSize = eprom != nullptr ? eprom->GetRecordSize() : 0;
+  Info.MemoryKind = 0;
+  Info.StartAddress = 5632;
+  Info.RecordCount = eprom != nullptr ? eprom->ArchiveRecordCount : 0;
+  Info.CurrentRecord = ReadCurrentRecordNumber();
+  Info.TotalSize = Info.RecordSize * Info.RecordCount;
+}
+
+// ------------------------------------------------------------ configuration
+
+void TOkv33042::ReadConfiguration() {
+  TCustomEprom* eprom = GetEprom();
+  const int size = eprom->GetImageSize();
+  DoAction(0, "Чтение конфигурации устройства", size * 2, 1);
+  std::string data;
+  ReadData(0, static_cast<uint32_t>(size), 2, data);
+  if (KeepLoadedImage) SetLoadedImage(data);
+  if (LastResult().Code == 0) ParseImage(data, 0);
+  DetailDone();
+}
+
+void TOkv33042::WriteConfiguration() {
+  std::string text;
+  BuildImage(text);
+  const int size = GetEprom()->GetImageSize();
+  const int block = std::max<int>(1, BlockSize());
+  DoAction(0, "Запись конфигурации устройства", (size + block - 1) / block * 12 + 12, 1);
+  WriteData(0, text, static_cast<uint32_t>(size), 2);
+  DetailDone();
+}
+
+void TOkv33042::ParseImage(const std::string& Image, int /*SkipTail*/) {
+  TOkv33042Eprom* eprom = Eprom();
+  TResultCode result;
+  ImageRejected = eprom == nullptr || !eprom->ParseImageText(Image, result);
+  if (eprom == nullptr) result = {204, "Конфигурация неверная!"};
+  SetLastResult(result);
+}
+
+void TOkv33042::BuildImage(std::string& Image) {
+  TOkv33042Eprom* eprom = Eprom();
+  Image = eprom != nullptr ? eprom->BuildImageText() : std::string();
+}
+
+void TOkv33042::SaveImageToFile(const std::string& FileName) {
+  std::string text;
+  BuildImage(text);
+  std::string bytes = HexToBytes(text);
+  bytes.resize(static_cast<size_t>(GetEprom()->GetImageSize()), '\0');
+  if (!WriteFileAtomic(FileName, bytes))
+    SetResult(1, "Ошибка записи в файл!");
+  else
+    SetResult(0, "OK");
+}
+
+void TOkv33042::LoadImageFromFile(const std::string& FileName) {
+  SetResult(0, "OK");
+  ImageRejected = false;
+  const auto content = ReadWholeFile(FileName);
+  if (!content) {
+    SetResult(1, "Ошибка чтения файла!");
+    return;
+  }
+  const size_t size = std::min(content->size(), static_cast<size_t>(GetEprom()->GetImageSize()));
+  const std::string text = hex::FromBytes(std::string_view(*content).substr(0, size));
+  ParseImage(text, 0);
+  if (KeepLoadedImage && !ImageRejected) SetLoadedImage(text);
+}
+
+// --------------------------------------------------------------- transitions
+
+bool TOkv33042::ReadEarlyTransitions(int Address) {
+  DoAction(0, "Чтение раннего времени переходов", 12, 1);
+  std::string data;
+  ReadData(Address, 6, 2, data);
+  DetailDone();
+  if (LastResult().Code != 0) return false;
+  const std::string bytes = HexToBytes(data);
+  if (bytes.size() < 6) return false;
+  const auto transition = [&bytes](int k, int month, int day, int hour) {
+    const auto b = [&bytes, k](int j) { return FromBcd(static_cast<uint8_t>(bytes[static_cast<size_t>(3 * k + j)])); };
+    const auto date = TryEncodeDate(2000, b(0), b(1));
+    const auto time = TryEncodeTime(b(2), 0, 0, 0);
+    if (date && time) return *date + *time;
+    return TryEncodeDate(2000, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
+  };
+  if (TOkv33042Eprom* eprom = Eprom()) {
+    eprom->SummerTime = transition(0, 3, 25, 2);
+    eprom->WinterTime = transition(1, 10, 25, 3);
+  }
+  return true;
+}
+
+bool TOkv33042::WriteEarlyTransitions(int Address) {
+  const TOkv33042Eprom* eprom = Eprom();
+  std::string text;
+  for (TDateTime time : {eprom ? eprom->SummerTime : 0.0, eprom ? eprom->WinterTime : 0.0}) {
+    if (time > 0) {
+      const TDateParts p = DecodeDateTime(time);
+      text += Bcd(p.Month) + Bcd(p.Day) + Bcd(p.Hour);
+    } else {
+      text += Bcd(13) + Bcd(1) + Bcd(0);
+    }
+  }
+  DoAction(0, "Запись раннего времени переходов", 12, 1);
+  WriteData(Address, text, 6, 2);
+  DetailDone();
+  return LastResult().Code == 0;
+}
+
+// ------------------------------------------------------------------- transit
+
+void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate, uint8_t Parity, int TimeOut,
+                                uint8_t Separator, uint8_t MaxBufSize, const std::string& Data,
+                                TTransitCmdResult& Result) {
+  Result = TTransitCmdResult{};
+  // The length travels in one byte.
+  if (Data.size() > 255) {
+    SetLastResult(StandardResultOf(10));
+    Result.Result = LastResult();
+    return;
+  }
+  const auto speedIndex = [](int rate) {
+    const auto at = std::find(BaseSpeedTable.begin(), BaseSpeedTable.end(), rate);
+    return static_cast<char>(at == BaseSpeedTable.end() ? 0 : at - BaseSpeedTable.begin());
+  };
+  std::string bytes;
+  bytes += static_cast<char>(Channel);
+  bytes += speedIndex(TxBaudRate);
+  bytes += speedIndex(RxBaudRate);
+  bytes += static_cast<char>(Parity);
+  bytes += static_cast<char>(std::clamp(TimeOut / 50, 0, 255));
+  bytes += static_cast<char>(Separator);
+  bytes += static_cast<char>(MaxBufSize);
+  bytes += static_cast<char>(Data.size());
+  bytes += Data;
+  const int seconds = TimeOut / 1000;
+  const int deviceTimeOut = std::max<int>(1, this->TimeOut());
+  const int multiplier = seconds > deviceTimeOut ? seconds / deviceTimeOut + 1 : 1;
+  Execute("19" + hex::FromBytes(bytes), static_cast<uint16_t>(std::min(multiplier, 65535)), Transactions);
+  Result.Result = LastResult();
+  if (LastResult().Code != 0) return;
+  const std::string data = ReplyDataBytes();  // Status, length, meter bytes
+  if (data.size() >= 1) Result.Status = static_cast<uint8_t>(data[0]);
+  if (data.size() >= 2) {
+    const size_t length = static_cast<uint8_t>(data[1]);
+    Result.Data = data.substr(2, length);
+  }
+}

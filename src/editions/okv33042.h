@@ -1,0 +1,122 @@
+#pragma once
+// The controller component of the base series: the base command set over the
+// ASCII or the binary framing, the access levels of its commands, the .map file
+// of its configuration image, the early daylight-saving transitions, the
+// transit exchange and the adapter polls. The LK and LKX controllers derive
+// from it and keep what they do not replace.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adapters/adapter_registry.h"
+#include "controller/custom_okv.h"
+#include "controller/date_time.h"
+#include "controller/version.h"
+#include "editions/okv33042_eprom.h"
+
+// Speed table of the base series, indexed by the speed code of the transit
+// command and of the adapter records; the names of the same rates and of the
+// frame formats for the editors.
+inline constexpr int kBaseSpeedCount = 14;
+extern const std::array<int, kBaseSpeedCount> BaseSpeedTable;
+extern const std::array<std::string_view, kBaseSpeedCount> BaseSpeedNames;
+extern const std::array<std::string_view, 5> FrameFormatNames;
+
+// One archive base (or one adapter's part of it) as the controller reports it.
+struct TDatabaseInfo {
+  int RecordSize = 0;
+  uint8_t MemoryKind = 0;
+  int StartAddress = 0;
+  int RecordCount = 0;
+  int CurrentRecord = 0;
+  int TotalSize = 0;  // RecordSize * RecordCount
+};
+using TDatabaseInfosArr = std::vector<TDatabaseInfo>;
+
+struct TTransitCmdResult {
+  TResultCode Result;
+  uint8_t Status = 0;  // the second byte of the reply
+  std::string Data;    // the bytes received from the meter
+};
+
+class TOkv33042 : public TOkv {
+ public:
+  TOkv33042();
+  ~TOkv33042() override;
+
+  // Binary framing only: send the command bytes as they are, without address,
+  // sender id, check byte or frame marks.
+  bool RawMode = false;
+  // The wall clock of the clock operations; tests put a fixed one here.
+  std::function<TDateTime()> NowFunc = DateTimeNow;
+
+  // The image object as a base image (every edition's image derives from it).
+  TOkv33042Eprom* Eprom() const { return dynamic_cast<TOkv33042Eprom*>(GetEprom()); }
+
+  void DoReceiveData(const std::string& data) override { TOkv::DoReceiveData(data); }
+  void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) override;
+  void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
+  void MakeCommand(const std::string& Command, std::string& Frame) override;
+  bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override;
+  void CheckReceivedData(std::string& Buffer) override;
+  bool IsLoggedIn() override;
+
+  int FindRecordByDate(TDateTime DateTime) override;
+  void ReadVersion(TVersion& Version) override;
+  TDateTime ReadClock() override;
+  void SetClock(TDateTime DateTime) override;
+  bool SetClockAligned(TDateTime Delay, TDateTime Reference) override;
+  TDateTime ReadClockCompensated(TDateTime& Delay) override;
+  void SetClockValue(TDateTime DateTime) override;
+  std::unique_ptr<TOkvDataBlock> PollAdapter(int Index) override;
+  std::unique_ptr<TOkvRecord> ReadRecord(int Number) override;
+  int ReadCurrentRecordNumber() override;
+  int ReadMaxRecordCount() override;
+  std::unique_ptr<TOkvRecord> ParseRecord(const std::string& Text) override;
+  void SendFECommand() override;
+  void ReadConfiguration() override;
+  void WriteConfiguration() override;
+  void SaveImageToFile(const std::string& FileName) override;
+  void LoadImageFromFile(const std::string& FileName) override;
+  // The base image has no tail to leave out: SkipTail is not used.
+  void ParseImage(const std::string& Image, int SkipTail) override;
+  void BuildImage(std::string& Image) override;
+  void StartSelfTest() override;
+  void ReadSelfTestResult(TLKSelfTestResult& Result) override;
+  uint8_t DefaultMajorVersion() override { return 15; }
+  virtual int GetAdapterTypeCount() const { return kOlderAdapterTypeCount; }
+  virtual void GetAdapterType(int Index, TAdapterRegistryEntry& Entry) const;
+  virtual TAdapterClass GetAdapterClass(int Index) const;
+  void GetArchiveInfo(int Base, TDatabaseInfo& Info) override;
+  virtual std::unique_ptr<TOkvDataBlock> PollAdapterParameters(int Index, const std::string& Caption, uint64_t Mask);
+  std::unique_ptr<TOkvDataBlock> PollAdapterRaw(int Index, const std::string& Data);
+
+  // Six bytes at Address of the configuration memory: month, day, hour of the
+  // summer and of the winter transition (BCD). True on success.
+  bool ReadEarlyTransitions(int Address);
+  bool WriteEarlyTransitions(int Address);
+
+  // Sends Data through the controller's channel to a meter and returns its answer.
+  // TimeOut in ms; Data at most 255 bytes.
+  void TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate, uint8_t Parity, int TimeOut,
+                       uint8_t Separator, uint8_t MaxBufSize, const std::string& Data, TTransitCmdResult& Result);
+
+ protected:
+  // For editions that bring their own image object.
+  explicit TOkv33042(std::unique_ptr<TCustomEprom> eprom);
+  // Set by an image parse that refused the text and left the object as it was.
+  bool ImageRejected = false;
+
+ private:
+  // The adapter poll shared by PollAdapter, PollAdapterParameters and PollAdapterRaw.
+  std::unique_ptr<TOkvDataBlock> RunAdapterPoll(int Index, const std::string& Command, const std::string& Caption,
+                                                uint64_t Mask, bool needCaption);
+  // The reply's data bytes after the status byte (ReplyText from character 3 on).
+  std::string ReplyDataBytes() const;
+  TDateTime Now() const { return NowFunc ? NowFunc() : DateTimeNow(); }
+  void SetClockCommand(TDateTime DateTime);
+};

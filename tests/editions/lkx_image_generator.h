@@ -1,0 +1,99 @@
+#pragma once
+// Valid 3304.2LKX configuration images for tests, fuzz seeds and benchmarks:
+// the LK generator's canonical content widened to this edition (up to 1023
+// adapters, 10-bit route numbers over up to 1023 routes, 128-byte base masks,
+// word-sized adapter limits), with the areas that keep their own addresses
+// moved behind the longest adapter list.
+#include <random>
+#include <string>
+
+#include "lk_image_generator.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+
+namespace lkx_images {
+
+struct TLKXImageShape {
+  int Adapters = -1;  // negative: at random
+  int Routes = -1;    // route count; negative: at random (0 when Adapters is 0)
+  bool Sender = true;
+  bool ExtendedModemInit = true;
+  bool BlockTable = true;
+  bool Program = true;
+};
+
+inline constexpr int kSenderFrames = 42000;
+inline constexpr int kProgramAt = 62000;
+
+inline void FillRandomLKX(TOkv33042LKXEprom& e, std::mt19937& rng, const TLKXImageShape& shape = {}) {
+  lk_images::TLKImageShape lk;
+  lk.Adapters = 0;
+  lk.Routes = false;
+  lk.Sender = false;
+  lk.ExtendedModemInit = shape.ExtendedModemInit;
+  lk.Asdu = false;
+  lk.BlockTable = shape.BlockTable;
+  lk.Program = false;
+  lk_images::FillRandomLK(e, rng, lk);
+  e.EpromSizeKB = 64;
+  e.GateTimeout = 800;
+  e.GateRetries = 3;
+  e.ModemType = false;
+  for (TDatabaseDesc& d : e.Bases) {
+    d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    if (d.DatabaseType == kBaseUnused) continue;
+    for (uint8_t& m : d.AdapterMask) m = static_cast<uint8_t>(lk_images::Pick(rng, 0, 255));
+    d.MaxAdapters = lk_images::Pick(rng, 0, kLKXMaxAdapters);
+  }
+
+  const int count = shape.Adapters >= 0 ? std::min(shape.Adapters, kLKXMaxAdapters) : lk_images::Pick(rng, 0, 60);
+  int routes = shape.Routes >= 0 ? shape.Routes : count == 0 ? 0 : lk_images::Pick(rng, 1, 1023);
+  e.Routes.reset();
+  if (routes > 0) {
+    // A few routes with frames, the rest bare: the numbers run up to 1022
+    // while the area stays small enough for the image.
+    e.Routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    area_models::RandomRoutes(rng, *e.Routes, std::min(routes, 4), 2, 2);
+    while (e.Routes->Count() < routes) e.Routes->Routes.emplace_back();
+    routes = e.Routes->Count();
+  }
+  e.ClearAdapters();
+  for (int i = 0; i < count; ++i)
+    lk_images::AddRandomAdapter(e, rng, lk_images::Pick(rng, 1, kAdapterTypeCount), routes);
+  e.AdapterCount = count;
+
+  e.Sender = TOkvSender{};
+  if (shape.Sender) e.Sender = area_models::RandomSender(rng, kSenderFrames);
+
+  e.ProgramDesc = TProgrammDesc{};
+  e.ProgramDesc.MemoryKind = 0;
+  if (shape.Program) {
+    TProgrammDesc& p = e.ProgramDesc;
+    p.MemoryKind = lk_images::Pick(rng, 0, 2);
+    if (p.MemoryKind != 0) {
+      p.ProgramSize = 5 * lk_images::Pick(rng, 1, 200);
+      p.ProgramAddress = p.MemoryKind == kMemEprom ? kProgramAt : lk_images::Pick(rng, 0, 0xFFFFFF);
+      p.MaxRegisters = lk_images::Pick(rng, 0, 255);
+      p.RegisterSize = lk_images::Pick(rng, 0, 255);
+      p.RegistersAddress = lk_images::Pick(rng, 0, 65535);
+      p.MaxCounters = lk_images::Pick(rng, 0, 255);
+      p.CountersAddress = lk_images::Pick(rng, 0, 65535);
+      p.AutoStart = lk_images::Pick(rng, 0, 1) == 1;
+      p.ClearEP = lk_images::Pick(rng, 0, 1) == 1;
+      p.ClearDP = lk_images::Pick(rng, 0, 1) == 1;
+      p.ClearM = lk_images::Pick(rng, 0, 1) == 1;
+      p.ClearR = lk_images::Pick(rng, 0, 1) == 1;
+      if (p.MemoryKind == kMemEprom) p.ProgramText = lk_images::RandomHexBytes(rng, p.ProgramSize);
+    }
+  }
+}
+
+inline std::string RandomLKXImageText(std::mt19937& rng, const TLKXImageShape& shape = {}) {
+  TOkv33042LKX device;
+  FillRandomLKX(*device.Eprom(), rng, shape);
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+}  // namespace lkx_images
