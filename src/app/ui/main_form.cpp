@@ -41,6 +41,7 @@
 #include "app/ui/dial_form.h"
 #include "app/ui/modem_form.h"
 #include "app/ui/navigator_form.h"
+#include "common/column_widths.h"
 #include "app/ui/service_dialogs.h"
 #include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
@@ -116,22 +117,6 @@ int CompareAdapterRows(const TAdapterRow& A, const TAdapterRow& B, int Column) {
     default:
       if (Column < 0 || Column >= kAdapterListColumns) return 0;
       return CompareTexts(A.Texts[static_cast<size_t>(Column)], B.Texts[static_cast<size_t>(Column)]);
-  }
-}
-
-QString FormatColumnWidths(const std::vector<int>& Widths) {
-  QString text;
-  for (int w : Widths) text += QString::number(w) + QLatin1Char(';');
-  return text;
-}
-
-void ParseColumnWidths(const QString& Text, std::vector<int>& Widths) {
-  const QStringList parts = Text.split(QLatin1Char(';'));
-  const size_t n = std::min<size_t>(static_cast<size_t>(parts.size()), Widths.size());
-  for (size_t i = 0; i < n; ++i) {
-    bool ok = false;
-    const int w = parts[static_cast<qsizetype>(i)].trimmed().toInt(&ok);
-    if (ok && w >= 0) Widths[i] = w;
   }
 }
 
@@ -1160,7 +1145,7 @@ void TMainForm::RestorePlacement() {
   SortAscending = ini.ReadBool(kSection, "SortDir", true);
   std::vector<int> widths(kDefaultWidths.begin(), kDefaultWidths.end());
   for (int c = 0; c < kAdapterListColumns; ++c) widths[static_cast<size_t>(c)] = adListView_->columnWidth(c);
-  ParseColumnWidths(Q(ini.ReadString(kSection, "ColumnsWidth")), widths);
+  RestoreColumnWidths(ini.ReadString(kSection, "ColumnsWidth"), widths);
   for (int c = 0; c < kAdapterListColumns; ++c) adListView_->setColumnWidth(c, widths[static_cast<size_t>(c)]);
 }
 
@@ -1181,7 +1166,7 @@ void TMainForm::SavePlacement() {
   ini.WriteBool(kSection, "SortDir", SortAscending);
   std::vector<int> widths;
   for (int c = 0; c < kAdapterListColumns; ++c) widths.push_back(adListView_->columnWidth(c));
-  ini.WriteString(kSection, "ColumnsWidth", S(FormatColumnWidths(widths)));
+  ini.WriteString(kSection, "ColumnsWidth", SaveColumnWidths(widths));
   (void)ini.Save(context_.SettingsFile, CodePage::Utf8, 0600);
 }
 

@@ -52,10 +52,6 @@ struct TAdapterRow {
 TAdapterRow MakeAdapterRow(const TOkv33042SeriesAdapter& Adapter, int I, const std::string& Comment);
 // The list's order between two rows for a column, ascending (<0, 0, >0).
 int CompareAdapterRows(const TAdapterRow& A, const TAdapterRow& B, int Column);
-// "170;36;43;41;232;120;"
-QString FormatColumnWidths(const std::vector<int>& Widths);
-// The first min(parts, columns) widths of Text; a part that is no number keeps its width.
-void ParseColumnWidths(const QString& Text, std::vector<int>& Widths);
 // The frame text of a parity code: "8N1", "8O1", "8E1", "8M1", "8S1".
 QString FrameText(int ParityCode);
 

@@ -162,15 +162,6 @@ class MainFormTest : public QObject {
     QVERIFY(CompareAdapterRows(gated, none, 1) < 0);
   }
 
-  void columnWidthsText() {
-    std::vector<int> widths = {170, 36, 43, 41, 232, 120};
-    QCOMPARE(FormatColumnWidths(widths), QStringLiteral("170;36;43;41;232;120;"));
-    ParseColumnWidths(QStringLiteral("100;x;"), widths);
-    QCOMPARE(widths, (std::vector<int>{100, 36, 43, 41, 232, 120}));
-    ParseColumnWidths(QStringLiteral("1;2;3;4;5;6;7;8;"), widths);
-    QCOMPARE(widths, (std::vector<int>{1, 2, 3, 4, 5, 6}));
-  }
-
   void statusBarTexts() {
     auto form = NewForm();
     form->CommPort().Settings().SetBaudRate(9600);

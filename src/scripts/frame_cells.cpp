@@ -1,0 +1,246 @@
+#include "scripts/frame_cells.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "common/code_page.h"
+#include "common/hex_text.h"
+#include "controller/route_description.h"
+#include "controller/value_codec.h"
+
+namespace {
+
+// A whole decimal number, blanks around it allowed. Out-of-range numbers give
+// a value beyond every field (they are refused, not taken as "no number").
+std::optional<int64_t> ParseDecimal(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  bool negative = false;
+  if (!s.empty() && (s.front() == '-' || s.front() == '+')) {
+    negative = s.front() == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (v < (int64_t{1} << 40)) v = v * 10 + (c - '0');
+  }
+  return negative ? -v : v;
+}
+
+std::optional<int64_t> ParseHexNumber(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+  if (s.empty()) return std::nullopt;
+  int64_t v = 0;
+  for (char c : s) {
+    const int d = hex::DigitValue(c);
+    if (d < 0) return std::nullopt;
+    if (v < (int64_t{1} << 40)) v = v * 16 + d;
+  }
+  return v;
+}
+
+// Milliseconds typed into a time cell as 50 ms units; not a number is 0.
+TCellEntry SetUnits(int& Field, std::string_view Text, int Max) {
+  const int64_t units = ParseDecimal(Text).value_or(0) / 50;
+  if (units < 0 || units > Max) return TCellEntry::Refused;
+  Field = static_cast<int>(units);
+  return TCellEntry::Stored;
+}
+
+TCellEntry SetByte(int& Field, std::optional<int64_t> Value) {
+  const int64_t v = Value.value_or(0);
+  if (v < 0 || v > 255) return TCellEntry::Refused;
+  Field = static_cast<int>(v);
+  return TCellEntry::Stored;
+}
+
+template <size_t N>
+TCellEntry SetListItem(int& Field, const std::array<const char*, N>& Items, std::string_view Text) {
+  for (size_t i = 0; i < N; ++i)
+    if (Text == Items[i]) {
+      Field = static_cast<int>(i);
+      return TCellEntry::Stored;
+    }
+  return TCellEntry::Refused;
+}
+
+template <size_t N>
+std::string ListItem(const std::array<const char*, N>& Items, int Index) {
+  return Index >= 0 && Index < static_cast<int>(N) ? Items[static_cast<size_t>(Index)] : std::string();
+}
+
+TCellEntry SetBytes(std::string& Field, std::string Hex, int MaxBytes) {
+  if (Hex.size() > 2 * static_cast<size_t>(MaxBytes)) return TCellEntry::Refused;
+  Field = std::move(Hex);
+  return TCellEntry::Stored;
+}
+
+std::string Ms(int Units) { return std::to_string(static_cast<int64_t>(Units) * 50); }
+
+}  // namespace
+
+std::array<std::string, 16> FrameSpeedItems() {
+  std::array<std::string, 16> items;
+  for (size_t i = 0; i < items.size(); ++i) items[i] = std::to_string(kRouteRates[i]);
+  return items;
+}
+
+std::string FrameBytesToCell(std::string_view Hex) { return ToUtf8(HexToDisplayText(Hex), CodePage::Windows1251); }
+
+std::string CellToFrameBytes(std::string_view Text) {
+  return DisplayTextToHex(FromUtf8(Text, CodePage::Windows1251));
+}
+
+bool IsRouteListColumn(int Column) {
+  return Column == route_cell::Format || Column == route_cell::Speed || Column == route_cell::Interval;
+}
+
+std::string RouteFrameCellText(const TOkvRouteFrame& F, int Column, bool Hex) {
+  switch (Column) {
+    case route_cell::Format:
+      return ListItem(kFrameFormatItems, F.Format);
+    case route_cell::Speed:
+      return F.SpeedCode >= 0 && F.SpeedCode < 16 ? std::to_string(kRouteRates[static_cast<size_t>(F.SpeedCode)])
+                                                   : std::string();
+    case route_cell::Timeout:
+      return Ms(F.Timeout);
+    case route_cell::Interval:
+      return ListItem(kFrameIntervalItems, F.IntervalCode);
+    case route_cell::Pause:
+      return Ms(F.Pause);
+    case route_cell::Repeats:
+      return std::to_string(F.Repeats);
+    case route_cell::Limiter:
+      return hex::Byte(static_cast<uint8_t>(F.Limiter));
+    case route_cell::Break:
+      return std::to_string(F.BreakFrame + 1);
+    case route_cell::Request:
+      return Hex ? F.Request : FrameBytesToCell(F.Request);
+    case route_cell::Answer:
+      return Hex ? F.Answer : FrameBytesToCell(F.Answer);
+    default:
+      return {};
+  }
+}
+
+TCellEntry SetRouteFrameCell(TOkvRouteFrame& F, int Column, std::string_view Text, bool Hex) {
+  switch (Column) {
+    case route_cell::Format:
+      return SetListItem(F.Format, kFrameFormatItems, Text);
+    case route_cell::Speed: {
+      const auto items = FrameSpeedItems();
+      for (size_t i = 0; i < items.size(); ++i)
+        if (Text == items[i]) {
+          F.SpeedCode = static_cast<int>(i);
+          return TCellEntry::Stored;
+        }
+      return TCellEntry::Refused;
+    }
+    case route_cell::Timeout:
+      return SetUnits(F.Timeout, Text, kMaxFrameTimeout);
+    case route_cell::Interval:
+      return SetListItem(F.IntervalCode, kFrameIntervalItems, Text);
+    case route_cell::Pause:
+      return SetUnits(F.Pause, Text, kMaxFramePause);
+    case route_cell::Repeats:
+      return SetByte(F.Repeats, ParseDecimal(Text));
+    case route_cell::Limiter:
+      return SetByte(F.Limiter, ParseHexNumber(Text));
+    case route_cell::Break: {
+      const int64_t n = ParseDecimal(Text).value_or(0);
+      return SetByte(F.BreakFrame, n > 1 ? n - 1 : 0);
+    }
+    case route_cell::Request:
+      return SetBytes(F.Request, Hex ? std::string(Text) : CellToFrameBytes(Text), kMaxRouteFrameBytes);
+    case route_cell::Answer:
+      return SetBytes(F.Answer, Hex ? std::string(Text) : CellToFrameBytes(Text), kMaxRouteFrameBytes);
+    default:
+      return TCellEntry::Refused;
+  }
+}
+
+std::string SenderFrameCellText(const TOkvSenderFrame& F, int Column) {
+  switch (Column) {
+    case sender_cell::Timeout:
+      return Ms(F.Timeout);
+    case sender_cell::Interval:
+      return ListItem(kFrameIntervalItems, F.IntervalCode);
+    case sender_cell::Pause:
+      return Ms(F.Pause);
+    case sender_cell::Repeats:
+      return std::to_string(F.Repeats);
+    case sender_cell::Limiter:
+      return hex::Byte(static_cast<uint8_t>(F.Limiter));
+    case sender_cell::Break:
+      return std::to_string((F.BreakFrame & 0x3F) + 1);
+    case sender_cell::Request:
+      return FrameBytesToCell(F.Request);
+    case sender_cell::Answer:
+      return FrameBytesToCell(F.Answer);
+    default:
+      return {};
+  }
+}
+
+TCellEntry SetSenderFrameCell(TOkvSenderFrame& F, int Column, std::string_view Text) {
+  switch (Column) {
+    case sender_cell::Timeout:
+      return SetUnits(F.Timeout, Text, kMaxFrameTimeout);
+    case sender_cell::Interval:
+      return SetListItem(F.IntervalCode, kFrameIntervalItems, Text);
+    case sender_cell::Pause:
+      return SetUnits(F.Pause, Text, kMaxFramePause);
+    case sender_cell::Repeats:
+      return SetByte(F.Repeats, ParseDecimal(Text));
+    case sender_cell::Limiter:
+      return SetByte(F.Limiter, ParseHexNumber(Text));
+    case sender_cell::Break: {
+      const int64_t n = ParseDecimal(Text).value_or(0);
+      F.BreakFrame = static_cast<int>(((n > 1 ? n - 1 : 0) & 0x3F) | 0xC0);
+      return TCellEntry::Stored;
+    }
+    case sender_cell::Request:
+      return SetBytes(F.Request, CellToFrameBytes(Text), kMaxSenderRequestBytes);
+    case sender_cell::Answer:
+      return SetBytes(F.Answer, CellToFrameBytes(Text), kMaxSenderAnswerBytes);
+    default:
+      return TCellEntry::Refused;
+  }
+}
+
+std::string AlarmCellText(const TAlarmDecodeRecord& R, int Variant, int Column) {
+  if (Variant < 0 || Variant > 3) return {};
+  const size_t j = static_cast<size_t>(Variant);
+  switch (Column) {
+    case alarm_cell::Text:
+      return R.Texts[j];
+    case alarm_cell::Format:
+      return std::to_string((R.Formats[j] >> 4) & 15) + "." + std::to_string(R.Formats[j] & 15);
+    default:
+      return {};
+  }
+}
+
+TCellEntry SetAlarmCell(TAlarmDecodeRecord& R, int Variant, int Column, std::string_view Text) {
+  if (Variant < 0 || Variant > 3) return TCellEntry::Refused;
+  const size_t j = static_cast<size_t>(Variant);
+  switch (Column) {
+    case alarm_cell::Text: {
+      const std::string bytes = FromUtf8(Text, CodePage::Windows1251);
+      if (bytes.size() > static_cast<size_t>(kMaxAlarmTextBytes)) return TCellEntry::Refused;
+      R.Texts[j] = ToUtf8(bytes, CodePage::Windows1251);  // what the image will hold
+      R.Used = true;
+      return TCellEntry::Stored;
+    }
+    case alarm_cell::Format: {
+      auto digit = [&](size_t i) { return i < Text.size() && Text[i] >= '0' && Text[i] <= '9' ? Text[i] - '0' : 0; };
+      R.Formats[j] = digit(0) * 16 + digit(2);
+      return TCellEntry::Stored;
+    }
+    default:
+      return TCellEntry::Refused;
+  }
+}

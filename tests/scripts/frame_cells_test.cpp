@@ -1,0 +1,130 @@
+#include "scripts/frame_cells.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct EntryCase {
+  int column;
+  const char* typed;
+  TCellEntry entry;
+  const char* shown;  // the cell afterwards
+};
+
+}  // namespace
+
+TEST(RouteFrameCells, EntryAndDisplay) {
+  const EntryCase cases[] = {
+      {route_cell::Timeout, "125", TCellEntry::Stored, "100"},  // ms div 50
+      {route_cell::Timeout, "abc", TCellEntry::Stored, "0"},    // not a number: 0
+      {route_cell::Timeout, "819150", TCellEntry::Stored, "819150"},
+      {route_cell::Timeout, "819200", TCellEntry::Refused, "100"},  // 16384 units do not fit 14 bits
+      {route_cell::Pause, "3276750", TCellEntry::Stored, "3276750"},
+      {route_cell::Pause, "3276800", TCellEntry::Refused, "100"},
+      {route_cell::Repeats, "255", TCellEntry::Stored, "255"},
+      {route_cell::Repeats, "256", TCellEntry::Refused, "1"},
+      {route_cell::Repeats, "x", TCellEntry::Stored, "0"},
+      {route_cell::Limiter, "0d", TCellEntry::Stored, "0D"},
+      {route_cell::Limiter, "zz", TCellEntry::Stored, "00"},
+      {route_cell::Limiter, "100", TCellEntry::Refused, "FF"},
+      {route_cell::Break, "0", TCellEntry::Stored, "1"},
+      {route_cell::Break, "1", TCellEntry::Stored, "1"},
+      {route_cell::Break, "text", TCellEntry::Stored, "1"},
+      {route_cell::Break, "7", TCellEntry::Stored, "7"},
+      {route_cell::Break, "256", TCellEntry::Stored, "256"},  // stores 255, no jump
+      {route_cell::Break, "257", TCellEntry::Refused, "1"},
+      {route_cell::Format, "8E1", TCellEntry::Stored, "8E1"},
+      {route_cell::Format, "8S1", TCellEntry::Refused, "8N1"},  // two bits in the record
+      {route_cell::Speed, "38400", TCellEntry::Stored, "38400"},
+      {route_cell::Speed, "12345", TCellEntry::Refused, "9600"},
+      {route_cell::Interval, "50", TCellEntry::Stored, "50"},
+      {route_cell::Request, "AT$0D", TCellEntry::Stored, "AT$0D"},
+      {route_cell::Answer, "Ок$0D", TCellEntry::Stored, "Ок$0D"},  // Cyrillic travels as Windows-1251
+      {route_cell::Comment, "x", TCellEntry::Refused, ""},
+  };
+  for (const EntryCase& c : cases) {
+    TOkvRouteFrame f;
+    f.Format = 0;
+    f.SpeedCode = 5;
+    f.Timeout = 2;
+    f.Pause = 2;
+    f.Repeats = 1;
+    f.Limiter = 255;
+    EXPECT_EQ(SetRouteFrameCell(f, c.column, c.typed, false), c.entry) << c.column << " " << c.typed;
+    EXPECT_EQ(RouteFrameCellText(f, c.column, false), c.shown) << c.column << " " << c.typed;
+  }
+}
+
+TEST(RouteFrameCells, BytesFollowTheHexSwitchAndTheirLimit) {
+  TOkvRouteFrame f;
+  ASSERT_EQ(SetRouteFrameCell(f, route_cell::Request, "AT$0D", false), TCellEntry::Stored);
+  EXPECT_EQ(f.Request, "41540D");
+  EXPECT_EQ(RouteFrameCellText(f, route_cell::Request, true), "41540D");
+  ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, "Ок", false), TCellEntry::Stored);
+  EXPECT_EQ(f.Answer, "CEEA");  // the bytes the device reads
+  ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, "1b01ff", true), TCellEntry::Stored);
+  EXPECT_EQ(f.Answer, "1b01ff");  // raw hex exactly as typed
+  EXPECT_EQ(RouteFrameCellText(f, route_cell::Answer, false), "$1B$01$FF");
+  EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(255, 'A'), false), TCellEntry::Stored);
+  EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(256, 'A'), false), TCellEntry::Refused);
+  EXPECT_EQ(f.Request.size(), 510u);
+  EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(512, '0'), true), TCellEntry::Refused);
+}
+
+TEST(SenderFrameCells, EntryAndDisplay) {
+  const EntryCase cases[] = {
+      {sender_cell::Break, "0", TCellEntry::Stored, "1"},
+      {sender_cell::Break, "1", TCellEntry::Stored, "1"},
+      {sender_cell::Break, "65", TCellEntry::Stored, "1"},  // the index wraps at 64
+      {sender_cell::Break, "64", TCellEntry::Stored, "64"},
+      {sender_cell::Break, "no", TCellEntry::Stored, "1"},
+      {sender_cell::Timeout, "120", TCellEntry::Stored, "100"},
+      {sender_cell::Timeout, "819200", TCellEntry::Refused, "0"},
+      {sender_cell::Pause, "x", TCellEntry::Stored, "0"},
+      {sender_cell::Interval, "100", TCellEntry::Stored, "100"},
+      {sender_cell::Interval, "20", TCellEntry::Refused, "0"},
+      {sender_cell::Repeats, "300", TCellEntry::Refused, "0"},
+      {sender_cell::Limiter, "fe", TCellEntry::Stored, "FE"},
+      {sender_cell::Request, "AT$0D", TCellEntry::Stored, "AT$0D"},
+  };
+  for (const EntryCase& c : cases) {
+    TOkvSenderFrame f;
+    EXPECT_EQ(SetSenderFrameCell(f, c.column, c.typed), c.entry) << c.column << " " << c.typed;
+    EXPECT_EQ(SenderFrameCellText(f, c.column), c.shown) << c.column << " " << c.typed;
+  }
+  TOkvSenderFrame f;
+  SetSenderFrameCell(f, sender_cell::Break, "65");
+  EXPECT_EQ(f.BreakFrame, 0xC0);
+  SetSenderFrameCell(f, sender_cell::Break, "3");
+  EXPECT_EQ(f.BreakFrame, 0xC2);
+  EXPECT_EQ(SetSenderFrameCell(f, sender_cell::Request, std::string(128, 'x')), TCellEntry::Stored);
+  EXPECT_EQ(SetSenderFrameCell(f, sender_cell::Request, std::string(129, 'x')), TCellEntry::Refused);
+  EXPECT_EQ(SetSenderFrameCell(f, sender_cell::Answer, std::string(64, 'x')), TCellEntry::Stored);
+  EXPECT_EQ(SetSenderFrameCell(f, sender_cell::Answer, std::string(65, 'x')), TCellEntry::Refused);
+  EXPECT_EQ(f.Answer.size(), 128u);
+}
+
+TEST(AlarmCells, TextAndFormat) {
+  TAlarmDecodeRecord r;
+  EXPECT_EQ(SetAlarmCell(r, 2, alarm_cell::Format, "3.2"), TCellEntry::Stored);
+  EXPECT_EQ(r.Formats[2], 0x32);
+  EXPECT_EQ(AlarmCellText(r, 2, alarm_cell::Format), "3.2");
+  EXPECT_FALSE(r.Used);  // a format alone does not define the code
+  EXPECT_EQ(SetAlarmCell(r, 2, alarm_cell::Format, "x.y"), TCellEntry::Stored);
+  EXPECT_EQ(r.Formats[2], 0);
+  SetAlarmCell(r, 1, alarm_cell::Format, "7");
+  EXPECT_EQ(r.Formats[1], 0x70);
+
+  EXPECT_EQ(SetAlarmCell(r, 3, alarm_cell::Text, "Авария"), TCellEntry::Stored);
+  EXPECT_TRUE(r.Used);
+  EXPECT_EQ(AlarmCellText(r, 3, alarm_cell::Text), "Авария");
+  std::string sixty;
+  for (int i = 0; i < 60; ++i) sixty += "ж";  // 60 characters, 60 bytes in Windows-1251
+  EXPECT_EQ(SetAlarmCell(r, 0, alarm_cell::Text, sixty), TCellEntry::Stored);
+  EXPECT_EQ(SetAlarmCell(r, 0, alarm_cell::Text, sixty + "!"), TCellEntry::Refused);
+  EXPECT_EQ(r.Texts[0], sixty);
+  EXPECT_EQ(AlarmCellText(r, 4, alarm_cell::Text), "");  // no such variant: an empty cell
+  EXPECT_EQ(SetAlarmCell(r, 0, alarm_cell::Code, "1"), TCellEntry::Refused);
+}
