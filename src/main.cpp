@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/startup.h"
 #include "app/suite_link.h"
+#include "app/ui/command_installer.h"
 #include "app/ui/qt_startup_shell.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
   int result = 0;
   {
     TQtStartupShell shell(context, suite);
+    shell.Installers = CommandInstallers();
     result = RunProgram(context, shell, suite, options);
   }
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
@@ -36,18 +37,10 @@
 #include "app/base_service.h"
 #include "app/config_read.h"
 #include "app/config_write.h"
-#include "app/fragment_import.h"
 #include "app/suite_link.h"
-#include "app/ui/dial_form.h"
-#include "app/ui/modem_form.h"
-#include "app/ui/navigator_form.h"
 #include "common/column_widths.h"
-#include "app/ui/service_dialogs.h"
 #include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
-#include "app/ui/drivers_form.h"
-#include "app/ui/dump_form.h"
-#include "app/ui/serv_info_form.h"
 #include "app/ui/make_record_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
@@ -211,9 +204,6 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
     QMetaObject::invokeMethod(this, [this, t] { statusPanels_[5]->setText(t); }, Qt::QueuedConnection);
   };
   deviceLink_.SetDevice(okv_.get());
-  ServiceWindows = MakeServiceWindows(this);
-  // The modem window is made with the program and kept.
-  if (ModemForm == nullptr) ModemForm = new TModemForm(this);
 
   CreateActions();
   CreateMenus();
@@ -232,7 +222,8 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
-  transparentQuery_.reset();
+  // The installers' objects may watch the port or the controller: they go first, newest first.
+  while (!kept_.empty()) kept_.pop_back();
   deviceLink_.SetDevice(nullptr);
   portLink_.SetPort(nullptr);
   okv_->SetPort(nullptr);
@@ -245,7 +236,7 @@ QAction* TMainForm::AddAction(const char* Name, const QString& Caption, const QK
   action->setObjectName(QString::fromLatin1(Name));
   action->setShortcut(Shortcut);
   action->setStatusTip(Caption);
-  action->setEnabled(false);  // until a handler is connected below
+  action->setEnabled(false);  // until a handler is connected
   actions_[action->objectName()] = action;
   addAction(action);
   return action;
@@ -260,6 +251,33 @@ QAction* TMainForm::MenuItem(const QString& Name) const {
   const auto it = items_.find(Name);
   return it == items_.end() ? nullptr : it->second;
 }
+
+QAction* TMainForm::Command(const QString& Name) const {
+  QAction* action = Action(Name);
+  return action != nullptr ? action : MenuItem(Name);
+}
+
+QAction* TMainForm::InstallCommand(const QString& Name, std::function<void()> Handler,
+                                   std::function<bool()> Available) {
+  QAction* command = Command(Name);
+  if (command == nullptr) return nullptr;
+  command->setProperty("built", true);
+  if (Available)
+    available_[command] = std::move(Available);
+  else
+    available_.erase(command);
+  connect(command, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
+  UpdateActions();
+  return command;
+}
+
+bool TMainForm::CommandInstalled(const QAction* Command) const {
+  if (Command == nullptr || !Command->property("built").toBool()) return false;
+  const auto it = available_.find(Command);
+  return it == available_.end() || it->second();
+}
+
+void TMainForm::KeepWithWindow(std::shared_ptr<void> Object) { kept_.push_back(std::move(Object)); }
 
 void TMainForm::CreateActions() {
   struct TRow {
@@ -322,7 +340,7 @@ void TMainForm::CreateActions() {
     AddAction(row.Name, QString::fromUtf8(row.Caption), QKeySequence(QString::fromLatin1(row.Keys)));
   Action("TermAction")->setVisible(false);
 
-  // The commands this window carries out now; the others wait for their windows.
+  // The shell's own commands; the other subsystems' installers connect theirs.
   auto on = [this](const char* name, void (TMainForm::*handler)()) {
     QAction* action = Action(QString::fromLatin1(name));
     action->setProperty("built", true);
@@ -338,18 +356,8 @@ void TMainForm::CreateActions() {
   on("RegenerateAction", &TMainForm::RegenerateActionExecute);
   on("MakeNewRecordAction", &TMainForm::MakeNewRecordActionExecute);
   on("SetArchBaseLimit", &TMainForm::SetArchBaseLimitExecute);
-  on("MemAction", &TMainForm::MemActionExecute);
-  on("TehnoModeAction", &TMainForm::TehnoModeActionExecute);
-  on("WorkModeAction", &TMainForm::WorkModeActionExecute);
-  on("RestartAction", &TMainForm::RestartActionExecute);
-  on("ReadPAAS", &TMainForm::ReadPAASExecute);
-  on("WritePAAS", &TMainForm::WritePAASExecute);
-  on("MakeSendingAction", &TMainForm::MakeSendingActionExecute);
-  on("MakeModemInitAction", &TMainForm::MakeModemInitActionExecute);
-  on("TestWatchDogAction", &TMainForm::TestWatchDogActionExecute);
-  on("ModemAction", &TMainForm::ModemActionExecute);
-  on("NavigAction", &TMainForm::NavigActionExecute);
   connect(Action("ExitAction"), &QAction::triggered, this, [this] { close(); });
+  Action("ExitAction")->setProperty("built", true);
   Action("ExitAction")->setEnabled(true);
   connect(Action("ReadAction"), &QAction::triggered, this, &TMainForm::ReadActionExecute);
   connect(Action("WriteAction"), &QAction::triggered, this, &TMainForm::WriteActionExecute);
@@ -363,6 +371,8 @@ void TMainForm::CreateActions() {
 QAction* TMainForm::AddItem(QMenu* Menu, const QString& Name, const QString& Caption, bool Available) {
   QAction* item = Menu->addAction(Caption);
   item->setObjectName(Name);
+  // Available: the window's own item, carried out here; the others wait for an installer.
+  item->setProperty("built", Available);
   item->setEnabled(Available);
   items_[item->objectName()] = item;
   return item;
@@ -382,8 +392,7 @@ void TMainForm::CreateMenus() {
   conf->addAction(a("PLC2ImportAction"));
   conf->addAction(a("ImportLKAction"));
   AddItem(conf, QStringLiteral("WMBusImportItem"), QStringLiteral("Импорт конфигурации Apator WMBUS"), false);
-  connect(AddItem(conf, QStringLiteral("ImportFragmentItem"), QStringLiteral("Импорт описаний адаптеров и маршрутов"), true),
-          &QAction::triggered, this, &TMainForm::ImportFragmentItemClick);
+  AddItem(conf, QStringLiteral("ImportFragmentItem"), QStringLiteral("Импорт описаний адаптеров и маршрутов"), false);
   connect(AddItem(conf, QStringLiteral("OpenProjectItem"), QStringLiteral("Открыть проект"), true), &QAction::triggered, this,
           &TMainForm::OpenProjectItemClick);
   connect(AddItem(conf, QStringLiteral("SaveProjectItem"), QStringLiteral("Сохранить проект"), true), &QAction::triggered, this,
@@ -424,22 +433,13 @@ void TMainForm::CreateMenus() {
   items_[QStringLiteral("OkvConfigItem")] = setup->menuAction();
   setup->addAction(a("TimeAction"));
   AddItem(setup, QStringLiteral("SummerWinterYearItem"), QStringLiteral("Летнее/Зимнее время"), false);
-  QAction* passwords = AddItem(setup, QStringLiteral("PasswordMenuItem"), QStringLiteral("Пароли"), false);
-  passwords->setProperty("built", true);
-  connect(passwords, &QAction::triggered, this, &TMainForm::PasswordMenuItemClick);
+  AddItem(setup, QStringLiteral("PasswordMenuItem"), QStringLiteral("Пароли"), false);
   QMenu* service = reg->addMenu(QStringLiteral("Сервис"));
   clearMenu_ = service->addMenu(QStringLiteral("Обнуление баз данных"));
   items_[QStringLiteral("ClearRAMItem")] = clearMenu_->menuAction();
-  connect(AddItem(clearMenu_, QStringLiteral("ClearAllItem"), QStringLiteral("Все"), true), &QAction::triggered, this,
-          [this] { ClearItemClick(0); });
-  for (int n = 1; n <= 8; ++n) {
-    QAction* item = AddItem(clearMenu_, QStringLiteral("ClearBase%1").arg(n), QString::number(n), false);
-    item->setProperty("built", true);
-    connect(item, &QAction::triggered, this, [this, n] { ClearItemClick(n); });
-  }
-  QAction* drivers = AddItem(service, QStringLiteral("DriversItem"), QStringLiteral("Драйверы"), false);
-  drivers->setProperty("built", true);
-  connect(drivers, &QAction::triggered, this, [this] { DriversCommand(context_, this); });
+  AddItem(clearMenu_, QStringLiteral("ClearAllItem"), QStringLiteral("Все"), false);
+  for (int n = 1; n <= 8; ++n) AddItem(clearMenu_, QStringLiteral("ClearBase%1").arg(n), QString::number(n), false);
+  AddItem(service, QStringLiteral("DriversItem"), QStringLiteral("Драйверы"), false);
   QAction* tehno = service->addAction(a("TehnoModeAction")->text());
   tehno->setObjectName(QStringLiteral("TehnoModeItem"));
   items_[tehno->objectName()] = tehno;
@@ -450,8 +450,7 @@ void TMainForm::CreateMenus() {
   connect(work, &QAction::triggered, a("WorkModeAction"), &QAction::trigger);
   tehno->setEnabled(false);
   work->setEnabled(false);
-  connect(AddItem(service, QStringLiteral("ServiceInfoItem"), QStringLiteral("Служебная информация"), true),
-          &QAction::triggered, this, [this] { ShowServInfoForm(context_, this); });
+  AddItem(service, QStringLiteral("ServiceInfoItem"), QStringLiteral("Служебная информация"), false);
   QMenu* pas = service->addMenu(QStringLiteral("ПАС"));
   pas->addAction(a("ReadPAAS"));
   pas->addAction(a("WritePAAS"));
@@ -461,22 +460,16 @@ void TMainForm::CreateMenus() {
   service->addAction(a("MakeModemInitAction"));
   senderRecMenu_ = service->addMenu(QStringLiteral("Установка номера отправленной записи"));
   items_[QStringLiteral("SetSenderRecNumItems")] = senderRecMenu_->menuAction();
-  for (int n = 1; n <= 8; ++n) {
-    QAction* item = AddItem(senderRecMenu_, QStringLiteral("SenderRecBase%1").arg(n), QStringLiteral("База %1").arg(n), false);
-    item->setProperty("built", true);
-    connect(item, &QAction::triggered, this, [this, n] { SenderRecItemClick(n); });
-  }
+  for (int n = 1; n <= 8; ++n)
+    AddItem(senderRecMenu_, QStringLiteral("SenderRecBase%1").arg(n), QStringLiteral("База %1").arg(n), false);
   service->addAction(a("MakeDBDescrAction"));
   service->addAction(a("SetArchBaseLimit"));
   selectiveMenu_ = service->addMenu(QStringLiteral("Инициализация выборочного сбора данных по архивной базе"));
   for (int n = 1; n <= 8; ++n) AddItem(selectiveMenu_, QStringLiteral("SelectiveBase%1").arg(n), QString::number(n), false);
   AddItem(service, QStringLiteral("TransparentOnItem"), QStringLiteral("Перевод в прозрачный режим"), false);
-  connect(AddItem(service, QStringLiteral("TransparentOffItem"), QStringLiteral("Выход из прозрачного режима"), true),
-          &QAction::triggered, this, &TMainForm::TransparentOffItemClick);
-  connect(AddItem(service, QStringLiteral("TransparentStateItem"), QStringLiteral("Состояние прозрачного режима"), true),
-          &QAction::triggered, this, &TMainForm::TransparentStateItemClick);
-  connect(AddItem(service, QStringLiteral("ChannelStateItem"), QStringLiteral("Чтение состояния каналов"), true),
-          &QAction::triggered, this, &TMainForm::ChannelStateItemClick);
+  AddItem(service, QStringLiteral("TransparentOffItem"), QStringLiteral("Выход из прозрачного режима"), false);
+  AddItem(service, QStringLiteral("TransparentStateItem"), QStringLiteral("Состояние прозрачного режима"), false);
+  AddItem(service, QStringLiteral("ChannelStateItem"), QStringLiteral("Чтение состояния каналов"), false);
   QMenu* test = reg->addMenu(QStringLiteral("Тест"));
   QAction* standard = AddItem(test, QStringLiteral("StandardTestItem"), QStringLiteral("Стандартный"), true);
   standard->setShortcut(QKeySequence(Qt::Key_F5));
@@ -489,9 +482,8 @@ void TMainForm::CreateMenus() {
   for (int n = 1; n <= 8; ++n) AddItem(archiveCheckMenu_, QStringLiteral("CheckBase%1").arg(n), QString::number(n), false);
   test->addAction(a("RegStateAction"));
   AddItem(test, QStringLiteral("EchoOnItem"), QStringLiteral("Включение эхо-режима"), false)->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+K")));
-  QAction* echoOff = AddItem(test, QStringLiteral("EchoOffItem"), QStringLiteral("Выключение эхо-режима"), true);
-  echoOff->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+H")));
-  connect(echoOff, &QAction::triggered, this, &TMainForm::EchoOffItemClick);
+  AddItem(test, QStringLiteral("EchoOffItem"), QStringLiteral("Выключение эхо-режима"), false)
+      ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+H")));
 
   QMenu* extra = bar->addMenu(QStringLiteral("Дополнительно"));
   extra->addAction(a("TermAction"));
@@ -695,15 +687,68 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // ------------------------------------------------------------------ start-up
 
 void TMainForm::HooksChanged() {
-  auto mark = [](QAction* action, bool built) {
-    action->setProperty("built", built);
-    action->setEnabled(built);
-  };
-  mark(Action("ReadAction"), static_cast<bool>(ReadCommand));
-  mark(Action("WriteAction"), static_cast<bool>(WriteCommand));
-  mark(Action("PortAction"), static_cast<bool>(EditPortSettings));
-  mark(MenuItem("ConfigItem"), static_cast<bool>(EditProgramSettings));
+  Action("ReadAction")->setProperty("built", static_cast<bool>(ReadCommand));
+  Action("WriteAction")->setProperty("built", static_cast<bool>(WriteCommand));
+  Action("PortAction")->setProperty("built", static_cast<bool>(EditPortSettings));
+  MenuItem("ConfigItem")->setProperty("built", static_cast<bool>(EditProgramSettings));
   EnablePortActions();
+}
+
+namespace {
+
+// The commands that talk to the controller and wait for an open port.
+const QStringList kPortCommands = {"ReadVerAction", "CurrValuesAction", "ReadAction",         "WriteAction",
+                                   "TimeAction",    "ModemAction",      "StartTestAction",    "SoftUpdateAction",
+                                   "ReadPAAS",      "WritePAAS",        "SetSchemeDiffItem",  "SummerWinterYearItem",
+                                   "PasswordMenuItem", "DriversItem"};
+// The commands offered in expert mode only.
+const QStringList kExpertCommands = {"TehnoModeAction",     "WorkModeAction",    "RestartAction",
+                                     "TermAction",          "MemAction",         "WriteAVRAction",
+                                     "MakeNewRecordAction", "MakeSendingAction", "MakeModemInitAction",
+                                     "SoftUpdateAction"};
+
+}  // namespace
+
+bool TMainForm::WindowRule(const QAction* Command) const {
+  const QString name = Command->objectName();
+  if (kPortCommands.contains(name) && !commPort_->Active()) return false;
+  if (kExpertCommands.contains(name) && !context_.ExpertMode) return false;
+  TOkv33042LKXEprom* image = okv_->Eprom();
+  if ((name == QStringLiteral("ReadPAAS") || name == QStringLiteral("WritePAAS")) &&
+      (image == nullptr || !image->HasAnalysisProgram()))
+    return false;
+  if (name == QStringLiteral("CurrValuesAction") && adListModel_->rowCount() == 0) return false;
+  // The base items follow the type of their base.
+  static const QRegularExpression kBaseItem(QStringLiteral("^(ViewBase|SenderRecBase|SelectiveBase|ClearBase)([1-8])$"));
+  const QRegularExpressionMatch base = kBaseItem.match(name);
+  if (base.hasMatch()) {
+    if (image == nullptr) return false;
+    const int type = image->Bases[static_cast<size_t>(base.captured(2).toInt() - 1)].DatabaseType;
+    const QString kind = base.captured(1);
+    if (kind == QStringLiteral("ViewBase")) return type != 0;
+    if (kind == QStringLiteral("SenderRecBase")) return type != 0 && type != 4;
+    if (kind == QStringLiteral("SelectiveBase")) return type == 4;
+    // Clearing an archive base asks which adapters, in a dialog of the base editors.
+    return type != 0 && type != 3 && type != kBaseArchive;
+  }
+  return true;
+}
+
+void TMainForm::UpdateActions() {
+  for (const auto& [name, action] : actions_) action->setEnabled(CommandInstalled(action) && WindowRule(action));
+  for (const auto& [name, item] : items_) {
+    if (item->menu() != nullptr) continue;
+    item->setEnabled(CommandInstalled(item) && WindowRule(item));
+  }
+  // The menu items that stand for an action follow it; the submenus of
+  // controller commands follow the port.
+  MenuItem("TehnoModeItem")->setEnabled(Action("TehnoModeAction")->isEnabled());
+  MenuItem("WorkModeItem")->setEnabled(Action("WorkModeAction")->isEnabled());
+  MenuItem("SelListItem")->setEnabled(Action("SelListAction")->isEnabled());
+  MenuItem("ExtCfgItem")->setEnabled(Action("ExtCfgAction")->isEnabled());
+  const bool active = commPort_->Active();
+  MenuItem("OkvConfigItem")->setEnabled(active);
+  MenuItem("ClearRAMItem")->setEnabled(active);
 }
 
 void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) {
@@ -719,25 +764,17 @@ void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) 
   UpdateImageIndicators();
   RefreshBaseMenus();
 
-  // Suite commands wait for the suite's windows: the menu shows the session, its items stay off.
-  Action("SelListAction")->setEnabled(false);
+  // The suite's menu shows the session; its items wait for the suite's installer.
   MenuItem("ElmarisItem")->setVisible(SuiteSessionOpen);
   MenuItem("ElmarisItem")->setEnabled(SuiteSessionOpen && SuiteMenuEnabled);
 
   const bool expert = context_.ExpertMode;
-  for (const char* name : {"TehnoModeAction", "WorkModeAction", "RestartAction", "TermAction", "MemAction",
-                           "WriteAVRAction"})
-    Action(QString::fromLatin1(name))->setEnabled(expert && Action(QString::fromLatin1(name))->property("built").toBool());
-  for (const char* name : {"MakeNewRecordAction", "MakeSendingAction", "MakeModemInitAction", "SoftUpdateAction"}) {
-    QAction* action = Action(QString::fromLatin1(name));
-    action->setVisible(expert);
-    action->setEnabled(expert && action->property("built").toBool());
-  }
+  for (const char* name : {"MakeNewRecordAction", "MakeSendingAction", "MakeModemInitAction", "SoftUpdateAction"})
+    Action(QString::fromLatin1(name))->setVisible(expert);
   MenuItem("WorkModeItem")->setVisible(expert);
   MenuItem("TehnoModeItem")->setVisible(expert);
-  MenuItem("WorkModeItem")->setEnabled(Action("WorkModeAction")->isEnabled());
-  MenuItem("TehnoModeItem")->setEnabled(Action("TehnoModeAction")->isEnabled());
   MenuItem("SetSenderRecNumItems")->setVisible(expert);
+  UpdateActions();
   Action("ExtCfgAction")->setVisible(expert);
   MenuItem("ExtCfgItem")->setVisible(expert);
   okv_->KeepLoadedImage = expert;
@@ -760,35 +797,13 @@ void TMainForm::UpdatePortActions() {
   context_.AppConfig.PortActive = commPort_->Active();
 }
 
-void TMainForm::EnablePortActions() {
-  const bool active = commPort_->Active();
-  for (const char* name : {"ReadVerAction", "CurrValuesAction", "ReadAction", "WriteAction", "TimeAction",
-                           "ModemAction", "StartTestAction", "SoftUpdateAction", "ReadPAAS", "WritePAAS"}) {
-    QAction* action = Action(QString::fromLatin1(name));
-    action->setEnabled(active && action->property("built").toBool());
-  }
-  if (Action("CurrValuesAction")->isEnabled() && adListModel_->rowCount() == 0)
-    Action("CurrValuesAction")->setEnabled(false);
-  for (const char* name : {"SetSchemeDiffItem", "SummerWinterYearItem", "PasswordMenuItem", "OkvConfigItem",
-                           "DriversItem", "ClearRAMItem"}) {
-    QAction* item = MenuItem(QString::fromLatin1(name));
-    item->setEnabled(active && (item->menu() != nullptr || item->property("built").toBool()));
-  }
-  UpdateImageIndicators();
-}
+void TMainForm::EnablePortActions() { UpdateImageIndicators(); }
 
 void TMainForm::UpdateImageIndicators() {
   TOkv33042LKXEprom* image = okv_->Eprom();
-  const bool pas = image != nullptr && image->HasAnalysisProgram();
-  const bool sender = image != nullptr && image->HasSender();
-  const bool active = commPort_->Active();
-  for (const char* name : {"ReadPAAS", "WritePAAS"}) {
-    QAction* action = Action(QString::fromLatin1(name));
-    action->setEnabled(active && pas && action->property("built").toBool());
-  }
-  senderLabel_->setVisible(sender);
-  pasLabel_->setVisible(pas);
-  MenuItem("ClearRAMItem")->setEnabled(active);
+  senderLabel_->setVisible(image != nullptr && image->HasSender());
+  pasLabel_->setVisible(image != nullptr && image->HasAnalysisProgram());
+  UpdateActions();
 }
 
 void TMainForm::UpdateCrcLabel() {
@@ -827,8 +842,7 @@ void TMainForm::FillAdapterList() {
   adListModel_->Sort(SortColumn, SortAscending);
   adListView_->horizontalHeader()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
   if (adListModel_->rowCount() > 0) adListView_->setCurrentIndex(adListModel_->index(0, 0));
-  QAction* values = Action("CurrValuesAction");
-  values->setEnabled(adListModel_->rowCount() > 0 && commPort_->Active() && values->property("built").toBool());
+  UpdateActions();
 }
 
 void TMainForm::ListColumnClick(int Column) {
@@ -847,19 +861,10 @@ void TMainForm::RefreshBaseMenus() {
   for (int n = 1; n <= 8; ++n) {
     const TDatabaseDesc& desc = image->Bases[static_cast<size_t>(n - 1)];
     const QString text = QString::number(n) + QLatin1Char(' ') + Q(DescribeDatabase(desc, 0));
-    const int type = desc.DatabaseType;
-    auto set = [&](const QString& name, bool rule) {
-      QAction* item = MenuItem(name);
-      item->setText(text);
-      // The viewers and base commands come with their own windows.
-      item->setEnabled(rule && item->property("built").toBool());
-    };
-    set(QStringLiteral("ViewBase%1").arg(n), type != 0);
-    set(QStringLiteral("SenderRecBase%1").arg(n), type != 0 && type != 4);
-    set(QStringLiteral("SelectiveBase%1").arg(n), type == 4);
-    // Clearing an archive base asks which adapters, in a dialog of the base editors.
-    set(QStringLiteral("ClearBase%1").arg(n), type != 0 && type != 3 && type != kBaseArchive);
+    for (const char* kind : {"ViewBase", "SenderRecBase", "SelectiveBase", "ClearBase"})
+      MenuItem(QString::fromLatin1(kind) + QString::number(n))->setText(text);
   }
+  UpdateActions();
 }
 
 void TMainForm::UpdateStatusBar() {
@@ -1099,8 +1104,6 @@ void TMainForm::StandardTestItemClick() {
   form.exec();
 }
 
-void TMainForm::MemActionExecute() { ShowDumpForm(context_, this); }
-
 void TMainForm::RegenerateActionExecute() { RegenerateController(context_); }
 
 void TMainForm::MakeNewRecordActionExecute() {
@@ -1181,7 +1184,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   emit Closed();
 }
 
-// ------------------------------------------------------------------ service commands
+// ------------------------------------------------------------------ service state
 
 TSuiteLink& TMainForm::SuiteLink() {
   static TNoSuite none;
@@ -1195,131 +1198,4 @@ void TMainForm::TakeServiceState(const TServiceModeState& State) {
   ServiceModeSerial = State.ServiceModeSerial;
 }
 
-void TMainForm::TehnoModeActionExecute() {
-  TServiceModeState state = ServiceState();
-  const bool entered = ::TehnoModeAction(context_, SuiteLink(), state);
-  TakeServiceState(state);
-  if (entered) workModeLabel_->setVisible(true);
-}
-
-void TMainForm::WorkModeActionExecute() {
-  TServiceModeState state = ServiceState();
-  ::WorkModeAction(context_, SuiteLink(), state);
-  TakeServiceState(state);
-  RefreshDeviceInfo();
-}
-
-void TMainForm::RestartActionExecute() {
-  TServiceModeState state = ServiceState();
-  const std::string text = ::RestartAction(context_, state);
-  TakeServiceState(state);
-  statusPanels_[5]->setText(Q(text));
-  // The mode read on entering is no longer the controller's: a later refresh
-  // of the panel must not bring the label back.
-  okv_->WorkMode = 0;
-  workModeLabel_->setVisible(false);
-}
-
 bool TMainForm::ConfirmLeaveServiceMode() { return ::ConfirmLeaveServiceMode(ServiceState()); }
-
-void TMainForm::ReadPAASExecute() {
-  ::ReadPAAS(context_, ServiceWindows);
-  UpdateImageIndicators();
-}
-
-void TMainForm::WritePAASExecute() {
-  ::WritePAAS(context_, ServiceWindows);
-  UpdateImageIndicators();
-}
-
-void TMainForm::PasswordMenuItemClick() { ::PasswordsAction(context_, ServiceWindows); }
-
-void TMainForm::MakeSendingActionExecute() { StartTaskAction(context_, kSenderTask); }
-
-void TMainForm::MakeModemInitActionExecute() { StartTaskAction(context_, kModemInitTask); }
-
-void TMainForm::SenderRecItemClick(int N) { SenderRecordAction(context_, ServiceWindows, N); }
-
-void TMainForm::TestWatchDogActionExecute() { ::TestWatchDogAction(context_); }
-
-void TMainForm::EchoOffItemClick() { statusPanels_[5]->setText(Q(::EchoOffItemClick(context_))); }
-
-void TMainForm::TransparentOffItemClick() { ::TransparentOffItemClick(context_); }
-
-void TMainForm::TransparentStateItemClick() {
-  // A new query replaces one still waiting for its answer.
-  transparentQuery_ = std::make_unique<TTransparentStateQuery>();
-  QPointer<TMainForm> self(this);
-  transparentQuery_->Start(commPort_.get(), [self](const std::string& Data) {
-    const QString text = Q(Data);
-    QMetaObject::invokeMethod(
-        qApp,
-        [self, text] {
-          if (self.isNull()) return;
-          UserInterface().MessageBox(S(text), "", mb::Ok);
-        },
-        Qt::QueuedConnection);
-  });
-}
-
-void TMainForm::ChannelStateItemClick() { ReadChannelStatesAction(context_); }
-
-void TMainForm::ImportFragmentItemClick() {
-  ImportFragmentAction(context_, ServiceWindows);
-  RefreshDeviceInfo();
-  RefreshBaseMenus();
-}
-
-namespace {
-
-// The base menus' windows: the archive adapter choice comes with the base
-// editors; until then it counts as cancelled (its items stay off).
-class TMainFormBaseUi : public TBaseCommandsUi {
- public:
-  void Beep() override { QApplication::beep(); }
-  TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::Cancelled; }
-  bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
-};
-
-}  // namespace
-
-void TMainForm::ClearItemClick(int Item) {
-  TMainFormBaseUi ui;
-  ClearDatabases(context_, Item, ui);
-}
-
-void TMainForm::ModemActionExecute() {
-  QAction* button = Action("ModemAction");
-  if (ModemForm == nullptr) ModemForm = new TModemForm(this);
-  TDialCommand command(context_, *modem_, *ModemForm, ModemConnected);
-  command.InServiceMode = InServiceMode;
-  command.ShiftHeld = (QApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
-  command.Parent = this;
-  command.ResetLogin = [this] { okv_->SetLoginState(0); };
-  command.ConfirmLeaveServiceMode = [this] { return ConfirmLeaveServiceMode(); };
-  ::ModemAction(command);
-  button->setChecked(ModemConnected);
-}
-
-void TMainForm::NavigActionExecute() {
-  TNavigatorForm navigator(context_, this);
-  TNavigatorActions& a = navigator.Actions;
-  a.EditPortSettings = [this] { return EditPortSettings ? EditPortSettings() : false; };
-  a.ConnectController = [this] { return ConnectController(context_, true); };
-  a.ReadControllerConfiguration = [this] { return static_cast<int>(::ReadControllerConfiguration(context_)); };
-  a.ReadClock = [this] {
-    (void)okv_->ReadClock();
-    return okv_->LastResult().Code == 0;
-  };
-  a.AskYesNo = [](const std::string& Text, const std::string& Caption) {
-    return UserInterface().MessageBox(Text, Caption, mb::YesNo | mb::IconWarning) == mb::IdYes;
-  };
-  a.WriteConfigurationChecked = [this] { return static_cast<int>(::WriteConfigurationChecked(context_, SuiteLink(), true)); };
-  a.ClearBasesRam = [this] { return ::ClearBasesRam(context_, okv_->Eprom()->SerialNumber); };
-  a.RunSelfTest = [this] { StartTestActionExecute(); };
-  // The scheme chooser and editor, the database and controller parameter
-  // dialogs, the clock window and the report come with their own windows.
-  navigator.exec();
-  RefreshDeviceInfo();
-  RefreshBaseMenus();
-}

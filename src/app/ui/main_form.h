@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/service_commands.h"
+#include "app/service_windows_core.h"
 #include "app/ui/main_form_modem.h"
 #include "controller/device.h"
 #include "link/port.h"
@@ -36,8 +37,19 @@ class TTestResultsForm;
 class TMakeRecordForm;
 class TArchBaseLimForm;
 class TSuiteLink;
+class TOkv33042LKXEprom;
 
 inline constexpr int kAdapterListColumns = 6;
+
+// The repair buttons of the analysis report, filled by the installers of the
+// subsystems whose dialogs repair those faults. An empty hook leaves its
+// button disabled.
+struct TReportRepairs {
+  std::function<void(TOkv33042LKXEprom&)> EditAdapters;   // "Список адаптеров": the scheme editor
+  std::function<bool(TOkv33042LKXEprom&)> EditDatabases;  // "Базы данных": true on OK with Copy changed
+  std::function<void()> EditPAAS;                         // "ПАС"
+  std::function<void()> EditSender;                       // "Рассылка"
+};
 
 // One row of the adapter list: the texts of its six columns and what the
 // sorting needs besides them.
@@ -121,7 +133,6 @@ class TMainForm : public QMainWindow {
   void StartTestActionExecute();
   void StandardTestItemClick();
   void RegenerateActionExecute();
-  void MemActionExecute();
   void MakeNewRecordActionExecute();
   void SetArchBaseLimitExecute();
   void MakeDBDescrActionExecute();
@@ -131,33 +142,47 @@ class TMainForm : public QMainWindow {
   void CommonAddressItemClick();
   void SpeedItemClick(int Rate);
   void ListColumnClick(int Column);
-  // The controller's service commands.
-  void TehnoModeActionExecute();
-  void WorkModeActionExecute();
-  void RestartActionExecute();
   // True when the controller may be left as it is (not in technological mode,
   // or the user agreed).
   bool ConfirmLeaveServiceMode();
-  void ReadPAASExecute();
-  void WritePAASExecute();
-  void PasswordMenuItemClick();
-  void MakeSendingActionExecute();
-  void MakeModemInitActionExecute();
-  void SenderRecItemClick(int N);
-  void TestWatchDogActionExecute();
-  void EchoOffItemClick();
-  void TransparentOffItemClick();
-  void TransparentStateItemClick();
-  void ChannelStateItemClick();
-  void ImportFragmentItemClick();
-  void ClearItemClick(int Item);
-  void ModemActionExecute();
-  void NavigActionExecute();
+  // The technological-mode fields above as the service commands take them.
+  TServiceModeState ServiceState() const;
+  void TakeServiceState(const TServiceModeState& State);
   // The status bar's popup, as it is built when it opens.
   QMenu* BuildPortPopupMenu();
 
+  // ---- Wiring a subsystem's commands (see app/ui/command_installer.h) ----
   // The action of that name (nullptr when there is none).
   QAction* Action(const QString& Name) const;
+  // The action or menu item of that name (nullptr when there is none).
+  QAction* Command(const QString& Name) const;
+  // Connects Handler to the command Name, marks it installed and applies the
+  // enabling rules again. Available, when given, is asked by every later
+  // application of the rules beside the window's own rule for the command
+  // (port open, expert mode, analysis program present, base type...). A command
+  // no installer took stays disabled. Returns the command; nullptr (and
+  // nothing connected) for an unknown name.
+  QAction* InstallCommand(const QString& Name, std::function<void()> Handler,
+                          std::function<bool()> Available = {});
+  // True when Command is installed and its Available predicate, if any, holds.
+  bool CommandInstalled(const QAction* Command) const;
+  // Applies every enabling rule again; call it when something an Available
+  // predicate reads has changed.
+  void UpdateActions();
+  // Keeps an installer's object for the window's life; released first when the
+  // window goes, while its port and controller still exist.
+  void KeepWithWindow(std::shared_ptr<void> Object);
+  // The navigator's steps that other subsystems carry out (scheme file and
+  // editor, databases, clock, controller parameters, print options, report);
+  // the navigator adds the shell's own steps. An empty step counts as cancelled.
+  TNavigatorActions NavigatorSteps;
+  // The navigator's "Схема" button; empty: the button does nothing.
+  std::function<void()> NavigatorShowScheme;
+  // The analysis report's repair buttons.
+  TReportRepairs ReportRepairs;
+  // The suite whose journal notes the controller's mode changes (a silent one when unset).
+  TSuiteLink& SuiteLink();
+
   QTableView* AdListView() const { return adListView_; }
   // A column's width before the settings file says otherwise.
   int DefaultColumnWidth(int Column) const;
@@ -188,7 +213,8 @@ class TMainForm : public QMainWindow {
   std::function<bool(bool Place)> AnalyseImage;
   // The suite whose journal notes the controller's mode changes (none when unset).
   TSuiteLink* Suite = nullptr;
-  // The windows the service commands open; made with the window, tests replace them.
+  // The windows the service commands open: every installer fills the ones it
+  // owns; tests replace them.
   TServiceWindows ServiceWindows;
   // After the hooks above are set: the commands they carry become available.
   void HooksChanged();
@@ -222,9 +248,8 @@ class TMainForm : public QMainWindow {
   // The port's commands follow the port, without noting its state in the settings.
   void EnablePortActions();
   TTestResultsForm& SelfTestForm();
-  TSuiteLink& SuiteLink();
-  TServiceModeState ServiceState() const;
-  void TakeServiceState(const TServiceModeState& State);
+  // The window's own rule for a command besides being installed.
+  bool WindowRule(const QAction* Command) const;
 
   TAppContext& context_;
   std::unique_ptr<TSocketPort> commPort_;
@@ -260,5 +285,7 @@ class TMainForm : public QMainWindow {
   TTestResultsForm* testResultsForm_ = nullptr;
   TMakeRecordForm* makeRecordForm_ = nullptr;
   TArchBaseLimForm* archBaseLimForm_ = nullptr;
-  std::unique_ptr<TTransparentStateQuery> transparentQuery_;
+  // The installers' Available predicates by command.
+  std::map<const QAction*, std::function<bool()>> available_;
+  std::vector<std::shared_ptr<void>> kept_;
 };

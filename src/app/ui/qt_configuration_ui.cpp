@@ -1,5 +1,7 @@
 #include "app/ui/qt_configuration_ui.h"
 
+#include <QPushButton>
+
 #include "app/ui/eprom_error_form.h"
 #include "app/ui/set_scheme_form.h"
 
@@ -27,7 +29,10 @@ TReportChoice TQtConfigurationUi::ShowAnalysisReport(const std::vector<std::stri
                                                      bool SenderEnabled) {
   TEPROMErrorForm* form = EPROMErrorForm();
   form->SetMessages(Messages);
-  form->UpdateButtons(PasEnabled, SenderEnabled);
+  // A repair no installer provides is not offered.
+  form->UpdateButtons(PasEnabled && OnEditPAAS, SenderEnabled && OnEditSender);
+  form->EditAdaptersButton->setEnabled(static_cast<bool>(OnEditAdapters));
+  form->EditDBButton->setEnabled(static_cast<bool>(OnEditDatabases));
   switch (const int result = form->exec()) {
     case static_cast<int>(TReportChoice::EditAdapters):
     case static_cast<int>(TReportChoice::EditDatabases):

@@ -30,7 +30,7 @@ class TQtConfigurationUi : public TConfigurationUi {
   TEPROMErrorForm* EPROMErrorForm();
   TSetSchemeForm* SetSchemeForm();
 
-  // The repair dialogs; a repair without a hook does nothing.
+  // The repair dialogs; the button of a repair without a hook is disabled.
   std::function<void(TOkv33042LKXEprom&)> OnEditAdapters;
   std::function<bool(TOkv33042LKXEprom&)> OnEditDatabases;
   std::function<void()> OnEditPAAS;

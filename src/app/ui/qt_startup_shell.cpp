@@ -55,10 +55,16 @@ void TQtStartupShell::CreateForms() {
   };
   form->AnalyseImage = [this](bool Place) { return ::AnalyseImage(context_, Place); };
   form->HooksChanged();
-  // The analysis report and the write confirmation; the repairs wait for their editors.
+  for (TCommandInstaller install : Installers) install(*form, context_);
+  // The analysis report and the write confirmation, with the repairs the installers gave.
   configurationUi_ = std::make_unique<TQtConfigurationUi>(form);
+  configurationUi_->OnEditAdapters = form->ReportRepairs.EditAdapters;
+  configurationUi_->OnEditDatabases = form->ReportRepairs.EditDatabases;
+  configurationUi_->OnEditPAAS = form->ReportRepairs.EditPAAS;
+  configurationUi_->OnEditSender = form->ReportRepairs.EditSender;
   configurationUi_->OnUpdateCrcLabel = [form] { form->UpdateCrcLabel(); };
   SetConfigurationUi(configurationUi_.get());
+  form->UpdateActions();
 }
 
 TOkv33042LKX& TQtStartupShell::Controller() { return mainForm_->Okv33042LKX(); }

@@ -3,9 +3,11 @@
 // controller and modem, the access dialog, the progress window, and the
 // operations the main window's commands run.
 #include <memory>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/startup.h"
+#include "app/ui/command_installer.h"
 
 class TMainForm;
 class TOkvProgressForm;
@@ -40,6 +42,10 @@ class TQtStartupShell : public TStartupShell {
   void UpdatePortActions() override;
   void OpenTerminal() override;
   void RunMessageLoop() override;
+
+  // The subsystems' installers, run in CreateForms once the main window and
+  // its shell hooks exist (the program hands in CommandInstallers()).
+  std::vector<TCommandInstaller> Installers;
 
   TMainForm* MainForm() const { return mainForm_.get(); }
   TOkvProgressForm* ProgressForm() const { return progressForm_.get(); }

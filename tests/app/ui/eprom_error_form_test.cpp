@@ -42,8 +42,32 @@ class TEPROMErrorFormTest : public QObject {
     QCOMPARE(form.RepMemo->toPlainText(), QString());
   }
 
+  // Each repair's button is offered only with a dialog to repair with.
+  static void GiveEveryRepair(TQtConfigurationUi& ui) {
+    ui.OnEditAdapters = [](TOkv33042LKXEprom&) {};
+    ui.OnEditDatabases = [](TOkv33042LKXEprom&) { return false; };
+    ui.OnEditPAAS = [] {};
+    ui.OnEditSender = [] {};
+  }
+
+  void RepairsWithoutTheirDialogAreNotOffered() {
+    TQtConfigurationUi ui;
+    ui.OnEditDatabases = [](TOkv33042LKXEprom&) { return false; };
+    ui.OnEditSender = [] {};
+    dialogtest::AnswerModal<TEPROMErrorForm>([](TEPROMErrorForm* form) {
+      QVERIFY(!form->EditAdaptersButton->isEnabled());
+      QVERIFY(form->EditDBButton->isEnabled());
+      QVERIFY(!form->PASButton->isEnabled());  // the image has a program, nothing edits it
+      QVERIFY(form->SenderButton->isEnabled());
+      QVERIFY(form->CanselButton->isEnabled());
+      form->CanselButton->click();
+    });
+    QCOMPARE(ui.ShowAnalysisReport({"x"}, true, true), TReportChoice::Cancel);
+  }
+
   void EachButtonClosesWithItsChoice() {
     TQtConfigurationUi ui;
+    GiveEveryRepair(ui);
     struct Case {
       QPushButton* TEPROMErrorForm::*button;
       TReportChoice choice;
@@ -69,6 +93,7 @@ class TEPROMErrorFormTest : public QObject {
   void TheWindowIsKeptAndRefilled() {
     QWidget owner;
     TQtConfigurationUi ui(&owner);
+    GiveEveryRepair(ui);
     TEPROMErrorForm* first = nullptr;
     dialogtest::AnswerModal<TEPROMErrorForm>([&](TEPROMErrorForm* form) {
       first = form;

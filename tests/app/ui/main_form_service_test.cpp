@@ -19,6 +19,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/suite_link.h"
+#include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
@@ -85,8 +86,9 @@ class MainFormServiceTest : public QObject {
   sim::TSimLKXController lkx_;
   TJournal journal_;
 
-  // An expert's main window on the simulated controller, port open.
-  std::unique_ptr<TMainForm> OpenForm() {
+  // An expert's main window on the simulated controller, port open, the
+  // service commands installed unless Install is false.
+  std::unique_ptr<TMainForm> OpenForm(bool Install = true) {
     auto form = std::make_unique<TMainForm>(*context_);
     form->Suite = &journal_;
     context_->SetCurrentDevice(&form->Okv33042LKX());
@@ -94,6 +96,7 @@ class MainFormServiceTest : public QObject {
     form->Okv33042LKX().SetDeviceId(1);
     form->CommPort().Settings().SetPortName(sim_->StartPty());
     form->HooksChanged();
+    if (Install) InstallControllerServiceCommands(*form, *context_);
     form->Prepare(false, false);
     form->PortActiveItemClick();
     return form;
@@ -138,6 +141,62 @@ class MainFormServiceTest : public QObject {
     QVERIFY(!form->MenuItem("SelectiveBase1")->isEnabled());
     // Without an analysis program the program commands are not offered.
     QVERIFY(!form->Action("ReadPAAS")->isEnabled());
+    form->hide();
+  }
+
+  void aCommandWaitsForItsInstaller() {
+    sim_->RegisterCommand(0xFD, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{6, {}, false};
+    });
+    auto form = OpenForm(false);
+    QTRY_VERIFY(form->CommPort().Active());
+    // The window declares the commands; without their installer they stay off,
+    // and a trigger (a key, a stale menu) does nothing.
+    QVERIFY(form->Action("TestWatchDogAction") != nullptr);
+    for (const char* name : {"TestWatchDogAction", "TehnoModeAction", "MemAction", "NavigAction", "PasswordMenuItem",
+                             "DriversItem", "ChannelStateItem", "EchoOffItem"})
+      QVERIFY2(!form->Command(QString::fromLatin1(name))->isEnabled(), name);
+    form->Action("TestWatchDogAction")->trigger();
+    QVERIFY(ui_->Shown.empty());
+    for (const auto& r : sim_->Requests()) QVERIFY(r.Code() != 0xFD);
+
+    InstallControllerServiceCommands(*form, *context_);
+    for (const char* name : {"TestWatchDogAction", "TehnoModeAction", "MemAction", "NavigAction", "PasswordMenuItem",
+                             "DriversItem", "ChannelStateItem", "EchoOffItem"})
+      QVERIFY2(form->Command(QString::fromLatin1(name))->isEnabled(), name);
+    form->Action("TestWatchDogAction")->trigger();
+    QVERIFY2(ui_->Saw("WatchDog отключен"), ui_->All().constData());
+    // The window's own rules still hold over an installed command.
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!form->CommPort().Active());
+    QTRY_VERIFY(!form->MenuItem("PasswordMenuItem")->isEnabled());
+    QVERIFY(form->Action("TestWatchDogAction")->isEnabled());  // no port rule of its own
+    form->hide();
+  }
+
+  void installedCommandFollowsItsPredicateAndTheWindowRules() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    QVERIFY(!form->Action("TimeAction")->isEnabled());
+    QVERIFY(form->InstallCommand("NoSuchAction", [] {}) == nullptr);
+    bool ready = false;
+    int runs = 0;
+    QAction* time = form->InstallCommand("TimeAction", [&] { ++runs; }, [&] { return ready; });
+    QCOMPARE(time, form->Action("TimeAction"));
+    QVERIFY(!time->isEnabled());
+    ready = true;
+    form->UpdateActions();
+    QVERIFY(time->isEnabled());
+    time->trigger();
+    QCOMPARE(runs, 1);
+    // The clock needs the port: closing it takes the command away whatever the predicate says.
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!time->isEnabled());
+    // A menu item is installed alike.
+    QAction* echoOn = form->InstallCommand("EchoOnItem", [&] { runs += 10; });
+    QVERIFY(echoOn->isEnabled());
+    echoOn->trigger();
+    QCOMPARE(runs, 11);
     form->hide();
   }
 

@@ -19,6 +19,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
+#include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
@@ -333,6 +334,7 @@ class MainFormTest : public QObject {
     sim::TOkvSimulator sim;
     auto form = NewForm();
     form->HooksChanged();
+    InstallControllerServiceCommands(*form, *context_);
     form->CommPort().Settings().SetPortName(sim.StartPty());
     form->UpdatePortActions();
     QVERIFY(!form->Action("ReadVerAction")->isEnabled());

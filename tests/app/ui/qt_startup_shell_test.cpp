@@ -27,7 +27,9 @@
 #include "app/startup.h"
 #include "app/suite_link.h"
 #include "app/ui/access_form.h"
+#include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/qt_configuration_ui.h"
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/file_io.h"
@@ -233,6 +235,38 @@ class QtStartupShellTest : public QObject {
       });
     }
     QCOMPARE(reopened, readRows);
+  }
+
+  void installersWireTheirCommandsBeforeTheWindowShows() {
+    // A subsystem's installer as the program's list hands it to the shell.
+    static bool shownWhenInstalled = true;
+    static int valueRuns = 0;
+    shownWhenInstalled = true;
+    valueRuns = 0;
+    const TCommandInstaller valuesInstaller = [](TMainForm& Form, TAppContext&) {
+      shownWhenInstalled = Form.isVisible();
+      Form.InstallCommand("CurrValuesAction", [] { ++valueRuns; });
+      Form.ReportRepairs.EditDatabases = [](TOkv33042LKXEprom&) { return true; };
+    };
+    TAppContext context(dir_->File("key"));
+    TNoSuite suite;
+    TQtStartupShell shell(context, suite);
+    shell.Installers = {InstallControllerServiceCommands, valuesInstaller};
+    bool navigator = false, installed = false, repairs = false, adapters = true;
+    Run(context, shell, {"okvexpert", "nologin"}, [&] {
+      TMainForm* form = shell.MainForm();
+      navigator = form->Action("NavigAction")->isEnabled();
+      installed = form->CommandInstalled(form->Action("CurrValuesAction"));
+      auto* windows = dynamic_cast<TQtConfigurationUi*>(ConfigurationUi());
+      repairs = windows != nullptr && static_cast<bool>(windows->OnEditDatabases);
+      adapters = windows != nullptr && static_cast<bool>(windows->OnEditAdapters);
+      form->close();
+    });
+    QVERIFY(!shownWhenInstalled);
+    QVERIFY(navigator);
+    QVERIFY(installed);
+    QVERIFY(repairs);
+    QVERIFY(!adapters);  // nobody repairs the adapter list yet
   }
 
   void cancelledAccessEndsTheProgram() {
