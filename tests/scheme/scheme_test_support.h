@@ -1,0 +1,39 @@
+#pragma once
+// Working images for the scheme editor's tests: LKX image objects with
+// adapters of chosen types and places, and routes on chosen channels.
+#include <memory>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "controller/routes.h"
+#include "editions/okv33042_lkx_eprom.h"
+
+namespace scheme_test {
+
+struct TPlace {
+  int Type = 92;
+  int Channel = 0;
+  int Gateway = 0;
+  int Route = -1;
+};
+
+inline TOkv33042SeriesAdapter& AddAdapter(TOkv33042LKEprom& Image, const TPlace& P) {
+  auto adapter = CreateAdapterOfType(P.Type, &Image);
+  adapter->Channel = static_cast<uint8_t>(P.Channel);
+  adapter->GatewayAddress = P.Gateway;
+  adapter->Route = P.Route;
+  TOkv33042SeriesAdapter& a = *adapter;
+  Image.Adapters.push_back(std::move(adapter));
+  Image.AdapterCount = static_cast<int>(Image.Adapters.size());
+  return a;
+}
+
+// Adds a route with one variant on Channel; its number.
+inline int AddRoute(TOkv33042LKEprom& Image, int Channel) {
+  if (!Image.Routes) Image.Routes = std::make_unique<TOkvRoutes>(0, true);
+  const int r = Image.Routes->AddRoute();
+  Image.Routes->Routes[static_cast<size_t>(r)].Variants.front().Channel = Channel;
+  return r;
+}
+
+}  // namespace scheme_test
