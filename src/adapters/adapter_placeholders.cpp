@@ -10,7 +10,6 @@ consteval TAdapterClassInfo Undescribed(std::string_view name, std::string_view 
   TAdapterClassInfo info;
   info.Name = name;
   info.Parent = &TOkv33042SeriesAdapterClass;
-  info.Construct = ConstructAdapter<TOkv33042SeriesAdapter>;
   info.Caption = caption;
   info.Described = false;
   return info;

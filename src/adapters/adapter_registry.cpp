@@ -368,12 +368,12 @@ int RegistryCodeOfClass(TAdapterClass cls) {
 
 std::string_view AdapterTypeCaption(int code) {
   const TAdapterClass cls = FindAdapterClass(code);
-  return cls != nullptr ? cls->Caption : std::string_view();
+  return ClassCaption(cls);
 }
 
 std::string_view OlderAdapterTypeCaption(int code) {
   const TAdapterClass cls = OlderAdapterClass(code);
-  return cls != nullptr ? cls->Caption : std::string_view();
+  return ClassCaption(cls);
 }
 
 uint8_t AdapterTypeCategory(int code) {

@@ -8,26 +8,6 @@
 
 #include "adapters/series_adapter.h"
 
-constinit const TAdapterClassInfo TCustomAdapterClass = {
-    .Name = "TCustomAdapter",
-    .Construct = ConstructAdapter<TCustomAdapter>,
-};
-constinit const TAdapterClassInfo TParametersAdapterClass = {
-    .Name = "TParametersAdapter",
-    .Parent = &TCustomAdapterClass,
-};
-constinit const TAdapterClassInfo TOkv33042SeriesAdapterClass = {
-    .Name = "TOkv33042SeriesAdapter",
-    .Parent = &TParametersAdapterClass,
-    .Construct = ConstructAdapter<TOkv33042SeriesAdapter>,
-};
-
-bool ClassInheritsFrom(TAdapterClass cls, TAdapterClass ancestor) {
-  for (; cls != nullptr; cls = cls->Parent)
-    if (cls == ancestor) return true;
-  return false;
-}
-
 std::string_view ParameterFormatText(int format) {
   switch (format) {
     case 0: return "текущее";
@@ -250,12 +230,4 @@ TVariant ConvertParameterValue(const TVariant& value, int varType) {
     if (auto s = IntegerOf<int32_t>(value)) return TVariant(static_cast<uint32_t>(*s));
   }
   return TVariant(int32_t{0});
-}
-
-std::unique_ptr<TCustomAdapter> CreateAdapter(TAdapterClass cls, TAdaptersEprom* eprom) {
-  if (cls == nullptr || cls->Construct == nullptr) return nullptr;
-  std::unique_ptr<TCustomAdapter> adapter = cls->Construct(cls, eprom);
-  if (!adapter) return nullptr;
-  adapter->ApplyClassDefaults();
-  return adapter;
 }

@@ -10,8 +10,7 @@
 // Columns of every row table, in the order of TParametersAdapter::AddParameter:
 //   name, code, format, encoding, offset, size, in settings, selected,
 //   quantity, unit shown, unit device, variant type, scale, counter range
-// A class that reuses another's rows or map names that table; a class info is
-// complete in itself, since only the created class's info is applied.
+// A class info states only what differs from its parent (adapter_class.h).
 #include "adapters/mercury_adapters.h"
 
 #include <array>
@@ -366,11 +365,9 @@ constexpr TParameterRow kMercury230Rows[] = {
 
 // ---- Link defaults ----------------------------------------------------------
 
-constexpr TLinkDefaults kMercuryLink{.Timeout = 6, .Retries = 30, .NetAddr = 0, .Speed = 3};
-constexpr TLinkDefaults kMercury200MLink{.Timeout = 10, .NetAddr = 0, .Speed = 3};
-constexpr TLinkDefaults kMercury200WLink{.Timeout = 20, .NetAddr = 0, .Speed = 3};
-constexpr TLinkDefaults kMercury200M_LKLink{.Timeout = 10, .NetAddr = 0, .Speed = 5};
-constexpr TLinkDefaults kMercury230Link{.Timeout = 6, .Speed = 3};
+constexpr TLinkPatch kMercuryLink{.Timeout = 6, .Retries = 30, .NetAddr = 0, .Speed = 3};
+constexpr TLinkPatch kMercury200MLink{.Timeout = 10, .NetAddr = 0, .Speed = 3};
+constexpr TLinkPatch kMercury230Link{.Timeout = 6, .Speed = 3};
 
 // Settings defaults, from byte 0: network number 1. The Mercury 230 classes get
 // their password through ApplyDefaultPassword.
@@ -426,30 +423,22 @@ constinit const TAdapterClassInfo TMercury200MClass = {
 constinit const TAdapterClassInfo TMercury200WClass = {
     .Name = "TMercury200W",
     .Parent = &TMercury200MClass,
-    .Construct = ConstructAdapter<TMercury200M>,
     .Caption = "Эл. сч. Меркурий 200.02W",
     .Rows = kMercury200WRows,
     .Groups = kMercury200WGroups,
-    .Link = kMercury200WLink,
+    .Link = {.Timeout = 20},
 };
 constinit const TAdapterClassInfo TMercury200M_LKClass = {
     .Name = "TMercury200M_LK",
     .Parent = &TMercury200MClass,
-    .Construct = ConstructAdapter<TMercury200M>,
-    .Caption = "Эл. сч. Меркурий 200.02",
-    .Rows = kMercury200MRows,
     .Groups = kMercury200M_LKGroups,
-    .Link = kMercury200M_LKLink,
+    .Link = {.Speed = 5},
 };
 
 constinit const TAdapterClassInfo TMercury20x_ArchBaseClass = {
     .Name = "TMercury20x_ArchBase",
     .Parent = &TMercury200M_LKClass,
-    .Construct = ConstructAdapter<TMercury200M>,
-    .Caption = "Эл. сч. Меркурий 200.02",
-    .Rows = kMercury200MRows,
-    .Groups = kMercury200M_LKGroups,
-    .Link = kMercury20xArchLink,
+    .Link = {.Timeout = 6},
     .Archive = true,
 };
 
@@ -463,52 +452,39 @@ constinit const TAdapterClassInfo TMercury230BaseClass = {
 constinit const TAdapterClassInfo TMercury230Class = {
     .Name = "TMercury230",
     .Parent = &TMercury230BaseClass,
-    .Construct = ConstructAdapter<TMercury230Base>,
     .Caption = "Эл. сч. Меркурий 230AR",
     .Rows = kMercury230Rows,
     .Groups = kMercury230ART_LKGroups,
-    .Link = kMercury230Link,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ARTClass = {
     .Name = "TMercury230ART",
     .Parent = &TMercury230BaseClass,
-    .Construct = ConstructAdapter<TMercury230Base>,
     .Caption = "Эл. сч. Меркурий 230ART",
     .Rows = kMercury230ARTRows,
     .Groups = kMercury230ARTGroups,
-    .Link = kMercury230Link,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ART2Class = {
     .Name = "TMercury230ART2",
     .Parent = &TMercury230BaseClass,
-    .Construct = ConstructAdapter<TMercury230Base>,
     .Caption = "Эл. сч. Меркурий 230ART(V>1.5.2)",
     .Rows = kMercury230ART2Rows,
     .Groups = kMercury230ARTGroups,
-    .Link = kMercury230Link,
-    .Password = &Mercury230Password,
 };
 
 constinit const TAdapterClassInfo TMercury230BaseLKClass = {
     .Name = "TMercury230BaseLK",
     .Parent = &TOkv33042SeriesAdapterClass,
     .Construct = ConstructAdapter<TMercury230BaseLK>,
-    .Link = kMercury230LKLink,
-    .Settings = kMercury230LKSettings,
+    .Link = {.Timeout = 6, .Speed = 5},
+    .Settings = "0000000001",  // access level 1
     .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ARClass = {
     .Name = "TMercury230AR",
     .Parent = &TMercury230BaseLKClass,
-    .Construct = ConstructAdapter<TMercury230BaseLK>,
     .Caption = "Эл. сч. Меркурий 230AR",
     .Rows = kMercury230ARRows,
     .Groups = kMercury230ARGroups,
-    .Link = kMercury230LKLink,
-    .Settings = kMercury230LKSettings,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230M220Class = {
     .Name = "TMercury230M220",
@@ -517,31 +493,20 @@ constinit const TAdapterClassInfo TMercury230M220Class = {
     .Caption = "Эл. сч. Меркурий 230 M220",
     .Rows = kMercury230M220Rows,
     .Groups = kMercury230M220Groups,
-    .Link = kMercury230LKLink,
-    .Settings = kMercury230LKSettings,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ART_LKClass = {
     .Name = "TMercury230ART_LK",
     .Parent = &TMercury230BaseLKClass,
-    .Construct = ConstructAdapter<TMercury230BaseLK>,
     .Caption = "Эл. сч. Меркурий 230ART",
     .Rows = kMercury230ART_LKRows,
     .Groups = kMercury230ART_LKGroups,
-    .Link = kMercury230LKLink,
-    .Settings = kMercury230LKSettings,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ART2_LKClass = {
     .Name = "TMercury230ART2_LK",
     .Parent = &TMercury230ART_LKClass,
-    .Construct = ConstructAdapter<TMercury230BaseLK>,
     .Caption = "Эл. сч. Меркурий 230ART2",
     .Rows = kMercury230ART2_LKRows,
     .Groups = kMercury230ART2_LKGroups,
-    .Link = kMercury230LKLink,
-    .Settings = kMercury230LKSettings,
-    .Password = &Mercury230Password,
 };
 
 // ---- TMercury ---------------------------------------------------------------

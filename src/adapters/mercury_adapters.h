@@ -36,12 +36,6 @@ extern const TAdapterClassInfo TMercury230BaseLKClass;
 // in mercury_archive_adapters.cpp.
 extern const TAdapterClassInfo TMercury20x_ArchBaseClass;
 
-// What every Mercury 230 adapter of the LK edition starts with, its archives
-// included: 9600 baud, 300 ms, access level 1 (the password follows).
-inline constexpr TLinkDefaults kMercury230LKLink{.Timeout = 6, .Speed = 5};
-inline constexpr std::string_view kMercury230LKSettings = "0000000001";
-// The Mercury 200.02 archives: 9600 baud, 300 ms, no serial number read.
-inline constexpr TLinkDefaults kMercury20xArchLink{.Timeout = 6, .NetAddr = 0, .Speed = 5};
 
 // Mercury 200 of the older series.
 class TMercury : public TOkv33042SeriesAdapter {

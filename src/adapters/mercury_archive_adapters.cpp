@@ -129,13 +129,11 @@ constexpr uint8_t kMercury203_SrezGroups[] = {0, 0, 37, 37, 37, 37, 37, 37};
 
 // ---- Settings defaults ------------------------------------------------------
 
-// Access level 1, password (put in by ApplyDefaultPassword), byte 11 = 1.
-constexpr std::string_view kArch30mSettings = "000000000100000000000001";
-constexpr std::string_view kJournalSettings = "000000000100000000000001";
-// Access level 1, password, bytes 11..13 = 11 06 A6.
-constexpr std::string_view kDayArchSettings = "00000000010000000000001106A6";
-
-constexpr TLinkDefaults kMercury230M220DayArchLink{.Timeout = 160, .Retries = 3, .InterfaceKind = 2, .Speed = 5};
+// Byte 11 = 1 after what the Mercury 230 base gives (access level 1, password).
+constexpr TSettingsPatch kArch30mSettings{11, "01"};
+constexpr TSettingsPatch kJournalSettings{11, "01"};
+// Bytes 11..13 = 11 06 A6.
+constexpr TSettingsPatch kDayArchSettings{11, "1106A6"};
 
 constexpr int kMercury20x_MonthDepth = 12;
 constexpr int kMerc203DayArchDepth = 30;
@@ -162,22 +160,13 @@ constinit const TAdapterClassInfo TMercury230ARTArch30mClass = {
     .Caption = "Эл. сч. Меркурий 230ART срезы",
     .Rows = kMercury230ARTArch30mRows,
     .Groups = kMercury230ARTArch30mGroups,
-    .Link = kMercury230LKLink,
     .Settings = kArch30mSettings,
     .Archive = true,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury233ARTArch30mClass = {
     .Name = "TMercury233ARTArch30m",
     .Parent = &TMercury230ARTArch30mClass,
-    .Construct = ConstructAdapter<TMercury230ARTArch30m>,
     .Caption = "Эл. сч. Меркурий 233ART срезы v.7.1",
-    .Rows = kMercury230ARTArch30mRows,
-    .Groups = kMercury230ARTArch30mGroups,
-    .Link = kMercury230LKLink,
-    .Settings = kArch30mSettings,
-    .Archive = true,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ARTJournalArchClass = {
     .Name = "TMercury230ARTJournalArch",
@@ -186,10 +175,8 @@ constinit const TAdapterClassInfo TMercury230ARTJournalArchClass = {
     .Caption = "Эл. сч. Меркурий 230ART журналы",
     .Rows = kMercury230ARTJournalArchRows,
     .Groups = kMercury230ARTJournalArchGroups,
-    .Link = kMercury230LKLink,
     .Settings = kJournalSettings,
     .Archive = true,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ARTDayArchClass = {
     .Name = "TMercury230ARTDayArch",
@@ -198,22 +185,14 @@ constinit const TAdapterClassInfo TMercury230ARTDayArchClass = {
     .Caption = "Эл. сч. Меркурий 23X ART сут.",
     .Rows = kMercury230ARTDayArchRows,
     .Groups = kMercury230ARTDayArchGroups,
-    .Link = kMercury230LKLink,
     .Settings = kDayArchSettings,
     .Archive = true,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230ARTArchMonthClass = {
     .Name = "TMercury230ARTArchMonth",
     .Parent = &TMercury230ARTDayArchClass,
-    .Construct = ConstructAdapter<TMercury230ARTDayArch>,
     .Caption = "Эл. сч. Меркурий 23X ART месяцы",
-    .Rows = kMercury230ARTDayArchRows,
     .Groups = kMercury230ARTArchMonthGroups,
-    .Link = kMercury230LKLink,
-    .Settings = kDayArchSettings,
-    .Archive = true,
-    .Password = &Mercury230Password,
 };
 constinit const TAdapterClassInfo TMercury230M220DayArchClass = {
     .Name = "TMercury230M220DayArch",
@@ -222,31 +201,23 @@ constinit const TAdapterClassInfo TMercury230M220DayArchClass = {
     .Caption = "Эл. сч. Меркурий 230 M220 сут.",
     .Rows = kMercury230M220DayArchRows,
     .Groups = kMercury230M220DayArchGroups,
-    .Link = kMercury230M220DayArchLink,
+    .Link = {.Timeout = 160, .Speed = 5},
     .Archive = true,
 };
 
 constinit const TAdapterClassInfo TMercury20x_MonthClass = {
     .Name = "TMercury20x_Month",
     .Parent = &TMercury20x_ArchBaseClass,
-    .Construct = ConstructAdapter<TMercury200M>,
     .Caption = "Эл. сч. Меркурий 20x мес. архив",
     .Rows = kMercury20x_MonthRows,
     .Groups = kMercury20x_MonthGroups,
-    .Link = kMercury20xArchLink,
     .ArchiveDepth = kMercury20x_MonthDepth,
-    .Archive = true,
 };
 constinit const TAdapterClassInfo TMerc203DayArchClass = {
     .Name = "TMerc203DayArch",
     .Parent = &TMercury20x_MonthClass,
-    .Construct = ConstructAdapter<TMercury200M>,
     .Caption = "Эл. сч. Меркурий 203 сут.",
-    .Rows = kMercury20x_MonthRows,
-    .Groups = kMercury20x_MonthGroups,
-    .Link = kMercury20xArchLink,
     .ArchiveDepth = kMerc203DayArchDepth,
-    .Archive = true,
 };
 constinit const TAdapterClassInfo TMercury203_SrezClass = {
     .Name = "TMercury203_Srez",
@@ -255,9 +226,7 @@ constinit const TAdapterClassInfo TMercury203_SrezClass = {
     .Caption = "Эл. сч. Меркурий 203 срезы",
     .Rows = kMercury203_SrezRows,
     .Groups = kMercury203_SrezGroups,
-    .Link = kMercury20xArchLink,
     .ArchiveDepth = kMercury203_SrezDepth,
-    .Archive = true,
 };
 
 // ---- Accessors --------------------------------------------------------------

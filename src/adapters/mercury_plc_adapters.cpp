@@ -207,12 +207,10 @@ constexpr uint8_t kMerc225ShortGroups[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // ---- Link and settings defaults ---------------------------------------------
 
-constexpr TLinkDefaults kPLCLink{.Timeout = 6, .InterfaceKind = 2, .Speed = 2};
-// NetAddr 1 with the tariff command 2 in bits 0-1.
-constexpr TLinkDefaults kPLCDay2Link{.Timeout = 6, .NetAddr = 2, .InterfaceKind = 2, .Speed = 2};
-constexpr TLinkDefaults kPLCGroupLink{.Timeout = 20, .InterfaceKind = 1, .Speed = 2};
-constexpr TLinkDefaults kMercury225Link{.Timeout = 4, .Speed = 2};
-constexpr TLinkDefaults kMerc225ShortLink{.Timeout = 4, .Speed = 4};
+constexpr TLinkPatch kPLCLink{.Timeout = 6, .Speed = 2};
+constexpr TLinkPatch kPLCGroupLink{.Timeout = 20, .InterfaceKind = 1, .Speed = 2};
+constexpr TLinkPatch kMercury225Link{.Timeout = 4, .Speed = 2};
+constexpr TLinkPatch kMerc225ShortLink{.Timeout = 4, .Speed = 4};
 
 // Concentrator 2001h, meter 1.
 constexpr std::string_view kPLCSettings = "01200100";
@@ -247,54 +245,38 @@ constinit const TAdapterClassInfo TMercuryPLCBaseClass = {
 constinit const TAdapterClassInfo TMercury201PLCClass = {
     .Name = "TMercury201PLC",
     .Parent = &TMercuryPLCBaseClass,
-    .Construct = ConstructAdapter<TMercuryPLCBase>,
     .Caption = "Эл. сч. Меркурий 201+PLC",
     .Rows = kMercury201PLCRows,
     .Groups = kMercury201PLCGroups,
-    .Link = kPLCLink,
-    .Settings = kPLCSettings,
 };
 constinit const TAdapterClassInfo TMercury200PLCClass = {
     .Name = "TMercury200PLC",
     .Parent = &TMercuryPLCBaseClass,
-    .Construct = ConstructAdapter<TMercuryPLCBase>,
     .Caption = "Эл. сч. Меркурий 200+PLC",
     .Rows = kMercury200PLCRows,
     .Groups = kMercury200PLCGroups,
-    .Link = kPLCLink,
-    .Settings = kPLCSettings,
 };
 constinit const TAdapterClassInfo TMercury230PLCClass = {
     .Name = "TMercury230PLC",
     .Parent = &TMercury200PLCClass,
-    .Construct = ConstructAdapter<TMercuryPLCBase>,
     .Caption = "Эл. сч. Меркурий 230+PLC",
-    .Rows = kMercury200PLCRows,
-    .Groups = kMercury200PLCGroups,
-    .Link = kPLCLink,
-    .Settings = kPLCSettings,
 };
 constinit const TAdapterClassInfo TMercury225DayClass = {
     .Name = "TMercury225Day",
     .Parent = &TMercuryPLCBaseClass,
-    .Construct = ConstructAdapter<TMercuryPLCBase>,
     .Caption = "Эл. сч. Меркурий PLC сут.",
     .Rows = kMercury225DayRows,
     .Groups = kMercury225DayGroups,
-    .Link = kPLCLink,
-    .Settings = kPLCSettings,
     .Archive = true,
 };
+// NetAddr 1 with the tariff command 2 in bits 0-1.
 constinit const TAdapterClassInfo TMercury225Day2Class = {
     .Name = "TMercury225Day2",
     .Parent = &TMercury225DayClass,
     .Construct = ConstructAdapter<TMercury225Day2>,
     .Caption = "Эл. сч. Меркурий PLC сут. 2",
     .Rows = kMercury225Day2Rows,
-    .Groups = kMercury225DayGroups,
-    .Link = kPLCDay2Link,
-    .Settings = kPLCSettings,
-    .Archive = true,
+    .Link = {.NetAddr = 2},
 };
 
 constinit const TAdapterClassInfo TMercuryPLCGroupBaseClass = {
@@ -306,29 +288,21 @@ constinit const TAdapterClassInfo TMercuryPLCGroupBaseClass = {
 constinit const TAdapterClassInfo TMercury201PLCGroupClass = {
     .Name = "TMercury201PLCGroup",
     .Parent = &TMercuryPLCGroupBaseClass,
-    .Construct = ConstructAdapter<TMercuryPLCGroupBase>,
     .Caption = "Группа Меркурий 201+PLC",
     .Rows = kMercury201PLCGroupRows,
     .Groups = kMercury201PLCGroupGroups,
-    .Link = kPLCGroupLink,
 };
 constinit const TAdapterClassInfo TMercury200PLCGroupClass = {
     .Name = "TMercury200PLCGroup",
     .Parent = &TMercuryPLCGroupBaseClass,
-    .Construct = ConstructAdapter<TMercuryPLCGroupBase>,
     .Caption = "Группа Меркурий 200+PLC",
     .Rows = kMercury200PLCGroupRows,
     .Groups = kMercury200PLCGroupGroups,
-    .Link = kPLCGroupLink,
 };
 constinit const TAdapterClassInfo TMercury230PLCGroupClass = {
     .Name = "TMercury230PLCGroup",
     .Parent = &TMercury200PLCGroupClass,
-    .Construct = ConstructAdapter<TMercuryPLCGroupBase>,
     .Caption = "Группа Меркурий 230+PLC",
-    .Rows = kMercury200PLCGroupRows,
-    .Groups = kMercury200PLCGroupGroups,
-    .Link = kPLCGroupLink,
 };
 
 constinit const TAdapterClassInfo TMercury225Class = {

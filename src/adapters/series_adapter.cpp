@@ -48,10 +48,26 @@ void TOkv33042SeriesAdapter::Assign(const TCustomAdapter& source) {
 void TOkv33042SeriesAdapter::ApplyClassDefaults() {
   const TAdapterClass cls = ClassType();
   if (cls == nullptr) return;
-  if (!cls->Caption.empty()) Attributes.Caption = std::string(cls->Caption);
-  ParamCount = 0;
-  for (const TParameterRow& row : cls->Rows) AppendParameter(row);
-  const TLinkDefaults& link = cls->Link;
+  ApplyClassChain(cls);
+  // Types above 252 travel as 253 with the rest of the code in settings byte 0.
+  const int code = RegistryCodeOfClass(cls);
+  if (code > kLastPlainTypeCode) SetSettingsByte(0, static_cast<uint8_t>(code - kLastPlainTypeCode));
+}
+
+void TOkv33042SeriesAdapter::ApplyClassChain(TAdapterClass cls) {
+  if (cls == nullptr) return;
+  ApplyClassChain(cls->Parent);
+  const TAdapterClassInfo& info = *cls;
+  if (!info.Caption.empty()) Attributes.Caption = std::string(info.Caption);
+  if (!info.Rows.empty()) {
+    // Rows past the new table are left as a new object has them, not as the parent's.
+    Parameters = TAdapterParameters{};
+    ParamCount = 0;
+    for (const TParameterRow& row : info.Rows) AppendParameter(row);
+  }
+  TLinkDefaults link{Timeout, Retries, NetAddr, GatewayAddress, FrameFormat,
+                     InterfaceKind, Speed, GateType, Route, Coprocessor};
+  link = PatchLink(link, info.Link);
   Timeout = link.Timeout;
   Retries = link.Retries;
   NetAddr = link.NetAddr;
@@ -62,17 +78,17 @@ void TOkv33042SeriesAdapter::ApplyClassDefaults() {
   GateType = link.GateType;
   Route = link.Route;
   Coprocessor = link.Coprocessor;
-  if (!cls->Settings.empty()) {
-    std::string text(cls->Settings.substr(0, 2 * kSettingsBytes));
-    text.append(Settings_.substr(text.size()));
-    SetSettings(text);
+  const TSettingsPatch& patch = info.Settings;
+  if (!patch.Hex.empty() && patch.At < kSettingsBytes) {
+    std::string block = Settings_;
+    const size_t at = 2 * static_cast<size_t>(patch.At);
+    const std::string_view digits = patch.Hex.substr(0, block.size() - at);
+    block.replace(at, digits.size(), digits);
+    SetSettings(block);
   }
-  if (cls->ArchiveDepth > 0) SetArchiveDepth(cls->ArchiveDepth);
-  if (cls->Password != nullptr) ApplyDefaultPassword(MeterDefaultPassword(*cls->Password));
-  if (cls->Finish != nullptr) cls->Finish(*this);
-  // Types above 252 travel as 253 with the rest of the code in settings byte 0.
-  const int code = RegistryCodeOfClass(cls);
-  if (code > kLastPlainTypeCode) SetSettingsByte(0, static_cast<uint8_t>(code - kLastPlainTypeCode));
+  if (info.ArchiveDepth > 0) SetArchiveDepth(info.ArchiveDepth);
+  if (info.Password != nullptr) ApplyDefaultPassword(MeterDefaultPassword(*info.Password));
+  if (info.Finish != nullptr) info.Finish(*this);
 }
 
 std::unique_ptr<TOkvDataBlock> TOkv33042SeriesAdapter::ParseAnswer(std::string_view answer, TResultCode& result) {
@@ -117,12 +133,8 @@ std::unique_ptr<TOkvDataBlock> TOkv33042SeriesAdapter::ParseSelected(std::string
 }
 
 std::string TOkv33042SeriesAdapter::GetGroupMap() const {
-  const TAdapterClass cls = ClassType();
-  if (cls == nullptr) return {};
-  std::string map;
-  map.reserve(cls->Groups.size());
-  for (uint8_t g : cls->Groups) map.push_back(static_cast<char>(g));
-  return map;
+  const std::span<const uint8_t> groups = ClassGroups(ClassType());
+  return std::string(groups.begin(), groups.end());
 }
 
 long double TOkv33042SeriesAdapter::GetSettingValue(uint8_t index) const {
@@ -212,10 +224,7 @@ int TOkv33042SeriesAdapter::PollTime(uint64_t mask) const {
   return 200 + static_cast<int>(marked.count()) * perGroup;
 }
 
-bool TOkv33042SeriesAdapter::IsArchive() const {
-  const TAdapterClass cls = ClassType();
-  return cls != nullptr && cls->Archive;
-}
+bool TOkv33042SeriesAdapter::IsArchive() const { return ClassIsArchive(ClassType()); }
 
 void TOkv33042SeriesAdapter::ApplyDefaultPassword(std::string_view) {}
 

@@ -27,8 +27,8 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   // Inherited Assign; from another series adapter also the link fields, the
   // settings block and the kept raw parameter mask.
   void Assign(const TCustomAdapter& source) override;
-  // Caption, rows, link defaults, settings bytes, archive depth and default
-  // password of the object's class, then the class's finishing step.
+  // The presets of the object's class chain, root to leaf (see adapter_class.h),
+  // then the type byte of codes above 252.
   void ApplyClassDefaults() override;
 
   std::unique_ptr<TOkvDataBlock> ParseAnswer(std::string_view answer, TResultCode& result) override;
@@ -121,6 +121,9 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   int Coprocessor = 0;
 
  private:
+  // What `cls` and its ancestors state, the root's first.
+  void ApplyClassChain(TAdapterClass cls);
+
   std::string Settings_ = std::string(2 * kSettingsBytes, '0');
   uint64_t RawParameterMask_ = 0;
 };

@@ -14,7 +14,7 @@ void ExpectGolden(const TGoldenType& g, const TOkv33042SeriesAdapter& a, TAdapte
   SCOPED_TRACE(testing::Message() << "code " << g.Code << " " << g.ClassName);
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->Name, g.ClassName);
-  EXPECT_EQ(cls->Caption, g.Caption);
+  EXPECT_EQ(ClassCaption(cls), g.Caption);
   EXPECT_EQ(a.ClassType(), cls);
   EXPECT_EQ(a.Caption(), g.Caption);
   EXPECT_EQ(a.ParamCount, g.ParamCount);
@@ -47,6 +47,25 @@ TEST(AdapterCatalogue, GoldenRowOfEveryOlderCode) {
     EXPECT_EQ(a->TypeCode(), g.Code);
     ExpectGolden(g, *a, OlderAdapterClass(g.Code));
     EXPECT_EQ(OlderAdapterTypeCaption(g.Code), g.Caption);
+  }
+}
+
+// Every registered class and its ancestors state only what differs from the
+// parent, and their settings patches are whole bytes inside the block.
+TEST(AdapterCatalogue, NoClassRepeatsWhatItsParentGives) {
+  std::vector<TAdapterClass> classes;
+  for (const auto& e : AdapterRegistry) classes.push_back(e.AdapterClass);
+  for (const auto& e : OlderAdapterRegistry) classes.push_back(e.AdapterClass);
+  for (TAdapterClass leaf : classes) {
+    for (TAdapterClass c = leaf; c != nullptr; c = c->Parent) {
+      SCOPED_TRACE(testing::Message() << c->Name);
+      std::string repeated;
+      for (const std::string& f : RepeatedClassFields(c)) repeated += f + " ";
+      EXPECT_EQ(repeated, "");
+      const TSettingsPatch& p = c->Settings;
+      EXPECT_TRUE(hex::IsHex(p.Hex) && p.Hex.size() % 2 == 0 && p.At + p.Hex.size() / 2 <= kSettingsBytes);
+      EXPECT_LE(ClassRows(c).size(), static_cast<size_t>(kMaxAdapterParameters));
+    }
   }
 }
 

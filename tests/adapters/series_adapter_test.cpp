@@ -4,6 +4,7 @@
 
 #include "adapter_test_support.h"
 #include "adapters/adapter_registry.h"
+#include "adapters/meter_passwords.h"
 
 namespace {
 
@@ -48,6 +49,56 @@ constinit const TAdapterClassInfo kArchiveClass = {
     .Settings = "0102",
     .ArchiveDepth = 1440,
     .Archive = true,
+};
+
+// A chain: the child states only what differs, the grandchild only a caption.
+constexpr TParameterRow kChildRows[] = {
+    {"x", "X", 1, 1, 0, 2, 0, 0, 0, 0, 0, var_type::Double, 1, 0},
+};
+int finishCalls = 0;
+class TChainAdapter : public TOkv33042SeriesAdapter {
+ public:
+  using TOkv33042SeriesAdapter::TOkv33042SeriesAdapter;
+  void ApplyDefaultPassword(std::string_view password) override {
+    // The derived setter runs, and sees what the chain set before it.
+    Seen = std::string(password) + "@" + Settings().substr(0, 4);
+    SetSettingsByte(3, 0x77);
+  }
+  std::string Seen;
+};
+constinit const TMeterPasswordSetting kChainPassword{"ChainTestPassword", "42"};
+constinit const TAdapterClassInfo kChildClass = {
+    .Name = "TChildTest",
+    .Parent = &kArchiveClass,
+    .Construct = ConstructAdapter<TChainAdapter>,
+    .Rows = kChildRows,
+    .Link = {.Retries = 7, .Route = 4},
+    .Settings = {1, "AB"},
+    .Archive = false,
+    .Password = &kChainPassword,
+    .Finish = [](TOkv33042SeriesAdapter& a) {
+      ++finishCalls;
+      a.SetSettingsByte(4, static_cast<uint8_t>(a.ParamCount));
+    },
+};
+constinit const TAdapterClassInfo kGrandchildClass = {
+    .Name = "TGrandchildTest",
+    .Parent = &kChildClass,
+    .Caption = "Внук",
+};
+// States what its parent already gives, field by field.
+constinit const TAdapterClassInfo kRepeatingClass = {
+    .Name = "TRepeatingTest",
+    .Parent = &kChildClass,
+    .Construct = ConstructAdapter<TChainAdapter>,
+    .Caption = "Архив",
+    .Rows = kChildRows,
+    .Groups = kArchiveGroups,
+    .Link = {.Timeout = 20, .Retries = 7, .NetAddr = 1, .Speed = 6},
+    .Settings = "01AB",
+    .ArchiveDepth = 1440,
+    .Archive = false,
+    .Password = &kChainPassword,
 };
 
 std::unique_ptr<TOkv33042SeriesAdapter> Make(TAdapterClass cls) {
@@ -100,6 +151,40 @@ TEST(SeriesAdapter, ClassDataIsAppliedAfterConstruction) {
   EXPECT_TRUE(a->IsArchive());
   EXPECT_TRUE(a->IsDescribed());
   EXPECT_EQ(a->GetGroupMap(), std::string("\x00\x01\x25", 3));
+}
+
+TEST(SeriesAdapter, ChainAppliesRootToLeafWhatEachClassStates) {
+  finishCalls = 0;
+  auto a = Make(&kGrandchildClass);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(typeid(*a), typeid(TChainAdapter)) << "the C++ type is inherited";
+  EXPECT_EQ(a->ClassType(), &kGrandchildClass);
+  EXPECT_EQ(a->Caption(), "Внук");
+  ASSERT_EQ(a->ParamCount, 1) << "the child's rows replace the inherited";
+  EXPECT_EQ(a->Parameters[0].Name, "x");
+  EXPECT_EQ(a->Parameters[1].Name, "") << "nothing of the replaced rows is left";
+  EXPECT_EQ(a->GetGroupMap(), std::string("\x00\x01\x25", 3)) << "the map is inherited";
+  const TLinkDefaults link{a->Timeout, a->Retries, a->NetAddr, a->GatewayAddress, a->FrameFormat,
+                           a->InterfaceKind, a->Speed, a->GateType, a->Route, a->Coprocessor};
+  EXPECT_EQ(link, (TLinkDefaults{.Timeout = 20, .Retries = 7, .Speed = 5, .Route = 4}));
+  EXPECT_EQ(dynamic_cast<TChainAdapter&>(*a).Seen, "42@01AB") << "password after the class's settings bytes";
+  EXPECT_EQ(a->Settings(), "01AB007701" "000000000000000000" "A005" "0000000000");
+  EXPECT_EQ(a->GetArchiveDepth(), 1440);
+  EXPECT_FALSE(a->IsArchive()) << "a stated false overrides the inherited true";
+  EXPECT_EQ(finishCalls, 1) << "each class's Finish runs once";
+  EXPECT_EQ(ClassCaption(&kChildClass), "Архив");
+  EXPECT_EQ(ClassLink(&kGrandchildClass), link);
+  EXPECT_EQ(ClassConstructor(&TParametersAdapterClass), nullptr);
+  EXPECT_EQ(CreateAdapter(&TParametersAdapterClass, nullptr), nullptr);
+}
+
+TEST(SeriesAdapter, RepeatedClassFieldsNamesEveryRepeat) {
+  EXPECT_TRUE(RepeatedClassFields(&kChildClass).empty());
+  EXPECT_TRUE(RepeatedClassFields(&kGrandchildClass).empty());
+  const std::vector<std::string> expected = {"Construct", "Caption",      "Rows",    "Groups",  "Link.Timeout",
+                                             "Link.Retries", "Link.NetAddr", "Settings", "ArchiveDepth", "Archive",
+                                             "Password"};
+  EXPECT_EQ(RepeatedClassFields(&kRepeatingClass), expected);
 }
 
 TEST(SeriesAdapter, ParseAnswerAcceptsStatusZeroAndTwoOnly) {
