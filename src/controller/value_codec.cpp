@@ -482,7 +482,8 @@ std::string HexToDisplayText(std::string_view hexText) {
   std::string out;
   for (char c : bytes) {
     const auto b = static_cast<uint8_t>(c);
-    if (!binaryFrame && ((b >= 32 && b <= 126) || b >= 192)) {
+    // '$' itself is shown escaped, or the text would not read back as the same bytes.
+    if (!binaryFrame && ((b >= 32 && b <= 126 && b != '$') || b >= 192)) {
       out.push_back(c);
     } else {
       out.push_back('$');

@@ -48,6 +48,9 @@ std::string BytesToHex(std::string_view bytes);
 bool PutBytesAsHex(std::string_view bytes, size_t position, std::string& buffer);
 std::string StringToHex(std::string_view s);
 std::string HexToString(std::string_view text, unsigned count, bool raw);
+// Frame bytes for display: printable bytes as themselves, others (and "$")
+// as "$hh"; a frame that begins 1B 01 all in the "$hh" form. DisplayTextToHex
+// reads that form back to the same bytes.
 std::string HexToDisplayText(std::string_view hexText);
 std::string DisplayTextToHex(std::string_view s);
 std::string HexToBitString(std::string_view hexText);

@@ -317,6 +317,7 @@ TEST(ValueCodecVariant, Numbers) {
 TEST(HexHelpers, DisplayText) {
   EXPECT_EQ(HexToDisplayText("1B0141"), "$1B$01$41");
   EXPECT_EQ(HexToDisplayText("410D"), "A$0D");
+  EXPECT_EQ(HexToDisplayText("24413024"), "$24A0$24");  // a "$" byte reads back as itself
   EXPECT_EQ(HexToDisplayText("1B0241"), "$1B$02A");
   EXPECT_EQ(HexToDisplayText("7F20BFC0FF"), "$7F $BF\xC0\xFF");
   EXPECT_EQ(HexToDisplayText("41ZZ42"), "A");
@@ -330,11 +331,7 @@ TEST(HexHelpers, DisplayText) {
   for (int i = 0; i < 500; ++i) {
     std::string bytes;
     const int n = static_cast<int>(rng() % 12);
-    for (int k = 0; k < n; ++k) {
-      char c = static_cast<char>(rng() % 256);
-      if (c == '$') c = '#';  // a shown "$" reads back as an escape
-      bytes.push_back(c);
-    }
+    for (int k = 0; k < n; ++k) bytes.push_back(static_cast<char>(rng() % 256));
     const std::string hexText = BytesToHex(bytes);
     EXPECT_EQ(DisplayTextToHex(HexToDisplayText(hexText)), hexText);
   }

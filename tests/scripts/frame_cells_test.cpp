@@ -67,6 +67,11 @@ TEST(RouteFrameCells, BytesFollowTheHexSwitchAndTheirLimit) {
   ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, "1b01ff", true), TCellEntry::Stored);
   EXPECT_EQ(f.Answer, "1b01ff");  // raw hex exactly as typed
   EXPECT_EQ(RouteFrameCellText(f, route_cell::Answer, false), "$1B$01$FF");
+  f.Answer = "2431";  // a "$" byte: shown escaped so that an edit keeps it
+  EXPECT_EQ(RouteFrameCellText(f, route_cell::Answer, false), "$241");
+  ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, RouteFrameCellText(f, route_cell::Answer, false), false),
+            TCellEntry::Stored);
+  EXPECT_EQ(f.Answer, "2431");
   EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(255, 'A'), false), TCellEntry::Stored);
   EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(256, 'A'), false), TCellEntry::Refused);
   EXPECT_EQ(f.Request.size(), 510u);

@@ -1,0 +1,1 @@
+td_add_bench(route_tree_bench td_scripts)
