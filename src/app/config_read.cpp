@@ -5,6 +5,7 @@
 
 #include "adapters/adapter_classes.h"
 #include "adapters/custom_adapter.h"
+#include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/memory_layout.h"
@@ -46,7 +47,11 @@ int SelectedParametersSize(const TCustomAdapter& adapter) {
 }
 
 // The parameter an adapter of this class cannot be polled without, or -1.
+// A type whose rows are not written yet keeps its raw mask and has no row to
+// judge: its adapters pass until their family describes them.
 int RequiredParameter(const TCustomAdapter& adapter) {
+  if (const auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(&adapter); series != nullptr && !series->IsDescribed())
+    return -1;
   if (adapter.InheritsFrom(&TMercury230ARTArch30mClass) || adapter.ClassType() == &TSAE1MonthClass) return 11;
   if (adapter.InheritsFrom(&TSET4TMArch30mAdapterClass)) return 10;
   return -1;
@@ -127,7 +132,7 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
     if (adapter == nullptr) continue;
     const int index = RequiredParameter(*adapter);
     const auto* parameters = dynamic_cast<const TParametersAdapter*>(adapter);
-    if (index < 0 || parameters == nullptr) continue;
+    if (index < 0 || parameters == nullptr || index >= parameters->ParamCount) continue;
     const TAdapterParameter& p = parameters->Parameters[static_cast<size_t>(index)];
     if (p.Selected == 0)
       Messages.push_back(Format("Выключен обязательный параметр \"%s\" адаптера %s", p.Name, adapter->Caption()));

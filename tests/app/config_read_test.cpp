@@ -4,6 +4,7 @@
 
 #include "adapters/adapter_classes.h"
 #include "adapters/custom_adapter.h"
+#include "adapters/series_adapter.h"
 #include "app/config_read.h"
 #include "app/config_sim_bench.h"
 #include "app/memory_layout.h"
@@ -117,21 +118,29 @@ TEST(ValidateImage, MaskBitOnAnEmptySlotFailsWithoutAMessage) {
 }
 
 TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
-  struct Case {
-    int type;        // registry code
-    size_t required; // the parameter that must stay on
-  };
-  for (const Case c : {Case{57, 11}, Case{55, 10}, Case{79, 11}}) {
+  // A described archive meter cannot be polled without its slice row.
+  TOkv33042LKXEprom e;
+  e.Adapters.push_back(CreateAdapterOfType(57, &e));
+  auto& adapter = dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0));
+  ASSERT_GT(adapter.ParamCount, 11);
+  adapter.Parameters[11].Selected = 1;
+  EXPECT_TRUE(Validate(e).empty());
+  adapter.Parameters[11].Selected = 0;
+  EXPECT_EQ(Validate(e), std::vector<std::string>{"Выключен обязательный параметр \"" + adapter.Parameters[11].Name +
+                                                  "\" адаптера " + adapter.Caption()});
+}
+
+TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
+  // Slice meters (55) and month archives (79) keep their raw masks until
+  // their family describes them: the image still passes, whatever they select.
+  for (const int type : {55, 79}) {
     TOkv33042LKXEprom e;
-    e.Adapters.push_back(CreateAdapterOfType(c.type, &e));
-    auto& adapter = dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0));
-    adapter.Parameters[c.required].Selected = 1;
-    adapter.Parameters[c.required].Name = "Срез";
-    EXPECT_TRUE(Validate(e).empty()) << c.type;
-    adapter.Parameters[c.required].Selected = 0;
-    EXPECT_EQ(Validate(e), std::vector<std::string>{"Выключен обязательный параметр \"Срез\" адаптера " +
-                                                    adapter.Caption()})
-        << c.type;
+    e.Adapters.push_back(CreateAdapterOfType(type, &e));
+    auto& adapter = dynamic_cast<TOkv33042SeriesAdapter&>(*e.GetAdapter(0));
+    ASSERT_FALSE(adapter.IsDescribed()) << type;
+    bool clean = false;
+    EXPECT_EQ(Validate(e, &clean), std::vector<std::string>{}) << type;
+    EXPECT_TRUE(clean) << type;
   }
 }
 
