@@ -22,6 +22,7 @@ struct TPortStatus {
   bool Ring = false;
   bool RLSD = false;  // carrier detect
   bool DTR = false;
+  bool RTS = false;  // held on by the port (not driven by the driver's handshake)
   bool operator==(const TPortStatus&) const = default;
 };
 

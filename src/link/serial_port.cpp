@@ -246,6 +246,7 @@ int TPort::Open() {
   if (!ConfigureSerialLine(fd, *settings_, error)) return fail(error);
   if (!ApplyControlLines(fd, *settings_, error)) Diagnostic(error);
   appliedDtrControl_ = static_cast<std::uint8_t>(settings_->DTRControl());
+  appliedRtsControl_ = static_cast<std::uint8_t>(settings_->RTSControl());
   modemLinesReadable_ = true;
   handle_ = fd;
   NotifyOpen();
@@ -296,6 +297,7 @@ bool TPort::ApplySettings() {
   }
   if (!ApplyControlLines(fd, *settings_, error)) Diagnostic(error);
   appliedDtrControl_ = static_cast<std::uint8_t>(settings_->DTRControl());
+  appliedRtsControl_ = static_cast<std::uint8_t>(settings_->RTSControl());
   return true;
 }
 
@@ -504,6 +506,7 @@ void TPort::ReadLineStatus() {
     }
   }
   status.DTR = (appliedDtrControl_ & 1u) != 0;
+  status.RTS = appliedRtsControl_ == static_cast<std::uint8_t>(TRTSControl::RTS_ENABLE);
   {
     std::lock_guard lock(statusMutex_);
     if (status == lineStatus_) return;

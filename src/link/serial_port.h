@@ -206,6 +206,7 @@ class TPort : public TCustomPort {
   mutable std::mutex statusMutex_;
   TPortStatus lineStatus_;
   std::atomic<std::uint8_t> appliedDtrControl_{0};
+  std::atomic<std::uint8_t> appliedRtsControl_{0};
 };
 
 // Per-byte time of the line in milliseconds: max(1, round(10000 / baud + 0.5)),

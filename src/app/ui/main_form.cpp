@@ -182,6 +182,9 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   ps.SetDataBits(8);
   ps.SetStopBits(TStopBits::One);
   ps.SetParity(TParitys::None);
+  // Line converters powered from the port's control lines need both held on.
+  ps.SetDTRControl(TDTRControl::DTR_ENABLE);
+  ps.SetRTSControl(TRTSControl::RTS_ENABLE);
   commPort_->SetPriority(TThreadPriority::tpHigher);
   okv_->SetPort(commPort_.get());
   okv_->SetTimeOut(5);

@@ -345,6 +345,9 @@ class MainFormTest : public QObject {
     QVERIFY(form->MenuItem("PasswordMenuItem")->isEnabled());
     QVERIFY(context_->AppConfig.PortActive);
     QCOMPARE(form->StatusPanel(0)->text(), QString::fromStdString(form->CommPort().Settings().PortName()));
+    // Converters powered from the control lines: the window's port holds DTR and RTS on.
+    QTRY_VERIFY(form->CommPort().LineStatus().DTR);
+    QVERIFY(form->CommPort().LineStatus().RTS);
     form->PortActiveItemClick();
     QTRY_VERIFY(!form->Action("ReadVerAction")->isEnabled());
     QVERIFY(!context_->AppConfig.PortActive);
