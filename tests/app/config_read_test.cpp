@@ -6,6 +6,7 @@
 #include "adapters/custom_adapter.h"
 #include "adapters/series_adapter.h"
 #include "app/config_read.h"
+#include "app/connect_controller.h"
 #include "app/config_sim_bench.h"
 #include "app/memory_layout.h"
 
@@ -246,6 +247,25 @@ TEST(ReadAndAnalyse, ReadCommandAnalysesAGoodImage) {
   EXPECT_TRUE(bench.ui.Shown.empty());
   ASSERT_EQ(bench.windows.Reports.size(), 1u);
   EXPECT_EQ(bench.windows.Reports[0], std::vector<std::string>{std::string(kAdapterCountMessage) + "1"});
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+TEST(ReadAndAnalyse, AnUnknownControllerEndsTheReadWithoutAnalysingTheOldImage) {
+  TConfigBench bench;
+  // The image in memory has a fault the report would show.
+  configtest::FillCleanImage(*bench.device.Eprom());
+  bench.device.Eprom()->Bases[1].BufferAddress = 3;
+  {
+    std::lock_guard lock(bench.controller.Service->Mutex);
+    bench.controller.Service->Version = "25.01X";
+  }
+  bench.sim.SetVersionText("25.01X");
+  ReadCommand(bench.context);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, "Неизвестная версия устройства !");
+  EXPECT_EQ(bench.device.LastResult().Code, kUnsupportedVersion);
+  EXPECT_TRUE(bench.windows.Reports.empty());
+  EXPECT_EQ(bench.device.Eprom()->Bases[1].BufferAddress, 3);
   EXPECT_TRUE(bench.progress.Paired());
 }
 
