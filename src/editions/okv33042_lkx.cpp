@@ -157,17 +157,28 @@ void TOkv33042LKX::WriteConfiguration() {
   DetailDone();
 }
 
+// The bytes the configuration write sends: the used image, never an EPROM
+// analysis program behind it (that has a write of its own, and without its
+// bytes held the built text has zeros in its place).
+int TOkv33042LKX::ConfigurationEnd(const std::string& Built) const {
+  const TOkv33042LKXEprom* e = Eprom();
+  const int built = static_cast<int>(Built.size() / 2);
+  if (e == nullptr) return built;
+  return std::clamp(e->UsedImageEnd(kLKXAdapterListAddress, true, true, true, true), 0, built);
+}
+
 void TOkv33042LKX::WriteConfigurationImage() {
   std::string text;
   BuildImage(text);
   if (text.empty()) return;  // the build refused; its result says why
-  const int size = static_cast<int>(text.size() / 2);
+  const int size = ConfigurationEnd(text);
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", (size + block - 1) / block, 1);
   if (size >= 1472) {
     WriteData(0, text, kPasswordFirst, kMemEprom);
     if (LastResult().Code == 0)
-      WriteData(kPasswordEnd, text.substr(2 * kPasswordEnd), static_cast<uint32_t>(size - kPasswordEnd), kMemEprom);
+      WriteData(kPasswordEnd, text.substr(2 * kPasswordEnd, 2 * static_cast<size_t>(size - kPasswordEnd)),
+                static_cast<uint32_t>(size - kPasswordEnd), kMemEprom);
   } else {
     WriteData(0, text, static_cast<uint32_t>(size), kMemEprom);
   }
@@ -177,12 +188,12 @@ int TOkv33042LKX::VerifyConfiguration() {
   std::string built;
   BuildImage(built);
   if (built.empty()) return kVerifyReadFailed;
-  const int size = static_cast<int>(built.size() / 2);
+  const int size = ConfigurationEnd(built);
   DoAction(0, "Проверка конфигурации устройства", 2 * size, 1);
   std::string read;
   ReadData(0, static_cast<uint32_t>(size), kMemEprom, read);
   if (LastResult().Code != 0) return kVerifyReadFailed;
-  if (read.size() != built.size()) {
+  if (read.size() != 2 * static_cast<size_t>(size)) {
     SetLastResult(Standard(25));
     return kVerifyReadFailed;
   }
@@ -190,8 +201,21 @@ int TOkv33042LKX::VerifyConfiguration() {
   const size_t head = 2 * static_cast<size_t>(kPasswordFirst);
   const size_t tail = 2 * static_cast<size_t>(kPasswordEnd);
   int offset = FirstDifference(built.substr(0, head), read.substr(0, head), 0);
-  if (offset < 0) offset = FirstDifference(built.substr(tail), read.substr(tail), kPasswordEnd);
-  return offset;
+  if (offset < 0 && read.size() > tail)
+    offset = FirstDifference(built.substr(tail, read.size() - tail), read.substr(tail), kPasswordEnd);
+  if (offset >= 0) return offset;
+  // The program the image holds, where the controller keeps it; a program
+  // whose bytes were never read has nothing to compare.
+  const TOkv33042LKXEprom* e = Eprom();
+  if (e == nullptr || !e->HasAnalysisProgram() || e->ProgramDesc.MemoryKind != kMemEprom ||
+      e->ProgramDesc.ProgramText.empty())
+    return -1;
+  const TProgrammDesc& p = e->ProgramDesc;
+  DoAction(0, "Проверка ПАС", 2 * p.ProgramSize, 1);
+  std::string program;
+  ReadData(p.ProgramAddress, static_cast<uint32_t>(p.ProgramSize), kMemEprom, program);
+  if (LastResult().Code != 0) return kVerifyReadFailed;
+  return FirstDifference(p.ProgramText, program, p.ProgramAddress);
 }
 
 // -------------------------------------------------------- 16-bit commands

@@ -84,8 +84,10 @@ class TOkv33042LKX : public TOkv33042LK {
   void WriteConfiguration() override;
   // Builds the image and writes it to the EPROM, all but the password bytes.
   void WriteConfigurationImage();
+  // Where the configuration write ends in the built text Built.
+  int ConfigurationEnd(const std::string& Built) const;
   // Reads back every byte the write sends and compares it with the built
-  // image: the offset of the first difference, -1 when there is none, or
+  // image, then an EPROM program whose bytes the image holds: the offset of the first difference, -1 when there is none, or
   // kVerifyReadFailed when a read failed.
   int VerifyConfiguration();
 

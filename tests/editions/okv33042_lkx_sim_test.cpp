@@ -189,6 +189,42 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) ? "Binary" : "Ascii") + (std::get<2>(info.param) ? "Batches" : "Plain");
     });
 
+// The configuration write ends at the used image: the controller's EPROM
+// analysis program behind it is the program write's, whether or not the
+// image holds its bytes.
+TEST(LKXWrite, TheControllersProgramSurvivesAConfigurationWrite) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "program bytes held" : "no program bytes held");
+    TLKXBench b;
+    ASSERT_TRUE(b.device.SetBlockSize(255));
+    const std::string text = FullImage(81);
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    b.device.ParseImage(text, 0);
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    TProgrammDesc& p = b.device.Eprom()->ProgramDesc;
+    ASSERT_EQ(p.MemoryKind, kMemEprom);
+    if (!held) p.ProgramText.clear();
+    const std::string program = b.Memory(lkx_images::kProgramAt, 500);
+    b.device.Eprom()->GetSeriesAdapter(10)->NetAddr ^= 0x21;
+    {
+      std::lock_guard lock(b.state->Mutex);
+      b.state->ConfigWrites.clear();
+    }
+
+    b.device.WriteConfiguration();
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    EXPECT_EQ(b.Memory(lkx_images::kProgramAt, 500), program);
+    {
+      std::lock_guard lock(b.state->Mutex);
+      ASSERT_FALSE(b.state->ConfigWrites.empty());
+      for (const sim::TSimWrite& w : b.state->ConfigWrites)
+        EXPECT_LE(w.Address + w.Count, lkx_images::kProgramAt) << w.Address << "+" << w.Count;
+    }
+    EXPECT_EQ(b.device.VerifyConfiguration(), -1);
+    EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  }
+}
+
 // ------------------------------------------------------------ verification
 
 TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
