@@ -146,7 +146,8 @@ void TArchBaseLimFormTest::WindowAndGrid() {
 void TArchBaseLimFormTest::CheckGrid(TArchBaseLimForm* f) {
   QTreeView* view = f->AdapterTreeView;
   QAbstractItemModel* model = view->model();
-  QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+  // The window's own focus child: whether the window is active is the machine's business.
+  QCOMPARE(f->focusWidget(), static_cast<QWidget*>(view));
   QCOMPARE(model->rowCount(), 11);  // the archive adapters only
   QCOMPARE(model->columnCount(), 10);
   QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString("Адаптер"));
