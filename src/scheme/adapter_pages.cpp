@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <deque>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
@@ -189,6 +190,14 @@ std::vector<TPageTableRow> MakeTable() {
       {"ZTK4ASUNO", {259}, {"TZTK4ASUNO"}},
       {"ZTK4ASUNOClient", {260}, {"TZTK4ASUNOSlave"}},
   };
+  // A family page not described yet is an empty page of its name: its types
+  // show no settings field rather than another page's.
+  static std::deque<TPageDesc> pending;
+  for (TPageTableRow& row : t)
+    if (!row.Desc) {
+      pending.emplace_back().Name = std::string(row.Name);
+      row.Desc = &pending.back();
+    }
   return t;
 }
 }  // namespace
@@ -247,8 +256,6 @@ bool PassesGuard(const TPageTableRow& Row, const TCustomAdapter& Adapter) {
 
 const TPageDesc* PageForAdapter(const TCustomAdapter& Adapter) {
   const TPageTableRow& row = PageRowOfCode(Adapter.TypeCode());
-  // The guard protects a family's accessors; "Standart" uses none.
-  if (!row.Desc) return &StandartPage();
   return PassesGuard(row, Adapter) ? row.Desc : nullptr;
 }
 

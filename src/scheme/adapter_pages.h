@@ -68,6 +68,8 @@ struct TPageField {
   TTextRule Rule = TTextRule::Free;
   // The value feeds the adapter's caption: the tree repaints the node.
   bool Repaint = false;
+  // The page's time-setting group: enabled exactly while "синхронизация часов" is ticked.
+  bool FollowsClockSync = false;
   // A refusal with a message box (the message names the rule) in place of a
   // beep; empty: the value may be written.
   std::function<std::string(const TFieldValue&)> Validate;
@@ -110,8 +112,8 @@ struct TPageTableRow {
   std::vector<std::string_view> Guards;
   // Codes of the row that load without a guard.
   std::vector<int> Unguarded;
-  // The page's description; nullptr while its family has none: the adapter is
-  // shown on "Standart".
+  // The page's description; a family not described yet gets an empty page of
+  // its name.
   const TPageDesc* Desc = nullptr;
 };
 
@@ -124,9 +126,8 @@ const TPageTableRow& PageRowOfCode(int Code);
 // derives from, is one of the guards (or the row needs none for its code).
 bool PassesGuard(const TPageTableRow& Row, const TCustomAdapter& Adapter);
 // The page the filler shows for an adapter: its row's description when the
-// guard passes; "Standart" when the row has no description yet (no guard is
-// needed for it); nullptr when the guard fails (the notebook keeps its page,
-// nothing is loaded).
+// guard passes; nullptr when it fails (the notebook keeps its page, nothing is
+// loaded).
 const TPageDesc* PageForAdapter(const TCustomAdapter& Adapter);
 
 // The built-in pages.

@@ -1,0 +1,65 @@
+#include "app/ui/form_storage.h"
+
+#include <QWidget>
+
+#include "common/ini_document.h"
+
+TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string Section)
+    : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
+
+namespace {
+// The document of the file; empty when there is no file name or no file.
+IniDocument Load(const std::string& File) {
+  IniDocument ini;
+  if (!File.empty()) (void)ini.Load(File);
+  return ini;
+}
+}  // namespace
+
+void TFormStorage::RestoreFormPlacement() {
+  if (!form_) return;
+  const IniDocument ini = Load(iniFileName_);
+  const long long w = ini.ReadInteger(section_, "Width", 0);
+  const long long h = ini.ReadInteger(section_, "Height", 0);
+  if (w <= 0 || h <= 0) return;
+  const QSize size(static_cast<int>(std::max<long long>(w, form_->minimumWidth())),
+                   static_cast<int>(std::max<long long>(h, form_->minimumHeight())));
+  if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top"))
+    form_->setGeometry(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
+                       static_cast<int>(ini.ReadInteger(section_, "Top", 0)), size.width(), size.height());
+  else
+    form_->resize(size);
+}
+
+void TFormStorage::SaveFormPlacement() {
+  if (!form_ || iniFileName_.empty()) return;
+  IniDocument ini = Load(iniFileName_);
+  const QRect g = form_->geometry();
+  ini.WriteInteger(section_, "Left", g.x());
+  ini.WriteInteger(section_, "Top", g.y());
+  ini.WriteInteger(section_, "Width", g.width());
+  ini.WriteInteger(section_, "Height", g.height());
+  (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
+}
+
+long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {
+  return Load(iniFileName_).ReadInteger(section_, Key, Default);
+}
+
+std::string TFormStorage::ReadString(std::string_view Key, std::string_view Default) const {
+  return Load(iniFileName_).ReadString(section_, Key, Default);
+}
+
+void TFormStorage::WriteInteger(std::string_view Key, long long Value) {
+  if (iniFileName_.empty()) return;
+  IniDocument ini = Load(iniFileName_);
+  ini.WriteInteger(section_, Key, Value);
+  (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
+}
+
+void TFormStorage::WriteString(std::string_view Key, std::string_view Value) {
+  if (iniFileName_.empty()) return;
+  IniDocument ini = Load(iniFileName_);
+  ini.WriteString(section_, Key, Value);
+  (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
+}

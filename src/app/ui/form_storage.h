@@ -1,0 +1,32 @@
+#pragma once
+// A window's placement and stored values in its own section of the program's
+// settings file. Every write reads the file, changes the one section and
+// writes it back through a temporary file, so other windows' sections and
+// keys the program does not know survive.
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+class TFormStorage {
+ public:
+  TFormStorage(QWidget* Form, std::string IniFileName, std::string Section);
+
+  const std::string& IniFileName() const { return iniFileName_; }
+  const std::string& Section() const { return section_; }
+  void SetIniFileName(std::string Name) { iniFileName_ = std::move(Name); }
+
+  // Position and size (keys Left, Top, Width, Height); nothing without a stored size.
+  void RestoreFormPlacement();
+  void SaveFormPlacement();
+
+  long long ReadInteger(std::string_view Key, long long Default) const;
+  std::string ReadString(std::string_view Key, std::string_view Default = {}) const;
+  void WriteInteger(std::string_view Key, long long Value);
+  void WriteString(std::string_view Key, std::string_view Value);
+
+ private:
+  QWidget* form_;
+  std::string iniFileName_;
+  std::string section_;
+};

@@ -1,0 +1,42 @@
+#include "scheme/ui/scheme_commands.h"
+
+#include <QTableView>
+
+#include "app/app_context.h"
+#include "app/ui/main_form.h"
+#include "editions/okv33042_lkx.h"
+#include "scheme/ui/scheme_form.h"
+
+bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent) {
+  TSchemeForm form(Context, Parent);
+  form.Init(Number, Image);
+  return form.exec() == QDialog::Accepted;
+}
+
+namespace {
+// The focused item's adapter of the main window's list: 0 when none is
+// focused, -1 when the list is empty.
+int FocusedListAdapter(TMainForm& Form) {
+  const TAdapterListModel* model = Form.AdListModel();
+  if (!model || model->rowCount() == 0) return -1;
+  const QModelIndex index = Form.AdListView()->currentIndex();
+  if (!index.isValid() || index.row() >= static_cast<int>(model->Rows().size())) return 0;
+  return model->Rows()[static_cast<size_t>(index.row())].Index;
+}
+}  // namespace
+
+void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
+  Form.InstallCommand("AdaptersFormAction", [&Form, &Context] {
+    if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form)) return;
+    if (Form.AnalyseImage) Form.AnalyseImage(true);
+    Form.RefreshDeviceInfo();
+  });
+  Form.ReportRepairs.EditAdapters = [&Form, &Context](TOkv33042LKXEprom& Image) {
+    EditScheme(Context, Image, -1, &Form);
+  };
+  Form.NavigatorSteps.EditScheme = [&Form, &Context] {
+    const bool ok = EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form);
+    if (ok) Form.RefreshDeviceInfo();
+    return ok;
+  };
+}

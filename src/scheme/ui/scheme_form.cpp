@@ -1,0 +1,1319 @@
+#include "scheme/ui/scheme_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+
+#include "adapters/adapter_classes.h"
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/ui/form_storage.h"
+#include "controller/routes.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "scheme/ui/rx_spin_edit.h"
+#include "scheme/ui/scheme_tree_model.h"
+
+namespace {
+const char* const kSection = "SchemeForm";
+const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "9600", "4800", "2400",
+                               "1200",   "600",   "300",   "150",   "110",   "100",  "75",   "50"};
+
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+std::string S(const QString& Text) { return Text.toStdString(); }
+
+// Runs F with the widget's signals blocked (a handler "detached" while loading).
+template <class W, class F>
+void Quiet(W* Widget, F&& Fn) {
+  const bool blocked = Widget->blockSignals(true);
+  Fn();
+  Widget->blockSignals(blocked);
+}
+
+// Takes only the keys an edit's text rule allows; a refused key beeps.
+class TKeyRule : public QObject {
+ public:
+  TKeyRule(TTextRule Rule, std::function<void()> Beep, QObject* parent)
+      : QObject(parent), rule_(Rule), beep_(std::move(Beep)) {}
+  TTextRule rule_;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || rule_ == TTextRule::Free) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (text.isEmpty() || key->key() == Qt::Key_Backspace) return false;  // navigation, backspace
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const QChar c = text.front();
+    const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool hex = digit || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                     (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    const bool ok = (rule_ == TTextRule::Decimal && digit) || (rule_ == TTextRule::Hex && hex);
+    if (ok) return false;
+    if (beep_) beep_();
+    return true;
+  }
+
+ private:
+  std::function<void()> beep_;
+};
+}  // namespace
+
+// ------------------------------------------------------------------ pages
+
+struct TSchemeForm::TFieldControl {
+  TPageField Field;
+  QWidget* Widget = nullptr;
+  QLabel* Label = nullptr;
+  QButtonGroup* Group = nullptr;
+  TKeyRule* Keys = nullptr;
+  bool Used = true;  // dynamic pages: the slot holds a field of the shown adapter
+
+  TFieldValue Value() const {
+    TFieldValue v;
+    if (auto* c = qobject_cast<QCheckBox*>(Widget)) v.Number = c->isChecked() ? 1 : 0;
+    else if (auto* c = qobject_cast<QComboBox*>(Widget)) v.Number = c->currentIndex();
+    else if (auto* s = qobject_cast<QSpinBox*>(Widget)) v.Number = s->value();
+    else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) v.Number = s->Value();
+    else if (auto* e = qobject_cast<QLineEdit*>(Widget)) v.Text = S(e->text());
+    else if (Group) v.Number = Group->checkedId();
+    return v;
+  }
+  void Show(const TFieldValue& v) {
+    if (auto* c = qobject_cast<QCheckBox*>(Widget)) c->setChecked(v.Number != 0);
+    else if (auto* c = qobject_cast<QComboBox*>(Widget)) c->setCurrentIndex(static_cast<int>(v.Number));
+    else if (auto* s = qobject_cast<QSpinBox*>(Widget)) s->setValue(static_cast<int>(v.Number));
+    else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) s->SetValue(v.Number);
+    else if (auto* e = qobject_cast<QLineEdit*>(Widget)) e->setText(Q(v.Text));
+    else if (Group) {
+      if (QAbstractButton* b = Group->button(static_cast<int>(v.Number))) {
+        b->setChecked(true);
+      } else if (QAbstractButton* checked = Group->checkedButton()) {
+        Group->setExclusive(false);
+        checked->setChecked(false);
+        Group->setExclusive(true);
+      }
+    }
+  }
+};
+
+struct TSchemeForm::TPageView {
+  const TPageDesc* Desc = nullptr;
+  QWidget* Page = nullptr;
+  QFormLayout* Layout = nullptr;
+  std::vector<std::unique_ptr<TFieldControl>> Controls;
+};
+
+// ------------------------------------------------------------------ creation
+
+TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  setObjectName(QStringLiteral("SchemeForm"));
+  setWindowTitle(QStringLiteral("Схема подключения приборов"));
+  setMinimumSize(500, 600);
+  resize(980, 700);
+  Beep = [] { QApplication::beep(); };
+  AskComment = [this](QString& Text) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Комментарий"), QStringLiteral("Новый комментарий"),
+                                               QLineEdit::Normal, Text, &ok);
+    if (ok) Text = text;
+    return ok;
+  };
+  CreateControls();
+  CreatePages();
+  // FormCreate: driver list, empty selection, radio-modem controller controls as the settings say.
+  FillDriverList();
+  Updating = false;
+  RadioContrCB->setVisible(context_.AppConfig.WithRMC);
+  RadioModemContrSE->setVisible(context_.AppConfig.WithRMC);
+}
+
+TSchemeForm::~TSchemeForm() = default;
+
+void TSchemeForm::CreateControls() {
+  auto* root = new QVBoxLayout(this);
+  auto* body = new QHBoxLayout;
+  root->addLayout(body, 1);
+
+  AdapterTreeView1 = new QTreeView(this);
+  AdapterTreeView1->setObjectName(QStringLiteral("AdapterTreeView1"));
+  TreeModel = new TSchemeTreeModel(tree_, this);
+  AdapterTreeView1->setModel(TreeModel);
+  AdapterTreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  AdapterTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+  AdapterTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AdapterTreeView1->setUniformRowHeights(true);
+  AdapterTreeView1->setDragEnabled(true);
+  AdapterTreeView1->setAcceptDrops(true);
+  AdapterTreeView1->setDropIndicatorShown(true);
+  AdapterTreeView1->setDragDropMode(QAbstractItemView::DragDrop);
+  AdapterTreeView1->setDragDropOverwriteMode(true);
+  AdapterTreeView1->setDefaultDropAction(Qt::MoveAction);
+  AdapterTreeView1->setExpandsOnDoubleClick(true);
+  AdapterTreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  AdapterTreeView1->setIconSize(QSize(16, 16));
+  QHeaderView* header = AdapterTreeView1->header();
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(16);
+  AdapterTreeView1->setColumnWidth(0, 268);
+  AdapterTreeView1->setColumnWidth(1, 80);
+  AdapterTreeView1->setColumnWidth(2, 30);
+  for (int c = 3; c < kSchemeTreeColumns; ++c) AdapterTreeView1->setColumnWidth(c, 16);
+  body->addWidget(AdapterTreeView1, 1);
+  TreeModel->CanDrop = [this](const TSchemeNode& Target) {
+    const auto nodes = SelectedNodes();
+    return CanDropOn(Target, nodes.empty() ? nullptr : nodes.front());
+  };
+  TreeModel->OnDrop = [this](const TSchemeNode& Target) { AdapterTreeView1DragDrop(Target); };
+  connect(AdapterTreeView1, &QTreeView::doubleClicked, this, &TSchemeForm::AdapterTreeView1DblClick);
+
+  // Actions; their operations come with the adapter and route steps.
+  auto action = [this](const char* Name, const char* Caption, const char* Hint = nullptr) {
+    auto* a = new QAction(QString::fromUtf8(Caption), this);
+    a->setObjectName(QString::fromLatin1(Name));
+    if (Hint) a->setToolTip(QString::fromUtf8(Hint));
+    a->setEnabled(false);
+    addAction(a);
+    return a;
+  };
+  AddAction = action("AddAction", "Добавить прибор");
+  DelAction = action("DelAction", "Удалить прибор");
+  CopyAction = action("CopyAction", "Копировать прибор");
+  AddRouteAction = action("AddRouteAction", "Добавить маршрут");
+  EditRouteAction = action("EditRouteAction", "Редактировать маршрут");
+  CopyRouteAction = action("CopyRouteAction", "Копировать маршрут");
+  OpenRouteAction = action("OpenRouteAction", "Открыть", "Открыть маршрут, сохранённый в регистраторе");
+  CloseRouteAction = action("CloseRouteAction", "Закрыть", "Закрыть маршрут, сохранённый в регистраторе");
+  DelAction->setShortcut(QKeySequence(Qt::Key_Delete));
+  DelAction->setShortcutContext(Qt::WidgetShortcut);
+  AdapterTreeView1->addAction(DelAction);
+
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupMenu1->addAction(AddAction);
+  PopupMenu1->addAction(DelAction);
+  PopupMenu1->addAction(CopyAction);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(AddRouteAction);
+  PopupMenu1->addAction(EditRouteAction);
+  PopupMenu1->addAction(CopyRouteAction);
+  PopupMenu1->addSeparator();
+  QAction* expand = PopupMenu1->addAction(QStringLiteral("Развернуть все"));
+  expand->setObjectName(QStringLiteral("ExpandAllItem"));
+  connect(expand, &QAction::triggered, AdapterTreeView1, &QTreeView::expandAll);
+  QAction* collapse = PopupMenu1->addAction(QStringLiteral("Свернуть все"));
+  collapse->setObjectName(QStringLiteral("CollapseAllItem"));
+  connect(collapse, &QAction::triggered, AdapterTreeView1, &QTreeView::collapseAll);
+  QAction* same = PopupMenu1->addAction(QStringLiteral("Выделить однотипные"));
+  same->setObjectName(QStringLiteral("SelectSameTypeItem"));
+  connect(same, &QAction::triggered, this, &TSchemeForm::SelectSameTypeItemClick);
+  connect(AdapterTreeView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { PopupMenu1->popup(AdapterTreeView1->viewport()->mapToGlobal(p)); });
+
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName(QStringLiteral("PageControl"));
+  AdapterTab = CreateAdapterTab();
+  GatewayTab = CreateGatewayTab();
+  ChannelTab = CreateChannelTab();
+  RouteTab = CreateRouteTab();
+  PageControl->addTab(AdapterTab, QStringLiteral("Прибор"));
+  PageControl->addTab(GatewayTab, QStringLiteral("Шлюз"));
+  PageControl->addTab(ChannelTab, QStringLiteral("Канал"));
+  PageControl->addTab(RouteTab, QStringLiteral("Маршрут"));
+  PageControl->setMinimumWidth(470);
+  body->addWidget(PageControl, 0);
+  connect(PageControl, &QTabWidget::currentChanged, this, &TSchemeForm::PageControlChange);
+
+  auto* bottom = new QHBoxLayout;
+  SortButton = new QPushButton(QStringLiteral("Сортировать приборы по подключению"), this);
+  SortButton->setObjectName(QStringLiteral("SortButton"));
+  SortButton->setEnabled(false);
+  OKButton = new QPushButton(QStringLiteral("Подтвердить"), this);
+  OKButton->setObjectName(QStringLiteral("OKButton"));
+  bottom->addWidget(SortButton);
+  bottom->addStretch(1);
+  bottom->addWidget(OKButton);
+  root->addLayout(bottom);
+  connect(OKButton, &QPushButton::clicked, this, &TSchemeForm::OKButtonClick);
+
+  connect(AdapterTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { AdapterTreeView1Change(); });
+}
+
+QWidget* TSchemeForm::CreateAdapterTab() {
+  auto* tab = new QWidget(this);
+  tab->setObjectName(QStringLiteral("AdapterTab"));
+  auto* layout = new QVBoxLayout(tab);
+
+  LinkGroup = new QGroupBox(QStringLiteral("Параметры связи"), tab);
+  LinkGroup->setObjectName(QStringLiteral("LinkGroup"));
+  auto* grid = new QGridLayout(LinkGroup);
+  auto spin = [this](const char* Name, int Min, int Max, int Step = 1) {
+    auto* s = new QSpinBox(this);
+    s->setObjectName(QString::fromLatin1(Name));
+    s->setRange(Min, Max);
+    s->setSingleStep(Step);
+    s->setKeyboardTracking(true);
+    return s;
+  };
+  auto combo = [this](const char* Name, std::initializer_list<const char*> Items) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QString::fromLatin1(Name));
+    for (const char* item : Items) c->addItem(QString::fromUtf8(item));
+    return c;
+  };
+  auto label = [LinkGroup = LinkGroup](const char* Text) { return new QLabel(QString::fromUtf8(Text), LinkGroup); };
+  TimeOutSpinEdit = spin("TimeOutSpinEdit", 0, 127000, 50);
+  TimeOutSpinEdit->setValue(50);
+  IntSpinEdit = spin("IntSpinEdit", 0, 15);
+  IntSpinEdit->setValue(1);
+  NetAddrSpinEdit = spin("NetAddrSpinEdit", 0, 255);
+  NetAddrSpinEdit->setValue(1);
+  SpeedComboBox = new QComboBox(this);
+  SpeedComboBox->setObjectName(QStringLiteral("SpeedComboBox"));
+  for (const char* s : kSpeeds) SpeedComboBox->addItem(QString::fromLatin1(s));
+  ProtocolComboBox = combo("ProtocolComboBox", {"8N1", "8O1", "8E1"});
+  ChannelComboBox = combo("ChannelComboBox", {"1", "2", "3", "Осн.", "Доп."});
+  InterfTypeComboBox = combo("InterfTypeComboBox", {"RS232TTL", "RS232", "RS485", "RS232TTL-Multical"});
+  UseModemCheckBox = new QCheckBox(QStringLiteral("использовать шлюз"), this);
+  UseModemCheckBox->setObjectName(QStringLiteral("UseModemCheckBox"));
+  ModemAddrSpinEdit = spin("ModemAddrSpinEdit", 0, 127);
+  ModemAddrLabel = label("Адрес шлюза");
+  BaseDepthSpinEdit = spin("BaseDepthSpinEdit", 0, 65535);
+  BaseDepthLabel = label("Глубина архива");
+  RadioContrCB = new QCheckBox(QStringLiteral("радиомодем-контроллер №"), this);
+  RadioContrCB->setObjectName(QStringLiteral("RadioContrCB"));
+  RadioContrCB->setToolTip(QStringLiteral("для версий старше XX.13p"));
+  RadioModemContrSE = spin("RadioModemContrSE", 0, 255);
+  CoprocLabel = label("номер сопроцессора (v.21.14h):");
+  CoprocCB = combo("CoprocCB", {"1", "2", "3"});
+  AutoCorrCheckBox = new QCheckBox(QStringLiteral("синхронизация часов"), this);
+  AutoCorrCheckBox->setObjectName(QStringLiteral("AutoCorrCheckBox"));
+
+  int row = 0;
+  auto pair = [&](const char* Caption, QWidget* W, int Column) {
+    grid->addWidget(label(Caption), row, Column);
+    grid->addWidget(W, row, Column + 1);
+  };
+  pair("Таймаут (мс)", TimeOutSpinEdit, 0);
+  pair("Скорость связи", SpeedComboBox, 2);
+  ++row;
+  pair("Число попыток", IntSpinEdit, 0);
+  pair("Протокол", ProtocolComboBox, 2);
+  ++row;
+  pair("Сетевой адрес", NetAddrSpinEdit, 0);
+  pair("Канал №", ChannelComboBox, 2);
+  ++row;
+  grid->addWidget(UseModemCheckBox, row, 0, 1, 2);
+  pair("Тип интерфейса", InterfTypeComboBox, 2);
+  ++row;
+  grid->addWidget(ModemAddrLabel, row, 0);
+  grid->addWidget(ModemAddrSpinEdit, row, 1);
+  grid->addWidget(BaseDepthLabel, row, 2);
+  grid->addWidget(BaseDepthSpinEdit, row, 3);
+  ++row;
+  grid->addWidget(RadioContrCB, row, 0, 1, 2);
+  grid->addWidget(RadioModemContrSE, row, 2);
+  grid->addWidget(AutoCorrCheckBox, row, 3);
+  ++row;
+  grid->addWidget(CoprocLabel, row, 0, 1, 2);
+  grid->addWidget(CoprocCB, row, 2);
+  ++row;
+  GatesWarningLabel = new QLabel(
+      QStringLiteral("Для использования шлюзов в версиях регистраторов до 19.14f необходимо в \"настройках "
+                     "программы\" пометить \"использовать шлюзы\""),
+      LinkGroup);
+  GatesWarningLabel->setObjectName(QStringLiteral("GatesWarningLabel"));
+  GatesWarningLabel->setStyleSheet(QStringLiteral("color: red"));
+  GatesWarningLabel->setWordWrap(true);
+  GatesWarningLabel->setTextFormat(Qt::PlainText);
+  GatesWarningLabel->hide();
+  grid->addWidget(GatesWarningLabel, row, 0, 1, 4);
+  layout->addWidget(LinkGroup);
+
+  DeviceGroup = new QGroupBox(QStringLiteral("Параметры устройства"), tab);
+  DeviceGroup->setObjectName(QStringLiteral("DeviceGroup"));
+  auto* deviceLayout = new QVBoxLayout(DeviceGroup);
+  Notebook = new QStackedWidget(DeviceGroup);
+  Notebook->setObjectName(QStringLiteral("Notebook"));
+  deviceLayout->addWidget(Notebook);
+  layout->addWidget(DeviceGroup, 1);
+
+  DriverGroup = new QGroupBox(QStringLiteral("Драйвер устройства"), tab);
+  DriverGroup->setObjectName(QStringLiteral("DriverGroup"));
+  auto* driver = new QVBoxLayout(DriverGroup);
+  TypeComboBox = new QComboBox(DriverGroup);
+  TypeComboBox->setObjectName(QStringLiteral("TypeComboBox"));
+  driver->addWidget(TypeComboBox);
+  auto* filters = new QHBoxLayout;
+  auto radio = [&](const char* Name, const char* Caption) {
+    auto* b = new QRadioButton(QString::fromUtf8(Caption), DriverGroup);
+    b->setObjectName(QString::fromLatin1(Name));
+    filters->addWidget(b);
+    connect(b, &QRadioButton::clicked, this, &TSchemeForm::AllDrvRBClick);
+    return b;
+  };
+  ElDrvRB = radio("ElDrvRB", "электро");
+  TermoDrvRB = radio("TermoDrvRB", "тепло");
+  OtherDrvRB = radio("OtherDrvRB", "другое");
+  AllDrvRB = radio("AllDrvRB", "все");
+  AllDrvRB->setChecked(true);
+  driver->addLayout(filters);
+  layout->addWidget(DriverGroup);
+
+  auto* buttons = new QHBoxLayout;
+  ParametersButton = new QPushButton(QStringLiteral("Параметры в базе данных"), tab);
+  ParametersButton->setObjectName(QStringLiteral("ParametersButton"));
+  ParametersButton->setEnabled(false);
+  CurrDataButton = new QPushButton(QStringLiteral("Мгновенные значения"), tab);
+  CurrDataButton->setObjectName(QStringLiteral("CurrDataButton"));
+  CurrDataButton->setEnabled(false);
+  auto* clone = new QPushButton(CopyAction ? CopyAction->text() : QStringLiteral("Копировать прибор"), tab);
+  auto* del = new QPushButton(QStringLiteral("Удалить прибор"), tab);
+  clone->setObjectName(QStringLiteral("CloneButton"));
+  del->setObjectName(QStringLiteral("DelButton"));
+  buttons->addWidget(ParametersButton);
+  buttons->addWidget(CurrDataButton);
+  buttons->addWidget(clone);
+  buttons->addWidget(del);
+  layout->addLayout(buttons);
+  // The buttons follow their actions.
+  QTimer::singleShot(0, this, [this, clone, del] {
+    for (auto [button, act] : {std::pair{clone, CopyAction}, std::pair{del, DelAction}}) {
+      button->setEnabled(act->isEnabled());
+      connect(act, &QAction::changed, button, [button, act] { button->setEnabled(act->isEnabled()); });
+      connect(button, &QPushButton::clicked, act, &QAction::trigger);
+    }
+  });
+
+  connect(TimeOutSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::TimeOutSpinEditChange);
+  connect(IntSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::IntSpinEditChange);
+  connect(NetAddrSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::NetAddrSpinEditChange);
+  connect(ModemAddrSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::ModemAddrSpinEditChange);
+  connect(UseModemCheckBox, &QCheckBox::clicked, this, &TSchemeForm::UseModemCheckBoxClick);
+  connect(SpeedComboBox, &QComboBox::currentIndexChanged, this, &TSchemeForm::SpeedComboBoxChange);
+  connect(ProtocolComboBox, &QComboBox::currentIndexChanged, this, &TSchemeForm::ProtocolComboBoxChange);
+  connect(InterfTypeComboBox, &QComboBox::currentIndexChanged, this, &TSchemeForm::InterfTypeComboBoxChange);
+  connect(BaseDepthSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::BaseDepthSpinEditChange);
+  connect(RadioContrCB, &QCheckBox::clicked, this, &TSchemeForm::RadioContrCBClick);
+  connect(RadioModemContrSE, &QSpinBox::valueChanged, this, &TSchemeForm::RadioModemContrSEChange);
+  connect(CoprocCB, &QComboBox::currentIndexChanged, this, &TSchemeForm::CoprocCBChange);
+  connect(AutoCorrCheckBox, &QCheckBox::clicked, this, &TSchemeForm::AutoCorrCheckBoxClick);
+  connect(ChannelComboBox, &QComboBox::currentIndexChanged, this, [this](int Item) {
+    if (!Updating && OnChannelChange) OnChannelChange(ChannelItemCode(Item));
+  });
+  connect(TypeComboBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (!Updating && OnTypeChange) OnTypeChange(TypeComboBox->currentData().toInt());
+  });
+  return tab;
+}
+
+QWidget* TSchemeForm::CreateGatewayTab() {
+  auto* tab = new QWidget(this);
+  tab->setObjectName(QStringLiteral("GatewayTab"));
+  auto* layout = new QVBoxLayout(tab);
+  auto* line = new QHBoxLayout;
+  line->addWidget(new QLabel(QStringLiteral("Адрес шлюза"), tab));
+  GateAddrSpinEdit = new QSpinBox(tab);
+  GateAddrSpinEdit->setObjectName(QStringLiteral("GateAddrSpinEdit"));
+  GateAddrSpinEdit->setRange(0, 31);
+  line->addWidget(GateAddrSpinEdit);
+  SetModemAddrButton = new QPushButton(QStringLiteral("Изменить"), tab);
+  SetModemAddrButton->setObjectName(QStringLiteral("SetModemAddrButton"));
+  line->addWidget(SetModemAddrButton);
+  line->addStretch(1);
+  layout->addLayout(line);
+  auto* types = new QGroupBox(QStringLiteral("Тип шлюза"), tab);
+  types->setObjectName(QStringLiteral("GateTypeRadioGroup"));
+  auto* typeLayout = new QVBoxLayout(types);
+  GateTypeRadioGroup = new QButtonGroup(tab);
+  int id = 0;
+  for (const char* caption : {"ретранслятор", "коммутатор"}) {
+    auto* b = new QRadioButton(QString::fromUtf8(caption), types);
+    GateTypeRadioGroup->addButton(b, id++);
+    typeLayout->addWidget(b);
+  }
+  layout->addWidget(types);
+  auto* add = new QPushButton(AddAction->text(), tab);
+  add->setObjectName(QStringLiteral("GateAddButton"));
+  add->setEnabled(false);
+  connect(AddAction, &QAction::changed, add, [this, add] { add->setEnabled(AddAction->isEnabled()); });
+  connect(add, &QPushButton::clicked, AddAction, &QAction::trigger);
+  layout->addWidget(add, 0, Qt::AlignLeft);
+  layout->addStretch(1);
+  connect(SetModemAddrButton, &QPushButton::clicked, this, &TSchemeForm::SetModemAddrButtonClick);
+  connect(GateTypeRadioGroup, &QButtonGroup::idClicked, this, &TSchemeForm::GateTypeRadioGroupClick);
+  return tab;
+}
+
+QWidget* TSchemeForm::CreateChannelTab() {
+  auto* tab = new QWidget(this);
+  tab->setObjectName(QStringLiteral("ChannelTab"));
+  auto* layout = new QVBoxLayout(tab);
+  for (QAction* a : {AddAction, AddRouteAction}) {
+    auto* b = new QPushButton(a->text(), tab);
+    b->setObjectName(a->objectName() + QStringLiteral("Button"));
+    b->setEnabled(false);
+    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    layout->addWidget(b, 0, Qt::AlignLeft);
+  }
+  layout->addStretch(1);
+  return tab;
+}
+
+QWidget* TSchemeForm::CreateRouteTab() {
+  auto* tab = new QWidget(this);
+  tab->setObjectName(QStringLiteral("RouteTab"));
+  auto* layout = new QVBoxLayout(tab);
+  RouteMemo = new QPlainTextEdit(tab);
+  RouteMemo->setObjectName(QStringLiteral("RouteMemo"));
+  RouteMemo->setReadOnly(true);
+  layout->addWidget(RouteMemo, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QAction* a : {EditRouteAction, CopyRouteAction, OpenRouteAction, CloseRouteAction}) {
+    auto* b = new QPushButton(a->text(), tab);
+    b->setObjectName(a->objectName() + QStringLiteral("Button"));
+    b->setToolTip(a->toolTip());
+    b->setEnabled(false);
+    connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
+    connect(b, &QPushButton::clicked, a, &QAction::trigger);
+    buttons->addWidget(b);
+  }
+  layout->addLayout(buttons);
+  return tab;
+}
+
+void TSchemeForm::CreatePages() {
+  for (const TPageDesc* desc : DescribedPages()) {
+    auto view = std::make_unique<TPageView>();
+    view->Desc = desc;
+    view->Page = new QWidget(Notebook);
+    view->Page->setObjectName(Q(desc->Name));
+    view->Layout = new QFormLayout(view->Page);
+    // A page whose fields follow the adapter keeps three edit slots.
+    std::vector<TPageField> fields = desc->Fields;
+    if (desc->FieldsFor) {
+      fields.clear();
+      for (int i = 1; i <= 3; ++i) {
+        TPageField f;
+        f.Name = "Param" + std::to_string(i);
+        f.Kind = TFieldKind::Edit;
+        fields.push_back(f);
+      }
+    }
+    for (const TPageField& field : fields) {
+      auto control = std::make_unique<TFieldControl>();
+      control->Field = field;
+      TFieldControl* c = control.get();
+      TPageView* v = view.get();
+      const QString caption = Q(field.Caption);
+      QWidget* widget = nullptr;
+      switch (field.Kind) {
+        case TFieldKind::Check: {
+          auto* box = new QCheckBox(caption, view->Page);
+          connect(box, &QCheckBox::clicked, this, [this, v, c] { FieldChanged(*v, *c); });
+          widget = box;
+          break;
+        }
+        case TFieldKind::Combo: {
+          auto* box = new QComboBox(view->Page);
+          for (const std::string& item : field.Items) box->addItem(Q(item));
+          connect(box, &QComboBox::currentIndexChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+          widget = box;
+          break;
+        }
+        case TFieldKind::Radio: {
+          auto* group = new QGroupBox(caption, view->Page);
+          auto* layout = new QVBoxLayout(group);
+          c->Group = new QButtonGroup(group);
+          int id = 0;
+          for (const std::string& item : field.Items) {
+            auto* b = new QRadioButton(Q(item), group);
+            c->Group->addButton(b, id++);
+            layout->addWidget(b);
+          }
+          connect(c->Group, &QButtonGroup::idClicked, this, [this, v, c] { FieldChanged(*v, *c); });
+          widget = group;
+          break;
+        }
+        case TFieldKind::Spin:
+          if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
+            auto* spin = new QSpinBox(view->Page);
+            spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
+            connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+            widget = spin;
+            break;
+          }
+          [[fallthrough]];
+        case TFieldKind::HexSpin:
+        case TFieldKind::Int64Spin: {
+          auto* spin = new TRxSpinEdit(view->Page);
+          spin->SetHex(field.Kind == TFieldKind::HexSpin);
+          spin->SetRange(FieldMinimum(field), FieldMaximum(field));
+          connect(spin, &TRxSpinEdit::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+          widget = spin;
+          break;
+        }
+        case TFieldKind::Edit: {
+          auto* edit = new QLineEdit(view->Page);
+          if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
+          c->Keys = new TKeyRule(field.Rule, [this] { if (Beep) Beep(); }, edit);
+          edit->installEventFilter(c->Keys);
+          connect(edit, &QLineEdit::textEdited, this, [this, v, c] { FieldChanged(*v, *c); });
+          connect(edit, &QLineEdit::editingFinished, this, [this, c] { FieldLeft(*c); });
+          widget = edit;
+          break;
+        }
+      }
+      widget->setObjectName(Q(field.Name));
+      c->Widget = widget;
+      if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio) {
+        view->Layout->addRow(widget);
+      } else {
+        c->Label = new QLabel(caption, view->Page);
+        if (desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
+        view->Layout->addRow(c->Label, widget);
+      }
+      view->Controls.push_back(std::move(control));
+    }
+    Notebook->addWidget(view->Page);
+    pages_.push_back(std::move(view));
+  }
+}
+
+// ------------------------------------------------------------------ Init and closing
+
+int TSchemeForm::MaxAdapterCount() const {
+  if (const TOkv33042LKX* device = context_.CurrentDevice()) return device->Eprom()->GetMaxAdapterCount();
+  return kLKXMaxAdapters;
+}
+
+void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
+  const bool old = context_.AppConfig.OldTimeouts;
+  TimeOutSpinEdit->setMaximum(old ? 12750 : 127000);
+  storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, kSection);
+  storage_->RestoreFormPlacement();
+  if (!storage_->ReadString("Width").empty() == false && parentWidget() == nullptr) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  }
+  commentWidth_ = static_cast<int>(storage_->ReadInteger("CommentWidth", 80));
+  AdapterTreeView1->setColumnWidth(kSchemeCommentColumn, commentWidth_);
+  SourceImage = &Image;
+  CurrentAdapter = Number;
+  WorkImage = std::make_unique<TOkv33042LKXEprom>();
+  WorkImage->Assign(Image);
+  TreeModel->SetImage(WorkImage.get());
+  RebuildTree(Number, SchemeNodeKind::Adapter);
+  if (!context_.AppConfig.WithGates) {
+    Updating = true;
+    UseModemCheckBox->setEnabled(false);
+    UseModemCheckBox->setChecked(false);
+    ModemAddrSpinEdit->setEnabled(false);
+    ModemAddrSpinEdit->setValue(0);
+    GatewayTab->setEnabled(false);
+    GatesWarningLabel->show();
+    ModemAddrLabel->setEnabled(false);
+    Updating = false;
+  }
+}
+
+int TSchemeForm::CommentWidth() const { return AdapterTreeView1->columnWidth(kSchemeCommentColumn); }
+
+void TSchemeForm::done(int Result) {
+  if (storage_) {
+    storage_->WriteInteger("CommentWidth", CommentWidth());
+    storage_->SaveFormPlacement();
+  }
+  QDialog::done(Result);
+}
+
+void TSchemeForm::OKButtonClick() {
+  if (WorkImage->Routes && WorkImage->Routes->Count() > 0) {
+    const TOkv33042LKX* device = context_.CurrentDevice();
+    const int base = device ? device->AdapterBaseAddr() : kLKXAdapterListAddress;
+    WorkImage->Routes->BaseAddress = base + static_cast<int>(WorkImage->Adapters.size()) * 32 + 1;
+    WorkImage->Routes->AreaSize(true);
+  }
+  SourceImage->Assign(*WorkImage);
+  accept();
+}
+
+// ------------------------------------------------------------------ tree
+
+std::vector<TSchemeNode*> TSchemeForm::SelectedNodes() const {
+  std::vector<TSchemeNode*> nodes;
+  for (const QModelIndex& index : AdapterTreeView1->selectionModel()->selectedRows())
+    if (TSchemeNode* node = TreeModel->Node(index)) nodes.push_back(node);
+  return nodes;
+}
+
+TSchemeNode* TSchemeForm::FocusedNode() const { return TreeModel->Node(AdapterTreeView1->currentIndex()); }
+
+void TSchemeForm::SelectNodes(const std::vector<const TSchemeNode*>& Nodes, const TSchemeNode* Focus) {
+  QItemSelection selection;
+  for (const TSchemeNode* node : Nodes) {
+    const QModelIndex first = TreeModel->IndexOf(node, 0);
+    selection.select(first, TreeModel->IndexOf(node, kSchemeTreeColumns - 1));
+  }
+  QItemSelectionModel* model = AdapterTreeView1->selectionModel();
+  if (Focus) {
+    const bool blocked = model->blockSignals(true);
+    model->setCurrentIndex(TreeModel->IndexOf(Focus), QItemSelectionModel::NoUpdate);
+    model->blockSignals(blocked);
+  }
+  model->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (selection.isEmpty()) AdapterTreeView1Change();  // an empty selection changes nothing the model reports
+}
+
+void TSchemeForm::RebuildTree(int Index, SchemeNodeKind Kind) {
+  if (Index == -1) {
+    SavedSelection.clear();
+    for (const TSchemeNode* node : SelectedNodes()) SavedSelection.push_back(node->Data);
+  }
+  AdapterTreeView1->setUpdatesEnabled(false);
+  TreeModel->Rebuild();
+  AdapterTreeView1->expandAll();
+  AdapterTreeView1->setUpdatesEnabled(true);
+  std::vector<const TSchemeNode*> select;
+  const TSchemeNode* focus = nullptr;
+  if (Index == -1) {
+    for (const SchemeNodeData& data : SavedSelection)
+      if (const TSchemeNode* node = tree_.Find(data)) select.push_back(node);
+    std::sort(select.begin(), select.end());
+    select.erase(std::unique(select.begin(), select.end()), select.end());
+    if (select.empty() && !tree_.Roots().empty()) select.push_back(tree_.Roots().front().get());
+    if (!select.empty()) focus = select.front();
+  } else if (const TSchemeNode* node = tree_.Find({Kind, Index})) {
+    select.push_back(node);
+    focus = node;
+  }
+  SelectNodes(select, focus);
+  if (focus) AdapterTreeView1->scrollTo(TreeModel->IndexOf(focus));
+  ApplyActionStates();
+}
+
+void TSchemeForm::PostRebuildTree(int Index, SchemeNodeKind Kind) {
+  QMetaObject::invokeMethod(this, [this, Index, Kind] { RebuildTree(Index, Kind); }, Qt::QueuedConnection);
+}
+
+void TSchemeForm::ApplyActionStates() {
+  // The adapter and route operations come with their own steps: until a
+  // handler is connected to an action it stays disabled.
+  const auto hasHandler = [](QAction* a) { return a->property("installed").toBool(); };
+  const int count = static_cast<int>(WorkImage ? WorkImage->Adapters.size() : 0);
+  const bool room = count < MaxAdapterCount();
+  const bool routes = WorkImage && WorkImage->Routes && WorkImage->Routes->Count() > 0;
+  DelAction->setEnabled(hasHandler(DelAction) && (count > 0 || routes));
+  AddAction->setEnabled(hasHandler(AddAction) && room);
+  CopyAction->setEnabled(hasHandler(CopyAction) && count > 0 && room);
+}
+
+void TSchemeForm::InstallAction(QAction* Action, std::function<void()> Handler) {
+  Action->setProperty("installed", true);
+  connect(Action, &QAction::triggered, this, [Handler = std::move(Handler)] { Handler(); });
+  ApplyActionStates();
+}
+
+void TSchemeForm::CollectSelectedAdapters() {
+  SelectedAdapters.clear();
+  for (const TSchemeNode* node : SelectedNodes())
+    if (node->Is(SchemeNodeKind::Adapter)) SelectedAdapters.push_back(node->Data.Index);
+  std::sort(SelectedAdapters.begin(), SelectedAdapters.end());
+}
+
+TOkv33042SeriesAdapter* TSchemeForm::Current() const {
+  return WorkImage ? WorkImage->GetSeriesAdapter(CurrentAdapter) : nullptr;
+}
+
+std::vector<TOkv33042SeriesAdapter*> TSchemeForm::Selection() const {
+  std::vector<TOkv33042SeriesAdapter*> list;
+  for (int n : SelectedAdapters)
+    if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(n)) list.push_back(a);
+  return list;
+}
+
+void TSchemeForm::RepaintCurrentNode() {
+  TreeModel->Refresh(FocusedNode());
+  TreeModel->Refresh(tree_.AdapterNode(CurrentAdapter));
+}
+
+void TSchemeForm::SetTabShown(QWidget* Tab, bool Shown) { PageControl->setTabVisible(PageControl->indexOf(Tab), Shown); }
+
+void TSchemeForm::ActivateTab(QWidget* Tab) {
+  const bool suspended = tabChangeSuspended_;
+  tabChangeSuspended_ = true;
+  SetTabShown(Tab, true);
+  PageControl->setCurrentWidget(Tab);
+  tabChangeSuspended_ = suspended;
+}
+
+void TSchemeForm::AdapterTreeView1Change() {
+  SelectedAdapters.clear();
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  if (nodes.empty()) {
+    PageControl->hide();
+    return;
+  }
+  PageControl->show();
+  tabChangeSuspended_ = true;
+  CurrDataButton->setEnabled(false);  // the live values come with their own step
+  CollectSelectedAdapters();
+  SetTabShown(GatewayTab, false);
+  SetTabShown(RouteTab, false);
+  const bool room = static_cast<int>(WorkImage->Adapters.size()) < MaxAdapterCount();
+  if (nodes.size() == 1) {
+    const TSchemeNode& node = *nodes.front();
+    switch (node.Data.Kind) {
+      case SchemeNodeKind::Channel:
+        ActivateTab(ChannelTab);
+        DelAction->setEnabled(false);
+        CopyAction->setEnabled(false);
+        SetTabShown(AdapterTab, false);
+        break;
+      case SchemeNodeKind::Gateway:
+        ShowGatewayPage(node);
+        break;
+      case SchemeNodeKind::Adapter:
+        SetTabShown(AdapterTab, true);
+        ActivateTab(AdapterTab);
+        ApplyActionStates();
+        (void)room;
+        FillAdapterPage(node.Data.Index);
+        break;
+      case SchemeNodeKind::Route:
+        RouteMemo->setPlainText(WorkImage->Routes ? Q(WorkImage->Routes->DescribeRoute(node.Data.Index)) : QString());
+        ActivateTab(RouteTab);
+        break;
+      case SchemeNodeKind::None:
+        break;
+    }
+  } else {
+    ShowMultipleSelection();
+  }
+  tabChangeSuspended_ = false;
+}
+
+void TSchemeForm::ShowGatewayPage(const TSchemeNode& Node) {
+  ActivateTab(GatewayTab);
+  Quiet(GateAddrSpinEdit, [&] { GateAddrSpinEdit->setValue(Node.Data.Index); });
+  int type = 0;
+  for (const auto& child : Node.Children)
+    if (const TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index)) {
+      type = a->GateType;
+      break;
+    }
+  if (QAbstractButton* b = GateTypeRadioGroup->button(type)) Quiet(b, [&] { b->setChecked(true); });
+  DelAction->setEnabled(false);
+  CopyAction->setEnabled(false);
+  SetTabShown(AdapterTab, true);
+}
+
+void TSchemeForm::ShowMultipleSelection() {
+  if (SelectedAdapters.empty()) {
+    SetTabShown(AdapterTab, false);
+    return;
+  }
+  SetTabShown(AdapterTab, true);
+  ActivateTab(AdapterTab);
+  FillAdapterPage(SelectedAdapters.front());
+  const TMultipleSelectionState s = CompareSelection(*WorkImage, SelectedAdapters, context_.AppConfig.WithGates);
+  UseModemCheckBox->setEnabled(UseModemCheckBox->isEnabled() && s.UseGateway);
+  ModemAddrSpinEdit->setEnabled(ModemAddrSpinEdit->isEnabled() && s.GatewayAddress);
+  TimeOutSpinEdit->setEnabled(TimeOutSpinEdit->isEnabled() && s.Timeout);
+  IntSpinEdit->setEnabled(IntSpinEdit->isEnabled() && s.Retries);
+  ProtocolComboBox->setEnabled(ProtocolComboBox->isEnabled() && s.FrameFormat);
+  SpeedComboBox->setEnabled(SpeedComboBox->isEnabled() && s.Speed);
+  ChannelComboBox->setEnabled(ChannelComboBox->isEnabled() && s.Channel);
+  InterfTypeComboBox->setEnabled(InterfTypeComboBox->isEnabled() && s.Interface);
+  NetAddrSpinEdit->setEnabled(false);
+  AutoCorrCheckBox->setEnabled(AutoCorrCheckBox->isEnabled() && s.ClockSync);
+  DeviceGroup->setVisible(s.DevicePageVisible);
+  for (const std::string& name : s.IdentityFields)
+    if (QWidget* w = FieldWidget(name)) w->setEnabled(false);
+}
+
+void TSchemeForm::AdapterTreeView1DragDrop(const TSchemeNode& Target) {
+  const auto to = DropDestination(Target, *WorkImage);
+  if (!to) return;
+  for (const TSchemeNode* node : SelectedNodes()) MoveNode(*WorkImage, *node, *to);
+  PostRebuildTree(-1, SchemeNodeKind::Adapter);
+}
+
+void TSchemeForm::AdapterTreeView1DblClick(const QModelIndex& Index) {
+  const TSchemeNode* node = TreeModel->Node(Index);
+  if (!node) return;
+  if (node->Is(SchemeNodeKind::Adapter) && Index.column() == kSchemeCommentColumn) {
+    QString text = Q(WorkImage->GetAdapterComment(node->Data.Index));
+    if (AskComment && AskComment(text)) {
+      WorkImage->SetAdapterComment(node->Data.Index, S(text));
+      TreeModel->Refresh(node);
+    }
+    return;
+  }
+  if (node->Is(SchemeNodeKind::Adapter) && ParametersButton->isEnabled()) ParametersButton->click();
+  if (node->Is(SchemeNodeKind::Route)) EditRouteAction->trigger();
+}
+
+void TSchemeForm::SelectSameTypeItemClick() {
+  AdapterTreeView1->setUpdatesEnabled(false);
+  AdapterTreeView1->expandAll();
+  const TSchemeNode* focus = FocusedNode();
+  if (focus && focus->Is(SchemeNodeKind::Adapter)) {
+    const int type = WorkImage->GetAdapter(focus->Data.Index)->TypeCode();
+    std::vector<const TSchemeNode*> select;
+    for (const TSchemeNode* node : SelectedNodes())
+      if (!node->Is(SchemeNodeKind::Adapter)) select.push_back(node);
+    for (const TSchemeNode* node : tree_.AllNodes())
+      if (node->Is(SchemeNodeKind::Adapter))
+        if (const TCustomAdapter* a = WorkImage->GetAdapter(node->Data.Index); a && a->TypeCode() == type)
+          select.push_back(node);
+    SelectNodes(select, nullptr);
+  }
+  AdapterTreeView1->setUpdatesEnabled(true);
+}
+
+void TSchemeForm::PageControlChange(int) {
+  if (tabChangeSuspended_) return;
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  if (nodes.empty()) return;
+  TSchemeNode* first = nodes.front();
+  QWidget* tab = PageControl->currentWidget();
+  const auto selectOne = [this](const TSchemeNode* node) { SelectNodes({node}, node); };
+  if (tab == AdapterTab) {
+    if (first->Is(SchemeNodeKind::Channel)) {
+      if (first->Children.empty()) {
+        ActivateTab(ChannelTab);
+        return;
+      }
+      const TSchemeNode* child = first->Children.front().get();
+      if ((child->Is(SchemeNodeKind::Gateway) || child->Is(SchemeNodeKind::Route)) && !child->Children.empty())
+        child = child->Children.front().get();
+      selectOne(child);
+    } else if (first->Is(SchemeNodeKind::Gateway) && !first->Children.empty()) {
+      selectOne(first->Children.front().get());
+    }
+    ApplyActionStates();
+  } else if (tab == GatewayTab) {
+    if (first->Is(SchemeNodeKind::Channel)) {
+      if (first->Children.empty()) {
+        ActivateTab(ChannelTab);
+        return;
+      }
+      selectOne(first->Children.front().get());
+    } else if (first->Is(SchemeNodeKind::Adapter) && first->Parent) {
+      selectOne(first->Parent);
+    }
+    DelAction->setEnabled(false);
+    CopyAction->setEnabled(false);
+  } else if (tab == ChannelTab) {
+    const TSchemeNode* channel = first;
+    while (channel->Parent) channel = channel->Parent;
+    selectOne(channel);
+    DelAction->setEnabled(false);
+    CopyAction->setEnabled(false);
+  }
+}
+
+// ------------------------------------------------------------------ the adapter page
+
+QWidget* TSchemeForm::PageWidget(const std::string& Name) const {
+  for (const auto& view : pages_)
+    if (view->Desc->Name == Name) return view->Page;
+  return nullptr;
+}
+
+QWidget* TSchemeForm::FieldWidget(const std::string& Name) const {
+  if (!shownPage_) return nullptr;
+  for (const auto& c : shownPage_->Controls)
+    if (c->Field.Name == Name) return c->Widget;
+  return nullptr;
+}
+
+std::string TSchemeForm::CurrentPageName() const { return shownPage_ ? shownPage_->Desc->Name : std::string(); }
+
+void TSchemeForm::ApplyCommonState(const TCommonGroupState& s) {
+  using namespace common_control;
+  TimeOutSpinEdit->setValue(s.TimeoutMs);
+  IntSpinEdit->setValue(s.Retries);
+  SpeedComboBox->setCurrentIndex(s.Speed);
+  Quiet(NetAddrSpinEdit, [&] {
+    NetAddrSpinEdit->setMaximum(s.NetAddrMax);
+    NetAddrSpinEdit->setValue(s.NetAddr);
+  });
+  ProtocolComboBox->setCurrentIndex(s.FrameFormat);
+  if (s.GatewayLoaded) {
+    Quiet(ModemAddrSpinEdit, [&] {
+      ModemAddrSpinEdit->setMinimum(0);
+      ModemAddrSpinEdit->setValue(s.GatewayAddress);
+    });
+    ModemAddrSpinEdit->setEnabled(s.GatewayEnabled);
+  }
+  CoprocLabel->setEnabled(s.CoprocEnabled);
+  CoprocCB->setEnabled(s.CoprocEnabled);
+  CoprocCB->setCurrentIndex(s.Coproc);
+  UseModemCheckBox->setChecked(s.UseGatewayChecked);
+  UseModemCheckBox->setEnabled(s.UseGatewayEnabled);
+  AutoCorrCheckBox->setEnabled(s.ClockSyncEnabled);
+  AutoCorrCheckBox->setChecked(s.ClockSyncChecked);
+  BaseDepthLabel->setEnabled(s.DepthEnabled);
+  BaseDepthSpinEdit->setEnabled(s.DepthEnabled);
+  BaseDepthSpinEdit->setMinimum(s.DepthMin);
+  BaseDepthSpinEdit->setValue(s.Depth);
+  Quiet(InterfTypeComboBox, [&] { InterfTypeComboBox->setCurrentIndex(s.Interface); });
+  InterfTypeComboBox->setEnabled(true);
+  RadioContrCB->setEnabled(s.RmcEnabled);
+  RadioModemContrSE->setEnabled(s.RmcEnabled);
+  RadioContrCB->setChecked(s.RmcChecked);
+  RadioModemContrSE->setValue(s.RmcNumber);
+  if (s.Disabled & NetAddr) NetAddrSpinEdit->setEnabled(false);
+  if (s.Disabled & FrameFormat) ProtocolComboBox->setEnabled(false);
+  if (s.Disabled & Speed) SpeedComboBox->setEnabled(false);
+  if (s.Disabled & Channel) ChannelComboBox->setEnabled(false);
+  if (s.Disabled & UseGateway) UseModemCheckBox->setEnabled(false);
+  if (s.Disabled & GatewayAddress) ModemAddrSpinEdit->setEnabled(false);
+  if (s.Disabled & Interface) InterfTypeComboBox->setEnabled(false);
+  if (s.Disabled & RadioModemController) {
+    RadioContrCB->setEnabled(false);
+    RadioModemContrSE->setEnabled(false);
+  }
+  if (s.Disabled & Retries) IntSpinEdit->setEnabled(false);
+  if (s.Disabled & Timeout) TimeOutSpinEdit->setEnabled(false);
+}
+
+void TSchemeForm::ResetPage(TPageView& View) {
+  for (auto& c : View.Controls) {
+    c->Show(c->Field.Reset);
+    c->Widget->setEnabled(true);
+  }
+}
+
+void TSchemeForm::FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter) {
+  ResetPage(View);
+  if (View.Desc->FieldsFor) {
+    const std::vector<TPageField> fields = View.Desc->FieldsFor(Adapter);
+    for (size_t i = 0; i < View.Controls.size(); ++i) {
+      TFieldControl& c = *View.Controls[i];
+      c.Used = i < fields.size();
+      c.Widget->setVisible(c.Used);
+      if (c.Label) c.Label->setVisible(c.Used);
+      if (!c.Used) continue;
+      c.Field = fields[i];
+      c.Field.Name = "Param" + std::to_string(i + 1);
+      if (c.Label) c.Label->setText(Q(c.Field.Caption));
+      if (auto* e = qobject_cast<QLineEdit*>(c.Widget)) e->setMaxLength(c.Field.MaxLength > 0 ? c.Field.MaxLength : 32767);
+      if (c.Keys) c.Keys->rule_ = c.Field.Rule;
+      if (c.Field.Get) c.Show(c.Field.Get(Adapter));
+    }
+    return;
+  }
+  for (auto& c : View.Controls)
+    if (c->Field.Get) c->Show(c->Field.Get(Adapter));
+  UpdateClockSyncFields();
+}
+
+void TSchemeForm::UpdateClockSyncFields() {
+  if (!shownPage_) return;
+  for (auto& c : shownPage_->Controls)
+    if (c->Field.FollowsClockSync) c->Widget->setEnabled(AutoCorrCheckBox->isChecked());
+}
+
+void TSchemeForm::FillAdapterPage(int Number) {
+  Updating = true;
+  CurrentAdapter = Number;
+  DeviceGroup->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{ChannelComboBox, SpeedComboBox, ProtocolComboBox, NetAddrSpinEdit,
+                                                    IntSpinEdit, TimeOutSpinEdit})
+    w->setEnabled(true);
+  TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(Number);
+  TCommonGroupState state;
+  if (a) {
+    state = LoadCommonGroup(*a, Number, MaxAdapterCount(), context_.AppConfig, PageChangeFor(*a));
+    ApplyPageFillerWrites(*a);
+    ApplyCommonState(state);
+    if (const TPageDesc* page = PageForAdapter(*a)) {
+      for (auto& view : pages_)
+        if (view->Desc == page) {
+          shownPage_ = view.get();
+          Notebook->setCurrentWidget(view->Page);
+          FillPage(*view, *a);
+        }
+    } else if (shownPage_) {
+      // The notebook keeps its page, but shows no other adapter's values.
+      ResetPage(*shownPage_);
+      for (auto& c : shownPage_->Controls) c->Widget->setEnabled(false);
+    }
+    Quiet(ChannelComboBox, [&] { ChannelComboBox->setCurrentIndex(state.ChannelItem); });
+    SelectTypeInList(a->TypeCode());
+  }
+  Updating = false;
+  LinkGroup->setVisible(a != nullptr);
+  DeviceGroup->setVisible(a != nullptr);
+  DriverGroup->setVisible(a != nullptr);
+  if (a) {
+    TypeComboBox->setEnabled(state.TypeEnabled && OnTypeChange != nullptr);
+    if (ChannelComboBox->isEnabled()) ChannelComboBox->setEnabled(state.TypeEnabled && OnChannelChange != nullptr);
+    SetTabShown(GatewayTab, state.GatewayTabVisible);
+  }
+}
+
+void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
+  if (Updating || !Control.Used || !Control.Field.Set) return;
+  const TFieldValue value = Control.Value();
+  if (Control.Field.Validate) {
+    const std::string message = Control.Field.Validate(value);
+    if (!message.empty()) {
+      UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);
+      return;
+    }
+  }
+  std::vector<TOkv33042SeriesAdapter*> targets;
+  if (Control.Field.Target == TFieldTarget::AllSelected)
+    targets = Selection();
+  else if (TOkv33042SeriesAdapter* a = Current())
+    targets.push_back(a);
+  bool refused = false;
+  for (TOkv33042SeriesAdapter* a : targets) {
+    if (PageForAdapter(*a) != View.Desc) continue;  // another class: its setter is not for it
+    if (!Control.Field.Set(*a, value)) refused = true;
+  }
+  if (refused && Beep) Beep();
+  if (Control.Field.Repaint) RepaintCurrentNode();
+}
+
+void TSchemeForm::FieldLeft(TFieldControl& Control) {
+  if (Updating || !Control.Used || !Control.Field.LeaveCheck) return;
+  const std::string message = Control.Field.LeaveCheck(Control.Value());
+  if (!message.empty()) UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);
+}
+
+// ------------------------------------------------------------------ driver list
+
+void TSchemeForm::FillDriverList() {
+  const int category = OtherDrvRB->isChecked()   ? type_category::kOther
+                       : TermoDrvRB->isChecked() ? type_category::kHeat
+                       : ElDrvRB->isChecked()    ? type_category::kElectricity
+                                                 : -1;
+  std::vector<TDriverEntry> entries = DriverListEntries(category);
+  std::vector<std::pair<QString, int>> items;
+  items.reserve(entries.size());
+  for (const TDriverEntry& e : entries) items.emplace_back(Q(e.Caption), e.Code);
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+  });
+  Quiet(TypeComboBox, [&] {
+    TypeComboBox->clear();
+    for (const auto& [text, code] : items) TypeComboBox->addItem(text, code);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const int itemHeight = std::max(TypeComboBox->fontMetrics().height() + 4, 1);
+      const int top = TypeComboBox->mapToGlobal(QPoint(0, 0)).y();
+      TypeComboBox->setMaxVisibleItems(
+          std::max(8, (screen->availableGeometry().height() - top - TypeComboBox->height() - 2) / itemHeight));
+    }
+    TypeComboBox->setCurrentIndex(TypeComboBox->count() > 0 ? 0 : -1);
+  });
+}
+
+void TSchemeForm::AllDrvRBClick() { FillDriverList(); }
+
+void TSchemeForm::SelectTypeInList(int Code) {
+  if (!AllDrvRB->isChecked()) {
+    QRadioButton* wanted = nullptr;
+    switch (AdapterTypeCategory(Code)) {
+      case type_category::kElectricity:
+        wanted = ElDrvRB;
+        break;
+      case type_category::kHeat:
+        wanted = TermoDrvRB;
+        break;
+      default:
+        wanted = OtherDrvRB;
+        break;
+    }
+    if (!wanted->isChecked()) {
+      wanted->setChecked(true);
+      FillDriverList();
+    }
+  }
+  const int item = TypeComboBox->findData(Code);
+  if (item < 0) {
+    if (Beep) Beep();
+    return;
+  }
+  Quiet(TypeComboBox, [&] { TypeComboBox->setCurrentIndex(item); });
+}
+
+// ------------------------------------------------------------------ link settings
+
+void TSchemeForm::TimeOutSpinEditChange() {
+  if (Updating) return;
+  for (TOkv33042SeriesAdapter* a : Selection()) StoreTimeout(*a, TimeOutSpinEdit->value());
+}
+
+void TSchemeForm::IntSpinEditChange() {
+  if (Updating) return;
+  for (TOkv33042SeriesAdapter* a : Selection()) a->Retries = static_cast<uint8_t>(IntSpinEdit->value());
+}
+
+void TSchemeForm::NetAddrSpinEditChange() {
+  if (Updating || NetAddrSpinEdit->text().isEmpty()) return;
+  TOkv33042SeriesAdapter* a = Current();
+  if (!a) return;
+  const int value = NetAddrSpinEdit->value();
+  if (a->InheritsFrom(&TLM1Class) || a->InheritsFrom(&TLM2Class))
+    a->NetAddr = static_cast<uint8_t>(value);
+  else
+    a->SetAddress(static_cast<uint32_t>(value));
+  RepaintCurrentNode();
+}
+
+void TSchemeForm::ApplyGatewayAddress(int Value) {
+  Quiet(UseModemCheckBox, [&] { UseModemCheckBox->setChecked(Value != 0); });
+  if (SelectedNodes().size() <= 1) {
+    if (TOkv33042SeriesAdapter* a = Current()) a->GatewayAddress = Value;
+    RebuildTree(CurrentAdapter, SchemeNodeKind::Adapter);
+  } else {
+    for (TOkv33042SeriesAdapter* a : Selection()) a->GatewayAddress = Value;
+    RebuildTree(-1, SchemeNodeKind::Adapter);
+  }
+}
+
+void TSchemeForm::ModemAddrSpinEditChange() {
+  if (Updating) return;
+  bool ok = false;
+  const int value = ModemAddrSpinEdit->cleanText().toInt(&ok);
+  if (!ok) return;
+  ApplyGatewayAddress(value);
+}
+
+void TSchemeForm::UseModemCheckBoxClick() {
+  if (Updating || !UseModemCheckBox->isEnabled()) return;
+  if (!UseModemCheckBox->isChecked()) {
+    ModemAddrSpinEdit->setEnabled(false);
+    ModemAddrSpinEdit->setMinimum(0);
+    if (ModemAddrSpinEdit->value() != 0)
+      ModemAddrSpinEdit->setValue(0);  // the gateway address handler takes the gateways away
+    else
+      ApplyGatewayAddress(0);
+    return;
+  }
+  if (TOkv33042SeriesAdapter* a = Current(); a && a->InheritsFrom(&TMercuryClass)) {
+    UseModemCheckBox->setChecked(false);
+    if (Beep) Beep();
+    return;
+  }
+  Quiet(ModemAddrSpinEdit, [&] {
+    ModemAddrSpinEdit->setEnabled(true);
+    if (ModemAddrSpinEdit->value() == 0) ModemAddrSpinEdit->setValue(1);
+    ModemAddrSpinEdit->setMinimum(1);
+  });
+  ApplyGatewayAddress(ModemAddrSpinEdit->value());
+}
+
+void TSchemeForm::SpeedComboBoxChange() {
+  if (Updating || SpeedComboBox->currentIndex() < 0) return;
+  for (TOkv33042SeriesAdapter* a : Selection()) a->Speed = static_cast<uint8_t>(SpeedComboBox->currentIndex());
+}
+
+void TSchemeForm::ProtocolComboBoxChange() {
+  if (Updating || ProtocolComboBox->currentIndex() < 0) return;
+  for (TOkv33042SeriesAdapter* a : Selection()) a->FrameFormat = ProtocolComboBox->currentIndex();
+}
+
+void TSchemeForm::InterfTypeComboBoxChange() {
+  if (Updating || InterfTypeComboBox->currentIndex() < 0) return;
+  if (TOkv33042SeriesAdapter* a = Current()) a->InterfaceKind = InterfTypeComboBox->currentIndex();
+}
+
+void TSchemeForm::BaseDepthSpinEditChange() {
+  if (Updating || BaseDepthSpinEdit->text().isEmpty()) return;
+  for (TOkv33042SeriesAdapter* a : Selection())
+    if (a->IsArchive()) a->SetArchiveDepth(BaseDepthSpinEdit->value());
+}
+
+void TSchemeForm::RadioContrCBClick() {
+  if (Updating) return;
+  TOkv33042SeriesAdapter* a = Current();
+  if (!a) return;
+  a->SetUseRadioModemController(RadioContrCB->isChecked());
+  RadioModemContrSE->setEnabled(true);
+  RadioModemContrSE->setValue(a->GetRadioModemControllerNumber());
+}
+
+void TSchemeForm::RadioModemContrSEChange() {
+  if (Updating) return;
+  if (TOkv33042SeriesAdapter* a = Current())
+    a->SetRadioModemControllerNumber(static_cast<int16_t>(RadioModemContrSE->value()));
+}
+
+void TSchemeForm::CoprocCBChange() {
+  if (Updating || CoprocCB->currentIndex() < 0) return;
+  if (TOkv33042SeriesAdapter* a = Current()) a->Coprocessor = CoprocCB->currentIndex();
+}
+
+void TSchemeForm::AutoCorrCheckBoxClick() {
+  if (Updating) return;
+  for (TOkv33042SeriesAdapter* a : Selection()) a->SetClockSync(AutoCorrCheckBox->isChecked());
+  UpdateClockSyncFields();
+}
+
+// ------------------------------------------------------------------ gateway tab
+
+void TSchemeForm::SetModemAddrButtonClick() {
+  bool ok = false;
+  const int value = std::clamp(GateAddrSpinEdit->cleanText().toInt(&ok), GateAddrSpinEdit->minimum(),
+                               GateAddrSpinEdit->maximum());
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  if (!ok || nodes.empty()) return;
+  const TSchemeNode* gateway = nodes.front();
+  for (const auto& child : gateway->Children)
+    if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index)) a->GatewayAddress = value;
+  SavedSelection = {{SchemeNodeKind::Gateway, value}};
+  AdapterTreeView1->selectionModel()->clearSelection();
+  // Keep the selection: the gateway under its new address.
+  const std::vector<SchemeNodeData> keep = SavedSelection;
+  TreeModel->Rebuild();
+  AdapterTreeView1->expandAll();
+  std::vector<const TSchemeNode*> select;
+  for (const SchemeNodeData& d : keep)
+    if (const TSchemeNode* n = tree_.Find(d)) select.push_back(n);
+  SelectNodes(select, select.empty() ? nullptr : select.front());
+  ApplyActionStates();
+}
+
+void TSchemeForm::GateTypeRadioGroupClick() {
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  if (nodes.empty()) return;
+  const int type = GateTypeRadioGroup->checkedId();
+  if (type < 0) return;
+  for (const auto& child : nodes.front()->Children)
+    if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index))
+      a->GateType = static_cast<uint8_t>(type);
+}

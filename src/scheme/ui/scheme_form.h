@@ -1,0 +1,209 @@
+#pragma once
+// The scheme editor "Схема подключения приборов": the connected devices of one
+// configuration image, edited on a private copy (WorkImage) and handed back
+// only through "Подтвердить". Left the adapter tree, right four tabs: the
+// adapter ("Прибор": link settings, the family settings page, the driver),
+// the gateway, the channel and the route.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scheme/adapter_pages.h"
+#include "scheme/link_settings.h"
+#include "scheme/scheme_tree.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTreeView;
+class QItemSelection;
+class TAppContext;
+class TFormStorage;
+class TOkv33042LKXEprom;
+class TOkv33042SeriesAdapter;
+class TSchemeTreeModel;
+
+class TSchemeForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TSchemeForm(TAppContext& Context, QWidget* parent = nullptr);
+  ~TSchemeForm() override;
+
+  // Copies Image into WorkImage, builds the tree and selects adapter Number
+  // (-1: the first node; a number outside the list: nothing).
+  void Init(int Number, TOkv33042LKXEprom& Image);
+
+  TOkv33042LKXEprom* SourceImage = nullptr;
+  std::unique_ptr<TOkv33042LKXEprom> WorkImage;
+  int CurrentAdapter = -1;
+  // The selected adapters in ascending number.
+  std::vector<int> SelectedAdapters;
+  std::vector<SchemeNodeData> SavedSelection;
+  bool Updating = false;
+
+  void RebuildTree(int Index, SchemeNodeKind Kind);
+  // The rebuild a tree event asks for: runs once the event has returned.
+  void PostRebuildTree(int Index, SchemeNodeKind Kind);
+  void FillAdapterPage(int Number);
+  void FillDriverList();
+  void SelectTypeInList(int Code);
+  void ShowMultipleSelection();
+
+  // Handlers.
+  void AdapterTreeView1Change();
+  void AdapterTreeView1DragDrop(const TSchemeNode& Target);
+  void AdapterTreeView1DblClick(const QModelIndex& Index);
+  void SelectSameTypeItemClick();
+  void PageControlChange(int Tab);
+  void OKButtonClick();
+  void TimeOutSpinEditChange();
+  void IntSpinEditChange();
+  void NetAddrSpinEditChange();
+  void ModemAddrSpinEditChange();
+  void UseModemCheckBoxClick();
+  void SpeedComboBoxChange();
+  void ProtocolComboBoxChange();
+  void InterfTypeComboBoxChange();
+  void BaseDepthSpinEditChange();
+  void RadioContrCBClick();
+  void RadioModemContrSEChange();
+  void CoprocCBChange();
+  void AutoCorrCheckBoxClick();
+  void AllDrvRBClick();
+  void SetModemAddrButtonClick();
+  void GateTypeRadioGroupClick();
+
+  // Controls.
+  QTreeView* AdapterTreeView1 = nullptr;
+  TSchemeTreeModel* TreeModel = nullptr;
+  QMenu* PopupMenu1 = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QWidget* AdapterTab = nullptr;
+  QWidget* GatewayTab = nullptr;
+  QWidget* ChannelTab = nullptr;
+  QWidget* RouteTab = nullptr;
+  QGroupBox* LinkGroup = nullptr;
+  QSpinBox* TimeOutSpinEdit = nullptr;
+  QSpinBox* IntSpinEdit = nullptr;
+  QSpinBox* NetAddrSpinEdit = nullptr;
+  QComboBox* SpeedComboBox = nullptr;
+  QComboBox* ProtocolComboBox = nullptr;
+  QComboBox* ChannelComboBox = nullptr;
+  QComboBox* InterfTypeComboBox = nullptr;
+  QCheckBox* UseModemCheckBox = nullptr;
+  QSpinBox* ModemAddrSpinEdit = nullptr;
+  QLabel* ModemAddrLabel = nullptr;
+  QLabel* GatesWarningLabel = nullptr;
+  QSpinBox* BaseDepthSpinEdit = nullptr;
+  QLabel* BaseDepthLabel = nullptr;
+  QCheckBox* RadioContrCB = nullptr;
+  QSpinBox* RadioModemContrSE = nullptr;
+  QLabel* CoprocLabel = nullptr;
+  QComboBox* CoprocCB = nullptr;
+  QCheckBox* AutoCorrCheckBox = nullptr;
+  QGroupBox* DeviceGroup = nullptr;
+  QStackedWidget* Notebook = nullptr;
+  QGroupBox* DriverGroup = nullptr;
+  QComboBox* TypeComboBox = nullptr;
+  QRadioButton* ElDrvRB = nullptr;
+  QRadioButton* TermoDrvRB = nullptr;
+  QRadioButton* OtherDrvRB = nullptr;
+  QRadioButton* AllDrvRB = nullptr;
+  QPushButton* ParametersButton = nullptr;
+  QPushButton* CurrDataButton = nullptr;
+  QSpinBox* GateAddrSpinEdit = nullptr;
+  QPushButton* SetModemAddrButton = nullptr;
+  QButtonGroup* GateTypeRadioGroup = nullptr;
+  QPlainTextEdit* RouteMemo = nullptr;
+  QPushButton* SortButton = nullptr;
+  QPushButton* OKButton = nullptr;
+  QAction* AddAction = nullptr;
+  QAction* DelAction = nullptr;
+  QAction* CopyAction = nullptr;
+  QAction* AddRouteAction = nullptr;
+  QAction* EditRouteAction = nullptr;
+  QAction* CopyRouteAction = nullptr;
+  QAction* OpenRouteAction = nullptr;
+  QAction* CloseRouteAction = nullptr;
+
+  // Connects an operation to one of the actions above; an action without one
+  // stays disabled.
+  void InstallAction(QAction* Action, std::function<void()> Handler);
+
+  // The notebook page and the control of a field by name (nullptr when none).
+  QWidget* PageWidget(const std::string& Name) const;
+  QWidget* FieldWidget(const std::string& Name) const;
+  // The name of the notebook's current page.
+  std::string CurrentPageName() const;
+
+  // Refused input: a system beep (tests count it).
+  std::function<void()> Beep;
+  // The comment box "Новый комментарий": the new text, or nothing when cancelled.
+  std::function<bool(QString& Text)> AskComment;
+  // The operations of later steps: the type and channel choices, when set, run
+  // on a change of their lists (the lists are disabled without them).
+  std::function<void(int Code)> OnTypeChange;
+  std::function<void(int Code)> OnChannelChange;
+
+  // The width of the "Коммент" column kept in section "SchemeForm".
+  int CommentWidth() const;
+
+ protected:
+  void done(int Result) override;
+
+ private:
+  struct TFieldControl;
+  struct TPageView;
+
+  void CreateControls();
+  QWidget* CreateAdapterTab();
+  QWidget* CreateGatewayTab();
+  QWidget* CreateChannelTab();
+  QWidget* CreateRouteTab();
+  void CreatePages();
+  void FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter);
+  void ResetPage(TPageView& View);
+  void FieldChanged(TPageView& View, TFieldControl& Control);
+  void FieldLeft(TFieldControl& Control);
+  void ApplyCommonState(const TCommonGroupState& State);
+  void ApplyActionStates();
+  void CollectSelectedAdapters();
+  void SelectNodes(const std::vector<const TSchemeNode*>& Nodes, const TSchemeNode* Focus);
+  std::vector<TSchemeNode*> SelectedNodes() const;
+  TSchemeNode* FocusedNode() const;
+  TOkv33042SeriesAdapter* Current() const;
+  std::vector<TOkv33042SeriesAdapter*> Selection() const;
+  void RepaintCurrentNode();
+  void ShowGatewayPage(const TSchemeNode& Node);
+  void ShowAdapterTab();
+  void ShowGatewayTab();
+  void ShowChannelTab();
+  void ApplyGatewayAddress(int Value);
+  void SetTabShown(QWidget* Tab, bool Shown);
+  void ActivateTab(QWidget* Tab);
+  int MaxAdapterCount() const;
+  void UpdateClockSyncFields();
+
+  TAppContext& context_;
+  std::unique_ptr<TFormStorage> storage_;
+  TSchemeTree tree_;
+  std::vector<std::unique_ptr<TPageView>> pages_;
+  TPageView* shownPage_ = nullptr;
+  bool tabChangeSuspended_ = false;
+  int commentWidth_ = 80;
+};

@@ -1,0 +1,140 @@
+// Every settings page the page table knows, for every type code: the page
+// opens on a new adapter, its fill writes nothing but the filler's own
+// writes, and each of its fields, edited through its control with a value of
+// its own description, reads back after the image is built, parsed and shown
+// again. A family's page joins by being described: no test is added for it.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "adapters/adapter_registry.h"
+#include "scheme/adapter_pages.h"
+#include "scheme/ui/rx_spin_edit.h"
+#include "scheme/ui/scheme_ui_support.h"
+
+using namespace scheme_test;
+using namespace scheme_ui_test;
+
+namespace {
+
+// A value of the field's own description that differs from what it shows.
+TFieldValue Sample(const TPageField& F, const TFieldValue& Shown) {
+  TFieldValue v = Shown;
+  switch (F.Kind) {
+    case TFieldKind::Check:
+      v.Number = Shown.Number ? 0 : 1;
+      break;
+    case TFieldKind::Combo:
+    case TFieldKind::Radio: {
+      const int64_t last = static_cast<int64_t>(F.Items.size()) - 1;
+      v.Number = Shown.Number != last ? last : 0;
+      break;
+    }
+    case TFieldKind::Spin:
+    case TFieldKind::HexSpin:
+    case TFieldKind::Int64Spin:
+      v.Number = Shown.Number != FieldMaximum(F) ? FieldMaximum(F) : FieldMinimum(F);
+      break;
+    case TFieldKind::Edit: {
+      const size_t length = F.MaxLength > 0 ? static_cast<size_t>(F.MaxLength) : 8;
+      std::string text = F.Rule == TTextRule::Hex ? "A1B2C3D4E5F60718" : "1234567890123456";
+      text.resize(std::min(length, text.size()));
+      if (text == Shown.Text) text = std::string(text.size(), '2');
+      v.Text = text;
+      break;
+    }
+  }
+  return v;
+}
+
+// Puts V into the control as the user would.
+void Enter(QWidget* W, const TPageField& F, const TFieldValue& V) {
+  if (auto* c = qobject_cast<QCheckBox*>(W)) {
+    if (c->isChecked() != (V.Number != 0)) c->click();
+  } else if (auto* c = qobject_cast<QComboBox*>(W)) {
+    c->setCurrentIndex(static_cast<int>(V.Number));
+  } else if (auto* s = qobject_cast<QSpinBox*>(W)) {
+    s->setValue(static_cast<int>(V.Number));
+  } else if (auto* s = qobject_cast<TRxSpinEdit*>(W)) {
+    s->SetValue(V.Number);
+  } else if (auto* e = qobject_cast<QLineEdit*>(W)) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+    QTest::keyClicks(e, QString::fromStdString(V.Text));
+  } else if (auto* g = qobject_cast<QGroupBox*>(W)) {
+    const auto buttons = g->findChildren<QAbstractButton*>();
+    if (V.Number >= 0 && V.Number < buttons.size()) buttons[static_cast<int>(V.Number)]->click();
+  }
+  (void)F;
+}
+
+}  // namespace
+
+class AdapterPagesHarnessTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void everyPageOfEveryCode_data() {
+    QTest::addColumn<int>("code");
+    for (int code = 1; code <= kAdapterTypeCount; ++code) QTest::newRow(std::to_string(code).c_str()) << code;
+  }
+
+  void everyPageOfEveryCode() {
+    QFETCH(int, code);
+    TFixture fx;
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});  // shown first, so the page is filled anew for the adapter
+    AddAdapter(image, {.Type = code, .Channel = 1});
+    TSchemeForm form(fx.Context);
+    form.Beep = [] {};
+    form.Init(0, image);
+
+    TOkv33042SeriesAdapter& adapter = *form.WorkImage->GetSeriesAdapter(1);
+    const TPageDesc* page = PageForAdapter(adapter);
+    // What the fill may write: the filler's own writes, made on a copy.
+    TOkv33042LKXEprom expected;
+    expected.Assign(*form.WorkImage);
+    TOkv33042SeriesAdapter& copy = *expected.GetSeriesAdapter(1);
+    (void)LoadCommonGroup(copy, 1, kLKXMaxAdapters, fx.Context.AppConfig, PageChangeFor(copy));
+    ApplyPageFillerWrites(copy);
+
+    SelectAdapters(form, {1});
+    QCOMPARE(form.SelectedAdapters, std::vector<int>{1});
+    if (page) QCOMPARE(form.CurrentPageName(), page->Name);
+    QCOMPARE(ImageText(*form.WorkImage), ImageText(expected));
+    if (!page) return;
+
+    std::vector<std::pair<std::string, TFieldValue>> stored;
+    for (const TPageField& field : page->FieldsOf(adapter)) {
+      QWidget* widget = form.FieldWidget(field.Name);
+      QVERIFY2(widget, field.Name.c_str());
+      if (!field.Set || !widget->isEnabled()) continue;
+      const TFieldValue value = Sample(field, field.Get(adapter));
+      Enter(widget, field, value);
+      stored.emplace_back(field.Name, field.Get(adapter));
+      if (field.Kind != TFieldKind::Edit) QCOMPARE(stored.back().second.Number, value.Number);
+    }
+    form.OKButton->click();
+
+    // Built, parsed and shown again.
+    auto device = Reparsed(image);
+    TSchemeForm again(fx.Context);
+    again.Init(1, *device->Eprom());
+    const TOkv33042SeriesAdapter& back = *again.WorkImage->GetSeriesAdapter(1);
+    QCOMPARE(back.TypeCode(), code);
+    for (const auto& [name, value] : stored) {
+      for (const TPageField& field : page->FieldsOf(back))
+        if (field.Name == name) QVERIFY2(field.Get(back) == value, (name + ": " + value.Text + " -> " + field.Get(back).Text + " (" + field.Caption + ")").c_str());
+    }
+  }
+};
+
+QTEST_MAIN(AdapterPagesHarnessTest)
+#include "adapter_pages_harness_test.moc"
