@@ -183,7 +183,7 @@ TEST(ServiceMode, TechnologicalModeThenWorkMode) {
   EXPECT_EQ(b.refreshes, 1);
   EXPECT_TRUE(b.progress.Paired());
   // Command 99 goes out with mode 0 without waiting for its answer.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (b.Requests(0x99).empty() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(b.Requests(0x99).size(), 1u);

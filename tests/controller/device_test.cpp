@@ -220,7 +220,7 @@ TEST(DeviceExecute, AbortFromThePumpHookEndsAfterThatSlice) {
 
 TEST(DeviceExecute, BreakSignalAbortsLikeAbort) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(5000);
+  b.device.SetTimeOutMs(60000);  // only the signal may end the wait, however late it comes
   TSimFaults f;
   f.Silent = true;
   b.sim.SetFaults(f);

@@ -81,8 +81,9 @@ class TSimBench {
   Device device;
 };
 
-// Waits (bounded) until the simulator has seen `count` requests.
-inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms = 2000) {
+// Waits until the simulator has seen `count` requests; the bound only ends a
+// failing test, so it is generous for a loaded machine.
+inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (sim.Requests().size() < count) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -24,7 +24,7 @@ class TLoopbackSocketPort : public TSocketPort {
 };
 
 template <class Condition>
-bool WaitUntil(Condition condition, int ms = 3000) {
+bool WaitUntil(Condition condition, int ms = 20000) {  // the bound only ends a failing test
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -52,7 +52,7 @@ struct TLKXBench {
     device.SetBinaryProtocol(binary);
     if (link == TLink::Tcp) {
       // The socket reader is up once a first exchange has gone through.
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       do {
         std::string data;
         device.ReadBlock(0, 1, data, kMemEprom);

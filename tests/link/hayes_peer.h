@@ -43,7 +43,7 @@ class HayesPeer {
     return lines_;
   }
   // True when `text` arrived within waitMs.
-  bool WaitReceived(const std::string& text, int waitMs = 5000) {
+  bool WaitReceived(const std::string& text, int waitMs = 20000) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, std::chrono::milliseconds(waitMs),
                              [&] { return received_.find(text) != std::string::npos; });

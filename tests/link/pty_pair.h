@@ -55,7 +55,7 @@ class PtyPair {
   }
 
   // Reads at the far end until `count` bytes came or `waitMs` passed.
-  std::string Read(std::size_t count, int waitMs = 5000) const {
+  std::string Read(std::size_t count, int waitMs = 20000) const {
     std::string out;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (out.size() < count) {

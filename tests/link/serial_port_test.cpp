@@ -44,12 +44,12 @@ class Collector {
   // Waits (generously; only a fault makes it run out) for `count` bytes.
   std::string WaitBytes(std::size_t count) {
     std::unique_lock lock(m_);
-    cv_.wait_for(lock, 10s, [&] { return bytes_.size() >= count; });
+    cv_.wait_for(lock, 30s, [&] { return bytes_.size() >= count; });
     return bytes_;
   }
   Log WaitEvents(std::size_t count) {
     std::unique_lock lock(m_);
-    cv_.wait_for(lock, 10s, [&] { return events_.size() >= count; });
+    cv_.wait_for(lock, 30s, [&] { return events_.size() >= count; });
     return events_;
   }
   Log Events() {
@@ -205,9 +205,15 @@ TEST_F(SerialPortTest, ClosingAClosedPortSucceedsAndStillTellsTheLinks) {
 
 TEST_F(SerialPortTest, ASendTheLineHoldsBackFailsInBoundedTimeAndIsStillTold) {
   port.Settings().SetOutX(true);
+  Collector got;
+  TPortLink reader;
+  reader.OnReceiveData = [&](const std::string& d) { got.Add(d); };
+  reader.SetPort(&port);
   ASSERT_NE(port.Open(), -1);
-  pty.Write("\x13");  // XOFF from the far end: the device may not send
-  std::this_thread::sleep_for(50ms);
+  // XOFF from the far end: the device may not send. The line takes input in
+  // order, so once the byte after it has arrived the XOFF is in force.
+  pty.Write("\x13m");
+  ASSERT_EQ(got.WaitBytes(1), "m");
   std::vector<std::string> lines;
   std::mutex linesMutex;
   SetDebugSink([&](std::string_view line) {
@@ -236,9 +242,9 @@ TEST_F(SerialPortTest, CloseEndsABlockedReaderPromptlyAndLeavesNoThread) {
   const int before = ThreadCount();
   ASSERT_NE(port.Open(), -1);
   EXPECT_EQ(ThreadCount(), before + 1);
-  std::this_thread::sleep_for(20ms);  // the reader is now waiting in poll
+  std::this_thread::sleep_for(20ms);  // the reader is most likely waiting in poll by now
   auto closing = std::async(std::launch::async, [&] { return port.Close(); });
-  ASSERT_EQ(closing.wait_for(10s), std::future_status::ready) << "Close hangs";
+  ASSERT_EQ(closing.wait_for(30s), std::future_status::ready) << "Close hangs";
   EXPECT_TRUE(closing.get());
   EXPECT_FALSE(port.Active());
   EXPECT_EQ(ThreadCount(), before);
@@ -379,13 +385,13 @@ TEST_F(SerialPortTest, LinePauseHoldsASendBackAfterAReceivedBlock) {
   link.SetPort(&port);
   port.Settings().LinePause = 150;
   ASSERT_NE(port.Open(), -1);
+  // The block cannot have come before it was written: the send ends at least
+  // the whole pause after this moment, however late this thread runs.
+  const auto written = std::chrono::steady_clock::now();
   pty.Write("x");
   got.WaitBytes(1);
-  const auto start = std::chrono::steady_clock::now();
   port.Send("y");
-  const auto waited = std::chrono::steady_clock::now() - start;
-  // At least what is left of the pause since the block came (it came just now).
-  EXPECT_GE(waited, 100ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - written, 150ms);
   EXPECT_EQ(pty.Read(1), "y");
 }
 
@@ -431,7 +437,7 @@ TEST_F(SerialPortTest, ClosingFromInsideASendNotificationDoesNotHang) {
   });
   std::this_thread::sleep_for(20ms);
   auto sending = std::async(std::launch::async, [&] { port.Send("bye"); });
-  const bool done = sending.wait_for(10s) == std::future_status::ready;
+  const bool done = sending.wait_for(30s) == std::future_status::ready;
   stop = true;
   feeder.join();
   ASSERT_TRUE(done) << "Close inside a send notification hangs";

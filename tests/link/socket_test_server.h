@@ -21,7 +21,7 @@
 
 namespace sockettest {
 
-inline constexpr int kWaitMs = 5000;  // generous: only a failing test waits this long
+inline constexpr int kWaitMs = 20000;  // generous: only a failing test waits this long
 
 inline bool WaitReadable(int fd, int timeoutMs) {
   pollfd pfd{fd, POLLIN, 0};

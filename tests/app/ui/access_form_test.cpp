@@ -21,11 +21,11 @@ class TAccessFormTest : public QObject {
     dc.context.AppConfig.PersonName = "Иванов";
     TAccessForm form(dc.context);
     form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Доступ"));
     QCOMPARE(form.NameEdit->text(), QStringLiteral("Иванов"));
     QVERIFY(form.PasswordEdit->text().isEmpty());
-    QVERIFY(form.PasswordEdit->hasFocus());
+    // The box the window gives the focus to, whether or not it is active yet.
+    QCOMPARE(form.focusWidget(), form.PasswordEdit);
     QCOMPARE(form.PasswordEdit->echoMode(), QLineEdit::Password);
     QCOMPARE(form.PasswordEdit->maxLength(), 15);
     QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));

@@ -70,6 +70,10 @@ struct TDialogContext {
   TAppContext context;
 };
 
+// How long a test waits for a window to become active or exposed: the wait
+// ends as soon as it happens, and a loaded machine may need seconds.
+inline constexpr int kWindowWaitMs = 30000;
+
 // Runs Answer on the modal dialog of class T as soon as it is up.
 template <class T>
 void AnswerModal(std::function<void(T*)> Answer) {

@@ -67,7 +67,7 @@ class TModemFormTest : public QObject {
   void RefusesToClose() {
     TModemForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, 30000));
     QVERIFY(!form.close());
     QVERIFY(form.isVisible());
     QTest::keyClick(&form, Qt::Key_Escape);

@@ -111,7 +111,7 @@ class TNavigatorFormTest : public QObject {
     view.header()->resizeSection(2, 60);
     view.resize(400, 200);
     view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(QTest::qWaitForWindowExposed(&view, 30000));
     const int bar = view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     QTRY_COMPARE(view.header()->sectionSize(1), view.viewport()->width() - bar - 110);
     model.appendRow({new QStandardItem("a"), new QStandardItem("b"), new QStandardItem("c")});

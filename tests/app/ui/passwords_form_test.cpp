@@ -23,7 +23,7 @@ class TPasswordsFormTest : public QObject {
     TPasswordsForm form;
     form.PasswEdit->setText(QStringLiteral("31323334353637"));
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
     QCOMPARE(form.windowTitle(), QStringLiteral("Установка паролей"));
     QCOMPARE(form.PasswEdit->maxLength(), 14);
     QCOMPARE(form.OkButton->text(), QStringLiteral("Установить"));
@@ -37,7 +37,7 @@ class TPasswordsFormTest : public QObject {
   void TypingTakesOnlyHexDigits() {
     TPasswordsForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
     form.PasswEdit->setFocus();
     QTest::keyClicks(form.PasswEdit, QStringLiteral("a1G-z F9"));
     QCOMPARE(form.PasswEdit->text(), QStringLiteral("a1F9"));
@@ -64,7 +64,7 @@ class TPasswordsFormTest : public QObject {
     TRecordingUi ui;
     TPasswordsForm form;
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
     form.PasswEdit->setText(entry);  // as pasted: the filter sees typed keys only
     form.OkButton->click();
     if (message.isEmpty()) {

@@ -235,7 +235,8 @@ class TPortConfigFormTest : public QObject {
     TPortConfigForm form;
     form.LoadFrom(false, TConfig{});
     form.show();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    // Leaving the box by Tab needs the window active: wait for it as long as a loaded machine needs.
+    QVERIFY(QTest::qWaitForWindowActive(&form, dialogtest::kWindowWaitMs));
     form.PasswordEdit->setText(text);  // pasted text passes the key filter
     form.PasswordEdit->setFocus();
     QTest::keyClick(form.PasswordEdit, Qt::Key_Tab);

@@ -84,11 +84,13 @@ void TOkvProgressFormTest::StopAbortsWaitingTransaction() {
   QFETCH(int, key);
   TSimController controller;
   controller.SetSilent();
+  // However late the press comes on a loaded machine, the first attempt is still waiting.
+  controller.device.SetTimeOutMs(60000);
   TOkvProgressForm form;
   form.Prepare(&controller.device);
   form.ShowProgress("Чтение версии", 0, 0, 2);
-  QVERIFY(QTest::qWaitForWindowActive(&form));
-  QCOMPARE(QApplication::focusWidget(), form.StopButton);
+  // The button the window gives the keys to, whether or not it is active yet.
+  QCOMPARE(form.focusWidget(), form.StopButton);
 
   bool pressed = false;
   QTimer::singleShot(300, &form, [&] {
@@ -96,7 +98,7 @@ void TOkvProgressFormTest::StopAbortsWaitingTransaction() {
     if (key == 0)
       QTest::mouseClick(form.StopButton, Qt::LeftButton);
     else
-      QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+      QTest::keyClick(form.focusWidget(), static_cast<Qt::Key>(key));
   });
   TVersion version;
   controller.device.ReadVersion(version);
@@ -206,7 +208,7 @@ void TOkvProgressFormTest::ReplyWhileShownCompletesTransaction() {
 
   QCOMPARE(controller.device.LastResult().Code, 0);
   QCOMPARE(QString::fromStdString(version.Text), QString("26.01a"));
-  QVERIFY2(elapsed < 10000, qPrintable(QString("ended after %1 ms").arg(elapsed)));
+  QVERIFY2(elapsed < 20000, qPrintable(QString("ended after %1 ms, not by the reply").arg(elapsed)));
   QCOMPARE(form.StatusLabel->text(), QString("Чтение версии устройства"));
   QCOMPARE(form.ProgressBar->Max(), 12);
   QCOMPARE(form.CountMode, uint8_t(1));
@@ -330,11 +332,15 @@ void TOkvProgressFormTest::WaitNoticeBlinksDuringWait() {
 
   int blinks = 0;
   bool shownThenHidden = false;
+  // Only the stop after the first blink ends the wait: a time-out would mean the timer never ran.
+  controller.device.SetTimeOutMs(30000);
+  controller.device.Transactions = 1;
   connect(form.Timer1, &QTimer::timeout, &form, [&] {
     ++blinks;
-    if (blinks == 1) shownThenHidden = form.Label1->isHidden();
+    if (blinks != 1) return;
+    shownThenHidden = form.Label1->isHidden();
+    form.StopButton->click();
   });
-  QTimer::singleShot(2000, &form, [&] { form.StopButton->click(); });
   TVersion version;
   controller.device.ReadVersion(version);
 

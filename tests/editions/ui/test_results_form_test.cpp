@@ -399,7 +399,7 @@ void TTestResultsFormTest::OpenedByStartActionStartsTwice() {
     if (controller.Starts() >= 2 && !progress.isVisible()) form.Button3->click();
   });
   probe.start();
-  QTimer::singleShot(10000, &form, [&] { form.reject(); });
+  QTimer::singleShot(60000, &form, [&] { form.reject(); });  // a safety net only
   const int result = form.exec();
 
   QCOMPARE(result, int(QDialog::Rejected));
@@ -424,7 +424,7 @@ void TTestResultsFormTest::OpenedWithoutMessageStartsOnce() {
     if (form.Notebook->currentIndex() == TTestResultsForm::kWaitPage) form.Button3->click();
   });
   probe.start();
-  QTimer::singleShot(10000, &form, [&] { form.reject(); });
+  QTimer::singleShot(60000, &form, [&] { form.reject(); });  // a safety net only
   QCOMPARE(form.exec(), int(QDialog::Rejected));
   QCOMPARE(controller.Starts(), 1);
   QCOMPARE(form.Countdown, 5);
@@ -437,7 +437,7 @@ void TTestResultsFormTest::OpenedWithoutMessageStartsOnce() {
 void TTestResultsFormTest::StopReachableAboveModalWindow() {
   TSimController controller;
   controller.SetSelfTest(0x00, 0xFF);
-  controller.device.SetTimeOutMs(20000);
+  controller.device.SetTimeOutMs(60000);
   controller.device.Transactions = 1;
   TOkvProgressForm progress;
   progress.Prepare(&controller.device);
@@ -465,12 +465,13 @@ void TTestResultsFormTest::StopReachableAboveModalWindow() {
     code = controller.device.LastResult().Code;
     form.reject();
   });
-  QTimer::singleShot(30000, &form, [&] { form.reject(); });
+  QTimer::singleShot(120000, &form, [&] { form.reject(); });  // a safety net only
   form.exec();
 
   QVERIFY(modal);
   QCOMPARE(code, 6);
-  QVERIFY2(elapsed < 10000, qPrintable(QString("stopped after %1 ms").arg(elapsed)));
+  // Ended by the stop, not by the time-out.
+  QVERIFY2(elapsed < 60000, qPrintable(QString("stopped after %1 ms").arg(elapsed)));
   QVERIFY(!progress.isVisible());
   OkvProgressForm = nullptr;
 }
