@@ -8,6 +8,7 @@
 #include "app/suite_link.h"
 #include "app/ui/command_installer.h"
 #include "app/ui/qt_startup_shell.h"
+#include "bases/layouts.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
   TQtUserInterface userInterface;
   SetUserInterface(&userInterface);
   InstallTransactionPump();
+  TLayoutsCheck layoutCheck; SetMemoryLayoutCheck(&layoutCheck);
 
   TStartupOptions options;
   options.Executable = QCoreApplication::applicationFilePath().toStdString();

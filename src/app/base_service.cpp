@@ -229,11 +229,9 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
 }
 
 std::string BaseChoiceCaption(const TOkv33042LKEprom& Eprom, int N, bool& Enabled) {
-  static constexpr const char* kPeriodNames[] = {"год", "месяц", "сутки", "час", "минута"};
   const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(N - 1)];
-  const std::string period = desc.PeriodUnit < std::size(kPeriodNames) ? kPeriodNames[desc.PeriodUnit] : "";
   Enabled = desc.DatabaseType != kBaseUnused && desc.DatabaseType != kBaseJournal;
-  return std::to_string(N) + " " + DatabaseTypeName(desc.DatabaseType) + ", период: " + period +
+  return std::to_string(N) + " " + DatabaseTypeName(desc.DatabaseType) + ", период: " + PeriodName(desc.PeriodUnit) +
          ", кол-во: " + std::to_string(desc.PeriodCode);
 }
 

@@ -37,15 +37,6 @@ std::string Format(const char* pattern, const std::string& a, const std::string&
   return result + p.substr(from);
 }
 
-int SelectedParametersSize(const TCustomAdapter& adapter) {
-  const auto* parameters = dynamic_cast<const TParametersAdapter*>(&adapter);
-  if (parameters == nullptr) return 0;
-  int size = 0;
-  for (const TAdapterParameter& p : parameters->Parameters)
-    if (p.Selected != 0) size += p.Size;
-  return size;
-}
-
 // The parameter an adapter of this class cannot be polled without, or -1.
 // A type whose rows are not written yet keeps its raw mask and has no row to
 // judge: its adapters pass until their family describes them.
@@ -99,23 +90,17 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
     const TDatabaseDesc& desc = Image.Bases[static_cast<size_t>(b)];
     const int n = b + 1;
     if (desc.DatabaseType == kBasePeriodic || desc.DatabaseType == kBaseOnChange) {
-      int length = desc.DateFieldCount + 2;
-      int lastFlagByte = 0;
       int highest = -1;
       for (size_t k = 0; k < desc.AdapterMask.size(); ++k) {
         for (int j = 0; j < 8; ++j) {
           if ((desc.AdapterMask[k] >> j & 1) == 0) continue;
           highest = 8 * static_cast<int>(k) + j;
-          if (highest >= imageAdapters) continue;
-          const TCustomAdapter* adapter = Image.GetAdapter(highest);
-          if (adapter == nullptr) return false;
-          length += SelectedParametersSize(*adapter);
-          lastFlagByte = static_cast<int>(k);
+          if (highest < imageAdapters && Image.GetAdapter(highest) == nullptr) return false;
         }
       }
       if (desc.MaxAdapters != highest + 1 || desc.MaxAdapters > imageAdapters)
         Messages.push_back(kAdapterCountMessage + std::to_string(n));
-      length += lastFlagByte + 1;
+      const int length = Image.GetBaseMinRecordSize(b);
       if (desc.RecordLength < length || length > kMaxRecordLength)
         Messages.push_back(kRecordLengthMessage + std::to_string(n));
     } else if (desc.DatabaseType == kBaseArchive && desc.MaxRecords <= 0) {

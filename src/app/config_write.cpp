@@ -81,7 +81,8 @@ bool CheckBasePriority(const TVersion& Version, const TOkv33042LKEprom& Image) {
 }
 
 bool CheckBaseLock(const TVersion& Version, const TOkv33042LKXEprom& Image) {
-  return Image.BaseLock < 0 || FirmwareSupportsBaseLock(Version);
+  // A base blocked by the block table needs the feature as much as the lock setting does.
+  return (Image.BaseLock < 0 && Image.MaxBlockTableIndex < 0) || FirmwareSupportsBaseLock(Version);
 }
 
 bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {

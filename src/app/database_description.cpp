@@ -70,6 +70,11 @@ std::string DatabaseTypeName(int Type) {
                                                                   : std::string();
 }
 
+std::string PeriodName(int Unit) {
+  return Unit >= 0 && Unit < static_cast<int>(kPeriodNames.size()) ? std::string(kPeriodNames[static_cast<size_t>(Unit)])
+                                                                  : std::string();
+}
+
 std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom) {
   std::vector<std::string> lines;
   for (int b = 0; b < kLKBaseCount; ++b) {
@@ -139,9 +144,7 @@ std::string DescribeDatabase(const TDatabaseDesc& Desc, int Flags) {
     } else if (polls == 128) {
       detail = "опрос по таблице";
     } else {
-      const std::string period =
-          Desc.PeriodUnit < kPeriodNames.size() ? std::string(kPeriodNames[Desc.PeriodUnit]) : std::string();
-      detail = "период: " + period + ", опросов: " + std::to_string(polls);
+      detail = "период: " + PeriodName(Desc.PeriodUnit) + ", опросов: " + std::to_string(polls);
       if (Flags & kDescribeAdapterCount) detail += ", адаптеров: " + std::to_string(Desc.MaxAdapters);
     }
     text += ", " + detail;

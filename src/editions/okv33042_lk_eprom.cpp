@@ -172,6 +172,38 @@ int TOkv33042LKEprom::CalcBaseRecordLength(int B) const {
   return length;
 }
 
+int TOkv33042LKEprom::GetBaseMinRecordSize(int B) const {
+  const TDatabaseDesc* desc = Base(B);
+  if (desc == nullptr) return 0;
+  // Members are the adapters of the list, or the event codes 0..255.
+  const auto lastMember = [&](int items, int& selected) {
+    int last = 0;
+    for (int i = 0; i < items && i / 8 < static_cast<int>(desc->AdapterMask.size()); ++i) {
+      if (!IsAdapterInBase(i, B)) continue;
+      last = i;
+      if (desc->DatabaseType == kBaseAlarm) continue;
+      if (const TOkv33042SeriesAdapter* adapter = GetSeriesAdapter(i)) selected += adapter->DataSize(true);
+    }
+    return last;
+  };
+  int selected = 0;
+  switch (desc->DatabaseType) {
+    case kBasePeriodic:
+    case kBaseOnChange: {
+      const int last = lastMember(TAdaptersEprom::AdapterCount(), selected);
+      return desc->DateFieldCount + 2 + selected + (last + 8) / 8;
+    }
+    case kBaseAlarm: {
+      const int last = lastMember(256, selected);
+      return desc->DateFieldCount + desc->OperandLength + 3 + 2 * ((last + 8) / 8);
+    }
+    case kBaseJournal:
+      return desc->DateFieldCount + 10;
+    default:
+      return 0;
+  }
+}
+
 int TOkv33042LKEprom::GetRecordAddress(int B, int A, int N, int& RecordSize) const {
   RecordSize = 0;
   const TDatabaseDesc* desc = Base(B);

@@ -201,6 +201,12 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   int GetBaseBufferSize(int B) const;
   // The record length a periodic base B needs for its adapters.
   int CalcBaseRecordLength(int B) const;
+  // The shortest record base B can have: its date fields and, by type, the
+  // fixed part, the selected values of the adapters of the list in its mask
+  // (periodic, on change), the operand and the state bits of its event codes
+  // (alarm); the mask bytes count up to the last member. 0 for an unused or
+  // archive base, whose records are not of one length.
+  int GetBaseMinRecordSize(int B) const;
   bool IsAdapterInBase(int A, int B) const;
   // Memory address of record N (of adapter A in an archive base).
   int GetRecordAddress(int B, int A, int N, int& RecordSize) const;

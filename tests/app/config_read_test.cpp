@@ -2,6 +2,8 @@
 // with its report-repair-recheck loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "adapters/adapter_classes.h"
 #include "adapters/custom_adapter.h"
 #include "adapters/series_adapter.h"
@@ -25,7 +27,9 @@ void PlainAdapters(TOkv33042LKXEprom& e, int count) {
 }
 
 void SelectSize(TCustomAdapter& adapter, int size) {
-  auto& p = dynamic_cast<TParametersAdapter&>(adapter).Parameters[0];
+  auto& parameters = dynamic_cast<TParametersAdapter&>(adapter);
+  parameters.ParamCount = std::max(parameters.ParamCount, 1);  // row 0 is one of the adapter's rows
+  auto& p = parameters.Parameters[0];
   p.Selected = 1;
   p.Size = static_cast<uint8_t>(size);
 }

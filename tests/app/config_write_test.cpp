@@ -60,6 +60,11 @@ TEST(FirmwareFeatures, OnlyArchivePriorityAndASwitchedOnLockNeedTheFeature) {
   EXPECT_FALSE(CheckBaseLock(Version(16, "W"), e));
   EXPECT_TRUE(CheckBaseLock(Version(16, "X"), e));
   EXPECT_TRUE(CheckBaseLock(Version(17, ""), e));
+  // A block table needs the feature as well.
+  e.BaseLock = -1;
+  e.MaxBlockTableIndex = 0;
+  EXPECT_FALSE(CheckBaseLock(Version(16, "W"), e));
+  EXPECT_TRUE(CheckBaseLock(Version(16, "X"), e));
 }
 
 TEST(DifferingRuns, MaximalRunsOfDifferingBytes) {

@@ -1,0 +1,119 @@
+#pragma once
+// The rules that keep an archive base descriptor consistent while the base
+// settings dialog edits it: the date format, the minimum record size, the
+// adapter or event mask and its highest member, the defaults of a base taken
+// into use, the type change, the schedule modes and period limits, priority,
+// blocking by period and the base's entry in the image's block table.
+//
+// The model owns the dialog's working copy of the image and knows which base
+// is shown; the dialog calls one method per user action and fills its controls
+// from the descriptor and the getters below. Nothing here shows a window.
+#include <array>
+#include <memory>
+
+#include "editions/okv33042_lk_eprom.h"
+
+inline constexpr int kDateFields = 6;         // "год" .. "секунда"
+inline constexpr uint8_t kPollByTable = 0x80;  // Period: by the poll-moment table
+inline constexpr int kEventCodes = 256;       // the event list of an alarm base
+
+enum class TScheduleMode {
+  Periodic,  // "периодически:", Period = polls per unit
+  Table,     // "по таблице", Period = 0x80
+  Paas,      // "запуск из ПАС или вручную", Period = 0
+};
+
+// Block table upkeep on an image: base B takes a new entry at the end of the
+// table (AppendBlockTableEntry), or gives its entry back, the entries behind it
+// and the indexes that name them moving down by one (RemoveBlockTableEntry).
+void AppendBlockTableEntry(TOkv33042LKEprom& Image, int B);
+void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B);
+
+class TBaseRules {
+ public:
+  // Works on a copy of Source of Source's own edition; shows base 1.
+  explicit TBaseRules(const TOkv33042LKEprom& Source);
+
+  TOkv33042LKEprom& Image() { return *image_; }
+  const TOkv33042LKEprom& Image() const { return *image_; }
+  int Base() const { return base_; }
+  TDatabaseDesc& Desc() { return image_->Bases[static_cast<size_t>(base_)]; }
+  const TDatabaseDesc& Desc() const { return image_->Bases[static_cast<size_t>(base_)]; }
+
+  // Another tab: the date list follows a used base, the minimum is recomputed
+  // with neither switch (a journal base's record size still follows it).
+  void SelectBase(int B);
+
+  // The minimum record size of the shown base, as last computed.
+  int MinRecordSize() const { return minRecordSize_; }
+  // Dates: the date fields come from the date list; Size: RecordLength takes
+  // the minimum. A journal base always takes it, an archive base always 1.
+  void UpdateRecordSize(bool Dates, bool Size);
+
+  // The date list: checked and enabled state of "год" .. "секунда".
+  bool DateChecked(int Field) const { return InRange(Field) && dateChecked_[static_cast<size_t>(Field)]; }
+  bool DateEnabled(int Field) const { return InRange(Field) && dateEnabled_[static_cast<size_t>(Field)]; }
+  // A click on a date field: the format stays a run from its first field,
+  // only its last field can be taken off, a later field extends it; then the
+  // record size follows. Year and greyed fields do not change.
+  void ClickDateField(int Field);
+
+  // The list of the shown base: its adapters (periodic, archive, on change)
+  // or the event codes 0..255 (alarm); empty for other types.
+  int ItemCount() const;
+  bool ItemChecked(int Item) const { return image_->IsAdapterInBase(Item, base_); }
+  // Sets or clears the item's mask bit; MaxAdapters stays the highest member + 1.
+  void SetMaskBit(int Item, bool Checked);
+
+  // The defaults of a base that leaves "Не используется".
+  void SetBaseDefaults();
+  // A new type: defaults for a base taken into use, the poll moments of a
+  // table-mode base that goes out of use dropped, an empty mask, the record
+  // size recomputed from the date list.
+  void SetBaseType(int Type);
+
+  TScheduleMode ScheduleMode() const;
+  // "запуск из ПАС или вручную" is offered for periodic, archive and on-change bases.
+  bool PaasModeAllowed() const;
+  // PeriodValue: what the period field shows (periodic mode takes it, within
+  // its limits). ByUser: leaving table mode drops the base's poll moments.
+  void SetScheduleMode(TScheduleMode Mode, int PeriodValue, bool ByUser);
+  // The units offered: four in table mode (no minutes), five otherwise.
+  int UnitCount() const { return ScheduleMode() == TScheduleMode::Table ? 4 : 5; }
+  // Polls per unit at most: 12, 30, 24, 60, 60 per year .. minute in periodic
+  // mode, 255 in the other modes.
+  int PeriodLimit() const;
+  // What the period field shows: the polls, the table's moment count or 1.
+  int ShownPeriod() const;
+  // The value within 1..PeriodLimit(); in periodic mode it becomes Period.
+  int SetPeriod(int Value);
+  // Another unit (minutes are refused in table mode); a period above the
+  // unit's limit is lowered to it.
+  void SetPeriodUnit(int Unit);
+
+  // Priority is edited for periodic, alarm and on-change bases; the others
+  // show "низкий" and keep theirs.
+  bool PriorityEditable() const;
+  int ShownPriority() const { return PriorityEditable() ? Desc().Priority : 0; }
+  void SetPriority(int Priority);
+
+  // Blocking by period, archive bases: on blocks by "день"; Index 0..3 picks
+  // "год" .. "час"; off clears it for any base.
+  void SetBlockByPeriod(bool On);
+  void SetBlockPeriodIndex(int Index);
+
+  // Time blocking by the block table (not for unused and journal bases, which
+  // can only lose it): on appends an entry for the base, off removes it.
+  bool BlockTableAllowed() const;
+  void SetBlockByTable(bool On);
+
+ private:
+  static bool InRange(int Field) { return Field >= 0 && Field < kDateFields; }
+  void LoadDateList();
+
+  std::unique_ptr<TOkv33042LKEprom> image_;
+  int base_ = 0;
+  int minRecordSize_ = 0;
+  std::array<bool, kDateFields> dateChecked_{};
+  std::array<bool, kDateFields> dateEnabled_{};
+};

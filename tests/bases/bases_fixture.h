@@ -1,0 +1,34 @@
+#pragma once
+// Images for the archive base tests: adapters of an installed type whose
+// selected values take a chosen number of bytes.
+#include <initializer_list>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "editions/okv33042_lkx_eprom.h"
+
+namespace basestest {
+
+// Adapter A's selected values take Bytes bytes (one selected row).
+inline void SetSelectedBytes(TOkv33042LKEprom& e, int A, int Bytes) {
+  TOkv33042SeriesAdapter* adapter = e.GetSeriesAdapter(A);
+  for (TAdapterParameter& p : adapter->Parameters) p.Selected = 0;
+  if (adapter->ParamCount < 1) adapter->ParamCount = 1;
+  adapter->Parameters[0].Size = static_cast<uint8_t>(Bytes);
+  adapter->Parameters[0].Selected = 1;
+}
+
+// Count adapters, each with Bytes selected bytes.
+inline void AddAdapters(TOkv33042LKEprom& e, int Count, int Bytes = 1) {
+  for (int i = 0; i < Count; ++i) {
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    SetSelectedBytes(e, e.TAdaptersEprom::AdapterCount() - 1, Bytes);
+  }
+  e.AdapterCount = e.TAdaptersEprom::AdapterCount();  // as an image read or built declares it
+}
+
+inline void SetMask(TDatabaseDesc& d, std::initializer_list<int> Members) {
+  for (int m : Members) d.AdapterMask[static_cast<size_t>(m / 8)] |= static_cast<uint8_t>(1u << (m % 8));
+}
+
+}  // namespace basestest

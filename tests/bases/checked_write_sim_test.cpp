@@ -1,0 +1,69 @@
+// The memory layout check as the shell runs it: the checked write to the
+// simulated controller stops at the analysis report with the layout messages
+// when two RAM bases overlap, and writes once they are apart.
+#include <gtest/gtest.h>
+
+#include "app/config_sim_bench.h"
+#include "app/config_write.h"
+#include "bases/layouts.h"
+
+namespace {
+
+struct TLayoutBench : configtest::TConfigBench {
+  TLayoutBench() {
+    SetMemoryLayoutCheck(&check);
+    TOkv33042LKXEprom& e = *device.Eprom();
+    configtest::FillCleanImage(e);
+    e.Bases[0].StartAddress = 0x2000;  // 400 x 100 bytes: up to 0xBC3F
+    TDatabaseDesc& d = e.Bases[1];
+    d.DatabaseType = kBasePeriodic;
+    d.DateFieldCount = 6;
+    d.RecordLength = 9;
+    d.MaxRecords = 100;
+    d.BufferAddress = 0x1600;
+    d.StartAddress = 0x3000;
+  }
+  ~TLayoutBench() { SetMemoryLayoutCheck(nullptr); }
+  std::vector<sim::TSimWrite> Writes() {
+    std::lock_guard lock(controller.LKX->Mutex);
+    return controller.LKX->ConfigWrites;
+  }
+  TLayoutsCheck check;
+};
+
+TEST(LayoutCheckedWrite, OverlappingRamBasesStopTheWriteWithTheirMessages) {
+  TLayoutBench bench;
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_EQ(bench.windows.Reports.size(), 1u);
+  EXPECT_EQ(bench.windows.Reports[0],
+            std::vector<std::string>{"Конфликт между База 2 (3000,3383) и База 1 (2000,bc3f)"});
+  EXPECT_EQ(bench.windows.Confirmations, 0);
+  EXPECT_TRUE(bench.Writes().empty());
+  EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
+TEST(LayoutCheckedWrite, BasesApartAreWritten) {
+  TLayoutBench bench;
+  bench.device.Eprom()->Bases[1].StartAddress = 0xBC40;
+  WriteCommand(bench.context, bench.suite, false);
+  EXPECT_TRUE(bench.windows.Reports.empty());
+  EXPECT_EQ(bench.windows.Confirmations, 1);
+  EXPECT_FALSE(bench.Writes().empty());
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{"В регистратор N 4660 загружен образ EPROM"});
+}
+
+// A repair in the base settings that moves the base lets the same write go on.
+TEST(LayoutCheckedWrite, TheReportsRepairClearsTheConflict) {
+  TLayoutBench bench;
+  bench.windows.Choices = {TReportChoice::EditDatabases};
+  bench.windows.OnEditDatabases = [](TOkv33042LKXEprom& copy) {
+    copy.Bases[1].StartAddress = 0xC000;
+    return true;
+  };
+  WriteCommand(bench.context, bench.suite, false);
+  EXPECT_EQ(bench.windows.Reports.size(), 1u);
+  EXPECT_EQ(bench.device.Eprom()->Bases[1].StartAddress, 0xC000);
+  EXPECT_FALSE(bench.Writes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The memory layout check: bounds and conflicts of every area with their
+// exact texts and order, the reserved sizes of registers and counters, 64-bit
+// sizes, and the optional EPROM areas laid out on request and only then.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "bases/bases_fixture.h"
+#include "bases/layouts.h"
+#include "editions/lkx_image_generator.h"
+#include "controller/user_interface.h"
+
+namespace {
+
+using Messages = std::vector<std::string>;
+
+TDatabaseDesc& Base(TOkv33042LKEprom& e, int B, uint8_t Type, int Kind, int Start, int Length, int Records,
+                    int Buffer) {
+  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+  d.DatabaseType = Type;
+  d.MemoryKind = static_cast<uint8_t>(Kind);
+  d.StartAddress = Start;
+  d.RecordLength = Length;
+  d.MaxRecords = Records;
+  d.BufferAddress = Buffer;
+  return d;
+}
+
+Messages Check(TOkv33042LKEprom& e, bool Place = false) {
+  Messages m;
+  const bool ok = CheckMemoryLayout(e, &m, Place);
+  EXPECT_EQ(ok, m.empty());
+  return m;
+}
+
+struct TLayoutCase {
+  const char* Name;
+  std::function<void(TOkv33042LKXEprom&)> Setup;
+  Messages Expected;
+};
+
+TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
+  const std::string adapterArea = "Область описания адаптеров и маршрутов";
+  const TLayoutCase cases[] = {
+      {"a clean image", [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400); }, {}},
+      {"RAM base 1 at 0x1000 over the system area",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x1000, 16, 16, 0x1400); },
+       {"Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)"}},
+      {"a new base's default buffer at 0x1000",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0x1800, 9, 1, 0x1000); },
+       {"Конфликт между Буфер базы 1 (1000,1008) и Системная область (0000,12fe)"}},
+      {"a buffer off its page",
+       [](TOkv33042LKXEprom& e) { Base(e, 1, kBasePeriodic, kMemFlash, 0, 16, 16, 0x1410); },
+       {"Начальный адрес Буфер базы 2 не кратен 100H"}},
+      {"a buffer whose end reaches 0x8000",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 256, 1, 0x7F00); },
+       {"Буфер базы 1 выходит за верхнюю границу"}},
+      {"a buffer above 0x7FFF",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 16, 1, 0x8000); },
+       {"Начальный адрес Буфер базы 1 больше допустимого", "Буфер базы 1 выходит за верхнюю границу"}},
+      {"a RAM base ending at 0x20000 with 128 KB",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x1F001, 0x1000, 1, 0x1400); },
+       {"Конечный адрес База 1 (20000) больше максимально допустимого (1ffff)"}},
+      {"a RAM base starting beyond 64 KB of RAM",
+       [](TOkv33042LKXEprom& e) {
+         e.RamSizeKB = 64;
+         Base(e, 0, kBasePeriodic, kMemRam, 0x10000, 16, 1, 0x1400);
+       },
+       {"Начальный адрес База 1 (10000) больше максимально допустимого (ffff)",
+        "Конечный адрес База 1 (1000f) больше максимально допустимого (ffff)"}},
+      {"an EPROM base inside the adapter and route area",
+       [](TOkv33042LKXEprom& e) {
+         basestest::AddAdapters(e, 2);
+         Base(e, 0, kBasePeriodic, kMemEprom, 0x500, 16, 2, 0x1400);
+       },
+       {"Конфликт между База 1 (0500,051f) и Область описания адаптеров и маршрутов (0000,0640)"}},
+      {"a base without records gives only its buffer",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x10, 16, 0, 0x1400); }, {}},
+      {"an archive base of no bytes overlaps nothing",
+       [](TOkv33042LKXEprom& e) {
+         Base(e, 0, kBaseArchive, kMemFlash, 0, 1, 1, 0x1400);
+         Base(e, 1, kBasePeriodic, kMemFlash, 0, 16, 4, 0x1600);
+       },
+       {}},
+      {"RAM, EPROM and Flash in that order, each in the order of its areas",
+       [](TOkv33042LKXEprom& e) {
+         Base(e, 0, kBasePeriodic, kMemFlash, 0x100, 0x100, 2, 0x1400);
+         Base(e, 1, kBasePeriodic, kMemFlash, 0x200, 0x100, 1, 0x1601);
+         Base(e, 2, kBasePeriodic, kMemEprom, 0x100, 0x10, 1, 0x1800);
+         Base(e, 3, kBasePeriodic, kMemRam, 0x1400, 0x10, 1, 0x1A00);
+       },
+       {"Начальный адрес Буфер базы 2 не кратен 100H",
+        "Конфликт между База 4 (1400,140f) и Буфер базы 1 (1400,14ff)",
+        "Конфликт между База 3 (0100,010f) и Область описания адаптеров и маршрутов (0000,05ff)",
+        "Конфликт между База 2 (0200,02ff) и База 1 (0100,02ff)"}},
+      {"registers and counters take the room placement gives them",
+       [](TOkv33042LKXEprom& e) {
+         TProgrammDesc& p = e.ProgramDesc;
+         p.MemoryKind = kMemFlash;
+         p.ProgramSize = 50;
+         p.MaxRegisters = 10;
+         p.RegisterSize = 4;
+         p.RegistersAddress = 0x1800;
+         p.MaxCounters = 5;
+         p.CountersAddress = 0x1828;
+         Base(e, 0, kBasePeriodic, kMemRam, 0x1830, 0x10, 1, 0x1400);
+         Base(e, 1, kBasePeriodic, kMemRam, 0x1820, 0x4, 1, 0x1500);
+       },
+       {"Конфликт между Счетчики программы анализа (1828,1831) и База 1 (1830,183f)",
+        "Конфликт между Регистры программы анализа (1800,1827) и База 2 (1820,1823)"}},
+      {"a base of more than 4 GB does not wrap to a small one",
+       [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 0x10000, 0x10001, 0x1400); },
+       {"Буфер базы 1 выходит за верхнюю границу",
+        "Конечный адрес База 1 (10000ffff) больше максимально допустимого (fffff)"}},
+  };
+  for (const TLayoutCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOkv33042LKXEprom e;
+    c.Setup(e);
+    EXPECT_EQ(Check(e), c.Expected);
+  }
+}
+
+TEST(MemoryLayout, WithoutAListTheMessagesShowInOneBox) {
+  struct TUi : TUserInterface {
+    TUi() { SetUserInterface(this); }
+    ~TUi() override { SetUserInterface(nullptr); }
+    int MessageBox(const std::string& text, const std::string&, unsigned) override {
+      Shown.push_back(text);
+      return mb::IdOk;
+    }
+    Messages Shown;
+  } ui;
+  TOkv33042LKXEprom e;
+  Base(e, 0, kBasePeriodic, kMemRam, 0x1000, 16, 16, 0x1410);
+  EXPECT_FALSE(CheckMemoryLayout(e, nullptr, false));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0],
+            "Начальный адрес Буфер базы 1 не кратен 100H\n"
+            "Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)");
+  Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400);
+  EXPECT_TRUE(CheckMemoryLayout(e, nullptr, false));
+  EXPECT_EQ(ui.Shown.size(), 1u);
+}
+
+// An image with every optional EPROM area, and an EPROM program placed low.
+void FillOptionalAreas(TOkv33042LKX& device) {
+  std::mt19937 rng(4604);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 3;
+  shape.Routes = 2;
+  lkx_images::FillRandomLKX(*device.Eprom(), rng, shape);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  for (TDatabaseDesc& d : e.Bases) d = TDatabaseDesc{};
+  for (TDatabaseDesc& d : e.Bases) d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+  TDatabaseDesc& blocked = Base(e, 0, kBasePeriodic, kMemFlash, 0, 16, 1, 0x1400);
+  blocked.UseBlockTable = true;
+  blocked.BlockTableIndex = 0;
+  e.BlockTable.assign(1, TBlockTableEntry{2, 0, 8, 0, 17});
+  e.MaxBlockTableIndex = 0;
+  TProgrammDesc& p = e.ProgramDesc;
+  p = TProgrammDesc{};
+  p.MemoryKind = kMemEprom;
+  p.ProgramSize = 100;
+  p.ProgramAddress = lkx_images::kProgramAt;
+  p.ProgramText = std::string(200, 'A');
+  std::string text;
+  device.BuildImage(text);  // sizes the sender's frames and the modem area
+}
+
+TEST(MemoryLayout, PlacingLaysOutTheOptionalAreasTheSameWayEachTime) {
+  TOkv33042LKX device;
+  FillOptionalAreas(device);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  ASSERT_TRUE(e.ExtendedModemInit && e.ModemInitArea && e.HasSender() && e.MaxBlockTableIndex >= 0);
+  e.ProgramDesc.ProgramAddress = 0x700;  // inside the optional areas
+
+  Check(e, true);
+  const int a = e.UsedImageEnd(kLKXAdapterListAddress, false, false, false, false);
+  EXPECT_EQ(e.ModemInitArea->ImageOffset, a);
+  EXPECT_EQ(e.Sender.FramesAddress, a + e.ModemInitArea->GetSize());
+  EXPECT_EQ(e.BlockTableAddress, e.Sender.FramesAddress + e.Sender.FramesLength);
+  EXPECT_EQ(e.ProgramDesc.ProgramAddress, e.BlockTableAddress + e.GetBlockTableSize());
+  const int modem = e.ModemInitArea->ImageOffset, frames = e.Sender.FramesAddress, table = e.BlockTableAddress,
+            program = e.ProgramDesc.ProgramAddress;
+  EXPECT_EQ(Check(e, true), Messages{});
+  EXPECT_EQ(e.ModemInitArea->ImageOffset, modem);
+  EXPECT_EQ(e.Sender.FramesAddress, frames);
+  EXPECT_EQ(e.BlockTableAddress, table);
+  EXPECT_EQ(e.ProgramDesc.ProgramAddress, program);
+}
+
+TEST(MemoryLayout, WithoutPlacingTheBuiltImageIsTheSame) {
+  TOkv33042LKX device;
+  FillOptionalAreas(device);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.Sender.FramesAddress += 0x100;  // not where placing would put it
+  std::string before, after;
+  device.BuildImage(before);
+  const int frames = e.Sender.FramesAddress, program = e.ProgramDesc.ProgramAddress, table = e.BlockTableAddress;
+  Check(e, false);
+  EXPECT_EQ(e.Sender.FramesAddress, frames);
+  EXPECT_EQ(e.ProgramDesc.ProgramAddress, program);
+  EXPECT_EQ(e.BlockTableAddress, table);
+  device.BuildImage(after);
+  EXPECT_EQ(after, before);
+}
+
+TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {
+  TOkv33042LKXEprom e;
+  Base(e, 0, kBasePeriodic, kMemRam, 0x1000, 16, 16, 0x1400);
+  TLayoutsCheck check;
+  SetMemoryLayoutCheck(&check);
+  Messages m{"earlier"};
+  EXPECT_FALSE(CheckMemoryLayout(e, m, false));
+  SetMemoryLayoutCheck(nullptr);
+  EXPECT_EQ(m, (Messages{"earlier", "Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)"}));
+}
+
+}  // namespace
