@@ -323,7 +323,10 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
   for (;;) {
     const int elapsed = ElapsedMs(start);
     if (elapsed >= waitTime) break;
-    const int slice = std::min(kWaitSliceMs, waitTime - elapsed);
+    int slice = std::min(kWaitSliceMs, waitTime - elapsed);
+    // Wake for the pump when it falls due before the slice ends.
+    const int pumpDue = MsUntilWaitPumpDue();
+    if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
     enum { kNothing, kReply, kAbort } what = kNothing;
     std::string interimReply;
     bool notifyReceived = false;
@@ -364,12 +367,14 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
     }
     if (what == kReply && !done) {
       NotifyPacket(interimReply, false);
+      RunWaitPumpWhenDue();
       continue;
     }
     if (notifyReceived) NotifyPacket(ReplyData(), false);
-    if (what == kNothing) {
-      RunWaitPump();
-    }
+    // By time, reply or not: a controller that answers within every slice
+    // must not starve the windows. A Stop pressed here turns the finished
+    // transaction's result into code 6, and the operation ends with it.
+    if (what != kAbort) RunWaitPumpWhenDue();
     try {
       if (ExternalWaitProc2) {
         TExtWaitProcParams params;
@@ -412,6 +417,9 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
       auto lock = LockState();
       aborted_ = false;
     }
+    // Between transactions too: an operation of many quick commands keeps
+    // its windows live. A Stop pressed here ends this one before it sends.
+    RunWaitPumpWhenDue();
     int i = 0;
     bool done = false;
     auto countAttempt = [&] {
@@ -419,7 +427,8 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
       lastAttempt_ = i;
       ++i;
     };
-    for (;;) {
+    // Abort has left code 6 behind; nothing is sent.
+    while (!Aborted()) {
       const int64_t waitTime = int64_t{TimeoutMultiplier} * timeOutMs_.load();
       waitTime_.store(static_cast<int>(std::min<int64_t>(waitTime, std::numeric_limits<int>::max())));
       if (i > 0) RetryExecution(i);

@@ -11,8 +11,9 @@
 // class check them there, and wakes the waiter at once through a condition
 // variable. Every attempt carries a number, and a reply signal counts only for
 // the attempt it was raised in, so a reply that comes late can never complete
-// a later attempt. The waiter sleeps in slices of at most 100 ms and runs the
-// pump hook between slices, so a window can stay live and call Abort().
+// a later attempt. The waiter sleeps in slices of at most 100 ms; the pump
+// hook runs by time (link/wait_pump.h), inside a wait as well as between
+// transactions, reply or not, so a window stays live and can call Abort().
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -81,10 +82,11 @@ struct TExtWaitProcParams {
 };
 using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, const TExtWaitProcParams& AParams)>;
 
-// Runs between the wait slices of every transaction (at most 100 ms apart), in
-// the waiting thread. The program sets it to process pending window events;
-// without one the wait simply goes on. An empty function removes it. It is the
-// link layer's wait pump (link/wait_pump.h), so the modem's waits use it too.
+// Runs about every kWaitPumpIntervalMs while transactions wait or follow one
+// another, in the waiting thread. The program sets it to process pending
+// window events; without one the wait simply goes on. An empty function
+// removes it. It is the link layer's wait pump (link/wait_pump.h), so the
+// modem's waits use it too.
 void SetTransactionPumpHook(std::function<void()> hook);
 
 // A port whose Send runs the whole exchange in the caller's thread and has

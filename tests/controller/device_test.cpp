@@ -193,7 +193,7 @@ TEST(DeviceExecute, StopAfterSendSucceedsWithoutWaiting) {
   PumpHookGuard hook([&] { ++slices; });
   b.device.Execute("FE", 1, 5);
   EXPECT_EQ(b.device.LastResult(), (TResultCode{0, "OK"}));
-  EXPECT_EQ(slices, 0);
+  EXPECT_LE(slices, 1);  // at most the pump between transactions: no wait slice
   EXPECT_FALSE(received);
   ASSERT_TRUE(WaitForRequests(b.sim, 1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -207,15 +207,65 @@ TEST(DeviceExecute, AbortFromThePumpHookEndsAfterThatSlice) {
   f.Silent = true;
   b.sim.SetFaults(f);
   int slices = 0;
+  int afterAbort = 0;
   PumpHookGuard hook([&] {
-    ++slices;
-    b.device.Abort();
+    if (b.device.Aborted()) ++afterAbort;
+    // Stop once the request is out and the wait has begun.
+    if (++slices > 1 && !b.sim.Requests().empty()) b.device.Abort();
   });
   b.device.Execute("0A", 1, 20);
   EXPECT_EQ(b.device.LastResult(), (TResultCode{6, "прерывание выполнения команды"}));
-  EXPECT_EQ(slices, 1);  // no second slice, no retry
+  EXPECT_EQ(afterAbort, 0);  // no further slice, no retry
   EXPECT_EQ(b.sim.Requests().size(), 1u);
   EXPECT_TRUE(b.device.Aborted());
+}
+
+// Stop pressed between two quick transactions (the pump runs there too) ends
+// the next one before it sends anything; the one after that runs normally.
+TEST(DeviceExecute, AbortFromThePumpBetweenTransactionsSendsNothing) {
+  TSimBench<> b;
+  bool stop = false;
+  PumpHookGuard hook([&] {
+    if (stop) b.device.Abort();
+  });
+  // A thread of its own: its first Execute finds the pump due at once.
+  std::thread([&] {
+    stop = true;
+    b.device.Execute("0A", 1, 3);
+  }).join();
+  EXPECT_EQ(b.device.LastResult(), (TResultCode{6, "прерывание выполнения команды"}));
+  EXPECT_TRUE(b.sim.Requests().empty());
+  stop = false;
+  b.device.Execute("0A", 1, 3);
+  EXPECT_EQ(b.device.LastResult().Code, 0);
+}
+
+// A controller that answers well within one wait slice, for a whole read of
+// many blocks: the pump runs by time all the same, so windows repaint and a
+// Stop is seen. Once pressed, the read ends with code 6 at the next block.
+TEST(DeviceExecute, PumpRunsWhileRepliesComeFasterThanOneSlice) {
+  TSimBench<> b;
+  b.device.SetBlockSize(16);
+  TSimFaults f;
+  f.LateReplyMs = 10;  // each reply a tenth of a slice after its request
+  b.sim.SetFaults(f);
+  int pumps = 0;
+  PumpHookGuard hook([&] { ++pumps; });
+  std::string data;
+  b.device.ReadData(0, 40 * 16, 1, data);  // forty requests, at least 400 ms
+  EXPECT_EQ(b.device.LastResult().Code, 0);
+  EXPECT_EQ(data.size(), 2u * 40 * 16);
+  EXPECT_EQ(b.sim.Requests().size(), 40u);
+  EXPECT_GE(pumps, 3);  // the old rule, pumping only after a silent slice, gave none
+
+  b.sim.ClearRequests();
+  int pumpsBeforeStop = 0;
+  PumpHookGuard stopper([&] {
+    if (++pumpsBeforeStop == 3) b.device.Abort();
+  });
+  b.device.ReadData(0, 40 * 16, 1, data);
+  EXPECT_EQ(b.device.LastResult().Code, 6);
+  EXPECT_LT(b.sim.Requests().size(), 40u);
 }
 
 TEST(DeviceExecute, BreakSignalAbortsLikeAbort) {
@@ -247,9 +297,11 @@ TEST(DeviceExecute, SecondExecuteWhileBusyIsRefusedAlsoAfterAnAbort) {
   TSimFaults f;
   f.Silent = true;
   b.sim.SetFaults(f);
-  int slices = 0;
+  bool tried = false;
   PumpHookGuard hook([&] {
-    if (++slices == 1) {
+    // Once the request is out and its wait has begun.
+    if (!tried && !b.sim.Requests().empty()) {
+      tried = true;
       b.device.Execute("0A", 1, 1);  // refused: one is waiting
       EXPECT_EQ(b.device.LastResult().Code, 3);
       b.device.Abort();

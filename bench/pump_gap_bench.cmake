@@ -1,0 +1,1 @@
+td_add_bench(pump_gap_bench td_controller_ui td_editions td_sim)
