@@ -286,7 +286,14 @@ void TOkvSimulator::OnBytes(const std::string& bytes) {
 
 void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earliest) {
   if (request.Address != address_ && request.Address != 255) return;
-  if (faults_.CloseOnRequest) {
+  TSimFaults faults = faults_;  // the switches in force for this request
+  if (healthyLeft_ > 0) {
+    --healthyLeft_;
+    TSimFaults healthy;
+    healthy.BaudRate = faults.BaudRate;
+    faults = healthy;
+  }
+  if (faults.CloseOnRequest) {
     Queue({earliest, std::string(), std::chrono::nanoseconds(0), true});
     return;
   }
@@ -300,38 +307,38 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
   const auto frames = std::move(answerFrames_);
   answerFrames_.reset();
   if (frames && frames->empty()) return;
-  if (reply.Silent || faults_.Silent) return;
+  if (reply.Silent || faults.Silent) return;
 
-  const uint8_t status = faults_.Status.value_or(reply.Status);
-  const uint8_t sender = static_cast<uint8_t>(request.Sender + (faults_.WrongSenderId ? 1 : 0));
-  const uint8_t address = static_cast<uint8_t>(address_ + (faults_.WrongAddress ? 1 : 0));
+  const uint8_t status = faults.Status.value_or(reply.Status);
+  const uint8_t sender = static_cast<uint8_t>(request.Sender + (faults.WrongSenderId ? 1 : 0));
+  const uint8_t address = static_cast<uint8_t>(address_ + (faults.WrongAddress ? 1 : 0));
   std::string final;
   if (!frames) {
-    final = framing_->FrameReply(sender, address, status, reply.Data, faults_.WrongChecksum);
+    final = framing_->FrameReply(sender, address, status, reply.Data, faults.WrongChecksum);
   } else {
     for (const auto& [frameStatus, data] : *frames)
-      final += framing_->FrameReply(sender, address, faults_.Status.value_or(frameStatus), data, faults_.WrongChecksum);
+      final += framing_->FrameReply(sender, address, faults.Status.value_or(frameStatus), data, faults.WrongChecksum);
   }
-  const std::string interim = framing_->FrameReply(sender, address, 0, std::string(), faults_.WrongChecksum);
+  const std::string interim = framing_->FrameReply(sender, address, 0, std::string(), faults.WrongChecksum);
 
   auto due = earliest;
-  if (faults_.LateReplyMs > 0 && lateLeft_ != 0) {
-    due += std::chrono::milliseconds(faults_.LateReplyMs);
+  if (faults.LateReplyMs > 0 && lateLeft_ != 0) {
+    due += std::chrono::milliseconds(faults.LateReplyMs);
     if (lateLeft_ > 0) --lateLeft_;
   }
-  std::chrono::nanoseconds interval = ByteTime(faults_.BaudRate);
-  if (faults_.SplitBytes) interval = std::max<std::chrono::nanoseconds>(interval, std::chrono::microseconds(faults_.SplitGapUs));
+  std::chrono::nanoseconds interval = ByteTime(faults.BaudRate);
+  if (faults.SplitBytes) interval = std::max<std::chrono::nanoseconds>(interval, std::chrono::microseconds(faults.SplitGapUs));
 
   std::string lead;
-  for (int k = 0; k < faults_.InterimReplies; ++k) {
-    if (faults_.InterimGapMs == 0) {
+  for (int k = 0; k < faults.InterimReplies; ++k) {
+    if (faults.InterimGapMs == 0) {
       lead += interim;
     } else {
       Queue({due, interim, interval, false});
-      due += std::chrono::milliseconds(faults_.InterimGapMs);
+      due += std::chrono::milliseconds(faults.InterimGapMs);
     }
   }
-  Queue({due, faults_.RawBeforeReply + lead + final, interval, false});
+  Queue({due, faults.RawBeforeReply + lead + final, interval, false});
 }
 
 void TOkvSimulator::Queue(TOutput output) {
@@ -476,6 +483,7 @@ void TOkvSimulator::SetFaults(const TSimFaults& faults) {
   std::lock_guard lock(mutex_);
   faults_ = faults;
   lateLeft_ = faults.LateReplyCount;
+  healthyLeft_ = faults.HealthyRequests;
   Wake();
 }
 

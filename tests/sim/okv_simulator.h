@@ -16,7 +16,8 @@
 // reply split into single bytes, a wrong check, a wrong sender id, a forced
 // status byte, interim "P OK" answers before the real one, a late reply,
 // garbage or whole frames in front of a reply, closing the channel instead of
-// answering; and pacing of both directions at a serial line's baud rate.
+// answering; and pacing of both directions at a serial line's baud rate. Any
+// of them may start only after a number of requests answered normally.
 //
 // One service thread does all channel work; every public call is thread-safe.
 #include <chrono>
@@ -87,6 +88,9 @@ struct TSimFaults {
   std::string RawBeforeReply;      // bytes written in front of a reply, in the same write
   bool CloseOnRequest = false;     // close the channel instead of answering
   int BaudRate = 0;                // pace both directions at 10 bits per byte; 0: off
+  // Requests answered as if only BaudRate were set before the other switches
+  // take effect: a controller that works for a while, then freezes or drops.
+  int HealthyRequests = 0;
 };
 
 // Memory kinds of the memory commands.
@@ -194,6 +198,7 @@ class TOkvSimulator {
   std::map<uint8_t, THandler> handlers_;
   TSimFaults faults_;
   int lateLeft_ = -1;
+  int healthyLeft_ = 0;
 
   uint8_t address_ = 1;
   uint16_t serial_ = 0x1234;
