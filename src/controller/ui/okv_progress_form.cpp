@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QWindow>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,8 +58,10 @@ void TOkvProgressBar::Apply() {
 
 // ---------------------------------------------------------------- TOkvProgressForm
 
-TOkvProgressForm::TOkvProgressForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TOkvProgressForm::TOkvProgressForm(QWidget* owner)
+    // No parent: ShowProgress disables the other windows, and a child window
+    // would be disabled with its parent, Stop button and Escape included.
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
   setFixedSize(310, 88);
   // Operations also run from modal windows; a plain window shown above one
   // takes no input, and the Stop button must stay reachable.
@@ -196,6 +199,17 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
     if (QScreen* screen = QApplication::primaryScreen())
       move(screen->availableGeometry().center() - rect().center());
     placed_ = true;
+  }
+  // The window manager keeps the window above the one it belongs to: the
+  // modal dialog that runs the operation, else the owner.
+  QWidget* above = QApplication::activeModalWidget();
+  if (above == this || above == nullptr) above = owner_;
+  if (above != nullptr && above->window() != this) {
+    above = above->window();
+    if (above->windowHandle() != nullptr) {
+      winId();
+      windowHandle()->setTransientParent(above->windowHandle());
+    }
   }
   show();
   raise();

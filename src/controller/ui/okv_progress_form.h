@@ -49,7 +49,9 @@ class TOkvProgressForm : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TOkvProgressForm(QWidget* parent = nullptr);
+  // Owner: the window it shows above (the main window); it is not the
+  // window's parent, which would disable it with the others.
+  explicit TOkvProgressForm(QWidget* owner = nullptr);
   ~TOkvProgressForm() override;
 
   // Shows the window modeless with the caption and page (0 progress, 1 wait),
@@ -112,6 +114,7 @@ class TOkvProgressForm : public QDialog {
   void EnableDisabledWindows();
 
   std::optional<std::vector<QPointer<QWidget>>> DisabledWindows;
+  QPointer<QWidget> owner_;
   bool placed_ = false;
 };
 
