@@ -91,7 +91,10 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
   return sizes.Ram == Image.RamSizeKB && sizes.Eprom == Image.EpromSizeKB && sizes.Flash == Image.FlashSizeKB;
 }
 
-uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks) {
+uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {
+  TWriteFailure ignored;
+  TWriteFailure& failure = Failure != nullptr ? *Failure : ignored;
+  failure = {};
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return 0;
   TOkv33042LKXEprom& image = *device->Eprom();
@@ -141,6 +144,7 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     return refuse(kMemorySizeMessage, mb::Ok);
   }
 
+  device->ResetLastWriteAddress();
   device->WriteConfigurationImage();
   if (device->LastResult().Code == 103) {
     progress.Hide();
@@ -148,11 +152,25 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     UserInterface().MessageBox(kNotTechnologicalMessage, kErrorCaption, mb::Ok);
     return 0;
   }
-  if (device->LastResult().Code == 0 && image.HasAnalysisProgram() && image.ProgramDesc.MemoryKind == kMemEprom)
+  // From here on the controller's memory is being changed: a failure says
+  // where the write stopped and what the controller is left with.
+  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(device->LastWriteAddress()));
+    failure = {std::string(text) + "\r" + kIncompleteConfiguration, true};
+  }
+  if (device->LastResult().Code == 0 && image.HasAnalysisProgram() && image.ProgramDesc.MemoryKind == kMemEprom) {
     device->WriteAnalysisProgram();
-  if (device->LastResult().Code == 0) device->Regenerate(serial);
+    if (device->LastResult().Code != 0)
+      failure = {std::string(kProgramWriteFailed) + "\r" + kIncompleteConfiguration, true};
+  }
+  if (device->LastResult().Code == 0) {
+    device->Regenerate(serial);
+    if (device->LastResult().Code != 0) failure = {kRegenerationFailed, false};
+  }
   if (Checks && device->LastResult().Code == 0) {
     const int offset = device->VerifyConfiguration();
+    if (device->LastResult().Code != 0) failure = {kVerificationFailed, false};
     if (offset >= 0) {
       // The controller keeps what was written, but the write did not succeed.
       char text[64];
@@ -172,8 +190,15 @@ void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {
   if (!Shift && !AnalyseImage(Context, false)) return;
   TConfigurationUi* ui = ConfigurationUi();
   if (!Shift && (ui == nullptr || !ui->ConfirmSchemeWrite())) return;
-  if (WriteConfigurationChecked(Context, Suite, !Shift) != 0)
-    device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
+  TWriteFailure failure;
+  if (WriteConfigurationChecked(Context, Suite, !Shift, &failure) != 0) {
+    // A stop by the user is not an error to report, unless it left the
+    // controller with half a configuration: that the user must know.
+    if (failure.Incomplete)
+      device->ShowError(kErrorCaption, failure.Step, mb::Ok | mb::IconError, {0});
+    else
+      device->ShowError(kErrorCaption, failure.Step, mb::Ok | mb::IconError, {0, 6});
+  }
   if (ui != nullptr) ui->UpdateCrcLabel();
 }
 

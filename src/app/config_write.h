@@ -21,9 +21,19 @@ class TOkv33042LKXEprom;
 // confirmation, no memory-size check, no verification).
 void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift);
 
+// What the user must read besides the device's result when a step after the
+// checks failed: which step, and whether the controller is left holding an
+// incomplete configuration that has to be written again.
+struct TWriteFailure {
+  std::string Step;         // shown below the result's text; empty: none
+  bool Incomplete = false;  // the image or its program did not reach the controller whole
+};
+
 // 0 when the write went well or when the problem has been reported here; else
-// the device's last result after the write, for the caller to report.
-uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks);
+// the device's last result after the write, for the caller to report, with
+// Failure (when given) telling which step failed.
+uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks,
+                                  TWriteFailure* Failure = nullptr);
 
 // FindMissingDriver's answer when the driver list could not be read (the
 // device's result tells why): no adapter can be blamed.
@@ -74,4 +84,13 @@ inline constexpr const char* kMemorySizeMessage =
     "Объём памяти отличается от ожидаемого,\r\nнужно выполнить автоопределение размеров памяти";
 inline constexpr const char* kNotTechnologicalMessage =
     "Невозможно записать конфигурацию устройства!\rВозможно устройство находится не в технологическом режиме.";
+// What a write cut off after its checks tells the user, by step. The image
+// and program texts end with kIncompleteConfiguration.
+inline constexpr const char* kImageWriteFailedFormat = "Запись конфигурации прервана по адресу %04Xh.";
+inline constexpr const char* kProgramWriteFailed = "Конфигурация записана, программа ПАС записана не полностью.";
+inline constexpr const char* kIncompleteConfiguration =
+    "Конфигурация в регистраторе теперь неполная: запишите её снова, когда связь будет восстановлена.";
+inline constexpr const char* kRegenerationFailed =
+    "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией).";
+inline constexpr const char* kVerificationFailed = "Конфигурация записана и регенерирована, но не проверена.";
 inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";

@@ -206,6 +206,7 @@ void TCustomDevice::WriteData(int Address, const std::string& Data, uint32_t Cou
   size_t offset = 0;
   while (Count > 0) {
     const uint32_t n = std::min(Count, block);
+    lastWriteAddress_ = Address;
     WriteBlock(Address, Data.substr(offset * 2, n * 2), Mode, static_cast<int>(n));
     Count -= n;
     Address += static_cast<int>(n);

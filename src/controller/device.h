@@ -174,6 +174,11 @@ class TCustomDevice : public TCustomPortLink {
   // Writes Count bytes given as hex text in blocks (246 bytes at most for
   // memory kinds 0 and 1); stops after the first failing block.
   void WriteData(int Address, const std::string& Data, uint32_t Count, uint8_t Mode);
+  // The first address of the block WriteData handled last: after a failed
+  // write, where the controller's memory stops holding what was sent. -1
+  // before any block and after ResetLastWriteAddress.
+  int LastWriteAddress() const { return lastWriteAddress_; }
+  void ResetLastWriteAddress() { lastWriteAddress_ = -1; }
   // Shows the result's text unless its code is among `Except` or it has no text;
   // -1 when nothing was shown, else the message box's answer.
   virtual int ShowError(const std::string& Caption, const std::string& Extra, unsigned Flags,
@@ -223,6 +228,7 @@ class TCustomDevice : public TCustomPortLink {
   uint16_t blockSize_ = 32;
   std::atomic<int> timeOutMs_{5000};
   std::atomic<int> waitTime_{0};
+  int lastWriteAddress_ = -1;
 
   mutable std::mutex linksMutex_;
   std::vector<TCustomDeviceLink*> links_;

@@ -338,6 +338,86 @@ TEST(CheckedWrite, AFailedReadBackIsTheCallersFailure) {
   EXPECT_TRUE(bench.progress.Paired());
 }
 
+// A write cut off in the middle of the image, by a controller that freezes or
+// by the user's Stop, says where it stopped and that the controller's
+// configuration is now incomplete (a Stop is shown too, for that reason). The
+// next write, once the controller answers again, repairs it.
+TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
+  for (const bool byStop : {false, true}) {
+    SCOPED_TRACE(byStop ? "stopped" : "frozen");
+    TWriteBench bench;
+    bench.device.SetTimeOutMs(200);
+    bench.device.SetBlockSize(64);  // the image in some thirty blocks
+    WriteCommand(bench.context, bench.suite, false);  // the old configuration, whole
+    ASSERT_TRUE(bench.ui.Shown.empty());
+    const auto codes = bench.RequestCodes();
+    const int firstWrite = static_cast<int>(std::find(codes.begin(), codes.end(), 0x08) - codes.begin());
+    ASSERT_LT(firstWrite, static_cast<int>(codes.size()));
+
+    // A third adapter: most of the image moves.
+    TOkv33042LKXEprom& e = *bench.device.Eprom();
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    bench.sim.ClearRequests();
+    bench.suite.Journal.clear();
+    const auto blocksSent = [&] {
+      const auto now = bench.RequestCodes();
+      return std::count(now.begin(), now.end(), 0x08);
+    };
+    if (byStop) {
+      // Replies a little slower than the pump's interval, so that it runs
+      // while the image goes out.
+      sim::TSimFaults slow;
+      slow.LateReplyMs = 20;
+      bench.sim.SetFaults(slow);
+      SetTransactionPumpHook([&] {
+        if (blocksSent() >= 3) bench.device.Abort();
+      });
+    } else {
+      sim::TSimFaults frozen;
+      frozen.Silent = true;
+      frozen.HealthyRequests = firstWrite + 2;  // two blocks go through
+      bench.sim.SetFaults(frozen);
+    }
+    WriteCommand(bench.context, bench.suite, false);
+    SetTransactionPumpHook({});
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    const std::string& text = bench.ui.Shown[0].Text;
+    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+    EXPECT_EQ(text.rfind(byStop ? "прерывание выполнения команды\r" : "нет ответа от устройства\r", 0), 0u) << text;
+    if (!byStop) {
+      EXPECT_NE(text.find("Запись конфигурации прервана по адресу 0080h.\r"), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(kIncompleteConfiguration), std::string::npos) << text;
+    EXPECT_FALSE(bench.Requested(0x99));  // no regeneration of half an image
+    EXPECT_TRUE(bench.suite.Journal.empty());
+    EXPECT_TRUE(bench.progress.Paired());
+    const std::string built = bench.Built();
+    EXPECT_NE(bench.Memory(0, built.size()), built);
+
+    bench.sim.SetFaults(sim::TSimFaults{});
+    bench.ui.Shown.clear();
+    WriteCommand(bench.context, bench.suite, false);  // verifies as it writes
+    EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+    EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+    EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+    EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+  }
+}
+
+// The steps after the image: each failure names its step; only a program
+// left half written makes the configuration incomplete.
+TEST(CheckedWrite, AFailureAfterTheImageNamesItsStep) {
+  TWriteBench bench;
+  // The controller takes the image, then fails its restart.
+  bench.sim.RegisterCommand(0x99, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    return sim::TSimReply{6, {}, false};
+  });
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  EXPECT_EQ(bench.ui.Shown[0].Text, std::string("неисправность оборудования\r") + kRegenerationFailed);
+  EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
 TEST(CheckedWrite, MoreAdaptersThanTheEditionTakesAreRefusedByTheBuild) {
   TWriteBench bench;
   TOkv33042LKXEprom& e = *bench.device.Eprom();
