@@ -662,6 +662,15 @@ inline void PutBlockTable(std::string& t, TOkv33042LKEprom& e, int listAt, int b
   PutBlockTableEntries(t, e);
 }
 
+// A list longer than the image holds has no place in it: cutting it would drop
+// adapters without a word, so nothing is built and the result says why.
+inline bool AdapterListFits(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxAdapters, std::string& Image) {
+  if (e.Adapters.size() <= static_cast<size_t>(maxAdapters)) return true;
+  d.SetResult(1, "Количество адаптеров больше " + std::to_string(maxAdapters));
+  Image.clear();
+  return false;
+}
+
 // Cuts the built text t to the used part of the image and hands it over as Image.
 inline void FinishImage(std::string& t, TOkv33042LKEprom& e, std::string& Image, int listAt, int imageSize,
                         bool withAsdu) {

@@ -465,6 +465,7 @@ void TOkv33042LK::ReadConfigurationSections() {
 void TOkv33042LK::WriteConfiguration() {
   std::string text;
   BuildImage(text);
+  if (text.empty()) return;  // the build refused; its result says why
   const auto size = static_cast<uint32_t>(text.size() / 2);
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", static_cast<int>((size + block - 1) / block * 12 + 12), 1);

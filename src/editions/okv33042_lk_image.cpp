@@ -212,9 +212,20 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     Image.clear();
     return;
   }
+  if (!AdapterListFits(*this, *e, kLKMaxAdapters, Image)) return;
+  // Byte 763 is the block table's when there is one, which leaves the ASDU
+  // one length byte: a longer description would come back cut.
+  const bool blockTable = std::any_of(e->Bases.begin(), e->Bases.end(), [](const TDatabaseDesc& d) {
+    return d.DatabaseType != kBaseUnused && d.UseBlockTable;
+  });
+  if (blockTable && e->AsduText.size() / 2 > 255) {
+    SetResult(1, "Описание ASDU длиннее 255 байт не помещается в образ с таблицей блоков");
+    Image.clear();
+    return;
+  }
   std::string t(2 * static_cast<size_t>(kLKImageSize), '0');
 
-  const int count = std::min<int>(static_cast<int>(e->Adapters.size()), kLKMaxAdapters);
+  const int count = static_cast<int>(e->Adapters.size());
   e->AdapterCount = count;
   WriteImageField(t, 0, kAdapterCount, count);
   PutHeaderSettings(*this, t, *e, kChannel3, LKFieldTable[kTransitions].Offset);

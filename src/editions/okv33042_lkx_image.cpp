@@ -170,13 +170,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     Image.clear();
     return;
   }
-  // A longer list has no place in the image: cutting it would drop adapters
-  // without a word, so nothing is built.
-  if (e->Adapters.size() > static_cast<size_t>(kLKXMaxAdapters)) {
-    SetResult(1, "Количество адаптеров больше " + std::to_string(kLKXMaxAdapters));
-    Image.clear();
-    return;
-  }
+  if (!AdapterListFits(*this, *e, kLKXMaxAdapters, Image)) return;
   std::string t(2 * static_cast<size_t>(kLKXImageSize), '0');
 
   const int count = static_cast<int>(e->Adapters.size());

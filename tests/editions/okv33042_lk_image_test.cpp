@@ -16,6 +16,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "common/file_io.h"
+#include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
 #include "lk_image_generator.h"
@@ -113,7 +114,8 @@ TEST(LKImageAdapterRecords, EveryTypeCodeSurvivesItsRecord) {
   TOkv33042LKEprom& e = *device.Eprom();
   e.Routes = std::make_unique<TOkvRoutes>(768, false);
   area_models::RandomRoutes(rng, *e.Routes, 4, 2, 2);
-  for (const TGoldenType& g : kGoldenTypes) AddRandomAdapter(e, rng, g.Code, e.Routes->Count());
+  for (const TGoldenType& g : kGoldenTypes)
+    if (g.Code <= kLKMaxAdapters) AddRandomAdapter(e, rng, g.Code, e.Routes->Count());
   const std::string text = Build(device);
   ASSERT_EQ(e.AdapterCount, 255) << "the image holds 255 records";
 
@@ -630,3 +632,62 @@ TEST(LKImageTail, InlineModemTextStopsBeforeTheAsduFields) {
 }
 
 }  // namespace
+
+// What the LK image cannot hold is refused whole, never cut: a list past 255
+// adapters, and an ASDU past 255 bytes when byte 763 belongs to the block table.
+TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
+  struct Case {
+    const char* name;
+    int adapters;
+    int asduBytes;
+    bool blockTable;
+    const char* refusal;  // nullptr: builds and reads back whole
+  };
+  const Case cases[] = {
+      {"255 adapters", 255, 0, false, nullptr},
+      {"256 adapters", 256, 0, false, "Количество адаптеров больше 255"},
+      {"300 adapters", 300, 0, false, "Количество адаптеров больше 255"},
+      {"ASDU of 300 bytes, no block table", 1, 300, false, nullptr},
+      {"ASDU of 255 bytes and a block table", 1, 255, true, nullptr},
+      {"ASDU of 256 bytes and a block table", 1, 256, true,
+       "Описание ASDU длиннее 255 байт не помещается в образ с таблицей блоков"},
+  };
+  const std::string file = std::filesystem::temp_directory_path() / ("td-lk-refuse-" + std::to_string(getpid()) + ".map");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkv33042LK device;
+    TOkv33042LKEprom& e = *device.Eprom();
+    for (int i = 0; i < c.adapters; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    if (c.blockTable) {
+      e.Bases[0].DatabaseType = kBaseAlarm;
+      e.Bases[0].RecordLength = 22;
+      e.Bases[0].UseBlockTable = true;
+      e.Bases[0].BlockTableIndex = 0;
+      e.BlockTable = {{2, 5, 6, 7, 8}};
+    }
+    if (c.asduBytes > 0) {
+      e.AsduAddress = 20000;
+      e.AsduText.clear();
+      for (int k = 0; k < c.asduBytes; ++k) e.AsduText += hex::Byte(static_cast<uint8_t>(k));
+    }
+    ASSERT_TRUE(WriteFileAtomic(file, "kept"));
+    const std::string text = Build(device);
+    if (c.refusal == nullptr) {
+      ASSERT_FALSE(text.empty());
+      TOkv33042LK loaded;
+      loaded.ParseImage(text, 0);
+      ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+      EXPECT_EQ(loaded.Eprom()->TAdaptersEprom::AdapterCount(), c.adapters);
+      EXPECT_EQ(loaded.Eprom()->AsduText, e.AsduText);
+      continue;
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(device.LastResult().Code, 1);
+    EXPECT_EQ(device.LastResult().Text, c.refusal);
+    device.SaveImageToFile(file);
+    EXPECT_NE(device.LastResult().Code, 0);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  }
+  std::filesystem::remove(file);
+}
