@@ -525,14 +525,7 @@ std::string TMercury::MaskToHex(uint64_t mask) const {
   std::string text = TOkv33042SeriesAdapter::MaskToHex(mask);
   if ((mask >> kTariffSumRow & 1) == 0) return text;
   // The meter has no request for the sum: the controller adds up the four tariffs.
-  const std::string map = GetGroupMap();
-  for (size_t row = 2; row <= 5 && row < map.size(); ++row) {
-    const auto group = static_cast<unsigned char>(map[row]);
-    const size_t byte = group / 8;
-    if (2 * byte + 2 > text.size()) continue;
-    const auto bits = static_cast<uint8_t>(hex::ByteAt(text, byte).value_or(0) | 1u << (group % 8));
-    text.replace(2 * byte, 2, hex::Byte(bits));
-  }
+  AddRowGroups(text, 2, 5);
   return text;
 }
 

@@ -19,10 +19,9 @@ std::map<std::string, std::string, std::less<>>& Passwords() {
 }
 
 void Collect(TAdapterClass cls, std::vector<const TMeterPasswordSetting*>& out) {
-  for (; cls != nullptr; cls = cls->Parent) {
-    if (cls->Password != nullptr && std::find(out.begin(), out.end(), cls->Password) == out.end())
-      out.push_back(cls->Password);
-  }
+  for (; cls != nullptr; cls = cls->Parent)
+    for (const TMeterPasswordSetting* s = cls->Password; s != nullptr; s = s->Also)
+      if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 struct TMeterPasswordSetting {
   std::string_view Key;           // the key in the program's settings
   std::string_view ShippedValue;  // the default until the program sets another
+  // A second setting of the same family (a family with two passwords); the
+  // family's class applies it itself.
+  const TMeterPasswordSetting* Also = nullptr;
 };
 
 // The family's current default password.

@@ -7,6 +7,7 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/meter_passwords.h"
+#include "common/code_page.h"
 #include "common/hex_text.h"
 
 namespace {
@@ -319,6 +320,11 @@ bool TOkv33042SeriesAdapter::WriteSetting(unsigned offset, int encoding, unsigne
   return SetSettings(block);
 }
 
+uint32_t TOkv33042SeriesAdapter::GetSettingsLongWord(unsigned first) const {
+  const long double v = ReadSetting(first, 1, 4);
+  return v >= 0 && v <= 4294967295.0L ? static_cast<uint32_t>(v) : 0;
+}
+
 uint8_t TOkv33042SeriesAdapter::GetSettingsByte(unsigned k) const {
   if (k >= kSettingsBytes) return 0;
   const long double v = ReadHexValue(Settings_, k, 1, 1);
@@ -348,3 +354,53 @@ bool TOkv33042SeriesAdapter::GetSettingsFlag(unsigned k) const {
 }
 
 void TOkv33042SeriesAdapter::SetSettingsFlag(unsigned k, bool value) { SetSettingsByte(k, value ? 1 : 0); }
+
+std::string TOkv33042SeriesAdapter::GetSettingsChars(unsigned first, unsigned count) const {
+  std::string codes;
+  for (unsigned k = first; k < first + count && k < kSettingsBytes; ++k) {
+    const uint8_t b = GetSettingsByte(k);
+    if (b == 0) break;
+    codes.push_back(static_cast<char>(b));
+  }
+  return ToUtf8(codes, CodePage::Windows1251);
+}
+
+bool TOkv33042SeriesAdapter::SetSettingsChars(unsigned first, unsigned count, std::string_view text) {
+  if (!FieldInBlock(first, count) || !IsValidUtf8(text)) return false;
+  std::string codes;
+  for (size_t i = 0; i < text.size() && codes.size() < count;) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const std::string_view ch = text.substr(i, len);
+    const std::string code = FromUtf8(ch, CodePage::Windows1251);
+    if (code.size() != 1 || code[0] == '\0' || ToUtf8(code, CodePage::Windows1251) != ch) return false;
+    codes += code;
+    i += len;
+  }
+  codes.resize(count, '\0');
+  std::string block = Settings_;
+  block.replace(2 * first, 2 * count, hex::FromBytes(codes));
+  return SetSettings(block);
+}
+
+std::string TOkv33042SeriesAdapter::GetSettingsDigits(size_t at, size_t count) const {
+  return at < Settings_.size() ? Settings_.substr(at, count) : std::string();
+}
+
+bool TOkv33042SeriesAdapter::SetSettingsDigits(size_t at, std::string_view digits) {
+  if (at > Settings_.size() || digits.size() > Settings_.size() - at || !hex::IsHex(digits)) return false;
+  std::string block = Settings_;
+  block.replace(at, digits.size(), digits);
+  return SetSettings(block);
+}
+
+void TOkv33042SeriesAdapter::AddRowGroups(std::string& text, int first, int last) const {
+  const std::string map = GetGroupMap();
+  for (int row = std::max(first, 0); row <= last && row < static_cast<int>(map.size()); ++row) {
+    const auto group = static_cast<unsigned char>(map[static_cast<size_t>(row)]);
+    const size_t byte = group / 8;
+    if (2 * byte + 2 > text.size()) continue;
+    const auto bits = static_cast<uint8_t>(hex::ByteAt(text, byte).value_or(0) | 1u << (group % 8));
+    text.replace(2 * byte, 2, hex::Byte(bits));
+  }
+}

@@ -99,12 +99,29 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   // Writes a value; false (block unchanged) when the field reaches past byte 20
   // or the value has no hex form of that type and size.
   bool WriteSetting(unsigned offset, int encoding, unsigned size, long double value);
+  // Settings bytes first..first+3 as an unsigned 32-bit number, least
+  // significant byte first (value type 1); 0 when they leave the block.
+  uint32_t GetSettingsLongWord(unsigned first) const;
   // Settings byte k (0 when k lies outside the block).
   uint8_t GetSettingsByte(unsigned k) const;
   void SetSettingsByte(unsigned k, uint8_t value);
   bool GetSettingsBit(unsigned k, unsigned bit) const;
   // Read-modify-write of one bit.
   void SetSettingsBit(unsigned k, unsigned bit, bool value);
+  // Text kept as character codes, one Windows-1251 byte per character, in the
+  // `count` bytes from byte `first`: the characters up to the first zero byte.
+  std::string GetSettingsChars(unsigned first, unsigned count) const;
+  // Stores the first `count` characters of `text` as their codes and zeros the
+  // field's bytes after the last one. False, and nothing stored, when one of
+  // them has no Windows-1251 code (or is a zero character) or the field leaves the block.
+  bool SetSettingsChars(unsigned first, unsigned count, std::string_view text);
+  // `count` characters of the settings text from character `at` (0-based), as stored.
+  std::string GetSettingsDigits(size_t at, size_t count) const;
+  // Writes `digits` over the settings text from character `at`, as typed. False,
+  // and nothing stored, when they are not all hex digits or reach past the block.
+  bool SetSettingsDigits(size_t at, std::string_view digits);
+  // Sets in a group-mask text (MaskToHex) the request groups of rows first..last.
+  void AddRowGroups(std::string& text, int first, int last) const;
   // A flag kept in a whole byte: "01" or "00"; false only when both digits are "0".
   bool GetSettingsFlag(unsigned k) const;
   void SetSettingsFlag(unsigned k, bool value);

@@ -149,6 +149,16 @@ TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
   }
 }
 
+TEST(ValidateImage, MonthlyArchiveOfSAE1NeedsItsIndex) {
+  TOkv33042LKXEprom e;
+  e.Adapters.push_back(CreateAdapterOfType(79, &e));
+  auto& adapter = dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0));
+  EXPECT_TRUE(Validate(e).empty()) << "selected from the start";
+  adapter.Parameters[11].Selected = 0;
+  EXPECT_EQ(Validate(e), std::vector<std::string>{"Выключен обязательный параметр \"Индекс\" адаптера " +
+                                                  adapter.Caption()});
+}
+
 // The layout checker the archive base tools install.
 class TFakeLayout : public TMemoryLayoutCheck {
  public:

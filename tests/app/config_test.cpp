@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include "app/app_test_support.h"
+#include "adapters/adapter_registry.h"
+#include "adapters/further_meter_adapters.h"
 #include "app/config.h"
 #include "common/ini_document.h"
 #include "controller/custom_okv.h"
@@ -202,6 +204,22 @@ TEST(ControllerPasswordSetting, AppliedToTheComponentWithANewLogin) {
   EXPECT_EQ(device.LoginState(), 0);
   ApplyControllerPassword(device, "");
   EXPECT_EQ(device.ControllerPassword(), "");
+}
+
+TEST_F(Settings, DefaultPasswordsReachNewMeterAdapters) {
+  ResetMeterDefaultPasswords();
+  IniDocument ini;
+  ini.Parse("[DefaultPasswords]\r\nEMPSPassword=" + secrets.Protect("1q2w3e4r").value() +
+            "\r\nEE8005ReadPassword=135\r\n");
+  ApplyBuiltInPasswords(ini, secrets);
+  auto emps = CreateAdapterOfType(69, nullptr);
+  EXPECT_EQ(dynamic_cast<TEMPS_X_4XXX1Adapter&>(*emps).GetPassword(), "1q2w3e4r");
+  auto older = CreateOlderAdapterOfType(37, nullptr);
+  EXPECT_EQ(dynamic_cast<TEMPSD210S4Adapter&>(*older).GetPassword(), "1q2w3e4r");
+  auto ee = CreateAdapterOfType(73, nullptr);
+  EXPECT_EQ(dynamic_cast<TEE8005&>(*ee).GetReadPassword(), 135);
+  EXPECT_EQ(dynamic_cast<TEE8005&>(*ee).GetWritePassword(), 281937) << "not in the file: the shipped value";
+  ResetMeterDefaultPasswords();
 }
 
 // ------------------------------------------------------------ access password
