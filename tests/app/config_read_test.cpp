@@ -136,9 +136,9 @@ TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
 }
 
 TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
-  // Slice meters (55) and month archives (79) keep their raw masks until
+  // Slice meters (55) and their journals (56) keep their raw masks until
   // their family describes them: the image still passes, whatever they select.
-  for (const int type : {55, 79}) {
+  for (const int type : {55, 56}) {
     TOkv33042LKXEprom e;
     e.Adapters.push_back(CreateAdapterOfType(type, &e));
     auto& adapter = dynamic_cast<TOkv33042SeriesAdapter&>(*e.GetAdapter(0));

@@ -273,6 +273,7 @@ TEST_F(BaseControllerSim, ReadsTheVersion) {
 TEST_F(BaseControllerSim, ReadsAnArchiveRecordInBlocks) {
   TOkv33042Eprom* e = device().Eprom();
   auto first = CreateOlderAdapterOfType(1, e);
+  first->ParamCount = 0;  // two rows of the test's own in place of the type's
   first->AppendParameter(TParameterRow{.Name = "A", .Code = "AA", .Encoding = 1, .Size = 2, .Selected = 1,
                                        .VarType = var_type::Double});
   first->AppendParameter(TParameterRow{.Name = "B", .Code = "BB", .Encoding = 1, .Size = 1, .Selected = 0});

@@ -61,6 +61,9 @@ TOkv33042SeriesAdapter& AddAdapter(TOkv33042LKX& Device, int Code, uint8_t Chann
   adapter->Channel = Channel;
   adapter->GatewayAddress = Gateway;
   adapter->Route = Route;
+  // The list's texts come from these fields, not from what the type presets.
+  adapter->Speed = 0;
+  adapter->Timeout = 0;
   TOkv33042SeriesAdapter& ref = *adapter;
   Device.Eprom()->Adapters.push_back(std::move(adapter));
   return ref;
