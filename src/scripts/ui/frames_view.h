@@ -1,0 +1,30 @@
+#pragma once
+// The tree view of the frames trees: frame rows are dragged inside the tree
+// and dropped on another row, with Ctrl held for a copy; the owner does the
+// edit (OnDrop) and rebuilds the rows.
+#include <QTreeView>
+#include <functional>
+
+class TFramesView : public QTreeView {
+  Q_OBJECT
+ public:
+  explicit TFramesView(QWidget* Parent = nullptr);
+  // True while a cell editor is open.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  // Whether a row may be dragged (frame rows only).
+  std::function<bool(const QModelIndex& Row)> CanDrag;
+  // The drop of Source on Target (another row); Copy when Ctrl is held.
+  std::function<void(const QModelIndex& Source, const QModelIndex& Target, bool Copy)> OnDrop;
+
+ protected:
+  void startDrag(Qt::DropActions Actions) override;
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
+
+ private:
+  QPersistentModelIndex dragged_;
+};
+
+// The mime type of a dragged frame row (the row itself stays in the view).
+inline constexpr const char* kFrameRowMime = "application/x-tunedesk-frame-row";
