@@ -364,29 +364,45 @@ std::unique_ptr<TOkvRecord> TOkv33042::ReadRecord(int Number) {
   return record;
 }
 
+TOkv33042::TRecordStart TOkv33042::StartRecordParse(const std::string& Text, int Length, bool Fits) {
+  TRecordStart start;
+  if (Length <= 0 || !Fits || Text.size() != 2 * static_cast<size_t>(Length) || !hex::IsHex(Text)) {
+    SetLastResult(Status(203));
+    return start;
+  }
+  start.Bytes = HexToBytes(Text);
+  start.Record = std::make_unique<TOkvRecord>();
+  TOkvRecord& record = *start.Record;
+  record.StoredChecksum = static_cast<uint8_t>(start.Bytes.back());
+  record.ComputedChecksum = BlockChecksum(std::string_view(start.Bytes).substr(0, start.Bytes.size() - 1));
+  start.Complete = record.StoredChecksum == record.ComputedChecksum;
+  if (!start.Complete) SetLastResult(Status(201));
+  return start;
+}
+
+std::optional<TDateTime> TOkv33042::RecordDate(const std::string& Bytes, int FieldCount, bool Century2000) {
+  int v[6] = {0, 1, 1, 0, 0, 0};
+  for (int k = 0; k < FieldCount && k < 6; ++k) {
+    v[k] = static_cast<size_t>(k) < Bytes.size() ? FromBcd(static_cast<uint8_t>(Bytes[static_cast<size_t>(k)])) : 0;
+    if (v[k] < 0) return std::nullopt;
+  }
+  const int year = Century2000 || v[0] < 90 ? 2000 + v[0] : 1900 + v[0];
+  const auto date = TryEncodeDate(year, v[1], v[2]);
+  const auto time = TryEncodeTime(v[3], v[4], v[5], 0);
+  if (!date || !time) return std::nullopt;
+  return *date + *time;
+}
+
 std::unique_ptr<TOkvRecord> TOkv33042::ParseRecord(const std::string& Text) {
   SetResult(0, "OK");
   const TOkv33042Eprom* eprom = Eprom();
-  const int length = eprom != nullptr ? eprom->GetRecordSize() : 0;
-  if (length <= 0 || Text.size() != 2 * static_cast<size_t>(length) || !hex::IsHex(Text)) {
-    SetLastResult(Status(203));
-    return nullptr;
-  }
-  const std::string bytes = HexToBytes(Text);
-  auto record = std::make_unique<TOkvRecord>();
-  record->StoredChecksum = static_cast<uint8_t>(bytes.back());
-  record->ComputedChecksum = BlockChecksum(std::string_view(bytes).substr(0, bytes.size() - 1));
-  if (record->StoredChecksum != record->ComputedChecksum) {
-    SetLastResult(Status(201));
-    return record;
-  }
-  const int year = FromBcd(static_cast<uint8_t>(bytes[0]));
-  const auto date = year < 0 ? std::nullopt
-                             : TryEncodeDate(year < 90 ? 2000 + year : 1900 + year, FromBcd(static_cast<uint8_t>(bytes[1])),
-                                             FromBcd(static_cast<uint8_t>(bytes[2])));
-  const auto time = TryEncodeTime(FromBcd(static_cast<uint8_t>(bytes[3])), FromBcd(static_cast<uint8_t>(bytes[4])), 0, 0);
-  if (date && time) {
-    record->DateTime = *date + *time;
+  TRecordStart start = StartRecordParse(Text, eprom != nullptr ? eprom->GetRecordSize() : 0);
+  if (!start.Complete) return std::move(start.Record);
+  std::unique_ptr<TOkvRecord> record = std::move(start.Record);
+  const std::string& bytes = start.Bytes;
+  // Year, month, day, hour and minute.
+  if (const auto date = RecordDate(bytes, 5)) {
+    record->DateTime = *date;
   } else {
     SetLastResult(Status(202));
     record->DateTime = 0;
@@ -410,32 +426,26 @@ std::unique_ptr<TOkvRecord> TOkv33042::ParseRecord(const std::string& Text) {
   return record;
 }
 
+int TOkv33042::ReadCounter(const std::string& Command, const std::string& ErrorText) {
+  Execute(Command, 1, Transactions);
+  if (LastResult().Code != 0) return 0;
+  const std::string data = ReplyDataBytes();
+  if (data.size() >= 2) return static_cast<int>(LeValue(data, 2));
+  SetResult(1, ErrorText);
+  return 0;
+}
+
 int TOkv33042::ReadCurrentRecordNumber() {
   DoAction(0, "Чтение номера текущей записи", 12, 1);
-  Execute("03", 1, Transactions);
-  int number = 0;
-  if (LastResult().Code == 0) {
-    const std::string data = ReplyDataBytes();
-    if (data.size() >= 2)
-      number = static_cast<int>(LeValue(data, 2));
-    else
-      SetResult(1, "некорректный номер текущей записи");
-  }
+  const int number = ReadCounter("03", "некорректный номер текущей записи");
   DetailDone();
   return number;
 }
 
 int TOkv33042::ReadMaxRecordCount() {
   DoAction(0, "Чтение макс. кол-ва записей", 12, 1);
-  Execute("04", 1, Transactions);
-  int count = 0;
-  if (LastResult().Code == 0) {
-    const std::string data = ReplyDataBytes();
-    if (data.size() >= 2)
-      count = static_cast<int>(LeValue(data, 2)) - 1;
-    else
-      SetResult(1, "некорректное количество записей");
-  }
+  const int read = ReadCounter("04", "некорректное количество записей");
+  const int count = LastResult().Code == 0 ? read - 1 : 0;
   DetailDone();
   return count;
 }

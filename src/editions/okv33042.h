@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,6 +111,27 @@ class TOkv33042 : public TOkv {
   explicit TOkv33042(std::unique_ptr<TCustomEprom> eprom);
   // Set by an image parse that refused the text and left the object as it was.
   bool ImageRejected = false;
+
+  // The first steps of every record parse. Text must be the hex text of
+  // Length bytes, and Fits the edition's own check that its layout fits into
+  // such a record: else there is no record (result 203). The record gets its
+  // stored and computed checksums; when they differ the result is 201 and the
+  // record is to be returned as it is. Complete: the rest may be decoded.
+  struct TRecordStart {
+    std::unique_ptr<TOkvRecord> Record;
+    std::string Bytes;
+    bool Complete = false;
+  };
+  TRecordStart StartRecordParse(const std::string& Text, int Length, bool Fits = true);
+  // The date of a record from its first FieldCount bytes, as BCD year, month,
+  // day, hour, minute and second (missing fields: 1 for month and day, 0 for
+  // the time). Years below 90 are 2000 +, the others 1900 +; with Century2000
+  // every year is 2000 +. Nothing when the fields make no date.
+  static std::optional<TDateTime> RecordDate(const std::string& Bytes, int FieldCount, bool Century2000 = false);
+  // Sends a counter command (record number, record count) and returns the
+  // 16-bit number after the reply's status byte. 0 when the command failed,
+  // and 0 with result 1 and ErrorText when the reply is too short for it.
+  int ReadCounter(const std::string& Command, const std::string& ErrorText);
 
  private:
   // The adapter poll shared by PollAdapter, PollAdapterParameters and PollAdapterRaw.

@@ -17,6 +17,7 @@
 #include "editions/okv33042_lk_service.h"
 
 class TOkv33042LKEprom;
+struct TDatabaseDesc;
 
 // Memory kinds of the memory commands and descriptors.
 inline constexpr uint8_t kMemRam = 0;
@@ -207,6 +208,10 @@ class TOkv33042LK : public TOkv33042 {
   std::vector<int> BatchIndexMap;
 
  private:
+  // The date of a base's record from its first date fields into Record; false
+  // (result 202) when the base's date does not begin with the year or the
+  // fields make no date. Century2000: every year is 2000 + (adapter records).
+  bool TakeRecordDate(TOkvRecord& Record, const std::string& Bytes, const TDatabaseDesc& Desc, bool Century2000);
   // Sends one "AA" carrying Count commands (Payload: their length bytes and
   // texts as hex) with sequence number Sequence.
   void SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier);

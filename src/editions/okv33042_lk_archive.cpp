@@ -56,27 +56,6 @@ std::string DateText(TDateTime value) {
 
 uint8_t At(const std::string& bytes, size_t k) { return k < bytes.size() ? static_cast<uint8_t>(bytes[k]) : 0; }
 
-// The date of a record from its first bytes: fields year, month, day, hour,
-// minute, second. BaseRecord: years below 90 are 2000 +, the others 1900 +;
-// adapter records always 2000 +. Sets result 202 when the date is not one.
-struct TDateRead {
-  bool Ok = false;
-  TDateTime Value = 0;
-};
-
-TDateRead ReadRecordDate(const std::string& bytes, int fieldCount, bool baseRecord) {
-  int v[6] = {0, 1, 1, 0, 0, 0};
-  for (int k = 0; k < fieldCount && k < 6; ++k) {
-    v[k] = FromBcd(At(bytes, static_cast<size_t>(k)));
-    if (v[k] < 0) return {};
-  }
-  const int year = baseRecord ? (v[0] < 90 ? 2000 + v[0] : 1900 + v[0]) : 2000 + v[0];
-  const auto date = TryEncodeDate(year, v[1], v[2]);
-  const auto time = TryEncodeTime(v[3], v[4], v[5], 0);
-  if (!date || !time) return {};
-  return {true, *date + *time};
-}
-
 }  // namespace
 
 namespace {
@@ -182,28 +161,11 @@ int TOkv33042LK::FindAdapterRecordByDate(int A, TDateTime Date) {
 
 // ----------------------------------------------------------------- counters
 
-namespace {
-
-// Reply bytes 1..2 of a counter command; nullopt when the reply is shorter.
-std::optional<int> ReplyWord(const std::string& replyText) {
-  const std::string bytes = HexToBytes(replyText);
-  if (bytes.size() < 3) return std::nullopt;
-  return static_cast<int>(LeValue(bytes, 1, 2));
-}
-
-}  // namespace
-
 int TOkv33042LK::ReadCurrentRecordNumber() {
   const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение номера текущей записи");
-  Execute("83" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)), 1, Transactions);
-  int number = 0;
-  if (LastResult().Code == 0) {
-    if (const auto word = ReplyWord(ReplyText()))
-      number = *word;
-    else
-      SetResult(1, "некорректный номер текущей записи");
-  }
+  const int number = ReadCounter("83" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)),
+                                 "некорректный номер текущей записи");
   DetailDone();
   return number;
 }
@@ -211,16 +173,9 @@ int TOkv33042LK::ReadCurrentRecordNumber() {
 int TOkv33042LK::ReadAdapterCurrentRecordNumber(int A) {
   const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение номера текущей записи");
-  Execute("93" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)) +
-              hex::Byte(static_cast<uint8_t>(A)),
-          1, Transactions);
-  int number = 0;
-  if (LastResult().Code == 0) {
-    if (const auto word = ReplyWord(ReplyText()))
-      number = *word;
-    else
-      SetResult(1, "некорректный номер текущей записи");
-  }
+  const int number = ReadCounter("93" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)) +
+                                     hex::Byte(static_cast<uint8_t>(A)),
+                                 "некорректный номер текущей записи");
   DetailDone();
   return number;
 }
@@ -228,14 +183,9 @@ int TOkv33042LK::ReadAdapterCurrentRecordNumber(int A) {
 int TOkv33042LK::ReadMaxRecordCount() {
   const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение макс. кол-ва записей");
-  Execute("84" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)), 1, Transactions);
-  int count = 0;
-  if (LastResult().Code == 0) {
-    if (const auto word = ReplyWord(ReplyText()))
-      count = *word - 1;
-    else
-      SetResult(1, "некорректное количество записей");
-  }
+  const int read = ReadCounter("84" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)),
+                               "некорректное количество записей");
+  const int count = LastResult().Code == 0 ? read - 1 : 0;
   DetailDone();
   return count;
 }
@@ -334,6 +284,21 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ReadRecordExtended(int N) {
 
 // ------------------------------------------------------------------ decoding
 
+bool TOkv33042LK::TakeRecordDate(TOkvRecord& Record, const std::string& Bytes, const TDatabaseDesc& Desc,
+                                 bool Century2000) {
+  if (Desc.FirstDateField != 0) {
+    SetResult(202, "дата должна начинаться с года");
+    return false;
+  }
+  const auto date = RecordDate(Bytes, Desc.DateFieldCount, Century2000);
+  if (!date) {
+    SetLastResult(RecordCode(202));
+    return false;
+  }
+  Record.DateTime = *date;
+  return true;
+}
+
 std::unique_ptr<TOkvRecord> TOkv33042LK::ParseRecord(const std::string& Text) {
   SetResult(0, "OK");
   const TOkv33042LKEprom* eprom = Eprom();
@@ -352,28 +317,10 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ParseRecord(const std::string& Text) {
   if (type == kBasePeriodic || type == kBaseOnChange) needed = D + 1 + M + 1;
   if (type == kBaseJournal) needed = D + 9 + 1;
   if (type == kBaseAlarm) needed = D + 2 + 2 * M + desc->OperandLength + 1;
-  if (length <= 0 || Text.size() != 2 * static_cast<size_t>(length) || !hex::IsHex(Text) || length < needed) {
-    SetLastResult(RecordCode(203));
-    return nullptr;
-  }
-  const std::string bytes = HexToBytes(Text);
-  auto record = std::make_unique<TOkvRecord>();
-  record->StoredChecksum = static_cast<uint8_t>(bytes.back());
-  record->ComputedChecksum = BlockChecksum(std::string_view(bytes).substr(0, bytes.size() - 1));
-  if (record->StoredChecksum != record->ComputedChecksum) {
-    SetLastResult(RecordCode(201));
-    return record;
-  }
-  if (desc->FirstDateField != 0) {
-    SetResult(202, "дата должна начинаться с года");
-    return record;
-  }
-  const TDateRead date = ReadRecordDate(bytes, D, true);
-  if (!date.Ok) {
-    SetLastResult(RecordCode(202));
-    return record;
-  }
-  record->DateTime = date.Value;
+  TRecordStart start = StartRecordParse(Text, length, length >= needed);
+  if (!start.Complete || !TakeRecordDate(*start.Record, start.Bytes, *desc, false)) return std::move(start.Record);
+  std::unique_ptr<TOkvRecord> record = std::move(start.Record);
+  const std::string& bytes = start.Bytes;
   const auto valueOf = [&bytes](size_t k) { return TVariant(static_cast<int32_t>(At(bytes, k))); };
 
   if (type == kBasePeriodic || type == kBaseOnChange) {
@@ -459,28 +406,9 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ParseAdapterRecord(int A, const std::st
   }
   const int length = eprom->GetAdapterRecordSize(A);
   const int D = desc->DateFieldCount;
-  if (length <= D || Text.size() != 2 * static_cast<size_t>(length) || !hex::IsHex(Text)) {
-    SetLastResult(RecordCode(203));
-    return nullptr;
-  }
-  const std::string bytes = HexToBytes(Text);
-  auto record = std::make_unique<TOkvRecord>();
-  record->StoredChecksum = static_cast<uint8_t>(bytes.back());
-  record->ComputedChecksum = BlockChecksum(std::string_view(bytes).substr(0, bytes.size() - 1));
-  if (record->StoredChecksum != record->ComputedChecksum) {
-    SetLastResult(RecordCode(201));
-    return record;
-  }
-  if (desc->FirstDateField != 0) {
-    SetResult(202, "дата должна начинаться с года");
-    return record;
-  }
-  const TDateRead date = ReadRecordDate(bytes, D, false);
-  if (!date.Ok) {
-    SetResult(202, "некорректная дата записи");
-    return record;
-  }
-  record->DateTime = date.Value;
+  TRecordStart start = StartRecordParse(Text, length, length > D);
+  if (!start.Complete || !TakeRecordDate(*start.Record, start.Bytes, *desc, true)) return std::move(start.Record);
+  std::unique_ptr<TOkvRecord> record = std::move(start.Record);
   record->Status = 0;
   record->SetCount(static_cast<uint16_t>(CountAdaptersInBase()));
   auto* adapter = dynamic_cast<TParametersAdapter*>(eprom->GetAdapter(A));
