@@ -7,6 +7,8 @@
 #include <random>
 #include <string>
 
+#include "adapters/further_meter_adapters.h"
+#include "adapters/older_instrument_adapters.h"
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
 #include "controller/custom_okv.h"
@@ -125,6 +127,42 @@ TEST(BaseImage, BuildParseBuildIsIdenticalOnGeneratedImages) {
     copy.Assign(parsed);
     EXPECT_EQ(copy.BuildImageText(), first);
   }
+}
+
+// The older codes of the instruments and the further meters, each with its
+// own address, selection and settings, through build, parse and build.
+TEST(BaseImage, OlderInstrumentAndMeterTypesComeBackWhole) {
+  const int codes[] = {1, 4, 5, 6, 7, 12, 13, 14, 19, 22, 25, 28, 30, 34, 35, 37};
+  TOkv33042Eprom original;
+  int n = 0;
+  for (const int code : codes) {
+    TOkv33042SeriesAdapter& a = AddAdapter(original, code);
+    ASSERT_TRUE(a.IsDescribed()) << code;
+    a.SetAddress(static_cast<uint32_t>(100 + n));
+    a.SetParameterMask(uint64_t{0b101} << (n % 3));
+    ++n;
+  }
+  ASSERT_TRUE(dynamic_cast<TKVR8_2Adapter&>(*original.Adapters[7]).SetSerialNumber(4321));
+  ASSERT_TRUE(dynamic_cast<TEMPSD210S4Adapter&>(*original.Adapters[15]).SetPassword("Пароль"));
+  const std::string first = original.BuildImageText();
+
+  TOkv33042Eprom parsed;
+  TResultCode result;
+  ASSERT_TRUE(parsed.ParseImageText(first, result));
+  EXPECT_EQ(result.Code, 0) << result.Text;
+  ASSERT_EQ(parsed.Adapters.size(), std::size(codes));
+  EXPECT_EQ(parsed.BuildImageText(), first);
+  for (size_t i = 0; i < std::size(codes); ++i) {
+    SCOPED_TRACE(testing::Message() << "older code " << codes[i]);
+    const auto& a = dynamic_cast<const TOkv33042SeriesAdapter&>(*parsed.Adapters[i]);
+    const auto& b = dynamic_cast<const TOkv33042SeriesAdapter&>(*original.Adapters[i]);
+    EXPECT_EQ(a.ClassType(), OlderAdapterClass(codes[i]));
+    EXPECT_EQ(a.GetAddress(), b.GetAddress());
+    EXPECT_EQ(a.GetParameterMask(), b.GetParameterMask());
+  }
+  EXPECT_EQ(dynamic_cast<const TKVR8_2Adapter&>(*parsed.Adapters[7]).GetSerialNumber(), 4321);
+  EXPECT_EQ(dynamic_cast<const TEMPSD210S4Adapter&>(*parsed.Adapters[15]).GetPassword(), "Пароль");
+  EXPECT_EQ(dynamic_cast<const TLM1&>(*parsed.Adapters[10]).GetNetNumber(), 110u);
 }
 
 // One row per case: prepare the object, patch the built image (checksums are

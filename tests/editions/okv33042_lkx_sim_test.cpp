@@ -225,6 +225,51 @@ TEST(LKXWrite, TheControllersProgramSurvivesAConfigurationWrite) {
   }
 }
 
+// One adapter of every LK type of the older-series instruments and the
+// further electricity meters, each with its own address, selection and
+// settings: read, parsed, built, written and verified without a difference.
+TEST(LKXCycle, OlderInstrumentAndFurtherMeterTypes) {
+  TLKXBench b;
+  ASSERT_TRUE(b.device.SetBlockSize(255));
+  TOkv33042LKX source;
+  std::mt19937 rng(3304);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 0;
+  shape.Routes = 0;
+  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
+  const std::vector<int> codes = {1, 5, 6, 18, 21, 32, 41, 50, 22, 49, 67, 69, 70, 73, 74, 79, 80, 82, 83};
+  for (size_t i = 0; i < codes.size(); ++i) {
+    TOkv33042SeriesAdapter& a = lk_images::AddRandomAdapter(*source.Eprom(), rng, codes[i], 0);
+    ASSERT_TRUE(a.IsDescribed()) << codes[i];
+    a.SetAddress(static_cast<uint32_t>(200 + i));
+  }
+  source.Eprom()->AdapterCount = static_cast<int>(codes.size());
+  source.Eprom()->DevicePassword = hex::FromBytes(kSimPassword);
+  const std::string text = Build(source);
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+
+  b.device.ReadConfiguration();
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  ASSERT_EQ(b.device.Eprom()->AdapterCount, static_cast<int>(codes.size()));
+  EXPECT_EQ(Mismatch(Build(b.device), text), -1);
+  for (size_t i = 0; i < codes.size(); ++i) {
+    const TOkv33042SeriesAdapter* read = b.device.Eprom()->GetSeriesAdapter(static_cast<int>(i));
+    const TOkv33042SeriesAdapter* sent = source.Eprom()->GetSeriesAdapter(static_cast<int>(i));
+    ASSERT_NE(read, nullptr);
+    SCOPED_TRACE(testing::Message() << "code " << codes[i]);
+    EXPECT_EQ(read->ClassType(), FindAdapterClass(codes[i]));
+    EXPECT_EQ(read->GetAddress(), sent->GetAddress());
+    EXPECT_EQ(read->Settings(), sent->Settings());
+    EXPECT_EQ(read->GetParameterMask(), sent->GetParameterMask());
+  }
+
+  b.device.WriteConfiguration();
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_EQ(Mismatch(b.Memory(0, static_cast<int>(text.size() / 2)), text), -1);
+  EXPECT_EQ(b.device.VerifyConfiguration(), -1);
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+}
+
 // ------------------------------------------------------------ verification
 
 TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
