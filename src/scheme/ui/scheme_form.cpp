@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -137,7 +138,7 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   setObjectName(QStringLiteral("SchemeForm"));
   setWindowTitle(QStringLiteral("Схема подключения приборов"));
   setMinimumSize(500, 600);
-  resize(980, 700);
+  resize(1200, 720);
   Beep = [] { QApplication::beep(); };
   AskComment = [this](QString& Text) {
     bool ok = false;
@@ -159,8 +160,9 @@ TSchemeForm::~TSchemeForm() = default;
 
 void TSchemeForm::CreateControls() {
   auto* root = new QVBoxLayout(this);
-  auto* body = new QHBoxLayout;
-  root->addLayout(body, 1);
+  auto* body = new QSplitter(Qt::Horizontal, this);
+  body->setChildrenCollapsible(false);
+  root->addWidget(body, 1);
 
   AdapterTreeView1 = new QTreeView(this);
   AdapterTreeView1->setObjectName(QStringLiteral("AdapterTreeView1"));
@@ -186,7 +188,7 @@ void TSchemeForm::CreateControls() {
   AdapterTreeView1->setColumnWidth(1, 80);
   AdapterTreeView1->setColumnWidth(2, 30);
   for (int c = 3; c < kSchemeTreeColumns; ++c) AdapterTreeView1->setColumnWidth(c, 16);
-  body->addWidget(AdapterTreeView1, 1);
+  body->addWidget(AdapterTreeView1);
   TreeModel->CanDrop = [this](const TSchemeNode& Target) {
     const auto nodes = SelectedNodes();
     return CanDropOn(Target, nodes.empty() ? nullptr : nodes.front());
@@ -248,7 +250,10 @@ void TSchemeForm::CreateControls() {
   PageControl->addTab(ChannelTab, QStringLiteral("Канал"));
   PageControl->addTab(RouteTab, QStringLiteral("Маршрут"));
   PageControl->setMinimumWidth(470);
-  body->addWidget(PageControl, 0);
+  body->addWidget(PageControl);
+  body->setStretchFactor(0, 1);
+  body->setStretchFactor(1, 0);
+  body->setSizes({560, 600});
   connect(PageControl, &QTabWidget::currentChanged, this, &TSchemeForm::PageControlChange);
 
   auto* bottom = new QHBoxLayout;
@@ -364,7 +369,7 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   Notebook = new QStackedWidget(DeviceGroup);
   Notebook->setObjectName(QStringLiteral("Notebook"));
   deviceLayout->addWidget(Notebook);
-  layout->addWidget(DeviceGroup, 1);
+  layout->addWidget(DeviceGroup, 100);
 
   DriverGroup = new QGroupBox(QStringLiteral("Драйвер устройства"), tab);
   DriverGroup->setObjectName(QStringLiteral("DriverGroup"));
@@ -387,6 +392,7 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   AllDrvRB->setChecked(true);
   driver->addLayout(filters);
   layout->addWidget(DriverGroup);
+  layout->addStretch(1);  // takes the room of a hidden device group
 
   auto* buttons = new QHBoxLayout;
   ParametersButton = new QPushButton(QStringLiteral("Параметры в базе данных"), tab);
@@ -721,8 +727,11 @@ void TSchemeForm::RebuildTree(int Index, SchemeNodeKind Kind) {
 }
 
 void TSchemeForm::PostRebuildTree(int Index, SchemeNodeKind Kind) {
-  QMetaObject::invokeMethod(this, [this, Index, Kind] { RebuildTree(Index, Kind); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, Index, Kind] { WMRebuildTree(Index, static_cast<int>(Kind)); }, Qt::QueuedConnection);
 }
+
+void TSchemeForm::WMRebuildTree(int WParam, int LParam) { RebuildTree(WParam, static_cast<SchemeNodeKind>(LParam)); }
 
 void TSchemeForm::ApplyActionStates() {
   // The adapter and route operations come with their own steps: until a
@@ -1055,7 +1064,10 @@ void TSchemeForm::FillAdapterPage(int Number) {
   TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(Number);
   TCommonGroupState state;
   if (a) {
+    const uint8_t channel = a->Channel;
     state = LoadCommonGroup(*a, Number, MaxAdapterCount(), context_.AppConfig, PageChangeFor(*a));
+    // A page that puts its adapter on another channel moves its node too.
+    if (a->Channel != channel) PostRebuildTree(-1, SchemeNodeKind::Adapter);
     ApplyPageFillerWrites(*a);
     ApplyCommonState(state);
     if (const TPageDesc* page = PageForAdapter(*a)) {

@@ -57,8 +57,10 @@ class TSchemeForm : public QDialog {
   bool Updating = false;
 
   void RebuildTree(int Index, SchemeNodeKind Kind);
-  // The rebuild a tree event asks for: runs once the event has returned.
+  // The rebuild a tree event asks for: a queued call of WMRebuildTree, which
+  // runs once the event has returned.
   void PostRebuildTree(int Index, SchemeNodeKind Kind);
+  void WMRebuildTree(int WParam, int LParam);
   void FillAdapterPage(int Number);
   void FillDriverList();
   void SelectTypeInList(int Code);

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QScreen>
 #include <QtTest>
 
 #include "adapters/adapter_registry.h"
@@ -310,6 +311,71 @@ class SchemeFormTest : public QObject {
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(form->PageControl->currentWidget(), form->RouteTab);
     QVERIFY(!form->RouteMemo->toPlainText().isEmpty());
+  }
+
+  // Pictures of every tab for a person to look at: run with TD_SCHEME_SHOTS
+  // naming a folder (and a real display) to get them; skipped otherwise.
+  void pictures() {
+    const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 13, .Gateway = 2});
+    AddAdapter(image, {.Type = 92, .Gateway = 5});
+    AddAdapter(image, {.Type = 92, .Gateway = 5});
+    AddAdapter(image, {.Type = 57});
+    AddAdapter(image, {.Type = 76, .Channel = 1});
+    AddRoute(image, 7);
+    AddAdapter(image, {.Type = 7, .Channel = 7, .Route = 0});
+    AddAdapter(image, {.Type = 1, .Channel = 6});
+    TOkv33042SeriesAdapter& standart = *image.GetSeriesAdapter(5);
+    standart.ParamCount = 2;
+    for (int i = 0; i < 2; ++i) {
+      TAdapterParameter& p = standart.Parameters[static_cast<size_t>(i)];
+      p = {};
+      p.Name = i == 0 ? "Номер прибора" : "Адрес буфера";
+      p.Encoding = static_cast<uint8_t>(i);
+      p.Offset = 2 * i;
+      p.Size = 2;
+      p.InSettings = 1;
+    }
+    image.SetAdapterComment(1, "ТП-3, ввод 1");
+    image.Bases[0].DatabaseType = 1;
+    image.Bases[0].AdapterMask[0] = 0x0B;
+    auto form = Open(image, 1);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const auto shot = [&](const char* name) {
+      QTest::qWait(300);
+      QPixmap picture = form->screen()->grabWindow(0);
+      if (picture.isNull() || picture.width() < 10) picture = form->grab();
+      QVERIFY(picture.save(QString::fromUtf8(folder) + QLatin1Char('/') + QString::fromLatin1(name) + ".png"));
+    };
+    shot("adapter");
+    SelectAdapters(*form, {1, 2});
+    shot("several");
+    SelectAdapters(*form, {5});
+    shot("standart");
+    SelectAdapters(*form, {4});
+    shot("ksub");
+    const TSchemeNode* gateway = form->TreeModel->Node(form->TreeModel->index(0, 0))->Children.front().get();
+    form->AdapterTreeView1->selectionModel()->select(form->TreeModel->IndexOf(gateway),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    shot("gateway");
+    form->AdapterTreeView1->selectionModel()->select(form->TreeModel->index(1, 0),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    shot("channel");
+    const TSchemeNode* route = form->TreeModel->Node(form->TreeModel->index(3, 0))->Children.front().get();
+    form->AdapterTreeView1->selectionModel()->select(form->TreeModel->IndexOf(route),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    shot("route");
+    fx_->Context.AppConfig.WithGates = false;
+    fx_->Context.AppConfig.WithRMC = true;
+    auto plain = Open(image, 0);
+    form->hide();
+    plain->show();
+    QVERIFY(QTest::qWaitForWindowExposed(plain.get()));
+    form.swap(plain);
+    shot("without-gates");
   }
 };
 
