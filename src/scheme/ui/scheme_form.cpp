@@ -626,10 +626,9 @@ void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
   const bool old = context_.AppConfig.OldTimeouts;
   TimeOutSpinEdit->setMaximum(old ? 12750 : 127000);
   storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, kSection);
+  // Centred on the screen until a placement is stored.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
   storage_->RestoreFormPlacement();
-  if (!storage_->ReadString("Width").empty() == false && parentWidget() == nullptr) {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
-  }
   commentWidth_ = static_cast<int>(storage_->ReadInteger("CommentWidth", 80));
   AdapterTreeView1->setColumnWidth(kSchemeCommentColumn, commentWidth_);
   SourceImage = &Image;

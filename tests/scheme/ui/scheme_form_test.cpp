@@ -129,8 +129,12 @@ class SchemeFormTest : public QObject {
     IniDocument ini;
     QVERIFY(ini.Load(fx_->Context.SettingsFile));
     QCOMPARE(ini.ReadInteger("SchemeForm", "CommentWidth", 0), 145LL);
+    ini.WriteInteger("SchemeForm", "Width", 1000);
+    ini.WriteInteger("SchemeForm", "Height", 650);
+    QVERIFY(ini.Save(fx_->Context.SettingsFile));
     auto again = Open(image);
     QCOMPARE(again->CommentWidth(), 145);
+    QCOMPARE(again->size(), QSize(1000, 650));
   }
 
   void aMultipleSelectionEditsOnlyWhatIsCommon() {
