@@ -120,8 +120,11 @@ void NavigActionExecute(TMainForm& Form, TAppContext& Context) {
   };
   a.ClearBasesRam = [&Form, &Context] { return ClearBasesRam(Context, Form.Okv33042LKX().Eprom()->SerialNumber); };
   a.RunSelfTest = [&Form] { Form.StartTestActionExecute(); };
+  a.EditPrintOptions = [&Form] { return Form.EditPrintOptions(); };
+  a.ProduceReport = [&Form](int Choice) { Form.ProduceReport(Choice); };
   navigator.exec();
   Form.RefreshDeviceInfo();
+  Form.UpdateImageIndicators();
   Form.RefreshBaseMenus();
 }
 

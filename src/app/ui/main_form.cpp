@@ -42,6 +42,7 @@
 #include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
 #include "app/ui/make_record_form.h"
+#include "app/ui/print_options_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
@@ -359,6 +360,7 @@ void TMainForm::CreateActions() {
   on("RegenerateAction", &TMainForm::RegenerateActionExecute);
   on("MakeNewRecordAction", &TMainForm::MakeNewRecordActionExecute);
   on("SetArchBaseLimit", &TMainForm::SetArchBaseLimitExecute);
+  on("PrintAction", &TMainForm::PrintActionExecute);
   connect(Action("ExitAction"), &QAction::triggered, this, [this] { close(); });
   Action("ExitAction")->setProperty("built", true);
   Action("ExitAction")->setEnabled(true);
@@ -415,7 +417,8 @@ void TMainForm::CreateMenus() {
   connect(selList, &QAction::triggered, a("SelListAction"), &QAction::trigger);
   scheme->addSeparator();
   scheme->addAction(a("WriteAction"));
-  AddItem(scheme, QStringLiteral("SetSchemeDiffItem"), QStringLiteral("Частичная запись на регистратор"), false);
+  connect(AddItem(scheme, QStringLiteral("SetSchemeDiffItem"), QStringLiteral("Частичная запись на регистратор"), true),
+          &QAction::triggered, this, &TMainForm::SetSchemeDiffItemClick);
   scheme->addAction(a("SaveAction"));
   scheme->addSeparator();
   scheme->addAction(a("MainPropsAction"));
@@ -844,7 +847,12 @@ void TMainForm::FillAdapterList() {
   adListModel_->SetRows(std::move(rows));
   adListModel_->Sort(SortColumn, SortAscending);
   adListView_->horizontalHeader()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
-  if (adListModel_->rowCount() > 0) adListView_->setCurrentIndex(adListModel_->index(0, 0));
+  // The image's first adapter is focused and selected, wherever the sorting put it.
+  const std::vector<TAdapterRow>& sorted = adListModel_->Rows();
+  const auto first = std::min_element(sorted.begin(), sorted.end(),
+                                      [](const TAdapterRow& a, const TAdapterRow& b) { return a.Index < b.Index; });
+  if (first != sorted.end())
+    adListView_->setCurrentIndex(adListModel_->index(static_cast<int>(first - sorted.begin()), 0));
   UpdateActions();
 }
 
@@ -1086,6 +1094,26 @@ void TMainForm::ReadActionExecute() {
 void TMainForm::WriteActionExecute() {
   if (WriteCommand) WriteCommand();
   RefreshDeviceInfo();
+}
+
+void TMainForm::SetSchemeDiffItemClick() {
+  PartialWriteCommand(context_, SuiteLink());
+  RefreshDeviceInfo();
+}
+
+bool TMainForm::EditPrintOptions() {
+  TPrintOptionsForm options(context_, this);
+  return options.exec() == QDialog::Accepted;
+}
+
+void TMainForm::ProduceReport(int Choice) {
+  const TConfig& c = context_.AppConfig;
+  if (!c.PrintBaseConfig && !c.PrintScheme && !c.PrintDBParams) return;
+  if (NavigatorSteps.ProduceReport) NavigatorSteps.ProduceReport(Choice);
+}
+
+void TMainForm::PrintActionExecute() {
+  if (EditPrintOptions()) ProduceReport(0);
 }
 
 TTestResultsForm& TMainForm::SelfTestForm() {

@@ -129,6 +129,15 @@ class TMainForm : public QMainWindow {
   void ReadVerActionExecute();
   void ReadActionExecute();
   void WriteActionExecute();
+  // "Частичная запись на регистратор": only the bytes that differ from the image last read.
+  void SetSchemeDiffItemClick();
+  // "Печать": the print options, then the report as a preview.
+  void PrintActionExecute();
+  // The print options dialog; true on OK (the choices are then saved).
+  bool EditPrintOptions();
+  // The configuration report (Choice 0 preview, 1 print) through the report
+  // step NavigatorSteps.ProduceReport; nothing when all three print choices are off.
+  void ProduceReport(int Choice);
   void ShortHelpActionExecute();
   void StartTestActionExecute();
   void StandardTestItemClick();

@@ -4,6 +4,8 @@
 // simulated controller on a pseudo-terminal.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
@@ -20,13 +22,20 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/controller_service_commands.h"
+#include "app/config_read.h"
 #include "app/ui/main_form.h"
+#include "app/ui/print_options_form.h"
+#include "dialog_test_support.h"
 #include "common/file_io.h"
+#include "common/hex_text.h"
+#include "controller/value_codec.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
 #include "sim/okv_simulator.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace {
 
@@ -356,6 +365,108 @@ class MainFormTest : public QObject {
     QVERIFY(!context_->AppConfig.PortActive);
     QVERIFY(!form->MenuItem("DriversItem")->isEnabled());
     QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+  }
+
+  void theFirstAdapterKeepsTheFocusAfterSorting() {
+    auto form = NewForm();
+    FillImage(form->Okv33042LKX());
+    for (const int column : {1, 3}) {
+      form->SortColumn = column;
+      form->SortAscending = false;
+      form->FillAdapterList();
+      const QModelIndex current = form->AdListView()->currentIndex();
+      QVERIFY(current.isValid());
+      QCOMPARE(form->AdListModel()->Rows()[static_cast<size_t>(current.row())].Index, 0);
+      QVERIFY(form->AdListView()->selectionModel()->isSelected(current));
+    }
+  }
+
+  void printRunsTheOptionsAndReportsOnlyWhatIsChosen() {
+    auto form = NewForm();
+    std::vector<int> reports;
+    form->NavigatorSteps.ProduceReport = [&reports](int Choice) { reports.push_back(Choice); };
+    form->Prepare(false, false);
+    QVERIFY(form->Action("PrintAction")->isEnabled());
+    struct Case {
+      bool scheme, base, params, confirm;
+      std::vector<int> expected;
+    };
+    // All three choices off: the options dialog and then nothing; one on: the
+    // preview; cancelled: nothing, whatever the boxes show.
+    for (const Case& c : {Case{false, false, false, true, {}}, Case{false, true, false, true, {0}},
+                          Case{true, true, true, false, {}}}) {
+      reports.clear();
+      bool shown = false;
+      dialogtest::AnswerModal<TPrintOptionsForm>([&](TPrintOptionsForm* options) {
+        shown = true;
+        options->SchemeCheck->setChecked(c.scheme);
+        options->BaseCheck->setChecked(c.base);
+        options->DBParamsCheckBox->setChecked(c.params);
+        (c.confirm ? options->OkButton : options->CancelButton)->click();
+      });
+      form->Action("PrintAction")->trigger();
+      QVERIFY(shown);
+      QCOMPARE(reports, c.expected);
+    }
+    // The confirmed choices were kept: the last confirmed one had only "Параметры регистратора".
+    QVERIFY(context_->AppConfig.PrintBaseConfig);
+    QVERIFY(!context_->AppConfig.PrintScheme);
+    QVERIFY(!context_->AppConfig.PrintDBParams);
+    form->hide();
+  }
+
+  void partialWriteSendsOnlyWhatChanged() {
+    sim::TOkvSimulator sim;
+    sim::RegisterBaseCommands(sim);
+    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->Version = "24.16X";
+    }
+    sim.SetVersionText("24.16X");
+    context_->ExpertMode = true;  // the image text read is kept
+    auto form = NewForm();
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(sim.StartPty());
+    form->HooksChanged();
+    form->Prepare(false, false);
+    QAction* partial = form->MenuItem("SetSchemeDiffItem");
+    QVERIFY(!partial->isEnabled());  // the port is closed
+    form->PortActiveItemClick();
+    QTRY_VERIFY(partial->isEnabled());
+
+    // The controller holds an image; it is read, one adapter changed, and only its record goes back.
+    TOkv33042LKX source;
+    FillImage(source);
+    std::string text;
+    source.BuildImage(text);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));  // serial 4660, address 7
+    QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
+    QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
+    QCOMPARE(form->Okv33042LKX().Eprom()->TAdaptersEprom::AdapterCount(), 3);
+    form->Okv33042LKX().Eprom()->GetSeriesAdapter(2)->NetAddr ^= 0x11;
+    std::string built;
+    form->Okv33042LKX().BuildImage(built);
+    sim.ClearRequests();
+    ui_->Answer = mb::IdOk;
+    partial->trigger();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(ui_->Shown[0]), QStringLiteral("Подтверждение: Будет произведена частичная запись EPROM"));
+    const std::string memory = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size() / 2);
+    QCOMPARE(hex::FromBytes(memory.substr(1536, built.size() / 2 - 1536)), built.substr(2 * 1536));
+    // Only inside the adapter list: the header, bases and the rest were left as they were.
+    int writes = 0;
+    for (const auto& r : sim.Requests()) {
+      if (r.Code() != 0x08) continue;
+      ++writes;
+      const int address = static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8;
+      QVERIFY2(address >= 1536 && address + static_cast<uint8_t>(r.Command[3]) <= 1536 + 3 * 32 + 1, r.CommandHex.c_str());
+    }
+    QVERIFY(writes > 0);
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!form->CommPort().Active());
+    form->hide();
   }
 
   void actionsAndShortcuts() {
