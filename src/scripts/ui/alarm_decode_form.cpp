@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "scripts/frame_cells.h"
+#include "scripts/ui/frames_view.h"
 
 namespace {
 const char* const kHeaders[alarm_cell::kColumns] = {"Код", "С", "О", "Текст", "Формат"};
@@ -80,9 +81,7 @@ Qt::ItemFlags TAlarmDecodeModel::flags(const QModelIndex& Index) const {
 }
 
 QVariant TAlarmDecodeModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 || Section >= alarm_cell::kColumns)
-    return {};
-  return QString::fromUtf8(kHeaders[Section]);
+  return ColumnCaption(kHeaders, alarm_cell::kColumns, Section, Orientation, Role);
 }
 
 void TAlarmDecodeModel::Rebuild() {

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
-#include <QHeaderView>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include "scripts/frame_cells.h"
 #include "scripts/frame_trees.h"
@@ -109,19 +107,11 @@ bool TSenderFramesModel::setData(const QModelIndex& Index, const QVariant& Value
 Qt::ItemFlags TSenderFramesModel::flags(const QModelIndex& Index) const {
   int section, frame;
   NodeOf(Index, section, frame);
-  if (section < 0) return Qt::ItemIsDropEnabled;
-  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-  if (frame >= 0) {
-    f |= Qt::ItemIsDragEnabled;
-    if (Index.column() >= sender_cell::Timeout) f |= Qt::ItemIsEditable;
-  }
-  return f;
+  return FrameTreeFlags(section >= 0, frame >= 0, Index.column() >= sender_cell::Timeout);
 }
 
 QVariant TSenderFramesModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 || Section >= sender_cell::kColumns)
-    return {};
-  return QString::fromUtf8(kHeaders[Section]);
+  return ColumnCaption(kHeaders, sender_cell::kColumns, Section, Orientation, Role);
 }
 
 // ---------------------------------------------------------------- frame
@@ -134,19 +124,7 @@ TFramesTreeFrame::TFramesTreeFrame(QWidget* Parent)
       editor_(new TVSTEditor(tree_)),
       combo_(new TQZComboEdit(tree_)),
       popup_(new QMenu(this)) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tree_);
-  tree_->setModel(model_);
-  tree_->setItemDelegate(delegate_);
-  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree_->setAllColumnsShowFocus(true);
-  tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                         QAbstractItemView::SelectedClicked);
-  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  const int widths[sender_cell::kColumns] = {80, 60, 40, 60, 60, 60, 48, 200, 160};
-  for (int c = 0; c < sender_cell::kColumns; ++c) tree_->setColumnWidth(c, widths[c]);
+  tree_->SetUp(this, model_, delegate_, {100, 60, 52, 60, 60, 60, 48, 200, 160});
 
   combo_->hide();
   for (const char* item : kFrameIntervalItems) combo_->addItem(QString::fromLatin1(item));
@@ -186,6 +164,7 @@ TOkvSenderFrames* TFramesTreeFrame::GetSectionFrames(int Section) const {
 void TFramesTreeFrame::RebuildTree() {
   model_->Rebuild();
   tree_->expandAll();
+  for (int s = 0; s < 4; ++s) tree_->setFirstColumnSpanned(s, QModelIndex(), true);
 }
 
 QString TFramesTreeFrame::GetColumnWidths() const { return SaveColumnWidths(tree_); }

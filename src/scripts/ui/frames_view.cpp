@@ -4,6 +4,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QVBoxLayout>
 
 TFramesView::TFramesView(QWidget* Parent) : QTreeView(Parent) {
   setDragEnabled(true);
@@ -52,4 +53,34 @@ void TFramesView::dropEvent(QDropEvent* Event) {
   Event->setDropAction(Qt::CopyAction);  // never let the view remove the dragged row
   Event->accept();
   if (OnDrop) OnDrop(source, target, copy);
+}
+
+void TFramesView::SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItemDelegate* Delegate,
+                        std::initializer_list<int> Widths) {
+  auto* layout = new QVBoxLayout(Owner);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(this);
+  setModel(Model);
+  setItemDelegate(Delegate);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setAllColumnsShowFocus(true);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::SelectedClicked);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  int column = 0;
+  for (int w : Widths) setColumnWidth(column++, w);
+}
+
+Qt::ItemFlags FrameTreeFlags(bool Row, bool FrameRow, bool EditableColumn) {
+  if (!Row) return Qt::ItemIsDropEnabled;
+  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+  if (FrameRow) f |= Qt::ItemIsDragEnabled;
+  if (FrameRow && EditableColumn) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+QVariant ColumnCaption(const char* const* Headers, int Count, int Section, Qt::Orientation Orientation, int Role) {
+  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 || Section >= Count) return {};
+  return QString::fromUtf8(Headers[Section]);
 }

@@ -4,11 +4,16 @@
 // edit (OnDrop) and rebuilds the rows.
 #include <QTreeView>
 #include <functional>
+#include <initializer_list>
 
 class TFramesView : public QTreeView {
   Q_OBJECT
  public:
   explicit TFramesView(QWidget* Parent = nullptr);
+  // Model, delegate, one selected row at a time, the edit triggers, the
+  // owner's pop-up menu and the starting column widths; the view fills Owner.
+  void SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItemDelegate* Delegate,
+             std::initializer_list<int> Widths);
   // True while a cell editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
   // Whether a row may be dragged (frame rows only).
@@ -25,6 +30,12 @@ class TFramesView : public QTreeView {
  private:
   QPersistentModelIndex dragged_;
 };
+
+// Flags of a row of the frames trees: frame rows are dragged and, in the
+// editable columns, edited; every row takes drops.
+Qt::ItemFlags FrameTreeFlags(bool Row, bool FrameRow, bool EditableColumn);
+// The caption of column Section of Headers[0 .. Count - 1].
+QVariant ColumnCaption(const char* const* Headers, int Count, int Section, Qt::Orientation Orientation, int Role);
 
 // The mime type of a dragged frame row (the row itself stays in the view).
 inline constexpr const char* kFrameRowMime = "application/x-tunedesk-frame-row";

@@ -3,9 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
-#include <QHeaderView>
 #include <QMenu>
-#include <QVBoxLayout>
 
 #include "app/frame_helpers.h"
 #include "app/ui/service_dialogs.h"
@@ -152,19 +150,12 @@ bool TRouteFramesModel::setData(const QModelIndex& Index, const QVariant& Value,
 
 Qt::ItemFlags TRouteFramesModel::flags(const QModelIndex& Index) const {
   const Node n = NodeOf(Index);
-  if (n.Level < 0) return Qt::ItemIsDropEnabled;
-  Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
-  if (n.Level == 2) {
-    f |= Qt::ItemIsDragEnabled;
-    if (Index.column() >= route_cell::Format && Index.column() <= route_cell::Answer) f |= Qt::ItemIsEditable;
-  }
-  return f;
+  return FrameTreeFlags(n.Level >= 0, n.Level == 2,
+                        Index.column() >= route_cell::Format && Index.column() <= route_cell::Answer);
 }
 
 QVariant TRouteFramesModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-  if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole || Section < 0 || Section >= route_cell::kColumns)
-    return {};
-  return QString::fromUtf8(kHeaders[Section]);
+  return ColumnCaption(kHeaders, route_cell::kColumns, Section, Orientation, Role);
 }
 
 // ---------------------------------------------------------------- frame
@@ -177,19 +168,7 @@ TRouteEditFrame::TRouteEditFrame(QWidget* Parent)
       editor_(new TVSTEditor(tree_)),
       popup_(new QMenu(this)) {
   frames_ = std::make_unique<TOkvRouteFrameList>();
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(tree_);
-  tree_->setModel(model_);
-  tree_->setItemDelegate(delegate_);
-  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree_->setAllColumnsShowFocus(true);
-  tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                         QAbstractItemView::SelectedClicked);
-  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-  const int widths[route_cell::kColumns] = {70, 50, 64, 60, 60, 56, 60, 60, 48, 150, 150, 200};
-  for (int c = 0; c < route_cell::kColumns; ++c) tree_->setColumnWidth(c, widths[c]);
+  tree_->SetUp(this, model_, delegate_, {110, 50, 64, 60, 64, 56, 60, 60, 48, 150, 150, 200});
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
   tree_->CanDrag = [](const QModelIndex& i) { return TRouteFramesModel::NodeOf(i).Level == 2; };
@@ -232,6 +211,11 @@ void TRouteEditFrame::SetColumnWidths(const QString& AText) { RestoreColumnWidth
 void TRouteEditFrame::Rebuilt(const TRouteFramePlace* Select) {
   model_->Rebuild();
   tree_->expandAll();
+  // Variant and section rows have only their name: it may run across the row.
+  for (int v = 0; v < model_->rowCount(); ++v) {
+    tree_->setFirstColumnSpanned(v, QModelIndex(), true);
+    for (int s = 0; s < 3; ++s) tree_->setFirstColumnSpanned(s, model_->VariantIndex(v), true);
+  }
   if (Select) tree_->setCurrentIndex(model_->FrameIndex(*Select));
 }
 
