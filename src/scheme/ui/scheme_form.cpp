@@ -158,6 +158,15 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
 
 TSchemeForm::~TSchemeForm() = default;
 
+bool TSchemeForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == AdapterTreeView1 && Event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
+    if (DelAction->isEnabled()) DelAction->trigger();
+    return true;
+  }
+  return QDialog::eventFilter(Watched, Event);
+}
+
 void TSchemeForm::CreateControls() {
   auto* root = new QVBoxLayout(this);
   auto* body = new QSplitter(Qt::Horizontal, this);
@@ -213,9 +222,8 @@ void TSchemeForm::CreateControls() {
   CopyRouteAction = action("CopyRouteAction", "Копировать маршрут");
   OpenRouteAction = action("OpenRouteAction", "Открыть", "Открыть маршрут, сохранённый в регистраторе");
   CloseRouteAction = action("CloseRouteAction", "Закрыть", "Закрыть маршрут, сохранённый в регистраторе");
-  DelAction->setShortcut(QKeySequence(Qt::Key_Delete));
-  DelAction->setShortcutContext(Qt::WidgetShortcut);
-  AdapterTreeView1->addAction(DelAction);
+  // Delete on the tree runs "Удалить прибор".
+  AdapterTreeView1->installEventFilter(this);
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -689,11 +697,8 @@ void TSchemeForm::SelectNodes(const std::vector<const TSchemeNode*>& Nodes, cons
     selection.select(first, TreeModel->IndexOf(node, kSchemeTreeColumns - 1));
   }
   QItemSelectionModel* model = AdapterTreeView1->selectionModel();
-  if (Focus) {
-    const bool blocked = model->blockSignals(true);
-    model->setCurrentIndex(TreeModel->IndexOf(Focus), QItemSelectionModel::NoUpdate);
-    model->blockSignals(blocked);
-  }
+  // Moving the focus alone changes no selection, so it runs no selection handler.
+  if (Focus) model->setCurrentIndex(TreeModel->IndexOf(Focus), QItemSelectionModel::NoUpdate);
   model->select(selection, QItemSelectionModel::ClearAndSelect);
   if (selection.isEmpty()) AdapterTreeView1Change();  // an empty selection changes nothing the model reports
 }

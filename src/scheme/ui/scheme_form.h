@@ -167,6 +167,7 @@ class TSchemeForm : public QDialog {
 
  protected:
   void done(int Result) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   struct TFieldControl;

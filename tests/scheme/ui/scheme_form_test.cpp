@@ -1,5 +1,6 @@
 // The scheme editor window offscreen: the private copy, confirmation, the
 // link settings and their multiple selection, the driver list and the tree.
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -287,6 +288,21 @@ class SchemeFormTest : public QObject {
     QVERIFY(form->AdapterTreeView1->updatesEnabled());
   }
 
+  void operationsStayOffUntilInstalledAndDeleteKeyRunsDeletion() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});
+    auto form = Open(image);
+    for (QAction* a : {form->AddAction, form->DelAction, form->CopyAction, form->AddRouteAction,
+                       form->EditRouteAction, form->CopyRouteAction, form->OpenRouteAction, form->CloseRouteAction})
+      QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    int deletions = 0;
+    form->InstallAction(form->DelAction, [&deletions] { ++deletions; });
+    QVERIFY(form->DelAction->isEnabled());
+    QVERIFY(!form->AddAction->isEnabled());
+    QTest::keyClick(form->AdapterTreeView1, Qt::Key_Delete);
+    QCOMPARE(deletions, 1);
+  }
+
   void selectionDecidesTheTabs() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92, .Gateway = 6});
@@ -345,6 +361,12 @@ class SchemeFormTest : public QObject {
     image.SetAdapterComment(1, "ТП-3, ввод 1");
     image.Bases[0].DatabaseType = 1;
     image.Bases[0].AdapterMask[0] = 0x0B;
+    {
+      // The same image as a file, to open in the program.
+      TOkv33042LKX device;
+      device.Eprom()->Assign(image);
+      device.SaveImageToFile(folder.toStdString() + "/scheme.map");
+    }
     auto form = Open(image, 1);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
