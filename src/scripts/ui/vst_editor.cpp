@@ -97,6 +97,7 @@ TVSTEditorLink::TVSTEditorLink(TVSTEditor* Editor, int Kind) : editor_(Editor), 
 
 TVSTEditorLink::~TVSTEditorLink() {
   for (const auto& c : hooks_) disconnect(c);
+  if (auto* n = qobject_cast<TQZNumEdit*>(control_)) n->OnChange = saved_on_change_;
   if (editor_ && editor_->link_ == this) editor_->SetLink(nullptr);
 }
 
@@ -116,7 +117,13 @@ bool TVSTEditorLink::PrepareEdit(QTreeView* Tree, const QModelIndex& Node, int C
     hooks_.push_back(connect(c, &QComboBox::currentIndexChanged, this, touched));
     hooks_.push_back(connect(c, &QComboBox::editTextChanged, this, touched));
   }
-  if (auto* n = qobject_cast<TQZNumEdit*>(control)) n->OnChange = touched;
+  if (auto* n = qobject_cast<TQZNumEdit*>(control)) {
+    saved_on_change_ = n->OnChange;
+    n->OnChange = [this, touched] {
+      touched();
+      if (saved_on_change_) saved_on_change_();
+    };
+  }
   if (auto* d = qobject_cast<QDateTimeEdit*>(control))
     hooks_.push_back(connect(d, &QDateTimeEdit::dateTimeChanged, this, touched));
   modified_ = false;

@@ -122,6 +122,7 @@ class TVSTEditorLink : public QObject, public IVTEditLink {
   bool stopped_ = false;
   bool begun_ = false;
   std::vector<QMetaObject::Connection> hooks_;
+  std::function<void()> saved_on_change_;  // the numeric editor's own, given back at the end
 };
 
 class TComboBoxEditLink : public IVTEditLink {

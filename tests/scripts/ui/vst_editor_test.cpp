@@ -154,6 +154,39 @@ class TVSTEditorTest : public QObject {
     QVERIFY(!a.PrepareEdit(&tree, model.index(0, 0), 0));
   }
 
+  void numericLinkWritesTheValueAsShown() {
+    QTreeView tree;
+    QStandardItemModel model(2, 1);
+    tree.setModel(&model);
+    auto* delegate = new TVTEditDelegate(&tree);
+    tree.setItemDelegate(delegate);
+    TVSTEditor editor(&tree);
+    auto* num = new TQZNumEdit(&tree);
+    num->setLocale(QLocale::c());
+    num->hide();
+    int ownerChanges = 0;
+    num->OnChange = [&] { ++ownerChanges; };
+    editor.SetNumEditor(num);
+    delegate->OnCreateEditor = [&](const QModelIndex&) {
+      std::shared_ptr<IVTEditLink> link;
+      editor.CreateNumLink(link, 42);
+      return link;
+    };
+    tree.show();
+    tree.setCurrentIndex(model.index(0, 0));
+    tree.edit(model.index(0, 0));
+    QCOMPARE(num->Value(), 42.0);
+    QVERIFY(num->isVisible());
+    num->SetValue(43.5);
+    QTest::keyClick(num, Qt::Key_Return);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("43.50"));
+    QCOMPARE(tree.currentIndex(), model.index(1, 0));
+    QCOMPARE(num->parentWidget(), &tree);  // back at home
+    const int before = ownerChanges;
+    num->SetValue(7);  // after the edit the editor's own handler is back alone
+    QCOMPARE(ownerChanges, before + 1);
+  }
+
   void comboBoxLinkWritesFirstThreeColumnsOnly() {
     QTreeView tree;
     QStandardItemModel model(1, 4);
