@@ -1,0 +1,44 @@
+#pragma once
+// Suite parameter groups and parameters made from an adapter: shared by the
+// suite's configuration-reading action and the program's configuration
+// edition, so that both build a group the same way.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "adapters/custom_adapter.h"
+#include "suite/suite_api.h"
+
+// Numbers and names of the two service parameters of every added group.
+inline constexpr int kStateParameterNumber = 1001;
+inline constexpr int kLinkParameterNumber = 1002;
+inline constexpr std::string_view kStateParameterName = "Код состояния регистратора";
+inline constexpr std::string_view kLinkParameterName = "Связь с устройством";
+
+// The suite's value kind for a parameter Format, the value type for a
+// VarType; -1 where the suite has none (the property is then not set).
+int SuiteValueKind(int Format);
+int SuiteValueType(int VarType);
+
+// Sets name, number, index, unit link, hidden, scale, value kind and type.
+void WriteSuiteParameter(ISuiteParameter& P, int Number, const std::string& Name, double Scale, bool Selected,
+                         int VarType, int Format);
+// The parameter's measures: the whole set through the measures interface when
+// the suite offers one, else (only for Quantity > 1) one measure per unit.
+void SetSuiteMeasures(ISuiteParameter& P, int Quantity, int UnitShown);
+// One measure: unit U of the kind, its factor relative to DeviceUnit.
+void CreateMeasure(ISuiteParameter& P, int U, int Kind, int DeviceUnit);
+// A new parameter of the group, stored, with its measures.
+std::shared_ptr<ISuiteParameter> CreateSuiteParameter(ISuiteParameterGroup& Group, int Number, const std::string& Name,
+                                                      double Scale, bool Selected, int VarType, int Format,
+                                                      int UnitShown, int Quantity);
+// A new group at Position with Name and Text, stored, with one parameter per
+// row of the adapter (number = row) and the two service parameters.
+std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter& A,
+                                                    int Position, const std::string& Name, const std::string& Text);
+
+// A group's text is "key=value" lines, each ended by CR LF. Sets the first
+// line of Key (compared without regard to case) or appends one.
+std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value);
+// The value of the first line of Key; empty when there is none.
+std::string TextValue(std::string_view Text, std::string_view Key);
