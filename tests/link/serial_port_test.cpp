@@ -243,8 +243,16 @@ TEST_F(SerialPortTest, CloseEndsABlockedReaderPromptlyAndLeavesNoThread) {
   ASSERT_NE(port.Open(), -1);
   EXPECT_EQ(ThreadCount(), before + 1);
   std::this_thread::sleep_for(20ms);  // the reader is most likely waiting in poll by now
-  auto closing = std::async(std::launch::async, [&] { return port.Close(); });
-  ASSERT_EQ(closing.wait_for(30s), std::future_status::ready) << "Close hangs";
+  // Closed from a thread joined before counting: a std::async helper may
+  // still be ending after its result is in, and would be counted.
+  std::promise<bool> closed;
+  auto closing = closed.get_future();
+  std::thread closer([&] { closed.set_value(port.Close()); });
+  if (closing.wait_for(30s) != std::future_status::ready) {
+    closer.detach();
+    FAIL() << "Close hangs";
+  }
+  closer.join();
   EXPECT_TRUE(closing.get());
   EXPECT_FALSE(port.Active());
   EXPECT_EQ(ThreadCount(), before);
