@@ -78,7 +78,7 @@ std::shared_ptr<ISuiteParameter> CreateSuiteParameter(ISuiteParameterGroup& Grou
   return p;
 }
 
-std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter& A,
+std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter* A,
                                                     int Position, const std::string& Name, const std::string& Text) {
   std::shared_ptr<ISuiteParameterGroup> g = Groups.NewGroup();
   if (!g) throw ESuiteError("Группа параметров не создана");
@@ -86,8 +86,8 @@ std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Group
   g->SetName(Name);
   g->SetText(Text);
   g->Store();
-  for (int i = 0; i < A.ParamCount && i < kMaxAdapterParameters; ++i) {
-    const TAdapterParameter& row = A.Parameters[static_cast<size_t>(i)];
+  for (int i = 0; A != nullptr && i < A->ParamCount && i < kMaxAdapterParameters; ++i) {
+    const TAdapterParameter& row = A->Parameters[static_cast<size_t>(i)];
     CreateSuiteParameter(*g, i, row.Name, row.Scale, row.Selected != 0, row.VarType, row.Format, row.UnitShown,
                          row.Quantity);
   }

@@ -33,8 +33,9 @@ std::shared_ptr<ISuiteParameter> CreateSuiteParameter(ISuiteParameterGroup& Grou
                                                       double Scale, bool Selected, int VarType, int Format,
                                                       int UnitShown, int Quantity);
 // A new group at Position with Name and Text, stored, with one parameter per
-// row of the adapter (number = row) and the two service parameters.
-std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter& A,
+// row of the adapter (number = row; none without an adapter) and the two
+// service parameters.
+std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter* A,
                                                     int Position, const std::string& Name, const std::string& Text);
 
 // A group's text is "key=value" lines, each ended by CR LF. Sets the first

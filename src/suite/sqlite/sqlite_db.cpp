@@ -1,0 +1,111 @@
+#include "suite/sqlite/sqlite_db.h"
+
+namespace sqlite_suite {
+
+std::shared_ptr<TDb> TDb::Open(const std::string& Path, bool Create, std::string& Error, int& Code) {
+  std::shared_ptr<TDb> db(new TDb);
+  db->path_ = Path;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW |
+                    (Create ? SQLITE_OPEN_CREATE : 0);
+  Code = sqlite3_open_v2(Path.c_str(), &db->db_, flags, nullptr);
+  if (Code != SQLITE_OK) {
+    Error = db->db_ != nullptr ? sqlite3_errmsg(db->db_) : sqlite3_errstr(Code);
+    return nullptr;
+  }
+  sqlite3_extended_result_codes(db->db_, 1);
+  sqlite3_busy_timeout(db->db_, 2000);
+  return db;
+}
+
+TDb::~TDb() {
+  for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+void TDb::Fail(const std::string& What) const {
+  throw ESuiteError("Ошибка базы данных комплекса (" + What + "): " + sqlite3_errmsg(db_));
+}
+
+void TDb::Exec(const char* Sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, Sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    const std::string text = message != nullptr ? message : "";
+    sqlite3_free(message);
+    throw ESuiteError("Ошибка базы данных комплекса: " + text);
+  }
+}
+
+sqlite3_stmt* TDb::Cached(const char* Sql) {
+  auto it = cache_.find(Sql);
+  if (it != cache_.end()) return it->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, Sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) Fail("prepare");
+  cache_.emplace(Sql, stmt);
+  return stmt;
+}
+
+TStmt::TStmt(TDb& Db, const char* Sql) : db_(Db), stmt_(Db.Cached(Sql)) {
+  // A statement still in use further up the stack gets a private copy.
+  if (sqlite3_stmt_busy(stmt_)) {
+    stmt_ = nullptr;
+    if (sqlite3_prepare_v2(Db.Handle(), Sql, -1, &stmt_, nullptr) != SQLITE_OK) Db.Fail("prepare");
+    owned_ = true;
+  }
+}
+
+TStmt::~TStmt() {
+  if (owned_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+TStmt& TStmt::Bind(int I, std::int64_t V) {
+  if (sqlite3_bind_int64(stmt_, I, V) != SQLITE_OK) db_.Fail("bind");
+  return *this;
+}
+
+TStmt& TStmt::Bind(int I, double V) {
+  if (sqlite3_bind_double(stmt_, I, V) != SQLITE_OK) db_.Fail("bind");
+  return *this;
+}
+
+TStmt& TStmt::Bind(int I, const std::string& V) {
+  if (sqlite3_bind_text64(stmt_, I, V.data(), V.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK) db_.Fail("bind");
+  return *this;
+}
+
+bool TStmt::Step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  db_.Fail("step");
+}
+
+void TStmt::Run() {
+  while (Step()) {
+  }
+}
+
+std::int64_t TStmt::Int(int Col) const { return sqlite3_column_int64(stmt_, Col); }
+double TStmt::Real(int Col) const { return sqlite3_column_double(stmt_, Col); }
+std::string TStmt::Text(int Col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, Col));
+  return p != nullptr ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, Col))) : std::string();
+}
+
+TWrite::TWrite(TDb& Db) : db_(Db) { db_.Exec("SAVEPOINT suite_write"); }
+
+TWrite::~TWrite() {
+  if (!open_) return;
+  sqlite3_exec(db_.Handle(), "ROLLBACK TO suite_write; RELEASE suite_write", nullptr, nullptr, nullptr);
+}
+
+void TWrite::Commit() {
+  db_.Exec("RELEASE suite_write");
+  open_ = false;
+}
+
+}  // namespace sqlite_suite

@@ -1,0 +1,130 @@
+// The controller device object of the SQLite suite. Action 2 reads a
+// configuration image file and builds the device's parameter groups from the
+// adapters of the device's archive base, all in one transaction on a
+// connection of its own: a failure or a stop leaves the database as it was.
+#include <atomic>
+
+#include "adapters/series_adapter.h"
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "editions/okv33042_lkx.h"
+#include "suite/device_settings.h"
+#include "suite/sqlite/sqlite_objects.h"
+#include "suite/sqlite/sqlite_suite.h"
+#include "suite/suite_groups.h"
+
+using namespace sqlite_suite;
+
+namespace {
+
+constexpr int kReadConfigurationAction = 2;
+constexpr int kReadFromFile = 2;
+
+class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
+ public:
+  explicit TSqliteOkvDeviceObject(std::function<void(int)> OnProgress) : onProgress_(std::move(OnProgress)) {}
+
+  int RunAction(int Number, const std::string& Settings) override {
+    if (Number != kReadConfigurationAction) throw ESuiteError("Действие " + std::to_string(Number) + " не поддерживается");
+    if (path_.empty()) throw ESuiteError("Устройство не присоединено");
+    progress_ = 0;
+    const int result = ReadConfiguration(Settings);
+    if (result == kSuiteActionDone) progress_ = 100;
+    return result;
+  }
+  void Stop() override { stop_ = true; }
+  void AttachDevice(std::shared_ptr<ISuiteDevice> Device) override {
+    if (!Device || !LocateDevice(*Device, path_, device_) || device_ == 0)
+      throw ESuiteError("Устройство не принадлежит базе данных комплекса");
+  }
+  int Progress() override { return progress_; }
+  void Prepare() override {
+    stop_ = false;
+    progress_ = 0;
+  }
+
+ private:
+  int ReadConfiguration(const std::string& Text) {
+    TAction002Settings settings;
+    settings.SetText(Text);
+    if (settings.ReadSource != kReadFromFile)
+      throw ESuiteError("Источник конфигурации " + std::to_string(settings.ReadSource) + " не поддерживается");
+
+    std::string error;
+    const auto bytes = ReadWholeFile(settings.FileName, &error);
+    if (!bytes) throw ESuiteError("Ошибка чтения файла конфигурации " + settings.FileName + ": " + error);
+    TOkv33042LKX controller;
+    const size_t size = std::min(bytes->size(), static_cast<size_t>(controller.Eprom()->GetImageSize()));
+    const std::string image = hex::FromBytes(std::string_view(*bytes).substr(0, size));
+    controller.SetLastResult({0, "OK"});
+    controller.ParseImage(image, 0);
+    if (controller.LastResult().Code != 0)
+      throw ESuiteError("Конфигурация неверная: " + controller.LastResult().Text);
+
+    int code = 0;
+    std::shared_ptr<TDb> db = TDb::Open(path_, false, error, code);
+    if (!db) throw ESuiteError("Нет доступа к базе данных комплекса: " + error);
+    db->Exec("PRAGMA foreign_keys = ON");
+    std::lock_guard lock(db->Mutex);
+    db->Exec("BEGIN IMMEDIATE");
+    try {
+      const int result = Build(*db, controller, settings, image);
+      db->Exec(result == kSuiteActionDone ? "COMMIT" : "ROLLBACK");
+      return result;
+    } catch (...) {
+      sqlite3_exec(db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  int Build(TDb& Db, TOkv33042LKX& Controller, const TAction002Settings& Settings, const std::string& Image) {
+    const std::shared_ptr<TDb> db(&Db, [](TDb*) {});
+    const std::shared_ptr<ISuiteDevice> device = MakeDeviceCollection(db)->DeviceById(device_);
+    if (!device) throw ESuiteError("Устройства нет в базе данных");
+    TMemIniFileEx ini;
+    ini.SetText(device->SettingsText());
+    const int base = static_cast<int>(ini.ReadInteger(kPropertiesSection, "BASE_NUM", 0));
+
+    const std::shared_ptr<ISuiteParameterGroups> groups = device->ParameterGroups();
+    if (Settings.DropDeviceGroups)
+      TStmt(Db, "DELETE FROM parameter_groups WHERE device_id = ?").Bind(1, device_).Run();
+
+    TOkv33042LKXEprom& e = *Controller.Eprom();
+    std::vector<int> adapters;
+    for (int a = 0; a < e.AdapterCount; ++a)
+      if (e.IsAdapterInBase(a, base)) adapters.push_back(a);
+
+    for (size_t p = 0; p < adapters.size(); ++p) {
+      if (stop_) return kSuiteActionStopped;
+      const TCustomAdapter* adapter = e.GetAdapter(adapters[p]);
+      const auto* params = dynamic_cast<const TParametersAdapter*>(adapter);
+      const auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(adapter);
+      std::string text = SetTextValue("", "AdapterCode", std::to_string(adapter ? adapter->TypeCode() : 0));
+      if (series) text = SetTextValue(text, "NET_ADR", std::to_string(series->GetAddress()));
+      const std::string caption = adapter ? adapter->Caption() : TAdapterAttributes{}.Caption;
+      const auto group = AddSuiteGroup(*groups, params, static_cast<int>(p), caption, text);
+      group->SetNumber(static_cast<int>(p));
+      group->Store();
+      progress_ = static_cast<int>((p + 1) * 99 / adapters.size());
+      if (onProgress_) onProgress_(progress_);
+    }
+    if (stop_) return kSuiteActionStopped;
+
+    ini.WriteString(kOkvSettingsSection, kEepromKey, Image);
+    device->SetSettingsText(ini.GetText());
+    device->Store();
+    return kSuiteActionDone;
+  }
+
+  std::function<void(int)> onProgress_;
+  std::string path_;
+  TSuiteId device_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> progress_{0};
+};
+
+}  // namespace
+
+std::shared_ptr<ISuiteDeviceObject> CreateSqliteOkvDeviceObject(std::function<void(int)> OnProgress) {
+  return std::make_shared<TSqliteOkvDeviceObject>(std::move(OnProgress));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The stored objects of the SQLite suite behind the suite interfaces.
+// Internal to this folder.
+#include <memory>
+#include <string>
+
+#include "suite/sqlite/sqlite_db.h"
+#include "suite/suite_api.h"
+
+namespace sqlite_suite {
+
+std::shared_ptr<ISuiteDeviceCollection> MakeDeviceCollection(std::shared_ptr<TDb> Db);
+std::shared_ptr<ISuiteJournal> MakeJournal(std::shared_ptr<TDb> Db);
+std::shared_ptr<ISuiteUser> MakeUser(std::shared_ptr<TDb> Db);
+std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(TDb& Db);
+
+// The database and the row of a device of this suite; false for a device of
+// another suite.
+bool LocateDevice(const ISuiteDevice& Device, std::string& Path, TSuiteId& Id);
+
+}  // namespace sqlite_suite

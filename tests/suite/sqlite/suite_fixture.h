@@ -1,0 +1,88 @@
+#pragma once
+// A suite database in a private temporary folder, a user to log in with, and
+// configuration image files for the suite's configuration-reading action.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/secret_store.h"
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "editions/lkx_image_generator.h"
+#include "suite/sqlite/sqlite_suite.h"
+
+namespace suite_fixture {
+
+inline constexpr const char* kUser = "Administrator";
+inline constexpr const char* kPassword = "correct horse 7";
+
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tdsuite-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string operator/(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A new database with one user; hashing at the weakest limits keeps tests quick.
+inline std::string MakeDatabase(const TTempDir& dir, const std::string& name = "suite.db") {
+  SetPasswordHashLimits(MinimalHashLimits());
+  const std::string path = dir / name;
+  TSqliteSuiteAdmin::CreateDatabase(path);
+  TSqliteSuiteAdmin(path).AddUser(kUser, kPassword);
+  return path;
+}
+
+inline std::shared_ptr<ISuiteSession> Login(const std::string& path, bool optional = true) {
+  auto s = CreateSqliteSession();
+  if (s->Connect(kUser, kPassword, SqliteConnectionData(path, optional)) != kSuiteConnectOk)
+    throw std::runtime_error("login failed");
+  return s;
+}
+
+// An LKX image text of `count` adapters, of which those with (index % stride
+// == 0) belong to base `base`.
+inline std::string ImageWithBase(int count, int base, int stride, unsigned seed = 7) {
+  std::mt19937 rng(seed);
+  TOkv33042LKX device;
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = count;
+  shape.Routes = 0;
+  lkx_images::FillRandomLKX(*device.Eprom(), rng, shape);
+  // Bases in use are packed to the front of the image: the ones before
+  // `base` must be in use for it to keep its number.
+  for (int b = 0; b < base; ++b) {
+    TDatabaseDesc& before = device.Eprom()->Bases[static_cast<size_t>(b)];
+    if (before.DatabaseType == kBaseUnused) {
+      before.DatabaseType = kBaseArchive;
+      before.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    }
+  }
+  TDatabaseDesc& d = device.Eprom()->Bases[static_cast<size_t>(base)];
+  d.DatabaseType = kBasePeriodic;
+  std::fill(d.AdapterMask.begin(), d.AdapterMask.end(), 0);
+  for (int a = 0; a < count; a += stride) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+inline void WriteImageFile(const std::string& path, const std::string& imageText) {
+  if (!WriteFileAtomic(path, *hex::ToBytes(imageText), 0600)) throw std::runtime_error("write image");
+}
+
+}  // namespace suite_fixture
