@@ -1,0 +1,194 @@
+// The administrator's tool on real files and a real terminal: creation and
+// registration with their file rights, users with passwords from a pipe or a
+// terminal without echo, and the listings.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <thread>
+
+#include "common/ini_document.h"
+#include "suite/tool/suite_tool.h"
+#include "suite/sqlite/suite_fixture.h"
+
+namespace {
+
+using namespace suite_fixture;
+
+unsigned Mode(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+struct TRun {
+  int code;
+  std::string out, err;
+};
+
+// Runs the tool with `input` on a pipe as its standard input.
+TRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  if (!input.empty() && ::write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    throw std::runtime_error("write");
+  ::close(fds[1]);
+  std::ostringstream out, err;
+  const int code = RunSuiteTool(args, fds[0], out, err);
+  ::close(fds[0]);
+  return {code, out.str(), err.str()};
+}
+
+TEST(SuiteTool, InitCreatesAPrivateDatabaseAndRegistersIt) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string suite = dir / "suite";
+  const TRun r = RunTool({"init", "--suite-dir", suite, "--database", dir / "a.db", "--name", "Учёт тепла"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Mode(dir / "a.db"), 0600u);
+  EXPECT_EQ(Mode(suite + "/Config"), 0700u);
+  EXPECT_EQ(Mode(suite + "/Config/Databases"), 0700u);
+  EXPECT_EQ(Mode(suite + "/Config/Elmaris.ini"), 0600u);
+  EXPECT_EQ(Mode(suite + "/Config/Databases/DB1"), 0600u);
+
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load(suite + "/Config/Elmaris.ini"));
+  EXPECT_TRUE(ini.ValueExists("DATABASES", "DB1"));
+  EXPECT_EQ(ini.ReadString("DB1", "NAME_DATABASE"), "Учёт тепла");
+  EXPECT_EQ(ini.ReadString("DB1", "CLSID"), kSqliteDriverId);
+  const auto connection = ReadWholeFile(suite + "/Config/Databases/DB1");
+  ASSERT_TRUE(connection);
+  EXPECT_EQ(*connection, SqliteConnectionData(dir / "a.db"));
+
+  // A second database gets the next section; the first stays registered.
+  ASSERT_EQ(RunTool({"init", "--suite-dir", suite, "--database", dir / "b.db", "--plain"}).code, 0);
+  ASSERT_TRUE(ini.Load(suite + "/Config/Elmaris.ini"));
+  EXPECT_EQ(ini.Keys("DATABASES"), (std::vector<std::string>{"DB1", "DB2"}));
+  EXPECT_EQ(ini.ReadString("DB2", "NAME_DATABASE"), "b");
+  EXPECT_EQ(*ReadWholeFile(suite + "/Config/Databases/DB2"), SqliteConnectionData(dir / "b.db", false));
+}
+
+TEST(SuiteTool, InitRefusesWhatWouldOverwriteOrEscape) {
+  TTempDir dir;
+  const std::string suite = dir / "suite";
+  ASSERT_EQ(RunTool({"init", "--suite-dir", suite, "--database", dir / "a.db", "--section", "MAIN"}).code, 0);
+  const auto settings = ReadWholeFile(suite + "/Config/Elmaris.ini");
+  const auto database = ReadWholeFile(dir / "a.db");
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {
+      {{"init", "--suite-dir", suite, "--database", dir / "c.db", "--section", "MAIN"}},
+      {{"init", "--suite-dir", suite, "--database", dir / "c.db", "--section", "../../x"}},
+      {{"init", "--suite-dir", suite, "--database", dir / "a.db", "--section", "OTHER"}},
+      {{"init", "--suite-dir", suite}},
+      {{"init", "--database", dir / "c.db"}},
+  };
+  for (const Case& c : cases) {
+    const TRun r = RunTool(c.args);
+    EXPECT_EQ(r.code, 1) << c.args.back();
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(ReadWholeFile(suite + "/Config/Elmaris.ini"), settings);
+  EXPECT_EQ(ReadWholeFile(dir / "a.db"), database);
+  EXPECT_FALSE(std::filesystem::exists(dir / "c.db"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+TEST(SuiteTool, UsersFromAPipeLogInAndLoseTheirMenu) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string db = dir / "a.db";
+  TSqliteSuiteAdmin::CreateDatabase(db);
+  ASSERT_EQ(RunTool({"user", "add", db, "operator"}, "pass one\n").code, 0);
+  EXPECT_EQ(RunTool({"user", "add", db, "operator"}, "again\n").code, 1);
+  EXPECT_EQ(RunTool({"user", "add", db, "empty"}, "\n").code, 1);
+  EXPECT_EQ(RunTool({"user", "add", db, "none"}, "").code, 1);
+  auto s = CreateSqliteSession();
+  EXPECT_EQ(s->Connect("operator", "pass one", SqliteConnectionData(db)), kSuiteConnectOk);
+  EXPECT_EQ(s->User()->MenuRights(), 0);
+
+  ASSERT_EQ(RunTool({"user", "passwd", db, "operator"}, "pass two\r\n").code, 0);
+  EXPECT_EQ(s->Connect("operator", "pass one", SqliteConnectionData(db)), kSuiteConnectBadLogin);
+  EXPECT_EQ(s->Connect("operator", "pass two", SqliteConnectionData(db)), kSuiteConnectOk);
+  EXPECT_EQ(RunTool({"user", "passwd", db, "ghost"}, "x\n").code, 1);
+
+  ASSERT_EQ(RunTool({"user", "deny-menu", db, "operator"}).code, 0);
+  EXPECT_NE(s->User()->MenuRights(), 0);
+  EXPECT_EQ(RunTool({"users", db}).out, "operator\tкоманды запрещены\n");
+  ASSERT_EQ(RunTool({"user", "deny-menu", db, "operator", "--allow"}).code, 0);
+  EXPECT_EQ(s->User()->MenuRights(), 0);
+  EXPECT_EQ(RunTool({"users", db}).out, "operator\n");
+}
+
+TEST(SuiteTool, PasswordsFromATerminalAreNotEchoedAndMustMatch) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string db = dir / "a.db";
+  TSqliteSuiteAdmin::CreateDatabase(db);
+  for (const bool match : {true, false}) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    std::ostringstream out, err;
+    int code = -1;
+    const std::string login = match ? "tty-user" : "tty-typo";
+    std::thread tool([&] { code = RunSuiteTool({"user", "add", db, login}, slave, out, err); });
+    // Type only once the tool has turned the echo off.
+    for (;;) {
+      termios t{};
+      ASSERT_EQ(::tcgetattr(slave, &t), 0);
+      if ((t.c_lflag & ECHO) == 0) break;
+      std::this_thread::yield();
+    }
+    const std::string typed = match ? "Hidden-Pass-1\nHidden-Pass-1\n" : "Hidden-Pass-1\nHidden-Pass-2\n";
+    ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    tool.join();
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    char echoed[256];
+    const ssize_t n = ::read(master, echoed, sizeof echoed);
+    EXPECT_EQ(std::string(echoed, n > 0 ? static_cast<size_t>(n) : 0).find("Hidden"), std::string::npos);
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);  // the echo is back
+    ::close(master);
+    ::close(slave);
+    EXPECT_EQ(code, match ? 0 : 1) << err.str();
+    EXPECT_NE(err.str().find("Пароль: "), std::string::npos);
+    auto s = CreateSqliteSession();
+    EXPECT_EQ(s->Connect(login, "Hidden-Pass-1", SqliteConnectionData(db)),
+              match ? kSuiteConnectOk : kSuiteConnectBadLogin);
+  }
+}
+
+TEST(SuiteTool, ListsDevicesGroupsAndTheJournal) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string db = MakeDatabase(dir);
+  auto s = Login(db);
+  auto d = s->Devices()->NewDevice();
+  d->SetName("Узел\r\nвторой");
+  d->SetTypeText("OKV");
+  d->Store();
+  auto g = d->ParameterGroups()->NewGroup();
+  g->SetName("Счётчик");
+  g->SetText("AdapterCode=7\r\n");
+  g->SetPosition(3);
+  g->Store();
+  s->Journal()->Write("Запись конфигурации", 0, 46000.25);
+
+  const TRun devices = RunTool({"devices", db});
+  EXPECT_EQ(devices.out, std::to_string(d->Id()) + "\tУзел  второй\tOKV\t1\n");
+  const TRun groups = RunTool({"groups", db, std::to_string(d->Id())});
+  EXPECT_EQ(groups.out, std::to_string(g->Id()) + "\t3\tСчётчик\t0\tAdapterCode=7  \n");
+  EXPECT_EQ(RunTool({"groups", db, "99"}).code, 1);
+  EXPECT_EQ(RunTool({"groups", db, "1x"}).code, 1);
+  const TRun journal = RunTool({"journal", db});
+  EXPECT_EQ(journal.out, "1\t2025-12-09 06:00:00\tAdministrator\tЗапись конфигурации\n");
+  EXPECT_EQ(RunTool({"devices", dir / "missing.db"}).code, 1);
+  EXPECT_EQ(RunTool({}).code, 1);
+}
+
+}  // namespace
