@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/hex_text.h"
+
 namespace {
 
 constexpr const char* kModem = "MODEM_PROPERTIES";
@@ -24,20 +26,12 @@ int ReadInt(const IniDocument& Ini, const char* Section, const char* Key, long l
   return static_cast<int>(Ini.ReadInteger(Section, Key, Def));
 }
 
-// -1 when the character is not a hexadecimal digit.
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 std::uint32_t HexPart(std::string_view text, size_t from, size_t count) {
   if (from >= text.size()) return 0;
   const std::string_view part = text.substr(from, count);
   std::uint32_t v = 0;
   for (char c : part) {
-    const int d = HexDigit(c);
+    const int d = hex::DigitValue(c);
     if (d < 0) return 0;
     v = v << 4 | static_cast<std::uint32_t>(d);
   }
