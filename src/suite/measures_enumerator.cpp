@@ -29,6 +29,14 @@ const TMeasure& TCreateMeasuresEnumerator2::UnitOf(int Kind, int Unit) const {
   return units[static_cast<size_t>(Unit)];
 }
 
+double DeviceRelativeFactor(const TMeasureGroup& Kind, int Unit, int DeviceUnit) {
+  const auto& units = Kind.Measures;
+  const double factor = units[static_cast<size_t>(Unit)].Factor;
+  const bool known = DeviceUnit >= 0 && DeviceUnit < static_cast<int>(units.size()) &&
+                     units[static_cast<size_t>(DeviceUnit)].Factor > 0;
+  return known ? factor / units[static_cast<size_t>(DeviceUnit)].Factor : factor;
+}
+
 TSuiteId TCreateMeasuresEnumerator2::GetValue(int Row) { return GroupOf(Row).Value; }
 
 int TCreateMeasuresEnumerator2::GetUnitIndex(int Row) { return Row - GroupOf(Row).FirstRow; }
@@ -40,9 +48,7 @@ std::string TCreateMeasuresEnumerator2::GetUnitName(int Row) {
 
 double TCreateMeasuresEnumerator2::GetFactor(int Row) {
   const TGroup& g = GroupOf(Row);
-  const double device = UnitOf(g.Kind, g.DeviceUnit).Factor;
-  if (device == 0) throw ESuiteError("Нулевой множитель единицы измерения");
-  return UnitOf(g.Kind, Row - g.FirstRow).Factor / device;
+  return DeviceRelativeFactor(catalogue_[static_cast<size_t>(g.Kind)], Row - g.FirstRow, g.DeviceUnit);
 }
 
 bool TCreateMeasuresEnumerator2::GetReservedFlag(int Row) {

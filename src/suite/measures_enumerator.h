@@ -9,6 +9,12 @@
 #include "adapters/unit_catalogue.h"
 #include "suite/suite_api.h"
 
+// The factor of unit Unit (an existing unit of the kind) relative to the
+// device unit. Parameter tables name device units that their kind does not
+// have (a count kind has only unit 0); the factor is then the unit's own,
+// relative to the kind's unit 0, and never the negative of a free entry.
+double DeviceRelativeFactor(const TMeasureGroup& Kind, int Unit, int DeviceUnit);
+
 class TCreateMeasuresEnumerator2 : public IMeasuresEnumerator {
  public:
   explicit TCreateMeasuresEnumerator2(std::span<const TMeasureGroup> Catalogue = UnitCatalogue);
@@ -22,8 +28,6 @@ class TCreateMeasuresEnumerator2 : public IMeasuresEnumerator {
   TSuiteId GetValue(int Row) override;
   int GetUnitIndex(int Row) override;
   std::string GetUnitName(int Row) override;
-  // A device unit that is not one of the kind's units throws: there is no
-  // factor to give then.
   double GetFactor(int Row) override;
   bool GetReservedFlag(int Row) override;
   std::int16_t IsDeviceUnit(int Row) override;

@@ -45,10 +45,11 @@ void CreateMeasure(ISuiteParameter& P, int U, int Kind, int DeviceUnit) {
   if (!measures) return;
   const std::shared_ptr<ISuiteMeasure> m = measures->NewMeasure();
   if (!m) return;
-  const std::optional<double> factor = UnitConversionRatio(Kind, U, DeviceUnit);
-  if (!factor) throw ESuiteError("Нет единицы измерения " + std::to_string(DeviceUnit) + " вида " + std::to_string(Kind));
-  m->SetName(std::string(UnitCatalogue[static_cast<size_t>(Kind)].Measures[static_cast<size_t>(U)].Name));
-  m->SetFactor(*factor);
+  if (Kind < 0 || Kind >= kQuantityKindCount || U < 0 || U >= static_cast<int>(QuantityUnits(Kind).size()))
+    throw ESuiteError("Нет единицы измерения " + std::to_string(U) + " вида " + std::to_string(Kind));
+  const TMeasureGroup& kind = UnitCatalogue[static_cast<size_t>(Kind)];
+  m->SetName(std::string(kind.Measures[static_cast<size_t>(U)].Name));
+  m->SetFactor(DeviceRelativeFactor(kind, U, DeviceUnit));
   m->SetFlag(false);
   m->Store();
 }

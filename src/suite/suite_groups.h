@@ -26,7 +26,8 @@ void WriteSuiteParameter(ISuiteParameter& P, int Number, const std::string& Name
 // The parameter's measures: the whole set through the measures interface when
 // the suite offers one, else (only for Quantity > 1) one measure per unit.
 void SetSuiteMeasures(ISuiteParameter& P, int Quantity, int UnitShown);
-// One measure: unit U of the kind, its factor relative to DeviceUnit.
+// One measure: unit U of the kind, its factor relative to DeviceUnit
+// (DeviceRelativeFactor).
 void CreateMeasure(ISuiteParameter& P, int U, int Kind, int DeviceUnit);
 // A new parameter of the group, stored, with its measures.
 std::shared_ptr<ISuiteParameter> CreateSuiteParameter(ISuiteParameterGroup& Group, int Number, const std::string& Name,

@@ -62,13 +62,24 @@ TEST(MeasuresEnumerator, GroupsFollowEachOtherAndUnitIndicesRestart) {
   EXPECT_EQ(e.GetUnitIndex(19), 1);
 }
 
-TEST(MeasuresEnumerator, RowsOutsideAndMissingDeviceUnitsFailTheCall) {
+TEST(MeasuresEnumerator, ADeviceUnitTheKindLacksLeavesTheUnitsOwnFactors) {
   const auto cat = SmallCatalogue();
   TCreateMeasuresEnumerator2 e(cat);
-  e.AddMeasure(1, 7, 1);  // the kind has no unit 7
-  EXPECT_THROW(e.GetFactor(0), ESuiteError);
+  e.AddMeasure(1, 7, 1);  // the kind has no unit 7: a parameter table may name one
+  ASSERT_EQ(e.GetCount(), 2);
+  EXPECT_DOUBLE_EQ(e.GetFactor(0), 1.0);
+  EXPECT_DOUBLE_EQ(e.GetFactor(1), 0.001);
+  EXPECT_EQ(e.IsDeviceUnit(0), 0);
+  EXPECT_EQ(e.IsDeviceUnit(1), 0);
   EXPECT_EQ(e.GetUnitName(0), "м");
+}
+
+TEST(MeasuresEnumerator, RowsOutsideTheSetFailTheCall) {
+  const auto cat = SmallCatalogue();
+  TCreateMeasuresEnumerator2 e(cat);
+  e.AddMeasure(1, 0, 1);
   EXPECT_THROW(e.GetValue(2), ESuiteError);
+  EXPECT_THROW(e.GetFactor(2), ESuiteError);
   EXPECT_THROW(e.GetUnitName(-1), ESuiteError);
 }
 

@@ -293,6 +293,23 @@ TEST(SqliteSuiteObjects, MeasuresSetAgainReplaceTheOldOnes) {
   }
 }
 
+TEST(SqliteSuiteObjects, ADeviceUnitTheKindLacksStillGivesMeasures) {
+  TTempDir dir;
+  const std::string path = MakeDatabase(dir);
+  for (bool optional : {true, false}) {
+    auto s = Login(path, optional);
+    const TTree t = MakeTree(*s, optional ? "with" : "without");
+    TSqliteSuiteAdmin admin(path);
+    const int before = admin.Counts().Measures;
+    // A count (kind 1, one unit) delivered in "unit 1", a volume in a free unit 15.
+    EXPECT_NO_THROW(CreateSuiteParameter(*t.group, 7, "N", 1.0, true, 3, 0, 1, 1));
+    EXPECT_NO_THROW(CreateSuiteParameter(*t.group, 8, "V", 1.0, true, 5, 0, 15, 3));
+    const int volumeUnits = static_cast<int>(QuantityUnits(3).size());
+    EXPECT_EQ(admin.Counts().Measures, before + (optional ? 1 : 0) + volumeUnits) << optional;
+    t.device->Delete();
+  }
+}
+
 TEST(SqliteSuiteObjects, FastListGivesWhatTheDevicesGive) {
   TTempDir dir;
   const std::string path = MakeDatabase(dir);
