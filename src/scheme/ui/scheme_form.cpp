@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 
 #include "adapters/adapter_classes.h"
 #include "adapters/adapter_registry.h"
@@ -682,9 +683,16 @@ void TSchemeForm::OKButtonClick() {
 // ------------------------------------------------------------------ tree
 
 std::vector<TSchemeNode*> TSchemeForm::SelectedNodes() const {
+  // Straight from the selection's ranges (whole rows): asking the selection
+  // model for its rows costs far more with a thousand separate ranges.
   std::vector<TSchemeNode*> nodes;
-  for (const QModelIndex& index : AdapterTreeView1->selectionModel()->selectedRows())
-    if (TSchemeNode* node = TreeModel->Node(index)) nodes.push_back(node);
+  std::unordered_set<const TSchemeNode*> seen;
+  for (const QItemSelectionRange& range : AdapterTreeView1->selectionModel()->selection()) {
+    if (range.left() != 0) continue;
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      if (TSchemeNode* node = TreeModel->Node(TreeModel->index(row, 0, range.parent())); node && seen.insert(node).second)
+        nodes.push_back(node);
+  }
   return nodes;
 }
 

@@ -250,10 +250,14 @@ class SchemeFormTest : public QObject {
     QVERIFY(gateway->Is(SchemeNodeKind::Gateway));
     QVERIFY(form->TreeModel->canDropMimeData(form->TreeModel->mimeData({}), Qt::MoveAction, -1, -1,
                                              form->TreeModel->IndexOf(gateway)));
+    int changes = 0;
+    connect(form->AdapterTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [&changes] { ++changes; });
     form->AdapterTreeView1DragDrop(*gateway);
-    // The rebuild is posted: it runs after the drop has returned.
+    // The rebuild is posted: it runs after the drop has returned, and changes the selection once.
     QCOMPARE(form->TreeModel->Node(form->TreeModel->index(0, 0))->Children.size(), size_t{1});
     QTRY_COMPARE(form->TreeModel->Node(form->TreeModel->index(1, 0))->Children.size(), size_t{2});
+    QCOMPARE(changes, 1);
     QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->Channel, 1);
     QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->GatewayAddress, 0);
     QCOMPARE(form->SelectedAdapters, std::vector<int>{1});
