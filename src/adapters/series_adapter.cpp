@@ -62,7 +62,8 @@ void TOkv33042SeriesAdapter::ApplyClassChain(TAdapterClass cls) {
   if (!info.Caption.empty()) Attributes.Caption = std::string(info.Caption);
   if (!info.Rows.empty()) {
     // Rows past the new table are left as a new object has them, not as the parent's.
-    Parameters = TAdapterParameters{};
+    for (int i = 0; i < std::clamp(ParamCount, 0, kMaxAdapterParameters); ++i)
+      Parameters[static_cast<size_t>(i)] = TAdapterParameter{};
     ParamCount = 0;
     for (const TParameterRow& row : info.Rows) AppendParameter(row);
   }
