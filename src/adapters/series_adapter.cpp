@@ -56,7 +56,8 @@ void TOkv33042SeriesAdapter::ApplyClassDefaults() {
 }
 
 void TOkv33042SeriesAdapter::ApplyClassChain(TAdapterClass cls) {
-  if (cls == nullptr) return;
+  // The series class and its roots state nothing: the members start as they say.
+  if (cls == nullptr || cls == &TOkv33042SeriesAdapterClass) return;
   ApplyClassChain(cls->Parent);
   const TAdapterClassInfo& info = *cls;
   if (!info.Caption.empty()) Attributes.Caption = std::string(info.Caption);
