@@ -399,7 +399,8 @@ TEST_F(SerialPortTest, LinePauseHoldsASendBackAfterAReceivedBlock) {
   pty.Write("x");
   got.WaitBytes(1);
   port.Send("y");
-  EXPECT_GE(std::chrono::steady_clock::now() - written, 150ms);
+  // The pause is counted in whole milliseconds of the tick: up to one less.
+  EXPECT_GE(std::chrono::steady_clock::now() - written, 149ms);
   EXPECT_EQ(pty.Read(1), "y");
 }
 
