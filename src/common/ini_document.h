@@ -30,9 +30,9 @@ class IniDocument {
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;
-  // As Delphi's ReadInteger: decimal or "$"/"0x" hexadecimal; anything else gives `def`.
+  // Decimal, or hexadecimal after "$" or "0x"; anything else gives `def`.
   long long ReadInteger(std::string_view section, std::string_view key, long long def) const;
-  // As Delphi's ReadBool: a number, non-zero meaning true; anything else gives `def`.
+  // A number, non-zero meaning true; anything else gives `def`.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
   double ReadFloat(std::string_view section, std::string_view key, double def) const;
 

@@ -126,7 +126,7 @@ std::optional<double> DecodeType5(std::string_view text, size_t size) {
   return sign != 0 ? -v : v;
 }
 
-// Delphi's Trunc into 64 bits; values beyond the range saturate, NaN gives 0.
+// The integer part, towards zero, in 64 bits; values beyond the range saturate, NaN gives 0.
 int64_t Trunc64(long double v) {
   if (std::isnan(v)) return 0;
   if (v >= 9223372036854775808.0L) return std::numeric_limits<int64_t>::max();
@@ -239,7 +239,7 @@ std::string FormatFloat(int encoding, size_t size, long double value) {
   return {};
 }
 
-// Delphi's FloatToStr: up to 15 significant digits, fixed notation while the
+// A number as the program shows it: up to 15 significant digits, fixed notation while the
 // value has at most 15 integer digits and is at least 0.00001, else d.dddE[-]x.
 std::string FloatText(double value) {
   if (std::isnan(value)) return "NAN";

@@ -11,7 +11,8 @@
 // The number the readers give for a value they cannot decode.
 inline constexpr long double kUndecodableValue = -1300000.0L;
 
-// A decoded value as the device layer hands it on (Delphi's Variant). Integral
+// A decoded value as the device layer hands it on: empty, a number of one of
+// several kinds, a text or a flag. Integral
 // results keep their kind: Integer (int32), unsigned 32-bit (uint32), Int64.
 struct TVariant {
   std::variant<std::monostate, int32_t, uint32_t, int64_t, double, std::string, bool> v;
@@ -20,7 +21,7 @@ struct TVariant {
   bool IsEmpty() const { return std::holds_alternative<std::monostate>(v); }
   // The value as a number (0 for empty, strings parsed when numeric, else 0).
   long double AsNumber() const;
-  // The value as text, as Delphi's VarToStr shows it.
+  // The value as text: empty gives "", numbers as FloatText or in decimal, flags as "True"/"False".
   std::string AsString() const;
   bool operator==(const TVariant&) const = default;
 };

@@ -14,7 +14,7 @@ std::optional<int> DecimalNumber(const std::string& text) {
   return value;
 }
 
-// Up to `count` characters from the 1-based position, as Delphi's Copy gives them.
+// Up to `count` characters from the 1-based position; a position outside the text gives nothing.
 std::string Copy(const std::string& s, size_t position, size_t count) {
   if (position < 1 || position > s.size()) return {};
   return s.substr(position - 1, count);
