@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "controller/user_interface.h"
 #include "editions/current_device.h"
 #include "editions/okv33042_lkx.h"
 
@@ -23,6 +24,13 @@ bool TAppContext::SaveSettings(std::string* Error) {
   const FileResult r = SaveConfig(SettingsFile, secrets_, AppConfig);
   if (!r && Error != nullptr) *Error = r.error;
   return r.ok;
+}
+
+bool TAppContext::SaveSettingsOrTell() {
+  std::string error;
+  if (SaveSettings(&error)) return true;
+  UserInterface().MessageBox("Не удалось сохранить настройки программы\r" + error, "Ошибка", mb::Ok | mb::IconError);
+  return false;
 }
 
 TAppContext& AppContext() {

@@ -70,6 +70,9 @@ class TAppContext {
 
   // Writes AppConfig to SettingsFile; the reason in *Error on failure.
   bool SaveSettings(std::string* Error = nullptr);
+  // The same for a save the user asked for: a failure is shown to the user
+  // ("Не удалось сохранить настройки программы" with the reason).
+  bool SaveSettingsOrTell();
 
  private:
   TSecretStore secrets_;

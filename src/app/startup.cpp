@@ -140,7 +140,5 @@ bool ConfirmExit(const TAppContext& Context, bool TechnologicalModeLeft, const s
 
 void MainWindowClosing(TAppContext& Context) {
   if (TOkv33042LKX* device = Context.CurrentDevice(); device != nullptr && device->Busy()) device->Abort();
-  std::string error;
-  if (!Context.SaveSettings(&error))
-    UserInterface().MessageBox("Не удалось сохранить настройки программы\r" + error, "Ошибка", mb::Ok | mb::IconError);
+  Context.SaveSettingsOrTell();
 }

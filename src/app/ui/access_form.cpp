@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/app_context.h"
-#include "common/debug_log.h"
 #include "controller/user_interface.h"
 
 TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent)
@@ -69,8 +68,7 @@ void TAccessForm::accept() {
   const std::string typed = PasswordEdit->text().toStdString();
   if (context_.Access != nullptr && context_.Access->Check(typed)) {
     context_.AppConfig.PersonName = NameEdit->text().toStdString();
-    std::string error;
-    if (!context_.SaveSettings(&error)) DebugOutput("settings not saved: " + error);
+    context_.SaveSettingsOrTell();
     QDialog::accept();
     return;
   }

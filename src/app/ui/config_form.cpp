@@ -9,7 +9,6 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
-#include "common/debug_log.h"
 #include "controller/user_interface.h"
 
 TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
@@ -85,10 +84,7 @@ void TConfigForm::accept() {
 bool EditProgramSettings(TAppContext& Context, TOkv33042LKX* Controller, QWidget* Owner) {
   TConfigForm form(Context, Owner);
   const bool ok = form.exec() == QDialog::Accepted;
-  if (ok) {
-    std::string error;
-    if (!Context.SaveSettings(&error)) DebugOutput("settings not saved: " + error);
-  }
+  if (ok) Context.SaveSettingsOrTell();
   ApplyProgramSettings(Context.AppConfig, Controller);
   return ok;
 }

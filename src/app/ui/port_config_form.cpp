@@ -21,7 +21,6 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
-#include "common/debug_log.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "link/socket_port.h"
@@ -356,8 +355,7 @@ bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TO
   TConfig next = Context.AppConfig;
   if (!form.StoreTo(next)) return false;
   Context.AppConfig = next;
-  std::string error;
-  if (!Context.SaveSettings(&error)) DebugOutput("settings not saved: " + error);
+  Context.SaveSettingsOrTell();
   ReconfigurePort(Context.AppConfig, form.PortActive(), Port, Modem, Controller);
   if (Refresh) Refresh();
   return true;

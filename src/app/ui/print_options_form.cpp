@@ -66,6 +66,6 @@ void TPrintOptionsForm::OkButtonClick() {
   context_.AppConfig.PrintScheme = SchemeCheck->isChecked();
   context_.AppConfig.PrintBaseConfig = BaseCheck->isChecked();
   context_.AppConfig.PrintDBParams = DBParamsCheckBox->isChecked();
-  context_.SaveSettings();
+  context_.SaveSettingsOrTell();
   accept();
 }

@@ -50,6 +50,23 @@ class TAccessFormTest : public QObject {
     QCOMPARE(dc.Saved().PersonName, std::string("Петров"));
   }
 
+  void SettingsThatCannotBeSavedAreReported() {
+    TRecordingUi ui;
+    TDialogContext dc("Right-1");
+    // A settings file under a plain file cannot be written by anyone.
+    WriteFileAtomic(dc.dir.File("plain"), "x");
+    dc.context.SettingsFile = dc.dir.File("plain/tunedesk.ini");
+    dialogtest::AnswerModal<TAccessForm>([](TAccessForm* form) {
+      form->PasswordEdit->setText("Right-1");
+      form->OkButton->click();
+    });
+    bool connect = false;
+    QVERIFY(TAccessForm::Execute(dc.context, connect, {}));  // the access is granted all the same
+    QCOMPARE(ui.Shown.size(), size_t(1));
+    QCOMPARE(ui.Shown[0].Text.rfind("Не удалось сохранить настройки программы", 0), size_t(0));
+    QCOMPARE(ui.Shown[0].Caption, std::string("Ошибка"));
+  }
+
   void WrongPasswords_data() {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<bool>("open");

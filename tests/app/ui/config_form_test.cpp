@@ -94,6 +94,21 @@ class TConfigFormTest : public QObject {
     UseOldTimeouts = false;
   }
 
+  void SettingsThatCannotBeSavedAreReported() {
+    TRecordingUi ui;
+    TDialogContext dc;
+    WriteFileAtomic(dc.dir.File("plain"), "x");
+    dc.context.SettingsFile = dc.dir.File("plain/tunedesk.ini");
+    dialogtest::AnswerModal<TConfigForm>([](TConfigForm* form) {
+      form->PersonEdit->setText("Петров");
+      form->OkButton->click();
+    });
+    QVERIFY(EditProgramSettings(dc.context, nullptr, nullptr));
+    QCOMPARE(dc.context.AppConfig.PersonName, std::string("Петров"));  // in force for this run
+    QCOMPARE(ui.Shown.size(), size_t(1));
+    QCOMPARE(ui.Shown[0].Text.rfind("Не удалось сохранить настройки программы", 0), size_t(0));
+  }
+
   void ProfileThatCannotBeWritten() {
     TRecordingUi ui;
     TDialogContext dc;
