@@ -250,10 +250,10 @@ std::string CutCharacters(std::string_view Text, size_t Count) {
 TAccessPassword::TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets)
     : profileFile_(std::move(ProfileFile)), secrets_(Secrets) {}
 
-std::string TAccessPassword::InitialPassword(const IniDocument& Profile) const {
+std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& Profile) const {
   if (auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey))
     if (auto plain = secrets_.Unprotect(*v); plain && !plain->empty()) return CutCharacters(*plain, kAccessPasswordLength);
-  return std::string(kShippedInitialAccessPassword);
+  return std::nullopt;
 }
 
 bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
@@ -263,35 +263,37 @@ bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
   if (!MakeDirectories(ParentDir(profileFile_))) return false;
   if (!Profile.Save(profileFile_, CodePage::Utf8, 0600)) return false;
   hash_ = hash;
-  plain_.clear();
   return true;
 }
 
 void TAccessPassword::Read() {
   IniDocument profile;
   hash_.clear();
-  plain_.clear();
-  if (Exists(profileFile_) && !profile.Load(profileFile_)) {
-    // Unreadable: the initial password, and the file is left alone.
-    plain_ = std::string(kShippedInitialAccessPassword);
-    return;
-  }
+  // Unreadable: nothing in force, and the file is left alone.
+  if (Exists(profileFile_) && !profile.Load(profileFile_)) return;
   const auto stored = profile.Value(kProfileSection, kProfilePasswordKey);
   if (stored && IsPasswordHash(*stored)) {
     hash_ = *stored;
     return;
   }
-  std::optional<std::string> plain;
-  if (stored) plain = secrets_.Unprotect(*stored);
-  const std::string password = plain ? CutCharacters(*plain, kAccessPasswordLength) : InitialPassword(profile);
+  std::optional<std::string> password;
+  if (stored)
+    if (auto plain = secrets_.Unprotect(*stored)) password = CutCharacters(*plain, kAccessPasswordLength);
+  if (!password) password = InitialPassword(profile);
+  if (!password) return;  // the user chooses one at the start
   // Whatever was found in a readable form is kept from now on as its hash only.
-  if (!Store(profile, password)) plain_ = password;
+  if (!Store(profile, *password)) hash_ = HashPassword(*password);
+}
+
+bool TAccessPassword::Choose(std::string_view Password) {
+  if (Write(Password)) return true;
+  hash_ = HashPassword(CutCharacters(Password, kAccessPasswordLength));
+  return false;
 }
 
 bool TAccessPassword::Check(std::string_view Typed) const {
-  const std::string typed = CutCharacters(Typed, kAccessPasswordLength);
-  if (!hash_.empty()) return VerifyPasswordHash(hash_, typed);
-  return SameSecret(plain_, typed);
+  if (hash_.empty()) return false;
+  return VerifyPasswordHash(hash_, CutCharacters(Typed, kAccessPasswordLength));
 }
 
 bool TAccessPassword::Write(std::string_view Password) {

@@ -7,6 +7,7 @@
 // win.ini beside it keep them protected (TSecretStore), the access password
 // only as a hash.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,24 +102,30 @@ void ApplyControllerPassword(TCustomOkv& Device, std::string_view Hex);
 
 // The access password in force. win.ini section "Tunedesk", key "Password",
 // holds its hash; a value found in plain text (or protected) is still taken,
-// and replaced by its hash.
+// and replaced by its hash. The program holds no password of its own: the
+// first one comes from the deployment (key "InitialPassword" of the same
+// section) or, without one, from the user at the first start.
 inline constexpr std::string_view kProfileSection = "Tunedesk";
 inline constexpr std::string_view kProfilePasswordKey = "Password";
 // Where the deployment may put its initial access password (same section).
 inline constexpr std::string_view kProfileInitialPasswordKey = "InitialPassword";
-// The initial access password of the shipped configuration.
-inline constexpr std::string_view kShippedInitialAccessPassword = "okvd";
 inline constexpr size_t kAccessPasswordLength = 15;  // characters
 
 class TAccessPassword {
  public:
   TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets);
 
-  // Reads the password in force. With no "Password" key: the initial password,
-  // whose hash is written under the key; when the profile cannot be read at
-  // all, the initial password without writing.
+  // Reads the password in force. With no "Password" key: the deployment's
+  // initial password, whose hash is written under the key. With neither, or
+  // when the profile cannot be read at all, no password is in force.
   void Read();
-  // True when Typed (cut to 15 characters) is the password in force.
+  // True when no password is in force: the user must choose one.
+  bool NeedsChoice() const { return hash_.empty(); }
+  // The password the user chose (cut to 15 characters) becomes the one in
+  // force; false when it could not be stored (it then holds for this run only).
+  bool Choose(std::string_view Password);
+  // True when Typed (cut to 15 characters) is the password in force; false
+  // while there is none.
   bool Check(std::string_view Typed) const;
   // Stores a new password (cut to 15 characters) as its hash; false when the
   // profile could not be written (the password in force is then unchanged).
@@ -128,12 +135,11 @@ class TAccessPassword {
   const std::string& Hash() const { return hash_; }
 
  private:
-  std::string InitialPassword(const IniDocument& Profile) const;
+  std::optional<std::string> InitialPassword(const IniDocument& Profile) const;
   bool Store(IniDocument& Profile, std::string_view Password);
   std::string profileFile_;
   const TSecretStore& secrets_;
   std::string hash_;
-  std::string plain_;  // only when no hash could be made
 };
 
 // The first Count characters of a UTF-8 text.

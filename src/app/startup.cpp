@@ -90,6 +90,12 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
 
   Context.ConnectAtStart = false;
   if (!Context.ExpertMode) {
+    if (Context.Access->NeedsChoice()) {
+      std::string chosen;
+      if (!Shell.AskNewAccessPassword(chosen)) return 0;
+      if (!Context.Access->Choose(chosen))
+        UserInterface().MessageBox("Не удалось сохранить пароль", "Ошибка", mb::Ok | mb::IconError);
+    }
     bool connect = false;
     if (!Shell.ShowAccessDialog(connect)) return 0;
     Context.ConnectAtStart = connect;

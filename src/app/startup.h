@@ -4,8 +4,9 @@
 // TStartupShell with its main window and dialogs; tests with scripted ones.
 //
 // Order: command line; settings (the gateway flag forced off); access
-// password; windows; settings applied to port, modem and controller; access
-// dialog (unless expert mode; anything but OK ends here); suite login
+// password; windows; settings applied to port, modem and controller; unless
+// expert mode, the choice of the access password when none is in force yet and
+// the access dialog (anything but OK ends here); suite login
 // (unless "nologin" or no suite); the current controller; a file named on the
 // command line; the port opened when it was open at the last exit; progress
 // window; the main window prepared and shown; the terminal when asked; the
@@ -34,6 +35,9 @@ class TStartupShell {
   virtual void ApplyConfig(const TConfig& Config) = 0;
   // The modal access dialog: true on OK, with its "подключить регистратор" box.
   virtual bool ShowAccessDialog(bool& ConnectAtStart) = 0;
+  // At the first start, with no access password yet: the user chooses one
+  // (typed twice); false when cancelled.
+  virtual bool AskNewAccessPassword(std::string& Password) = 0;
   virtual void SetFileLabel(const std::string& FileName) = 0;
   virtual void CreateProgressForm() = 0;
   // Reads the configuration when asked, refreshes and shows the main window;

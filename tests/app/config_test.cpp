@@ -1,6 +1,8 @@
 // Program settings: every key's default and file form, the rules for
 // malformed values, where the file lives, protected passwords, the
 // controller password setting and the access password.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -232,17 +234,25 @@ class AccessPassword : public ::testing::Test {
   std::string profile = dir.File("win.ini");
 };
 
-TEST_F(AccessPassword, MissingKeyStoresTheInitialPasswordAsAHash) {
+TEST_F(AccessPassword, WithNoKeyAndNoDeploymentValueNothingIsInForceUntilTheUserChooses) {
   TAccessPassword access(profile, secrets);
   access.Read();
-  EXPECT_TRUE(access.Check(kShippedInitialAccessPassword));
-  EXPECT_FALSE(access.Check("wrong"));
+  EXPECT_TRUE(access.NeedsChoice());
+  for (const char* typed : {"", "guess", "wrong"}) EXPECT_FALSE(access.Check(typed)) << typed;
+  EXPECT_FALSE(std::filesystem::exists(profile)) << "nothing is invented and written";
+
+  ASSERT_TRUE(access.Choose("my-choice"));
+  EXPECT_FALSE(access.NeedsChoice());
+  EXPECT_TRUE(access.Check("my-choice"));
   IniDocument ini;
   ASSERT_TRUE(ini.Load(profile));
   const std::string stored = ini.ReadString("Tunedesk", "Password");
   EXPECT_TRUE(IsPasswordHash(stored));
-  EXPECT_EQ(stored.find(kShippedInitialAccessPassword), std::string::npos);
+  EXPECT_EQ(Read(profile).find("my-choice"), std::string::npos);
   EXPECT_EQ(Mode(profile), 0600u);
+  TAccessPassword again(profile, secrets);
+  again.Read();
+  EXPECT_TRUE(again.Check("my-choice"));
 }
 
 TEST_F(AccessPassword, DeploymentInitialPasswordAndOldPlainValue) {
@@ -250,7 +260,10 @@ TEST_F(AccessPassword, DeploymentInitialPasswordAndOldPlainValue) {
   TAccessPassword access(profile, secrets);
   access.Read();
   EXPECT_TRUE(access.Check("depl"));
-  EXPECT_FALSE(access.Check(kShippedInitialAccessPassword));
+  EXPECT_FALSE(access.NeedsChoice());
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load(profile));
+  EXPECT_TRUE(IsPasswordHash(ini.ReadString("Tunedesk", "Password")));
 
   // A plain value written before hashing is taken and replaced by its hash.
   ASSERT_TRUE(WriteFileAtomic(profile, "[Tunedesk]\r\nPassword=старый\r\n[Other]\r\nX=1\r\n"));
@@ -271,14 +284,18 @@ TEST_F(AccessPassword, WriteCutsTo15CharactersAndUnreadableProfileIsLeftAlone) {
   EXPECT_TRUE(again.Check("абвгдежзийклмноXYZ"));
   EXPECT_FALSE(again.Check("абвгдежзийклмн"));
 
-  // A profile that cannot be read: the initial password, and nothing is written.
+  // A profile that cannot be read: nothing in force, and nothing is written;
+  // a choice holds for this run only.
   const std::string folder = dir.File("blocked.ini");
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   TAccessPassword locked(folder, secrets);
   locked.Read();
-  EXPECT_TRUE(locked.Check(kShippedInitialAccessPassword));
+  EXPECT_TRUE(locked.NeedsChoice());
   EXPECT_FALSE(locked.Write("new"));
-  EXPECT_TRUE(locked.Check(kShippedInitialAccessPassword));
+  EXPECT_TRUE(locked.NeedsChoice());
+  EXPECT_FALSE(locked.Choose("for-now"));
+  EXPECT_TRUE(locked.Check("for-now"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
   again.Read();
   EXPECT_TRUE(again.Check("абвгдежзийклмно"));
 }

@@ -1,6 +1,8 @@
 // The program's start and end over scripted windows and suites: the order of
 // the steps, what the access dialog's answer does, the settings applied, the
 // file named on the command line, the port, and the close question.
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "adapters/adapter_registry.h"
@@ -29,6 +31,11 @@ class TScriptedShell : public TStartupShell {
     ConnectAtStart = ConnectBox;
     return AccessOk;
   }
+  bool AskNewAccessPassword(std::string& Password) override {
+    Steps.push_back("choose");
+    Password = NewPassword;
+    return !NewPassword.empty();
+  }
   void SetFileLabel(const std::string& FileName) override { Label = FileName; }
   void CreateProgressForm() override { Steps.push_back("progress"); }
   void Prepare(bool ConnectAtStart, bool SuiteSession, bool SuiteInstalled) override {
@@ -46,6 +53,7 @@ class TScriptedShell : public TStartupShell {
   std::vector<std::string> Steps;
   bool AccessOk = true;
   bool ConnectBox = false;
+  std::string NewPassword = "chosen-1";  // empty: the choice is cancelled
   std::string Label;
   bool PortOpenInLoop = false;
   TOkv33042LK* CurrentInLoop = nullptr;
@@ -74,7 +82,10 @@ class Startup : public ::testing::Test {
   Startup() {
     options.Executable = dir.File("tunedesk");
     options.SettingsFile = dir.File("tunedesk.ini");
+    // The deployment's initial access password: no choice is asked for.
+    Profile("[Tunedesk]\r\nInitialPassword=depl\r\n");
   }
+  void Profile(const std::string& text) { ASSERT_TRUE(WriteFileAtomic(GetProfileFileName(options.SettingsFile), text)); }
   ~Startup() override { UseOldTimeouts = false; }
   void Settings(const std::string& config) {
     ASSERT_TRUE(WriteFileAtomic(options.SettingsFile, "[Config]\r\n" + config));
@@ -116,6 +127,46 @@ TEST_F(Startup, CancelledAccessEndsBeforeAnyLogin) {
   EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "access"}));
   EXPECT_TRUE(suite.Calls.empty());
   EXPECT_EQ(CurrentDevice == &shell.controller, false);
+}
+
+TEST_F(Startup, WithoutAnyAccessPasswordTheFirstStartAsksForOne) {
+  const std::string profile = GetProfileFileName(options.SettingsFile);
+  ASSERT_TRUE(std::filesystem::remove(profile));
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "choose", "access", "progress", "prepare 000",
+                                                   "ports", "loop"}));
+  EXPECT_TRUE(context.Access->Check("chosen-1"));
+  const std::string stored = ReadWholeFile(profile).value_or("");
+  EXPECT_NE(stored.find("Password="), std::string::npos);
+  EXPECT_EQ(stored.find("chosen-1"), std::string::npos) << "only its hash is kept";
+  EXPECT_TRUE(ui.Shown.empty());
+
+  // The next start finds it and does not ask again.
+  TAppContext next(dir.File("secret.key"));
+  TScriptedShell again;
+  EXPECT_EQ(RunProgram(next, again, noSuite, options), 0);
+  EXPECT_EQ(std::count(again.Steps.begin(), again.Steps.end(), "choose"), 0);
+  EXPECT_TRUE(next.Access->Check("chosen-1"));
+}
+
+TEST_F(Startup, ACancelledChoiceEndsTheProgramAndExpertModeDoesNotAsk) {
+  ASSERT_TRUE(std::filesystem::remove(GetProfileFileName(options.SettingsFile)));
+  shell.NewPassword.clear();
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "choose"}));
+  EXPECT_TRUE(context.Access->NeedsChoice());
+
+  TAppContext expert(dir.File("secret.key"));
+  TScriptedShell other;
+  options.Arguments = {"okvexpert"};
+  EXPECT_EQ(RunProgram(expert, other, noSuite, options), 0);
+  EXPECT_EQ(std::count(other.Steps.begin(), other.Steps.end(), "choose"), 0);
+}
+
+TEST_F(Startup, TheDeploymentsInitialPasswordIsTakenWithoutAsking) {
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_EQ(std::count(shell.Steps.begin(), shell.Steps.end(), "choose"), 0);
+  EXPECT_TRUE(context.Access->Check("depl"));
 }
 
 TEST_F(Startup, ExpertModeNoLoginAndNoSuite) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -89,4 +90,64 @@ bool TAccessForm::Execute(TAppContext& Context, bool& ConnectAtStart, const std:
   const bool ok = form->exec() == QDialog::Accepted;
   if (ok) ConnectAtStart = form->OkvConnectCheckBox->isChecked();
   return ok;
+}
+
+TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName("NewAccessPasswordForm");
+  setWindowTitle(QStringLiteral("Пароль доступа"));
+  auto* hint = new QLabel(QStringLiteral("Выберите пароль доступа к программе"), this);
+  PasswordEdit = new QLineEdit(this);
+  PasswordEdit->setObjectName("PasswordEdit");
+  RepeatEdit = new QLineEdit(this);
+  RepeatEdit->setObjectName("RepeatEdit");
+  for (QLineEdit* edit : {PasswordEdit, RepeatEdit}) {
+    edit->setMaxLength(static_cast<int>(kAccessPasswordLength));
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMinimumWidth(220);
+  }
+  OkButton = new QPushButton(QStringLiteral("Подтвердить"), this);
+  OkButton->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Отменить"), this);
+  CancelButton->setAutoDefault(false);
+
+  auto* form = new QFormLayout;
+  form->addRow(QStringLiteral("Пароль"), PasswordEdit);
+  form->addRow(QStringLiteral("Повторите пароль"), RepeatEdit);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
+  auto* main = new QVBoxLayout(this);
+  main->addWidget(hint);
+  main->addLayout(form);
+  main->addLayout(buttons);
+  PasswordEdit->setFocus(Qt::OtherFocusReason);
+
+  connect(OkButton, &QPushButton::clicked, this, &TNewAccessPasswordForm::accept);
+  connect(CancelButton, &QPushButton::clicked, this, &TNewAccessPasswordForm::reject);
+}
+
+void TNewAccessPasswordForm::accept() {
+  const QString password = PasswordEdit->text();
+  const char* refusal = nullptr;
+  if (password.isEmpty())
+    refusal = "Пароль не может быть пустым";
+  else if (password != RepeatEdit->text())
+    refusal = "Пароли не совпадают";
+  if (refusal != nullptr) {
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+    RepeatEdit->clear();
+    PasswordEdit->selectAll();
+    PasswordEdit->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  QDialog::accept();
+}
+
+bool TNewAccessPasswordForm::Execute(std::string& Password, QWidget* parent) {
+  TNewAccessPasswordForm form(parent);
+  if (form.exec() != QDialog::Accepted) return false;
+  Password = form.PasswordEdit->text().toStdString();
+  return true;
 }

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QLineEdit;
@@ -45,4 +46,24 @@ class TAccessForm : public QDialog {
  private:
   TAppContext& context_;
   int wrongEntries_ = 0;
+};
+
+// The first start's choice of the access password, typed twice; nothing is
+// stored here (the start-up stores the hash).
+class TNewAccessPasswordForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TNewAccessPasswordForm(QWidget* parent = nullptr);
+
+  // Shows the dialog modally: true on OK, with the password chosen.
+  static bool Execute(std::string& Password, QWidget* parent = nullptr);
+
+  QLineEdit* PasswordEdit = nullptr;
+  QLineEdit* RepeatEdit = nullptr;
+  QPushButton* OkButton = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+ public slots:
+  void accept() override;
 };

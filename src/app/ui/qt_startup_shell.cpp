@@ -82,6 +82,10 @@ bool TQtStartupShell::ShowAccessDialog(bool& ConnectAtStart) {
   });
 }
 
+bool TQtStartupShell::AskNewAccessPassword(std::string& Password) {
+  return TNewAccessPasswordForm::Execute(Password);
+}
+
 void TQtStartupShell::SetFileLabel(const std::string& FileName) {
   mainForm_->SetFileLabel(QString::fromStdString(FileName));
 }

@@ -36,6 +36,7 @@ class TQtStartupShell : public TStartupShell {
   TPort& CommPort() override;
   void ApplyConfig(const TConfig& Config) override;
   bool ShowAccessDialog(bool& ConnectAtStart) override;
+  bool AskNewAccessPassword(std::string& Password) override;
   void SetFileLabel(const std::string& FileName) override;
   void CreateProgressForm() override;
   void Prepare(bool ConnectAtStart, bool SuiteSession, bool SuiteInstalled) override;

@@ -145,6 +145,12 @@ class QtStartupShellTest : public QObject {
     return RunProgram(Context, Shell, suite, Options(Arguments));
   }
 
+  // The deployment's initial access password, so that the access dialog comes first.
+  void GiveDeploymentPassword() {
+    if (!WriteFileAtomic(GetProfileFileName(dir_->File("tunedesk.ini")), "[Tunedesk]\r\nInitialPassword=depl\r\n"))
+      QFAIL("the profile cannot be written");
+  }
+
  private slots:
   void init() {
     dir_ = std::make_unique<TTempDir>();
@@ -269,7 +275,42 @@ class QtStartupShellTest : public QObject {
     QVERIFY(!adapters);  // nobody repairs the adapter list yet
   }
 
+  void firstStartChoosesTheAccessPasswordTwiceThenAsksForIt() {
+    TAppContext context(dir_->File("key"));
+    TNoSuite suite;
+    TQtStartupShell shell(context, suite);
+    int choices = 0;
+    bool sawAccess = false;
+    QTimer typist;
+    typist.setInterval(20);
+    connect(&typist, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* choose = qobject_cast<TNewAccessPasswordForm*>(modal)) {
+        // First the two boxes disagree, then they match.
+        choose->PasswordEdit->setText(QStringLiteral("Мой-пароль"));
+        choose->RepeatEdit->setText(choices++ == 0 ? QStringLiteral("Мой-парол") : QStringLiteral("Мой-пароль"));
+        choose->OkButton->click();
+      } else if (auto* access = qobject_cast<TAccessForm*>(modal)) {
+        sawAccess = true;
+        access->PasswordEdit->setText(QStringLiteral("Мой-пароль"));
+        access->OkButton->click();
+      } else if (modal == nullptr && shell.MainForm() != nullptr && shell.MainForm()->isVisible()) {
+        shell.MainForm()->close();
+      }
+    });
+    typist.start();
+    QCOMPARE(RunProgram(context, shell, suite, Options({"nologin"})), 0);
+    QCOMPARE(choices, 2);
+    QVERIFY(sawAccess);
+    QVERIFY(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string("Ошибка: Пароли не совпадают")) == 1);
+    QVERIFY(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string("Ошибка: Неверный пароль !")) == 0);
+    const std::string profile = ReadWholeFile(GetProfileFileName(dir_->File("tunedesk.ini"))).value_or("");
+    QVERIFY(profile.find("Password=") != std::string::npos);
+    QVERIFY(profile.find("Мой-пароль") == std::string::npos);
+  }
+
   void cancelledAccessEndsTheProgram() {
+    GiveDeploymentPassword();
     TAppContext context(dir_->File("key"));
     TNoSuite suite;
     TQtStartupShell shell(context, suite);
@@ -289,6 +330,7 @@ class QtStartupShellTest : public QObject {
   }
 
   void fourWrongPasswordsEndTheProgram() {
+    GiveDeploymentPassword();
     TAppContext context(dir_->File("key"));
     TNoSuite suite;
     TQtStartupShell shell(context, suite);
