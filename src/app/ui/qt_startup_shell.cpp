@@ -93,6 +93,8 @@ void TQtStartupShell::SetFileLabel(const std::string& FileName) {
 void TQtStartupShell::CreateProgressForm() {
   progressForm_ = std::make_unique<TOkvProgressForm>(mainForm_.get());
   progressForm_->Prepare(&mainForm_->Okv33042LKX());
+  // The program's one progress window, also for the windows that reach it directly.
+  OkvProgressForm = progressForm_.get();
   progress_ = std::make_unique<TQtAppProgress>(*progressForm_);
   context_.Progress = progress_.get();
 }

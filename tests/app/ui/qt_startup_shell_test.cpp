@@ -31,6 +31,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/qt_configuration_ui.h"
 #include "app/ui/qt_startup_shell.h"
+#include "app/ui/program_test_support.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/file_io.h"
 #include "editions/okv33042_lkx.h"
@@ -67,26 +68,8 @@ struct TTempDir {
   std::string Path;
 };
 
-// Thirty adapters, as a plant's controller might hold them.
-std::string PlantImage() {
-  TOkv33042LKX device;
-  device.Eprom()->SerialNumber = 0x1234;
-  device.Eprom()->NetAddress = 1;
-  const int codes[] = {1, 5, 12, 20, 33};
-  for (int i = 0; i < 30; ++i) {
-    auto adapter = CreateAdapterOfType(codes[i % 5], device.Eprom());
-    adapter->Channel = static_cast<uint8_t>(i % 2 == 0 ? 7 : 0);
-    adapter->GatewayAddress = i % 6 == 0 ? 1 + i / 6 : 0;
-    adapter->Speed = static_cast<uint8_t>(i % 9);
-    adapter->SetAddress(static_cast<uint32_t>(i + 1));
-    device.Eprom()->Adapters.push_back(std::move(adapter));
-  }
-  std::string text;
-  device.BuildImage(text);
-  std::string bytes;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) bytes += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
-  return bytes;
-}
+using programtest::PlantImage;
+using programtest::TModalAnswerer;
 
 QStringList Rows(const TMainForm& Form) {
   QStringList rows;
@@ -97,29 +80,6 @@ QStringList Rows(const TMainForm& Form) {
   }
   return rows;
 }
-
-// Answers every modal window that comes up while the program runs: the write
-// confirmation with "Записать", anything else by closing it.
-class TModalAnswerer : public QObject {
- public:
-  TModalAnswerer() {
-    timer_.setInterval(20);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
-      Seen << QString::fromLatin1(modal->metaObject()->className());
-      if (auto* confirm = qobject_cast<TSetSchemeForm*>(modal))
-        confirm->OKButton->click();
-      else if (auto* dialog = qobject_cast<QDialog*>(modal))
-        dialog->reject();
-    });
-    timer_.start();
-  }
-  QStringList Seen;
-
- private:
-  QTimer timer_;
-};
 
 }  // namespace
 
