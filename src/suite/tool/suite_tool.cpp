@@ -221,6 +221,10 @@ int List(const TArgs& A, std::ostream& Out) {
 
 int RunSuiteTool(const std::vector<std::string>& Args, int InputFd, std::ostream& Out, std::ostream& Err) {
   try {
+    if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
+      Out << kUsage;
+      return 0;
+    }
     const TArgs a = Split(Args, {"--plain", "--allow"});
     if (a.positional.empty()) throw EToolError(kUsage);
     const std::string& command = a.positional[0];

@@ -189,6 +189,9 @@ TEST(SuiteTool, ListsDevicesGroupsAndTheJournal) {
   EXPECT_EQ(journal.out, "1\t2025-12-09 06:00:00\tAdministrator\tЗапись конфигурации\n");
   EXPECT_EQ(RunTool({"devices", dir / "missing.db"}).code, 1);
   EXPECT_EQ(RunTool({}).code, 1);
+  const TRun help = RunTool({"--help"});
+  EXPECT_EQ(help.code, 0);
+  EXPECT_NE(help.out.find("tunedesk-suite init"), std::string::npos);
 }
 
 }  // namespace
