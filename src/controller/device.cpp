@@ -232,14 +232,23 @@ std::string TCustomDevice::PortName() const {
   return port ? port->DiagnosticName() : std::string();
 }
 
-std::string TCustomDevice::ObservedFrame(const std::string& frame, const std::string& command) const {
-  const std::string shown = ObservedCommand(command);
-  if (shown == command) return frame;
+namespace {
+
+// The frame that carried `real` with `shown` in its place; a frame where it
+// cannot be found is shown as stars only.
+std::string MaskedFrame(const std::string& frame, const std::string& real, const std::string& shown) {
+  if (shown == real) return frame;
   std::string result = frame;
-  const size_t at = command.empty() ? std::string::npos : result.find(command);
+  const size_t at = real.empty() ? std::string::npos : result.find(real);
   if (at == std::string::npos) return std::string(frame.size(), '*');
-  result.replace(at, command.size(), shown);
+  result.replace(at, real.size(), shown);
   return result;
+}
+
+}  // namespace
+
+std::string TCustomDevice::ObservedFrame(const std::string& frame, const std::string& command) const {
+  return MaskedFrame(frame, command, ObservedCommand(command));
 }
 
 void TCustomDevice::NotifyPacket(const std::string& Text, bool Sending) {
@@ -252,8 +261,8 @@ void TCustomDevice::NotifyPacket(const std::string& Text, bool Sending) {
       packet = ObservedFrame(sentFrame_, Text);
       data = ObservedCommand(Text);
     } else {
-      packet = receiveBuffer_;
-      data = Text;
+      data = ObservedReply(Text, command_);
+      packet = MaskedFrame(receiveBuffer_, Text, data);
     }
   }
   TPacketEvent TCustomDeviceLink::*member =
@@ -386,8 +395,8 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         {
           auto lock = LockState();
           params.SentFrame = ObservedFrame(sentFrame_, command_);
+          params.ReplyData = ObservedReply(replyData_, command_);
         }
-        params.ReplyData = ReplyData();
         params.AbortEvent = abortEvent_.get();
         params.PreviousResult = previous;
         ExternalWaitProc2(this, params);

@@ -210,6 +210,8 @@ class TCustomDevice : public TCustomPortLink {
   // secrets here. The wire always carries the real bytes.
   virtual std::string ObservedCommand(const std::string& command) const { return command; }
   virtual std::string ObservedFrame(const std::string& frame, const std::string& command) const;
+  // The reply to `command` as observers see it; the received frame follows it.
+  virtual std::string ObservedReply(const std::string& reply, const std::string& /*command*/) const { return reply; }
   std::string PortName() const;
 
  private:

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "common/hex_text.h"
 #include "controller/command_text.h"
@@ -279,6 +281,66 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
     }
   }
   return LastResult().Code == 0;
+}
+
+namespace {
+
+// The password's bytes among `count` EPROM bytes from `address`, whose digits
+// start at digit `at` of `text` and end before digit `end`, become stars.
+void MaskPasswordDigits(std::string& text, size_t at, size_t end, int address, int count, std::pair<int, int> password) {
+  for (int k = std::max(address, password.first); k < std::min(address + count, password.second); ++k) {
+    const size_t digit = at + 2 * static_cast<size_t>(k - address);
+    if (digit + 2 <= std::min(end, text.size())) text.replace(digit, 2, "**");
+  }
+}
+
+// An EPROM write ("08", address, count, data) in the `digits` digits of
+// `command` from `at`, with the password's bytes masked.
+void MaskEpromWrite(std::string& command, size_t at, size_t digits, std::pair<int, int> password) {
+  const std::string part = command.substr(at, digits);
+  if (part.size() < 8 || ByteOf(part, 0) != 0x08) return;
+  MaskPasswordDigits(command, at + 8, at + digits, WordOf(part, 1), ByteOf(part, 3), password);
+}
+
+// The commands of a batch ("AA", length, count, sequence, then a length byte
+// and the command for each), as (first digit, digits) in `command`.
+std::vector<std::pair<size_t, size_t>> BatchCommands(const std::string& command) {
+  std::vector<std::pair<size_t, size_t>> parts;
+  for (size_t at = 8; at + 2 <= command.size();) {
+    const size_t digits = 2 * static_cast<size_t>(ByteOf(command, at / 2));
+    if (at + 2 + digits > command.size()) break;
+    parts.emplace_back(at + 2, digits);
+    at += 2 + digits;
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::string TOkv33042LK::ObservedCommand(const std::string& command) const {
+  std::string shown = TOkv33042::ObservedCommand(command);
+  const int code = ByteOf(command, 0);
+  if (code == 0x08) MaskEpromWrite(shown, 0, shown.size(), PasswordBytes());
+  if (code == 0xAA)
+    for (const auto& [at, digits] : BatchCommands(command)) MaskEpromWrite(shown, at, digits, PasswordBytes());
+  return shown;
+}
+
+std::string TOkv33042LK::ObservedReply(const std::string& reply, const std::string& command) const {
+  std::string read = command;  // the EPROM read the reply answers, when it is one
+  size_t data = 4;              // the reply's own status and count come first
+  if (ByteOf(command, 0) == 0xAA) {
+    // One frame of a batch answers the command its index names, behind a 4-byte header.
+    const auto parts = BatchCommands(command);
+    const auto index = static_cast<size_t>(ByteOf(reply, 2));
+    if (index >= parts.size()) return reply;
+    read = command.substr(parts[index].first, parts[index].second);
+    data += 8;
+  }
+  if (ByteOf(read, 0) != 0x07 || read.size() < 8) return reply;
+  std::string shown = reply;
+  MaskPasswordDigits(shown, data, shown.size(), WordOf(read, 1), ByteOf(read, 3), PasswordBytes());
+  return shown;
 }
 
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "editions/okv33042.h"
@@ -52,6 +53,12 @@ class TOkv33042LK : public TOkv33042 {
   // One memory write command of Count bytes given as hex text. IRAM is never written.
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
   void CheckReceivedData(std::string& Buffer) override;
+  // Observers (logs, exchange windows, wait hooks) never see the EPROM's
+  // password bytes: EPROM reads and writes over them show them as stars.
+  std::string ObservedCommand(const std::string& command) const override;
+  std::string ObservedReply(const std::string& reply, const std::string& command) const override;
+  // Where the controller keeps its password in the EPROM: [first, end).
+  virtual std::pair<int, int> PasswordBytes() const { return {688, 695}; }
   // Reads a range of any length; with UseComplexCommand through "AA" batches.
   void ReadData(int Address, uint32_t Count, uint8_t Mode, std::string& Data) override;
 

@@ -84,6 +84,7 @@ class TOkv33042LKX : public TOkv33042LK {
   void WriteConfiguration() override;
   // Builds the image and writes it to the EPROM, all but the password bytes.
   void WriteConfigurationImage();
+  std::pair<int, int> PasswordBytes() const override { return {1456, 1463}; }
   // Where the configuration write ends in the built text Built.
   int ConfigurationEnd(const std::string& Built) const;
   // Reads back every byte the write sends and compares it with the built

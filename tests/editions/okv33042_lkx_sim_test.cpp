@@ -270,6 +270,54 @@ TEST(LKXCycle, OlderInstrumentAndFurtherMeterTypes) {
   EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
 }
 
+// Observers of the exchange (packet events, the wait hook) see the EPROM's
+// password bytes as stars, whether they travel in plain reads, in batches or
+// in a write over them; the controller still gets and gives the real bytes.
+TEST(LKXObservers, TheEpromPasswordBytesNeverReachObservers) {
+  for (const bool batches : {false, true}) {
+    for (const bool binary : {false, true}) {
+      SCOPED_TRACE(std::string(batches ? "batches" : "plain") + (binary ? " binary" : " ascii"));
+      TLKXBench b(TLink::Pty, binary);
+      b.device.UseComplexCommand = batches;
+      ASSERT_TRUE(b.device.SetBlockSize(64));
+      const std::string text = FullImage(82);
+      b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+      const std::string secretHex = text.substr(2 * 1456, 14);
+      const std::string secretBytes = HexToBytes(secretHex);
+      std::vector<std::string> seen;
+      b.device.OnSendPacket = [&seen](TCustomDevice*, const std::string& packet, const std::string& data) {
+        seen.push_back(packet);
+        seen.push_back(data);
+      };
+      b.device.OnReceivePacket = b.device.OnSendPacket;
+      b.device.ExternalWaitProc2 = [&seen](TCustomDevice*, const TExtWaitProcParams& p) {
+        seen.push_back(p.SentFrame);
+        seen.push_back(p.ReplyData);
+      };
+
+      b.device.ReadConfiguration();
+      ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+      EXPECT_EQ(b.device.Eprom()->DevicePassword, hex::FromBytes(kSimPassword)) << "the device itself got the bytes";
+      // A write over the password (as the memory tools may do) is shown masked too.
+      const std::string over = text.substr(2 * 1450, 2 * 20);
+      b.device.WriteData(1450, over, 20, kMemEprom);
+      ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+      EXPECT_EQ(b.Memory(1450, 20), over);
+
+      ASSERT_FALSE(seen.empty());
+      bool masked = false;
+      for (const std::string& t : seen) {
+        EXPECT_EQ(t.find(secretHex), std::string::npos) << t.substr(0, 80);
+        if (binary) {
+          EXPECT_EQ(t.find(secretBytes), std::string::npos);
+        }
+        masked = masked || t.find("**************") != std::string::npos;
+      }
+      EXPECT_TRUE(masked);
+    }
+  }
+}
+
 // ------------------------------------------------------------ verification
 
 TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
