@@ -52,11 +52,11 @@ TLayout* LayoutOf(TLayouts& L, int MemoryKind) {
   }
 }
 
+}  // namespace
+
 int AdapterListAddress(const TOkv33042LKEprom& Image) {
   return dynamic_cast<const TOkv33042LKXEprom*>(&Image) != nullptr ? kLKXAdapterListAddress : kLKAdapterListAddress;
 }
-
-}  // namespace
 
 void TLayout::AddArea(const std::string& Name, int64_t Start, int64_t Size) {
   const int64_t end = Start + Size - 1;

@@ -65,6 +65,9 @@ class TLayouts {
   std::vector<std::string> Messages;
 };
 
+// Where Image's edition keeps its adapter list: 1536 on LKX, 768 on LK.
+int AdapterListAddress(const TOkv33042LKEprom& Image);
+
 // Checks Image's layout. With Messages the messages are appended to it;
 // without, they are shown in one message box, one per line. True when no
 // memory has a message.

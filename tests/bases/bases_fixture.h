@@ -31,4 +31,16 @@ inline void SetMask(TDatabaseDesc& d, std::initializer_list<int> Members) {
   for (int m : Members) d.AdapterMask[static_cast<size_t>(m / 8)] |= static_cast<uint8_t>(1u << (m % 8));
 }
 
+// Base B in use: Type in Memory, six date fields, one poll per unit, Records records.
+inline TDatabaseDesc& UseBase(TOkv33042LKEprom& e, int B, uint8_t Type, uint8_t Memory, int Records = 10) {
+  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+  d.DatabaseType = Type;
+  d.MemoryKind = Memory;
+  d.FirstDateField = 0;
+  d.DateFieldCount = 6;
+  d.PeriodCode = 1;
+  d.MaxRecords = Records;
+  return d;
+}
+
 }  // namespace basestest

@@ -15,18 +15,8 @@ namespace {
 
 using basestest::AddAdapters;
 using basestest::SetMask;
+using basestest::UseBase;
 using basestest::SetSelectedBytes;
-
-TDatabaseDesc& Used(TOkv33042LKEprom& e, int B, uint8_t Type, uint8_t Memory, int Records = 10) {
-  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
-  d.DatabaseType = Type;
-  d.MemoryKind = Memory;
-  d.FirstDateField = 0;
-  d.DateFieldCount = 6;
-  d.PeriodCode = 1;
-  d.MaxRecords = Records;
-  return d;
-}
 
 TEST(AutoPlace, BuffersProgramAreasAndBasesFollowEachOther) {
   struct Row {
@@ -43,16 +33,16 @@ TEST(AutoPlace, BuffersProgramAreasAndBasesFollowEachOther) {
        [](TOkv33042LKXEprom& e) {
          AddAdapters(e, 40, 1);
          SetSelectedBytes(e, 0, 31);  // 6 dates + 2 + 31 + 1 mask byte = 40
-         TDatabaseDesc& periodic = Used(e, 0, kBasePeriodic, kMemRam, 10);
+         TDatabaseDesc& periodic = UseBase(e, 0, kBasePeriodic, kMemRam, 10);
          SetMask(periodic, {0});
          periodic.RecordLength = 100;  // the shown base goes back to its minimum
-         SetMask(Used(e, 1, kBaseArchive, kMemFlash), {2});
+         SetMask(UseBase(e, 1, kBaseArchive, kMemFlash), {2});
          e.Bases[1].MaxAdapters = 3;
-         SetMask(Used(e, 2, kBaseArchive, kMemRam, 2), {39});
+         SetMask(UseBase(e, 2, kBaseArchive, kMemRam, 2), {39});
          e.Bases[2].MaxAdapters = 40;
-         Used(e, 4, kBasePeriodic, kMemEprom).StartAddress = 0x3000;
+         UseBase(e, 4, kBasePeriodic, kMemEprom).StartAddress = 0x3000;
          e.Bases[4].RecordLength = 9;
-         Used(e, 5, kBasePeriodic, kMemFlash).RecordLength = 16;
+         UseBase(e, 5, kBasePeriodic, kMemFlash).RecordLength = 16;
        },
        0,
        // 0x1428 -> next page; 512 bytes end on 0x1700, still a page on; 768 bytes
@@ -63,9 +53,9 @@ TEST(AutoPlace, BuffersProgramAreasAndBasesFollowEachOther) {
        0},
       {"registers 10 x 4 and 5 counters after a last buffer end of 0x1800",
        [](TOkv33042LKXEprom& e) {
-         Used(e, 0, kBaseAlarm, kMemFlash, 4).RecordLength = 0x200;
+         UseBase(e, 0, kBaseAlarm, kMemFlash, 4).RecordLength = 0x200;
          e.Bases[0].StartAddress = 0x9999;
-         Used(e, 3, kBasePeriodic, kMemRam, 4).RecordLength = 0x100;
+         UseBase(e, 3, kBasePeriodic, kMemRam, 4).RecordLength = 0x100;
          TProgrammDesc& p = e.ProgramDesc;
          p.MemoryKind = kMemFlash;
          p.ProgramSize = 100;
@@ -126,7 +116,7 @@ TEST(StorageDepth, SpanOfAPeriodicBase) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
     TOkv33042LKXEprom e;
-    TDatabaseDesc& d = Used(e, 2, row.Type, kMemRam, row.Records);
+    TDatabaseDesc& d = UseBase(e, 2, row.Type, kMemRam, row.Records);
     d.PeriodCode = row.Period;
     d.PeriodUnit = row.Unit;
     EXPECT_EQ(StorageDepthText(e, 2), row.Text);
@@ -135,7 +125,7 @@ TEST(StorageDepth, SpanOfAPeriodicBase) {
 
 TEST(StorageDepth, TableModeCountsTheBasesMoments) {
   TOkv33042LKXEprom e;
-  TDatabaseDesc& d = Used(e, 1, kBasePeriodic, kMemRam, 48);
+  TDatabaseDesc& d = UseBase(e, 1, kBasePeriodic, kMemRam, 48);
   d.PeriodCode = kPollByTable;
   d.PeriodUnit = 2;
   e.PerBasePollTimes = true;
@@ -158,7 +148,7 @@ TEST(MemoryCharts, AxisLabelsAndShapeWidths) {
 
 TEST(MemoryCharts, RamAxisFollowsTheBasesOrTheWholeMemory) {
   TOkv33042LKXEprom e;
-  TDatabaseDesc& d = Used(e, 0, kBasePeriodic, kMemRam, 0x145);
+  TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemRam, 0x145);
   d.StartAddress = 0x2000;
   d.RecordLength = 3;  // 0x2000 + 0x3CF = 0x23CF
   d.BufferAddress = 0x1400;
@@ -178,20 +168,20 @@ TEST(MemoryCharts, RamAxisFollowsTheBasesOrTheWholeMemory) {
 TEST(MemoryCharts, ShapesAndHatchingOfAThreeBaseImage) {
   TOkv33042LKXEprom e;
   AddAdapters(e, 2, 4);
-  TDatabaseDesc& ram = Used(e, 0, kBasePeriodic, kMemRam, 100);  // 16 x 100 = 0x640
+  TDatabaseDesc& ram = UseBase(e, 0, kBasePeriodic, kMemRam, 100);  // 16 x 100 = 0x640
   ram.RecordLength = 16;
   ram.BufferAddress = 0x1400;
   ram.StartAddress = 0x1A00;
-  TDatabaseDesc& flash = Used(e, 2, kBaseArchive, kMemFlash, 5);  // 2 x (6 + 1 + 4) x 5 = 110
+  TDatabaseDesc& flash = UseBase(e, 2, kBaseArchive, kMemFlash, 5);  // 2 x (6 + 1 + 4) x 5 = 110
   SetMask(flash, {0, 1});
   flash.MaxAdapters = 2;
   flash.BufferAddress = 0x1500;
   flash.StartAddress = 0x800;
-  TDatabaseDesc& eprom = Used(e, 5, kBaseJournal, kMemEprom, 16);  // 16 x 16 = 0x100
+  TDatabaseDesc& eprom = UseBase(e, 5, kBaseJournal, kMemEprom, 16);  // 16 x 16 = 0x100
   eprom.RecordLength = 16;
   eprom.BufferAddress = 0x1700;
   eprom.StartAddress = 0x6000;
-  TDatabaseDesc& empty = Used(e, 6, kBaseArchive, kMemRam);  // no adapters: no memory
+  TDatabaseDesc& empty = UseBase(e, 6, kBaseArchive, kMemRam);  // no adapters: no memory
   empty.BufferAddress = 0x1800;
   e.ProgramDesc.MemoryKind = kMemEprom;
   e.ProgramDesc.ProgramAddress = 0x7000;
@@ -268,7 +258,7 @@ TEST(MemoryCharts, ShapesAndHatchingOfAThreeBaseImage) {
 
 TEST(MemoryCharts, SystemAreaAndCodeAreCutToTheAxis) {
   TOkv33042LKXEprom e;
-  TDatabaseDesc& d = Used(e, 0, kBasePeriodic, kMemRam, 1);
+  TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemRam, 1);
   d.RecordLength = 8;
   d.BufferAddress = 0xB00;  // a low buffer: the system area ends at 0xA00
   d.StartAddress = 0x1000;

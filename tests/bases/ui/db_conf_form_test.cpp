@@ -1,0 +1,324 @@
+// The base settings dialog offscreen on generated images: the layout check
+// keeping it open, automatic placement, what showing a base writes and what
+// it must not, the bulk checks, the controls applying the descriptor rules,
+// and the charts' double click.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QtTest>
+
+#include "app/ui/dialog_test_support.h"
+#include "bases/bases_fixture.h"
+#include "bases/poll_table.h"
+#include "bases/ui/int_table_form.h"
+#include "bases/ui/db_conf_form.h"
+#include "bases/ui/memory_chart.h"
+#include "editions/okv33042_lk.h"
+
+namespace {
+
+using basestest::AddAdapters;
+using basestest::SetMask;
+using basestest::UseBase;
+
+// Two periodic RAM bases of 9-byte records (one adapter) that overlap.
+void Overlapping(TOkv33042LKXEprom& e) {
+  AddAdapters(e, 1, 1);
+  for (int b : {0, 1}) {
+    TDatabaseDesc& d = UseBase(e, b, kBasePeriodic, kMemRam, 100);
+    SetMask(d, {0});
+    d.MaxAdapters = 1;
+    d.RecordLength = 10;  // 6 + 2 + 1 + 1
+    d.BufferAddress = 0x1400 + 0x100 * b;
+  }
+  e.Bases[0].StartAddress = 0x2000;
+  e.Bases[1].StartAddress = 0x2100;
+}
+
+void ClickTab(TDBConfForm& form, int Index) { form.TabControl1->setCurrentIndex(Index); }
+
+}  // namespace
+
+class TDBConfFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void ConfirmStaysOpenOnConflictsUntilPlaced() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    Overlapping(e);
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    QCOMPARE(form.windowTitle(), QString("Настройки баз данных"));
+    form.OKButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(ui.Shown[0].Text),
+             QString("Конфликт между База 2 (2100,24e7) и База 1 (2000,23e7)"));
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+
+    form.AutoPlaceButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{1});  // nothing left to report
+    // Buffers 0x1400 and 0x1500 of 10 bytes, then the bases of 1000 bytes each.
+    QCOMPARE(form.Eprom().Bases[1].BufferAddress, 0x1500);
+    QCOMPARE(form.Eprom().Bases[0].StartAddress, 0x150A);
+    QCOMPARE(form.Eprom().Bases[1].StartAddress, 0x150A + 1000);
+    QCOMPARE(form.BaseAddrRxSpinEdit->text(), QString("00150A"));
+    QCOMPARE(form.NextFreeAddressLabel->text(), QString("0018F2"));
+    form.OKButton->click();
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.isVisible());
+    // The caller's image is the caller's to change.
+    QCOMPARE(e.Bases[0].StartAddress, 0x2000);
+  }
+
+  void ShowingAJournalBaseDropsItsTableBlockingOnly() {
+    TOkv33042LKXEprom e;
+    UseBase(e, 0, kBasePeriodic, kMemRam);
+    TDatabaseDesc& journal = UseBase(e, 2, kBaseJournal, kMemRam);
+    journal.UseBlockTable = true;
+    journal.BlockTableIndex = 0;
+    TDatabaseDesc& periodic = UseBase(e, 4, kBasePeriodic, kMemRam);
+    periodic.UseBlockTable = true;
+    periodic.BlockTableIndex = 1;
+    e.BlockTable.resize(2);
+    e.BlockTable[1].EndMajor = 7;
+    e.MaxBlockTableIndex = 1;
+    const auto before = e.Bases;
+    TDBConfForm form;
+    form.Init(e);
+    QVERIFY(form.BlockTableButton->isEnabled() == false);  // base 1 has none
+    ClickTab(form, 2);
+    QVERIFY(!form.BlockTableCB->isChecked());
+    QVERIFY(!form.BlockTableCB->isEnabled());
+    const TOkv33042LKEprom& copy = form.Eprom();
+    QVERIFY(!copy.Bases[2].UseBlockTable);
+    QCOMPARE(copy.Bases[2].BlockTableIndex, -1);
+    QCOMPARE(copy.Bases[4].BlockTableIndex, 0);
+    QCOMPARE(copy.BlockTable.size(), size_t{1});
+    QCOMPARE(int(copy.BlockTable[0].EndMajor), 7);
+    QCOMPARE(copy.MaxBlockTableIndex, 0);
+    ClickTab(form, 4);
+    QVERIFY(form.BlockTableCB->isChecked());
+    QVERIFY(form.BlockTableButton->isEnabled());
+    QVERIFY(copy.Bases[4].UseBlockTable);
+    // The caller's image keeps its entries.
+    QVERIFY(e.Bases[2].UseBlockTable);
+    QCOMPARE(e.BlockTable.size(), size_t{2});
+    QVERIFY(e.Bases == before);
+  }
+
+  void InvertAllOnAlarmCodesReachesTheLastCode() {
+    TOkv33042LKXEprom e;
+    TDatabaseDesc& alarm = UseBase(e, 1, kBaseAlarm, kMemRam);
+    SetMask(alarm, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    alarm.MaxAdapters = 10;
+    alarm.OperandLength = 2;
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    ClickTab(form, 1);
+    QVERIFY(form.AlarmsListView->isVisible());
+    QVERIFY(!form.AdaptersListView->isVisible());
+    QCOMPARE(form.AdapterCountLabel->text(), QString("События:"));
+    QCOMPARE(form.AlarmsListView->item(9)->checkState(), Qt::Checked);
+    form.BulkCheck(2, true);
+    const TDatabaseDesc& d = form.Eprom().Bases[1];
+    QCOMPARE(d.MaxAdapters, 256);
+    for (int code : {0, 9}) QCOMPARE(form.AlarmsListView->item(code)->checkState(), Qt::Unchecked);
+    for (int code : {10, 255}) QCOMPARE(form.AlarmsListView->item(code)->checkState(), Qt::Checked);
+    // 6 dates + operand 2 + 3 + 2 x 32 mask bytes
+    QCOMPARE(d.RecordLength, 6 + 2 + 3 + 64);
+    QCOMPARE(form.MinRecordSizeLabel->text(), QString("(>=75)"));
+    // Clear the selected ones: codes 250..255.
+    for (int code = 250; code < 256; ++code) form.AlarmsListView->item(code)->setSelected(true);
+    form.BulkCheck(0, false);
+    QCOMPARE(form.Eprom().Bases[1].MaxAdapters, 250);
+    // No list on a journal base: nothing changes.
+    ClickTab(form, 0);
+    form.BulkCheck(1, true);
+    QCOMPARE(form.Eprom().Bases[0].MaxAdapters, 0);
+  }
+
+  void ShowingNeverWritesPriorityOrBlockPeriod() {
+    TOkv33042LKXEprom e;
+    TDatabaseDesc& archive = UseBase(e, 0, kBaseArchive, kMemFlash);
+    archive.Priority = 1;
+    archive.BlockPeriod = 2;  // "месяц"
+    TDatabaseDesc& periodic = UseBase(e, 1, kBasePeriodic, kMemRam);
+    periodic.Priority = 1;
+    periodic.BlockPeriod = 4;  // left from an archive past: dropped once shown after one
+    TDBConfForm form;
+    form.Init(e);
+    QCOMPARE(form.PriorityCB->currentIndex(), 0);  // shown "низкий", not editable
+    QVERIFY(!form.PriorityCB->isEnabled());
+    QVERIFY(form.BlockByPeriodCB->isChecked());
+    QCOMPARE(form.BlockPeriodCB->currentText(), QString("месяц"));
+    ClickTab(form, 1);
+    QCOMPARE(form.PriorityCB->currentIndex(), 1);
+    QVERIFY(form.PriorityCB->isEnabled());
+    QCOMPARE(form.Eprom().Bases[1].BlockPeriod, 0);
+    QVERIFY(!form.BlockByPeriodCB->isEnabled());
+    ClickTab(form, 0);
+    ClickTab(form, 1);
+    ClickTab(form, 0);
+    QCOMPARE(form.Eprom().Bases[0].Priority, 1);
+    QCOMPARE(form.Eprom().Bases[0].BlockPeriod, 2);
+    QCOMPARE(form.Eprom().Bases[1].Priority, 1);
+    // The user's choices do write.
+    form.BlockByPeriodCB->click();
+    QCOMPARE(form.Eprom().Bases[0].BlockPeriod, 0);
+    QVERIFY(!form.BlockPeriodCB->isEnabled());
+    form.BlockByPeriodCB->click();
+    QCOMPARE(form.Eprom().Bases[0].BlockPeriod, 3);
+    QCOMPARE(form.BlockPeriodCB->currentText(), QString("день"));
+    ClickTab(form, 1);
+    form.PriorityCB->setCurrentIndex(0);
+    emit form.PriorityCB->activated(0);
+    QCOMPARE(form.Eprom().Bases[1].Priority, 0);
+  }
+
+  void ControlsApplyTheRules() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 3, 2);
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    // An unused base: the controls wait for a type.
+    QVERIFY(!form.PeriodGroupBox->isEnabled());
+    QVERIFY(!form.RecordSizeSpinEdit->isEnabled());
+    form.DBTypeComboBox->setCurrentIndex(kBasePeriodic);
+    const TDatabaseDesc& d = form.Eprom().Bases[0];
+    QCOMPARE(d.BufferAddress, 0x1000);
+    QCOMPARE(d.StartAddress, 0x1800);
+    QCOMPARE(d.RecordLength, 9);
+    QVERIFY(form.AdaptersListView->isVisible());
+    QCOMPARE(form.AdaptersListView->count(), 3);
+    // Adapter 2 checked: 6 + 2 + 2 bytes + 1 mask byte.
+    form.AdaptersListView->item(2)->setCheckState(Qt::Checked);
+    QCOMPARE(d.MaxAdapters, 3);
+    QCOMPARE(d.RecordLength, 11);
+    QCOMPARE(form.AdaptersCountLabel->text(), QString("3"));
+    // The record size cannot go below the minimum; a larger one stays.
+    form.RecordSizeSpinEdit->setValue(4);
+    QCOMPARE(d.RecordLength, 11);
+    form.RecordSizeSpinEdit->setValue(40);
+    QCOMPARE(d.RecordLength, 40);
+    // Unchecking "секунда" shortens the date run and the record.
+    QListWidgetItem* second = form.DateListBox->item(5);
+    second->setCheckState(Qt::Unchecked);
+    QCOMPARE(int(d.DateFieldCount), 5);
+    QCOMPARE(d.RecordLength, 10);
+    QVERIFY(!(form.DateListBox->item(3)->flags() & Qt::ItemIsEnabled));
+    QVERIFY(form.DateListBox->item(4)->flags() & Qt::ItemIsEnabled);
+    // Table mode: four units, the period shows the moments; back to periodic.
+    form.BasePeriodComboBox->setCurrentIndex(4);
+    emit form.BasePeriodComboBox->activated(4);
+    QCOMPARE(int(d.PeriodUnit), 4);
+    form.TableBaseStartRB->click();
+    QCOMPARE(int(d.PeriodCode), 0x80);
+    QCOMPARE(int(d.PeriodUnit), 3);
+    QCOMPARE(form.BasePeriodComboBox->count(), 4);
+    QVERIFY(form.IntButton->isEnabled());
+    QVERIFY(!form.PeriodSpinEdit->isEnabled());
+    form.PeriodBaseStartRB->click();
+    form.PeriodSpinEdit->setValue(99);
+    QCOMPARE(int(d.PeriodCode), 60);  // hourly now: at most 60
+    QCOMPARE(form.PeriodSpinEdit->value(), 60);
+    QCOMPARE(form.BasePeriodComboBox->count(), 5);
+    // Storage depth: 48 records at 60 an hour.
+    form.MaxRecordsSpinEdit->setValue(48);
+    QCOMPARE(d.MaxRecords, 48);
+    QCOMPARE(form.ArchDepthLabel->text(), QString("48 мин."));
+    form.BasePeriodComboBox->setCurrentIndex(2);
+    emit form.BasePeriodComboBox->activated(2);
+    QCOMPARE(int(d.PeriodCode), 24);  // a day: at most 24
+    QCOMPARE(form.ArchDepthLabel->text(), QString("2 д. "));
+    // RAM starts no lower than the buffer zone's end, Flash from 0.
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), 0x1000 + 10);
+    form.MemTypeComboBox->setCurrentIndex(kMemFlash);
+    QCOMPARE(int(d.MemoryKind), int(kMemFlash));
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), 0);
+    QCOMPARE(form.BaseAddrRxSpinEdit->maximum(), 1024 * 1024);
+    form.BaseAddrRxSpinEdit->setValue(0x100);
+    QCOMPARE(d.StartAddress, 0x100);
+    QVERIFY(form.Charts().Memory.Shapes[0].Visible);
+    QCOMPARE(form.Charts().Memory.Shapes[0].X0, 0x100);
+    // The minimum on a double click of its label.
+    QTest::mouseDClick(form.MinRecordSizeLabel, Qt::LeftButton);
+    QCOMPARE(d.RecordLength, 10);
+    QVERIFY(ui.Shown.empty());
+  }
+
+  void PollTableOpensOnTheWorkingCopy() {
+    TOkv33042LKXEprom e;
+    TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemRam, 30);
+    d.PeriodCode = kPollByTable;
+    d.PeriodUnit = 2;
+    TDBConfForm form;
+    form.Init(e);
+    QVERIFY(form.TableBaseStartRB->isChecked());
+    QVERIFY(form.IntButton->isEnabled());
+    QCOMPARE(form.PeriodSpinEdit->value(), 0);
+    QCOMPARE(form.ArchDepthLabel->text(), QString());
+    // Two moments a day, confirmed: 30 records cover 15 days.
+    dialogtest::AnswerModal<TIntTableForm>([](TIntTableForm* table) {
+      table->Eprom().PollTimes[0] = EncodeMoment(12, 0);
+      table->Eprom().PollTimes[1] = EncodeMoment(6, 0);
+      table->Eprom().PollTimeCount = 2;
+      table->OKButton->click();
+    });
+    form.IntButton->click();
+    QCOMPARE(form.Eprom().GetPollTimeCount(0), 2);
+    QCOMPARE(form.PeriodSpinEdit->value(), 2);
+    QCOMPARE(form.ArchDepthLabel->text(), QString("15 д. "));
+    QCOMPARE(e.GetPollTimeCount(0), 0);
+    // Cancelled: the copy keeps its moments.
+    dialogtest::AnswerModal<TIntTableForm>([](TIntTableForm* table) {
+      table->Eprom().PollTimeCount = 0;
+      table->reject();
+    });
+    form.IntButton->click();
+    QCOMPARE(form.Eprom().GetPollTimeCount(0), 2);
+  }
+
+  void ChartDoubleClickSelectsTheBase() {
+    TOkv33042LKXEprom e;
+    TDatabaseDesc& d = UseBase(e, 5, kBaseJournal, kMemRam, 100);
+    d.RecordLength = 16;
+    d.BufferAddress = 0x1400;
+    d.StartAddress = 0x1500;
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    const QRectF shape = form.MemoryChart->ShapeRect(5);
+    QVERIFY(!shape.isEmpty());
+    QTest::mouseDClick(form.MemoryChart, Qt::LeftButton, {}, shape.center().toPoint());
+    QCOMPARE(form.TabControl1->currentIndex(), 5);
+    QCOMPARE(form.DBTypeComboBox->currentIndex(), int(kBaseJournal));
+    QCOMPARE(form.BaseSizeLabel->text(), QString("1 кб (1600 б)"));
+    // The buffer in the second chart names the base too.
+    ClickTab(form, 0);
+    const QRectF buffer = form.MemoryChart2->ShapeRect(8 + 5);
+    QVERIFY(buffer.width() >= 3);
+    QTest::mouseDClick(form.MemoryChart2, Qt::LeftButton, {}, buffer.center().toPoint());
+    QCOMPARE(form.TabControl1->currentIndex(), 5);
+    // "показывать всю память": the RAM axis runs to the RAM size.
+    QCOMPARE(form.MemoryChart->Chart().Bottom.Max, 0x1C00);  // 0x1500 + 1600 rounded up
+    form.AllMemCheckBox->click();
+    QCOMPARE(form.MemoryChart->Chart().Bottom.Max, 128 * 1024);
+  }
+};
+
+QTEST_MAIN(TDBConfFormTest)
+#include "db_conf_form_test.moc"
