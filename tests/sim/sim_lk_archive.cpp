@@ -163,15 +163,19 @@ std::shared_ptr<TSimArchiveState> RegisterLKArchiveCommands(TOkvSimulator& sim) 
   // "19" channel, rates, mode, time-out, separator, max, length, data.
   add(0x19, [](TSimArchiveState& s, const std::string& p) {
     if (p.size() < 8 || p.size() != 8u + At(p, 7)) return BadFormat();
+    const std::string answer = s.TransitDevice ? s.TransitDevice(p.substr(8)) : s.TransitAnswer;
     std::string data(1, static_cast<char>(s.TransitStatus));
-    data += static_cast<char>(s.TransitAnswer.size());
-    return Ok(data + s.TransitAnswer);
+    data += static_cast<char>(answer.size());
+    return Ok(data + answer);
   });
   // "1A" adapter, value, length, data: length and the answer.
   add(0x1A, [](TSimArchiveState& s, const std::string& p) {
     if (p.size() < 3 || p.size() != 3u + At(p, 2)) return BadFormat();
-    return Ok(std::string(1, static_cast<char>(s.TransitAnswer.size())) + s.TransitAnswer);
+    const std::string answer = s.TransitDevice ? s.TransitDevice(p.substr(3)) : s.TransitAnswer;
+    return Ok(std::string(1, static_cast<char>(answer.size())) + answer);
   });
+  // "F9": the sender's live state.
+  add(0xF9, [](TSimArchiveState& s, const std::string&) { return Ok(s.SenderState); });
   // "25" route, variant, action, coprocessor.
   add(0x25, [](TSimArchiveState& s, const std::string& p) { return p.size() == 4 ? Ok(s.RouteReply) : BadFormat(); });
   // "2D" the adapter record of the poll.

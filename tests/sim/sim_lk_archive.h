@@ -7,6 +7,7 @@
 // time, transit ("19", "1A"), routes ("25") and the external poll ("2D").
 // Replies can be cut short per command to show how the client copes.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,12 @@ struct TSimArchiveState {
   // "19": transit status and the meter's answer; "1A" answers the same bytes.
   uint8_t TransitStatus = 0;
   std::string TransitAnswer;
+  // A scripted device behind "19" and "1A": given the bytes carried, its
+  // answer (empty: silence). Replaces TransitAnswer while set. Called with
+  // Mutex held.
+  std::function<std::string(const std::string& Data)> TransitDevice;
+  // "F9": the sender's live state, the reply's data after its status.
+  std::string SenderState = std::string(52, '\0');
   // "25": the reply's data after its status (outcome, frame, variant).
   std::string RouteReply = std::string(3, '\0');
   // "2D": the reply's data after its status.

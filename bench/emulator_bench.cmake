@@ -1,0 +1,1 @@
+td_add_bench(emulator_bench td_scripts)
