@@ -12,6 +12,8 @@
 
 TPrintOptionsForm::TPrintOptionsForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
   setWindowTitle(QStringLiteral("Параметры печати"));
+  // Wide enough for the caption, which the window frame would otherwise cut.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
   auto* layout = new QVBoxLayout(this);
   SchemeCheck = new QCheckBox(QStringLiteral("Схема"), this);
   BaseCheck = new QCheckBox(QStringLiteral("Параметры регистратора"), this);
