@@ -115,6 +115,11 @@ const TMeterPasswordSetting* ClassPassword(TAdapterClass cls) {
   return c != nullptr ? c->Password : nullptr;
 }
 
+TSettingsField ClassAddressField(TAdapterClass cls) {
+  const TAdapterClass c = Nearest(cls, [](const TAdapterClassInfo& i) { return i.Address.Size > 0; });
+  return c != nullptr ? c->Address : TSettingsField{};
+}
+
 std::string ClassSettingsText(TAdapterClass cls) {
   if (cls == nullptr) return std::string(2 * kSettingsBytes, '0');
   std::string text = ClassSettingsText(cls->Parent);
@@ -154,6 +159,7 @@ std::vector<std::string> RepeatedClassFields(TAdapterClass cls) {
   if (c.ArchiveDepth > 0 && c.ArchiveDepth == ClassArchiveDepth(parent)) out.emplace_back("ArchiveDepth");
   if (c.Archive && *c.Archive == ClassIsArchive(parent)) out.emplace_back("Archive");
   if (c.Password != nullptr && c.Password == ClassPassword(parent)) out.emplace_back("Password");
+  if (c.Address.Size > 0 && c.Address == ClassAddressField(parent)) out.emplace_back("Address");
   if (c.Finish != nullptr) {
     for (TAdapterClass p = parent; p != nullptr; p = p->Parent)
       if (p->Finish == c.Finish) {

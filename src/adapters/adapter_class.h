@@ -38,6 +38,7 @@
 //       .Groups = kMeterGroups,
 //       .Link = {.Timeout = 6, .Retries = 30, .NetAddr = 0, .Speed = 3},
 //       .Settings = "0100",                     // bytes 0..1; {11, "01"}: byte 11
+//       .Address = {.At = 2, .Size = 2},         // the address: a word at byte 2
 //   };
 //   constinit const TAdapterClassInfo TMeterMonthClass = {
 //       .Name = "TMeterMonth",
@@ -137,6 +138,16 @@ struct TSettingsPatch {
   bool operator==(const TSettingsPatch&) const = default;
 };
 
+// A number kept in the settings block: `Size` bytes from byte `At`, of value
+// type `Encoding` (1 unsigned, 0 BCD digits; least significant byte first).
+// Size 0: no such field.
+struct TSettingsField {
+  unsigned At = 0;
+  uint8_t Size = 0;
+  uint8_t Encoding = 1;
+  bool operator==(const TSettingsField&) const = default;
+};
+
 using TAdapterConstructor = std::unique_ptr<TCustomAdapter> (*)(TAdapterClass cls, TAdaptersEprom* eprom);
 
 struct TAdapterClassInfo {
@@ -155,6 +166,9 @@ struct TAdapterClassInfo {
   TSettingsPatch Settings{};
   int ArchiveDepth = 0;          // stored with SetArchiveDepth when above 0
   std::optional<bool> Archive{};  // IsArchive
+  // Where the adapter's address lives when it is not NetAddr (GetAddress and
+  // SetAddress of every class of the chain read and write it there).
+  TSettingsField Address{};
   // The program setting holding this family's default meter password; the
   // object puts it into its settings block through ApplyDefaultPassword.
   const TMeterPasswordSetting* Password = nullptr;
@@ -188,6 +202,8 @@ TLinkDefaults ClassLink(TAdapterClass cls);
 bool ClassIsArchive(TAdapterClass cls);
 int ClassArchiveDepth(TAdapterClass cls);
 const TMeterPasswordSetting* ClassPassword(TAdapterClass cls);
+// The address field of the chain; Size 0 when the address is NetAddr.
+TSettingsField ClassAddressField(TAdapterClass cls);
 // The settings text the chain's patches leave (passwords and Finish aside).
 std::string ClassSettingsText(TAdapterClass cls);
 // The fields `cls` states with the value its parent already gives ("Caption",

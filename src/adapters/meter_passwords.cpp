@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "common/hex_text.h"
 
 namespace {
 
@@ -25,6 +27,21 @@ void Collect(TAdapterClass cls, std::vector<const TMeterPasswordSetting*>& out) 
 }
 
 }  // namespace
+
+constinit const TMeterPasswordSetting DefaultMeterPassword{.Key = "DefaultMeterPassword", .ShippedValue = "02040703"};
+
+std::optional<uint32_t> MeterPasswordNumber(std::string_view text) {
+  if (text.empty() || text.size() > 8 || !hex::IsHex(text)) return std::nullopt;
+  uint32_t n = 0;
+  for (char c : text) n = n * 16 + static_cast<uint32_t>(hex::DigitValue(c));
+  return n;
+}
+
+void WriteMeterPasswordNumber(TOkv33042SeriesAdapter& adapter, unsigned at, std::string_view password) {
+  std::optional<uint32_t> n = MeterPasswordNumber(password);
+  if (!n) n = MeterPasswordNumber(DefaultMeterPassword.ShippedValue);
+  adapter.WriteSetting(at, 1, 4, *n);
+}
 
 std::string MeterDefaultPassword(const TMeterPasswordSetting& setting) {
   std::lock_guard lock(PasswordMutex());

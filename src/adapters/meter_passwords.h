@@ -4,6 +4,8 @@
 // whose shipped value is the one the meters leave the factory with. The program
 // loads the settings at start-up and after its settings dialog; nothing here
 // ever writes a password to a log or the debug output.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,3 +27,18 @@ void ResetMeterDefaultPasswords();
 // Every password setting named by a class of the two registries (or one of
 // their ancestors), each once, in registry order: what the program loads and saves.
 std::vector<const TMeterPasswordSetting*> MeterPasswordSettings();
+
+class TOkv33042SeriesAdapter;
+
+// The default password of the meters that keep a 4-byte device password: a
+// 32-bit number written as 1 to 8 hexadecimal digits (shipped "02040703").
+// Its key in section "DefaultPasswords" is "DefaultMeterPassword".
+extern const TMeterPasswordSetting DefaultMeterPassword;
+
+// The number of a password text of 1 to 8 hexadecimal digits; nullopt otherwise.
+std::optional<uint32_t> MeterPasswordNumber(std::string_view text);
+// Writes `password` as a 4-byte unsigned number (value type 1, least
+// significant byte first) at settings byte `at`. A text that is no such number
+// is ignored and the setting's shipped value written instead. A class whose
+// info names DefaultMeterPassword calls it from its ApplyDefaultPassword.
+void WriteMeterPasswordNumber(TOkv33042SeriesAdapter& adapter, unsigned at, std::string_view password);

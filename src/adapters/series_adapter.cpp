@@ -4,6 +4,7 @@
 #include <bit>
 #include <bitset>
 #include <cmath>
+#include <limits>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/meter_passwords.h"
@@ -19,6 +20,15 @@ constexpr unsigned kArchiveDepthByte = 14;
 
 bool FieldInBlock(unsigned offset, unsigned size) {
   return size > 0 && offset < kSettingsBytes && size <= kSettingsBytes - offset;
+}
+
+// True when `value` has a form of the field's own width: below 256^Size for
+// an unsigned field, below 10^(2 Size) for BCD digits.
+bool SettingsFieldHolds(const TSettingsField& field, uint64_t value) {
+  const uint64_t base = field.Encoding == 0 ? 100 : 256;
+  uint64_t limit = 1;
+  for (unsigned i = 0; i < field.Size && limit <= value; ++i) limit *= base;
+  return value < limit;
 }
 
 }  // namespace
@@ -155,10 +165,22 @@ void TOkv33042SeriesAdapter::SetSettingValue(uint8_t index, long double value) {
   WriteSetting(static_cast<unsigned>(row.Offset), row.Encoding, row.Size, value);
 }
 
-uint32_t TOkv33042SeriesAdapter::GetAddress() const { return NetAddr; }
+uint32_t TOkv33042SeriesAdapter::GetAddress() const {
+  const TSettingsField field = ClassAddressField(ClassType());
+  if (field.Size == 0) return NetAddr;
+  const long double v = ReadSetting(field.At, field.Encoding, field.Size);
+  return v >= 0 && v <= std::numeric_limits<uint32_t>::max() ? static_cast<uint32_t>(v) : 0;
+}
 
 void TOkv33042SeriesAdapter::SetAddress(uint32_t value) {
-  NetAddr = static_cast<uint8_t>(value & 0xFF);
+  const TSettingsField field = ClassAddressField(ClassType());
+  if (field.Size == 0) {
+    NetAddr = static_cast<uint8_t>(value & 0xFF);
+  } else {
+    // The codec would keep only the leading digits of a number too long for
+    // the field, which names another device: such a value is refused whole.
+    if (!SettingsFieldHolds(field, value) || !WriteSetting(field.At, field.Encoding, field.Size, value)) return;
+  }
   UpdateCaption();
 }
 

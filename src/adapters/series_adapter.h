@@ -42,8 +42,12 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   // Stores a settings row's value; other rows, rows reaching past the block and
   // values that have no hex form are ignored.
   virtual void SetSettingValue(uint8_t index, long double value);
+  // NetAddr, or the number in the settings block where the class keeps its
+  // address (TAdapterClassInfo::Address).
   virtual uint32_t GetAddress() const;
-  // NetAddr := low 8 bits, then UpdateCaption.
+  // NetAddr := low 8 bits, then UpdateCaption. A class with an address field
+  // stores the value there instead; a value wider than the field is refused
+  // (nothing stored, caption unchanged).
   virtual void SetAddress(uint32_t value);
   // Rebuilds the request-group mask in the settings block from the Selected flags.
   virtual void WriteMask();

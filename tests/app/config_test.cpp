@@ -10,7 +10,9 @@
 #include "app/app_test_support.h"
 #include "adapters/adapter_registry.h"
 #include "adapters/further_meter_adapters.h"
+#include "adapters/vg1_adapters.h"
 #include "app/config.h"
+#include "common/debug_log.h"
 #include "common/ini_document.h"
 #include "controller/custom_okv.h"
 
@@ -221,6 +223,45 @@ TEST_F(Settings, DefaultPasswordsReachNewMeterAdapters) {
   auto ee = CreateAdapterOfType(73, nullptr);
   EXPECT_EQ(dynamic_cast<TEE8005&>(*ee).GetReadPassword(), 135);
   EXPECT_EQ(dynamic_cast<TEE8005&>(*ee).GetWritePassword(), 281937) << "not in the file: the shipped value";
+  ResetMeterDefaultPasswords();
+}
+
+// The default password of the 4-byte meter passwords: a protected value of the
+// settings file reaches the adapters created afterwards; a value that is no
+// number of 1 to 8 hex digits leaves the shipped one; the value never reaches
+// the diagnostics.
+TEST_F(Settings, DefaultMeterPasswordFromTheSettingsFile) {
+  ResetMeterDefaultPasswords();
+  std::vector<std::string> lines;
+  SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+  const auto concentratorPassword = [] {
+    auto a = CreateAdapterOfType(207, nullptr);
+    return dynamic_cast<TCVG1Concentrator&>(*a).GetPassword();
+  };
+  const auto before = CreateAdapterOfType(207, nullptr);
+  struct Case {
+    std::string stored;
+    uint32_t password;
+  };
+  const Case cases[] = {
+      {secrets.Protect("5A6B7C8D").value(), 0x5A6B7C8D},
+      {"00C0FFEE", 0x00C0FFEE},
+      {secrets.Protect("C0FFEE42X").value(), 0x02040703},
+      {"", 0x02040703},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    ResetMeterDefaultPasswords();
+    IniDocument ini;
+    ini.Parse("[DefaultPasswords]\r\nDefaultMeterPassword=" + c.stored + "\r\n");
+    ApplyBuiltInPasswords(ini, secrets);
+    EXPECT_EQ(concentratorPassword(), c.password);
+  }
+  EXPECT_EQ(dynamic_cast<TCVG1Concentrator&>(*before).GetPassword(), 0x02040703u) << "made before: unchanged";
+  SetDebugSink({});
+  for (const std::string& line : lines)
+    for (const char* secret : {"5A6B7C8D", "5a6b7c8d", "C0FFEE", "c0ffee"})
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
   ResetMeterDefaultPasswords();
 }
 
