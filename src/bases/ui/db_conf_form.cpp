@@ -82,6 +82,7 @@ void TDBConfForm::CreateControls() {
   int row = 0;
   auto caption = [this, fields, &row](const QString& Text, QWidget* Control, QWidget* Extra = nullptr) {
     auto* label = new QLabel(Text, this);
+    captions_.push_back({label, Control});
     fields->addWidget(label, row, 0);
     fields->addWidget(Control, row, 1);
     if (Extra != nullptr) fields->addWidget(Extra, row, 2);
@@ -115,6 +116,7 @@ void TDBConfForm::CreateControls() {
   MaxRecordsSpinEdit->setRange(0, 65535);
   caption(QStringLiteral("Количество записей:"), MaxRecordsSpinEdit);
   BaseSizeLabel = new QLabel(this);
+  BaseSizeLabel->setObjectName(QStringLiteral("BaseSizeLabel"));
   caption(QStringLiteral("Размер базы:"), BaseSizeLabel);
   OperandSpinEdit = new QSpinBox(this);
   OperandSpinEdit->setRange(0, 8);
@@ -195,6 +197,7 @@ void TDBConfForm::CreateControls() {
     (*list)->setSelectionMode(QAbstractItemView::ExtendedSelection);
     (*list)->setContextMenuPolicy(Qt::CustomContextMenu);
     QListWidget* l = *list;
+    l->setMinimumWidth(fontMetrics().averageCharWidth() * 30);
     connect(l, &QWidget::customContextMenuRequested, this,
             [this, l](const QPoint& At) { ListCheckPopupMenu->popup(l->viewport()->mapToGlobal(At)); });
     connect(l, &QListWidget::itemChanged, this, &TDBConfForm::AdaptersListViewChange);
@@ -256,7 +259,7 @@ void TDBConfForm::CreateControls() {
   connect(AllMemCheckBox, &QCheckBox::toggled, this, [this] { RefreshCharts(); });
   connect(MemoryChart, &TMemoryChart::ShapeDoubleClicked, this, &TDBConfForm::ChartDblClick);
   connect(MemoryChart2, &TMemoryChart::ShapeDoubleClicked, this, &TDBConfForm::ChartDblClick);
-  resize(900, 720);
+  resize(1000, 740);
 }
 
 void TDBConfForm::Init(const TOkv33042LKEprom& Image) {
@@ -306,7 +309,6 @@ void TDBConfForm::ShowBase() {
   DBTypeComboBox->setCurrentIndex(type);
   PriorityCB->setEnabled(false);
   PriorityCB->setCurrentIndex(0);
-  PriorityLabel->setEnabled(false);
   if (type != kBaseArchive) BlockByPeriodCB->setChecked(false);
   BlockByPeriodCB->setEnabled(false);
   BlockTableCB->setEnabled(true);
@@ -320,22 +322,18 @@ void TDBConfForm::ShowBase() {
   AdaptersCountLabel->setVisible(adapters || alarm);
   AdapterCountLabel->setText(alarm ? QStringLiteral("События:") : QStringLiteral("Макс. прибор:"));
   OperandSpinEdit->setEnabled(alarm);
-  OperandLabel->setEnabled(alarm);
   if (alarm) OperandSpinEdit->setValue(d.OperandLength);
   const bool depth = type == kBasePeriodic || type == kBaseOnChange;
   ArchDepthLabel->setVisible(depth || type == kBaseArchive);
   ArchDepthCaption->setVisible(depth || type == kBaseArchive);
   ArchDepthLabel->setEnabled(depth);
-  ArchDepthCaption->setEnabled(depth);
   PeriodGroupBox->setEnabled(used && type != kBaseJournal);
   PeriodGroupBox->setTitle(alarm ? QStringLiteral("Запуск ПАС") : QStringLiteral("Опросы"));
   const bool recordSize = used && type != kBaseArchive;
   RecordSizeSpinEdit->setEnabled(recordSize);
-  RecordSizeLabel->setEnabled(recordSize);
   MinRecordSizeLabel->setEnabled(recordSize);
   if (rules_->PriorityEditable()) {
     PriorityCB->setEnabled(true);
-    PriorityLabel->setEnabled(true);
     PriorityCB->setCurrentIndex(d.Priority != 0 ? 1 : 0);
   }
   if (type == kBaseJournal || type == kBaseUnused) {
@@ -361,6 +359,7 @@ void TDBConfForm::ShowBase() {
   BaseAddrRxSpinEdit->setEnabled(used);
   BufferAddrRxSpinEdit->setEnabled(used);
   MaxRecordsSpinEdit->setEnabled(used);
+  BaseSizeLabel->setEnabled(used);
   DateListBox->setEnabled(used);
   charts_ = BuildMemoryCharts(e, AllMemCheckBox->isChecked(), usedImageEnd_);
   if (used) {
@@ -392,6 +391,8 @@ void TDBConfForm::ShowBase() {
   }
   if (!BlockTableCB->isEnabled()) BlockTableButton->setEnabled(false);
   else BlockTableButton->setEnabled(BlockTableCB->isChecked());
+  // A caption greys with its control.
+  for (const auto& [label, control] : captions_) label->setEnabled(control->isEnabled());
   ShowDateList();
   ShowList();
   ShowPeriodControls();

@@ -8,6 +8,8 @@
 #include <QDialog>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "bases/base_rules.h"
 #include "bases/memory_charts.h"
@@ -123,6 +125,7 @@ class TDBConfForm : public QDialog {
   void BlockTableButtonClick();
   void ChartDblClick(int Tag);
 
+  std::vector<std::pair<QLabel*, QWidget*>> captions_;
   std::unique_ptr<TBaseRules> rules_;
   TMemoryCharts charts_;
   bool updating_ = false;

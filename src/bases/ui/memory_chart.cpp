@@ -87,8 +87,9 @@ void TMemoryChart::paintEvent(QPaintEvent*) {
     const TChartAxis& axis = a.Band == kUpperBand ? chart_.Top : chart_.Bottom;
     const QRectF r(QPointF(X(axis, a.X0), Y(a.Band + 1.0)), QPointF(X(axis, a.X1), Y(a.Band)));
     p.fillRect(r, QBrush(Qt::black, Qt::DiagCrossPattern));
-    if (!a.Label.empty()) {
-      const QString text = Q(a.Label);
+    const QString text = Q(a.Label);
+    // A label only where its area is wide enough to say whose it is.
+    if (!a.Label.empty() && p.fontMetrics().horizontalAdvance(text) + 4 <= r.width()) {
       const QRectF box = r.adjusted(1, 1, -1, -1);
       const QRectF need = p.fontMetrics().boundingRect(text).adjusted(-2, 0, 2, 0);
       QRectF back(QPointF(0, 0), need.size());
@@ -126,21 +127,26 @@ void TMemoryChart::paintEvent(QPaintEvent*) {
       font.setPointSize(9);
     }
     p.setFont(font);
-    p.setPen(Qt::black);
     const QString text = Q(t.Text);
     const QFontMetrics fm(font);
+    QPointF at;
     switch (t.Place) {
       case TTextPlace::UpperLeft:
       case TTextPlace::UpperAxisStart:
-        p.drawText(QPointF(plot.left() + 3, plot.top() + fm.ascent() + 2), text);
+        at = QPointF(plot.left() + 3, plot.top() + fm.ascent() + 2);
         break;
       case TTextPlace::LowerLeft:
-        p.drawText(QPointF(plot.left() + 3, plot.bottom() - 3), text);
+        at = QPointF(plot.left() + 3, plot.bottom() - fm.descent());
         break;
       case TTextPlace::LowerCentre:
-        p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(text) / 2.0, plot.bottom() - 3), text);
+        at = QPointF(plot.center().x() - fm.horizontalAdvance(text) / 2.0, plot.bottom() - fm.descent());
         break;
     }
+    // Readable over hatching and shapes.
+    p.fillRect(QRectF(at.x() - 2, at.y() - fm.ascent() - 1, fm.horizontalAdvance(text) + 4, fm.height() + 1),
+               palette().color(QPalette::Base));
+    p.setPen(Qt::black);
+    p.drawText(at, text);
     p.setFont(this->font());
   }
 }

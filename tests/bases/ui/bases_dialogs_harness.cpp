@@ -64,9 +64,9 @@ int main(int argc, char* argv[]) {
     e.ProgramDesc.ProgramSize = 0x4000;
     e.ProgramDesc.MaxRegisters = 16;
     e.ProgramDesc.RegisterSize = 4;
-    e.ProgramDesc.RegistersAddress = 0x1800;
+    e.ProgramDesc.RegistersAddress = 0x1900;
     e.ProgramDesc.MaxCounters = 8;
-    e.ProgramDesc.CountersAddress = 0x1840;
+    e.ProgramDesc.CountersAddress = 0x1940;
     e.Sender.PeriodCount = 1;
     e.Sender.FramesAddress = 0x1800;
     e.Sender.FramesLength = 0x400;
