@@ -9,6 +9,7 @@
 #include "app/ui/command_installer.h"
 #include "app/ui/qt_startup_shell.h"
 #include "bases/layouts.h"
+#include "controller/ui/qt_translations.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tunedesk");
   QApplication::setApplicationVersion("1.0");
+  InstallQtTranslations(app);
   // The core's questions and messages become message boxes, and windows stay
   // live while a transaction waits.
   TQtUserInterface userInterface;

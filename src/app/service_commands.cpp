@@ -363,7 +363,7 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
 void TestWatchDogAction(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
-  TProgressScope progress(Context, device, "WatchDog", 0, 5);
+  TProgressScope progress(Context, device, kWatchDogCaption, 0, 5);
   {
     // The controller restarts inside this time when its watchdog works; the
     // device's own time-out comes back whatever happens.

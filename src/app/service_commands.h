@@ -57,6 +57,8 @@ inline constexpr int kPasswordAddress = 1456;
 inline constexpr int kPasswordBytes = 7;
 // The answer time-out of the watchdog command, for that command only.
 inline constexpr int kWatchDogTimeOutMs = 3400;
+// The watchdog test's caption: its command's and its progress window's.
+inline constexpr const char* kWatchDogCaption = "Тест сторожевого таймера (WatchDog)";
 // The command texts sent raw in transparent mode.
 inline constexpr char kTransparentExit[] = "*****";
 inline constexpr char kTransparentQuery[] = "?????";

@@ -328,7 +328,7 @@ void TMainForm::CreateActions() {
       {"MakeNewRecordAction", "Сформировать записи в базах данных", "Ctrl+Alt+D"},
       {"MakeSendingAction", "Запустить рассылку", "Ctrl+Alt+E"},
       {"MakeModemInitAction", "Запустить инициализацию модема", "Ctrl+Alt+I"},
-      {"TestWatchDogAction", "WatchDog", ""},
+      {"TestWatchDogAction", kWatchDogCaption, ""},
       {"ExploreZTKAction", "Поиск ZTK", "Ctrl+Alt+Z"},
       {"TestAdaptersAction", "Связь с адаптерами", "Ctrl+Alt+A"},
       {"MakeDBDescrAction", "Создать файл описания баз", ""},
@@ -336,7 +336,7 @@ void TMainForm::CreateActions() {
       {"ExtCfgAction", "Конфигуратор DIO12", ""},
       {"PLC2ImportAction", "Импорт конфигурации PLCII", ""},
       {"ImportLKAction", "Импорт конфигурации LK", ""},
-      {"RegenerateAction", "RegenerateAction", "Ctrl+Alt+G"},
+      {"RegenerateAction", "Регенерация регистратора", "Ctrl+Alt+G"},
       {"ModemTestAction", "Тест модема", "Ctrl+Alt+M"},
       {"RegStateAction", "Состояние регистратора", "Ctrl+Alt+S"},
   };

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,12 @@ int RefusingAnswer(unsigned flags) {
 
 }  // namespace
 
+bool TitleOutgrowsText(const QFontMetrics& Metrics, const QString& Title, const QString& Text) {
+  int widest = 0;
+  for (const QString& line : Text.split(QLatin1Char('\n'))) widest = std::max(widest, Metrics.horizontalAdvance(line));
+  return Metrics.horizontalAdvance(Title) > widest;
+}
+
 QString MessageText(const std::string& text) {
   QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -96,11 +103,19 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   QWidget* parent = QApplication::activeModalWidget();
   if (!parent) parent = QApplication::activeWindow();
   QMessageBox box(parent);
-  box.setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+  const QString title = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  box.setWindowTitle(title);
   // Controller texts are never markup.
   box.setTextFormat(Qt::PlainText);
   box.setText(MessageText(text));
   box.setIcon(IconOf(flags));
+  if (TitleOutgrowsText(box.fontMetrics(), title, box.text())) {
+    // A title that says what happened ("Недопустимый тип устройства !") over
+    // a short text would be cut by the narrow box's title bar: the box shows
+    // it as its message, the text below it.
+    box.setInformativeText(box.text());
+    box.setText(title);
+  }
 
   std::vector<std::pair<QAbstractButton*, int>> answers;
   for (const TBoxButton& button : ButtonsOf(flags)) {

@@ -2,6 +2,8 @@
 // The program's answers to the core's questions: modal message boxes.
 #include <QString>
 
+class QFontMetrics;
+
 #include "controller/user_interface.h"
 
 class TQtUserInterface : public TUserInterface {
@@ -15,6 +17,10 @@ class TQtUserInterface : public TUserInterface {
   // screen: waiting there for the windows' thread could hang both.
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 };
+
+// Whether a message box's title is wider than every line of its text, so the
+// box is too narrow to show it whole in its title bar.
+bool TitleOutgrowsText(const QFontMetrics& Metrics, const QString& Title, const QString& Text);
 
 // A core text as shown in a window: line ends of any kind become line breaks,
 // and trailing ones are dropped.

@@ -67,6 +67,8 @@ class TQtUserInterfaceTest : public QObject {
   void FlagsChooseBox();
   void ShowErrorShowsResultText();
   void ShowErrorSkipsExceptedCodes();
+  void TitleWiderThanTextIsShownInTheBox_data();
+  void TitleWiderThanTextIsShownInTheBox();
   void OtherThreadGetsRefusal();
 
  private:
@@ -183,6 +185,40 @@ void TQtUserInterfaceTest::ShowErrorSkipsExceptedCodes() {
   QCOMPARE(device.ShowError("Ошибка", "", mb::IconError, {}), -1);
   QTest::qWait(50);
   QCOMPARE(answerer.Shown(), 0);
+}
+
+void TQtUserInterfaceTest::TitleWiderThanTextIsShownInTheBox_data() {
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shownText");
+  QTest::addColumn<QString>("shownBelow");
+  // The project's device type as the message, what is wrong with it as the title.
+  QTest::newRow("title says it") << "Недопустимый тип устройства !" << "LK" << "Недопустимый тип устройства !"
+                                 << "LK";
+  QTest::newRow("version") << "Неизвестная версия устройства !" << "25.01" << "Неизвестная версия устройства !"
+                           << "25.01";
+  QTest::newRow("plain title") << "Ошибка" << "нет ответа от устройства" << "нет ответа от устройства" << "";
+  QTest::newRow("one long line") << "Подтверждение" << "Первая\rБудет произведена частичная запись EPROM"
+                                 << "Первая\nБудет произведена частичная запись EPROM" << "";
+}
+
+void TQtUserInterfaceTest::TitleWiderThanTextIsShownInTheBox() {
+  QFETCH(QString, title);
+  QFETCH(QString, text);
+  QFETCH(QString, shownText);
+  QFETCH(QString, shownBelow);
+  QString seenTitle, seenText, seenBelow;
+  TBoxAnswerer answerer([&](QMessageBox& box) {
+    seenTitle = box.windowTitle();
+    seenText = box.text();
+    seenBelow = box.informativeText();
+    box.button(QMessageBox::Ok)->click();
+  });
+  UserInterface().MessageBox(text.toStdString(), title.toStdString(), mb::Ok | mb::IconError);
+  QCOMPARE(answerer.Shown(), 1);
+  QCOMPARE(seenTitle, title);
+  QCOMPARE(seenText, shownText);
+  QCOMPARE(seenBelow, shownBelow);
 }
 
 // A question from a worker thread cannot wait for the windows' thread: it is
