@@ -264,7 +264,7 @@ TEST(WatchDog, TimeOutRestoredOnEveryPath) {
     EXPECT_EQ(b.ui.Shown[0].Text.rfind(c.Text, 0), 0u) << b.ui.Shown[0].Text;
     EXPECT_EQ(b.ui.Shown[0].Flags, c.Flags);
     EXPECT_TRUE(b.progress.Paired());
-    EXPECT_EQ(b.progress.Events.front(), "show WatchDog 0/5/0");
+    EXPECT_EQ(b.progress.Events.front(), std::string("show ") + kWatchDogCaption + " 0/5/0");
   }
 }
 
