@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/script_windows.h"
 #include "app/service_commands.h"
 #include "app/service_windows_core.h"
 #include "app/ui/main_form_modem.h"
@@ -225,6 +226,8 @@ class TMainForm : public QMainWindow {
   // The windows the service commands open: every installer fills the ones it
   // owns; tests replace them.
   TServiceWindows ServiceWindows;
+  // The terminal and the emulation window, filled by the scripts installer.
+  TScriptWindows ScriptWindows;
   // After the hooks above are set: the commands they carry become available.
   void HooksChanged();
   // The file last saved or loaded as an image (SaveDialog1's file name).

@@ -105,8 +105,10 @@ void TQtStartupShell::Prepare(bool ConnectAtStart, bool SuiteSession, bool Suite
 
 void TQtStartupShell::UpdatePortActions() { mainForm_->UpdatePortActions(); }
 
-// The terminal window comes with the debugging tools; until then "term" opens nothing.
-void TQtStartupShell::OpenTerminal() {}
+// "term": the terminal, when the scripts' windows are in the program.
+void TQtStartupShell::OpenTerminal() {
+  if (mainForm_->ScriptWindows.ShowTerminal) mainForm_->ScriptWindows.ShowTerminal();
+}
 
 void TQtStartupShell::RunMessageLoop() {
   // The loop ends with the main window, whatever tool windows are still open.

@@ -1,0 +1,245 @@
+// The terminal against a scripted byte peer on a pseudo-terminal (sent and
+// received bytes in the log, sent ones marked), against the simulated
+// controller's transit commands "19" and "1A" (their parameters as sent),
+// test frames, the checksum catalogue inserting into the input line, format
+// switches, macros, the log's commands and the stored settings.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/ui/hex_view.h"
+#include "common/file_io.h"
+#include "controller/sim_fixture.h"
+#include "controller/value_codec.h"
+#include "editions/okv33042_lkx.h"
+#include "link/byte_peer.h"
+#include "link/pty_pair.h"
+#include "link/serial_port.h"
+#include "scripts/ui/term_form.h"
+#include "sim/sim_lk_archive.h"
+
+namespace {
+
+QByteArray B(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
+std::string Hex(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+class TTermFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void sendsAndLogsOverTheLine() {
+    QTemporaryDir dir;
+    PtyPair pty;
+    TPort port;
+    port.Settings().SetPortName(pty.Path());
+    port.SetActive(true);
+    BytePeer peer(pty.Master());
+    peer.On("AT\r\n", "OK\r\n");
+    TTermForm form(port, nullptr, (dir.path() + "/s.ini").toStdString());
+    QCOMPARE(form.windowTitle(), QStringLiteral("Терминал"));
+    QVERIFY(form.parent() == nullptr);
+
+    form.ToSendEdit()->setText("AT");
+    form.SendButtonClick();
+    QVERIFY(peer.WaitReceived("AT\r\n"));
+    QTRY_COMPARE(form.Log()->Data(), QByteArray("AT\r\nOK\r\n"));
+    for (int i = 0; i < 8; ++i) QCOMPARE(form.Log()->IsMarked(i), i < 4);
+
+    // BIN with 7E1: 31 goes out as B1, 33 as 33; bad pairs end the bytes.
+    form.FormatButton(true)->setChecked(true);
+    form.Make7E1CB()->setChecked(true);
+    form.ToSendEdit()->setText("31 33 zz 35");
+    form.SendButtonClick();
+    QVERIFY(peer.WaitReceived("\xB1\x33"));
+    QTRY_COMPARE(form.Log()->Data().right(2), QByteArray("\xB1\x33"));
+
+    // The log's selection: to the input line as hex, then as characters.
+    form.Log()->SetSelection(4, 2);
+    form.CopyItemClick();
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("4F4B"));
+    form.FormatButton(false)->setChecked(true);
+    form.FormatRadioGroupClick();
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("OK"));
+    form.FormatButton(true)->setChecked(true);
+    form.FormatRadioGroupClick();
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("4F4B"));
+
+    // Saved as raw bytes.
+    const QString file = dir.path() + "/log.bin";
+    form.AskSaveFileName = [&] { return file; };
+    form.SaveToFileItemClick();
+    QCOMPARE(B(*ReadWholeFile(file.toStdString())), form.Log()->Data());
+    form.ClearItemClick();
+    QCOMPARE(form.Log()->Data().size(), 0);
+  }
+
+  void logStartsAgainPastItsLimit() {
+    QTemporaryDir dir;
+    TPort port;
+    TTermForm form(port, nullptr, (dir.path() + "/s.ini").toStdString());
+    TPortLink sender;
+    sender.SetPort(&port);
+    // A piece arrives when the log holds more than its limit: the log starts again.
+    form.Log()->SetData(QByteArray(static_cast<qsizetype>(1048577), 'x'));
+    port.DoReceive("new");
+    QTRY_COMPARE(form.Log()->Data(), QByteArray("new"));
+  }
+
+  void testFramesAndChecksums() {
+    QTemporaryDir dir;
+    TPort port;
+    TTermForm form(port, nullptr, (dir.path() + "/s.ini").toStdString());
+    int asked = -1;
+    int answer = 0;
+    form.AskAddress = [&](int kind) {
+      asked = kind;
+      return answer;
+    };
+    form.TestFrameClick(2);  // "Тест Меркурий 230", address 0
+    QCOMPARE(asked, 2);
+    QVERIFY(form.FormatButton(true)->isChecked());
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("000001B0"));
+    answer = 5;
+    form.TestFrameClick(3);  // "Тест ПСЧ"
+    QCOMPARE(Hex(form.ToSendEdit()->text()), BytesToHex("#00548157R13\r"));
+    form.FormatButton(false)->setChecked(true);
+    answer = 1;
+    form.TestFrameClick(0);  // "Тест ОКВ" in ASCII
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("/01000A!0B"));
+    answer = -1;
+    form.TestFrameClick(6);  // cancelled: nothing changes
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("/01000A!0B"));
+
+    // ASCII: a message with the controller's ASCII sum, no catalogue.
+    QString shown;
+    form.ShowMessage = [&](const QString& t) { shown = t; };
+    form.ToSendEdit()->setText("01000A");
+    form.CSItemClick();
+    QCOMPARE(shown, QStringLiteral("CS Okv ASCII 0b"));
+    QVERIFY(form.CRCForm() == nullptr);
+
+    // BIN: the catalogue of the line; a button inserts its value and closes.
+    form.FormatButton(true)->setChecked(true);
+    form.ToSendEdit()->setText("31 32 33 34 35 36 37 38 39");
+    form.CSItemClick();
+    TCRCForm* crc = form.CRCForm();
+    QVERIFY(crc && crc->isVisible());
+    QCOMPARE(crc->windowTitle(), QStringLiteral("Контрольные суммы"));
+    QCOMPARE(crc->Label(1)->text(), QStringLiteral("4b37"));
+    QCOMPARE(crc->Label(6)->text(), QStringLiteral("21cf02"));
+    crc->MBLBCheckBox()->setChecked(true);
+    crc->Button(1)->click();
+    QVERIFY(!crc->isVisible());
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("31 32 33 34 35 36 37 38 39 37 4b"));
+    // Nothing readable: no catalogue.
+    QVERIFY(!form.ShowChecksums("zz"));
+  }
+
+  void macrosAndStoredSettings() {
+    QTemporaryDir dir;
+    const std::string ini = (dir.path() + "/s.ini").toStdString();
+    TPort port;
+    {
+      TTermForm form(port, nullptr, ini);
+      QCOMPARE(form.MarkerRxSpinEdit()->value(), 255);
+      QCOMPARE(form.TimeOutSpinEdit()->value(), 300);
+      QCOMPARE(form.InterfaceComboBox()->currentText(), QStringLiteral("RS485"));
+      QCOMPARE(form.IntevalCB()->currentText(), QStringLiteral("10"));
+      QVERIFY(!form.CalcButton()->isVisibleTo(&form));  // no calculator set
+      form.ToSendEdit()->setText("AT&F");
+      form.SaveMacro(3);
+      QCOMPARE(form.Macros()[2], std::string("AT&F"));
+      form.ToSendEdit()->clear();
+      form.ChooseMacro(3);
+      QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("AT&F"));
+      form.TransitCheckBox()->setChecked(true);
+      form.TimeOutSpinEdit()->setValue(1500);
+    }
+    TTermForm again(port, nullptr, ini);
+    QCOMPARE(again.Macros()[2], std::string("AT&F"));
+    QVERIFY(again.TransitCheckBox()->isChecked());
+    QCOMPARE(again.TimeOutSpinEdit()->value(), 1500);
+    QCOMPARE(again.ToSendEdit()->text(), QStringLiteral("AT&F"));
+    // Alt+3 chooses macro 3.
+    again.ToSendEdit()->clear();
+    bool found = false;
+    for (QAction* a : again.actions())
+      if (a->shortcut() == QKeySequence("Alt+3")) {
+        a->trigger();
+        found = true;
+      }
+    QVERIFY(found);
+    QCOMPARE(again.ToSendEdit()->text(), QStringLiteral("AT&F"));
+  }
+
+  void transitThroughTheController() {
+    QTemporaryDir dir;
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    {
+      std::lock_guard lock(archive->Mutex);
+      archive->TransitDevice = [](const std::string& data) {
+        return data == std::string("\x00\x00", 2) ? std::string("\x00\x00\x01\xB0", 4) : std::string();
+      };
+    }
+    TTermForm form(bench.port, &bench.device, (dir.path() + "/s.ini").toStdString());
+    QString shown;
+    form.ShowMessage = [&](const QString& t) { shown = t; };
+    form.FormatButton(true)->setChecked(true);
+    form.ToSendEdit()->setText("0000");
+    form.TransitCheckBox()->setChecked(true);
+    // No channel chosen: refused with a message, nothing sent.
+    form.SendButtonClick();
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(archive->Received.count(0x19), size_t{0});
+
+    form.ChannelComboBox()->setCurrentIndex(3);  // "Осн." = 7
+    form.CoprCB()->setCurrentIndex(1);
+    form.OutSpeedComboBox()->setCurrentText("9600");
+    form.InSpeedComboBox()->setCurrentText("9600");
+    form.FormatComboBox()->setCurrentIndex(2);
+    form.TimeOutSpinEdit()->setValue(500);
+    form.MarkerRxSpinEdit()->setValue(0x0D);
+    form.LenSpinEdit()->setValue(100);
+    form.SendButtonClick();
+    QCOMPARE(form.TransitAnswerLabel()->text(), QStringLiteral("000001B0"));
+    std::string p;
+    {
+      std::lock_guard lock(archive->Mutex);
+      QCOMPARE(archive->Received[0x19].size(), size_t{1});
+      p = archive->Received[0x19][0];
+    }
+    QCOMPARE(static_cast<uint8_t>(p[0]), uint8_t{7 | 0x40});
+    QCOMPARE(static_cast<uint8_t>(p[1]), uint8_t{5});  // 9600
+    QCOMPARE(static_cast<uint8_t>(p[3]), uint8_t{2 * 64 + 2 + 1 * 4});  // RS485, 8E1, interval 10
+    QCOMPARE(static_cast<uint8_t>(p[4]), uint8_t{10});                 // 500 ms
+    QCOMPARE(static_cast<uint8_t>(p[5]), uint8_t{0x0D});
+    QCOMPARE(static_cast<uint8_t>(p[6]), uint8_t{100});
+    QCOMPARE(p.substr(8), std::string("\x00\x00", 2));
+    // The controller's own frames pass through the port and are logged.
+    QTRY_VERIFY(form.Log()->Data().size() > 0);
+
+    // Through an adapter's settings ("1A"): adapter and maximum length as sent.
+    form.IncapsCB()->setChecked(true);
+    form.IncapsAdaptNumSE()->setValue(12);
+    form.ToSendEdit()->setText("0101");
+    form.SendButtonClick();
+    QVERIFY(form.TransitAnswerLabel()->text().isEmpty());  // the device stayed silent
+    std::lock_guard lock(archive->Mutex);
+    QCOMPARE(archive->Received[0x1A].size(), size_t{1});
+    QCOMPARE(archive->Received[0x1A][0].substr(archive->Received[0x1A][0].size() - 2), std::string("\x01\x01", 2));
+  }
+};
+
+QTEST_MAIN(TTermFormTest)
+#include "term_form_test.moc"
