@@ -394,6 +394,9 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
     const std::string built = bench.Built();
     EXPECT_NE(bench.Memory(0, built.size()), built);
 
+    // The reply the stopped command was waiting for still comes, late; it
+    // must not meet the next write's first command.
+    ASSERT_TRUE(bench.sim.WaitQuiet());
     bench.sim.SetFaults(sim::TSimFaults{});
     bench.ui.Shown.clear();
     WriteCommand(bench.context, bench.suite, false);  // verifies as it writes

@@ -99,9 +99,13 @@ TEST_P(SchemeDrag, MovesAdaptersAndRoutes) {
     EXPECT_EQ(a.GatewayAddress, c.After[i].Gateway) << "adapter " << i;
     EXPECT_EQ(a.Route, c.After[i].Route) << "adapter " << i;
   }
-  if (c.Target.Kind == SchemeNodeKind::Gateway)
-    for (size_t i = 0; i < c.After.size(); ++i)
-      if (c.After[i].Gateway == c.Target.Index) EXPECT_EQ(image.GetSeriesAdapter(static_cast<int>(i))->GateType, 1);
+  if (c.Target.Kind == SchemeNodeKind::Gateway) {
+    for (size_t i = 0; i < c.After.size(); ++i) {
+      if (c.After[i].Gateway == c.Target.Index) {
+        EXPECT_EQ(image.GetSeriesAdapter(static_cast<int>(i))->GateType, 1);
+      }
+    }
+  }
   for (size_t r = 0; r < c.RouteChannelsAfter.size(); ++r)
     EXPECT_EQ(RouteChannel(image, static_cast<int>(r)), c.RouteChannelsAfter[r]);
 }

@@ -529,6 +529,18 @@ uint64_t TOkvSimulator::BytesSent() const {
   return bytesSent_;
 }
 
+bool TOkvSimulator::WaitQuiet(std::chrono::milliseconds Limit) const {
+  const auto until = Clock::now() + Limit;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (outputs_.empty()) return true;
+    }
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 std::string TOkvSimulator::FrameReply(uint8_t sender, uint8_t address, uint8_t status, const std::string& data,
                                       bool badCheck) const {
   std::lock_guard lock(mutex_);

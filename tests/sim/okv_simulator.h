@@ -169,6 +169,9 @@ class TOkvSimulator {
   void ClearRequests();
   // Bytes of reply frames handed to the channel (for wire-time figures).
   uint64_t BytesSent() const;
+  // Waits until every reply queued so far (late ones included) has gone out;
+  // false when some are still queued after Limit.
+  bool WaitQuiet(std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
 
   // A reply frame in the current framing, for tests that put extra frames on the wire.
   std::string FrameReply(uint8_t sender, uint8_t address, uint8_t status, const std::string& data,
