@@ -94,7 +94,9 @@ uint32_t TCVG1::GetConcentratorAddress() const {
   return static_cast<uint32_t>(ReadSetting(kConcentratorAddressByte, 1, 2));
 }
 
-void TCVG1::SetConcentratorAddress(uint16_t value) { WriteSetting(kConcentratorAddressByte, 1, 2, value); }
+void TCVG1::SetConcentratorAddress(uint32_t value) {
+  if (value <= 0xFFFF) WriteSetting(kConcentratorAddressByte, 1, 2, value);
+}
 
 void TCVG1Concentrator::ApplyDefaultPassword(std::string_view password) {
   WriteMeterPasswordNumber(*this, kPasswordByte, password);

@@ -20,7 +20,9 @@ class TCVG1 : public TOkv33042SeriesAdapter {
   explicit TCVG1(TAdaptersEprom* eprom, TAdapterClass cls = &TCVG1Class) : TOkv33042SeriesAdapter(eprom, cls) {}
 
   uint32_t GetConcentratorAddress() const;
-  void SetConcentratorAddress(uint16_t value);
+  // A 16-bit number; a wider one would be cut to another device's number and
+  // is refused (nothing stored).
+  void SetConcentratorAddress(uint32_t value);
 };
 
 class TCVG1Concentrator : public TOkv33042SeriesAdapter {

@@ -296,6 +296,8 @@ TEST(HeatMeters, VG1AddressesAndConcentratorPassword) {
   meter->SetAddress(7);
   EXPECT_EQ(SettingsBytes(*meter, 0, 4), "01200700");
   EXPECT_EQ(meter->GetConcentratorAddress(), 0x2001u);
+  meter->SetConcentratorAddress(0x12001);
+  EXPECT_EQ(SettingsBytes(*meter, 0, 4), "01200700") << "wider than 16 bits: refused";
 
   auto c = NewAdapter<TCVG1Concentrator>(&TCVG1ConcentratorClass);
   ASSERT_TRUE(c);

@@ -187,6 +187,44 @@ TEST(SeriesAdapter, RepeatedClassFieldsNamesEveryRepeat) {
   EXPECT_EQ(RepeatedClassFields(&kRepeatingClass), expected);
 }
 
+// An address kept in the settings block, as a class info states it: eight BCD
+// digits at byte 0 here; a child inherits it, and stating it again is a repeat.
+constinit const TAdapterClassInfo kBcdAddressClass = {
+    .Name = "TBcdAddressTest",
+    .Parent = &TOkv33042SeriesAdapterClass,
+    .Construct = ConstructAdapter<TOkv33042SeriesAdapter>,
+    .Caption = "Счётчик",
+    .Address = {.At = 0, .Size = 4, .Encoding = 0},
+};
+constinit const TAdapterClassInfo kBcdAddressChildClass = {
+    .Name = "TBcdAddressChildTest",
+    .Parent = &kBcdAddressClass,
+    .Caption = "Счётчик 2",
+    .Address = {.At = 0, .Size = 4, .Encoding = 0},
+};
+
+TEST(SeriesAdapter, AddressInTheSettingsBlockIsStatedOnceAndRefusesWiderNumbers) {
+  EXPECT_EQ(RepeatedClassFields(&kBcdAddressChildClass), std::vector<std::string>{"Address"});
+  EXPECT_EQ(ClassAddressField(&kBcdAddressChildClass), kBcdAddressClass.Address);
+  EXPECT_EQ(ClassAddressField(&kChildClass).Size, 0) << "NetAddr";
+  for (TAdapterClass cls : {&kBcdAddressClass, &kBcdAddressChildClass}) {
+    SCOPED_TRACE(cls->Name);
+    auto a = Make(cls);
+    ASSERT_TRUE(a);
+    a->SetAddress(12345678);
+    EXPECT_EQ(a->Settings().substr(0, 8), "78563412");
+    EXPECT_EQ(a->GetAddress(), 12345678u);
+    EXPECT_EQ(a->NetAddr, 1) << "untouched";
+    const std::string settings = a->Settings();
+    const std::string caption = a->Caption();
+    a->SetAddress(100000000);  // nine digits
+    EXPECT_EQ(a->Settings(), settings);
+    EXPECT_EQ(a->Caption(), caption);
+    ASSERT_TRUE(a->SetSettings("1A000000"));
+    EXPECT_EQ(a->GetAddress(), 0u) << "digits that are no BCD number";
+  }
+}
+
 TEST(SeriesAdapter, ParseAnswerAcceptsStatusZeroAndTwoOnly) {
   struct Case {
     const char* answer;
