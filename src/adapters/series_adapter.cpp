@@ -241,12 +241,15 @@ void TOkv33042SeriesAdapter::WriteMask() {
 }
 
 int TOkv33042SeriesAdapter::PollTime(uint64_t mask) const {
-  const int perGroup = Timeout * Retries * 50;
+  return 200 + RequestGroupCount(mask) * Timeout * Retries * 50;
+}
+
+int TOkv33042SeriesAdapter::RequestGroupCount(uint64_t mask) const {
   const std::string map = GetGroupMap();
   std::bitset<256> marked;
   for (size_t i = 0; i < map.size() && i < 64; ++i)
     if ((mask >> i & 1) != 0) marked.set(static_cast<unsigned char>(map[i]));
-  return 200 + static_cast<int>(marked.count()) * perGroup;
+  return static_cast<int>(marked.count());
 }
 
 bool TOkv33042SeriesAdapter::IsArchive() const { return ClassIsArchive(ClassType()); }

@@ -55,6 +55,9 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   virtual std::string MaskToHex(uint64_t mask) const;
   // Estimated milliseconds of one poll of the parameters in `mask`.
   virtual int PollTime(uint64_t mask) const;
+  // The number of distinct request groups of the rows in `mask` (rows past
+  // the group map have none).
+  int RequestGroupCount(uint64_t mask) const;
   virtual bool IsArchive() const;
   // Puts a family's default meter password into the settings block; classes
   // whose class info names a password setting override it.

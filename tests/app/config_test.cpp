@@ -9,6 +9,7 @@
 
 #include "app/app_test_support.h"
 #include "adapters/adapter_registry.h"
+#include "adapters/ce30x_adapters.h"
 #include "adapters/further_meter_adapters.h"
 #include "adapters/vg1_adapters.h"
 #include "app/config.h"
@@ -262,6 +263,20 @@ TEST_F(Settings, DefaultMeterPasswordFromTheSettingsFile) {
   for (const std::string& line : lines)
     for (const char* secret : {"5A6B7C8D", "5a6b7c8d", "C0FFEE", "c0ffee"})
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
+  ResetMeterDefaultPasswords();
+}
+
+// The CE meters keep 8 characters of their password, the CE archive readers 6.
+TEST_F(Settings, DefaultCEPasswordReachesNewCEAdaptersInBothForms) {
+  ResetMeterDefaultPasswords();
+  IniDocument ini;
+  ini.Parse("[DefaultPasswords]\r\nCEMeterPassword=" + secrets.Protect("Ключ1234").value() + "\r\n");
+  ApplyBuiltInPasswords(ini, secrets);
+  auto meter = CreateAdapterOfType(93, nullptr);
+  EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*meter).GetPassword(), "Ключ1234");
+  auto older = CreateOlderAdapterOfType(18, nullptr);
+  EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*older).GetPassword(), "Ключ1234");
+  EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*older).Settings().substr(16, 16), "CAEBFEF731323334");
   ResetMeterDefaultPasswords();
 }
 

@@ -5,8 +5,10 @@
 
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 
+#include "adapters/ce6823_adapters.h"
 #include "adapters/further_meter_adapters.h"
 #include "adapters/older_instrument_adapters.h"
 #include "adapters/series_adapter.h"
@@ -129,40 +131,80 @@ TEST(BaseImage, BuildParseBuildIsIdenticalOnGeneratedImages) {
   }
 }
 
-// The older codes of the instruments and the further meters, each with its
-// own address, selection and settings, through build, parse and build.
-TEST(BaseImage, OlderInstrumentAndMeterTypesComeBackWhole) {
-  const int codes[] = {1, 4, 5, 6, 7, 12, 13, 14, 19, 22, 25, 28, 30, 34, 35, 37};
-  TOkv33042Eprom original;
+// Adds one adapter per older code, each with its own address and selection.
+void AddOlderAdapters(TOkv33042Eprom& eprom, std::span<const int> codes, uint32_t firstAddress) {
   int n = 0;
   for (const int code : codes) {
-    TOkv33042SeriesAdapter& a = AddAdapter(original, code);
+    TOkv33042SeriesAdapter& a = AddAdapter(eprom, code);
     ASSERT_TRUE(a.IsDescribed()) << code;
-    a.SetAddress(static_cast<uint32_t>(100 + n));
+    a.SetAddress(firstAddress + static_cast<uint32_t>(n));
     a.SetParameterMask(uint64_t{0b101} << (n % 3));
+    a.WriteMask();
     ++n;
   }
-  ASSERT_TRUE(dynamic_cast<TKVR8_2Adapter&>(*original.Adapters[7]).SetSerialNumber(4321));
-  ASSERT_TRUE(dynamic_cast<TEMPSD210S4Adapter&>(*original.Adapters[15]).SetPassword("Пароль"));
-  const std::string first = original.BuildImageText();
+}
 
-  TOkv33042Eprom parsed;
+// Build, parse and build again: the same image, and every adapter back as its
+// own class with its address, link, settings and selection.
+void ExpectComesBackWhole(TOkv33042Eprom& original, std::span<const int> codes, TOkv33042Eprom& parsed) {
+  const std::string first = original.BuildImageText();
   TResultCode result;
   ASSERT_TRUE(parsed.ParseImageText(first, result));
   EXPECT_EQ(result.Code, 0) << result.Text;
-  ASSERT_EQ(parsed.Adapters.size(), std::size(codes));
+  ASSERT_EQ(parsed.Adapters.size(), codes.size());
   EXPECT_EQ(parsed.BuildImageText(), first);
-  for (size_t i = 0; i < std::size(codes); ++i) {
+  for (size_t i = 0; i < codes.size(); ++i) {
     SCOPED_TRACE(testing::Message() << "older code " << codes[i]);
     const auto& a = dynamic_cast<const TOkv33042SeriesAdapter&>(*parsed.Adapters[i]);
     const auto& b = dynamic_cast<const TOkv33042SeriesAdapter&>(*original.Adapters[i]);
     EXPECT_EQ(a.ClassType(), OlderAdapterClass(codes[i]));
     EXPECT_EQ(a.GetAddress(), b.GetAddress());
+    EXPECT_EQ(a.NetAddr, b.NetAddr);
+    EXPECT_EQ(a.Settings(), b.Settings());
     EXPECT_EQ(a.GetParameterMask(), b.GetParameterMask());
   }
+}
+
+// The older codes of the instruments and the further meters, each with its
+// own address, selection and settings, through build, parse and build.
+TEST(BaseImage, OlderInstrumentAndMeterTypesComeBackWhole) {
+  const int codes[] = {1, 4, 5, 6, 7, 12, 13, 14, 19, 22, 25, 28, 30, 34, 35, 37};
+  TOkv33042Eprom original;
+  AddOlderAdapters(original, codes, 100);
+  ASSERT_TRUE(dynamic_cast<TKVR8_2Adapter&>(*original.Adapters[7]).SetSerialNumber(4321));
+  ASSERT_TRUE(dynamic_cast<TEMPSD210S4Adapter&>(*original.Adapters[15]).SetPassword("Пароль"));
+  TOkv33042Eprom parsed;
+  ExpectComesBackWhole(original, codes, parsed);
+  ASSERT_EQ(parsed.Adapters.size(), std::size(codes));
   EXPECT_EQ(dynamic_cast<const TKVR8_2Adapter&>(*parsed.Adapters[7]).GetSerialNumber(), 4321);
   EXPECT_EQ(dynamic_cast<const TEMPSD210S4Adapter&>(*parsed.Adapters[15]).GetPassword(), "Пароль");
   EXPECT_EQ(dynamic_cast<const TLM1&>(*parsed.Adapters[10]).GetNetNumber(), 110u);
+}
+
+// The ЦЭ6823 line with serial numbers, passwords and option bits.
+TEST(BaseImage, CE6823LineComesBackWhole) {
+  const int codes[] = {18, 23, 24, 32, 33, 36};
+  TOkv33042Eprom original;
+  AddOlderAdapters(original, codes, 1000);
+  auto& c6823 = dynamic_cast<TC6823Adapter&>(*original.Adapters[0]);
+  ASSERT_TRUE(c6823.SetSerialNumber("0042"));
+  ASSERT_TRUE(c6823.SetPassword("Пароль"));
+  c6823.SetTwoDirections(false);
+  auto& m1 = dynamic_cast<TC6827M1Adapter&>(*original.Adapters[5]);
+  m1.SetPassword(77);
+  m1.SetVersion6(true);
+  TOkv33042Eprom parsed;
+  ExpectComesBackWhole(original, codes, parsed);
+  ASSERT_EQ(parsed.Adapters.size(), std::size(codes));
+  const auto& back = dynamic_cast<const TC6823Adapter&>(*parsed.Adapters[0]);
+  EXPECT_EQ(back.GetAddress(), 42u);
+  EXPECT_EQ(back.GetPassword(), "Пароль");
+  EXPECT_FALSE(back.GetTwoDirections());
+  EXPECT_EQ(dynamic_cast<const TC6823Adapter&>(*parsed.Adapters[1]).GetAddress(), 1001u);
+  const auto& m1Back = dynamic_cast<const TC6827M1Adapter&>(*parsed.Adapters[5]);
+  EXPECT_EQ(m1Back.GetPassword(), 77);
+  EXPECT_TRUE(m1Back.GetVersion6());
+  EXPECT_EQ(m1Back.NetAddr, static_cast<uint8_t>(1005)) << "the low byte of the address";
 }
 
 // One row per case: prepare the object, patch the built image (checksums are

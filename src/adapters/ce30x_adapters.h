@@ -1,0 +1,42 @@
+#pragma once
+// CE102 and the CE30X readers (ce30x_adapters.cpp): CE303, CE304 (three value
+// sets), CE301, and the base every further CE30X reader derives from.
+//
+// Settings bytes of TCE102 (byte k = characters 2k, 2k+1):
+//   0..1    meter network address, 16-bit, least significant byte first
+//   2..5    meter password, 32-bit, least significant byte first
+//   6       tariffs: 1 four, 0 eight (four whenever it is not 0)
+// The CE30X classes keep the TC6823Adapter layout (ce6823_adapters.h) with
+// the "Ki"/"Ku" rule off, and NetAddr bit 0: send the password with every read.
+#include <cstdint>
+
+#include "adapters/ce6823_adapters.h"
+
+// Abstract: the base of every CE30X reader.
+extern const TAdapterClassInfo TCE30X_BaseClass;
+
+class TCE102 : public TOkv33042SeriesAdapter {
+ public:
+  explicit TCE102(TAdaptersEprom* eprom, TAdapterClass cls = &TCE102Class) : TOkv33042SeriesAdapter(eprom, cls) {}
+
+  uint32_t GetAddress() const override;
+  // Bytes 0..1, then UpdateCaption; a number above 65535 does not fit and
+  // leaves the adapter as it was.
+  void SetAddress(uint32_t value) override;
+
+  uint32_t GetPassword() const { return GetSettingsLongWord(2); }
+  void SetPassword(uint32_t value) { WriteSetting(2, 1, 4, value); }
+  bool GetFourTariffs() const { return GetSettingsFlag(6); }
+  void SetFourTariffs(bool value) { SetSettingsFlag(6, value); }
+};
+
+class TCE30X_Base : public TC6823Adapter {
+ public:
+  explicit TCE30X_Base(TAdaptersEprom* eprom, TAdapterClass cls = &TCE30X_BaseClass) : TC6823Adapter(eprom, cls) {}
+
+  // The plain group rule: energy rows bring no "Ki"/"Ku".
+  std::string MaskToHex(uint64_t mask) const override { return ParamMaskToGroupHex(mask); }
+
+  bool GetPasswordSend() const { return GetOption(0); }
+  void SetPasswordSend(bool value) { SetOption(0, value); }
+};
