@@ -213,9 +213,6 @@ constexpr TParameterRow kCE301Rows[] = {
 
 constexpr uint8_t kCE301Groups[] = {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 9, 9, 9, 10, 10, 10, 11, 11, 12, 12, 12, 13, 13, 13, 14};
 
-constexpr unsigned kCE102AddressSize = 2;
-constexpr uint32_t kCE102MaxAddress = 0xFFFF;
-
 }  // namespace
 
 // ---- Class infos ------------------------------------------------------------
@@ -228,6 +225,7 @@ constinit const TAdapterClassInfo TCE102Class = {
     .Rows = kCE102Rows,
     .Groups = kCE102Groups,
     .Link = {.Timeout = 12, .Speed = 7},
+    .Address = {.At = 0, .Size = 2},
 };
 // Every CE30X reader runs at 9600 baud.
 constinit const TAdapterClassInfo TCE30X_BaseClass = {
@@ -272,15 +270,3 @@ constinit const TAdapterClassInfo TCE301Class = {
     .Rows = kCE301Rows,
     .Groups = kCE301Groups,
 };
-
-// ---- TCE102 -----------------------------------------------------------------
-
-uint32_t TCE102::GetAddress() const {
-  const long double v = ReadSetting(0, 1, kCE102AddressSize);
-  return v >= 0 && v <= kCE102MaxAddress ? static_cast<uint32_t>(v) : 0;
-}
-
-void TCE102::SetAddress(uint32_t value) {
-  if (value > kCE102MaxAddress || !WriteSetting(0, 1, kCE102AddressSize, value)) return;
-  UpdateCaption();
-}

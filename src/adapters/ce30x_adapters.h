@@ -4,6 +4,7 @@
 //
 // Settings bytes of TCE102 (byte k = characters 2k, 2k+1):
 //   0..1    meter network address, 16-bit, least significant byte first
+//           (the class info's address field)
 //   2..5    meter password, 32-bit, least significant byte first
 //   6       tariffs: 1 four, 0 eight (four whenever it is not 0)
 // The CE30X classes keep the TC6823Adapter layout (ce6823_adapters.h) with
@@ -18,11 +19,6 @@ extern const TAdapterClassInfo TCE30X_BaseClass;
 class TCE102 : public TOkv33042SeriesAdapter {
  public:
   explicit TCE102(TAdaptersEprom* eprom, TAdapterClass cls = &TCE102Class) : TOkv33042SeriesAdapter(eprom, cls) {}
-
-  uint32_t GetAddress() const override;
-  // Bytes 0..1, then UpdateCaption; a number above 65535 does not fit and
-  // leaves the adapter as it was.
-  void SetAddress(uint32_t value) override;
 
   uint32_t GetPassword() const { return GetSettingsLongWord(2); }
   void SetPassword(uint32_t value) { WriteSetting(2, 1, 4, value); }
