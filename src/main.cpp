@@ -5,13 +5,14 @@
 
 #include "app/app_context.h"
 #include "app/startup.h"
-#include "app/suite_link.h"
 #include "app/ui/command_installer.h"
 #include "app/ui/qt_startup_shell.h"
 #include "bases/layouts.h"
 #include "controller/ui/qt_translations.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
+#include "suite/sqlite/sqlite_suite.h"
+#include "suite/suite_session.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -30,7 +31,8 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) options.Arguments.emplace_back(argv[i]);
 
   TAppContext& context = AppContext();
-  TNoSuite suite;
+  // The suite's folder comes from the settings; its login dialog from the suite's installer.
+  TElmarisSuiteLink suite(context, SqliteSuiteClasses());
   int result = 0;
   {
     TQtStartupShell shell(context, suite);

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
@@ -16,9 +17,24 @@
 #include "common/hex_text.h"
 #include "controller/value_codec.h"
 #include "controller/ui/okv_progress_form.h"
+#include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
 namespace programtest {
+
+// Takes the core's messages while the program runs: each is kept as
+// "caption: text"; questions are answered "Да", the rest "OK".
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
+    Shown.push_back(caption + ": " + text);
+    if ((flags & 0xF) == mb::YesNo || (flags & 0xF) == mb::YesNoCancel) return mb::IdYes;
+    return mb::IdOk;
+  }
+  std::vector<std::string> Shown;
+};
 
 // A plant's controller: Adapters adapters of five installed types, some
 // reached through modems, serial number 0x1234 at address 1.

@@ -43,18 +43,6 @@
 
 namespace {
 
-class TRecordingUi : public TUserInterface {
- public:
-  TRecordingUi() { SetUserInterface(this); }
-  ~TRecordingUi() override { SetUserInterface(nullptr); }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
-    Shown.push_back(caption + ": " + text);
-    if ((flags & 0xF) == mb::YesNo || (flags & 0xF) == mb::YesNoCancel) return mb::IdYes;
-    return mb::IdOk;
-  }
-  std::vector<std::string> Shown;
-};
-
 struct TTempDir {
   TTempDir() {
     char pattern[] = "/tmp/td-shell-XXXXXX";
@@ -70,6 +58,7 @@ struct TTempDir {
 
 using programtest::PlantImage;
 using programtest::TModalAnswerer;
+using programtest::TRecordingUi;
 
 QStringList Rows(const TMainForm& Form) {
   QStringList rows;

@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,5 +86,42 @@ inline std::string ImageWithBase(int count, int base, int stride, unsigned seed 
 inline void WriteImageFile(const std::string& path, const std::string& imageText) {
   if (!WriteFileAtomic(path, *hex::ToBytes(imageText), 0600)) throw std::runtime_error("write image");
 }
+
+// A suite action that runs until it is stopped or released, or fails at once;
+// its progress is 42.
+class TGatedAction : public ISuiteDeviceObject {
+ public:
+  int RunAction(int Number, const std::string& Settings) override {
+    Seen = std::to_string(Number) + ":" + Settings;
+    if (FailAtOnce) throw ESuiteError("Устройство не найдено в базе");
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return stopped_ || released_; });
+    return stopped_ ? kSuiteActionStopped : kSuiteActionDone;
+  }
+  void Stop() override {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    cv_.notify_all();
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  bool Stopped() {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+  void AttachDevice(std::shared_ptr<ISuiteDevice>) override {}
+  int Progress() override { return 42; }
+  void Prepare() override {}
+  bool FailAtOnce = false;
+  std::string Seen;  // "action:settings"
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool stopped_ = false, released_ = false;
+};
 
 }  // namespace suite_fixture

@@ -305,37 +305,7 @@ TEST(SuiteJournal, LinesLandOnlyWhileASessionIsHeldAndTheRightsFlagFollowsTheUse
 
 namespace {
 
-// An action that runs until it is stopped or released, or fails at once.
-class TGatedAction : public ISuiteDeviceObject {
- public:
-  int RunAction(int Number, const std::string& Settings) override {
-    Seen = std::to_string(Number) + ":" + Settings;
-    if (FailAtOnce) throw ESuiteError("Нет такого действия");
-    std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return stop_ || release_; });
-    return stop_ ? kSuiteActionStopped : kSuiteActionDone;
-  }
-  void Stop() override {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-    cv_.notify_all();
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    release_ = true;
-    cv_.notify_all();
-  }
-  void AttachDevice(std::shared_ptr<ISuiteDevice>) override {}
-  int Progress() override { return 42; }
-  void Prepare() override {}
-  bool FailAtOnce = false;
-  std::string Seen;
-
- private:
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  bool stop_ = false, release_ = false;
-};
+using suite_fixture::TGatedAction;
 
 }  // namespace
 
@@ -354,7 +324,7 @@ TEST(ActionExecuteThread, RunsTheActionAndTellsItsEndAndError) {
     EXPECT_TRUE(thread.Finished());
     EXPECT_EQ(action->Seen, "2:[PROPERTIES]\r\n");
     EXPECT_EQ(thread.Failed(), fail);
-    EXPECT_EQ(thread.Error(), fail ? "Нет такого действия" : "");
+    EXPECT_EQ(thread.Error(), fail ? "Устройство не найдено в базе" : "");
     if (!fail) {
       EXPECT_EQ(thread.Result(), kSuiteActionDone);
     }

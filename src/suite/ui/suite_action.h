@@ -1,0 +1,27 @@
+#pragma once
+// One suite action run as its callers run it: the worker thread starts, the
+// progress window shows the action's percentage modally until the worker ends
+// or the user presses "Прервать", then the worker is joined. An action that
+// failed is not taken for done: its error is shown once the window has closed
+// and recorded in the suite's journal.
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class ISuiteDeviceObject;
+class TProgressForm;
+class TSuiteLink;
+
+struct TSuiteActionOutcome {
+  bool Aborted = false;  // "Прервать" was pressed
+  bool Failed = false;
+  int Result = -1;       // the action's result code when it returned
+  std::string Error;     // the failure's text
+  bool Done() const { return !Aborted && !Failed && Result == 0; }
+};
+
+// Object: attached and prepared by the caller.
+TSuiteActionOutcome ExecuteSuiteAction(TProgressForm& Form, const QString& Caption,
+                                       std::shared_ptr<ISuiteDeviceObject> Object, int ActionId,
+                                       const std::string& Settings, TSuiteLink& Suite);
