@@ -22,10 +22,12 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTableView>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
@@ -205,7 +207,12 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   portLink_.SetPort(commPort_.get());
   deviceLink_.OnAction = [this](TCustomDevice*, uint8_t, const std::string& text, int, uint8_t) {
     const QString t = Q(text);
-    QMetaObject::invokeMethod(this, [this, t] { statusPanels_[5]->setText(t); }, Qt::QueuedConnection);
+    // At once in the window's thread, so that nothing stale is still queued
+    // when the operation ends (OperationEnded).
+    if (QThread::currentThread() == thread())
+      statusPanels_[5]->setText(t);
+    else
+      QMetaObject::invokeMethod(this, [this, t] { statusPanels_[5]->setText(t); }, Qt::QueuedConnection);
   };
   deviceLink_.SetDevice(okv_.get());
 
@@ -221,7 +228,9 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   setWindowTitle(caption.trimmed());
   setMinimumSize(550, 460);
   setMaximumSize(2000, 2000);
-  resize(1000, 640);
+  int width = DefaultWidth();
+  if (QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
+  resize(width, 640);
   RestorePlacement();
 }
 
@@ -241,6 +250,7 @@ QAction* TMainForm::AddAction(const char* Name, const QString& Caption, const QK
   action->setShortcut(Shortcut);
   action->setStatusTip(Caption);
   action->setEnabled(false);  // until a handler is connected
+  connect(action, &QAction::triggered, this, [this, action] { commandText_ = action->text().remove(QLatin1Char('&')); });
   actions_[action->objectName()] = action;
   addAction(action);
   return action;
@@ -544,16 +554,33 @@ void TMainForm::CreateToolBar() {
   toolBar_->setObjectName(QStringLiteral("ToolBar1"));
   toolBar_->setMovable(false);
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The long captions take two lines on their buttons, so that every command
+  // finds room in one row at the window's default width.
+  const auto twoLines = [](QAction* action) {
+    const QString text = action->text();
+    const int middle = static_cast<int>(text.size() / 2);
+    int best = -1;
+    for (int k = 0; k < text.size(); ++k)
+      if (text[k] == QLatin1Char(' ') && (best < 0 || std::abs(k - middle) < std::abs(best - middle))) best = k;
+    if (text.size() > 10 && best > 0) action->setIconText(text.left(best) + QLatin1Char('\n') + text.mid(best + 1));
+  };
   for (const char* name : {"ReadAction", "WriteAction", "AdaptersFormAction", "OkvParameters", "TimeAction",
                            "LoadAction", "SaveAction", "NavigAction", "ModemAction", "ConfigDBAction",
-                           "SelListAction"})
+                           "SelListAction"}) {
+    twoLines(Action(QString::fromLatin1(name)));
     toolBar_->addAction(Action(QString::fromLatin1(name)));
+  }
   Action("ModemAction")->setCheckable(true);
   auto* spacer = new QWidget(toolBar_);
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   toolBar_->addWidget(spacer);
   toolBar_->addAction(Action("PrintAction"));
   toolBar_->addAction(Action("ExitAction"));
+}
+
+int TMainForm::DefaultWidth() const {
+  // Wide enough for every toolbar command in one row.
+  return std::max(1000, toolBar_->sizeHint().width() + 24);
 }
 
 int TMainForm::DefaultColumnWidth(int Column) const {
@@ -876,6 +903,11 @@ void TMainForm::RefreshBaseMenus() {
       MenuItem(QString::fromLatin1(kind) + QString::number(n))->setText(text);
   }
   UpdateActions();
+}
+
+void TMainForm::OperationEnded() {
+  // The progress texts belonged to the operation; the panel names the command again.
+  statusPanels_[5]->setText(commandText_);
 }
 
 void TMainForm::UpdateStatusBar() {

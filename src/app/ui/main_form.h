@@ -116,6 +116,12 @@ class TMainForm : public QMainWindow {
   void UpdateCrcLabel();
   void FillAdapterList();
   void RefreshBaseMenus();
+  // The progress window has hidden: the last status panel shows the caption
+  // of the command that ran in place of the operation's last progress text.
+  void OperationEnded();
+  // The window's width at first start (as far as the screen allows): every
+  // toolbar command in view.
+  int DefaultWidth() const;
   void UpdateStatusBar();
   void SetFileLabel(const QString& Text);
   // Placement, sorting and column widths from / to the settings file.
@@ -284,6 +290,7 @@ class TMainForm : public QMainWindow {
   QLabel* crcLabel_ = nullptr;
   QTableView* adListView_ = nullptr;
   TAdapterListModel* adListModel_ = nullptr;
+  QString commandText_;  // caption of the command triggered last
   std::array<QLabel*, 6> statusPanels_{};
   QMenu* elmarisMenu_ = nullptr;
   QMenu* viewerMenu_ = nullptr;

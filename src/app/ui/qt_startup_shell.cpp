@@ -95,6 +95,7 @@ void TQtStartupShell::CreateProgressForm() {
   progressForm_->Prepare(&mainForm_->Okv33042LKX());
   // The program's one progress window, also for the windows that reach it directly.
   OkvProgressForm = progressForm_.get();
+  QObject::connect(progressForm_.get(), &TOkvProgressForm::ProgressHidden, mainForm_.get(), &TMainForm::OperationEnded);
   progress_ = std::make_unique<TQtAppProgress>(*progressForm_);
   context_.Progress = progress_.get();
 }

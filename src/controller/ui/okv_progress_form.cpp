@@ -220,6 +220,7 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
   hide();
+  emit ProgressHidden();
 }
 
 void TOkvProgressForm::EnableDisabledWindows() {

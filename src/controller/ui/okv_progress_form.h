@@ -97,6 +97,8 @@ class TOkvProgressForm : public QDialog {
   bool ResetOnAction = false;
 
  signals:
+  // HideProgress has hidden the window: the operation is over.
+  void ProgressHidden();
   // Hand-over of link events raised outside the window's thread.
   void SendDataQueued(QByteArray AData);
   void ActionQueued(int AActionCode, QByteArray AActionStr, int AActionSize, int AActionType);

@@ -9,6 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
 #include <QtTest>
 
 #include <stdlib.h>
@@ -173,6 +176,32 @@ class MainFormTest : public QObject {
     gated.Index = 1;
     gated.Texts[1] = QStringLiteral("2");
     QVERIFY(CompareAdapterRows(gated, none, 1) < 0);
+  }
+
+  // At the window's default size every toolbar command has its button in
+  // view: none is left behind the toolbar's extension arrow.
+  void everyToolbarCommandShowsAtTheDefaultSize() {
+    auto form = NewForm();
+    QVERIFY(form->DefaultWidth() <= 1280);  // a common screen holds it
+    form->resize(form->DefaultWidth(), 640);  // what a screen that wide gets at first start
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* toolBar = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    QVERIFY(toolBar != nullptr);
+    int commands = 0;
+    for (QAction* action : toolBar->actions()) {
+      if (action->isSeparator() || qobject_cast<QWidgetAction*>(action) != nullptr) continue;
+      ++commands;
+      QWidget* button = toolBar->widgetForAction(action);
+      QVERIFY2(button != nullptr && button->isVisible(), qPrintable(action->objectName()));
+      QVERIFY2(toolBar->rect().contains(button->geometry()), qPrintable(action->objectName()));
+    }
+    QCOMPARE(commands, 13);
+    for (auto* extension : toolBar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      QVERIFY(!extension->isVisible());
+    // A long caption takes two lines on its button; the menus keep one.
+    QCOMPARE(form->Action("ReadAction")->iconText(), QStringLiteral("Чтение из\nрегистратора"));
+    QCOMPARE(form->Action("ReadAction")->text(), QStringLiteral("Чтение из регистратора"));
   }
 
   void statusBarTexts() {

@@ -6,6 +6,7 @@
 // than one wait slice; and a write cut off by a dropped link is repaired by
 // the next write once the link is back.
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -215,6 +216,8 @@ class OperationWindowsTest : public QObject {
       QVERIFY2(text.rfind("прерывание выполнения команды\rЗапись конфигурации прервана по адресу ", 0) == 0, text.c_str());
       QVERIFY2(text.find(kIncompleteConfiguration) != std::string::npos, text.c_str());
       QVERIFY(form.isEnabled());
+      // The last progress text is gone with the operation.
+      QCOMPARE(form.StatusPanel(5)->text(), QStringLiteral("Запись в регистратор"));
     });
   }
 
