@@ -35,4 +35,17 @@ class TCE30X_Base : public TC6823Adapter {
 
   bool GetPasswordSend() const { return GetOption(0); }
   void SetPasswordSend(bool value) { SetOption(0, value); }
+
+  // Options of the archive readers. Bit 1 is the record limit of the load
+  // profiles (codes 143, 146, 186) and the reading by the controller clock of
+  // the group readers (195..198); bits 3 and 4 also carry the journal type of
+  // code 183. The settings page offers each only where it applies.
+  bool GetRecordLimit() const { return GetOption(1); }
+  void SetRecordLimit(bool value) { SetOption(1, value); }
+  bool GetShortRead() const { return GetOption(1); }
+  void SetShortRead(bool value) { SetOption(1, value); }
+  bool GetSkipEmptyRecords() const { return GetOption(3); }
+  void SetSkipEmptyRecords(bool value) { SetOption(3, value); }
+  bool GetSkipDates() const { return GetOption(4); }
+  void SetSkipDates(bool value) { SetOption(4, value); }
 };

@@ -277,6 +277,9 @@ TEST_F(Settings, DefaultCEPasswordReachesNewCEAdaptersInBothForms) {
   auto older = CreateOlderAdapterOfType(18, nullptr);
   EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*older).GetPassword(), "Ключ1234");
   EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*older).Settings().substr(16, 16), "CAEBFEF731323334");
+  auto archive = CreateAdapterOfType(142, nullptr);
+  EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*archive).GetPassword(), "Ключ12");
+  EXPECT_EQ(dynamic_cast<TC6823Adapter&>(*archive).Settings().substr(16, 16), "CAEBFEF731320000");
   ResetMeterDefaultPasswords();
 }
 
