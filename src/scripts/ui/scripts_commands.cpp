@@ -1,5 +1,6 @@
 #include "scripts/ui/scripts_commands.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QShortcut>
 
@@ -11,7 +12,10 @@
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "link/socket_port.h"
+#include "scripts/ui/sender_debug_form.h"
+#include "scripts/ui/route_edit_frame.h"
 #include "scripts/ui/term_form.h"
 
 namespace {
@@ -19,7 +23,51 @@ namespace {
 // The windows the commands share for the main window's life.
 struct TScriptsState {
   std::unique_ptr<TTermForm> Terminal;
+  // Declared last, so it goes first: its transit port works through the controller.
+  std::unique_ptr<TSenderDebugForm> Emulation;
 };
+
+// The one emulation window, made on first use, modal over the window that opens it.
+TSenderDebugForm& EmulationWindow(TScriptsState& State, TMainForm& Form, TAppContext& Context) {
+  if (!State.Emulation) {
+    auto w = std::make_unique<TSenderDebugForm>(Form.CommPort(), Form.Okv33042LKX(), Context.SettingsFile, &Form);
+    TOkv33042LKX* device = &Form.Okv33042LKX();
+    w->ChannelLine = [device](int Channel, int& Speed, int& Format) {
+      const TOkv33042LKXEprom* image = device->Eprom();
+      if (!image) return false;
+      Speed = Channel == 0 ? image->Channel1Speed : image->AuxChannelSpeed;
+      Format = Channel == 0 ? image->Channel1Format : image->AuxChannelFormat;
+      return true;
+    };
+    w->ConfiguredSenderChannel = [device] { return device->Eprom() ? device->Eprom()->Sender.Channel : 0; };
+    w->EmulationPeriod = [device](int& Base, int& Count) {
+      if (const TOkv33042LKXEprom* image = device->Eprom()) {
+        Base = image->ModemPeriodUnit;
+        Count = image->ModemPeriod;
+      }
+    };
+    TAppContext* context = &Context;
+    w->OldTimeouts = [context] { return context->AppConfig.OldTimeouts; };
+    TMainForm* form = &Form;
+    w->EditPortSettings = [form] {
+      if (form->EditPortSettings) form->EditPortSettings();
+    };
+    w->BaseRecordCounts = [device] {
+      std::array<int, 8> counts{};
+      if (const TOkv33042LKXEprom* image = device->Eprom())
+        for (size_t b = 0; b < counts.size() && b < image->Bases.size(); ++b)
+          counts[b] = image->Bases[b].MaxRecords;
+      return counts;
+    };
+    State.Emulation = std::move(w);
+  }
+  QWidget* opener = QApplication::activeModalWidget();
+  if (!opener) opener = QApplication::activeWindow();
+  if (!opener || opener == State.Emulation.get()) opener = &Form;
+  if (State.Emulation->parentWidget() != opener) State.Emulation->setParent(opener, Qt::Dialog);
+  State.Emulation->setWindowModality(Qt::WindowModal);
+  return *State.Emulation;
+}
 
 // The PSC test password from the settings file's default passwords (protected).
 void LoadPscTestPassword(const TAppContext& Context) {
@@ -53,6 +101,36 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     s->Terminal->show();
     s->Terminal->raise();
     s->Terminal->activateWindow();
+  };
+  Form.ScriptWindows.EmulateSender = [form, context, weak](TOkvSender& Sender) {
+    auto s = weak.lock();
+    if (!s) return false;
+    TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
+    w.SetSender(Sender);
+    if (w.exec() != QDialog::Accepted) return false;
+    AssignOkvSender(Sender, w.Sender());
+    return true;
+  };
+  Form.ScriptWindows.EmulateModemInit = [form, context, weak](TModemInitVariantArray& Variants,
+                                                               TModemInitFrameList& Frames) {
+    auto s = weak.lock();
+    if (!s) return false;
+    TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
+    w.SetModemInit(Variants, Frames);
+    if (w.exec() != QDialog::Accepted) return false;
+    Frames.Assign(*w.ModemInitFrm()->Frames());
+    Variants = w.ModemInitFrm()->Variants;
+    return true;
+  };
+  Form.ScriptWindows.EmulateRoute = [form, context, weak](TOkvRouteArray& Variants, TOkvRouteFrameList& Frames) {
+    auto s = weak.lock();
+    if (!s) return false;
+    TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
+    w.SetRoute(Variants, Frames);
+    if (w.exec() != QDialog::Accepted) return false;
+    Frames.Assign(*w.RouteEditFrame()->Frames());
+    Variants = w.RouteEditFrame()->Variants;
+    return true;
   };
   Form.InstallCommand(QStringLiteral("TermAction"), [form] { form->ScriptWindows.ShowTerminal(); });
   // The command has no menu item (a hidden action), so the window keeps its

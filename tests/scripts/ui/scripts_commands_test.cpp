@@ -27,6 +27,7 @@ class TScriptsCommandsTest : public QObject {
     QAction* term = form.Action("TermAction");
     QVERIFY(term && form.CommandInstalled(term));
     QVERIFY(form.ScriptWindows.ShowTerminal);
+    QVERIFY(form.ScriptWindows.EmulateSender && form.ScriptWindows.EmulateModemInit && form.ScriptWindows.EmulateRoute);
 
     // Ctrl+Alt+J of the window (the action itself is hidden).
     auto* key = form.findChild<QShortcut*>("TermShortcut");
