@@ -625,7 +625,7 @@ void TSenderDebugForm::PortData(const std::string& Bytes, bool Sent) {
 
 void TSenderDebugForm::Answer(TEmulationAnswer What) {
   if (What == TEmulationAnswer::Now)
-    port_.Send(EmulationAnswerNow());
+    WindowPort()->Send(EmulationAnswerNow());
   else if (What == TEmulationAnswer::Delayed)
     answerTimer_.start();
 }
@@ -658,15 +658,16 @@ void TSenderDebugForm::EmulatorTimerTimer() {
   if (emulationOn_) emulatorTimer_.start();
 }
 
-// Enter in the log sends its last line and CR through the program's port,
-// without logging it a second time.
+// Enter in the log sends its last line and CR through the window's port
+// (transit too), without logging it a second time.
 bool TSenderDebugForm::LogKey(QKeyEvent* Event) {
   if (Event->key() != Qt::Key_Return && Event->key() != Qt::Key_Enter) return false;
   if (log_->isReadOnly()) return true;
   const QString last = log_->document()->lastBlock().text();
+  TCustomPort* port = WindowPort();
   link_.SetPort(nullptr);
-  port_.Send(FromUtf8(S(last), CodePage::Windows1251) + "\r");
-  link_.SetPort(WindowPort());
+  port->Send(FromUtf8(S(last), CodePage::Windows1251) + "\r");
+  link_.SetPort(port);
   return true;
 }
 
