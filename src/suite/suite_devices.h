@@ -1,0 +1,84 @@
+#pragma once
+// Suite devices made from the current configuration, and the reorder of a
+// device's parameter groups after the adapters of a base were only moved.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "suite/device_settings.h"
+#include "suite/suite_api.h"
+
+class TOkv33042LK;
+class TOkv;
+class TSecretStore;
+
+// What a new suite device's settings text is made from.
+struct TDeviceSettingsSource {
+  int SerialNumber = 0;
+  int NetNumber = 0;
+  bool BinaryProtocol = false;
+  int TransactionCount = 20;
+  int TimeOutSeconds = 5;
+  int BlockSize = 32;
+  // The controller password as the program keeps it (hex digits); it is
+  // stored protected, never in the clear.
+  std::string PasswordHex;
+  std::string PortName;
+  int BaudRate = 19200;
+  bool UseModem = false;
+  std::string PhoneNumber;
+};
+
+// BASE_NUM 0, AUTO_OPEN_CONNECTION on, DIAL_TYPE 1; every other key keeps
+// its default. Without a secret store (or when it cannot protect) the
+// password is left empty rather than written in the clear.
+void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore* Secrets, TOkvDeviceSettings& Out);
+
+// The controller's current image as a raw file in a private folder (0700)
+// made for it; the folder and the file go when the object goes.
+class TTempImageFile {
+ public:
+  TTempImageFile() = default;
+  ~TTempImageFile();
+  TTempImageFile(const TTempImageFile&) = delete;
+  TTempImageFile& operator=(const TTempImageFile&) = delete;
+  const std::string& FileName() const { return file_; }
+  bool Valid() const { return !file_.empty(); }
+
+ private:
+  friend std::unique_ptr<TTempImageFile> SaveImageToTempFile(TOkv& Controller);
+  std::string dir_, file_;
+};
+
+// nullptr when the image could not be written; the controller's result then
+// says why and nothing is left on disk.
+std::unique_ptr<TTempImageFile> SaveImageToTempFile(TOkv& Controller);
+
+// A new suite device for base Base: name, type text, type identifier and
+// the settings text with BASE_NUM := Base, stored. nullptr when the suite
+// gives no device.
+std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TOkvDeviceSettings& Settings, int Base,
+                                                       const std::string& Name);
+
+// Adapter comments carried into the device's groups after action 2.
+// Mode 1: as group names; mode 2: as `Comment` and `NET_ADR` lines of the
+// group text. Base must be periodic, archive or on change.
+void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Base, int Mode);
+
+enum class TReorderResult {
+  Done,
+  NothingChosen,   // no device or base chosen
+  NoDevice,        // the suite has no device with that identifier
+  StoredRefused,   // the stored image does not parse
+  CountDiffers,    // "Количество приборов отличается"
+  NoMatch,         // "Нет соответствия приборов"
+};
+
+// The message a result shows (empty for those that end silently).
+std::string ReorderMessage(TReorderResult Result);
+
+// Gives the device's groups the positions their adapters now hold in base
+// BaseIndex of Current's image and stores that image in the device. All
+// suite writes run in one transaction: a failing call (it raises) leaves
+// the suite as it was. Current's CurrentBase becomes BaseIndex.
+TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current);

@@ -1,0 +1,354 @@
+// Suite devices made from the configuration and the group reorder, against a
+// real suite database file.
+#include "suite/suite_devices.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "app/secret_store.h"
+#include "adapters/adapter_class.h"
+#include "adapters/series_adapter.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "suite/sqlite/sqlite_suite.h"
+#include "suite_fixture.h"
+
+using namespace suite_fixture;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class SuiteDevices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = MakeDatabase(dir);
+    session = Login(path);
+    // Base 0 holds every adapter, base 1 every third one.
+    std::string text = ImageWithBase(9, 1, 3);
+    controller.ParseImage(text, 0);
+    ASSERT_EQ(controller.LastResult().Code, 0);
+    TDatabaseDesc& d0 = controller.Eprom()->Bases[0];
+    d0.DatabaseType = kBasePeriodic;
+    std::fill(d0.AdapterMask.begin(), d0.AdapterMask.end(), 0);
+    for (int a = 0; a < 9; ++a) d0.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+  }
+
+  // What the add window does for one ticked base.
+  std::shared_ptr<ISuiteDevice> Create(int base, const std::string& name, int comments = 0) {
+    auto image = SaveImageToTempFile(controller);
+    if (!image) return nullptr;
+    tempFiles.push_back(image->FileName());
+    auto device = CreateSuiteDeviceRecord(*session, settings, base, name);
+    auto object = SqliteSuiteClasses().CreateDeviceObject(kOkvDeviceTypeId);
+    object->AttachDevice(device);
+    object->Prepare();
+    TAction002Settings action;
+    action.ReadSource = 2;
+    action.DropDeviceGroups = true;
+    action.FileName = image->FileName();
+    EXPECT_EQ(object->RunAction(2, action.GetText()), kSuiteActionDone);
+    device->Reload();
+    CarryAdapterComments(*device, controller, base, comments);
+    return device;
+  }
+
+  std::vector<std::tuple<std::string, std::string, int>> Groups(TSuiteId id) {
+    std::vector<std::tuple<std::string, std::string, int>> out;
+    auto d = Login(path)->Devices()->DeviceById(id);
+    auto g = d->ParameterGroups();
+    for (int i = 0; i < g->Count(); ++i) {
+      auto x = g->GroupByIndex(i);
+      out.emplace_back(x->Name(), x->Text(), x->Position());
+    }
+    return out;
+  }
+
+  TTempDir dir;
+  std::string path;
+  std::shared_ptr<ISuiteSession> session;
+  TOkv33042LKX controller;
+  TOkvDeviceSettings settings;
+  std::vector<std::string> tempFiles;
+};
+
+TEST_F(SuiteDevices, SettingsComeFromTheControllerAndKeepThePasswordProtected) {
+  TSecretStore secrets(dir / "key");
+  TDeviceSettingsSource src;
+  src.SerialNumber = 4660;
+  src.NetNumber = 17;
+  src.BinaryProtocol = true;
+  src.TransactionCount = 3;
+  src.TimeOutSeconds = 9;
+  src.BlockSize = 64;
+  src.PasswordHex = "35383133343732";
+  src.PortName = "/dev/ttyUSB0";
+  src.BaudRate = 9600;
+  src.UseModem = true;
+  src.PhoneNumber = "84951234567";
+  BuildDeviceSettings(src, &secrets, settings);
+  const std::string text = settings.GetText();
+  EXPECT_EQ(text.find("35383133343732"), std::string::npos);
+
+  TOkvDeviceSettings back;
+  back.SetText(text);
+  EXPECT_EQ(back.SerialNumber, 4660);
+  EXPECT_EQ(back.NetNumber, 17);
+  EXPECT_EQ(back.Protocol, 1);
+  EXPECT_EQ(back.TransactionCount, 3);
+  EXPECT_EQ(back.TimeOut, 9);
+  EXPECT_EQ(back.BlockSize, 64);
+  EXPECT_TRUE(back.AutoOpenConnection);
+  EXPECT_EQ(back.BaseNum, 0);
+  EXPECT_TRUE(back.UseModem);
+  EXPECT_EQ(back.DialType, 1);
+  EXPECT_EQ(back.Port.PortName(), "/dev/ttyUSB0");
+  EXPECT_EQ(back.Port.BaudRate(), 9600);
+  EXPECT_EQ(back.Modem.Number, "84951234567");
+  EXPECT_EQ(secrets.Unprotect(back.Password).value_or(""), "35383133343732");
+
+  // Without a key store nothing is written rather than the clear password.
+  TOkvDeviceSettings plain;
+  src.UseModem = false;
+  BuildDeviceSettings(src, nullptr, plain);
+  EXPECT_TRUE(plain.Password.empty());
+  EXPECT_TRUE(plain.Modem.Number.empty());
+}
+
+TEST_F(SuiteDevices, TheTemporaryImageLivesInAPrivateFolderAndGoesWithIt) {
+  std::string file, folder;
+  {
+    auto image = SaveImageToTempFile(controller);
+    ASSERT_TRUE(image);
+    file = image->FileName();
+    folder = std::filesystem::path(file).parent_path().string();
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::string text;
+    controller.BuildImage(text);
+    EXPECT_EQ(ReadAll(file), *hex::ToBytes(text));
+  }
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+
+  // A temporary folder that cannot be written: nothing made, the result says so.
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", (dir / "missing").c_str(), 1);
+  auto none = SaveImageToTempFile(controller);
+  if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_FALSE(none);
+  EXPECT_NE(controller.LastResult().Code, 0);
+  EXPECT_EQ(TSqliteSuiteAdmin(path).Counts().Devices, 0);
+}
+
+TEST_F(SuiteDevices, TwoBasesGiveTwoDevicesWithTheirBaseAndGroups) {
+  BuildDeviceSettings(TDeviceSettingsSource{}, nullptr, settings);
+  auto a = Create(0, "Котельная 1");
+  auto b = Create(1, "Котельная 1 (сут.)");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(Groups(a->Id()).size(), 9u);
+  EXPECT_EQ(Groups(b->Id()).size(), 3u);
+  for (auto& [device, base] : {std::pair{a, 0}, std::pair{b, 1}}) {
+    auto stored = Login(path)->Devices()->DeviceById(device->Id());
+    EXPECT_EQ(stored->TypeText(), kOkvDeviceTypeText);
+    EXPECT_EQ(stored->TypeId(), kOkvDeviceTypeId);
+    TOkvDeviceSettings back;
+    back.SetText(stored->SettingsText());
+    EXPECT_EQ(back.BaseNum, base);
+    EXPECT_TRUE(back.AutoOpenConnection);
+  }
+  for (const auto& f : tempFiles) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+}
+
+TEST_F(SuiteDevices, CommentsGoIntoNamesOrTextsAndStopAtTheLastGroup) {
+  TOkv33042LKXEprom& e = *controller.Eprom();
+  e.SetAdapterComment(0, "Насос 1");
+  e.SetAdapterComment(3, "Насос 2");
+  e.SetAdapterComment(6, "Насос 3");
+  ASSERT_TRUE(e.HasAdapterComments());
+
+  auto named = Create(1, "Имена", 1);
+  auto texts = Create(1, "Тексты", 2);
+  auto ignored = Create(1, "Без", 0);
+  const auto n = Groups(named->Id());
+  const auto t = Groups(texts->Id());
+  const auto i = Groups(ignored->Id());
+  ASSERT_EQ(n.size(), 3u);
+  const char* comments[] = {"Насос 1", "Насос 2", "Насос 3"};
+  for (size_t p = 0; p < 3; ++p) {
+    EXPECT_EQ(std::get<0>(n[p]), comments[p]);
+    const std::string base = std::get<1>(i[p]);
+    EXPECT_EQ(std::get<0>(t[p]), std::get<0>(i[p]));
+    auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(e.GetAdapter(static_cast<int>(p * 3)));
+    const std::string addr = std::to_string(series ? series->GetAddress() : 0);
+    EXPECT_EQ(std::get<1>(t[p]), base + "\r\nComment=" + comments[p] + "\r\nNET_ADR=" + addr + "\r\n");
+  }
+
+  // Adapters beyond the groups the suite made get nothing (one group left).
+  auto device = session->Devices()->DeviceById(ignored->Id());
+  auto groups = device->ParameterGroups();
+  groups->GroupByIndex(2)->Delete();
+  groups->GroupByIndex(1)->Delete();
+  groups->Reload();
+  CarryAdapterComments(*device, controller, 1, 1);
+  const auto left = Groups(ignored->Id());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(std::get<0>(left[0]), "Насос 1");
+}
+
+// ------------------------------------------------------------------ reorder
+
+// Swaps the records of adapters a and b in an image text.
+std::string SwapRecords(std::string text, int listAddr, int a, int b) {
+  const size_t pa = static_cast<size_t>(2 * listAddr + 64 * a), pb = static_cast<size_t>(2 * listAddr + 64 * b);
+  std::string ra = text.substr(pa, 64), rb = text.substr(pb, 64);
+  text.replace(pa, 64, rb);
+  text.replace(pb, 64, ra);
+  return text;
+}
+
+// Adapter `to` becomes a copy of adapter `from` (same class, same record).
+void CopyAdapter(TOkv33042LKXEprom& e, int from, int to) {
+  const TCustomAdapter* source = e.GetAdapter(from);
+  ASSERT_NE(source, nullptr);
+  auto copy = CreateAdapter(source->ClassType(), &e);
+  copy->Assign(*source);
+  e.Adapters[static_cast<size_t>(to)] = std::move(copy);
+}
+
+class SuiteReorder : public SuiteDevices {
+ public:
+  void SetUp() override {
+    SuiteDevices::SetUp();
+    BuildDeviceSettings(TDeviceSettingsSource{}, nullptr, settings);
+    device = Create(0, "Регистратор");
+    ASSERT_TRUE(device);
+    controller.BuildImage(original);
+  }
+  // The current image with its records changed by `edit`.
+  void Current(const std::function<std::string(std::string)>& edit) {
+    current.ParseImage(edit(original), 0);
+    ASSERT_EQ(current.LastResult().Code, 0);
+  }
+  std::string StoredImage() {
+    TMemIniFileEx ini;
+    ini.SetText(Login(path)->Devices()->DeviceById(device->Id())->SettingsText());
+    return ini.ReadString(kOkvSettingsSection, kEepromKey, "");
+  }
+  std::shared_ptr<ISuiteDevice> device;
+  std::string original;
+  TOkv33042LKX current;
+};
+
+TEST_F(SuiteReorder, ReversedAdaptersGiveReversedNumbersAndTheNewImage) {
+  const int L = controller.AdapterBaseAddr();
+  Current([&](std::string t) {
+    for (int a = 0; a < 4; ++a) t = SwapRecords(t, L, a, 8 - a);
+    return t;
+  });
+  const auto before = Groups(device->Id());
+  ASSERT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
+  const auto after = Groups(device->Id());  // listed by position
+  ASSERT_EQ(after.size(), 9u);
+  for (size_t p = 0; p < 9; ++p) {
+    EXPECT_EQ(std::get<0>(after[p]), std::get<0>(before[8 - p])) << p;
+    EXPECT_EQ(std::get<2>(after[p]), static_cast<int>(p));
+  }
+  std::string now;
+  current.BuildImage(now);
+  EXPECT_EQ(StoredImage(), now);
+}
+
+TEST_F(SuiteReorder, RefusalsChangeNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(SuiteReorder&)> prepare;
+    TSuiteId id;
+    int base;
+    TReorderResult want;
+  };
+  const std::vector<Case> cases = {
+      {"nothing chosen", [](SuiteReorder&) {}, -1, 0, TReorderResult::NothingChosen},
+      {"no base chosen", [](SuiteReorder&) {}, 1, -1, TReorderResult::NothingChosen},
+      {"unknown device", [](SuiteReorder&) {}, 999, 0, TReorderResult::NoDevice},
+      {"count differs",
+       [](SuiteReorder& t) {
+         t.Current([](std::string s) { return s; });
+         t.current.Eprom()->Bases[0].AdapterMask[0] &= 0xFE;
+       },
+       0, 0, TReorderResult::CountDiffers},
+      {"a changed adapter no longer matches",
+       [](SuiteReorder& t) {
+         t.Current([](std::string s) { return s; });
+         CopyAdapter(*t.current.Eprom(), 3, 4);
+       },
+       0, 0, TReorderResult::NoMatch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto before = Groups(device->Id());
+    const std::string image = StoredImage();
+    current.ParseImage(original, 0);
+    c.prepare(*this);
+    EXPECT_EQ(ReorderSuiteGroups(*session, c.id == 0 ? device->Id() : c.id, c.base, current), c.want);
+    EXPECT_EQ(Groups(device->Id()), before);
+    EXPECT_EQ(StoredImage(), image);
+  }
+  EXPECT_EQ(ReorderMessage(TReorderResult::CountDiffers), "Количество приборов отличается");
+  EXPECT_EQ(ReorderMessage(TReorderResult::NoMatch), "Нет соответствия приборов");
+  EXPECT_EQ(ReorderMessage(TReorderResult::NoDevice), "");
+}
+
+TEST_F(SuiteReorder, IdenticalRecordsTakeTheFirstMatchAndExtraGroupsKeepTheirPlace) {
+  // Adapter 2 becomes a copy of adapter 1 in both images.
+  CopyAdapter(*controller.Eprom(), 1, 2);
+  device = Create(0, "Копии");
+  controller.BuildImage(original);
+  // An extra group beyond the base's adapters.
+  auto extra = session->Devices()->DeviceById(device->Id())->ParameterGroups()->NewGroup();
+  extra->SetName("Лишняя");
+  extra->SetNumber(40);
+  extra->SetPosition(40);
+  extra->Store();
+
+  Current([](std::string t) { return t; });
+  ASSERT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
+  const auto after = Groups(device->Id());
+  ASSERT_EQ(after.size(), 10u);
+  // Groups 1 and 2 both take position 1; the others keep theirs.
+  std::vector<int> positions;
+  for (const auto& g : after) positions.push_back(std::get<2>(g));
+  EXPECT_EQ(positions, (std::vector<int>{0, 1, 1, 3, 4, 5, 6, 7, 8, 40}));
+}
+
+TEST_F(SuiteReorder, AFailureInTheMiddleLeavesTheFileAsItWas) {
+  const int L = controller.AdapterBaseAddr();
+  Current([&](std::string t) { return SwapRecords(t, L, 0, 8); });
+  const auto before = Groups(device->Id());
+  const std::string image = StoredImage();
+  // The device's store fails after every group has been renumbered.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER no_update BEFORE UPDATE ON devices BEGIN SELECT RAISE(ABORT, 'refused'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_THROW(ReorderSuiteGroups(*session, device->Id(), 0, current), ESuiteError);
+  EXPECT_EQ(Groups(device->Id()), before);
+  EXPECT_EQ(StoredImage(), image);
+}
+
+}  // namespace
