@@ -1,0 +1,81 @@
+// СЭТ-4ТМ, ПСЧ-3/4, СЭБ, СЭО and single-meter families in whole configurations:
+// an LKX image written to and read back from the simulated controller, and the
+// older series' image built, parsed and built again.
+#include <gtest/gtest.h>
+
+#include <span>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/set4tm_adapters.h"
+#include "adapters/series_adapter.h"
+#include "controller/custom_okv.h"
+#include "editions/okv33042_eprom.h"
+#include "lkx_family_round_trip.h"
+
+namespace {
+
+TEST(SetPscMeterCycle, EveryLKCodeComesBackWithItsSettingsSelectionAndCaption) {
+  const TFamilyAdapterCase cases[] = {
+      {10, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSETBaseAdapter&>(a).SetPassword("Пар0ль"); }},
+      {11, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET2BaseAdapter&>(a).SetNoChannelOpen(true); }},
+      {12, [](TOkv33042SeriesAdapter& a) {
+         auto& q = dynamic_cast<TSET2BaseAdapter&>(a);
+         q.SetProtocol(false);
+         q.SetTimeSetting(true);
+         a.SetAddress(200);
+       }},
+      {42, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET2BaseAdapter&>(a).SetNoFixCommand(true); }},
+      {122, [](TOkv33042SeriesAdapter& a) { a.SetAddress(77); }},
+  };
+  ExpectLKXFamilyRoundTrip(cases);
+}
+
+struct TOlderCase {
+  int code;
+  void (*edit)(TOkv33042SeriesAdapter&);
+};
+
+void ExpectOlderImageRoundTrip(std::span<const TOlderCase> cases) {
+  TOkv33042Eprom original;
+  int n = 0;
+  for (const TOlderCase& c : cases) {
+    auto adapter = CreateOlderAdapterOfType(c.code, &original);
+    ASSERT_TRUE(adapter) << c.code;
+    ASSERT_TRUE(adapter->IsDescribed()) << c.code;
+    adapter->SetAddress(static_cast<uint32_t>(10 + n));
+    adapter->SetParameterMask(uint64_t{0b1011} << (n % 4));
+    if (c.edit != nullptr) c.edit(*adapter);
+    original.Adapters.push_back(std::move(adapter));
+    ++n;
+  }
+  const std::string first = original.BuildImageText();
+  TOkv33042Eprom parsed;
+  TResultCode result;
+  ASSERT_TRUE(parsed.ParseImageText(first, result));
+  EXPECT_EQ(result.Code, 0) << result.Text;
+  ASSERT_EQ(parsed.Adapters.size(), cases.size());
+  EXPECT_EQ(parsed.BuildImageText(), first);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "older code " << cases[i].code);
+    const auto& a = dynamic_cast<const TOkv33042SeriesAdapter&>(*parsed.Adapters[i]);
+    const auto& b = dynamic_cast<const TOkv33042SeriesAdapter&>(*original.Adapters[i]);
+    EXPECT_EQ(a.ClassType(), OlderAdapterClass(cases[i].code));
+    EXPECT_EQ(a.Settings(), b.Settings());
+    EXPECT_EQ(a.GetAddress(), b.GetAddress());
+    EXPECT_EQ(a.GetParameterMask(), b.GetParameterMask());
+    EXPECT_EQ(a.Caption(), b.Caption());
+  }
+}
+
+TEST(SetPscMeterBaseImage, OlderCodesComeBackWhole) {
+  const TOlderCase cases[] = {
+      {10, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSETBaseAdapter&>(a).SetPassword("abc"); }},
+      {11, nullptr},
+      {15, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET2BaseAdapter&>(a).SetNoChannelClose(true); }},
+      {16, nullptr},
+      {20, nullptr},
+  };
+  ExpectOlderImageRoundTrip(cases);
+}
+
+}  // namespace
