@@ -108,8 +108,8 @@ TEST(SET4TMMeters, PasswordIsSixCharacterCodes) {
   }
 
   SetMeterDefaultPassword(SET4TMPassword, "qwerty");
-  EXPECT_EQ(NewAdapter<TSETBaseAdapter>(&TPSC_4TMClass)->GetPassword(), "qwerty")
-      << "a new adapter takes the setting";
+  EXPECT_EQ(NewAdapter<TSETBaseAdapter>(&TSET4TMArch30mAdapterClass)->GetPassword(), "qwerty")
+      << "archive members take the family setting too";
   const auto keys = MeterPasswordSettings();
   EXPECT_NE(std::find(keys.begin(), keys.end(), &SET4TMPassword), keys.end()) << "listed for \"DefaultPasswords\"";
 }

@@ -136,9 +136,9 @@ TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
 }
 
 TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
-  // Slice meters (55) and their journals (56) keep their raw masks until
-  // their family describes them: the image still passes, whatever they select.
-  for (const int type : {55, 56}) {
+  // Archive types whose rows are not written yet (journals 163 and 227) keep
+  // their raw masks: the image still passes, whatever they select.
+  for (const int type : {163, 227}) {
     TOkv33042LKXEprom e;
     e.Adapters.push_back(CreateAdapterOfType(type, &e));
     auto& adapter = dynamic_cast<TOkv33042SeriesAdapter&>(*e.GetAdapter(0));
@@ -147,6 +147,16 @@ TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
     EXPECT_EQ(Validate(e, &clean), std::vector<std::string>{}) << type;
     EXPECT_TRUE(clean) << type;
   }
+}
+
+TEST(ValidateImage, SliceArchiveOfSET4TMNeedsItsMemoryAddress) {
+  TOkv33042LKXEprom e;
+  e.Adapters.push_back(CreateAdapterOfType(55, &e));
+  auto& adapter = dynamic_cast<TParametersAdapter&>(*e.GetAdapter(0));
+  EXPECT_TRUE(Validate(e).empty()) << "selected from the start";
+  adapter.Parameters[10].Selected = 0;
+  EXPECT_EQ(Validate(e), std::vector<std::string>{"Выключен обязательный параметр \"Адрес памяти\" адаптера " +
+                                                  adapter.Caption()});
 }
 
 TEST(ValidateImage, MonthlyArchiveOfSAE1NeedsItsIndex) {

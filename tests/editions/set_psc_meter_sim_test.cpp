@@ -6,7 +6,7 @@
 #include <span>
 
 #include "adapters/adapter_registry.h"
-#include "adapters/set4tm_adapters.h"
+#include "adapters/set4tm_archive_adapters.h"
 #include "adapters/series_adapter.h"
 #include "controller/custom_okv.h"
 #include "editions/okv33042_eprom.h"
@@ -26,6 +26,17 @@ TEST(SetPscMeterCycle, EveryLKCodeComesBackWithItsSettingsSelectionAndCaption) {
        }},
       {42, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET2BaseAdapter&>(a).SetNoFixCommand(true); }},
       {122, [](TOkv33042SeriesAdapter& a) { a.SetAddress(77); }},
+      {55, [](TOkv33042SeriesAdapter& a) {
+         auto& s = dynamic_cast<TSET4TMArch30mAdapter&>(a);
+         s.SetArchiveNumber(2);
+         s.SetMemory64K(false);
+         s.SetRecordLimit(true);
+       }},
+      {56, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET4TMJournalArchAdapter&>(a).SetJournalCode(42); }},
+      {62, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC4TMArchDayAdapter&>(a).SetIncrements(true); }},
+      {63, nullptr},
+      {127, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSETBaseAdapter&>(a).SetPassword("000000"); }},
+      {128, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC4TMArchMonthAdapter&>(a).SetIncrements(true); }},
   };
   ExpectLKXFamilyRoundTrip(cases);
 }
