@@ -10,6 +10,7 @@
 #include "common/hex_text.h"
 #include "controller/custom_okv.h"
 #include "link/serial_port.h"
+#include "link/socket_port.h"
 #include "sim/okv_simulator.h"
 
 namespace testsim {
@@ -59,6 +60,26 @@ class TEndReportingPort : public TPort {
  protected:
   void ReaderFinished() override { DoReceive(std::string()); }
 };
+
+enum class TLink { Pty, Tcp };
+
+// An active port on a new channel of the simulator: its pseudo-terminal at
+// 115200 baud, or a loopback TCP connection.
+inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link) {
+  std::unique_ptr<TPort> port;
+  if (link == TLink::Pty) {
+    auto serial = std::make_unique<TEndReportingPort>();
+    serial->Settings().SetPortName(sim.StartPty());
+    serial->Settings().SetBaudRate(115200);
+    port = std::move(serial);
+  } else {
+    auto socket = std::make_unique<TSocketPort>();
+    socket->Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
+    port = std::move(socket);
+  }
+  port->SetActive(true);
+  return port;
+}
 
 template <class Device = TTestOkv>
 class TSimBench {

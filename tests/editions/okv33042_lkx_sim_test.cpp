@@ -27,24 +27,14 @@ using lk_images::WordAt;
 
 const std::string kSimPassword = "S3CR3T!";
 
-enum class TLink { Pty, Tcp };
+using testsim::TLink;
 
 // A 3304.2LKX controller on a channel to the simulated one.
 struct TLKXBench {
   explicit TLKXBench(TLink link = TLink::Pty, bool binary = false) {
     state = sim::RegisterLKXCommands(sim);
     if (binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
-    if (link == TLink::Pty) {
-      auto serial = std::make_unique<testsim::TEndReportingPort>();
-      serial->Settings().SetPortName(sim.StartPty());
-      serial->Settings().SetBaudRate(115200);
-      port = std::move(serial);
-    } else {
-      auto socket = std::make_unique<TSocketPort>();
-      socket->Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
-      port = std::move(socket);
-    }
-    port->SetActive(true);
+    port = testsim::OpenSimChannel(sim, link);
     device.SetPort(port.get());
     device.SetDeviceId(1);
     device.SetTimeOutMs(1000);

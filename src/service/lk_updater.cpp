@@ -1,0 +1,221 @@
+#include "service/lk_updater.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "app/app_context.h"
+#include "common/hex_text.h"
+#include "controller/user_interface.h"
+#include "link/wait_pump.h"
+
+TLKUpdater::TLKUpdater(const TCustomOkv& From) {
+  CopyLink(From);
+  SetBlockSize(kFirmwareBlockSize);
+  OnDetailedInfo = [this](const TCustomDevice*, TDeviceDetailMode Mode, const std::string& Text, int Attempt) {
+    DetailInfo(Mode, Attempt, Text);
+  };
+}
+
+TLKUpdater::~TLKUpdater() { SetPort(nullptr); }
+
+void TLKUpdater::CopyLink(const TCustomOkv& From) {
+  SetBinaryProtocol(From.BinaryProtocol());
+  SavedBinary = From.BinaryProtocol() ? 1 : 0;
+  SetDeviceId(From.DeviceId());
+  if (Port() != From.Port()) SetPort(From.Port());
+  Transactions = From.Transactions;
+  SetTimeOutMs(From.TimeOutMs());
+}
+
+void TLKUpdater::DetailInfo(TDeviceDetailMode Mode, int Attempt, const std::string& Text) {
+  if (!progressShown_) return;
+  if (Mode == dmStart) {
+    if (OnStatusText) OnStatusText(Text);
+  } else if (Mode == dmRepeat) {
+    if (OnStatusText) OnStatusText(Text + " (попытка " + std::to_string(Attempt) + ") ");
+    if (OnRaiseMaximum) OnRaiseMaximum(2 * kFirmwareBlockSize);
+  }
+}
+
+bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
+  DoAction(0, "Переключение в режим обновления", 12, 1);
+  Execute(EnterUpdateModeText(Code), 1, 1);
+  DetailDone();
+  if (LastResult().Code == 101) return false;
+  // The controller restarts into its boot loader, which need not answer F8.
+  SetBinaryProtocol(false);
+  return ReadLoaderVersion();
+}
+
+bool TLKUpdater::ReadLoaderVersion() {
+  DoAction(0, "Чтение версии загрузчика", 12, 1);
+  Execute(kLoaderVersionText, 1, Transactions);
+  DetailDone();
+  if (LastResult().Code != 0) return false;
+  LoaderVersion = LoaderVersionOf(ReplyText());
+  return true;
+}
+
+bool TLKUpdater::StartUpdate(const std::string& Trailer) {
+  DoAction(0, "Начало обновления", 12, 1);
+  Execute(StartUpdateText(Trailer), 1, Transactions);
+  DetailDone();
+  return LastResult().Code == 0;
+}
+
+void TLKUpdater::WriteBlock(int Address, const std::string& Data, uint8_t, int) {
+  const int Block = Address / kFirmwareBlockSize;
+  DetailStartText("Запись блока №" + std::to_string(Block));
+  Execute(WriteBlockText(Block, Data), 1, Transactions);
+  if (LastResult().Code == 0) LastWrittenBlock = Block;
+  DetailDone();
+}
+
+bool TLKUpdater::SetUpdateStamp() {
+  Execute(UpdateStampText(DecodeDateTime(NowFunc())), 1, Transactions);
+  return LastResult().Code == 0;
+}
+
+bool TLKUpdater::FinishUpdate() {
+  DoAction(0, "Окончание обновления", 12, 1);
+  Execute(kFinishUpdateText, 1, Transactions);
+  return LastResult().Code == 0;
+}
+
+bool TLKUpdater::ExitUpdateMode() {
+  StopAfterSend = true;
+  DoAction(0, "Выход из режима обновления", 12, 1);
+  Execute(kExitUpdateModeText, 1, 1);
+  DetailDone();
+  StopAfterSend = false;
+  SetBinaryProtocol(SavedBinary != 0);
+  // The controller restarts into its firmware.
+  if (Pause)
+    Pause(1700);
+  else
+    PumpedPause(1700);
+  int Mode = 0;
+  return ReadWorkMode(Mode);
+}
+
+void TLKUpdater::PumpedPause(int Ms) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  for (;;) {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Now >= End) return;
+    auto Slice = std::chrono::duration_cast<std::chrono::milliseconds>(End - Now);
+    const int Due = MsUntilWaitPumpDue();
+    if (Due >= 0) Slice = std::min(Slice, std::chrono::milliseconds(std::max(Due, 1)));
+    std::this_thread::sleep_for(std::min(Slice, std::chrono::milliseconds(100)));
+    RunWaitPumpWhenDue();
+  }
+}
+
+bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File) {
+  TFirmwareFileError Error = TFirmwareFileError::None;
+  auto Read = ReadFirmwareFile(FileName, Error);
+  if (!Read) {
+    UserInterface().MessageBox(FirmwareFileMessage(Error, FileName), "Ошибка", mb::IconError);
+    return false;
+  }
+  File = std::move(*Read);
+  const bool SameFile = Interrupted() && File.Contents == interruptedFile_;
+  if (Resume && FirstBlock > 0) {
+    // Blocks below FirstBlock are taken as written: only by the interrupted
+    // run, with this very file.
+    std::string Text;
+    if (!SameFile)
+      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
+             " нельзя: файл \"" + FileName + "\" не тот, запись которого была прервана.";
+    else if (FirstBlock > interruptedNext_)
+      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) + " нельзя: записаны только блоки до №" +
+             std::to_string(interruptedNext_ - 1) + ".";
+    if (!Text.empty()) {
+      UserInterface().MessageBox(Text, "Ошибка", mb::IconError);
+      return false;
+    }
+  }
+  if (!Resume) {
+    // The version the shell holds may come from an earlier connection.
+    TVersion Version;
+    ReadVersion(Version);
+    if (LastResult().Code != 0) {
+      ShowError("Ошибка", "", 0, {0, 6});
+      return false;
+    }
+    ControllerVersion = Version;
+  }
+  bool Accepted;
+  if (!Resume)
+    Accepted = HardwareCodeAccepted(ControllerVersion.Major, File.HardwareCode);
+  else if (SameFile && interruptedVersion_.Major != 0)
+    Accepted = HardwareCodeAccepted(interruptedVersion_.Major, File.HardwareCode);
+  else
+    Accepted = HardwareCodeKnown(File.HardwareCode);  // the loader cannot tell its board
+  if (!Accepted) {
+    UserInterface().MessageBox(FirmwareFileMessage(TFirmwareFileError::WrongVersion, FileName), "Ошибка",
+                               mb::IconError);
+    return false;
+  }
+  return true;
+}
+
+bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool Resume, int FirstBlock) {
+  // Blocks before the first are skipped only when an interrupted run wrote them.
+  FirstBlock = Resume ? std::clamp(FirstBlock, 0, kFirmwareBlocks - 1) : 0;
+  TFirmwareFile File;
+  if (!CheckFile(FileName, Resume, FirstBlock, File)) return false;
+  const std::string Hex = hex::FromBytes(File.Image);
+  const TVersion CheckedVersion =
+      Resume && Interrupted() && File.Contents == interruptedFile_ ? interruptedVersion_ : ControllerVersion;
+
+  LastWrittenBlock = FirstBlock - 1;
+  if (Progress) {
+    Progress->SetDevice(this);
+    Progress->ShowProgress("Работа с регистратором", 0, 2, 0);
+  }
+  progressShown_ = true;
+
+  bool Success = false;
+  bool LoaderLeft = false;  // the loader was told to hand back to the firmware
+  const bool Entered = Resume ? (SetBinaryProtocol(false), ReadLoaderVersion()) : EnterUpdateMode(Code);
+  if (Entered) {
+    if (!StartUpdate(File.Trailer)) {
+      // Keep the refusal as the run's result: leaving the loader must not hide it.
+      const TResultCode Refusal = LastResult();
+      ExitUpdateMode();
+      LoaderLeft = true;
+      SetLastResult(Refusal);
+    } else {
+      DoAction(0, "Обновление программы", static_cast<int>(Hex.size()), 0);
+      const int Address = FirstBlock * kFirmwareBlockSize;
+      WriteData(Address, Hex.substr(static_cast<size_t>(Address) * 2), static_cast<uint32_t>(kFirmwareImageSize - Address),
+                kMemFlash);
+      DetailDone();
+      if (LastResult().Code == 0) {
+        SetUpdateStamp();
+        if (FinishUpdate()) {
+          Success = ExitUpdateMode();
+          LoaderLeft = true;
+        }
+      }
+    }
+  }
+
+  progressShown_ = false;
+  if (Progress) {
+    Progress->HideProgress();
+    Progress->SetDevice(ProgressOwner);
+  }
+  if (Success) {
+    interruptedFile_.clear();
+  } else if (Entered && !LoaderLeft) {
+    // The loader stays active: this run can be resumed after its last block.
+    interruptedFile_ = File.Contents;
+    interruptedVersion_ = CheckedVersion;
+    interruptedNext_ = LastWrittenBlock + 1;
+  }
+  ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
+  return Success;
+}

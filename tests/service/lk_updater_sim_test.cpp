@@ -1,0 +1,245 @@
+// Whole firmware updates against the simulated controller and its boot loader
+// over a pseudo-terminal, the controller speaking the binary framing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/app_test_support.h"
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "controller/date_time.h"
+#include "controller/sim_fixture.h"
+#include "link/socket_port.h"
+#include "link/wait_pump.h"
+#include "service/lk_updater.h"
+#include "sim/sim_binary_framing.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_lk_service.h"
+
+namespace {
+
+using testsim::TLink;
+
+// The current controller on a channel to the simulated one, and the updater
+// that copies its link.
+class Updater : public ::testing::TestWithParam<TLink> {
+ protected:
+  Updater() {
+    sim.SetVersionText("24.L05");
+    sim::RegisterLKServiceCommands(sim);
+    loader = std::make_shared<sim::TSimBootLoaderState>();
+    loader->FirmwareBinary = true;
+    sim::RegisterBootLoader(sim, loader);
+    sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    port = testsim::OpenSimChannel(sim, GetParam());
+    device.SetPort(port.get());
+    device.SetDeviceId(1);
+    device.SetBinaryProtocol(true);
+    device.SetTimeOutMs(400);
+    device.Transactions = 2;
+    if (GetParam() == TLink::Tcp) WaitForLink([this] { int mode = 0; return device.ReadWorkMode(mode); });
+    updater = std::make_unique<TLKUpdater>(device);
+    updater->NowFunc = [] { return *TryEncodeDate(2026, 3, 7) + *TryEncodeTime(9, 5, 1, 0); };
+    updater->Pause = [](int) {};  // the simulated controller restarts at once
+    image.resize(kFirmwareImageSize);
+    std::mt19937 random(7);
+    for (auto& c : image) c = static_cast<char>(random());
+    file = dir.File("lk.fw");
+    EXPECT_TRUE(WriteFileAtomic(file, image + "24AB"));
+    sim.ClearRequests();
+  }
+  ~Updater() override {
+    updater.reset();
+    device.SetPort(nullptr);
+  }
+
+  // The socket reader is up once a first exchange has gone through.
+  static void WaitForLink(const std::function<bool()>& exchange) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!exchange() && std::chrono::steady_clock::now() < end) {
+    }
+  }
+
+  // The codes of the requests the controller received, in order.
+  std::vector<uint8_t> Codes() const {
+    std::vector<uint8_t> codes;
+    for (const auto& r : sim.Requests()) codes.push_back(r.Code());
+    return codes;
+  }
+  int Count(uint8_t code) const {
+    const auto codes = Codes();
+    return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+  }
+  std::string Firmware() const {
+    std::lock_guard lock(loader->Mutex);
+    return loader->Firmware;
+  }
+  std::vector<int> BlocksSent() const {
+    std::vector<int> blocks;
+    for (const auto& r : sim.Requests())
+      if (r.Code() == 0xE1) blocks.push_back(static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8);
+    return blocks;
+  }
+
+  apptest::TTempDir dir;
+  apptest::TRecordingUi ui;
+  sim::TOkvSimulator sim;
+  std::unique_ptr<TPort> port;
+  TOkv33042LK device;
+  std::shared_ptr<sim::TSimBootLoaderState> loader;
+  std::unique_ptr<TLKUpdater> updater;
+  std::string image;
+  std::string file;
+};
+
+TEST_P(Updater, FullUpdateLeavesTheFlashEqualToTheFile) {
+  updater->Pause = nullptr;  // the real restart pause, with the wait pump
+  ASSERT_TRUE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ(Firmware(), image);
+  EXPECT_EQ(updater->LastWrittenBlock, 511);
+  EXPECT_EQ(updater->LoaderVersion, "BL-2.01");
+  EXPECT_EQ(updater->ControllerVersion.Major, 24);
+  std::lock_guard lock(loader->Mutex);
+  EXPECT_EQ(loader->Trailer, "24AB");
+  EXPECT_EQ(loader->Stamp, "070326090501");
+  EXPECT_EQ(loader->Finished, 1);
+  EXPECT_EQ(loader->Exits, 1);
+  EXPECT_FALSE(loader->Active);
+  const auto codes = Codes();
+  ASSERT_GE(codes.size(), 5u);
+  EXPECT_EQ(codes[0], 0x0A);
+  EXPECT_EQ(codes[1], 0xF8);
+  EXPECT_EQ(sim.Requests()[1].CommandHex, "F81234");
+  EXPECT_EQ(codes.back(), 0x2B);  // the firmware answers again, in its own framing
+  EXPECT_TRUE(device.BinaryProtocol());
+  EXPECT_TRUE(updater->BinaryProtocol());
+}
+
+TEST_P(Updater, RefusedBlockStopsTheRunAndOffersThatBlock) {
+  loader->RefuseBlock = 37;
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  EXPECT_EQ(updater->LastWrittenBlock, 36);
+  EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка при обновлении ПО");
+  EXPECT_TRUE(updater->Interrupted());
+  // Resumed from the offered block once the block goes through.
+  loader->RefuseBlock = -1;
+  sim.ClearRequests();
+  ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, 37));
+  EXPECT_EQ(Count(0xF8), 0);
+  EXPECT_EQ(BlocksSent().front(), 37);
+  EXPECT_EQ(Firmware(), image);
+}
+
+TEST_P(Updater, LinkClosedThenResumedFromTheNextBlock) {
+  if (GetParam() == TLink::Pty) GTEST_SKIP() << "a closed pseudo-terminal does not come back";
+  loader->CloseAtBlock = 300;
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  EXPECT_EQ(updater->LastWrittenBlock, 299);
+  EXPECT_TRUE(updater->Interrupted());
+
+  // Reconnect: the loader is still waiting for its blocks, in its own framing.
+  port->SetActive(false);
+  port->SetActive(true);
+  updater->SetBinaryProtocol(false);
+  WaitForLink([this] { return updater->ReadLoaderVersion(); });
+  sim.ClearRequests();
+  ui.Shown.clear();
+
+  // Another file is refused before anything is sent.
+  const std::string other = dir.File("other.fw");
+  std::string changed = image;
+  changed[5] ^= 1;
+  ASSERT_TRUE(WriteFileAtomic(other, changed + "24AB"));
+  EXPECT_FALSE(updater->UpdateFromFile(other, 0, true, 300));
+  EXPECT_TRUE(sim.Requests().empty());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  // Nor may a resume skip blocks that were never written.
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0, true, 301));
+  EXPECT_TRUE(sim.Requests().empty());
+  EXPECT_EQ(ui.Shown.size(), 2u);
+
+  ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, 300));
+  const auto blocks = BlocksSent();
+  ASSERT_EQ(blocks.size(), 212u);
+  EXPECT_EQ(blocks.front(), 300);
+  EXPECT_EQ(blocks.back(), 511);
+  EXPECT_EQ(Firmware(), image);
+  EXPECT_FALSE(updater->Interrupted());
+}
+
+TEST_P(Updater, RefusedStartIsShownAndNeverASuccess) {
+  loader->RefuseStart = true;
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  EXPECT_EQ(Count(0xE1), 0);
+  EXPECT_EQ(Count(0xE3), 1);  // the loader is left all the same
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка при обновлении ПО");
+  EXPECT_EQ(Firmware(), std::string(kFirmwareImageSize, '\xFF'));
+  EXPECT_FALSE(updater->Interrupted());
+}
+
+TEST_P(Updater, WrongWriteCodeLeavesTheFirmwareUntouched) {
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x4321, false, 0));
+  EXPECT_EQ(Count(0xE1), 0);
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  std::lock_guard lock(loader->Mutex);
+  EXPECT_FALSE(loader->Active);
+  EXPECT_EQ(loader->Firmware, std::string(kFirmwareImageSize, '\xFF'));
+}
+
+TEST_P(Updater, FileChecksSendNothing) {
+  struct {
+    std::string Contents;
+    int Major;  // of the controller
+    const char* Message;
+  } cases[] = {
+      {std::string(kFirmwareImageSize, 'x'), 24, "Ошибка при доступе к файлу"},
+      {std::string(kFirmwareImageSize, 'x') + "24", 23, "Непоходящая версия файла"},
+      {std::string(kFirmwareImageSize, 'x') + "x4", 24, "Ошибка при доступе к файлу"},
+  };
+  for (const auto& c : cases) {
+    sim.SetVersionText(std::to_string(c.Major) + ".L05");
+    ASSERT_TRUE(WriteFileAtomic(file, c.Contents));
+    sim.ClearRequests();
+    ui.Shown.clear();
+    EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+    for (const auto& r : sim.Requests()) EXPECT_EQ(r.Code(), 0x0A);  // only the version is read
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Text.rfind(c.Message, 0), 0u) << ui.Shown[0].Text;
+  }
+  ui.Shown.clear();
+  EXPECT_FALSE(updater->UpdateFromFile(dir.File("none.fw"), 0x1234, false, 0));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, "Файл \"" + dir.File("none.fw") + "\" не найден.");
+}
+
+TEST_P(Updater, StopDuringABlockShowsNothingAndCanBeResumed) {
+  TLKUpdater* u = updater.get();
+  SetWaitPumpHook([u] {
+    if (u->LastWrittenBlock >= 100) u->Abort();
+  });
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  SetWaitPumpHook(nullptr);
+  EXPECT_EQ(updater->LastResult().Code, 6);
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(updater->Interrupted());
+  const int next = updater->LastWrittenBlock + 1;
+  EXPECT_GT(next, 100);
+  EXPECT_LT(next, 512);
+  EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
+  ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, next));
+  EXPECT_EQ(Firmware(), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, Updater, ::testing::Values(TLink::Pty, TLink::Tcp),
+                         [](const auto& info) { return info.param == TLink::Pty ? "Pty" : "Tcp"; });
+
+}  // namespace

@@ -1,0 +1,83 @@
+#include "sim/sim_boot_loader.h"
+
+#include "common/hex_text.h"
+#include "sim/sim_binary_framing.h"
+
+namespace sim {
+
+namespace {
+constexpr uint8_t kRefused = 2;
+TSimReply Unknown() { return TSimReply{1, {}, false}; }
+}  // namespace
+
+void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState> State) {
+  Sim.RegisterCommand(0xF8, [State](TOkvSimulator& S, const TSimRequest& R) {
+    std::lock_guard lock(State->Mutex);
+    if (R.Command.size() < 3) return TSimReply{kRefused, {}, false};
+    const uint16_t Code = static_cast<uint16_t>(static_cast<uint8_t>(R.Command[1]) << 8 | static_cast<uint8_t>(R.Command[2]));
+    if (Code != State->WriteCode) return TSimReply{kRefused, {}, false};
+    // The controller restarts into its loader without answering.
+    State->Active = true;
+    State->Written.reset();
+    S.SetFraming(std::make_unique<TSimAsciiFraming>());
+    return TSimReply{0, {}, true};
+  });
+  Sim.RegisterCommand(0xE4, [State](TOkvSimulator&, const TSimRequest&) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    return TSimReply{0, std::string(1, static_cast<char>(State->Version.size())) + State->Version, false};
+  });
+  Sim.RegisterCommand(0xE0, [State](TOkvSimulator&, const TSimRequest& R) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    if (State->RefuseStart || R.Command.size() < 2) return TSimReply{kRefused, {}, false};
+    const size_t Length = static_cast<uint8_t>(R.Command[1]);
+    if (Length == 0 || Length > 10 || R.Command.size() != 2 + Length) return TSimReply{kRefused, {}, false};
+    State->Trailer = R.Command.substr(2);
+    return TSimReply{};
+  });
+  Sim.RegisterCommand(0xE1, [State](TOkvSimulator& S, const TSimRequest& R) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    if (R.Command.size() < 4) return TSimReply{kRefused, {}, false};
+    const int Block = static_cast<uint8_t>(R.Command[1]) | static_cast<uint8_t>(R.Command[2]) << 8;
+    const size_t Length = static_cast<uint8_t>(R.Command[3]);
+    if (Block == State->CloseAtBlock) {
+      State->CloseAtBlock = -1;
+      S.CloseChannel();
+      return TSimReply{0, {}, true};
+    }
+    if (Block >= 512 || Length != 128 || R.Command.size() != 4 + Length || Block == State->RefuseBlock)
+      return TSimReply{kRefused, {}, false};
+    State->Firmware.replace(static_cast<size_t>(Block) * 128, 128, R.Command.substr(4));
+    State->Written.set(static_cast<size_t>(Block));
+    ++State->BlocksReceived;
+    return TSimReply{};
+  });
+  Sim.RegisterCommand(0xE5, [State](TOkvSimulator&, const TSimRequest& R) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    State->Stamp = R.CommandHex.substr(2);
+    return TSimReply{};
+  });
+  Sim.RegisterCommand(0xE2, [State](TOkvSimulator&, const TSimRequest&) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    if (!State->Written.all()) return TSimReply{kRefused, {}, false};
+    ++State->Finished;
+    return TSimReply{};
+  });
+  Sim.RegisterCommand(0xE3, [State](TOkvSimulator& S, const TSimRequest&) {
+    std::lock_guard lock(State->Mutex);
+    if (!State->Active) return Unknown();
+    State->Active = false;
+    ++State->Exits;
+    if (State->FirmwareBinary)
+      S.SetFraming(std::make_unique<TSimBinaryFraming>());
+    else
+      S.SetFraming(std::make_unique<TSimAsciiFraming>());
+    return TSimReply{0, {}, true};
+  });
+}
+
+}  // namespace sim
