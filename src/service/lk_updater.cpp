@@ -165,7 +165,10 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   // Blocks before the first are skipped only when an interrupted run wrote them.
   FirstBlock = Resume ? std::clamp(FirstBlock, 0, kFirmwareBlocks - 1) : 0;
   TFirmwareFile File;
+  runStarted_ = false;
   if (!CheckFile(FileName, Resume, FirstBlock, File)) return false;
+  runStarted_ = true;
+  if (OnRunStart) OnRunStart();
   const std::string Hex = hex::FromBytes(File.Image);
   const TVersion CheckedVersion =
       Resume && Interrupted() && File.Contents == interruptedFile_ ? interruptedVersion_ : ControllerVersion;

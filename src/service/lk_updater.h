@@ -58,6 +58,11 @@ class TLKUpdater : public TOkv33042LK {
   // The pause while the controller restarts; the default waits with the wait pump running.
   std::function<void(int Ms)> Pause;
 
+  // Called once a run's file has passed its checks, before anything is sent.
+  std::function<void()> OnRunStart;
+  // Whether the last run passed the file checks and talked to the controller.
+  bool RunStarted() const { return runStarted_; }
+
   // Whether a run was interrupted with blocks still to write (since the program started).
   bool Interrupted() const { return !interruptedFile_.empty(); }
 
@@ -66,6 +71,7 @@ class TLKUpdater : public TOkv33042LK {
   void PumpedPause(int Ms);
 
   bool progressShown_ = false;
+  bool runStarted_ = false;
   std::string interruptedFile_;     // whole contents of the interrupted run's file
   TVersion interruptedVersion_;     // the version it was checked against
   int interruptedNext_ = 0;         // first block it did not write

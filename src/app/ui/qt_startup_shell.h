@@ -21,6 +21,8 @@ class TQtAppProgress : public TAppProgress {
   void SetDevice(TCustomDevice* Device) override;
   void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t Max) override;
   void HideProgress() override;
+  // The window itself, for a tool that shows its own status texts in it.
+  TOkvProgressForm& Form() { return form_; }
 
  private:
   TOkvProgressForm& form_;

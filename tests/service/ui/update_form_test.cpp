@@ -1,0 +1,194 @@
+// The firmware update window against the simulated controller and its boot
+// loader over a pseudo-terminal: the write code it sends or refuses, the
+// journal lines of a run, the block offered after a failure, the link test
+// and the resumed run.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/suite_link.h"
+#include "app/ui/dialog_test_support.h"
+#include "common/file_io.h"
+#include "controller/sim_fixture.h"
+#include "editions/okv33042_lkx.h"
+#include "service/ui/update_form.h"
+#include "sim/sim_binary_framing.h"
+#include "sim/sim_boot_loader.h"
+#include "sim/sim_lk_service.h"
+
+namespace {
+
+class TJournal : public TNoSuite {
+ public:
+  void WriteJournal(const std::string& Text) override { Lines.push_back(Text); }
+  std::vector<std::string> Lines;
+};
+
+}  // namespace
+
+class UpdateFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  dialogtest::TTempDir dir_;
+  std::unique_ptr<dialogtest::TRecordingUi> ui_;
+  std::unique_ptr<sim::TOkvSimulator> sim_;
+  std::shared_ptr<sim::TSimBootLoaderState> loader_;
+  std::unique_ptr<TPort> port_;
+  std::unique_ptr<TOkv33042LKX> device_;
+  std::unique_ptr<TAppContext> context_;
+  TJournal journal_;
+  std::string image_;
+  std::string file_;
+
+  std::unique_ptr<TUpdateForm> OpenForm() {
+    auto form = std::make_unique<TUpdateForm>(*context_, journal_);
+    form->AskFileName = [this](const QString&) { return QString::fromStdString(file_); };
+    form->SelectFileButton->click();
+    return form;
+  }
+  int Requests(uint8_t Code) const {
+    int n = 0;
+    for (const auto& r : sim_->Requests()) n += r.Code() == Code;
+    return n;
+  }
+  std::string Firmware() const {
+    std::lock_guard lock(loader_->Mutex);
+    return loader_->Firmware;
+  }
+
+ private slots:
+  void init() {
+    ui_ = std::make_unique<dialogtest::TRecordingUi>();
+    sim_ = std::make_unique<sim::TOkvSimulator>();
+    sim_->SetVersionText("24.L05");
+    sim::RegisterLKServiceCommands(*sim_);
+    loader_ = std::make_shared<sim::TSimBootLoaderState>();
+    loader_->FirmwareBinary = true;
+    sim::RegisterBootLoader(*sim_, loader_);
+    sim_->SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    port_ = testsim::OpenSimChannel(*sim_, testsim::TLink::Pty);
+    device_ = std::make_unique<TOkv33042LKX>();
+    device_->SetPort(port_.get());
+    device_->SetDeviceId(1);
+    device_->SetBinaryProtocol(true);
+    device_->SetTimeOutMs(400);
+    device_->Transactions = 2;
+    device_->GetEprom()->SerialNumber = 4321;
+    context_ = std::make_unique<TAppContext>(dir_.File("key"));
+    context_->SettingsFile = dir_.File("tunedesk.ini");
+    context_->SetCurrentDevice(device_.get());
+    journal_.Lines.clear();
+    image_.resize(kFirmwareImageSize);
+    std::mt19937 random(11);
+    for (auto& c : image_) c = static_cast<char>(random());
+    file_ = dir_.File("lk.fw");
+    QVERIFY(WriteFileAtomic(file_, image_ + "24"));
+  }
+  void cleanup() {
+    context_.reset();
+    device_->SetPort(nullptr);
+    device_.reset();
+    port_.reset();
+    sim_.reset();
+    ui_.reset();
+  }
+
+  void ControlsFollowTheContinueBox() {
+    auto form = OpenForm();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Обновление ПО регистратора"));
+    QCOMPARE(form->FilenameLabel->text(), QString::fromStdString(file_));
+    QVERIFY(!form->TestButton->isEnabled());
+    QVERIFY(!form->SE_BlockNum->isEnabled());
+    form->ContinueCB->setChecked(true);
+    QVERIFY(form->TestButton->isEnabled());
+    QVERIFY(form->SE_BlockNum->isEnabled());
+    QCOMPARE(form->SE_BlockNum->maximum(), 511);
+    form->ContinueCB->setChecked(false);
+    QVERIFY(!form->TestButton->isEnabled());
+    // The chosen file is offered again by the next window.
+    form.reset();
+    file_.clear();
+    auto again = std::make_unique<TUpdateForm>(*context_, journal_);
+    QCOMPARE(again->FilenameLabel->text(), QString::fromStdString(dir_.File("lk.fw")));
+  }
+
+  void UnusableCodesSendNothing() {
+    auto form = OpenForm();
+    for (const char* typed : {"1234567", "1234567G", "FFFFFFFF", ""}) {
+      ui_->Shown.clear();
+      form->CodeEdit->setText(QString::fromLatin1(typed));
+      form->UpdateButton->click();
+      QCOMPARE(ui_->Shown.size(), size_t{1});
+    }
+    QVERIFY(sim_->Requests().empty());
+    QVERIFY(journal_.Lines.empty());
+  }
+
+  void UpdateWritesTheJournalAndCloses() {
+    auto form = OpenForm();
+    form->CodeEdit->setText(QStringLiteral("FF12EE34"));  // B2 = 12, B0 = 34
+    form->UpdateButton->click();
+    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(Firmware(), image_);
+    QCOMPARE(sim_->Requests()[1].CommandHex, std::string("F81234"));
+    const std::vector<std::string> expected = {
+        "Обновление кода регистратора №4321 c кодом 00001234, начиная с блока №0",
+        "Обновление кода регистратора №4321 завершено успешно"};
+    QCOMPARE(journal_.Lines, expected);
+  }
+
+  void FailureOffersTheBlockAndResumes() {
+    loader_->RefuseBlock = 37;
+    auto form = OpenForm();
+    form->CodeEdit->setText(QStringLiteral("00120034"));
+    form->UpdateButton->click();
+    QCOMPARE(form->result(), int(QDialog::Rejected));
+    QCOMPARE(form->SE_BlockNum->value(), 37);
+    QVERIFY(form->ContinueCB->isChecked());
+    QCOMPARE(journal_.Lines.back(), std::string("Обновление кода регистратора №4321 прервано на блоке 37"));
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка при обновлении ПО"));
+
+    // The loader answers the link test.
+    ui_->Shown.clear();
+    form->TestButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Код: BL-2.01"));
+
+    loader_->RefuseBlock = -1;
+    sim_->ClearRequests();
+    ui_->Shown.clear();
+    form->UpdateButton->click();
+    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(Requests(0xF8), 0);
+    QCOMPARE(Requests(0xE1), 512 - 37);
+    QCOMPARE(Firmware(), image_);
+    QCOMPARE(journal_.Lines.back(), std::string("Обновление кода регистратора №4321 завершено успешно"));
+    QCOMPARE(journal_.Lines[2], std::string("Обновление кода регистратора №4321 c кодом 00000000, начиная с блока №37"));
+  }
+
+  void RefusedFileWritesNoJournal() {
+    file_ = dir_.File("short.fw");
+    QVERIFY(WriteFileAtomic(file_, image_));
+    auto form = OpenForm();
+    form->CodeEdit->setText(QStringLiteral("00120034"));
+    form->UpdateButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QVERIFY(journal_.Lines.empty());
+    QCOMPARE(form->SE_BlockNum->value(), 0);
+  }
+};
+
+QTEST_MAIN(UpdateFormTest)
+#include "update_form_test.moc"
