@@ -7,7 +7,11 @@
 #include <filesystem>
 
 #include "adapters/series_adapter.h"
+#include "app/config.h"
 #include "app/secret_store.h"
+#include "common/hex_text.h"
+#include "link/modem.h"
+#include "link/serial_port.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
@@ -197,4 +201,164 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   device->Store();
   transaction.Commit();
   return TReorderResult::Done;
+}
+
+namespace {
+
+// The controller password in the hex form the program keeps: a protected
+// value is opened first; 6 or 14 hex digits stay; other text (at most 7
+// characters) becomes the hex of its bytes.
+std::string PasswordAsHex(const std::string& Stored, const TSecretStore* Secrets) {
+  std::string plain = Stored;
+  if (TSecretStore::IsProtected(Stored)) {
+    auto opened = Secrets ? Secrets->Unprotect(Stored) : std::nullopt;
+    if (!opened) return {};
+    plain = *opened;
+  }
+  if ((plain.size() == 14 || plain.size() == 6) && hex::IsHex(plain)) return plain;
+  if (plain.size() > 7) plain.resize(7);
+  return hex::FromBytes(plain);
+}
+
+std::string ModemKey(const TMemIniFileEx& Ini, const char* DialogKey, const char* WriterKey, const char* Default) {
+  const char* section = "MODEM_PROPERTIES";
+  if (Ini.ValueExists(section, DialogKey)) return Ini.ReadString(section, DialogKey, Default);
+  return Ini.ReadString(section, WriterKey, Default);
+}
+
+}  // namespace
+
+TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, const TSelectionTarget& Target,
+                                int LastBase, int Comments) {
+  TSelectionResult result;
+  result.LastBase = LastBase;
+  TOkv& C = *Target.Controller;
+  TConfig& config = *Target.Config;
+
+  const long long id = Node.ReadInteger(kTunedeskSection, kDeviceIdKey, -1);
+  if (id >= 0 && Session != nullptr) {
+    if (auto devices = Session->Devices()) result.Device = devices->DeviceById(id);
+    if (result.Device) {
+      result.Device->Reload();
+      Node.SetText(result.Device->SettingsText());
+      Node.WriteInteger(kTunedeskSection, kDeviceIdKey, id);
+    }
+  }
+
+  const bool useServer = Node.ReadBool("SERVER_PROPERTIES", "USE_SERVER", false);
+  if (!useServer) {
+    const char* P = kPropertiesSection;
+    const char* K = "CONNECTION_PROPERTIES";
+    result.LastBase = static_cast<int>(Node.ReadInteger(P, "BASE_NUM", 0));
+    const int net = static_cast<int>(Node.ReadInteger(P, "NET_NUMBER", 255));
+    C.SetBinaryProtocol(Node.ReadInteger(P, "PROTOCOL", 0) != 0);
+    if (C.DeviceId() != 255) {
+      C.SetDeviceId(static_cast<uint8_t>(net));
+      config.Abonent = static_cast<uint8_t>(net);
+    }
+    C.SetBlockSize(static_cast<int>(Node.ReadInteger(P, "BLOCK_SIZE", 32)));
+    C.Transactions = static_cast<uint8_t>(Node.ReadInteger(P, "TRANSACTION_COUNT", 20));
+    C.SetTimeOut(static_cast<uint8_t>(Node.ReadInteger(P, "TIMEOUT", 5)));
+    config.Okv2Protocol = C.BinaryProtocol() ? 1 : 0;
+    if (config.TimeOut < C.TimeOut()) config.TimeOut = C.TimeOut();
+    config.OkvPassword = PasswordAsHex(Node.ReadString(P, "PASSWORD", ""), Target.Secrets);
+    ApplyControllerPassword(C, config.OkvPassword);
+
+    std::string portName = Node.ReadString(K, "PORT_NAME", "?");
+    // Only the loop-back host itself stands for the database server.
+    if (!Target.ServerAddress.empty() && (portName == "127.0.0.1" || portName.rfind("127.0.0.1:", 0) == 0))
+      portName = Target.ServerAddress + portName.substr(9);
+    auto* port = dynamic_cast<TPort*>(C.Port());
+    const bool wasOpen = port != nullptr && port->Active();
+    TPortSettings settings;
+    if (port != nullptr) {
+      if (wasOpen) port->SetActive(false);
+      settings.Assign(port->Settings());
+    }
+    settings.SetPortName(portName);
+    settings.SetBaudRate(static_cast<int>(Node.ReadInteger(K, "BAUD_RATE", 19200)));
+    settings.SetDataBits(static_cast<uint8_t>(Node.ReadInteger(K, "DATA_BITS", 8)));
+    settings.SetStopBits(static_cast<TStopBits>(Node.ReadInteger(K, "STOP_BITS", 0)));
+    settings.SetParity(static_cast<TParitys>(Node.ReadInteger(K, "PARITY", 0)));
+    const int dtr = static_cast<int>(Node.ReadInteger(K, "DTR_CONTROL", 1));
+    settings.SetDTRControl(static_cast<TDTRControl>(dtr));
+    settings.SetRTSControl(static_cast<TRTSControl>(Node.ReadInteger(K, "RTS_CONTROL", 1)));
+    if (port != nullptr) port->Settings().Assign(settings);
+    if (IsNetworkPortName(settings)) {
+      config.SocketAddr = portName;
+      config.PortType = 1;
+    } else {
+      config.Port = portName;
+      config.PortType = 0;
+      config.Speed = settings.BaudRate();
+      config.DataBits = settings.Dcb().ByteSize;
+      config.StopBits = settings.Dcb().StopBits;
+      config.Parity = settings.Dcb().Parity;
+      config.UseDTR = dtr == 1;
+    }
+    if (Target.UpdateStatusBar) Target.UpdateStatusBar();
+    if (Target.SaveConfig) Target.SaveConfig();
+    if (wasOpen) port->SetActive(true);
+
+    const std::string phone = Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "");
+    const bool useModem = Node.ReadBool("MODEM_PROPERTIES", "USE_MODEM", false);
+    if (Target.Modem != nullptr && (useModem || !phone.empty())) {
+      const auto cut = [](std::string s) { return s.size() > 255 ? s.substr(0, 255) : s; };
+      TModemSettings& M = *Target.Modem;
+      M.Number = cut(phone);
+      M.InitString = cut(ModemKey(Node, "INIT_STRING", "INIT_STRING", "ATZ^M"));
+      M.DialSuffix = cut(ModemKey(Node, "DIAL_SUFFIX", "SUFFIX", "^M"));
+      M.HangUp = cut(ModemKey(Node, "HANGUP_STRING", "HANGUP", "~~+++~~ATH^M"));
+      M.BreakCommand = cut(ModemKey(Node, "BREAK_STRING", "BREAK_STRING", "^M"));
+      M.DialPrefix = Node.ReadInteger("MODEM_PROPERTIES", "DIAL_TYPE", 0) != 0
+                         ? cut(ModemKey(Node, "TONE_DIAL_PREFIX", "TONE_PREFIX", "ATDT"))
+                         : cut(ModemKey(Node, "PULSE_DIAL_PREFIX", "PULSE_PREFIX", "ATDP"));
+    }
+  }
+
+  // The stored image is tried on a holder first: a refused one leaves the
+  // controller's image as it was.
+  const std::string hexText = Node.ReadString(kOkvSettingsSection, kEepromKey, "");
+  std::unique_ptr<TOkv33042LK> holder;
+  if (dynamic_cast<TOkv33042LKX*>(&C) != nullptr)
+    holder = std::make_unique<TOkv33042LKX>();
+  else if (dynamic_cast<TOkv33042LK*>(&C) != nullptr)
+    holder = std::make_unique<TOkv33042LK>();
+  bool accepted = true;
+  if (holder) {
+    holder->SetLastResult(TResultCode{0, ""});
+    holder->ParseImage(hexText, 0);
+    accepted = holder->LastResult().Code == 0;
+  }
+  if (accepted) {
+    C.SetLastResult(TResultCode{0, ""});
+    C.ParseImage(hexText, 0);
+    accepted = C.LastResult().Code == 0;
+    if (accepted) C.SetLoadedImage(hexText);
+  }
+  result.ImageAccepted = accepted;
+  auto* lk = dynamic_cast<TOkv33042LK*>(&C);
+  if (!accepted || lk == nullptr || lk->Eprom() == nullptr) return result;
+  TOkv33042LKEprom& e = *lk->Eprom();
+  if (e.AdapterComments) e.AdapterComments->clear();
+
+  if (Comments == 0 || !result.Device || result.LastBase < 0 || result.LastBase >= kLKBaseCount) return result;
+  if (!CommentedBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
+  const auto groups = GroupsOf(*result.Device);
+  size_t p = 0;
+  for (int j : AdaptersOfBase(e, result.LastBase)) {
+    if (p >= groups.size()) break;
+    const auto& group = groups[p++];
+    if (!group) continue;
+    std::string comment;
+    if (Comments == 1) {
+      const TCustomAdapter* adapter = e.GetAdapter(j);
+      comment = group->Name();
+      if (adapter != nullptr && comment == adapter->Caption()) comment.clear();
+    } else {
+      comment = TextValue(group->Text(), "Comment");
+    }
+    if (!comment.empty()) e.SetAdapterComment(j, comment);
+  }
+  return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Suite devices made from the current configuration, and the reorder of a
 // device's parameter groups after the adapters of a base were only moved.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 
 class TOkv33042LK;
 class TOkv;
+class TCustomOkv;
 class TSecretStore;
 
 // What a new suite device's settings text is made from.
@@ -82,3 +84,31 @@ std::string ReorderMessage(TReorderResult Result);
 // suite writes run in one transaction: a failing call (it raises) leaves
 // the suite as it was. Current's CurrentBase becomes BaseIndex.
 TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current);
+
+struct TConfig;
+class TModemSettings;
+class TMemIniFileEx;
+
+// What a chosen suite device is applied to. Modem may be null; the hooks
+// may be empty.
+struct TSelectionTarget {
+  TOkv* Controller = nullptr;
+  TConfig* Config = nullptr;
+  TModemSettings* Modem = nullptr;
+  const TSecretStore* Secrets = nullptr;
+  std::string ServerAddress;  // the suite's database server, or empty
+  std::function<void()> UpdateStatusBar;
+  std::function<void()> SaveConfig;
+};
+
+struct TSelectionResult {
+  int LastBase = -1;            // unchanged (the caller's) for a server device
+  bool ImageAccepted = false;   // false: the controller's image stayed as it was
+  std::shared_ptr<ISuiteDevice> Device;  // the device found again in the suite
+};
+
+// Sets the program up for the chosen device (Node: its settings text with
+// [TUNEDESK] DeviceID; refreshed from the suite when the device is found).
+// Comments: 0 none, 1 from group names, 2 the stored `Comment` lines.
+TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, const TSelectionTarget& Target,
+                                int LastBase, int Comments);

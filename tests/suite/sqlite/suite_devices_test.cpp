@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/config.h"
 #include "app/secret_store.h"
+#include "link/modem.h"
 #include "adapters/adapter_class.h"
 #include "adapters/series_adapter.h"
 #include "editions/okv33042_lkx.h"
@@ -349,6 +351,142 @@ TEST_F(SuiteReorder, AFailureInTheMiddleLeavesTheFileAsItWas) {
   EXPECT_THROW(ReorderSuiteGroups(*session, device->Id(), 0, current), ESuiteError);
   EXPECT_EQ(Groups(device->Id()), before);
   EXPECT_EQ(StoredImage(), image);
+}
+
+
+// ------------------------------------------------------------------ selection
+
+TEST_F(SuiteDevices, ADeviceMadeHereAndChosenRestoresTheController) {
+  TSecretStore secrets(dir / "key");
+  TDeviceSettingsSource src;
+  src.NetNumber = 17;
+  src.BinaryProtocol = true;
+  src.TransactionCount = 4;
+  src.TimeOutSeconds = 6;
+  src.BlockSize = 64;
+  src.PasswordHex = "35383133343732";
+  src.PortName = "/dev/ttyS3";
+  src.BaudRate = 9600;
+  BuildDeviceSettings(src, &secrets, settings);
+  controller.Eprom()->SetAdapterComment(3, "Насос 2");
+  auto device = Create(1, "Котельная", 2);
+  ASSERT_TRUE(device);
+
+  TOkv33042LKX chosen;
+  chosen.SetDeviceId(1);
+  TConfig config;
+  TModemSettings modem;
+  TSelectionTarget target{&chosen, &config, &modem, &secrets, "", {}, {}};
+  int saved = 0;
+  target.SaveConfig = [&] { ++saved; };
+  TMemIniFileEx node;
+  auto list = session->FastDeviceList();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->Count(), 1);
+  node.SetText(list->SettingsText(0));
+  node.WriteInteger(kTunedeskSection, kDeviceIdKey, list->Id(0));
+
+  const TSelectionResult r = ApplySelection(session.get(), node, target, -1, 2);
+  EXPECT_EQ(r.LastBase, 1);
+  EXPECT_TRUE(r.ImageAccepted);
+  EXPECT_EQ(chosen.DeviceId(), 17);
+  EXPECT_EQ(config.Abonent, 17);
+  EXPECT_TRUE(chosen.BinaryProtocol());
+  EXPECT_EQ(config.Okv2Protocol, 1);
+  EXPECT_EQ(chosen.BlockSize(), 64);
+  EXPECT_EQ(chosen.Transactions, 4);
+  EXPECT_EQ(config.TimeOut, 6);
+  EXPECT_EQ(config.OkvPassword, "35383133343732");
+  EXPECT_EQ(config.Port, "/dev/ttyS3");
+  EXPECT_EQ(config.PortType, 0);
+  EXPECT_EQ(config.Speed, 9600);
+  EXPECT_EQ(saved, 1);
+  std::string want, got;
+  controller.BuildImage(want);
+  chosen.BuildImage(got);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(chosen.Eprom()->GetAdapterComment(3), "Насос 2");
+  EXPECT_EQ(chosen.Eprom()->GetAdapterComment(0), "");
+}
+
+TEST_F(SuiteDevices, SelectionCasesApplyOnlyWhatTheyShould) {
+  std::string image;
+  controller.BuildImage(image);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> keys;  // "SECTION/KEY", value
+    std::string server;
+    int address;
+    int timeOut;
+    // expected
+    int wantAddress, wantAbonent, wantTimeOut, wantPortType;
+    std::string wantPort;  // Port or SocketAddr
+    bool wantImage;
+  };
+  const std::vector<Case> cases = {
+      {"server device", {{"SERVER_PROPERTIES/USE_SERVER", "1"}, {"PROPERTIES/NET_NUMBER", "9"}}, "", 3, 3, 3, 255, 3, 0, "COM1", true},
+      {"loop-back with a remote server", {{"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:4001"}}, "10.1.2.3", 3, 3, 0, 0, 3, 1, "10.1.2.3:4001", true},
+      {"loop-back with a local server", {{"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:4001"}}, "", 3, 3, 0, 0, 3, 1, "127.0.0.1:4001", true},
+      {"another host stays", {{"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.10:4001"}}, "10.1.2.3", 3, 3, 0, 0, 3, 1, "127.0.0.10:4001", true},
+      {"address 255 stays", {{"PROPERTIES/NET_NUMBER", "9"}}, "", 255, 3, 255, 255, 3, 0, "COM1", true},
+      {"time-out grows from 3 to 5", {{"PROPERTIES/TIMEOUT", "5"}}, "", 3, 3, 0, 0, 5, 0, "COM1", true},
+      {"time-out 7 stays", {{"PROPERTIES/TIMEOUT", "5"}}, "", 3, 7, 0, 0, 7, 0, "COM1", true},
+      {"refused image", {{"OKV_SETTINGS/EEPROM", "0011"}}, "", 3, 3, 0, 0, 3, 0, "COM1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkvDeviceSettings base;
+    base.Port.SetPortName("COM1");
+    TMemIniFileEx node;
+    node.SetText(base.GetText());
+    node.WriteString(kOkvSettingsSection, kEepromKey, image);
+    for (const auto& [key, value] : c.keys) {
+      const auto slash = key.find('/');
+      node.WriteString(key.substr(0, slash), key.substr(slash + 1), value);
+    }
+    TOkv33042LKX chosen;
+    chosen.SetDeviceId(static_cast<uint8_t>(c.address));
+    std::string before;
+    chosen.BuildImage(before);
+    TConfig config;
+    config.TimeOut = static_cast<uint16_t>(c.timeOut);
+    TSelectionTarget target{&chosen, &config, nullptr, nullptr, c.server, {}, {}};
+    const TSelectionResult r = ApplySelection(session.get(), node, target, 6, 0);
+    EXPECT_EQ(chosen.DeviceId(), c.wantAddress);
+    EXPECT_EQ(config.Abonent, c.wantAbonent);
+    EXPECT_EQ(config.TimeOut, c.wantTimeOut);
+    EXPECT_EQ(config.PortType, c.wantPortType);
+    EXPECT_EQ(c.wantPortType == 1 ? config.SocketAddr : config.Port, c.wantPort);
+    EXPECT_EQ(r.ImageAccepted, c.wantImage);
+    EXPECT_EQ(r.LastBase, c.keys[0].first == "SERVER_PROPERTIES/USE_SERVER" ? 6 : 0);
+    std::string after;
+    chosen.BuildImage(after);
+    EXPECT_EQ(after, c.wantImage ? image : before);
+  }
+}
+
+TEST_F(SuiteDevices, ModemStringsComeFromEitherKeySet) {
+  TOkvDeviceSettings base;
+  base.UseModem = true;
+  base.Modem.Number = "123";
+  base.Modem.DialSuffix = "^M^M";
+  base.Modem.HangUp = "ATH0^M";
+  base.Modem.TonePrefix = "ATDT9,";
+  base.DialType = 1;
+  TMemIniFileEx node;
+  node.SetText(base.GetText());
+  TOkv33042LKX chosen;
+  TConfig config;
+  TModemSettings modem;
+  TSelectionTarget target{&chosen, &config, &modem, nullptr, "", {}, {}};
+  ApplySelection(nullptr, node, target, -1, 0);
+  EXPECT_EQ(modem.Number, "123");
+  EXPECT_EQ(modem.DialSuffix, "^M^M");
+  EXPECT_EQ(modem.HangUp, "ATH0^M");
+  EXPECT_EQ(modem.DialPrefix, "ATDT9,");
+  node.WriteString("MODEM_PROPERTIES", "HANGUP_STRING", "+++ATH^M");
+  ApplySelection(nullptr, node, target, -1, 0);
+  EXPECT_EQ(modem.HangUp, "+++ATH^M");
 }
 
 }  // namespace
