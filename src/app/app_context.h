@@ -25,6 +25,35 @@ class TAppProgress {
   virtual void HideProgress() = 0;
 };
 
+// The progress window of one operation, shown from construction (or Show)
+// and hidden on every way out (or earlier by Hide). No window: nothing shown.
+class TProgressScope {
+ public:
+  TProgressScope(TAppProgress* Progress, TCustomDevice* Device, const std::string& Caption, uint8_t Page,
+                 uint8_t CountMode, uint16_t Max = 0)
+      : progress_(Progress) {
+    Show(Device, Caption, Page, CountMode, Max);
+  }
+  ~TProgressScope() { Hide(); }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+  void Show(TCustomDevice* Device, const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t Max = 0) {
+    if (progress_ == nullptr) return;
+    if (!hidden_) progress_->HideProgress();
+    progress_->SetDevice(Device);
+    progress_->ShowProgress(Caption, Page, CountMode, Max);
+    hidden_ = false;
+  }
+  void Hide() {
+    if (progress_ != nullptr && !hidden_) progress_->HideProgress();
+    hidden_ = true;
+  }
+
+ private:
+  TAppProgress* progress_;
+  bool hidden_ = true;
+};
+
 class TAppContext {
  public:
   // Secrets: the store of the protected values (key file).
@@ -82,3 +111,4 @@ class TAppContext {
 
 // The program's one context; tests make their own.
 TAppContext& AppContext();
+

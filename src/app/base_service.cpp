@@ -17,31 +17,6 @@ namespace {
 constexpr const char* kApplicationTitle = "Tunedesk";
 constexpr const char* kWorkCaption = "Работа с регистратором";
 
-// Shows the progress window for the lifetime of the scope; hides it on every way out.
-class TProgressScope {
- public:
-  TProgressScope(TAppProgress* progress, TCustomDevice* device, const std::string& caption, uint8_t page,
-                 uint8_t countMode)
-      : progress_(progress) {
-    Show(device, caption, page, countMode);
-  }
-  ~TProgressScope() { Hide(); }
-  void Show(TCustomDevice* device, const std::string& caption, uint8_t page, uint8_t countMode) {
-    if (progress_ == nullptr) return;
-    if (!hidden_) progress_->HideProgress();
-    progress_->SetDevice(device);
-    progress_->ShowProgress(caption, page, countMode, 0);
-    hidden_ = false;
-  }
-  void Hide() {
-    if (progress_ != nullptr && !hidden_) progress_->HideProgress();
-    hidden_ = true;
-  }
-
- private:
-  TAppProgress* progress_;
-  bool hidden_ = true;
-};
 
 TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? device->Eprom() : nullptr; }
 

@@ -20,24 +20,6 @@ std::optional<int> TwoDigits(std::string_view text) {
   return value;
 }
 
-// Hides the progress window on every way out.
-class TProgressScope {
- public:
-  TProgressScope(TAppProgress* progress, TCustomDevice* device) : progress_(progress) {
-    if (progress_ == nullptr) return;
-    progress_->SetDevice(device);
-    progress_->ShowProgress("Работа с регистратором", 0, 2, 0);
-  }
-  ~TProgressScope() { Hide(); }
-  void Hide() {
-    if (progress_ != nullptr && !hidden_) progress_->HideProgress();
-    hidden_ = true;
-  }
-
- private:
-  TAppProgress* progress_;
-  bool hidden_ = false;
-};
 
 }  // namespace
 
@@ -63,7 +45,7 @@ bool IsSupportedVersion(const TVersion& Version) {
 int ConnectController(TAppContext& Context, bool Refresh) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return 1;
-  TProgressScope progress(Context.Progress, device);
+  TProgressScope progress(Context.Progress, device, "Работа с регистратором", 0, 2);
 
   TVersion version;
   std::string text;

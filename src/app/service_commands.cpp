@@ -23,30 +23,6 @@ constexpr const char* kErrorCaption = "Ошибка";
 // The descriptor keeps the program size in 5-byte units in a 16-bit word.
 constexpr int64_t kMaxDescriptorSize = 65535LL * 5;
 
-// The progress window of one command, hidden on every way out.
-class TProgressScope {
- public:
-  TProgressScope(TAppContext& Context, TCustomDevice* Device, const std::string& Caption, uint8_t Page,
-                 uint8_t CountMode, uint16_t Max = 0)
-      : progress_(Context.Progress) {
-    if (progress_ == nullptr) return;
-    progress_->SetDevice(Device);
-    progress_->ShowProgress(Caption, Page, CountMode, Max);
-  }
-  ~TProgressScope() { Hide(); }
-  TProgressScope(const TProgressScope&) = delete;
-  TProgressScope& operator=(const TProgressScope&) = delete;
-  void Hide() {
-    if (progress_ == nullptr || hidden_) return;
-    hidden_ = true;
-    progress_->HideProgress();
-  }
-
- private:
-  TAppProgress* progress_;
-  bool hidden_ = false;
-};
-
 int Message(const std::string& Text, const std::string& Caption = kTitle, unsigned Flags = mb::Ok) {
   return UserInterface().MessageBox(Text, Caption, Flags);
 }
@@ -94,7 +70,7 @@ bool IsPasswordEntry(const std::string& Text) {
 bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return false;
-  TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+  TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
   try {
     if (!device->EnterServiceMode()) {
       progress.Hide();
@@ -119,7 +95,7 @@ void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& 
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->SwitchToWorkMode();
   }
   Message("Регистратор переведен в рабочий режим");
@@ -148,7 +124,7 @@ void TimeAction(TAppContext& Context, const TServiceWindows& Windows) {
   if (device == nullptr) return;
   TDateTime time = 0;
   {
-    TProgressScope progress(Context, device, "Чтение таймера регистратора", 0, 1, 24);
+    TProgressScope progress(Context.Progress, device, "Чтение таймера регистратора", 0, 1, 24);
     time = device->ReadClock();
   }
   const TResultCode result = device->LastResult();
@@ -165,7 +141,7 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
   TDateTime summer = 0, winter = 0;
   bool summerOn = false, winterOn = false;
   {
-    TProgressScope progress(Context, device, "Чтение переходов на зимнее/летнее время", 1, 5);
+    TProgressScope progress(Context.Progress, device, "Чтение переходов на зимнее/летнее время", 1, 5);
     device->ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn);
   }
   const int code = device->LastResult().Code;
@@ -178,7 +154,7 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
   }
   if (!Windows.EditYearTransitions || !Windows.EditYearTransitions(summerOn, winterOn, summer, winter)) return;
   {
-    TProgressScope progress(Context, device, "Запись переходов на зимнее/летнее время", 1, 5);
+    TProgressScope progress(Context.Progress, device, "Запись переходов на зимнее/летнее время", 1, 5);
     device->WriteYearTransitions(summerOn, winterOn, kYearTransitionsAddress, summer, winter);
   }
   ShowDeviceError(*device);
@@ -191,7 +167,7 @@ void PasswordsAction(TAppContext& Context, const TServiceWindows& Windows) {
   if (device == nullptr || device->Eprom() == nullptr) return;
   std::string data;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->ReadData(kPasswordAddress, kPasswordBytes, kMemEprom, data);
   }
   const std::string bytes = HexToBytes(data);
@@ -211,7 +187,7 @@ void PasswordsAction(TAppContext& Context, const TServiceWindows& Windows) {
   std::string raw;
   TOkv33042Eprom::DecodePassword(entry, raw);
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->WriteData(kPasswordAddress, hex::FromBytes(raw), kPasswordBytes, kMemEprom);
   }
   const TResultCode result = device->LastResult();
@@ -247,7 +223,7 @@ void ReadPAAS(TAppContext& Context, const TServiceWindows& Windows) {
   }
   TProgrammDesc& program = image.ProgramDesc;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->DoAction(0, "Чтение программы анализа АС", 2 * program.ProgramSize, 1);
     std::string text;
     device->ReadData(program.ProgramAddress, static_cast<uint32_t>(program.ProgramSize), AnalysisProgramMemory(image),
@@ -302,7 +278,7 @@ void WritePAAS(TAppContext& Context, const TServiceWindows& Windows) {
   const std::string text = hex::FromBytes(*code);
   const int size = static_cast<int>(code->size());
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->DoAction(0, "Запись программы анализа АС", 2 * size, 1);
     device->WriteData(image.ProgramDesc.ProgramAddress, text, static_cast<uint32_t>(size), AnalysisProgramMemory(image));
   }
@@ -321,7 +297,7 @@ void StartTaskAction(TAppContext& Context, int Task) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->StartTask(Task, 0);
   }
   ShowDeviceError(*device);
@@ -352,7 +328,7 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
   int value = 0;
   if (!AskSenderRecordNumber(Windows, N, m, value)) return;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->SetSenderRecordNumber(static_cast<uint8_t>(N - 1), static_cast<uint16_t>(value));
   }
   ShowDeviceError(*device);
@@ -363,7 +339,7 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
 void TestWatchDogAction(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
-  TProgressScope progress(Context, device, kWatchDogCaption, 0, 5);
+  TProgressScope progress(Context.Progress, device, kWatchDogCaption, 0, 5);
   {
     // The controller restarts inside this time when its watchdog works; the
     // device's own time-out comes back whatever happens.
@@ -423,7 +399,7 @@ void ReadChannelStatesAction(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
   {
-    TProgressScope progress(Context, device, kWorkWithController, 0, 5);
+    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     try {
       device->ReadChannelStates();
     } catch (const std::exception&) {

@@ -601,8 +601,8 @@ inline void ReadModemFlags(TOkv33042LKEprom& e, int flags) {
   e.ModemUsed = e.ModemChannels != 0;
 }
 
-// The sender, the device password and the BCD value.
-inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int senderAt,
+// The sender, the device password and the daily clock correction.
+inline void ReadSenderAndPassword(TOkv33042LK&, TOkv33042LKEprom& e, const std::string& image, int senderAt,
                                   int passwordAt) {
   const std::string_view text = image;
   // The sender is read into a fresh record: frames that do not fit the text
@@ -615,15 +615,20 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
   TOkv33042Eprom::EncodePassword(
       HexToBytes(text.substr(2 * static_cast<size_t>(passwordAt), 2 * static_cast<size_t>(kPasswordLength))),
       e.DevicePassword);
-  e.HeaderBcdValue = ToInt(d.ReadImageField(image, 0, kHeaderBcd));
+  // The daily clock correction: its two bytes as they stand.
+  const int correctionAt = e.FieldTable[kHeaderBcd].Offset;
+  e.DailyCorrectionBytes = {static_cast<uint8_t>(ByteAt(text, correctionAt)),
+                            static_cast<uint8_t>(ByteAt(text, correctionAt + 1))};
 }
 
-inline void PutPassword(TOkv33042LK& d, std::string& t, const TOkv33042LKEprom& e, int passwordAt) {
+inline void PutPassword(TOkv33042LK&, std::string& t, const TOkv33042LKEprom& e, int passwordAt) {
   std::string raw;
   TOkv33042Eprom::DecodePassword(e.DevicePassword, raw);
   for (int k = 0; k < kPasswordLength && k < static_cast<int>(raw.size()); ++k)
     PutByte(t, passwordAt + k, static_cast<uint8_t>(raw[static_cast<size_t>(k)]));
-  d.WriteImageField(t, 0, kHeaderBcd, e.HeaderBcdValue);
+  const int correctionAt = e.FieldTable[kHeaderBcd].Offset;
+  PutByte(t, correctionAt, e.DailyCorrectionBytes[0]);
+  PutByte(t, correctionAt + 1, e.DailyCorrectionBytes[1]);
 }
 
 // The block table's entries from its address on, up to MaxBlockTableIndex.

@@ -573,6 +573,10 @@ bool TOkv33042::ReadEarlyTransitions(int Address) {
   if (bytes.size() < 6) return false;
   const auto transition = [&bytes](int k, int month, int day, int hour) {
     const auto b = [&bytes, k](int j) { return FromBcd(static_cast<uint8_t>(bytes[static_cast<size_t>(3 * k + j)])); };
+    // Month 13 is the mark of no transition that the write puts there: it
+    // reads back as none, not as the standard date, so that an unset
+    // transition stays unset through a read and a write.
+    if (b(0) == 13) return TDateTime{0};
     const auto date = TryEncodeDate(2000, b(0), b(1));
     const auto time = TryEncodeTime(b(2), 0, 0, 0);
     if (date && time) return *date + *time;

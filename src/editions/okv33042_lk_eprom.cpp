@@ -62,6 +62,7 @@ void TOkv33042LKEprom::Assign(const TCustomEprom& source) {
     Routes.reset();
   }
   TechLevelLow = other->TechLevelLow;
+  DailyCorrectionBytes = other->DailyCorrectionBytes;
   ComplexCommandPause = other->ComplexCommandPause;
   if (other->ModemInitArea) {
     if (ModemInitArea)
@@ -352,4 +353,14 @@ std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {
     return rest.substr(from, to - from + 1);
   }
   return {};
+}
+
+std::array<uint8_t, 2> TOkv33042LKEprom::EncodeDailyCorrection(int V) {
+  V = std::clamp(V, -kMaxDailyCorrection, kMaxDailyCorrection);
+  // C++ division truncates toward zero and the remainder keeps the sign.
+  return {static_cast<uint8_t>(static_cast<int8_t>(V / 23)), static_cast<uint8_t>(static_cast<int8_t>(V % 23))};
+}
+
+int TOkv33042LKEprom::DecodeDailyCorrection(const std::array<uint8_t, 2>& Bytes) {
+  return static_cast<int8_t>(Bytes[0]) * 23 + static_cast<int8_t>(Bytes[1]);
 }

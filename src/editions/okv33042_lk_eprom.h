@@ -269,6 +269,21 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   std::unique_ptr<TOkvRoutes> Routes;
   bool TechLevelLow = false;
   int ComplexCommandPause = 0;
+  // The controller's daily clock correction V, in hundredths of a second a
+  // day, as its two bytes in the header: V div 23 and V mod 23, each a signed
+  // byte (the division truncates toward zero, the remainder keeps V's sign).
+  // The image keeps the bytes exactly as read and writes them back, so a
+  // configuration read and write never changes what the clock window set.
+  std::array<uint8_t, 2> DailyCorrectionBytes{};
+  // Where this edition keeps the yearly table of early transitions (field 23).
+  int EarlyTransitionsAddress() const { return FieldTable[23].Offset; }
+  // The largest |V| the two bytes hold exactly.
+  static constexpr int kMaxDailyCorrection = 127 * 23 + 22;
+  // V clamped to +-kMaxDailyCorrection.
+  static std::array<uint8_t, 2> EncodeDailyCorrection(int V);
+  static int DecodeDailyCorrection(const std::array<uint8_t, 2>& Bytes);
+  int DailyCorrection() const { return DecodeDailyCorrection(DailyCorrectionBytes); }
+  void SetDailyCorrection(int V) { DailyCorrectionBytes = EncodeDailyCorrection(V); }
   std::unique_ptr<TModemInitialization> ModemInitArea;
   int AsduAddress = 0;
   std::string AsduText;  // hex

@@ -239,7 +239,7 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   e.DailyRestart = true;
   e.TechLevelLow = true;
   e.ComplexCommandPause = 77;
-  e.HeaderBcdValue = 1234;
+  e.SetDailyCorrection(-500);
   e.DevicePassword = hex::FromBytes("1234567");
   std::string text = Build(device);
   EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1, whatever ModemType says";
@@ -248,7 +248,7 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   EXPECT_EQ(ByteAt(text, 1442), 0);
   EXPECT_EQ(ByteAt(text, 1422), 1);
   EXPECT_EQ(ByteAt(text, 1423), 77);
-  EXPECT_EQ(WordAt(text, 1469), 0x1234) << "BCD";
+  EXPECT_EQ(WordAt(text, 1469), 0xEFEB) << "daily correction -500: -21, -17";
   EXPECT_NE(ByteAt(text, 1456) | ByteAt(text, 1457), 0) << "the password's place";
 
   TOkv33042LKX loaded;
@@ -263,7 +263,7 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   EXPECT_TRUE(l.DailyRestart);
   EXPECT_TRUE(l.TechLevelLow);
   EXPECT_EQ(l.ComplexCommandPause, 77);
-  EXPECT_EQ(l.HeaderBcdValue, 1234);
+  EXPECT_EQ(l.DailyCorrection(), -500);
   EXPECT_EQ(l.DevicePassword, e.DevicePassword);
 
   // Bit 5 alone asks for the extended modem init, with no modem channel in use.

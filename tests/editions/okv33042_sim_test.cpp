@@ -430,13 +430,19 @@ TEST_F(BaseControllerSim, EarlyTransitions) {
 
   controller().WriteMemory(sim::TSimMemory::Config, 0x0100, Bytes("131313023002"));
   ASSERT_TRUE(device().ReadEarlyTransitions(0x0100));
-  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, At(2000, 3, 25, 2, 0)) << "invalid: the default";
+  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, 0) << "month 13: no transition";
   EXPECT_DOUBLE_EQ(device().Eprom()->WinterTime, At(2000, 10, 25, 3, 0)) << "30 February: the default";
 
   device().Eprom()->SummerTime = 0;
   device().Eprom()->WinterTime = At(2011, 11, 6, 4, 0);
   ASSERT_TRUE(device().WriteEarlyTransitions(0x0200));
   EXPECT_EQ(hex::FromBytes(controller().ReadMemory(sim::TSimMemory::Config, 0x0200, 6)), "130100110604");
+  ASSERT_TRUE(device().ReadEarlyTransitions(0x0200));
+  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, 0) << "an unset transition stays unset";
+
+  controller().WriteMemory(sim::TSimMemory::Config, 0x0100, Bytes("142502103103"));
+  ASSERT_TRUE(device().ReadEarlyTransitions(0x0100));
+  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, At(2000, 3, 25, 2, 0)) << "month 14: the default";
 }
 
 TEST_F(BaseControllerSim, PasswordNeverReachesObservers) {

@@ -497,6 +497,12 @@ void TOkvSimulator::SetFraming(std::unique_ptr<TSimFraming> framing) {
   framing_ = std::move(framing);
 }
 
+TOkvSimulator::THandler TOkvSimulator::Handler(uint8_t code) const {
+  std::lock_guard lock(mutex_);
+  const auto it = handlers_.find(code);
+  return it == handlers_.end() ? THandler() : it->second;
+}
+
 void TOkvSimulator::RegisterCommand(uint8_t code, THandler handler) {
   std::lock_guard lock(mutex_);
   handlers_[code] = std::move(handler);

@@ -156,6 +156,9 @@ class TOkvSimulator {
   void SetFraming(std::unique_ptr<TSimFraming> framing);
   // Adds or replaces the handler of a command code.
   void RegisterCommand(uint8_t code, THandler handler);
+  // The handler of a code (empty when none), for one that passes some
+  // requests on to the handler it replaces.
+  THandler Handler(uint8_t code) const;
   // Runs the handler of the request's code as if it had come on the wire
   // (status 1 when none); for commands that carry other commands.
   TSimReply Dispatch(const TSimRequest& request);

@@ -5,6 +5,7 @@
 //          [--late MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
+//          [--clock-offset S] [--gsm]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -17,10 +18,15 @@
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
 // --lkx plays a 3304.2LKX controller (16-bit adapter numbers, "AA", "E0").
+// The controller's clock runs; it starts at the PC's local time plus S
+// seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
+// the main port (registered) and one on the extra port (roaming) for the
+// transit command and prints their lines.
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -28,6 +34,7 @@
 #include <memory>
 #include <string>
 
+#include "link/hayes_peer.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
@@ -44,7 +51,8 @@ int Usage() {
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
                "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
-               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n";
+               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n"
+               "              [--clock-offset S] [--gsm]\n";
   return 2;
 }
 
@@ -65,6 +73,8 @@ int main(int argc, char** argv) {
   int serial = -1;
   int address = -1;
   bool imageLoaded = false;
+  long clockOffset = 0;
+  bool gsm = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -102,6 +112,8 @@ int main(int argc, char** argv) {
       else if (arg == "--after") faults.HealthyRequests = number();
       else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
       else if (arg == "--lkx") lkx = sim::RegisterLKXController(simulator);
+      else if (arg == "--clock-offset") clockOffset = number();
+      else if (arg == "--gsm") gsm = true;
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;
@@ -137,6 +149,31 @@ int main(int argc, char** argv) {
                          static_cast<char>(netAddress)};
     simulator.WriteMemory(sim::TSimMemory::Ram, 0x500, id);
     if (!imageLoaded) simulator.WriteMemory(sim::TSimMemory::Config, 0, id);
+  }
+  {
+    // The clock runs from the PC's local time (plus the offset asked for).
+    const time_t now = time(nullptr) + clockOffset;
+    std::tm t{};
+    localtime_r(&now, &t);
+    const auto bcd = [](int v) { return static_cast<char>((v / 10 % 10) << 4 | v % 10); };
+    std::lock_guard lock(baseCommands->Mutex);
+    baseCommands->Clock = std::string{bcd(t.tm_sec), bcd(t.tm_min), bcd(t.tm_hour),
+                                      bcd(t.tm_mday), bcd(t.tm_mon + 1), bcd(t.tm_year % 100)};
+    baseCommands->ClockSetAt = std::chrono::steady_clock::now();
+    baseCommands->ClockRuns = true;
+  }
+  std::unique_ptr<HayesPeer> mainModem, extraModem;
+  if (gsm && lkx.Transit) {
+    mainModem = std::make_unique<HayesPeer>(lkx.Transit->OpenLine(7));
+    mainModem->On("CREG", "\r\n+CREG: 0,1\r\n\r\nOK\r\n");
+    mainModem->On("COPS", "\r\n+COPS: 0,0,\"MegaFon\"\r\n\r\nOK\r\n");
+    mainModem->On("CSQ", "\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
+    extraModem = std::make_unique<HayesPeer>(lkx.Transit->OpenLine(6));
+    extraModem->On("CREG", "\r\n+CREG: 0,5\r\n\r\nOK\r\n");
+    extraModem->On("COPS", "\r\n+COPS: 0,0,\"Beeline\"\r\n\r\nOK\r\n");
+    extraModem->On("CSQ", "\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
+    std::cout << "okvsim: GSM modems on " << lkx.Transit->LinePath(7) << " (main) and "
+              << lkx.Transit->LinePath(6) << " (extra)" << std::endl;
   }
   if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);

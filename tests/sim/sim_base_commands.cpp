@@ -1,5 +1,7 @@
 #include "sim/sim_base_commands.h"
 
+#include <ctime>
+
 namespace sim {
 
 namespace {
@@ -15,6 +17,29 @@ uint32_t Le(const std::string& bytes, size_t at, size_t size) {
   return value;
 }
 
+int FromBcd(char c) { return (static_cast<uint8_t>(c) >> 4) * 10 + (static_cast<uint8_t>(c) & 15); }
+char ToBcd(int v) { return static_cast<char>((v / 10 % 10) << 4 | v % 10); }
+
+// The BCD clock (second, minute, hour, day, month, year) Seconds later; a
+// clock that holds no valid time stays as it is.
+std::string AdvanceClock(const std::string& clock, long long seconds) {
+  if (clock.size() != 6) return clock;
+  std::tm t{};
+  t.tm_sec = FromBcd(clock[0]);
+  t.tm_min = FromBcd(clock[1]);
+  t.tm_hour = FromBcd(clock[2]);
+  t.tm_mday = FromBcd(clock[3]);
+  t.tm_mon = FromBcd(clock[4]) - 1;
+  t.tm_year = FromBcd(clock[5]) + 100;
+  const time_t base = timegm(&t);
+  if (base == static_cast<time_t>(-1)) return clock;
+  const time_t now = base + static_cast<time_t>(seconds);
+  std::tm n{};
+  gmtime_r(&now, &n);
+  return std::string{ToBcd(n.tm_sec), ToBcd(n.tm_min), ToBcd(n.tm_hour),
+                     ToBcd(n.tm_mday), ToBcd(n.tm_mon + 1), ToBcd(n.tm_year % 100)};
+}
+
 TSimReply Ok(std::string data = {}) { return TSimReply{0, std::move(data), false}; }
 TSimReply BadFormat() { return TSimReply{1, {}, false}; }
 TSimReply NoData() { return TSimReply{4, {}, false}; }
@@ -26,12 +51,15 @@ std::shared_ptr<TSimBaseState> RegisterBaseCommands(TOkvSimulator& sim) {
   using R = const TSimRequest&;
   sim.RegisterCommand(0x01, [state](TOkvSimulator&, R) {
     std::lock_guard lock(state->Mutex);
-    return Ok(state->Clock);
+    if (!state->ClockRuns) return Ok(state->Clock);
+    const auto elapsed = std::chrono::steady_clock::now() - state->ClockSetAt;
+    return Ok(AdvanceClock(state->Clock, std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
   });
   sim.RegisterCommand(0x02, [state](TOkvSimulator&, R r) {
     if (r.Command.size() != 7) return BadFormat();
     std::lock_guard lock(state->Mutex);
     state->Clock = r.Command.substr(1);
+    state->ClockSetAt = std::chrono::steady_clock::now();
     return Ok();
   });
   sim.RegisterCommand(0x03, [state](TOkvSimulator&, R) {

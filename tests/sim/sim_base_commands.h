@@ -2,6 +2,7 @@
 // The base series' command set for the simulated controller: clock, archive
 // records, adapter polls, self-test, record search, transit and the "FE"
 // command. Memory, version, login and mode commands are the simulator's own.
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,10 @@ struct TSimBaseState {
   std::mutex Mutex;
   // Seconds, minutes, hours, day, month, year (BCD), as command 01 answers.
   std::string Clock = std::string("\x00\x30\x12\x15\x06\x24", 6);
+  // With ClockRuns the clock goes on from what was last set (or from Clock
+  // when the switch was turned on), second by second, as a controller's does.
+  bool ClockRuns = false;
+  std::chrono::steady_clock::time_point ClockSetAt = std::chrono::steady_clock::now();
   uint16_t CurrentRecord = 0;
   uint16_t MaxRecords = 0;
   std::map<int, std::string> Records;      // archive record bytes by number

@@ -132,6 +132,7 @@ TSimLKXController RegisterLKXController(TOkvSimulator& sim) {
   controller.Service = RegisterLKServiceCommands(sim);
   controller.Archive = RegisterLKArchiveCommands(sim);
   controller.LKX = RegisterLKXCommands(sim);
+  controller.Transit = RegisterTransitLines(sim);
   return controller;
 }
 

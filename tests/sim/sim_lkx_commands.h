@@ -16,6 +16,7 @@
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_commands.h"
 #include "sim/sim_lk_service.h"
+#include "sim/sim_transit_lines.h"
 
 namespace sim {
 
@@ -44,11 +45,13 @@ struct TSimLKXState {
 std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim);
 
 // The whole 3304.2LKX command set over the base commands already registered:
-// the LK service, clock-mode and archive commands, then this edition's.
+// the LK service, clock-mode and archive commands, then this edition's, and
+// the lines behind its ports for the transit command (none open at first).
 struct TSimLKXController {
   std::shared_ptr<TSimLKServiceState> Service;
   std::shared_ptr<TSimArchiveState> Archive;
   std::shared_ptr<TSimLKXState> LKX;
+  std::shared_ptr<TSimTransitLines> Transit;
 };
 TSimLKXController RegisterLKXController(TOkvSimulator& sim);
 

@@ -1,0 +1,52 @@
+#include "service/transitions.h"
+
+#include <cmath>
+
+#include "app/app_context.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+
+namespace {
+
+TDateTime At(int Year, int Month, int Day, int Hour) {
+  return TryEncodeDate(Year, Month, Day).value_or(0) + TryEncodeTime(Hour, 0, 0, 0).value_or(0);
+}
+
+bool RunTableCommand(TAppContext& Context, bool Write) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return false;
+  const int address = device->Eprom()->EarlyTransitionsAddress();
+  {
+    TProgressScope progress(Context.Progress, device, "", 0, 2, 0);
+    if (Write)
+      device->WriteEarlyTransitions(address);
+    else
+      device->ReadEarlyTransitions(address);
+  }
+  device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
+  return device->LastResult().Code == 0;
+}
+
+}  // namespace
+
+TDateTime NextSundayFrom(TDateTime Day) {
+  const double day = std::floor(Day);
+  // Day 0 (30 December 1899) was a Saturday; Sunday counts 1, Saturday 7.
+  const long long days = static_cast<long long>(day);
+  const int dayOfWeek = static_cast<int>(((days + 6) % 7 + 7) % 7) + 1;
+  return dayOfWeek == 1 ? day : day + (8 - dayOfWeek);
+}
+
+TTransitionMoments EarlyStandardMoments(int Year) { return {At(Year, 3, 25, 2), At(Year, 10, 25, 3)}; }
+
+TTransitionMoments YearStandardMoments(int Year) {
+  const TTransitionMoments early = EarlyStandardMoments(Year);
+  return {NextSundayFrom(early.Summer) + (early.Summer - std::floor(early.Summer)),
+          NextSundayFrom(early.Winter) + (early.Winter - std::floor(early.Winter))};
+}
+
+int YearOf(TDateTime Moment) { return DecodeDateTime(Moment).Year; }
+
+bool ReadEarlyTransitionTable(TAppContext& Context) { return RunTableCommand(Context, false); }
+
+bool WriteEarlyTransitionTable(TAppContext& Context) { return RunTableCommand(Context, true); }
