@@ -1,5 +1,67 @@
 #include "service/ui/service_commands.h"
 
+#include <QLabel>
+#include <QPointer>
+
+#include "app/app_context.h"
+#include "app/service_commands.h"
+#include "app/ui/main_form.h"
+#include "editions/okv33042_lkx.h"
+#include "service/modem_test.h"
+#include "service/ui/pass_through_forms.h"
+#include "service/ui/summer_winter_form.h"
+#include "service/ui/timer_form.h"
 #include "service/ui/update_commands.h"
 
-void InstallServiceCommands(TMainForm& Form, TAppContext& Context) { InstallFirmwareUpdateCommand(Form, Context); }
+namespace {
+
+void ShowClockWindow(TAppContext& Context, QWidget* Parent, TDateTime Time) {
+  TTimerForm form(Context, Parent);
+  form.Init(Time);
+  form.exec();
+}
+
+// The dialogs made on first use and kept with the main window.
+struct TServiceForms {
+  QPointer<TEchoModeOnForm> Echo;
+  QPointer<TTransOptionsForm> Transparent;
+};
+
+}  // namespace
+
+void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
+  InstallFirmwareUpdateCommand(Form, Context);
+  TMainForm& f = Form;
+  TAppContext& c = Context;
+  auto forms = std::make_shared<TServiceForms>();
+  f.KeepWithWindow(forms);
+
+  TServiceWindows& windows = f.ServiceWindows;
+  windows.ShowClock = [&f, &c](TDateTime Time) { ShowClockWindow(c, &f, Time); };
+  windows.EditYearTransitions = [&f](bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter) {
+    return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter);
+  };
+  windows.ShowEchoModeOn = [&f, &c, forms] {
+    if (forms->Echo.isNull()) forms->Echo = new TEchoModeOnForm(c, &f);
+    forms->Echo->exec();
+  };
+  windows.ShowTransOptions = [&f, &c, forms] {
+    if (forms->Transparent.isNull()) forms->Transparent = new TTransOptionsForm(c, &f);
+    forms->Transparent->exec();
+  };
+  // The set-up wizard's clock step: the window on a fresh reading.
+  f.NavigatorSteps.ShowClock = [&f, &c] {
+    TOkv33042LKX* device = c.CurrentDevice();
+    if (device == nullptr) return;
+    const TDateTime time = device->ReadClock();
+    ShowClockWindow(c, &f, device->LastResult().Code == 0 ? time : 0);
+  };
+
+  f.InstallCommand("TimeAction", [&f, &c] { TimeAction(c, f.ServiceWindows); });
+  f.InstallCommand("SummerWinterYearItem", [&f, &c] { SummerWinterAction(c, f.ServiceWindows); });
+  for (const char* name : {"SummerWinterItem", "SummerWinterAction"})
+    f.InstallCommand(name, [&f, &c] { EditEarlyTransitions(c, &f); });
+  f.InstallCommand("EchoOnItem", [&f, &c] { f.StatusPanel(5)->setText(QString::fromStdString(EchoOnItemClick(c, f.ServiceWindows))); });
+  f.InstallCommand("TransparentOnItem", [&f] { TransparentOnItemClick(f.ServiceWindows); });
+  f.InstallCommand("ModemTestAction", [&c] { TestModemRegistration(c); });
+}

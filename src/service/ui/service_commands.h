@@ -1,5 +1,8 @@
 #pragma once
-// The service tools' commands in the main window.
+// The service tools' commands in the main window: the clock window, the two
+// clock-change dialogs, the echo and transparent-mode dialogs and the GSM
+// modem test, and the firmware update (update_commands.h). Further tools of
+// this subsystem add their commands here.
 class TMainForm;
 class TAppContext;
 

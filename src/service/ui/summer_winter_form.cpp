@@ -1,0 +1,215 @@
+#include "service/ui/summer_winter_form.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/app_context.h"
+#include "editions/okv33042_lkx.h"
+
+namespace {
+
+QDate ToDate(TDateTime Moment) {
+  const TDateParts p = DecodeDateTime(Moment);
+  return QDate(p.Year, p.Month, p.Day);
+}
+
+TDateTime FromPickers(const QDateEdit* Date, const QTimeEdit* Time) {
+  const QDate d = Date->date();
+  return TryEncodeDate(d.year(), d.month(), d.day()).value_or(0) +
+         TryEncodeTime(Time->time().hour(), 0, 0, 0).value_or(0);
+}
+
+}  // namespace
+
+TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& DateFormat, bool CaptionsInLabels,
+                                       QWidget* Parent, std::function<TDateTime()> Now)
+    : QDialog(Parent), now_(Now ? std::move(Now) : std::function<TDateTime()>(DateTimeNow)) {
+  setWindowTitle(QStringLiteral("Временные переходы"));
+  auto* grid = new QGridLayout;
+  const auto row = [&](int r, const QString& caption, QCheckBox*& box, QDateEdit*& date, QTimeEdit*& time,
+                       const char* name) {
+    box = new QCheckBox(CaptionsInLabels ? QString() : caption, this);
+    box->setObjectName(QString::fromLatin1(name) + QStringLiteral("CheckBox"));
+    date = new QDateEdit(this);
+    date->setObjectName(QString::fromLatin1(name) + QStringLiteral("DatePicker"));
+    date->setDisplayFormat(DateFormat);
+    date->setCalendarPopup(true);
+    time = new QTimeEdit(this);
+    time->setObjectName(QString::fromLatin1(name) + QStringLiteral("TimePicker"));
+    time->setDisplayFormat(QStringLiteral("hh"));
+    grid->addWidget(box, r, 0);
+    if (CaptionsInLabels) grid->addWidget(new QLabel(caption, this), r, 1);
+    grid->addWidget(date, r, 2);
+    grid->addWidget(time, r, 3);
+    // The pickers of a box work exactly while it is checked.
+    connect(box, &QCheckBox::toggled, this, [date, time](bool on) {
+      date->setEnabled(on);
+      time->setEnabled(on);
+    });
+  };
+  row(0, QStringLiteral("На летнее время"), SummerCheckBox, SummerDatePicker, SummerTimePicker, "Summer");
+  row(1, QStringLiteral("На зимнее время"), WinterCheckBox, WinterDatePicker, WinterTimePicker, "Winter");
+
+  StandartButton = new QPushButton(QStringLiteral("Стандартные"), this);
+  StandartButton->setObjectName(QStringLiteral("StandartButton"));
+  StandartButton->setToolTip(QStringLiteral("Стандартные временные переходы"));
+  OKButton = new QPushButton(QStringLiteral("OK"), this);
+  OKButton->setObjectName(QStringLiteral("OKButton"));
+  OKButton->setDefault(true);
+  CancelButton = new QPushButton(QStringLiteral("Отменить"), this);
+  CancelButton->setObjectName(QStringLiteral("CancelButton"));
+  connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+
+  Body = new QVBoxLayout(this);
+  auto* heading = new QLabel(Heading, this);
+  QFont bold = heading->font();
+  bold.setBold(true);
+  heading->setFont(bold);
+  Body->addWidget(heading);
+  Body->addLayout(grid);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(StandartButton);
+  buttons->addStretch(1);
+  buttons->addWidget(OKButton);
+  buttons->addWidget(CancelButton);
+  Body->addLayout(buttons);
+}
+
+TDateTime TTransitionsDialog::SummerMoment() const {
+  return SummerCheckBox->isChecked() ? FromPickers(SummerDatePicker, SummerTimePicker) : 0;
+}
+
+TDateTime TTransitionsDialog::WinterMoment() const {
+  return WinterCheckBox->isChecked() ? FromPickers(WinterDatePicker, WinterTimePicker) : 0;
+}
+
+void TTransitionsDialog::ShowMoment(bool Summer, TDateTime Moment, bool Checked) {
+  QCheckBox* box = Summer ? SummerCheckBox : WinterCheckBox;
+  QDateEdit* date = Summer ? SummerDatePicker : WinterDatePicker;
+  QTimeEdit* time = Summer ? SummerTimePicker : WinterTimePicker;
+  date->setDate(ToDate(Moment));
+  time->setTime(QTime(DecodeDateTime(Moment).Hour, 0));
+  box->setChecked(Checked);
+  date->setEnabled(Checked);
+  time->setEnabled(Checked);
+}
+
+void TTransitionsDialog::ShowStandard(const TTransitionMoments& Moments) {
+  ShowMoment(true, Moments.Summer, true);
+  ShowMoment(false, Moments.Winter, true);
+}
+
+// ------------------------------------------------------------------ yearly
+
+TSummerWinterForm::TSummerWinterForm(TAppContext& Context, QWidget* Parent, std::function<TDateTime()> Now)
+    : TTransitionsDialog(QStringLiteral("Ежегодно (ранние даты)"), QStringLiteral("dd.MM"), true, Parent,
+                         std::move(Now)),
+      context_(Context) {
+  setObjectName(QStringLiteral("SummerWinterForm"));
+  ReadButton = new QPushButton(QStringLiteral("Прочитать"), this);
+  ReadButton->setObjectName(QStringLiteral("ReadButton"));
+  WriteButton = new QPushButton(QStringLiteral("Записать"), this);
+  WriteButton->setObjectName(QStringLiteral("WriteButton"));
+  auto* controller = new QHBoxLayout;
+  controller->addWidget(ReadButton);
+  controller->addWidget(WriteButton);
+  controller->addStretch(1);
+  Body->insertLayout(2, controller);
+  connect(StandartButton, &QPushButton::clicked, this, &TSummerWinterForm::StandartButtonClick);
+  connect(ReadButton, &QPushButton::clicked, this, &TSummerWinterForm::ReadButtonClick);
+  connect(WriteButton, &QPushButton::clicked, this, &TSummerWinterForm::WriteButtonClick);
+  connect(OKButton, &QPushButton::clicked, this, &TSummerWinterForm::OKButtonClick);
+}
+
+void TSummerWinterForm::Init(TDateTime Summer, TDateTime Winter) {
+  moments_ = {Summer, Winter};
+  ShowTransitions();
+}
+
+void TSummerWinterForm::ShowTransitions() {
+  const TTransitionMoments standard = EarlyStandardMoments(CurrentYear());
+  ShowMoment(true, moments_.Summer != 0 ? moments_.Summer : standard.Summer, moments_.Summer != 0);
+  ShowMoment(false, moments_.Winter != 0 ? moments_.Winter : standard.Winter, moments_.Winter != 0);
+}
+
+void TSummerWinterForm::ApplyTransitions() {
+  moments_ = {SummerMoment(), WinterMoment()};
+  if (TOkv33042LKX* device = context_.CurrentDevice())
+    if (TOkv33042LKXEprom* image = device->Eprom()) {
+      image->SummerTime = moments_.Summer;
+      image->WinterTime = moments_.Winter;
+    }
+}
+
+void TSummerWinterForm::StandartButtonClick() { ShowStandard(EarlyStandardMoments(CurrentYear())); }
+
+void TSummerWinterForm::ReadButtonClick() {
+  ReadEarlyTransitionTable(context_);
+  // The read has filled the current image's moments (or left them): the
+  // window's copy takes them.
+  if (TOkv33042LKX* device = context_.CurrentDevice())
+    if (TOkv33042LKXEprom* image = device->Eprom()) moments_ = {image->SummerTime, image->WinterTime};
+  ShowTransitions();
+}
+
+void TSummerWinterForm::WriteButtonClick() {
+  ApplyTransitions();
+  WriteEarlyTransitionTable(context_);
+}
+
+void TSummerWinterForm::OKButtonClick() {
+  ApplyTransitions();
+  accept();
+}
+
+// ------------------------------------------------------------------ this year
+
+TSummerWinterForm1::TSummerWinterForm1(QWidget* Parent, std::function<TDateTime()> Now)
+    : TTransitionsDialog(QStringLiteral("На текущий год"), QStringLiteral("dd.MM.yyyy"), false, Parent,
+                         std::move(Now)) {
+  setObjectName(QStringLiteral("SummerWinterForm1"));
+  connect(StandartButton, &QPushButton::clicked, this, &TSummerWinterForm1::StandartButtonClick);
+  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TSummerWinterForm1::Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter) {
+  StandartButtonClick();
+  const TTransitionMoments standard = YearStandardMoments(CurrentYear());
+  ShowMoment(true, SummerOn ? Summer : standard.Summer, SummerOn);
+  ShowMoment(false, WinterOn ? Winter : standard.Winter, WinterOn);
+}
+
+void TSummerWinterForm1::StandartButtonClick() { ShowStandard(YearStandardMoments(CurrentYear())); }
+
+bool TSummerWinterForm1::SummerOn() const { return SummerCheckBox->isChecked(); }
+
+bool TSummerWinterForm1::WinterOn() const { return WinterCheckBox->isChecked(); }
+
+// ------------------------------------------------------------------ callers
+
+bool EditEarlyTransitions(TAppContext& Context, QWidget* Parent) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return false;
+  TSummerWinterForm form(Context, Parent);
+  form.Init(device->Eprom()->SummerTime, device->Eprom()->WinterTime);
+  return form.exec() == QDialog::Accepted;
+}
+
+bool EditYearTransitions(QWidget* Parent, bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter) {
+  TSummerWinterForm1 form(Parent);
+  form.Init(SummerOn, WinterOn, Summer, Winter);
+  if (form.exec() != QDialog::Accepted) return false;
+  SummerOn = form.SummerOn();
+  WinterOn = form.WinterOn();
+  Summer = form.SummerMoment();
+  Winter = form.WinterMoment();
+  return true;
+}

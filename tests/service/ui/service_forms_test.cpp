@@ -1,0 +1,318 @@
+// The service tools' windows on the main window over the simulated LKX
+// controller on a pseudo-terminal: the installer's commands, the clock
+// window (its polls, a wrong typed time, the correction written on close),
+// both clock-change dialogs, and the echo and transparent-mode dialogs.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/suite_link.h"
+#include "app/ui/controller_service_commands.h"
+#include "app/ui/main_form.h"
+#include "common/hex_text.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+#include "link/socket_port.h"
+#include "service/ui/pass_through_forms.h"
+#include "service/ui/service_commands.h"
+#include "service/ui/summer_winter_form.h"
+#include "service/ui/timer_form.h"
+#include "sim/okv_simulator.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+class TRecordingUi : public TUserInterface {
+ public:
+  TRecordingUi() { SetUserInterface(this); }
+  ~TRecordingUi() override { SetUserInterface(nullptr); }
+  int MessageBox(const std::string& text, const std::string& caption, unsigned) override {
+    Shown.push_back(caption + ": " + text);
+    return Answer;
+  }
+  bool Saw(const std::string& part) const {
+    for (const std::string& s : Shown)
+      if (s.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> Shown;
+  int Answer = mb::IdOk;
+};
+
+struct TTempDir {
+  TTempDir() {
+    char pattern[] = "/tmp/td-svcui-XXXXXX";
+    Path = ::mkdtemp(pattern);
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string Path;
+};
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
+}
+
+}  // namespace
+
+class ServiceFormsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<TAppContext> context_;
+  std::unique_ptr<TRecordingUi> ui_;
+  std::unique_ptr<sim::TOkvSimulator> sim_;
+  sim::TSimLKXController lkx_;
+  TNoSuite suite_;
+
+  std::unique_ptr<TMainForm> OpenForm() {
+    auto form = std::make_unique<TMainForm>(*context_);
+    form->Suite = &suite_;
+    context_->SetCurrentDevice(&form->Okv33042LKX());
+    form->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(sim_->StartPty());
+    form->HooksChanged();
+    InstallControllerServiceCommands(*form, *context_);
+    InstallServiceCommands(*form, *context_);
+    form->Prepare(false, false);
+    form->PortActiveItemClick();
+    return form;
+  }
+  std::string Codes() const {
+    std::string codes;
+    for (const auto& r : sim_->Requests()) codes += hex::Byte(r.Code()) + " ";
+    return codes;
+  }
+  std::vector<std::string> ServiceParameters(uint8_t code) const {
+    std::vector<std::string> out;
+    std::lock_guard lock(lkx_.Service->Mutex);
+    for (const auto& [c, p] : lkx_.Service->Received)
+      if (c == code) out.push_back(hex::FromBytes(p));
+    return out;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TTempDir>();
+    context_ = std::make_unique<TAppContext>(dir_->Path + "/key");
+    context_->SettingsFile = dir_->Path + "/tunedesk.ini";
+    ui_ = std::make_unique<TRecordingUi>();
+    sim_ = std::make_unique<sim::TOkvSimulator>();
+    sim::RegisterBaseCommands(*sim_);
+    lkx_ = sim::RegisterLKXController(*sim_);
+    sim_->SetVersionText("24.16X");
+  }
+  void cleanup() {
+    context_->SetCurrentDevice(nullptr);
+    sim_.reset();
+    ui_.reset();
+    context_.reset();
+    dir_.reset();
+  }
+
+  void theInstallerFillsTheWindowsAndOffersTheCommands() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    QVERIFY(form->ServiceWindows.ShowClock && form->ServiceWindows.EditYearTransitions &&
+            form->ServiceWindows.ShowEchoModeOn && form->ServiceWindows.ShowTransOptions);
+    QVERIFY(form->NavigatorSteps.ShowClock);
+    QTRY_VERIFY(form->Action("TimeAction")->isEnabled());
+    for (const char* name : {"SummerWinterYearItem", "SummerWinterItem", "EchoOnItem", "TransparentOnItem"})
+      QVERIFY2(form->MenuItem(QString::fromLatin1(name))->isEnabled(), name);
+    for (const char* name : {"SummerWinterAction", "ModemTestAction"})
+      QVERIFY2(form->Action(QString::fromLatin1(name))->isEnabled(), name);
+    // Without a modem in the configuration the test says so and sends nothing.
+    sim_->ClearRequests();
+    form->Action("ModemTestAction")->trigger();
+    QVERIFY(ui_->Saw("Модем отсутствует в конфигурации"));
+    QCOMPARE(Codes(), std::string());
+    // The clock needs the port.
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!form->Action("TimeAction")->isEnabled());
+    form->hide();
+  }
+
+  void theClockWindowPollsAndRefusesAWrongTime() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    sim_->WriteMemory(sim::TSimMemory::Config, 1469, std::string("\x15\x11", 2));
+    TTimerForm timer(*context_, form.get(), [] { return At(2024, 6, 15, 12, 30, 10); });
+    timer.Init(At(2024, 6, 15, 12, 0));
+    QCOMPARE(timer.SpinEdit1->value(), 500);
+    QVERIFY(!timer.Button1->isEnabled());
+    QCOMPARE(timer.OkvDateTimeEdit->displayText(), QStringLiteral("15.06.2024 12:30:00"));
+    QCOMPARE(timer.DateTimeLabel->text(), QStringLiteral("15.06.2024  12:30:10"));
+    timer.show();
+    QVERIFY(!timer.FixButton->isEnabled());
+    QVERIFY(!timer.SetTimerButton->isEnabled());
+    // Polls go on by the timer, one read at a time.
+    sim_->ClearRequests();
+    QTRY_VERIFY(sim_->Requests().size() >= 2);
+    QTRY_VERIFY(timer.FixButton->isEnabled());
+    QTest::mouseClick(timer.CancelTimerButton, Qt::LeftButton);
+    QVERIFY(timer.SetTimerButton->isEnabled());
+    QVERIFY(!timer.CancelTimerButton->isEnabled());
+    sim_->ClearRequests();
+    timer.OkvDateTimeEdit->setFocus();
+    timer.OkvDateTimeEdit->setText(QStringLiteral("31.02.2024 10:00:00"));
+    QTest::keyClick(timer.OkvDateTimeEdit, Qt::Key_Return);
+    QVERIFY(ui_->Saw("Ошибка: Некорректное значение таймера!"));
+    QVERIFY2(timer.isVisible(), "Enter in the edit does not close");
+    QTest::qWait(600);
+    QCOMPARE(Codes(), std::string());
+    // Esc in the edit starts polling again.
+    QTest::keyClick(timer.OkvDateTimeEdit, Qt::Key_Escape);
+    QVERIFY(timer.isVisible());
+    QVERIFY(timer.CancelTimerButton->isEnabled());
+    // A changed correction is written when the close is answered OK.
+    timer.SpinEdit1->setValue(-500);
+    QVERIFY(timer.Button1->isEnabled());
+    QTest::mouseClick(timer.OKButton, Qt::LeftButton);
+    QTRY_VERIFY(!timer.isVisible());
+    QVERIFY(ui_->Saw("Установить суточную коррекцию таймера ?"));
+    QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config, 1469, 2)), std::string("EBEF"));
+    QCOMPARE(form->Okv33042LKX().Eprom()->DailyCorrection(), -500);
+    form->hide();
+  }
+
+  void theYearlyDialogShowsUnsetMomentsAsStandardUnticked() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TOkv33042LKXEprom& image = *form->Okv33042LKX().Eprom();
+    image.SummerTime = At(2000, 3, 28, 2);
+    image.WinterTime = 0;
+    const auto now = [] { return At(2026, 5, 1); };
+    {
+      TSummerWinterForm dialog(*context_, form.get(), now);
+      dialog.Init(image.SummerTime, image.WinterTime);
+      QVERIFY(dialog.SummerCheckBox->isChecked());
+      QCOMPARE(dialog.SummerDatePicker->date(), QDate(2000, 3, 28));
+      QVERIFY(!dialog.WinterCheckBox->isChecked());
+      QVERIFY(!dialog.WinterDatePicker->isEnabled());
+      QCOMPARE(dialog.WinterDatePicker->date(), QDate(2026, 10, 25));
+      QCOMPARE(dialog.WinterTimePicker->time().hour(), 3);
+      // The controller's table unset on both: the standard moments, unticked.
+      sim_->WriteMemory(sim::TSimMemory::Config, image.EarlyTransitionsAddress(),
+                        std::string("\x13\x01\x00\x13\x01\x00", 6));
+      QTest::mouseClick(dialog.ReadButton, Qt::LeftButton);
+      QVERIFY(!dialog.SummerCheckBox->isChecked());
+      QVERIFY(!dialog.WinterCheckBox->isChecked());
+      QCOMPARE(dialog.SummerDatePicker->date(), QDate(2026, 3, 25));
+      dialog.reject();
+    }
+    // Cancel leaves the image as the read left it.
+    QCOMPARE(image.SummerTime, TDateTime{0});
+    {
+      TSummerWinterForm dialog(*context_, form.get(), now);
+      dialog.Init(0, 0);
+      QTest::mouseClick(dialog.StandartButton, Qt::LeftButton);
+      QVERIFY(dialog.SummerCheckBox->isChecked() && dialog.WinterCheckBox->isChecked());
+      dialog.WinterCheckBox->setChecked(false);
+      QTest::mouseClick(dialog.WriteButton, Qt::LeftButton);
+      QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config, image.EarlyTransitionsAddress(), 6)),
+               std::string("032502130100"));
+      QCOMPARE(image.SummerTime, At(2026, 3, 25, 2));
+      QCOMPARE(image.WinterTime, TDateTime{0});
+    }
+    form->hide();
+  }
+
+  void theCurrentYearDialogGivesTheSundays() {
+    TSummerWinterForm1 dialog(nullptr, [] { return At(2026, 1, 10); });
+    dialog.Init(true, false, At(2026, 3, 29, 3), 0);
+    QVERIFY(dialog.SummerCheckBox->isChecked());
+    QCOMPARE(dialog.SummerTimePicker->time().hour(), 3);
+    QVERIFY(!dialog.WinterCheckBox->isChecked());
+    QCOMPARE(dialog.WinterDatePicker->date(), QDate(2026, 10, 25));
+    QCOMPARE(dialog.SummerMoment(), At(2026, 3, 29, 3));
+    QCOMPARE(dialog.WinterMoment(), TDateTime{0});
+    QTest::mouseClick(dialog.StandartButton, Qt::LeftButton);
+    QCOMPARE(dialog.SummerMoment(), At(2026, 3, 29, 2));
+    QCOMPARE(dialog.WinterMoment(), At(2026, 10, 25, 3));
+    TSummerWinterForm1 earlier(nullptr, [] { return At(2025, 7, 1); });
+    earlier.Init(false, false, 0, 0);
+    QTest::mouseClick(earlier.StandartButton, Qt::LeftButton);
+    QCOMPARE(earlier.SummerMoment(), At(2025, 3, 30, 2));
+    QCOMPARE(earlier.WinterMoment(), At(2025, 10, 26, 3));
+  }
+
+  void theEchoDialogSendsOnOkOnlyAndKeepsItsChoice() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    {
+      TEchoModeOnForm echo(*context_, form.get());
+      QVERIFY(echo.DopCB->isChecked());
+      QCOMPARE(echo.TimeOutSE->value(), 600);
+      echo.show();
+      echo.close();  // the close box
+      QVERIFY(ServiceParameters(0x30).empty());
+      echo.MainCB->setChecked(true);
+      echo.DopCB->setChecked(false);
+      echo.CoprCB[1]->setChecked(true);
+      echo.CoprChCB[2]->setChecked(true);
+      echo.TimeOutSE->setValue(30);
+      echo.show();
+      QTest::mouseClick(echo.OKButton, Qt::LeftButton);
+      QCOMPARE(ServiceParameters(0x30), std::vector<std::string>{"A4005802"});
+    }
+    TEchoModeOnForm again(*context_, form.get());
+    QVERIFY(again.MainCB->isChecked() && !again.DopCB->isChecked() && again.CoprChCB[2]->isChecked());
+    QCOMPARE(again.TimeOutSE->value(), 30);
+    form->hide();
+  }
+
+  void theTransparentDialogStaysOpenOnWrongParameters() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TTransOptionsForm options(*context_, form.get());
+    options.show();
+    {
+      std::lock_guard lock(lkx_.Service->Mutex);
+      lkx_.Service->TransparentStatus = 2;  // result 102
+    }
+    QTest::mouseClick(options.OKButton, Qt::LeftButton);
+    QVERIFY(options.isVisible());
+    QVERIFY(ui_->Saw("некорректные параметры команды"));
+    QCOMPARE(ServiceParameters(0x1F), std::vector<std::string>{"06850A"});
+    {
+      std::lock_guard lock(lkx_.Service->Mutex);
+      lkx_.Service->TransparentStatus = 0;
+    }
+    options.ChannelCB->setCurrentIndex(3);
+    options.CoprCB->setCurrentIndex(2);
+    options.BaudRateCB->setCurrentIndex(0);
+    options.FormatCB->setCurrentIndex(2);
+    options.InterfaceTypeCB->setCurrentIndex(1);
+    QTest::mouseClick(options.OKButton, Qt::LeftButton);
+    QVERIFY(!options.isVisible());
+    QCOMPARE(ServiceParameters(0x1F).back(), std::string("81600A"));
+    TTransOptionsForm again(*context_, form.get());
+    QCOMPARE(again.ChannelCB->currentIndex(), 3);
+    QCOMPARE(again.InterfaceTypeCB->currentIndex(), 1);
+    form->hide();
+  }
+};
+
+QTEST_MAIN(ServiceFormsTest)
+#include "service_forms_test.moc"
