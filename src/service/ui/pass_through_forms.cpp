@@ -81,6 +81,8 @@ TEchoModeOnForm::TEchoModeOnForm(TAppContext& Context, QWidget* Parent) : QDialo
   layout->addLayout(OkCancel(OKButton, CancelButton, this));
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
+  // Wide enough for its caption.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "EchoModeOnForm");
   Restore();
 }

@@ -42,6 +42,7 @@ TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& Da
     date->setObjectName(QString::fromLatin1(name) + QStringLiteral("DatePicker"));
     date->setDisplayFormat(DateFormat);
     date->setCalendarPopup(true);
+    date->setMinimumWidth(date->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 44);
     time = new QTimeEdit(this);
     time->setObjectName(QString::fromLatin1(name) + QStringLiteral("TimePicker"));
     time->setDisplayFormat(QStringLiteral("hh"));

@@ -33,6 +33,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   // Unfilled places read as "0", so a half-typed time is a wrong one, never a shorter one.
   OkvDateTimeEdit->setInputMask(QStringLiteral("99.99.9999 99:99:99;0"));
   OkvDateTimeEdit->setMaxLength(19);
+  OkvDateTimeEdit->setMinimumWidth(OkvDateTimeEdit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
   OkvDateTimeEdit->installEventFilter(this);
   SetTimerButton = new QPushButton(QStringLiteral("Установить"), okvGroup);
   SetTimerButton->setObjectName(QStringLiteral("SetTimerButton"));
