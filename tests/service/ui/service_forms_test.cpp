@@ -23,6 +23,7 @@
 
 #include "app/app_context.h"
 #include "app/suite_link.h"
+#include "app/ui/dialog_test_support.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
 #include "common/hex_text.h"
@@ -39,34 +40,15 @@
 
 namespace {
 
-class TRecordingUi : public TUserInterface {
- public:
-  TRecordingUi() { SetUserInterface(this); }
-  ~TRecordingUi() override { SetUserInterface(nullptr); }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned) override {
-    Shown.push_back(caption + ": " + text);
-    return Answer;
-  }
-  bool Saw(const std::string& part) const {
-    for (const std::string& s : Shown)
-      if (s.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> Shown;
-  int Answer = mb::IdOk;
-};
+using dialogtest::TRecordingUi;
+using dialogtest::TTempDir;
 
-struct TTempDir {
-  TTempDir() {
-    char pattern[] = "/tmp/td-svcui-XXXXXX";
-    Path = ::mkdtemp(pattern);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string Path;
-};
+// True when a message holding Part was shown, as "caption: text".
+bool Saw(const TRecordingUi& Ui, const std::string& Part) {
+  for (const auto& m : Ui.Shown)
+    if ((m.Caption + ": " + m.Text).find(Part) != std::string::npos) return true;
+  return false;
+}
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
@@ -115,8 +97,8 @@ class ServiceFormsTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<TTempDir>();
-    context_ = std::make_unique<TAppContext>(dir_->Path + "/key");
-    context_->SettingsFile = dir_->Path + "/tunedesk.ini";
+    context_ = std::make_unique<TAppContext>(dir_->File("key"));
+    context_->SettingsFile = dir_->File("tunedesk.ini");
     ui_ = std::make_unique<TRecordingUi>();
     sim_ = std::make_unique<sim::TOkvSimulator>();
     sim::RegisterBaseCommands(*sim_);
@@ -145,7 +127,7 @@ class ServiceFormsTest : public QObject {
     // Without a modem in the configuration the test says so and sends nothing.
     sim_->ClearRequests();
     form->Action("ModemTestAction")->trigger();
-    QVERIFY(ui_->Saw("Модем отсутствует в конфигурации"));
+    QVERIFY(Saw(*ui_, "Модем отсутствует в конфигурации"));
     QCOMPARE(Codes(), std::string());
     // The clock needs the port.
     form->PortActiveItemClick();
@@ -177,7 +159,7 @@ class ServiceFormsTest : public QObject {
     timer.OkvDateTimeEdit->setFocus();
     timer.OkvDateTimeEdit->setText(QStringLiteral("31.02.2024 10:00:00"));
     QTest::keyClick(timer.OkvDateTimeEdit, Qt::Key_Return);
-    QVERIFY(ui_->Saw("Ошибка: Некорректное значение таймера!"));
+    QVERIFY(Saw(*ui_, "Ошибка: Некорректное значение таймера!"));
     QVERIFY2(timer.isVisible(), "Enter in the edit does not close");
     QTest::qWait(600);
     QCOMPARE(Codes(), std::string());
@@ -190,7 +172,7 @@ class ServiceFormsTest : public QObject {
     QVERIFY(timer.Button1->isEnabled());
     QTest::mouseClick(timer.OKButton, Qt::LeftButton);
     QTRY_VERIFY(!timer.isVisible());
-    QVERIFY(ui_->Saw("Установить суточную коррекцию таймера ?"));
+    QVERIFY(Saw(*ui_, "Установить суточную коррекцию таймера ?"));
     QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config, 1469, 2)), std::string("EBEF"));
     QCOMPARE(form->Okv33042LKX().Eprom()->DailyCorrection(), -500);
     form->hide();
@@ -293,7 +275,7 @@ class ServiceFormsTest : public QObject {
     }
     QTest::mouseClick(options.OKButton, Qt::LeftButton);
     QVERIFY(options.isVisible());
-    QVERIFY(ui_->Saw("некорректные параметры команды"));
+    QVERIFY(Saw(*ui_, "некорректные параметры команды"));
     QCOMPARE(ServiceParameters(0x1F), std::vector<std::string>{"06850A"});
     {
       std::lock_guard lock(lkx_.Service->Mutex);
