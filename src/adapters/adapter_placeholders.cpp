@@ -16,9 +16,6 @@ consteval TAdapterClassInfo Undescribed(std::string_view name, std::string_view 
 }
 }  // namespace
 
-constinit const TAdapterClassInfo TSEB2AAdapterClass = Undescribed("TSEB2AAdapter", "Эл. сч. СЭБ-2А");
-constinit const TAdapterClassInfo TPSC3AdapterClass = Undescribed("TPSC3Adapter", "Эл. сч. ПСЧ-3");
-constinit const TAdapterClassInfo TPSC4AdapterClass = Undescribed("TPSC4Adapter", "Эл. сч. ПСЧ-4");
 constinit const TAdapterClassInfo TIO8Class = Undescribed("TIO8", "ОКВ 3304.5 IO8");
 constinit const TAdapterClassInfo TRO1Class = Undescribed("TRO1", "Релейный выход RO1");
 constinit const TAdapterClassInfo TDI8Class = Undescribed("TDI8", "ОКВ 3304.5 DI8");
@@ -29,20 +26,13 @@ constinit const TAdapterClassInfo TMZQ_DOAdapterClass = Undescribed("TMZQ_DOAdap
 constinit const TAdapterClassInfo TPLCComutatorAdapterClass = Undescribed("TPLCComutatorAdapter", "Коммутатор PLC");
 constinit const TAdapterClassInfo TPLCTimerAdapterClass = Undescribed("TPLCTimerAdapter", "Таймер PLC");
 constinit const TAdapterClassInfo TSETAM_MAdapterClass = Undescribed("TSETAM_MAdapter", "Эл. сч. СЭТАМ-М3");
-constinit const TAdapterClassInfo TPSC3_4Arch30mAdapterClass = Undescribed("TPSC3_4Arch30mAdapter", "Эл. сч. ПСЧ-3/4ТА архив 30 мин");
-constinit const TAdapterClassInfo TPSC3_4ArchMonthAdapterClass = Undescribed("TPSC3_4ArchMonthAdapter", "Эл. сч. ПСЧ-3/4ТА мес. архив");
-constinit const TAdapterClassInfo TSEB2A07AdapterClass = Undescribed("TSEB2A07Adapter", "Эл. сч. ПСЧ-3ТА.07.XXX.1/2");
 constinit const TAdapterClassInfo TMZQ_GDAdapterClass = Undescribed("TMZQ_GDAdapter", "ОКВ 3304.2LK MZQ-GD");
-constinit const TAdapterClassInfo TPSC3_4ArchMonthPAdapterClass = Undescribed("TPSC3_4ArchMonthPAdapter", "Эл. сч. ПСЧ-3/4ТА/СЭБ мес. архив +");
-constinit const TAdapterClassInfo TSEB2A100AMonthAdapterClass = Undescribed("TSEB2A100AMonthAdapter", "Эл. сч. ПСЧ-3ТА.07 5/100A мес. архив");
 constinit const TAdapterClassInfo TKVR15AdapterClass = Undescribed("TKVR15Adapter", "ОКВ 3304.5 KVR15");
 constinit const TAdapterClassInfo TDI256Class = Undescribed("TDI256", "ОКВ 3304.5 DI256");
 constinit const TAdapterClassInfo TVB33Class = Undescribed("TVB33", "Коммутатор VB33");
 constinit const TAdapterClassInfo TIUVVClass = Undescribed("TIUVV", "Интегрированное устройство ввода-вывода");
-constinit const TAdapterClassInfo TPSC3AdapterNoSrezClass = Undescribed("TPSC3AdapterNoSrez", "Эл. сч. ПСЧ-3 без срезов");
 constinit const TAdapterClassInfo TMZQ_DIO16Class = Undescribed("TMZQ_DIO16", "ОКВ 3304.2LK MZQ-DIO16");
 constinit const TAdapterClassInfo TJVClass = Undescribed("TJV", "ОКВ 3304.2LK JV");
-constinit const TAdapterClassInfo TPSC3_4_07Arch30mAdapterClass = Undescribed("TPSC3_4_07Arch30mAdapter", "Эл. сч. ПСЧ-3/4ТА.07 архив");
 constinit const TAdapterClassInfo TGPS_NMEAClass = Undescribed("TGPS_NMEA", "Приёмник GPS NMEA");
 constinit const TAdapterClassInfo TGranElectroClass = Undescribed("TGranElectro", "Эл. сч. Гран-Электро СС301");
 constinit const TAdapterClassInfo TGranElectro2Class = Undescribed("TGranElectro2", "Эл. сч. Гран-Электро СС301 II");
@@ -158,7 +148,3 @@ constinit const TAdapterClassInfo TZTK4ASUNOSlaveClass = Undescribed("TZTK4ASUNO
 constinit const TAdapterClassInfo TLumetra_ModbusClass = Undescribed("TLumetra_Modbus", "Эл. сч. OKV-3304.5 Lumetra EE-1");
 constinit const TAdapterClassInfo TCE102R5_1Class = Undescribed("TCE102R5_1", "Эл. сч. CE102R5.1");
 
-constinit const TAdapterClassInfo TPSC3_4AdapterClass = Undescribed("TPSC3_4Adapter", "Эл. сч. ПСЧ-3/4");
-constinit const TAdapterClassInfo TSEB2BAdapterClass = Undescribed("TSEB2BAdapter", "Эл. сч. СЭБ-2Б");
-constinit const TAdapterClassInfo TPSC3_4Adapter1Class = Undescribed("TPSC3_4Adapter1", "Эл. сч. ПСЧ-3/4 пр. мощн.");
-constinit const TAdapterClassInfo TSEOAdapterClass = Undescribed("TSEOAdapter", "Эл. сч. СЭО-1");

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "adapters/adapter_registry.h"
+#include "adapters/psc_adapters.h"
 #include "adapters/set4tm_archive_adapters.h"
 #include "adapters/series_adapter.h"
 #include "controller/custom_okv.h"
@@ -37,6 +38,16 @@ TEST(SetPscMeterCycle, EveryLKCodeComesBackWithItsSettingsSelectionAndCaption) {
       {63, nullptr},
       {127, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSETBaseAdapter&>(a).SetPassword("000000"); }},
       {128, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC4TMArchMonthAdapter&>(a).SetIncrements(true); }},
+      {2, [](TOkv33042SeriesAdapter& a) { a.SetAddress(999); }},
+      {3, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4Adapter&>(a).SetWritePassword("ABCDEF"); }},
+      {4, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4Adapter&>(a).SetPassword("Пв"); }},
+      {52, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4Arch30mAdapter&>(a).SetRecordLimit(true); }},
+      {54, nullptr},
+      {59, [](TOkv33042SeriesAdapter& a) { a.SetAddress(59); }},
+      {64, nullptr},
+      {66, [](TOkv33042SeriesAdapter& a) { a.SetAddress(66); }},
+      {84, nullptr},
+      {87, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4_07Arch30mAdapter&>(a).SetWinterTimeHour(4); }},
   };
   ExpectLKXFamilyRoundTrip(cases);
 }
@@ -85,6 +96,10 @@ TEST(SetPscMeterBaseImage, OlderCodesComeBackWhole) {
       {15, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TSET2BaseAdapter&>(a).SetNoChannelClose(true); }},
       {16, nullptr},
       {20, nullptr},
+      {2, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4Adapter&>(a).SetWritePassword("123"); }},
+      {3, [](TOkv33042SeriesAdapter& a) { a.SetAddress(4000000000u); }},
+      {8, nullptr},
+      {9, nullptr},
   };
   ExpectOlderImageRoundTrip(cases);
 }
