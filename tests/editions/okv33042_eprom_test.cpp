@@ -351,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const std::string&, const TOkv33042Eprom& e) { EXPECT_EQ(e.SummerTime, 0); }},
         ImageCase{"AdapterRecordFields",
                   [](TOkv33042Eprom& e) {
-                    TOkv33042SeriesAdapter& a = AddAdapter(e, 2);
+                    // СЭТ-4ТМ-I: its address is NetAddr and its 40 rows keep the whole mask.
+                    TOkv33042SeriesAdapter& a = AddAdapter(e, 10);
                     a.NetAddr = 0x21;
                     a.Channel = 5;
                     a.GatewayAddress = 3;
@@ -365,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   [](const std::string& image, const TOkv33042Eprom& e) {
                     EXPECT_EQ(At(image, 14), 1);
-                    EXPECT_EQ(At(image, 256), 2);
+                    EXPECT_EQ(At(image, 256), 10);
                     EXPECT_EQ(At(image, 257), 0x21);
                     EXPECT_EQ(At(image, 258), 5 + 3 * 8);
                     EXPECT_EQ(At(image, 259), 9 + 2 * 16 + 64);

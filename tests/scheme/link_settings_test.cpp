@@ -115,7 +115,7 @@ TEST(LinkSettings, EmptyPagesChangeTheCommonGroup) {
 TEST(LinkSettings, MultipleSelectionKeepsOnlyCommonValuesEditable) {
   TOkv33042LKXEprom image;
   AddAdapter(image, {.Type = 3});
-  AddAdapter(image, {.Type = 3}).Speed = 5;
+  AddAdapter(image, {.Type = 3}).Speed = 3;  // the others keep the type's 5
   AddAdapter(image, {.Type = 3});
   TMultipleSelectionState s = CompareSelection(image, {0, 1, 2}, true);
   EXPECT_FALSE(s.Speed);
