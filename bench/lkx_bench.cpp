@@ -12,8 +12,8 @@
 
 #include "common/hex_text.h"
 #include "editions/lkx_image_generator.h"
-#include "link/serial_port.h"
 #include "sim/okv_simulator.h"
+#include "sim_line.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -59,19 +59,9 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   if (binary) simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
   simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(FullImageText()));
   const int baud = static_cast<int>(state.range(2));
-  if (baud > 0) {
-    sim::TSimFaults pacing;
-    pacing.BaudRate = baud;
-    simulator.SetFaults(pacing);
-  }
-  TPort port;
-  port.Settings().SetPortName(simulator.StartPty());
-  port.Settings().SetBaudRate(115200);
-  port.SetActive(true);
-  std::atomic<uint64_t> sent{0};
-  TPortLink counter;
-  counter.OnSendData = [&sent](const std::string& data) { sent += data.size(); };
-  counter.SetPort(&port);
+  TSimLine line(simulator, baud);
+  TPort& port = line.port;
+  std::atomic<uint64_t>& sent = line.sent;
   TOkv33042LKX device;
   device.SetPort(&port);
   device.SetBinaryProtocol(binary);
@@ -100,7 +90,6 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   state.counters["wire bytes"] = static_cast<double>(exchanged) / runs;
   if (baud > 0) state.counters["wire ratio"] = seconds / (static_cast<double>(exchanged) * 10.0 / baud);
   device.SetPort(nullptr);
-  counter.SetPort(nullptr);
 }
 BENCHMARK(BM_ReadFullConfiguration)
     ->ArgNames({"block", "binary", "baud"})

@@ -20,8 +20,8 @@
 #include "common/hex_text.h"
 #include "controller/ui/okv_progress_form.h"
 #include "editions/lkx_image_generator.h"
-#include "link/serial_port.h"
 #include "sim/okv_simulator.h"
+#include "sim_line.h"
 #include "sim/sim_lkx_commands.h"
 
 namespace {
@@ -46,14 +46,9 @@ void BM_PumpDuringFullRead(benchmark::State& state) {
   faults.BaudRate = static_cast<int>(state.range(1));
   simulator.SetFaults(faults);
 
-  TPort port;
-  port.Settings().SetPortName(simulator.StartPty());
-  port.Settings().SetBaudRate(115200);
-  port.SetActive(true);
-  std::atomic<uint64_t> sent{0};
-  TPortLink counter;
-  counter.OnSendData = [&sent](const std::string& data) { sent += data.size(); };
-  counter.SetPort(&port);
+  TSimLine line(simulator);
+  TPort& port = line.port;
+  std::atomic<uint64_t>& sent = line.sent;
   TOkv33042LKX device;
   device.SetPort(&port);
   device.SetDeviceId(1);
@@ -97,7 +92,6 @@ void BM_PumpDuringFullRead(benchmark::State& state) {
   if (state.range(1) > 0)
     state.counters["wire ratio"] = seconds / (static_cast<double>(exchanged) * 10.0 / static_cast<double>(state.range(1)));
   device.SetPort(nullptr);
-  counter.SetPort(nullptr);
 }
 BENCHMARK(BM_PumpDuringFullRead)
     ->ArgNames({"reply_ms", "baud"})

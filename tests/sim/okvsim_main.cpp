@@ -4,7 +4,7 @@
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
 //          [--late MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
-//          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
+//          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]
 //          [--clock-offset S] [--gsm]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
@@ -22,12 +22,14 @@
 // seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
 // the main port (registered) and one on the extra port (roaming) for the
 // transit command and prints their lines.
+// --boot-loader CODE: F8 with this write code enters the boot loader (firmware update).
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -38,6 +40,7 @@
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
+#include "sim/sim_boot_loader.h"
 #include "sim/sim_lkx_commands.h"
 
 namespace {
@@ -51,7 +54,7 @@ int Usage() {
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
                "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
-               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n"
+               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]\n"
                "              [--clock-offset S] [--gsm]\n";
   return 2;
 }
@@ -75,6 +78,7 @@ int main(int argc, char** argv) {
   bool imageLoaded = false;
   long clockOffset = 0;
   bool gsm = false;
+  int bootCode = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -114,6 +118,7 @@ int main(int argc, char** argv) {
       else if (arg == "--lkx") lkx = sim::RegisterLKXController(simulator);
       else if (arg == "--clock-offset") clockOffset = number();
       else if (arg == "--gsm") gsm = true;
+      else if (arg == "--boot-loader") bootCode = number();
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;
@@ -132,6 +137,13 @@ int main(int argc, char** argv) {
     } catch (const std::exception&) {
       return Usage();
     }
+  }
+  if (bootCode >= 0) {
+    // After the controller's own commands, so that its E0 stays its own outside the loader.
+    auto loader = std::make_shared<sim::TSimBootLoaderState>();
+    loader->WriteCode = static_cast<uint16_t>(bootCode);
+    loader->FirmwareBinary = std::find(argv + 1, argv + argc, std::string("--binary")) != argv + argc;
+    sim::RegisterBootLoader(simulator, loader);
   }
   if (lkx.Service) {
     // A controller the program accepts as it is: a supported version, every

@@ -1,5 +1,7 @@
 #include "sim/sim_boot_loader.h"
 
+#include <map>
+
 #include "common/hex_text.h"
 #include "sim/sim_binary_framing.h"
 
@@ -7,10 +9,17 @@ namespace sim {
 
 namespace {
 constexpr uint8_t kRefused = 2;
-TSimReply Unknown() { return TSimReply{1, {}, false}; }
 }  // namespace
 
 void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState> State) {
+  // While the firmware runs, the loader's codes are the firmware's own commands
+  // (the LKX controller has an "E0" of its own).
+  std::map<uint8_t, TOkvSimulator::THandler> Firmware;
+  for (uint8_t Code : {0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5}) Firmware[Code] = Sim.Handler(Code);
+  auto Unknown = [Firmware](TOkvSimulator& S, const TSimRequest& R) {
+    const auto& Handler = Firmware.at(R.Code());
+    return Handler ? Handler(S, R) : TSimReply{1, {}, false};
+  };
   Sim.RegisterCommand(0xF8, [State](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
     if (R.Command.size() < 3) return TSimReply{kRefused, {}, false};
@@ -22,23 +31,23 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     S.SetFraming(std::make_unique<TSimAsciiFraming>());
     return TSimReply{0, {}, true};
   });
-  Sim.RegisterCommand(0xE4, [State](TOkvSimulator&, const TSimRequest&) {
+  Sim.RegisterCommand(0xE4, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     return TSimReply{0, std::string(1, static_cast<char>(State->Version.size())) + State->Version, false};
   });
-  Sim.RegisterCommand(0xE0, [State](TOkvSimulator&, const TSimRequest& R) {
+  Sim.RegisterCommand(0xE0, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     if (State->RefuseStart || R.Command.size() < 2) return TSimReply{kRefused, {}, false};
     const size_t Length = static_cast<uint8_t>(R.Command[1]);
     if (Length == 0 || Length > 10 || R.Command.size() != 2 + Length) return TSimReply{kRefused, {}, false};
     State->Trailer = R.Command.substr(2);
     return TSimReply{};
   });
-  Sim.RegisterCommand(0xE1, [State](TOkvSimulator& S, const TSimRequest& R) {
+  Sim.RegisterCommand(0xE1, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     if (R.Command.size() < 4) return TSimReply{kRefused, {}, false};
     const int Block = static_cast<uint8_t>(R.Command[1]) | static_cast<uint8_t>(R.Command[2]) << 8;
     const size_t Length = static_cast<uint8_t>(R.Command[3]);
@@ -54,22 +63,22 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     ++State->BlocksReceived;
     return TSimReply{};
   });
-  Sim.RegisterCommand(0xE5, [State](TOkvSimulator&, const TSimRequest& R) {
+  Sim.RegisterCommand(0xE5, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     State->Stamp = R.CommandHex.substr(2);
     return TSimReply{};
   });
-  Sim.RegisterCommand(0xE2, [State](TOkvSimulator&, const TSimRequest&) {
+  Sim.RegisterCommand(0xE2, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     if (!State->Written.all()) return TSimReply{kRefused, {}, false};
     ++State->Finished;
     return TSimReply{};
   });
-  Sim.RegisterCommand(0xE3, [State](TOkvSimulator& S, const TSimRequest&) {
+  Sim.RegisterCommand(0xE3, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
-    if (!State->Active) return Unknown();
+    if (!State->Active) return Unknown(S, R);
     State->Active = false;
     ++State->Exits;
     if (State->FirmwareBinary)

@@ -1,0 +1,1 @@
+td_add_bench(firmware_update_bench td_service td_sim)
