@@ -300,16 +300,19 @@ std::unique_ptr<TOkvDataBlock> TOkv33042::RunAdapterPoll(int Index, const std::s
     TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
     Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
   }
-  std::unique_ptr<TOkvDataBlock> block;
-  if (LastResult().Code == 0) {
-    if (auto* parameters = dynamic_cast<TParametersAdapter*>(adapter)) {
-      const std::string reply = ReplyText();
-      TResultCode result = LastResult();
-      block = parameters->ParseAnswer(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)), result);
-      if (!(result == LastResult())) SetLastResult(result);
-    }
-  }
+  std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();
+  return block;
+}
+
+std::unique_ptr<TOkvDataBlock> TOkv33042::TakePollAnswer(TCustomAdapter* Adapter) {
+  if (LastResult().Code != 0) return nullptr;
+  auto* parameters = dynamic_cast<TParametersAdapter*>(Adapter);
+  if (parameters == nullptr) return nullptr;
+  const std::string reply = ReplyText();
+  TResultCode result = LastResult();
+  auto block = parameters->ParseAnswer(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)), result);
+  if (!(result == LastResult())) SetLastResult(result);
   return block;
 }
 

@@ -132,6 +132,10 @@ class TOkv33042 : public TOkv {
   // 16-bit number after the reply's status byte. 0 when the command failed,
   // and 0 with result 1 and ErrorText when the reply is too short for it.
   int ReadCounter(const std::string& Command, const std::string& ErrorText);
+  // After an adapter poll: the adapter's data block parsed from the reply
+  // (past its two header bytes), or nothing when the poll failed or the
+  // adapter has no parameters; a parse failure becomes the last result.
+  std::unique_ptr<TOkvDataBlock> TakePollAnswer(TCustomAdapter* Adapter);
 
  private:
   // The adapter poll shared by PollAdapter, PollAdapterParameters and PollAdapterRaw.

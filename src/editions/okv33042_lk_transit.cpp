@@ -149,15 +149,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LK::PollExternalDevice(int Index, const 
     TTimeOutGuard longer(*this, std::max(0, extra));
     Execute("2D" + RequestHex, multiplier, Transactions);
   }
-  std::unique_ptr<TOkvDataBlock> block;
-  if (LastResult().Code == 0) {
-    if (auto* parameters = dynamic_cast<TParametersAdapter*>(adapter)) {
-      const std::string reply = ReplyText();
-      TResultCode result = LastResult();
-      block = parameters->ParseAnswer(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)), result);
-      if (!(result == LastResult())) SetLastResult(result);
-    }
-  }
+  std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();
   return block;
 }

@@ -233,20 +233,12 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LKX::PollAdapterWith(int A, const std::s
   DetailStartText(detail);
   auto* series = dynamic_cast<TOkv33042SeriesAdapter*>(adapter);
   int multiplier = 5;
-  std::unique_ptr<TOkvDataBlock> block;
   {
     TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
     if (series != nullptr) multiplier = 1;
     Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
   }
-  if (LastResult().Code == 0) {
-    if (auto* parameters = dynamic_cast<TParametersAdapter*>(adapter)) {
-      const std::string reply = ReplyText();
-      TResultCode result = LastResult();
-      block = parameters->ParseAnswer(std::string_view(reply).substr(std::min<size_t>(reply.size(), 4)), result);
-      if (!(result == LastResult())) SetLastResult(result);
-    }
-  }
+  std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();
   return block;
 }
