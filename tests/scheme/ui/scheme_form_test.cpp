@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <memory>
+
 #include "adapters/adapter_registry.h"
 #include "common/ini_document.h"
 #include "controller/routes.h"
@@ -248,8 +250,8 @@ class SchemeFormTest : public QObject {
     auto form = Open(image, 1);
     const TSchemeNode* gateway = form->TreeModel->Node(form->TreeModel->index(1, 0))->Children.front().get();
     QVERIFY(gateway->Is(SchemeNodeKind::Gateway));
-    QVERIFY(form->TreeModel->canDropMimeData(form->TreeModel->mimeData({}), Qt::MoveAction, -1, -1,
-                                             form->TreeModel->IndexOf(gateway)));
+    const std::unique_ptr<QMimeData> dragged(form->TreeModel->mimeData({}));  // the caller owns it
+    QVERIFY(form->TreeModel->canDropMimeData(dragged.get(), Qt::MoveAction, -1, -1, form->TreeModel->IndexOf(gateway)));
     int changes = 0;
     connect(form->AdapterTreeView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [&changes] { ++changes; });
