@@ -8,6 +8,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/psc_adapters.h"
 #include "adapters/set4tm_archive_adapters.h"
+#include "adapters/single_meter_adapters.h"
 #include "adapters/series_adapter.h"
 #include "controller/custom_okv.h"
 #include "editions/okv33042_eprom.h"
@@ -48,6 +49,20 @@ TEST(SetPscMeterCycle, EveryLKCodeComesBackWithItsSettingsSelectionAndCaption) {
       {66, [](TOkv33042SeriesAdapter& a) { a.SetAddress(66); }},
       {84, nullptr},
       {87, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TPSC3_4_07Arch30mAdapter&>(a).SetWinterTimeHour(4); }},
+      {37, [](TOkv33042SeriesAdapter& a) { a.SetAddress(37); }},
+      {48, nullptr},
+      {103, [](TOkv33042SeriesAdapter& a) {
+         a.SetAddress(4000000000u);
+         dynamic_cast<TSET1_4A&>(a).SetPassword(0x89ABCDEF);
+       }},
+      {104, [](TOkv33042SeriesAdapter& a) {
+         a.SetAddress(70000);
+         dynamic_cast<TSET3&>(a).SetPassword(0x12345678);
+       }},
+      {121, [](TOkv33042SeriesAdapter& a) {
+         a.SetAddress(16777215);
+         dynamic_cast<TLeineEl&>(a).SetPassword("Лейн");
+       }},
   };
   ExpectLKXFamilyRoundTrip(cases);
 }
