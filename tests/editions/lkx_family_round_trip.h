@@ -9,6 +9,8 @@
 //   const TFamilyAdapterCase cases[] = {
 //       {7, [](TOkv33042SeriesAdapter& a) { a.SetSettingValue(0, 123456); }},
 //       ...};
+// An edit may also choose the selection; a check sees the adapter read back
+// (e.g. the request-mask bytes the image build wrote through MaskToHex).
 //   ExpectLKXFamilyRoundTrip(cases);
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@ struct TFamilyAdapterCase {
   int Code;
   // Changes the adapter through its accessors (address, settings fields).
   void (*Edit)(TOkv33042SeriesAdapter& adapter);
+  // What the controller returned for it, beyond the comparison with the sent one.
+  void (*Check)(const TOkv33042SeriesAdapter& read) = nullptr;
 };
 
 inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, unsigned seed = 3304) {
@@ -62,6 +66,7 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
     if (a->IsArchive()) a->SetArchiveDepth(static_cast<int>(100 + i));
     a->SetClockSync(i % 2 == 0);
     if (cases[i].Edit != nullptr) cases[i].Edit(*a);
+    a->WriteMask();  // as the image build does, after an edit of the selection
     a->UpdateCaption();
     edited.Adapters.push_back(std::move(a));
   }
@@ -94,6 +99,7 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
     EXPECT_EQ(read->Speed, sent->Speed);
     EXPECT_EQ(read->FrameFormat, sent->FrameFormat);
     EXPECT_EQ(read->InterfaceKind, sent->InterfaceKind);
+    if (cases[i].Check != nullptr) cases[i].Check(*read);
   }
   device.SetPort(nullptr);
 }
