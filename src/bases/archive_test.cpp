@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "adapters/series_adapter.h"
+#include "bases/text_format.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 
@@ -106,4 +107,32 @@ bool TArchiveGridLayout::CellAt(int gridRow, int column, int& row, int& record) 
   row = static_cast<int>(k);
   record = static_cast<int>(index);
   return true;
+}
+
+std::string ArchiveCellDetails(TOkv33042LKX& device, int base, const TArchiveTestResult& result, int row, int record,
+                               bool readBytes) {
+  TOkv33042LKXEprom* eprom = device.Eprom();
+  if (eprom == nullptr || base < 0 || base >= kLKBaseCount) return {};
+  eprom->CurrentBase = base;
+  int size = 0;
+  std::string text;
+  int address = 0;
+  if (result.PerAdapter) {
+    const int adapter = device.AdapterAtBasePosition(row);
+    address = eprom->GetRecordAddress(base, adapter, record, size);
+    const TCustomAdapter* a = eprom->GetAdapter(adapter);
+    text = Printf("Прибор \"%s\". Запись №%d\r\nадрес: %.06xh размер: %d", a != nullptr ? a->Caption().c_str() : "",
+                  record + 1, address, size);
+  } else {
+    address = eprom->GetRecordAddress(base, 0, record, size);
+    text = "Запись №" + std::to_string(record + 1) + "\r\nадрес: " + Printf("%06X", address) +
+           "h, размер: " + std::to_string(size);
+  }
+  if (readBytes && size > 0) {
+    std::string data;
+    device.ReadData(address, static_cast<uint32_t>(std::min(size, 32)),
+                    eprom->Bases[static_cast<size_t>(base)].MemoryKind, data);
+    text += "\r\n" + data;
+  }
+  return text;
 }

@@ -37,6 +37,13 @@ bool ReadRecordPresence(TOkv33042LKX& device, int base, int adapter, bool archiv
 // Runs the test of base B; the controller's last result tells how it ended.
 TArchiveTestResult TestArchive(TOkv33042LKX& device, int base, TArchiveTestProgress* progress);
 
+// Where record Record of result row Row lies in the controller's memory:
+// "Прибор ..." with the adapter at that row's position (per-adapter mode) or
+// "Запись №..." for the whole base; with ReadBytes the first min(size, 32)
+// bytes read from there are appended as hex text.
+std::string ArchiveCellDetails(TOkv33042LKX& device, int base, const TArchiveTestResult& result, int row, int record,
+                               bool readBytes);
+
 // The result grid: rows of the results laid out in `columns` cells, each
 // followed by one empty grid row except the last.
 class TArchiveGridLayout {

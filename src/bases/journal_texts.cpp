@@ -3,18 +3,12 @@
 #include <array>
 #include <cstdio>
 
+#include "bases/text_format.h"
 #include "controller/date_time.h"
 #include "controller/modem_init.h"
 #include "controller/value_codec.h"
 
 namespace {
-
-template <class... Args>
-std::string Printf(const char* pattern, Args... args) {
-  char buffer[256];
-  const int n = std::snprintf(buffer, sizeof buffer, pattern, args...);
-  return std::string(buffer, n < 0 ? 0 : std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
-}
 
 int ValueAt(const TDataValues& values, int index) {
   if (index < 0 || index >= static_cast<int>(values.size())) return 0;

@@ -31,13 +31,22 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The base menus' windows: the archive adapter choice comes with the base
-// editors; until then it counts as cancelled (its items stay off).
+// The base menus' windows: the archive adapter choices are the base
+// windows' (the main window's BaseChoices); without them a choice counts as
+// cancelled.
 class TMainFormBaseUi : public TBaseCommandsUi {
  public:
+  explicit TMainFormBaseUi(const TBaseChoices& Choices) : choices_(Choices) {}
   void Beep() override { QApplication::beep(); }
-  TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::Cancelled; }
-  bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
+  TAdapterChoice ChooseAdaptersToClear(int B, std::string& Mask) override {
+    return choices_.ChooseAdaptersToClear ? choices_.ChooseAdaptersToClear(B, Mask) : TAdapterChoice::Cancelled;
+  }
+  bool ChooseAdaptersToCollect(int B, std::string& Mask) override {
+    return choices_.ChooseAdaptersToCollect && choices_.ChooseAdaptersToCollect(B, Mask);
+  }
+
+ private:
+  const TBaseChoices& choices_;
 };
 
 // What the handlers share for the window's life.
@@ -174,9 +183,15 @@ void InstallControllerServiceCommands(TMainForm& Form, TAppContext& Context) {
     f.RefreshBaseMenus();
   });
   for (int n = 0; n <= 8; ++n) {
-    f.InstallCommand(n == 0 ? QStringLiteral("ClearAllItem") : QStringLiteral("ClearBase%1").arg(n), [&c, n] {
-      TMainFormBaseUi ui;
+    f.InstallCommand(n == 0 ? QStringLiteral("ClearAllItem") : QStringLiteral("ClearBase%1").arg(n), [&f, &c, n] {
+      TMainFormBaseUi ui(f.BaseChoices);
       ClearDatabases(c, n, ui);
+    });
+  }
+  for (int n = 1; n <= 8; ++n) {
+    f.InstallCommand(QStringLiteral("SelectiveBase%1").arg(n), [&f, &c, n] {
+      TMainFormBaseUi ui(f.BaseChoices);
+      StartSelectiveCollection(c, n - 1, ui);
     });
   }
   f.InstallCommand("MemAction", [&f, &c] { ShowDumpForm(c, &f); });

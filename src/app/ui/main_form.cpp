@@ -760,9 +760,9 @@ bool TMainForm::WindowRule(const QAction* Command) const {
     const QString kind = base.captured(1);
     if (kind == QStringLiteral("ViewBase")) return type != 0;
     if (kind == QStringLiteral("SenderRecBase")) return type != 0 && type != 4;
-    if (kind == QStringLiteral("SelectiveBase")) return type == 4;
-    // Clearing an archive base asks which adapters, in a dialog of the base editors.
-    return type != 0 && type != 3 && type != kBaseArchive;
+    if (kind == QStringLiteral("SelectiveBase")) return type == kBaseArchive && BaseChoices.ChooseAdaptersToCollect;
+    // Clearing an archive base asks which adapters, in a dialog of the base windows.
+    return type != 0 && type != 3 && (type != kBaseArchive || BaseChoices.ChooseAdaptersToClear);
   }
   return true;
 }

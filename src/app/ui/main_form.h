@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/base_service.h"
 #include "app/script_windows.h"
 #include "app/service_commands.h"
 #include "app/service_windows_core.h"
@@ -50,6 +51,16 @@ struct TReportRepairs {
   std::function<bool(TOkv33042LKXEprom&)> EditDatabases;  // "Базы данных": true on OK with Copy changed
   std::function<void()> EditPAAS;                         // "ПАС"
   std::function<void()> EditSender;                       // "Рассылка"
+};
+
+// The archive adapter choices of the base menus, filled by the installer of
+// the base windows. While empty, archive bases are not offered for clearing
+// and the selective collection stays off.
+struct TBaseChoices {
+  // Which adapters of base B to clear (the dialog is kept between uses).
+  std::function<TAdapterChoice(int B, std::string& Mask)> ChooseAdaptersToClear;
+  // Which adapters of base B the controller collects selectively; false when cancelled.
+  std::function<bool(int B, std::string& Mask)> ChooseAdaptersToCollect;
 };
 
 // One row of the adapter list: the texts of its six columns and what the
@@ -196,6 +207,8 @@ class TMainForm : public QMainWindow {
   std::function<void()> NavigatorShowScheme;
   // The analysis report's repair buttons.
   TReportRepairs ReportRepairs;
+  // The base menus' adapter choices.
+  TBaseChoices BaseChoices;
   // The suite whose journal notes the controller's mode changes (a silent one when unset).
   TSuiteLink& SuiteLink();
 
