@@ -37,15 +37,6 @@ struct TRecordedProgress : TArchiveTestProgress {
   void Close() override { Calls.push_back("close"); }
 };
 
-int ArchiveTypeCode() {
-  TOkv33042LKXEprom probe;
-  for (int code = 1; code < 256; ++code) {
-    auto a = CreateAdapterOfType(code, &probe);
-    if (auto* s = dynamic_cast<TOkv33042SeriesAdapter*>(a.get()); s != nullptr && s->IsArchive()) return code;
-  }
-  return -1;
-}
-
 class ArchiveTestSim : public ::testing::Test {
  protected:
   ArchiveTestSim() {

@@ -43,4 +43,14 @@ inline TDatabaseDesc& UseBase(TOkv33042LKEprom& e, int B, uint8_t Type, uint8_t 
   return d;
 }
 
+// A type code whose adapters keep an archive of their own (-1 when none is installed).
+inline int ArchiveTypeCode() {
+  TOkv33042LKXEprom probe;
+  for (int code = 1; code < 256; ++code) {
+    auto a = CreateAdapterOfType(code, &probe);
+    if (auto* s = dynamic_cast<TOkv33042SeriesAdapter*>(a.get()); s != nullptr && s->IsArchive()) return code;
+  }
+  return -1;
+}
+
 }  // namespace basestest

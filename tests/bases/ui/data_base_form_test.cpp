@@ -52,15 +52,6 @@ std::string PeriodicRecord(int N, int LinkMask = 0, int Month = 5, bool BadCheck
                 BadChecksum);
 }
 
-int ArchiveTypeCode() {
-  TOkv33042LKXEprom probe;
-  for (int code = 1; code < 256; ++code) {
-    auto a = CreateAdapterOfType(code, &probe);
-    if (auto* s = dynamic_cast<TOkv33042SeriesAdapter*>(a.get()); s != nullptr && s->IsArchive()) return code;
-  }
-  return -1;
-}
-
 }  // namespace
 
 class DataBaseFormTest : public QObject {
