@@ -6,7 +6,10 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
@@ -46,3 +49,34 @@ struct TAnswer {
     return *this;
   }
 };
+
+// One hand-built answer of a class (status 0, `Bytes` put at their offsets)
+// and the values ParseAnswer must give for some of its rows.
+struct TAnswerCase {
+  TAdapterClass Class;
+  unsigned Size;
+  std::vector<std::pair<unsigned, const char*>> Bytes;  // offset, hex bytes
+  std::vector<std::pair<int, TVariant>> Values;          // row, value
+};
+
+// Each case parsed as a whole answer; the same answer with status 1 gives no block.
+inline void ExpectAnswerValues(std::span<const TAnswerCase> cases) {
+  for (const TAnswerCase& c : cases) {
+    SCOPED_TRACE(c.Class->Name);
+    auto a = NewAdapter(c.Class);
+    ASSERT_TRUE(a);
+    TAnswer answer(c.Size, 0);
+    for (const auto& [offset, hexBytes] : c.Bytes) answer.Put(offset, hexBytes);
+    TResultCode result{0, "OK"};
+    auto block = a->ParseAnswer(answer.Text, result);
+    ASSERT_TRUE(block);
+    ASSERT_EQ(block->Values.size(), static_cast<size_t>(a->ParamCount));
+    for (const auto& [row, expected] : c.Values) {
+      EXPECT_EQ(block->Values[row].Name, a->Parameters[row].Name);
+      EXPECT_EQ(block->Values[row].Value, expected) << "row " << row;
+    }
+    TResultCode bad{0, "OK"};
+    EXPECT_FALSE(a->ParseAnswer(TAnswer(c.Size, 1).Text, bad));
+    EXPECT_EQ(bad.Code, 105);
+  }
+}

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "adapters/adapter_registry.h"
 #include "mercury_test_support.h"
@@ -145,17 +144,7 @@ TEST(SingleMeters, LeinePasswordIsEightCharacterCodes) {
 }
 
 TEST(SingleMeters, ParseAnswerOfAHandBuiltAnswerPerClass) {
-  struct Value {
-    int row;
-    TVariant expected;
-  };
-  struct Case {
-    TAdapterClass cls;
-    unsigned size;
-    std::vector<std::pair<unsigned, const char*>> bytes;
-    std::vector<Value> values;
-  };
-  const Case cases[] = {
+  const TAnswerCase cases[] = {
       {&TSOET_MAdapterClass, 27, {{0, "563412"}, {11, "78563412"}, {23, "01000000"}},
        {{0, TVariant(int32_t{0x123456})}, {5, TVariant(12345678.0)}, {8, TVariant(1.0)}}},
       {&TSET1_4AClass, 20, {{0, "563412"}, {7, "A08601"}, {19, "80"}},
@@ -165,23 +154,7 @@ TEST(SingleMeters, ParseAnswerOfAHandBuiltAnswerPerClass) {
       {&TLeineElClass, 42, {{6, "05"}, {7, "78563412"}, {39, "563412"}},
        {{2, TVariant(int32_t{5})}, {3, TVariant(12345678.0)}, {11, TVariant(123456.0)}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.cls->Name);
-    auto a = NewAdapter(c.cls);
-    TAnswer answer(c.size, 0);
-    for (const auto& [offset, hexBytes] : c.bytes) answer.Put(offset, hexBytes);
-    TResultCode result{0, "OK"};
-    auto block = a->ParseAnswer(answer.Text, result);
-    ASSERT_TRUE(block);
-    ASSERT_EQ(block->Values.size(), static_cast<size_t>(a->ParamCount));
-    for (const Value& v : c.values) {
-      EXPECT_EQ(block->Values[v.row].Name, a->Parameters[v.row].Name);
-      EXPECT_EQ(block->Values[v.row].Value, v.expected) << "row " << v.row;
-    }
-    TResultCode bad{0, "OK"};
-    EXPECT_FALSE(a->ParseAnswer(TAnswer(c.size, 1).Text, bad));
-    EXPECT_EQ(bad.Code, 105);
-  }
+  ExpectAnswerValues(cases);
 }
 
 }  // namespace
