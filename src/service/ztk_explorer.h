@@ -1,0 +1,164 @@
+#pragma once
+// The radio-network explorer without its window: the model read from the
+// routes of the current controller's image, and the path tests through the
+// controller (the controller sends a radio frame on its channel with its
+// transit command and returns the answer of the path's last modem).
+//
+// Every command runs in the caller's thread; each exchange waits inside the
+// controller's transaction, which runs the wait pump, so a progress window's
+// "Прервать" stays live. The window fills the settings, the progress
+// interface and the hooks; tests script them.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "service/ztk_model.h"
+
+class TOkv33042;
+class TOkv33042LKX;
+class TTransitPort;
+struct TFrameStore;
+struct TOkvRoute;
+
+// The window's controls that the tests read.
+struct TZTKTestSettings {
+  int Retries = 1;           // "повторы": exchanges per test, at least 1
+  bool TestAdapter = false;  // "тест адаптера"
+  bool CloseRoute = false;   // "закрывать маршрут"
+};
+
+// The progress window of the many-node commands.
+class TZTKProgress {
+ public:
+  virtual ~TZTKProgress() = default;
+  // Shows the bar 0..Max with "Прервать", which aborts Device's exchange;
+  // clears Aborted.
+  virtual void Show(int Max, TOkv33042LKX* Device) = 0;
+  virtual void SetPosition(int Position) = 0;
+  virtual void StepIt() = 0;
+  virtual void Hide() = 0;
+  // "Прервать" was pressed since the window was shown.
+  virtual bool Aborted() const = 0;
+};
+
+// Results of a path test.
+enum TZTKPathResult : int {
+  prPassed = 0,
+  prNoAnswer = 1,       // no or a wrong answer
+  prAdapterFailed = 2,  // the path answered, the adapter test behind it failed
+  prNoCloseAnswer = 3,  // no answer to the close frame
+  prLinkFailed = 4,     // the transit exchange itself failed
+  prAborted = -1,       // the test was cut off: "Прервать", an aborted adapter poll,
+                        // a failed exchange of a root test
+};
+
+class TZTKExplorer {
+ public:
+  // Device: the program's controller (not owned; it must outlive the explorer).
+  explicit TZTKExplorer(TOkv33042LKX* Device);
+  ~TZTKExplorer();
+  TZTKExplorer(const TZTKExplorer&) = delete;
+  TZTKExplorer& operator=(const TZTKExplorer&) = delete;
+
+  TOkv33042LKX* Device() const { return device_; }
+
+  // ---- model ---------------------------------------------------------------
+  TZTKTree Tree;
+  TZTKRouteList Routes;
+  TZTKRootList Roots;
+  int ModemType = mtZTK;
+  bool ModemTypeEnabled = true;    // the type may be changed: the route list is empty
+  bool ModemResetVisible = false;  // the KWPD reset command is offered
+  // Some root modem needs Connect frames replayed before its path frame.
+  bool OpenRootMode = false;
+
+  // Rebuilds the model from the routes of the device's image.
+  void LoadFromRoutes();
+  void ClearRootList() { Roots.Clear(); }
+  std::vector<int> NodePath(const TZTKNode* Node) const;
+  // Empty when a number of the path does not fit the modem type.
+  std::string PathHex(const TZTKNode* Node) const;
+  // Sets the node's image and selected image together.
+  void SetNodeImage(TZTKNode* Node, int Image);
+  static bool IsFailedNode(const TZTKNode* Node) { return Node != nullptr && Node->ImageIndex == kZTKImageFailed; }
+
+  // ---- the window's side ---------------------------------------------------
+  TZTKTestSettings Settings;
+  TZTKProgress* Progress = nullptr;
+  // Milliseconds of a monotonic clock (the root memory's clock).
+  std::function<uint64_t()> TickCount;
+  // A message to the user ("Разные типы модемов", the reset's messages).
+  std::function<void(const std::string&)> ShowMessage;
+  // A node's image or selection changed / the tree was rebuilt.
+  std::function<void(TZTKNode*)> OnNodeChanged;
+  std::function<void()> OnTreeChanged;
+  // Set while a topology is loaded: results were recorded / the route list
+  // was rebuilt and its entries are to be placed on the grid again.
+  std::function<void()> OnResultsRecorded;
+  std::function<void()> PlaceTopologyNames;
+  // The window was shown: the opened root is forgotten.
+  void ForgetOpenedRoot();
+
+  // ---- path tests ----------------------------------------------------------
+  // One path (root first) with the route entry and variant of its node.
+  int TestPath(int RouteIndex, int VariantIndex, const std::vector<int>& Path);
+  // The selected node's test; WithProgress shows the progress window around it.
+  int TestNode(TZTKNode* Node, bool WithProgress = true);
+  // Every node below Node (not Node itself), depth first.
+  void TestFromNode(TZTKNode* Node);
+  // "Тест ветки": the selected node's subtree with progress.
+  void TestBranch(TZTKNode* Node);
+  // "Тест всех": every root's subtree; roots themselves are not tested.
+  void TestAll();
+  // "продолжить": every node of level 1 or more from Node on, in tree order.
+  void ContinueTest(TZTKNode* Node);
+  // Every non-root node numbered Number.
+  void TestAllPathsTo(int Number);
+  // Resets the selected KWPD modem (nothing for other types).
+  void ModemReset(TZTKNode* Node);
+
+  // The port of the tests, made on first use (for tests of the explorer).
+  TTransitPort* TransitPort() const { return transitPort_.get(); }
+  // The image text the last adapter test was prepared from.
+  const std::string& ImageText() const { return imageText_; }
+
+ private:
+  struct TResolved;
+  struct TAbort {};
+  // LoadFromRoutes' parse of one path frame; false when it does not fit.
+  bool ParsePathFrame(int Kind, const std::string& Frame, int R, int V, int I, int OpenIndex);
+  TZTKNode* FindOrAddRoot(int Root, int R, int V, int I, int OpenIndex);
+
+  int RunPathTest(int RouteIndex, int VariantIndex, const std::vector<int>& Path);
+  int RunRootTest(int Root);
+  int TestNodeInner(TZTKNode* Node);
+  // Tests the subtree below Node; false when "Прервать" ended everything.
+  bool TestChildren(TZTKNode* Node, std::vector<int>& Path);
+  void TestFromNodeInner(TZTKNode* Node);
+  bool OpenRoot(int Root);
+  void EnsurePort();
+  TResolved Resolve(int RouteIndex, int VariantIndex) const;
+  void SetupTransit(const TResolved& Route, int Hops);
+  int PathTimeOut(int Hops) const;
+  // One exchange: false when the port's exchange failed; Reply gets the answer.
+  bool Exchange(const std::string& Frame, std::string& Reply);
+  TOkv33042& CheckDevice(int Root);
+  // Checks a reply with the check device: valid, with its reply text.
+  bool CheckReply(const std::string& Reply, int Root, int Sender, std::string& Text, int& Code);
+  bool PrepareAdapterTest(const TResolved& Route, int Hops, int& Adapter, std::string& Record);
+  bool Stopped() const;
+  void BeginCommand();
+  void EndCommand();
+  void Changed(TZTKNode* Node);
+
+  TOkv33042LKX* device_;
+  std::unique_ptr<TTransitPort> transitPort_;
+  std::unique_ptr<TOkv33042> checkDevice_;
+  int checkType_ = -1;
+  std::string imageText_;
+  int openedRoot_ = -1;
+  uint64_t openedAt_ = 0;
+  bool linkFailed_ = false;
+};
