@@ -18,19 +18,19 @@ TResultCode ResultOf(int code) {
 
 }  // namespace
 
-// ------------------------------------------------------------------ ZTK-3
-
-TOkv33049_ZTK_3::~TOkv33049_ZTK_3() { SetPort(nullptr); }
-
-int TOkv33049_ZTK_3::ModemAddress() const {
+int TOkv33049::ModemAddress() const {
   auto lock = LockState();
   return modemAddress_;
 }
 
-void TOkv33049_ZTK_3::SetModemAddress(int Value) {
+void TOkv33049::SetModemAddress(int Value) {
   auto lock = LockState();
   modemAddress_ = Value & 0xFFFF;
 }
+
+// ------------------------------------------------------------------ ZTK-3
+
+TOkv33049_ZTK_3::~TOkv33049_ZTK_3() { SetPort(nullptr); }
 
 void TOkv33049_ZTK_3::MakeCommand(const std::string& Command, std::string& Frame) {
   auto lock = LockState();
@@ -109,16 +109,6 @@ bool TOkv33049_ZTK_3::CheckAscii(std::string& Buffer) {
 // ------------------------------------------------------------------ ZTK-4
 
 TOkv33049_ZTK_4::~TOkv33049_ZTK_4() { SetPort(nullptr); }
-
-int TOkv33049_ZTK_4::ModemAddress() const {
-  auto lock = LockState();
-  return modemAddress_;
-}
-
-void TOkv33049_ZTK_4::SetModemAddress(int Value) {
-  auto lock = LockState();
-  modemAddress_ = Value & 0xFFFF;
-}
 
 void TOkv33049_ZTK_4::MakeCommand(const std::string& Command, std::string& Frame) {
   auto lock = LockState();

@@ -22,13 +22,20 @@
 
 inline constexpr int kAnyModem = 0xFFFF;
 
-class TOkv33049_ZTK_3 : public TOkv33042 {
+// What both generations share: the address of the modem spoken to.
+class TOkv33049 : public TOkv33042 {
+ public:
+  int ModemAddress() const;
+  void SetModemAddress(int Value);
+
+ protected:
+  int modemAddress_ = 0;  // under the state lock
+};
+
+class TOkv33049_ZTK_3 : public TOkv33049 {
  public:
   TOkv33049_ZTK_3() = default;
   ~TOkv33049_ZTK_3() override;
-
-  int ModemAddress() const;
-  void SetModemAddress(int Value);
 
   // Advances the sender id and frames the command (hex text) for the modem.
   void MakeCommand(const std::string& Command, std::string& Frame) override;
@@ -44,16 +51,12 @@ class TOkv33049_ZTK_3 : public TOkv33042 {
  private:
   bool CheckBinary(std::string& Buffer);
   bool CheckAscii(std::string& Buffer);
-  int modemAddress_ = 0;
 };
 
-class TOkv33049_ZTK_4 : public TOkv33042 {
+class TOkv33049_ZTK_4 : public TOkv33049 {
  public:
   TOkv33049_ZTK_4() = default;
   ~TOkv33049_ZTK_4() override;
-
-  int ModemAddress() const;
-  void SetModemAddress(int Value);
 
   void MakeCommand(const std::string& Command, std::string& Frame) override;
   void CheckReceivedData(std::string& Buffer) override { CheckReply(Buffer); }
@@ -62,7 +65,4 @@ class TOkv33049_ZTK_4 : public TOkv33042 {
   // 21 (the data is the single byte 01) or 102 (more bytes than the frame);
   // the reply text is the frame's data as raw bytes (empty for 102).
   bool CheckReply(std::string& Buffer);
-
- private:
-  int modemAddress_ = 0;
 };
