@@ -58,6 +58,14 @@ void AdjustRouteBreakNumbers(TOkvRouteArray& Variants, TOkvRouteFrameList& Frame
                        [&](TFrameStore& s) { s.BreakFrame = MovedBreakNumber(s.BreakFrame, Position, Inserted); });
 }
 
+void RemapRouteBreakNumbers(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, const std::function<int(int)>& Map) {
+  ForEachDistinctFrame(Variants, Frames, [&](TFrameStore& s) {
+    if (s.BreakFrame == 255) return;
+    const int moved = Map(s.BreakFrame);
+    s.BreakFrame = moved < 0 || moved > 255 ? 255 : moved;
+  });
+}
+
 TOkvRouteFrame DefaultRouteFrame() {
   TOkvRouteFrame f;
   f.Format = 0;
@@ -71,13 +79,23 @@ TOkvRouteFrame DefaultRouteFrame() {
   return f;
 }
 
+TRouteFramePlace InsertRouteFrame(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, TRouteFramePlace Place,
+                                  const TOkvRouteFrame& Frame, bool Copy) {
+  if (Place.Variant < 0 || Place.Variant >= static_cast<int>(Variants.size()) || !ValidSection(Place.Section)) return {};
+  TIntArray& list = RouteSectionList(Variants[static_cast<size_t>(Place.Variant)], Place.Section);
+  Place.Index = std::clamp(Place.Index, 0, static_cast<int>(list.size()));
+  const int position = RouteFrameNumber(Variants, Place);
+  AdjustRouteBreakNumbers(Variants, Frames, position, true);
+  TOkvRouteFrame frame = Frame;
+  if (Copy) frame.BreakFrame = MovedBreakNumber(frame.BreakFrame, position, true);
+  list.insert(list.begin() + Place.Index, Frames.AddFrame(frame));
+  return Place;
+}
+
 TRouteFramePlace AddRouteFrame(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int Variant, int Section) {
   if (Variant < 0 || Variant >= static_cast<int>(Variants.size()) || !ValidSection(Section)) return {};
-  TIntArray& list = RouteSectionList(Variants[static_cast<size_t>(Variant)], Section);
-  const TRouteFramePlace place{Variant, Section, static_cast<int>(list.size())};
-  AdjustRouteBreakNumbers(Variants, Frames, RouteFrameNumber(Variants, place), true);
-  list.push_back(Frames.AddFrame(DefaultRouteFrame()));
-  return place;
+  const int end = static_cast<int>(RouteSectionList(Variants[static_cast<size_t>(Variant)], Section).size());
+  return InsertRouteFrame(Variants, Frames, {Variant, Section, end}, DefaultRouteFrame(), false);
 }
 
 bool DeleteRouteFrame(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, const TRouteFramePlace& Place) {

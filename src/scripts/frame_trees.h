@@ -8,6 +8,8 @@
 // Every insertion, removal and move here keeps those numbers pointing at the
 // frames they named, so a route edited while it is being emulated still runs
 // as shown.
+#include <functional>
+
 #include "controller/routes.h"
 #include "controller/sender.h"
 
@@ -34,11 +36,20 @@ bool IsRouteFramePlace(const TOkvRouteArray& Variants, const TRouteFramePlace& P
 int MovedBreakNumber(int Break, int Position, bool Inserted);
 // The same for every frame the route refers to (each frame once).
 void AdjustRouteBreakNumbers(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int Position, bool Inserted);
+// Every break number the route's frames hold (each frame once) through Map;
+// 255 is not passed to it.
+void RemapRouteBreakNumbers(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, const std::function<int(int)>& Map);
 
 // The frame "Добавить" inserts: 8N1, 9600, 100 ms time-out and pause, one
 // repeat, break to frame 1, no terminator.
 TOkvRouteFrame DefaultRouteFrame();
 
+// Inserts a new frame with Frame's contents at Place (its index is the
+// insertion point in the section, clamped); its place. Copy: Frame's break
+// number names a frame of the route and moves with it; otherwise it is
+// stored as it is.
+TRouteFramePlace InsertRouteFrame(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, TRouteFramePlace Place,
+                                  const TOkvRouteFrame& Frame, bool Copy);
 // Appends a new default frame to the end of a section; its place.
 TRouteFramePlace AddRouteFrame(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int Variant, int Section);
 // Removes the reference at Place and marks its frame deleted; false when
