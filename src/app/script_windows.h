@@ -16,4 +16,8 @@ struct TScriptWindows {
   std::function<bool(TOkvSender& Sender)> EmulateSender;
   std::function<bool(TModemInitVariantArray& Variants, TModemInitFrameList& Frames)> EmulateModemInit;
   std::function<bool(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames)> EmulateRoute;
+  // The route editor (made on first use, kept for the program's life) on
+  // route Route of Routes, modal; true on "Применить" with the route's
+  // variants, the shared frame list and the frames' extensions written back.
+  std::function<bool(TOkvRoutes& Routes, int Route)> EditRoute;
 };

@@ -72,6 +72,14 @@ void TFramesView::SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItem
   for (int w : Widths) setColumnWidth(column++, w);
 }
 
+void TFramesView::EndEdit() {
+  if (!IsEditing()) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 Qt::ItemFlags FrameTreeFlags(bool Row, bool FrameRow, bool EditableColumn) {
   if (!Row) return Qt::ItemIsDropEnabled;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;

@@ -16,6 +16,8 @@ class TFramesView : public QTreeView {
              std::initializer_list<int> Widths);
   // True while a cell editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  // Ends the open cell edit, keeping what was typed.
+  void EndEdit();
   // Whether a row may be dragged (frame rows only).
   std::function<bool(const QModelIndex& Row)> CanDrag;
   // The drop of Source on Target (another row); Copy when Ctrl is held.

@@ -16,6 +16,7 @@
 #include "link/socket_port.h"
 #include "scripts/ui/sender_debug_form.h"
 #include "scripts/ui/route_edit_frame.h"
+#include "scripts/ui/route_frame_editor_form.h"
 #include "scripts/ui/term_form.h"
 
 namespace {
@@ -23,6 +24,7 @@ namespace {
 // The windows the commands share for the main window's life.
 struct TScriptsState {
   std::unique_ptr<TTermForm> Terminal;
+  std::unique_ptr<TRouteFrameEditorForm> RouteEditor;
   // Declared last, so it goes first: its transit port works through the controller.
   std::unique_ptr<TSenderDebugForm> Emulation;
 };
@@ -130,6 +132,30 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (w.exec() != QDialog::Accepted) return false;
     Frames.Assign(*w.RouteEditFrame()->Frames());
     Variants = w.RouteEditFrame()->Variants;
+    return true;
+  };
+  Form.ScriptWindows.EditRoute = [form, context, weak](TOkvRoutes& Routes, int Route) {
+    auto s = weak.lock();
+    if (!s || Route < 0 || Route >= Routes.Count()) return false;
+    if (!s->RouteEditor) {
+      auto w = std::make_unique<TRouteFrameEditorForm>(context->SettingsFile, form);
+      w->setWindowModality(Qt::WindowModal);
+      TOkv33042LKX* device = &form->Okv33042LKX();
+      w->NetNumber = [device] { return device->Eprom() ? static_cast<int>(device->Eprom()->NetAddress) : 0; };
+      w->Emulate = [form](TOkvRouteArray& Variants, TOkvRouteFrameList& Frames) {
+        return form->ScriptWindows.EmulateRoute && form->ScriptWindows.EmulateRoute(Variants, Frames);
+      };
+      s->RouteEditor = std::move(w);
+    }
+    TRouteFrameEditorForm& w = *s->RouteEditor;
+    QWidget* opener = QApplication::activeModalWidget();
+    if (!opener || opener == &w) opener = form;
+    if (w.parentWidget() != opener) w.setParent(opener, Qt::Dialog);
+    w.SetRoute(Routes.Routes[static_cast<size_t>(Route)], Routes.Frames);
+    if (w.exec() != QDialog::Accepted) return false;
+    Routes.Routes[static_cast<size_t>(Route)].Variants = w.Variants;
+    Routes.Frames.Assign(*w.Frames());
+    Routes.CopyExtensionsToFrames();
     return true;
   };
   Form.InstallCommand(QStringLiteral("TermAction"), [form] { form->ScriptWindows.ShowTerminal(); });
