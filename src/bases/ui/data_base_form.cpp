@@ -160,6 +160,7 @@ TDataBaseForm::TDataBaseForm(TAppContext& Context, QWidget* Parent) : QDialog(Pa
   ParamGrid->verticalHeader()->setVisible(false);
   ParamGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ParamGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  ParamGrid->setWordWrap(false);
   auto* gridLayout = new QVBoxLayout(AdGridPanel);
   gridLayout->setContentsMargins(0, 0, 0, 0);
   gridLayout->addWidget(AdGridCaption);
@@ -386,14 +387,15 @@ void TDataBaseForm::ShowAdapterPanel(bool On) {
 
 void TDataBaseForm::SizeColumns() {
   if (ParamGrid == nullptr) return;
-  const int width = ParamGrid->viewport()->width();
+  // The columns follow the panel: an alarm base's event column is narrow.
+  QHeaderView* header = ParamGrid->horizontalHeader();
   if (BaseType() == kBaseAlarm) {
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
     ParamGrid->setColumnWidth(0, 75);
-    ParamGrid->setColumnWidth(1, std::max(width - 76, 40));
   } else {
-    ParamGrid->setColumnWidth(0, width / 2);
-    ParamGrid->setColumnWidth(1, width - width / 2);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
   }
+  header->setSectionResizeMode(1, QHeaderView::Stretch);
 }
 
 void TDataBaseForm::FillParamGrid() {

@@ -1,0 +1,1 @@
+td_add_bench(bases_viewer_bench td_bases_ui td_sim)
