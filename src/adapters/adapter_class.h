@@ -55,6 +55,7 @@
 // updates its row in the tests' golden table. A C++ class is needed only for
 // behaviour: overrides of the virtual operations, accessors of its settings
 // bytes, or constructor work that a table cannot say (Finish).
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,15 @@ struct TParameterRow {
   double CounterRange = 0;
   bool operator==(const TParameterRow&) const = default;
 };
+
+// A class whose rows are its parent's with rows added: the two tables as one.
+template <size_t N, size_t M>
+consteval std::array<TParameterRow, N + M> JoinRows(const TParameterRow (&first)[N], const TParameterRow (&then)[M]) {
+  std::array<TParameterRow, N + M> rows{};
+  for (size_t i = 0; i < N; ++i) rows[i] = first[i];
+  for (size_t i = 0; i < M; ++i) rows[N + i] = then[i];
+  return rows;
+}
 
 // The link fields of an adapter; the members' defaults are the series defaults.
 struct TLinkDefaults {

@@ -60,10 +60,6 @@ class TC6823Adapter : public TOkv33042SeriesAdapter {
  protected:
   // The password field: 8 characters from byte 8; the archive readers keep 6.
   virtual unsigned PasswordChars() const { return 8; }
-  bool GetOption(unsigned bit) const { return (NetAddr >> bit & 1) != 0; }
-  void SetOption(unsigned bit, bool value) {
-    NetAddr = value ? static_cast<uint8_t>(NetAddr | 1u << bit) : static_cast<uint8_t>(NetAddr & ~(1u << bit));
-  }
 };
 
 // ЦЭ6850: its energy rows up to 28 also request "Ki" and "Ku".

@@ -1,6 +1,7 @@
 #include "adapters/meter_passwords.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -41,6 +42,13 @@ void WriteMeterPasswordNumber(TOkv33042SeriesAdapter& adapter, unsigned at, std:
   std::optional<uint32_t> n = MeterPasswordNumber(password);
   if (!n) n = MeterPasswordNumber(DefaultMeterPassword.ShippedValue);
   adapter.WriteSetting(at, 1, 4, *n);
+}
+
+void WriteMeterPasswordDecimal(TOkv33042SeriesAdapter& adapter, const TSettingsField& field, std::string_view password) {
+  uint64_t n = 0;
+  const auto [end, error] = std::from_chars(password.data(), password.data() + password.size(), n);
+  if (password.empty() || error != std::errc{} || end != password.data() + password.size()) return;
+  adapter.WriteSettingsNumber(field, n);
 }
 
 std::string MeterDefaultPassword(const TMeterPasswordSetting& setting) {

@@ -42,3 +42,11 @@ std::optional<uint32_t> MeterPasswordNumber(std::string_view text);
 // is ignored and the setting's shipped value written instead. A class whose
 // info names DefaultMeterPassword calls it from its ApplyDefaultPassword.
 void WriteMeterPasswordNumber(TOkv33042SeriesAdapter& adapter, unsigned at, std::string_view password);
+
+struct TSettingsField;
+// Writes `password`, a decimal number, into the settings field `field` (as
+// TOkv33042SeriesAdapter::WriteSettingsNumber). An empty text, one with
+// anything but decimal digits, or a number wider than the field writes
+// nothing: the field keeps its zeros until the program's setting holds a
+// password. For the families whose default has no shipped value.
+void WriteMeterPasswordDecimal(TOkv33042SeriesAdapter& adapter, const TSettingsField& field, std::string_view password);

@@ -27,7 +27,11 @@ bool FieldInBlock(unsigned offset, unsigned size) {
 bool SettingsFieldHolds(const TSettingsField& field, uint64_t value) {
   const uint64_t base = field.Encoding == 0 ? 100 : 256;
   uint64_t limit = 1;
-  for (unsigned i = 0; i < field.Size && limit <= value; ++i) limit *= base;
+  for (unsigned i = 0; i < field.Size && limit <= value; ++i) {
+    // A field of eight bytes holds every 64-bit number.
+    if (limit > UINT64_MAX / base) return true;
+    limit *= base;
+  }
   return value < limit;
 }
 
@@ -179,14 +183,14 @@ void TOkv33042SeriesAdapter::SetAddress(uint32_t value) {
   } else {
     // The codec would keep only the leading digits of a number too long for
     // the field, which names another device: such a value is refused whole.
-    if (!SettingsFieldHolds(field, value) || !WriteSetting(field.At, field.Encoding, field.Size, value)) return;
+    if (!WriteSettingsNumber(field, value)) return;
   }
   UpdateCaption();
 }
 
 void TOkv33042SeriesAdapter::UpdateCaption() {
   static constexpr std::string_view kNumberSign = "№";
-  const std::string number = std::to_string(GetAddress());
+  const std::string number = CaptionNumber();
   std::string& caption = Attributes.Caption;
   const size_t at = caption.find(kNumberSign);
   if (at == std::string::npos)
@@ -345,6 +349,18 @@ bool TOkv33042SeriesAdapter::WriteSetting(unsigned offset, int encoding, unsigne
   std::string block = Settings_;
   block.replace(2 * offset, digits.size(), digits);
   return SetSettings(block);
+}
+
+std::string TOkv33042SeriesAdapter::CaptionNumber() const { return std::to_string(GetAddress()); }
+
+uint64_t TOkv33042SeriesAdapter::ReadSettingsNumber(const TSettingsField& field) const {
+  const long double v = ReadSetting(field.At, field.Encoding, field.Size);
+  return v >= 0 && v < 18446744073709551616.0L ? static_cast<uint64_t>(v) : 0;
+}
+
+bool TOkv33042SeriesAdapter::WriteSettingsNumber(const TSettingsField& field, uint64_t value) {
+  return field.Size > 0 && SettingsFieldHolds(field, value) &&
+         WriteSetting(field.At, field.Encoding, field.Size, static_cast<long double>(value));
 }
 
 uint32_t TOkv33042SeriesAdapter::GetSettingsLongWord(unsigned first) const {

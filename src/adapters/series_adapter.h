@@ -66,7 +66,11 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   virtual bool IsDescribed() const;
 
   std::string ParamMaskToGroupHex(uint64_t mask) const;
+  // The caption with " №" and the address (CaptionNumber) at its end.
   void UpdateCaption();
+  // The number UpdateCaption shows: GetAddress, or a wider identifier where
+  // the family keeps one.
+  virtual std::string CaptionNumber() const;
   uint64_t GetSelectedParamsMask() const;
 
   bool GetClockSync() const;
@@ -106,6 +110,13 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   // Writes a value; false (block unchanged) when the field reaches past byte 20
   // or the value has no hex form of that type and size.
   bool WriteSetting(unsigned offset, int encoding, unsigned size, long double value);
+  // A number field of the settings block (value type 1 or 0, see
+  // TSettingsField); 0 when it cannot be decoded.
+  uint64_t ReadSettingsNumber(const TSettingsField& field) const;
+  // Writes a number field. A value wider than the field (>= 256^Size, or
+  // >= 10^(2*Size) for BCD) is refused whole: false, nothing stored, since the
+  // codec would keep only part of it, which is another number.
+  bool WriteSettingsNumber(const TSettingsField& field, uint64_t value);
   // Settings bytes first..first+3 as an unsigned 32-bit number, least
   // significant byte first (value type 1); 0 when they leave the block.
   uint32_t GetSettingsLongWord(unsigned first) const;
@@ -132,6 +143,13 @@ class TOkv33042SeriesAdapter : public TParametersAdapter {
   // A flag kept in a whole byte: "01" or "00"; false only when both digits are "0".
   bool GetSettingsFlag(unsigned k) const;
   void SetSettingsFlag(unsigned k, bool value);
+
+  // Bits of NetAddr where a family keeps options instead of an address.
+  bool GetOption(unsigned bit) const { return bit < 8 && (NetAddr >> bit & 1) != 0; }
+  void SetOption(unsigned bit, bool value) {
+    if (bit >= 8) return;
+    NetAddr = value ? static_cast<uint8_t>(NetAddr | 1u << bit) : static_cast<uint8_t>(NetAddr & ~(1u << bit));
+  }
 
   int Timeout = 0;  // 50 ms units
   uint8_t Retries = 3;
