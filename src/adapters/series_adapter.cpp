@@ -353,14 +353,26 @@ bool TOkv33042SeriesAdapter::WriteSetting(unsigned offset, int encoding, unsigne
 
 std::string TOkv33042SeriesAdapter::CaptionNumber() const { return std::to_string(GetAddress()); }
 
+// Unsigned fields go byte by byte: all 64 bits of an eight-byte field, which
+// the codec's signed values would not give back.
 uint64_t TOkv33042SeriesAdapter::ReadSettingsNumber(const TSettingsField& field) const {
+  if (field.Size == 0 || !FieldInBlock(field.At, field.Size)) return 0;
+  if (field.Encoding == 1 && field.Size <= 8) {
+    uint64_t v = 0;
+    for (unsigned k = field.Size; k-- > 0;) v = v << 8 | GetSettingsByte(field.At + k);
+    return v;
+  }
   const long double v = ReadSetting(field.At, field.Encoding, field.Size);
   return v >= 0 && v < 18446744073709551616.0L ? static_cast<uint64_t>(v) : 0;
 }
 
 bool TOkv33042SeriesAdapter::WriteSettingsNumber(const TSettingsField& field, uint64_t value) {
-  return field.Size > 0 && SettingsFieldHolds(field, value) &&
-         WriteSetting(field.At, field.Encoding, field.Size, static_cast<long double>(value));
+  if (field.Size == 0 || !FieldInBlock(field.At, field.Size) || !SettingsFieldHolds(field, value)) return false;
+  if (field.Encoding == 1 && field.Size <= 8) {
+    for (unsigned k = 0; k < field.Size; ++k, value >>= 8) SetSettingsByte(field.At + k, static_cast<uint8_t>(value & 0xFF));
+    return true;
+  }
+  return WriteSetting(field.At, field.Encoding, field.Size, static_cast<long double>(value));
 }
 
 uint32_t TOkv33042SeriesAdapter::GetSettingsLongWord(unsigned first) const {

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 constexpr const char* kShippedPasswordCodes = "363135383230";  // "615820"
 
 TEST(CE6823Line, EveryCodeIsDescribedAndBuiltAsItsFamilyType) {

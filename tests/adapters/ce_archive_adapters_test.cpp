@@ -9,11 +9,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 TEST(CEArchives, EveryCodeIsDescribedWithItsArchiveFlagAndMaskWidth) {
   struct Case {
     int code;

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 TEST(FurtherMeters, EveryClassOfBothRegistriesIsDescribedWithItsArchiveFlag) {
   struct Case {
     TAdapterClass cls;

@@ -10,11 +10,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 const std::string kZeros(42, '0');
 
 TEST(HeatMeters, EveryCodeIsDescribedWithItsArchiveFlagAndMaskWidth) {

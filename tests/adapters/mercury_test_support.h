@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/meter_passwords.h"
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
+#include "controller/value_codec.h"
 
 template <class T = TOkv33042SeriesAdapter>
 std::unique_ptr<T> NewAdapter(TAdapterClass cls) {
@@ -80,3 +82,18 @@ inline void ExpectAnswerValues(std::span<const TAnswerCase> cases) {
     EXPECT_EQ(bad.Code, 105);
   }
 }
+
+// The block of a hand-built answer that came with no error.
+inline std::unique_ptr<TOkvDataBlock> Parse(TOkv33042SeriesAdapter& a, const TAnswer& answer) {
+  TResultCode result{0, "OK"};
+  return a.ParseAnswer(answer.Text, result);
+}
+
+// Row `row` of a parsed answer as a number.
+inline double Number(const TOkvDataBlock& block, size_t row) { return static_cast<double>(block.Values[row].Value.AsNumber()); }
+
+// The shipped default meter passwords before and after a test that sets them.
+struct PasswordsReset {
+  PasswordsReset() { ResetMeterDefaultPasswords(); }
+  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
+};

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 TEST(PSCMeters, EveryCodeIsDescribedWithItsArchiveFlagAndNetNumber) {
   PasswordsReset reset;
   struct Case {

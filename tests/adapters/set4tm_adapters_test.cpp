@@ -10,11 +10,6 @@
 
 namespace {
 
-struct PasswordsReset {
-  PasswordsReset() { ResetMeterDefaultPasswords(); }
-  ~PasswordsReset() { ResetMeterDefaultPasswords(); }
-};
-
 TEST(SET4TMMeters, EveryCodeIsDescribedWithItsMapAndDefaults) {
   PasswordsReset reset;
   struct Case {

@@ -2,7 +2,7 @@
 // The round trip of an adapter family through a whole LKX configuration: one
 // adapter per case, its rows partly selected and its settings changed through
 // the family's accessors, written to the simulated controller over a
-// pseudo-terminal, read back and parsed. Every adapter must come back as the
+// pseudo-terminal, verified, read back and parsed. Every adapter must come back as the
 // same class with the same link, settings, selection and caption.
 //
 // A family adds a test with its own table of cases:
@@ -53,6 +53,8 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
   lkx_images::TLKXImageShape shape;
   shape.Adapters = 0;
   shape.Routes = 0;
+  // The analysis program is the program write's, not the configuration write's.
+  shape.Program = false;
   lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
   TOkv33042LKXEprom& edited = *source.Eprom();
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -74,6 +76,8 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
 
   device.Eprom()->Assign(edited);
   device.WriteConfiguration();
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  EXPECT_EQ(device.VerifyConfiguration(), -1) << "the controller holds what was written";
   ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
   device.Eprom()->Adapters.clear();
   device.Eprom()->AdapterCount = 0;
