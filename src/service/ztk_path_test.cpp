@@ -319,7 +319,8 @@ bool TZTKExplorer::OpenRoot(int Root) {
     openedAt_ = now;
     return true;
   }
-  if (Root != openedRoot_) openedAt_ = 0;
+  // Another root forgets the one opened before: the way to it is opened again.
+  if (Root != openedRoot_) ForgetOpenedRoot();
   const int at = Roots.IndexOf(std::to_string(Root));
   if (at < 0 || Roots.Record(at).FrameCount < 1) return true;
   const TZTKRootRecord& root = Roots.Record(at);

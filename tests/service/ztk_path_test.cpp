@@ -189,26 +189,34 @@ TEST(ZtkPathTest, RootOpeningReplayIsRememberedFor60Seconds) {
   EXPECT_EQ(b.net->Exchanges().front().TimeOutMs, 500) << "the replayed frame's own time-out";
   EXPECT_EQ(b.net->Exchanges().front().MaxSize, 3) << "the expected answer's length";
   EXPECT_EQ(b.net->Exchanges().back().TimeOutMs, 400 + 1000 + 2000) << "open-root mode adds 2 s";
-  b.now += 59999;
-  EXPECT_EQ(test("5/7"), prPassed);
-  EXPECT_EQ(opens(open5), 1);
-  b.now += 59999;  // counted from the last test
-  EXPECT_EQ(test("5/7"), prPassed);
-  EXPECT_EQ(opens(open5), 1);
-  b.now += 60000;
-  EXPECT_EQ(test("5/7"), prPassed);
-  EXPECT_EQ(opens(open5), 2);
-  EXPECT_EQ(test("6/8"), prPassed);
-  EXPECT_EQ(test("5/7"), prPassed);
-  EXPECT_EQ(opens(open5), 3) << "another root in between";
-  EXPECT_EQ(opens(open6), 1);
   // A wrong answer to the replay fails the test at once, without the path frame.
   b.net->SetOpeningAnswer(open6, "NO");
   b.net->ClearExchanges();
+  b.now += 1;
   EXPECT_EQ(test("6/8"), prNoAnswer);
   EXPECT_EQ(b.Frames(), std::vector<std::string>{open6});
   EXPECT_EQ(b.device.LastResult().Code, 1);
   EXPECT_EQ(b.Node("6/8")->ImageIndex, kZTKImageFailed);
+  // That replay went out after 5 was opened: 5 is opened again.
+  b.now += 1;
+  EXPECT_EQ(test("5/7"), prPassed);
+  EXPECT_EQ(opens(open5), 1);
+
+  b.net->SetOpeningAnswer(open6, "OK6");
+  b.net->ClearExchanges();
+  b.now += 59999;
+  EXPECT_EQ(test("5/7"), prPassed);
+  b.now += 59999;  // counted from the last test
+  EXPECT_EQ(test("5/7"), prPassed);
+  EXPECT_EQ(opens(open5), 0);
+  b.now += 60000;
+  EXPECT_EQ(test("5/7"), prPassed);
+  EXPECT_EQ(opens(open5), 1);
+  EXPECT_EQ(test("6/8"), prPassed);
+  b.now += 1;
+  EXPECT_EQ(test("5/7"), prPassed);
+  EXPECT_EQ(opens(open5), 2) << "another root in between";
+  EXPECT_EQ(opens(open6), 1);
 }
 
 TEST(ZtkPathTest, Ztk4BusyReplyFailsWithoutStoppingABatchAnotherRootStopsIt) {

@@ -5,7 +5,7 @@
 //          [--late MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]
-//          [--clock-offset S] [--gsm]
+//          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -23,6 +23,9 @@
 // the main port (registered) and one on the extra port (roaming) for the
 // transit command and prints their lines.
 // --boot-loader CODE: F8 with this write code enters the boot loader (firmware update).
+// --radio TYPE (with --lkx) puts a radio network of that modem type behind the
+// extra port: modems 1 to 8, roots 1 and 2, links 1-3, 3-4, 3-5, 2-6, 6-7;
+// 8 hears nobody.
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -42,6 +45,7 @@
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_boot_loader.h"
 #include "sim/sim_lkx_commands.h"
+#include "sim/sim_radio_network.h"
 
 namespace {
 
@@ -55,7 +59,7 @@ int Usage() {
                "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]\n"
-               "              [--clock-offset S] [--gsm]\n";
+               "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n";
   return 2;
 }
 
@@ -79,6 +83,7 @@ int main(int argc, char** argv) {
   long clockOffset = 0;
   bool gsm = false;
   int bootCode = -1;
+  std::string radio;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
       else if (arg == "--clock-offset") clockOffset = number();
       else if (arg == "--gsm") gsm = true;
       else if (arg == "--boot-loader") bootCode = number();
+      else if (arg == "--radio") radio = value();
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;
@@ -186,6 +192,16 @@ int main(int argc, char** argv) {
     extraModem->On("CSQ", "\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
     std::cout << "okvsim: GSM modems on " << lkx.Transit->LinePath(7) << " (main) and "
               << lkx.Transit->LinePath(6) << " (extra)" << std::endl;
+  }
+  if (!radio.empty()) {
+    const char* names[] = {"ztk", "kwpd", "ztk3", "ztk4"};
+    const auto it = std::find(std::begin(names), std::end(names), radio);
+    if (it == std::end(names) || !lkx.Service) return Usage();
+    auto network = std::make_shared<sim::TSimRadioNetwork>(static_cast<sim::TSimModemType>(it - std::begin(names)));
+    for (int m = 1; m <= 8; ++m) network->AddModem(m, m <= 2);
+    for (auto [a, b] : {std::pair{1, 3}, {3, 4}, {3, 5}, {2, 6}, {6, 7}}) network->Link(a, b);
+    sim::RegisterRadioNetwork(simulator, network);
+    std::cout << "okvsim: " << radio << " radio network behind the extra port" << std::endl;
   }
   if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);
