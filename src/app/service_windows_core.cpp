@@ -362,19 +362,6 @@ std::array<std::string, kServiceInfoRows> ServiceInfoValues(const TOkvServiceInf
   return v;
 }
 
-bool ReadCoprocessorVersion(TOkv33042LK& Device, std::string& Version) {
-  Device.DoAction(0, "Чтение версии AVR", 8, 1);
-  Device.Execute("C8", 1, Device.Transactions);
-  Device.DetailDone();
-  if (Device.LastResult().Code != 0) return false;
-  // The reply: the status byte, a length byte, then the text.
-  const auto bytes = hex::ToBytes(Device.ReplyText());
-  if (!bytes || bytes->size() < 2) return false;
-  const size_t length = static_cast<uint8_t>((*bytes)[1]);
-  Version = bytes->substr(2, length);
-  return true;
-}
-
 // ---- Drivers ---------------------------------------------------------------------
 
 std::vector<std::string> DriverListLines(const std::vector<int>& Codes) {

@@ -138,8 +138,6 @@ std::array<std::string, kServiceInfoRows> ServiceInfoValues(const TOkvServiceInf
                                                             std::optional<int> ExtensionMask);
 // "dd.mm.yyyy hh:nn:ss"; empty for 0.
 std::string FormatServiceDateTime(TDateTime Value);
-// The coprocessor's version text (command "C8": a length byte, then the text).
-bool ReadCoprocessorVersion(TOkv33042LK& Device, std::string& Version);
 
 // ---- Drivers ---------------------------------------------------------------------
 

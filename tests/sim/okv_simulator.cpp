@@ -55,6 +55,10 @@ std::chrono::nanoseconds ByteTime(int baud) {
 
 // ------------------------------------------------------------ ASCII framing
 
+namespace {
+constexpr std::string_view kAsciiTextCommand = "J9ME";
+}  // namespace
+
 bool TSimAsciiFraming::TakeRequest(std::string& input, TSimRequest& request) {
   for (;;) {
     const size_t start = input.find('/');
@@ -78,13 +82,27 @@ bool TSimAsciiFraming::TakeRequest(std::string& input, TSimRequest& request) {
     input.erase(0, lineFeed + 1);
     const size_t bang = frame.find('!');
     if (bang == std::string::npos || bang + 3 > frame.size()) continue;
-    const auto body = hex::ToBytes(std::string_view(frame).substr(1, bang - 1));
+    const std::string_view text = std::string_view(frame).substr(1, bang - 1);
     const auto check = hex::ByteAt(std::string_view(frame).substr(bang + 1, 2), 0);
+    // The coprocessor's lock travels as its four characters; the check sums
+    // the address and the sender id only.
+    if (text.size() == 8 && text.substr(4) == kAsciiTextCommand) {
+      const auto head = hex::ToBytes(text.substr(0, 4));
+      if (!head || !check || ByteSum(*head) != *check) continue;
+      request.Address = static_cast<uint8_t>((*head)[0]);
+      request.Sender = static_cast<uint8_t>((*head)[1]);
+      request.Command = std::string(kAsciiTextCommand);
+      request.CommandHex = request.Command;
+      request.Text = true;
+      return true;
+    }
+    const auto body = hex::ToBytes(text);
     if (!body || !check || body->size() < 3 || ByteSum(*body) != *check) continue;
     request.Address = static_cast<uint8_t>((*body)[0]);
     request.Sender = static_cast<uint8_t>((*body)[1]);
     request.Command = body->substr(2);
     request.CommandHex = hex::FromBytes(request.Command);
+    request.Text = false;
     return true;
   }
 }

@@ -41,6 +41,7 @@ struct TSimRequest {
   uint8_t Sender = 0;     // the sender id to echo
   std::string Command;    // command bytes: code first, then the parameters
   std::string CommandHex; // the same as upper-case hex
+  bool Text = false;      // an ASCII frame whose command is text, not hex ("J9ME")
   uint8_t Code() const { return Command.empty() ? 0 : static_cast<uint8_t>(Command[0]); }
 };
 

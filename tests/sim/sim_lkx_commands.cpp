@@ -133,6 +133,7 @@ TSimLKXController RegisterLKXController(TOkvSimulator& sim) {
   controller.Archive = RegisterLKArchiveCommands(sim);
   controller.LKX = RegisterLKXCommands(sim);
   controller.Transit = RegisterTransitLines(sim);
+  controller.Avr = RegisterAvr(sim);
   return controller;
 }
 

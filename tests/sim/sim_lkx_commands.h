@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sim/okv_simulator.h"
+#include "sim/sim_avr.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_commands.h"
 #include "sim/sim_lk_service.h"
@@ -46,12 +47,14 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim);
 
 // The whole 3304.2LKX command set over the base commands already registered:
 // the LK service, clock-mode and archive commands, then this edition's, and
-// the lines behind its ports for the transit command (none open at first).
+// the lines behind its ports for the transit command (none open at first),
+// and its communication coprocessor.
 struct TSimLKXController {
   std::shared_ptr<TSimLKServiceState> Service;
   std::shared_ptr<TSimArchiveState> Archive;
   std::shared_ptr<TSimLKXState> LKX;
   std::shared_ptr<TSimTransitLines> Transit;
+  std::shared_ptr<TSimAvrState> Avr;  // the communication coprocessor
 };
 TSimLKXController RegisterLKXController(TOkvSimulator& sim);
 

@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/service_windows_core.h"
+#include "editions/avr_writer.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -60,8 +61,8 @@ void TServInfoForm::ReadButtonClick() {
     return;
   }
   std::optional<std::string> version;
-  std::string text;
-  if (ReadCoprocessorVersion(*device, text)) version = text;
+  TAVRWriter coprocessor(*device);
+  if (coprocessor.ReadVersion()) version = coprocessor.Version();
   std::optional<int> mask;
   const int extensions = device->ReadAllowedRouteExtensions();
   if (device->LastResult().Code == 0) mask = extensions;

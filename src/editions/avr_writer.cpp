@@ -1,0 +1,165 @@
+#include "editions/avr_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "editions/okv33042_lk.h"
+
+namespace {
+
+// The reply's bytes after the status byte (nullopt when the reply is no hex text).
+std::optional<std::string> ReplyDataOf(const TOkv33042LK& Device) {
+  auto bytes = hex::ToBytes(Device.ReplyText());
+  if (!bytes || bytes->empty()) return std::nullopt;
+  return bytes->substr(1);
+}
+
+void SetWrongLength(TOkv33042LK& Device) {
+  const TResultCode* row = FindStandardResult(25);
+  Device.SetLastResult(row != nullptr ? *row : TResultCode{25, ""});
+}
+
+}  // namespace
+
+const TAVRProcessor* FindAVRProcessor(uint32_t Signature) {
+  for (const TAVRProcessor& p : kAVRProcessors)
+    if (p.Signature == Signature) return &p;
+  return nullptr;
+}
+
+std::string AVRPageCommand(uint16_t Address, const std::string& PageData) {
+  return "C3" + hex::Byte(static_cast<uint8_t>(Address & 0xFF)) + hex::Byte(static_cast<uint8_t>(Address >> 8)) +
+         hex::Byte(static_cast<uint8_t>(PageData.size())) + hex::FromBytes(PageData);
+}
+
+bool TAVRWriter::CheckResult() {
+  const int code = device_.LastResult().Code;
+  if (code == 3) device_.SetResult(3, "Нетехнологический режим или нет разрешения программирования");
+  if (code == 6) device_.SetResult(6, "Аппаратная неисправность");
+  return code == 0;
+}
+
+bool TAVRWriter::Step(const std::string& Command, const std::string& Text, int Size) {
+  device_.DoAction(0, Text, Size, 1);
+  device_.Execute(Command, 1, device_.Transactions);
+  device_.DetailDone();
+  return CheckResult();
+}
+
+bool TAVRWriter::EnableProgramming() { return Step("C0", "Разрешение программирования AVR", 1); }
+bool TAVRWriter::DisableProgramming() { return Step("C5", "Запрещение программирования AVR", 6); }
+bool TAVRWriter::EraseChip() { return Step("C2", "Стирание AVR", 8); }
+
+bool TAVRWriter::ReadSignature() {
+  if (!Step("C1", "Чтение сигнатуры AVR", 8)) return false;
+  const auto data = ReplyDataOf(device_);
+  if (!data || data->size() < 3) {
+    SetWrongLength(device_);
+    return false;
+  }
+  signature_ = 0;
+  for (int i = 0; i < 3; ++i) signature_ |= static_cast<uint32_t>(static_cast<uint8_t>((*data)[i])) << (8 * i);
+  const TAVRProcessor* processor = FindAVRProcessor(signature_);
+  processorName_ = processor != nullptr ? processor->Name : kUnknownAVRProcessor;
+  return true;
+}
+
+bool TAVRWriter::ReadVersion() {
+  if (!Step("C8", "Чтение версии AVR", 8)) return false;
+  // A length byte, then that many characters of text.
+  const auto data = ReplyDataOf(device_);
+  const size_t length = data && !data->empty() ? static_cast<uint8_t>((*data)[0]) : 0;
+  if (!data || data->empty() || data->size() < 1 + length) {
+    SetWrongLength(device_);
+    return false;
+  }
+  version_ = data->substr(1, length);
+  return true;
+}
+
+bool TAVRWriter::WritePage(uint16_t Address, const std::string& PageData) {
+  device_.Execute(AVRPageCommand(Address, PageData), 1, device_.Transactions);
+  return CheckResult();
+}
+
+bool TAVRWriter::WriteFuses() {
+  const TAVRProcessor* processor = FindAVRProcessor(signature_);
+  if (processor == nullptr) {
+    device_.SetResult(1, "Неизвестный тип сопроцессора");
+    return false;
+  }
+  return Step(processor->FuseCommand, "Запись FUSE-битов AVR", 6);
+}
+
+bool TAVRWriter::SetLock() {
+  if (device_.BinaryProtocol()) {
+    // The binary framing carries bytes only, and the lock command is no hex
+    // text: nothing is sent rather than a frame the controller never defined.
+    device_.SetResult(10, "Установка защиты AVR возможна только в протоколе ASCII");
+    return false;
+  }
+  return Step(kAVRLockCommand, "Установка защиты AVR", 8);
+}
+
+bool TAVRWriter::DetectType() {
+  const bool ok = EnableProgramming() && ReadSignature();
+  const TResultCode outcome = device_.LastResult();
+  DisableProgramming();
+  // A failed signature read stays the result the caller shows.
+  if (outcome.Code != 0) device_.SetLastResult(outcome);
+  return ok;
+}
+
+bool TAVRWriter::WritePages(const std::string& Program, int PageSize) {
+  const size_t size = Program.size();
+  device_.DoAction(0, "Кодирование AVR", static_cast<int>(size / 3 + size * 2), 0);
+  bool ok = true;
+  for (size_t address = 0; address < size && ok; address += static_cast<size_t>(PageSize)) {
+    const std::string page = Program.substr(address, static_cast<size_t>(PageSize));
+    ok = WritePage(static_cast<uint16_t>(address), page);
+  }
+  device_.DetailDone();
+  return ok;
+}
+
+bool TAVRWriter::WriteProgram(const std::string& FileName) {
+  refusal_.clear();
+  // The file is read whole before anything is sent: a file that cannot be
+  // read, or holds nothing, never reaches the coprocessor.
+  std::error_code ec;
+  if (!std::filesystem::exists(FileName, ec)) {
+    refusal_ = "Файл \"" + FileName + "\" не найден.";
+    return false;
+  }
+  std::string error;
+  const auto program = ReadWholeFile(FileName, &error);
+  if (!program) {
+    refusal_ = "Не удалось прочитать файл \"" + FileName + "\": " + error;
+    return false;
+  }
+  if (program->empty()) {
+    refusal_ = "Файл \"" + FileName + "\" пуст.";
+    return false;
+  }
+  if (!EnableProgramming()) return false;
+  bool locked = false;
+  if (ReadSignature()) {
+    const TAVRProcessor* processor = FindAVRProcessor(signature_);
+    if (processor != nullptr && program->size() > static_cast<size_t>(processor->FlashSize)) {
+      refusal_ = "Размер файла \"" + FileName + "\" (" + std::to_string(program->size()) +
+                 " байт) больше памяти программ " + processor->Name + " (" + std::to_string(processor->FlashSize) +
+                 " байт).";
+    } else if (processor != nullptr && EraseChip() && WritePages(*program, processor->PageSize) &&
+               WriteFuses()) {
+      locked = SetLock();
+    }
+  }
+  // Programming goes off in any case; a failure before it stays the result
+  // the caller shows.
+  const TResultCode outcome = device_.LastResult();
+  DisableProgramming();
+  if (outcome.Code != 0) device_.SetLastResult(outcome);
+  return locked;
+}
