@@ -493,6 +493,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       grid->setObjectName(QStringLiteral("PLC2xAdrVLE"));
       grid->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("адреса концентраторов HEX")});
       grid->verticalHeader()->hide();
+      grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
       grid->horizontalHeader()->setStretchLastSection(true);
       for (int row = 0; row < 6; ++row) {
         auto* key = new QTableWidgetItem(QString::number(row + 1));
