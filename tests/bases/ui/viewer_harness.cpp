@@ -1,7 +1,8 @@
 // Shows the base viewer on tab N ("viewer N"), the archive test's grid
 // ("grid") or the clearing selection ("clear") against a simulated controller
 // whose five bases (periodic, alarm, journal, archive, on change) hold
-// records, for a look on a real display. With a file name after the mode the
+// records, for a look on a real display. "map FILE" writes that image for
+// the simulator's --image. With a file name after the mode the
 // window is saved there once shown and the program ends.
 #include <QApplication>
 #include <QListWidget>
@@ -144,6 +145,12 @@ int main(int argc, char* argv[]) {
   TDataBaseForm viewer(context);
   TArchDBClrForm clear;
   std::string mask;
+  if (mode == "map" && argc > 2) {
+    // The image with the five bases, for the simulator's --image.
+    device.SaveImageToFile(argv[2]);
+    device.SetPort(nullptr);
+    return device.LastResult().Code;
+  }
   if (mode == "viewer") {
     device.Eprom()->CurrentBase = argc > 2 ? std::atoi(argv[2]) - 1 : 0;
     file = argc > 3 ? argv[3] : nullptr;
