@@ -283,6 +283,21 @@ TEST_F(Settings, DefaultCEPasswordReachesNewCEAdaptersInBothForms) {
   ResetMeterDefaultPasswords();
 }
 
+// The ЦЭ2726 and СЭА passwords ship empty: a deployment's decimal numbers
+// reach new adapters as their 4 and 3 bytes; without them the bytes stay zero.
+TEST_F(Settings, DeployedDecimalMeterPasswordsReachNewAdapters) {
+  ResetMeterDefaultPasswords();
+  EXPECT_EQ(CreateAdapterOfType(256, nullptr)->Settings().substr(10, 8), "00000000");
+  EXPECT_EQ(CreateAdapterOfType(138, nullptr)->Settings().substr(0, 6), "000000");
+  IniDocument ini;
+  ini.Parse("[DefaultPasswords]\r\nCE2726Password=" + secrets.Protect("654321").value() +
+            "\r\nCEA102Password=" + secrets.Protect("777").value() + "\r\n");
+  ApplyBuiltInPasswords(ini, secrets);
+  EXPECT_EQ(CreateAdapterOfType(257, nullptr)->Settings().substr(10, 8), "F1FB0900");
+  EXPECT_EQ(CreateAdapterOfType(139, nullptr)->Settings().substr(0, 6), "090300");
+  ResetMeterDefaultPasswords();
+}
+
 // ------------------------------------------------------------ access password
 
 class AccessPassword : public ::testing::Test {
