@@ -127,6 +127,17 @@ std::string ClassSettingsText(TAdapterClass cls) {
   return text;
 }
 
+bool SettingsFieldHolds(const TSettingsField& field, uint64_t value) {
+  const uint64_t base = field.Encoding == 0 ? 100 : 256;
+  uint64_t limit = 1;
+  for (unsigned i = 0; i < field.Size && limit <= value; ++i) {
+    // A field of eight bytes holds every 64-bit number.
+    if (limit > UINT64_MAX / base) return true;
+    limit *= base;
+  }
+  return value < limit;
+}
+
 std::vector<std::string> RepeatedClassFields(TAdapterClass cls) {
   std::vector<std::string> out;
   if (cls == nullptr || cls->Parent == nullptr) return out;

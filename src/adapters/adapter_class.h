@@ -158,6 +158,11 @@ struct TSettingsField {
   bool operator==(const TSettingsField&) const = default;
 };
 
+// True when `value` has a form of the field's own width: below 256^Size for
+// an unsigned field, below 10^(2 Size) for BCD digits (a wider one would be
+// cut to another number).
+bool SettingsFieldHolds(const TSettingsField& field, uint64_t value);
+
 using TAdapterConstructor = std::unique_ptr<TCustomAdapter> (*)(TAdapterClass cls, TAdaptersEprom* eprom);
 
 struct TAdapterClassInfo {

@@ -358,7 +358,6 @@ constinit const TAdapterClassInfo TUPSCClass = {
 namespace {
 constexpr unsigned kNetNumberSize = 4;
 constexpr int kSerialNumberRow = 0;
-constexpr uint16_t kMaxSerialNumber = 9999;  // four BCD digits
 }  // namespace
 
 uint32_t TLM1::GetAddress() const { return GetSettingsLongWord(0); }
@@ -368,16 +367,21 @@ void TLM1::SetAddress(uint32_t value) {
   UpdateCaption();
 }
 
-// ---- TKVR8_2Adapter ---------------------------------------------------------
+// ---- Serial number of row 0 (TKVR8_2Adapter and its kin) --------------------
 
-uint16_t TKVR8_2Adapter::GetSerialNumber() const {
-  const TAdapterParameter& row = Parameters[kSerialNumberRow];
-  const long double number = ReadSetting(static_cast<unsigned>(row.Offset), row.Encoding, row.Size);
+uint16_t GetSerialNumber(const TOkv33042SeriesAdapter& adapter) {
+  if (adapter.ParamCount <= kSerialNumberRow) return 0;
+  const TAdapterParameter& row = adapter.Parameters[kSerialNumberRow];
+  if (row.Offset < 0) return 0;
+  const long double number = adapter.ReadSetting(static_cast<unsigned>(row.Offset), row.Encoding, row.Size);
   return number >= 0 && number <= 65535 ? static_cast<uint16_t>(number) : 0;
 }
 
-bool TKVR8_2Adapter::SetSerialNumber(uint16_t value) {
-  if (value > kMaxSerialNumber) return false;
-  const TAdapterParameter& row = Parameters[kSerialNumberRow];
-  return WriteSetting(static_cast<unsigned>(row.Offset), row.Encoding, row.Size, value);
+bool SetSerialNumber(TOkv33042SeriesAdapter& adapter, uint16_t value) {
+  if (adapter.ParamCount <= kSerialNumberRow) return false;
+  const TAdapterParameter& row = adapter.Parameters[kSerialNumberRow];
+  if (row.Offset < 0) return false;
+  const TSettingsField field{static_cast<unsigned>(row.Offset), row.Size, row.Encoding};
+  if (!SettingsFieldHolds(field, value)) return false;
+  return adapter.WriteSetting(field.At, field.Encoding, field.Size, value);
 }

@@ -34,6 +34,16 @@ class TLM2 : public TLM1 {
   explicit TLM2(TAdaptersEprom* eprom, TAdapterClass cls = &TLM2Class) : TLM1(eprom, cls) {}
 };
 
+// The serial number of a module that keeps it in the field of its row 0:
+// the settings bytes at that row's own offset, of its value type and size,
+// whatever its InSettings. The KVR counter modules and the MZQ-GD module
+// (whose row 0 is a plain byte) share the settings page that edits it.
+// 0 when the stored digits are no number of the row's type or the adapter has no rows.
+uint16_t GetSerialNumber(const TOkv33042SeriesAdapter& adapter);
+// False, nothing stored, for a number wider than the field (more than four
+// digits for the KVR8.2's two BCD bytes, above 255 for one plain byte).
+bool SetSerialNumber(TOkv33042SeriesAdapter& adapter, uint16_t value);
+
 // Counter module KVR8.2, and the base of the module catalogue's KVR15 and
 // KVR8.2DI: the serial number of row 0 kept in the settings block.
 class TKVR8_2Adapter : public TOkv33042SeriesAdapter {
@@ -41,9 +51,6 @@ class TKVR8_2Adapter : public TOkv33042SeriesAdapter {
   explicit TKVR8_2Adapter(TAdaptersEprom* eprom, TAdapterClass cls = &TKVR8_2AdapterClass)
       : TOkv33042SeriesAdapter(eprom, cls) {}
 
-  // Row 0's value at its own offset, type and size, whatever its InSettings;
-  // 0 when the stored digits are no BCD number.
-  uint16_t GetSerialNumber() const;
-  // False, nothing stored, for a number of more than four digits.
-  bool SetSerialNumber(uint16_t value);
+  uint16_t GetSerialNumber() const { return ::GetSerialNumber(*this); }
+  bool SetSerialNumber(uint16_t value) { return ::SetSerialNumber(*this, value); }
 };

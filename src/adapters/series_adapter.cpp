@@ -22,19 +22,6 @@ bool FieldInBlock(unsigned offset, unsigned size) {
   return size > 0 && offset < kSettingsBytes && size <= kSettingsBytes - offset;
 }
 
-// True when `value` has a form of the field's own width: below 256^Size for
-// an unsigned field, below 10^(2 Size) for BCD digits.
-bool SettingsFieldHolds(const TSettingsField& field, uint64_t value) {
-  const uint64_t base = field.Encoding == 0 ? 100 : 256;
-  uint64_t limit = 1;
-  for (unsigned i = 0; i < field.Size && limit <= value; ++i) {
-    // A field of eight bytes holds every 64-bit number.
-    if (limit > UINT64_MAX / base) return true;
-    limit *= base;
-  }
-  return value < limit;
-}
-
 }  // namespace
 
 TOkv33042SeriesAdapter::TOkv33042SeriesAdapter(TAdaptersEprom* eprom, TAdapterClass cls)
