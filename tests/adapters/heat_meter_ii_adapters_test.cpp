@@ -16,16 +16,6 @@ namespace {
 
 const std::string kZeros(42, '0');
 
-// Every row's bytes end inside an answer of this many bytes, plus the status byte.
-unsigned AnswerSize(const TOkv33042SeriesAdapter& a) {
-  unsigned end = 0;
-  for (int i = 0; i < a.ParamCount; ++i) {
-    const TAdapterParameter& p = a.Parameters[static_cast<size_t>(i)];
-    end = std::max(end, static_cast<unsigned>(p.Offset + p.Size));
-  }
-  return end;
-}
-
 TEST(HeatMetersII, EveryCodeIsDescribedWithItsArchiveFlagAndMaskWidth) {
   struct Case {
     int code;

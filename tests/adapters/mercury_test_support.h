@@ -4,6 +4,7 @@
 // answer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -51,6 +52,16 @@ struct TAnswer {
     return *this;
   }
 };
+
+// Every row's bytes end inside an answer of this many bytes (the status byte aside).
+inline unsigned AnswerSize(const TOkv33042SeriesAdapter& a) {
+  unsigned end = 0;
+  for (int i = 0; i < a.ParamCount; ++i) {
+    const TAdapterParameter& p = a.Parameters[static_cast<size_t>(i)];
+    end = std::max(end, static_cast<unsigned>(p.Offset + p.Size));
+  }
+  return end;
+}
 
 // One hand-built answer of a class (status 0, `Bytes` put at their offsets)
 // and the values ParseAnswer must give for some of its rows.

@@ -103,6 +103,7 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
     EXPECT_EQ(read->Speed, sent->Speed);
     EXPECT_EQ(read->FrameFormat, sent->FrameFormat);
     EXPECT_EQ(read->InterfaceKind, sent->InterfaceKind);
+    EXPECT_EQ(read->ParamCount, sent->ParamCount);
     if (cases[i].Check != nullptr) cases[i].Check(*read);
   }
   device.SetPort(nullptr);
