@@ -8,6 +8,7 @@
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
 #include "service/modem_test.h"
+#include "service/ui/avr_writing_form.h"
 #include "service/ui/pass_through_forms.h"
 #include "service/ui/summer_winter_form.h"
 #include "service/ui/timer_form.h"
@@ -31,6 +32,7 @@ struct TServiceForms {
 
 void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
   InstallFirmwareUpdateCommand(Form, Context);
+  InstallAVRWritingCommand(Form, Context);
   TMainForm& f = Form;
   TAppContext& c = Context;
   auto forms = std::make_shared<TServiceForms>();

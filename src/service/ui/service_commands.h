@@ -1,7 +1,8 @@
 #pragma once
 // The service tools' commands in the main window: the clock window, the two
 // clock-change dialogs, the echo and transparent-mode dialogs and the GSM
-// modem test, and the firmware update (update_commands.h). Further tools of
+// modem test, the firmware update (update_commands.h) and the coprocessor
+// programmer (avr_writing_form.h). Further tools of
 // this subsystem add their commands here.
 class TMainForm;
 class TAppContext;

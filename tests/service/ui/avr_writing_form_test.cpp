@@ -1,0 +1,267 @@
+// The coprocessor programming window against the simulated controller and its
+// AVR: the file choice before a write, a whole write, the files and
+// processors refused, the controller outside technological mode, type and
+// version in and outside technological mode, the coprocessor switch, and the
+// window reached from the main window's command.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+#include <string>
+
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "app/ui/service_window_bench.h"
+#include "common/file_io.h"
+#include "controller/ui/transaction_pump.h"
+#include "link/socket_port.h"
+#include "service/ui/avr_writing_form.h"
+#include "service/ui/service_commands.h"
+#include "sim/sim_avr.h"
+
+namespace {
+
+// The window on the bench, with the shell's technological-mode state kept here.
+struct TAvrWindow {
+  explicit TAvrWindow(uitest::TSimLKX& Bench) : form(Bench.Context) {
+    form.ServiceState = [this] { return state; };
+    form.TakeServiceState = [this](const TServiceModeState& State) {
+      state = State;
+      ++taken;
+    };
+    Bench.Context.RefreshDeviceInfo = [this] { ++refreshed; };
+  }
+  TAVRWritingForm form;
+  TServiceModeState state;
+  int taken = 0;
+  int refreshed = 0;
+};
+
+int Count(const sim::TOkvSimulator& Sim, uint8_t Code) {
+  int n = 0;
+  for (const auto& r : Sim.Requests()) n += r.Code() == Code && !r.Text;
+  return n;
+}
+
+std::string Program(size_t Size) {
+  std::string bytes(Size, '\0');
+  std::mt19937 random(5);
+  for (auto& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+}  // namespace
+
+class AVRWritingFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  static void EnterTechnologicalMode(uitest::TSimLKX& Bench) {
+    Bench.Device.GetEprom()->SerialNumber = Bench.Sim.SerialNumber();
+    QVERIFY(Bench.Device.EnterServiceMode());
+    Bench.Sim.ClearRequests();
+  }
+
+ private slots:
+  void initTestCase() { InstallTransactionPump(); }
+  void cleanupTestCase() { RemoveTransactionPump(); }
+
+  void WriteAsksForTheFileFirst() {
+    uitest::TSimLKX bench;
+    EnterTechnologicalMode(bench);
+    TAvrWindow w(bench);
+    QCOMPARE(w.form.windowTitle(), QStringLiteral("Загрузка программы сопроцессора"));
+    QCOMPARE(w.form.AVRTypeLabel->text(), QStringLiteral("?"));
+    QVERIFY(w.form.Copr1RB->isChecked());
+    QVERIFY(!w.form.Copr1RB->isEnabled() && !w.form.Copr2RB->isEnabled() && !w.form.Copr3RB->isEnabled());
+    int asked = 0;
+    w.form.AskFileName = [&asked](const QString&) {
+      ++asked;
+      return QString();
+    };
+    w.form.WriteAVRButton->click();
+    QCOMPARE(asked, 1);
+    QVERIFY(bench.Sim.Requests().empty());
+    QVERIFY(bench.Ui.Shown.empty());
+    QVERIFY(w.form.AVRBINFileNameEdit->text().isEmpty());
+
+    // Chosen: the program goes to the coprocessor, and success shows nothing.
+    const std::string program = Program(1000);
+    const std::string file = bench.Dir.File("coprocessor.bin");
+    QVERIFY(WriteFileAtomic(file, program));
+    w.form.AskFileName = [&](const QString&) { return QString::fromStdString(file); };
+    w.form.WriteAVRButton->click();
+    QCOMPARE(w.form.AVRBINFileNameEdit->text(), QString::fromStdString(file));
+    QVERIFY(bench.Ui.Shown.empty());
+    {
+      std::lock_guard lock(bench.Controller.Avr->Mutex);
+      QVERIFY(bench.Controller.Avr->Flash.substr(0, program.size()) == program);
+      QVERIFY(bench.Controller.Avr->Locked);
+      QVERIFY(!bench.Controller.Avr->Programming);
+    }
+    QCOMPARE(Count(bench.Sim, 0x1B), 0);  // the write never enters technological mode itself
+
+    // The next window offers the same file.
+    w.form.accept();
+    TAVRWritingForm again(bench.Context);
+    QCOMPARE(again.AVRBINFileNameEdit->text(), QString::fromStdString(file));
+  }
+
+  void RefusalsAndFailuresAreShown() {
+    struct TCase {
+      const char* What;
+      size_t FileBytes;  // 0: an empty file
+      bool Technological;
+      std::string Signature;
+      QString Text;  // what the one message says (contains)
+      QString Caption;
+    };
+    const std::vector<TCase> cases = {
+        {"unknown processor", 100, true, std::string("\x1E\x95\x02", 3), "Неизвестный процессор", ""},
+        {"too large", 16385, true, std::string("\x1E\x94\x03", 3), "больше памяти программ ATmega16", "Ошибка"},
+        {"empty file", 0, true, std::string("\x1E\x94\x03", 3), "пуст", "Ошибка"},
+        {"outside technological mode", 100, false, std::string("\x1E\x94\x03", 3),
+         "невозможно выполнить команду в данном режиме", "Ошибка"},
+    };
+    for (const TCase& c : cases) {
+      uitest::TSimLKX bench;
+      if (c.Technological) EnterTechnologicalMode(bench);
+      {
+        std::lock_guard lock(bench.Controller.Avr->Mutex);
+        bench.Controller.Avr->SetProcessor(c.Signature, 16384);
+      }
+      TAvrWindow w(bench);
+      const std::string file = bench.Dir.File("p.bin");
+      QVERIFY(WriteFileAtomic(file, Program(c.FileBytes)));
+      w.form.AskFileName = [&](const QString&) { return QString::fromStdString(file); };
+      w.form.SelectFileButton->click();
+      w.form.WriteAVRButton->click();
+      QVERIFY2(bench.Ui.Shown.size() == 1, c.What);
+      QVERIFY2(QString::fromStdString(bench.Ui.Shown[0].Text).contains(c.Text), bench.Ui.Shown[0].Text.c_str());
+      QCOMPARE(QString::fromStdString(bench.Ui.Shown[0].Caption), c.Caption);
+      std::lock_guard lock(bench.Controller.Avr->Mutex);
+      QCOMPARE(bench.Controller.Avr->Erases, 0);
+    }
+  }
+
+  void TypeInTechnologicalModeSendsNoServiceCommand() {
+    uitest::TSimLKX bench;
+    EnterTechnologicalMode(bench);
+    TAvrWindow w(bench);
+    w.state = {true, 77};
+    w.form.GetAVRTypeButton->click();
+    QCOMPARE(Count(bench.Sim, 0x1B), 0);
+    QCOMPARE(w.form.AVRTypeLabel->text(), QStringLiteral("ATmega16"));
+    QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("2.07"));
+    QCOMPARE(w.state.ServiceModeSerial, bench.Device.GetEprom()->SerialNumber);
+    QCOMPARE(bench.Device.WorkMode, 1);
+    QCOMPARE(w.refreshed, 0);
+    QVERIFY(bench.Ui.Shown.empty());
+  }
+
+  void TypeOutsideTechnologicalModeEntersIt() {
+    uitest::TSimLKX bench;
+    bench.Device.GetEprom()->SerialNumber = bench.Sim.SerialNumber();
+    TAvrWindow w(bench);
+    w.form.GetAVRTypeButton->click();
+    QCOMPARE(Count(bench.Sim, 0x1B), 1);
+    QVERIFY(bench.Sim.ServiceMode());
+    QVERIFY(w.state.InServiceMode);
+    QCOMPARE(w.state.ServiceModeSerial, bench.Sim.SerialNumber());
+    QCOMPARE(w.refreshed, 1);
+    QCOMPARE(w.form.AVRTypeLabel->text(), QStringLiteral("ATmega16"));
+
+    // Refused: the flag stays off, the labels say "?" and the refusal is shown.
+    uitest::TSimLKX refused;
+    refused.Device.GetEprom()->SerialNumber = 1;  // not the controller's
+    TAvrWindow r(refused);
+    r.form.GetAVRTypeButton->click();
+    QVERIFY(!r.state.InServiceMode);
+    QCOMPARE(r.taken, 0);
+    QCOMPARE(r.refreshed, 0);
+    QCOMPARE(r.form.AVRTypeLabel->text(), QStringLiteral("?"));
+    QCOMPARE(Count(refused.Sim, 0xC0), 0);
+    QCOMPARE(refused.Ui.Shown.size(), size_t{1});
+    QCOMPARE(refused.Ui.Shown[0].Caption, std::string("Ошибка"));
+  }
+
+  void SignatureButtonReadsTheVersionOnly() {
+    uitest::TSimLKX bench;
+    TAvrWindow w(bench);
+    {
+      std::lock_guard lock(bench.Controller.Avr->Mutex);
+      bench.Controller.Avr->Version = "AVR 3.1";
+    }
+    w.form.GetAVRSignButton->click();
+    QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("AVR 3.1"));
+    QCOMPARE(static_cast<int>(bench.Sim.Requests().size()), Count(bench.Sim, 0xC8) + Count(bench.Sim, 0xFF));
+  }
+
+  void CoprocessorSwitch() {
+    uitest::TSimLKX bench;
+    TAvrWindow w(bench);
+    w.form.Copr3RB->setChecked(true);
+    QVERIFY(w.form.SwithCoprocessor());
+    QCOMPARE(bench.Sim.Requests().back().CommandHex, std::string("CB02"));
+    bench.Sim.RegisterCommand(0xCB, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{1, {}, false};
+    });
+    QVERIFY(!w.form.SwithCoprocessor());
+    QCOMPARE(bench.Ui.Shown.size(), size_t{1});
+    QCOMPARE(bench.Ui.Shown[0].Text, std::string("В данном регистраторе переключение сопроцессоров не поддерживается"));
+  }
+
+  void MainWindowCommandKeepsOneWindowAndShowsTheMode() {
+    dialogtest::TTempDir dir;
+    dialogtest::TRecordingUi ui;
+    TAppContext context(dir.File("key"));
+    context.SettingsFile = dir.File("tunedesk.ini");
+    context.ExpertMode = true;
+    sim::TOkvSimulator simulator;
+    const auto controller = sim::RegisterLKXController(simulator);
+    {
+      TMainForm form(context);
+      context.SetCurrentDevice(&form.Okv33042LKX());
+      simulator.SetSerialNumber(form.Okv33042LKX().Eprom()->SerialNumber);
+      form.CommPort().Settings().SetPortName(simulator.StartPty());
+      form.HooksChanged();
+      InstallServiceCommands(form, context);
+      form.Prepare(false, false);
+      form.PortActiveItemClick();
+      QTRY_VERIFY(form.CommPort().Active());
+      form.Okv33042LKX().SetDeviceId(simulator.Address());
+      QAction* action = form.Action("WriteAVRAction");
+      QVERIFY(action->isEnabled());
+      QCOMPARE(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+
+      TAVRWritingForm* first = nullptr;
+      dialogtest::AnswerModal<TAVRWritingForm>([&first](TAVRWritingForm* window) {
+        first = window;
+        window->GetAVRTypeButton->click();
+        window->reject();
+      });
+      action->trigger();
+      QVERIFY(first != nullptr);
+      QCOMPARE(first->AVRTypeLabel->text(), QStringLiteral("ATmega16"));
+      QVERIFY(ui.Shown.empty());
+      QVERIFY(form.InServiceMode);
+      QVERIFY(!form.WorkModeLabel()->isHidden());
+      TAVRWritingForm* second = nullptr;
+      dialogtest::AnswerModal<TAVRWritingForm>([&second](TAVRWritingForm* window) {
+        second = window;
+        window->reject();
+      });
+      action->trigger();
+      QCOMPARE(second, first);
+      context.SetCurrentDevice(nullptr);
+    }
+  }
+};
+
+QTEST_MAIN(AVRWritingFormTest)
+#include "avr_writing_form_test.moc"
