@@ -54,6 +54,13 @@ enum TZTKPathResult : int {
                         // a failed exchange of a root test
 };
 
+// What "Создать варианты" did.
+struct TZTKVariantsOutcome {
+  bool Applied = false;  // the image's routes were replaced
+  bool Fits = true;      // false: the new routes did not fit the image; nothing changed
+  int Skipped = 0;       // paths whose variant had no path frame to fill
+};
+
 class TZTKExplorer {
  public:
   // Device: the program's controller (not owned; it must outlive the explorer).
@@ -100,6 +107,14 @@ class TZTKExplorer {
   std::function<void()> PlaceTopologyNames;
   // The window was shown: the opened root is forgotten.
   void ForgetOpenedRoot();
+
+  // ---- route variants ------------------------------------------------------
+  // Turns every path of the route list into a variant of its modem's image
+  // route (made as needed); the image's routes are replaced only when the new
+  // ones fit. Says how many paths were skipped.
+  TZTKVariantsOutcome CreateVariants();
+  // The image's routes were replaced (the main window refreshes).
+  std::function<void()> OnImageChanged;
 
   // ---- path tests ----------------------------------------------------------
   // One path (root first) with the route entry and variant of its node.
