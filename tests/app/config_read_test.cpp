@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "adapters/adapter_classes.h"
+#include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
 #include "adapters/series_adapter.h"
 #include "app/config_read.h"
@@ -136,17 +137,21 @@ TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
 }
 
 TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
-  // Archive types whose rows are not written yet (journals 163 and 227) keep
-  // their raw masks: the image still passes, whatever they select.
-  for (const int type : {163, 227}) {
+  // Types whose rows are not written yet keep their raw masks: the image still
+  // passes. The first two such types of the registry stand for them, as the
+  // families get their rows one by one.
+  int checked = 0;
+  for (int type = 1; type <= kAdapterTypeCount && checked < 2; ++type) {
     TOkv33042LKXEprom e;
-    e.Adapters.push_back(CreateAdapterOfType(type, &e));
-    auto& adapter = dynamic_cast<TOkv33042SeriesAdapter&>(*e.GetAdapter(0));
-    ASSERT_FALSE(adapter.IsDescribed()) << type;
+    std::unique_ptr<TOkv33042SeriesAdapter> adapter = CreateAdapterOfType(type, &e);
+    if (!adapter || adapter->IsDescribed()) continue;
+    e.Adapters.push_back(std::move(adapter));
     bool clean = false;
     EXPECT_EQ(Validate(e, &clean), std::vector<std::string>{}) << type;
     EXPECT_TRUE(clean) << type;
+    ++checked;
   }
+  if (checked == 0) GTEST_SKIP() << "every type has its rows";
 }
 
 TEST(ValidateImage, SliceArchiveOfSET4TMNeedsItsMemoryAddress) {
