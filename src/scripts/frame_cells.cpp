@@ -244,3 +244,54 @@ TCellEntry SetAlarmCell(TAlarmDecodeRecord& R, int Variant, int Column, std::str
       return TCellEntry::Refused;
   }
 }
+
+std::string ModemInitFrameCellText(const TModemInitFrame* F, int Column) {
+  if (F == nullptr) return "error";
+  switch (Column) {
+    case modem_cell::OffTime:
+      return Ms(F->OffTime);
+    case modem_cell::PauseOn:
+      return Ms(F->OnPause);
+    case modem_cell::Timeout:
+      return Ms(F->Timeout);
+    case modem_cell::Interval:
+      return ListItem(kFrameIntervalItems, F->IntervalCode);
+    case modem_cell::Pause:
+      return Ms(F->Pause);
+    case modem_cell::Repeats:
+      return std::to_string(F->Repeats);
+    case modem_cell::Limiter:
+      return hex::Byte(static_cast<uint8_t>(F->Limiter));
+    case modem_cell::Request:
+      return FrameBytesToCell(F->Request);
+    case modem_cell::Answer:
+      return FrameBytesToCell(F->Answer);
+    default:
+      return {};
+  }
+}
+
+TCellEntry SetModemInitFrameCell(TModemInitFrame& F, int Column, std::string_view Text) {
+  switch (Column) {
+    case modem_cell::OffTime:
+      return SetUnits(F.OffTime, Text, 255);
+    case modem_cell::PauseOn:
+      return SetUnits(F.OnPause, Text, 255);
+    case modem_cell::Timeout:
+      return SetUnits(F.Timeout, Text, kMaxFrameTimeout);
+    case modem_cell::Interval:
+      return SetListItem(F.IntervalCode, kFrameIntervalItems, Text);
+    case modem_cell::Pause:
+      return SetUnits(F.Pause, Text, kMaxFramePause);
+    case modem_cell::Repeats:
+      return SetByte(F.Repeats, ParseDecimal(Text));
+    case modem_cell::Limiter:
+      return SetByte(F.Limiter, ParseHexNumber(Text));
+    case modem_cell::Request:
+      return SetBytes(F.Request, CellToFrameBytes(Text), kMaxRouteFrameBytes);
+    case modem_cell::Answer:
+      return SetBytes(F.Answer, CellToFrameBytes(Text), kMaxRouteFrameBytes);
+    default:
+      return TCellEntry::Refused;
+  }
+}

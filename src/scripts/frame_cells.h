@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "controller/modem_init.h"
 #include "controller/routes.h"
 #include "controller/sender.h"
 
@@ -54,6 +55,16 @@ inline constexpr int kColumns = 9;
 }  // namespace sender_cell
 std::string SenderFrameCellText(const TOkvSenderFrame& Frame, int Column);
 TCellEntry SetSenderFrameCell(TOkvSenderFrame& Frame, int Column, std::string_view Text);
+
+// The modem initialisation frame cells, columns 0..8: 0 "Отключение",
+// 1 "Пауза ON", 2 "Таймаут", 3 "Интерв.", 4 "Пауза", 5 "Повторы",
+// 6 "Огранич.", 7 "Передача", 8 "Прием". A missing frame shows "error".
+namespace modem_cell {
+enum : int { OffTime = 0, PauseOn, Timeout, Interval, Pause, Repeats, Limiter, Request, Answer };
+inline constexpr int kColumns = 9;
+}  // namespace modem_cell
+std::string ModemInitFrameCellText(const TModemInitFrame* Frame, int Column);
+TCellEntry SetModemInitFrameCell(TModemInitFrame& Frame, int Column, std::string_view Text);
 
 // The alarm table's variant cells: column 3 "Текст" (at most 60 bytes in
 // Windows-1251; storing it marks the code as used), column 4 "Формат" "a.b".

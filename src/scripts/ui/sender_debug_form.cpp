@@ -28,6 +28,7 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/transit_port.h"
 #include "scripts/emulators.h"
+#include "scripts/frame_cells.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
 #include "scripts/ui/route_edit_frame.h"
@@ -41,7 +42,6 @@ constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kGreen = 0x008000;
 constexpr uint32_t kSilver = 0xC0C0C0;
 constexpr uint32_t kBlack = 0x000000;
-const int kIntervals[4] = {0, 10, 50, 100};
 
 // The date-time as days since 1899-12-30, the controller's and the settings' epoch.
 double NowDays() {
@@ -137,19 +137,7 @@ void TMdmInitFrameForm::Refresh() {
       auto* item = new QTreeWidgetItem(node);
       item->setFlags(item->flags() | Qt::ItemIsEditable);
       const TModemInitFrameStore* f = frames_->GetFrame(index);
-      if (!f) {
-        item->setText(0, QStringLiteral("error"));
-        continue;
-      }
-      item->setText(0, QString::number(f->OffTime * 50));
-      item->setText(1, QString::number(f->OnPause * 50));
-      item->setText(2, QString::number(f->Timeout * 50));
-      item->setText(3, QString::number(kIntervals[f->IntervalCode & 3]));
-      item->setText(4, QString::number(f->Pause * 50));
-      item->setText(5, QString::number(f->Repeats));
-      item->setText(6, QStringLiteral("%1").arg(f->Limiter, 2, 16, QLatin1Char('0')).toUpper());
-      item->setText(7, Q(ToUtf8(HexToDisplayText(f->Request), CodePage::Windows1251)));
-      item->setText(8, Q(ToUtf8(HexToDisplayText(f->Answer), CodePage::Windows1251)));
+      for (int c = 0; c < modem_cell::kColumns; ++c) item->setText(c, Q(ModemInitFrameCellText(f, c)));
     }
   }
   tree_->expandAll();
@@ -161,33 +149,7 @@ bool TMdmInitFrameForm::NewText(int Variant, int Frame, int Column, const std::s
   const TIntArray& list = Variants[static_cast<size_t>(Variant)].Frames;
   if (Frame < 0 || Frame >= static_cast<int>(list.size())) return false;
   TModemInitFrameStore* f = frames_->GetFrame(list[static_cast<size_t>(Frame)]);
-  if (!f) return false;
-  bool ok = false;
-  const long long number = QString::fromStdString(Text).trimmed().toLongLong(&ok);
-  const int n = ok ? static_cast<int>(std::clamp<long long>(number, 0, 1 << 30)) : 0;
-  switch (Column) {
-    case 0: f->OffTime = n / 50; break;
-    case 1: f->OnPause = n / 50; break;
-    case 2: f->Timeout = n / 50; break;
-    case 3: {
-      int code = 0;
-      for (int k = 0; k < 4; ++k)
-        if (kIntervals[k] == n) code = k;
-      f->IntervalCode = code;
-      break;
-    }
-    case 4: f->Pause = n / 50; break;
-    case 5: f->Repeats = n; break;
-    case 6: {
-      const int v = QString::fromStdString(Text).trimmed().toInt(&ok, 16);
-      f->Limiter = ok ? v & 0xFF : 0;
-      break;
-    }
-    case 7: f->Request = DisplayTextToHex(FromUtf8(Text, CodePage::Windows1251)); break;
-    case 8: f->Answer = DisplayTextToHex(FromUtf8(Text, CodePage::Windows1251)); break;
-    default: return false;
-  }
-  return true;
+  return f != nullptr && SetModemInitFrameCell(*f, Column, Text) == TCellEntry::Stored;
 }
 
 QString TMdmInitFrameForm::GetColumnWidths() const {

@@ -1,0 +1,113 @@
+#include "scripts/modem_settings.h"
+
+#include <algorithm>
+
+#include "common/code_page.h"
+#include "editions/okv33042_lk_eprom.h"
+
+TModemTimes ControlTypeDefaults(bool LevelControl) {
+  if (LevelControl) return {0, 4000, 2200, 0, 0};
+  return {3500, 10000, 2200, 1500, 2000};
+}
+
+int ModemPeriodMaximum(int Kind) {
+  static constexpr int kMax[4] = {12, 30, 24, 60};
+  return Kind >= 0 && Kind < 4 ? kMax[Kind] : 60;
+}
+
+std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator) {
+  std::vector<std::string> lines;
+  const char t = static_cast<char>(Terminator & 0xFF);
+  size_t from = 0;
+  while (from < Bytes.size()) {
+    size_t end = Bytes.find(t, from);
+    if (end == std::string_view::npos) end = Bytes.size();
+    lines.push_back(ToUtf8(Bytes.substr(from, end - from), CodePage::Windows1251));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string JoinInitStrings(const std::vector<std::string>& Lines, int Terminator) {
+  std::string bytes;
+  for (const std::string& line : Lines) {
+    bytes += FromUtf8(line, CodePage::Windows1251);
+    bytes += static_cast<char>(Terminator & 0xFF);
+  }
+  return bytes;
+}
+
+TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image) {
+  TModemSettingsValues v;
+  v.ExternalModem = Image.ModemType;
+  v.Channels = Image.ModemChannels & 3;
+  v.SkipWithCD = Image.SkipInitWithCD;
+  v.ExtendedInit = Image.ExtendedModemInit;
+  v.LevelControl = Image.ModemControlType;
+  v.ActiveLow = Image.ModemSignalActive;
+  v.TecLow = Image.TechLevelLow;
+  v.PeriodKind = std::clamp(Image.ModemPeriodUnit, 0, 3);
+  v.PeriodCount = std::clamp(Image.ModemPeriod, 1, ModemPeriodMaximum(v.PeriodKind));
+  v.Times = {Image.ModemResetDelay, Image.ModemOffTime, Image.ModemOnDelay, Image.ModemOffPulse, Image.ModemOnPulse};
+  v.Terminator = Image.ModemInitDelimiter & 0xFF;
+  v.StringDelay = Image.ModemInitDelay;
+  v.Lines = SplitInitStrings(Image.ModemInitText, v.Terminator);
+  if (v.ExtendedInit) {
+    v.LogErrors = Image.LogModemErrors;
+    v.SkipCycles = Image.ExtendedInitPause;
+  }
+  return v;
+}
+
+namespace {
+
+bool TimeFits(int Ms) { return Ms >= 0 && Ms <= kMaxModemTime; }
+
+}  // namespace
+
+bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, std::string& Message) {
+  Message.clear();
+  const std::string text = JoinInitStrings(V.Lines, V.Terminator);
+  if (V.Channels != 0) {
+    if (!V.ExtendedInit && static_cast<int>(text.size()) > kModemInitTextRoom) {
+      Message = "Строки инициализации модема занимают " + std::to_string(text.size()) +
+                " байт вместе с ограничителями, а помещается не больше " + std::to_string(kModemInitTextRoom);
+      return false;
+    }
+    const TModemTimes& t = V.Times;
+    if (!TimeFits(t.ResetDelay) || !TimeFits(t.OffTime) || !TimeFits(t.OnDelay) || !TimeFits(t.OffPulse) ||
+        !TimeFits(t.OnPulse) || !TimeFits(V.StringDelay)) {
+      Message = "Время должно быть от 0 до " + std::to_string(kMaxModemTime) + " мс";
+      return false;
+    }
+    if (V.Terminator < 0 || V.Terminator > 255 || V.SkipCycles < 0 || V.SkipCycles > 255 || V.PeriodKind < 0 ||
+        V.PeriodKind > 3 || V.PeriodCount < 1 || V.PeriodCount > ModemPeriodMaximum(V.PeriodKind)) {
+      Message = "Недопустимое значение параметров модема";
+      return false;
+    }
+  }
+  Image.ModemChannels = V.Channels & 3;
+  Image.ModemUsed = Image.ModemChannels != 0;
+  Image.TechLevelLow = V.TecLow;
+  if (Image.ModemChannels == 0) return true;
+  Image.ModemType = V.ExternalModem;
+  Image.ModemControlType = V.LevelControl;
+  Image.ModemSignalActive = V.ActiveLow;
+  Image.ModemPeriod = V.PeriodCount;
+  Image.ModemPeriodUnit = V.PeriodKind;
+  Image.SkipInitWithCD = V.SkipWithCD;
+  Image.ExtendedModemInit = V.ExtendedInit;
+  if (V.ExtendedInit) {
+    Image.LogModemErrors = V.LogErrors;
+    Image.ExtendedInitPause = V.SkipCycles;
+  }
+  Image.ModemOffTime = V.Times.OffTime;
+  Image.ModemOnDelay = V.Times.OnDelay;
+  Image.ModemInitDelimiter = V.Terminator;
+  Image.ModemInitDelay = V.StringDelay;
+  Image.ModemResetDelay = V.Times.ResetDelay;
+  Image.ModemOffPulse = V.Times.OffPulse;
+  Image.ModemOnPulse = V.Times.OnPulse;
+  Image.ModemInitText = text;
+  return true;
+}

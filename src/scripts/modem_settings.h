@@ -1,0 +1,67 @@
+#pragma once
+// The modem settings dialog's values and how they come from and go back to
+// the configuration image: channels, modem type, the re-initialisation
+// period, the simple initialisation strings (lines joined by a terminator
+// byte), the extended one's flags, and the supply or reset line's times.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TOkv33042LKEprom;
+
+// The five supply and reset times (ms) in the dialog's order.
+struct TModemTimes {
+  int ResetDelay = 0;  // "задержка перед сбросом"
+  int OffTime = 0;     // "длительность отключения"
+  int OnDelay = 0;     // "пауза после включения"
+  int OffPulse = 0;    // "длительность импульса отключения"
+  int OnPulse = 0;     // "длительность импульса включения"
+  bool operator==(const TModemTimes&) const = default;
+};
+
+// The times a control type starts from: pulse (false) or level (true).
+TModemTimes ControlTypeDefaults(bool LevelControl);
+
+// Period kinds: 0 "год", 1 "месяц", 2 "сутки", 3 "час"; the largest count of each.
+inline constexpr std::array<const char*, 4> kModemPeriodKinds = {"год", "месяц", "сутки", "час"};
+int ModemPeriodMaximum(int Kind);
+
+inline constexpr int kMaxModemTime = 12750;  // 255 x 50 ms
+// The inline initialisation text has room for this many bytes, terminators included.
+inline constexpr int kModemInitTextRoom = 48;
+
+struct TModemSettingsValues {
+  int Channels = 0;  // bit 0 "основной", bit 1 "дополнительный"
+  bool ExternalModem = false;
+  int PeriodKind = 1;
+  int PeriodCount = 1;
+  bool SkipWithCD = false;
+  bool ExtendedInit = false;
+  int Terminator = 0x0A;
+  int StringDelay = 50;  // ms
+  std::vector<std::string> Lines;  // UTF-8, one per memo line
+  int SkipCycles = 0;
+  bool LogErrors = false;
+  bool TecLow = false;
+  bool LevelControl = true;
+  bool ActiveLow = true;
+  TModemTimes Times;
+  bool operator==(const TModemSettingsValues&) const = default;
+};
+
+// The init text's lines: split at the terminator byte only, every other byte
+// kept (Windows-1251 bytes in, UTF-8 lines out). A text that does not end
+// with the terminator gives its tail as a last line; empty gives no lines.
+std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator);
+// Each line as Windows-1251 bytes followed by the terminator.
+std::string JoinInitStrings(const std::vector<std::string>& Lines, int Terminator);
+
+// The dialog's values as the image holds them. With the extended
+// initialisation off, the journal flag reads false and the skip count 0.
+TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image);
+
+// "Подтвердить": stores the values into Image. No channel stores only the
+// channels and the Tec level. Refuses (false, Message set, Image untouched)
+// init strings longer than the image's room and times out of range.
+bool StoreModemSettings(const TModemSettingsValues& Values, TOkv33042LKEprom& Image, std::string& Message);
