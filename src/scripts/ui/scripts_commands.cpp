@@ -14,9 +14,12 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "link/socket_port.h"
-#include "scripts/ui/sender_debug_form.h"
+#include "scripts/ui/modem_init_vars_form.h"
+#include "scripts/ui/modem_settings_form.h"
+#include "scripts/ui/paas_form.h"
 #include "scripts/ui/route_edit_frame.h"
 #include "scripts/ui/route_frame_editor_form.h"
+#include "scripts/ui/sender_debug_form.h"
 #include "scripts/ui/term_form.h"
 
 namespace {
@@ -25,6 +28,8 @@ namespace {
 struct TScriptsState {
   std::unique_ptr<TTermForm> Terminal;
   std::unique_ptr<TRouteFrameEditorForm> RouteEditor;
+  QPointer<TModemSettingsForm> ModemSettings;
+  QPointer<TPAASForm> Paas;
   // Declared last, so it goes first: its transit port works through the controller.
   std::unique_ptr<TSenderDebugForm> Emulation;
 };
@@ -80,6 +85,38 @@ void LoadPscTestPassword(const TAppContext& Context) {
   const auto stored = ini.Value("DefaultPasswords", kPscTestPasswordSetting.Key);
   if (!stored) return;
   if (const auto value = Context.Secrets().Unprotect(*stored)) SetMeterDefaultPassword(kPscTestPasswordSetting, *value);
+}
+
+// "Настройка инициализации модема": the dialog edits a copy of the current
+// image; on OK the image takes it and is analysed with placement.
+void EditModemSettings(TScriptsState& State, TMainForm& Form, TAppContext& Context) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return;
+  if (State.ModemSettings.isNull()) {
+    State.ModemSettings = new TModemSettingsForm(Context.SettingsFile, &Context.Secrets(), &Form);
+    TMainForm* form = &Form;
+    State.ModemSettings->ModemInitVarsForm()->EmulateModemInit = [form](TModemInitVariantArray& Variants,
+                                                                         TModemInitFrameList& Frames) {
+      return form->ScriptWindows.EmulateModemInit && form->ScriptWindows.EmulateModemInit(Variants, Frames);
+    };
+  }
+  TModemSettingsForm& dialog = *State.ModemSettings;
+  dialog.AdapterListAddress = device->GetAdapterListAddress();
+  dialog.Init(*device->Eprom());
+  if (dialog.exec() != QDialog::Accepted) return;
+  device->Eprom()->Assign(dialog.ImageCopy());
+  if (Form.AnalyseImage) Form.AnalyseImage(true);
+}
+
+// "ПАС": the analysis program descriptor; true when OK copied it back.
+bool EditPAAS(TScriptsState& State, TMainForm& Form, TAppContext& Context) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr || device->Eprom() == nullptr) return false;
+  if (State.Paas.isNull()) State.Paas = new TPAASForm(&Form);
+  State.Paas->Init(device->Eprom()->ProgramDesc);
+  if (State.Paas->exec() != QDialog::Accepted) return false;
+  device->Eprom()->ProgramDesc = State.Paas->Desc;
+  return true;
 }
 
 }  // namespace
@@ -159,6 +196,17 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     return true;
   };
   Form.InstallCommand(QStringLiteral("TermAction"), [form] { form->ScriptWindows.ShowTerminal(); });
+  Form.InstallCommand(QStringLiteral("ModemSettingsAction"), [form, context, weak] {
+    if (auto s = weak.lock()) EditModemSettings(*s, *form, *context);
+  });
+  Form.InstallCommand(QStringLiteral("PAASAction"), [form, context, weak] {
+    auto s = weak.lock();
+    if (s && EditPAAS(*s, *form, *context) && form->AnalyseImage) form->AnalyseImage(false);
+  });
+  // The analysis report analyses again itself after its repair.
+  Form.ReportRepairs.EditPAAS = [form, context, weak] {
+    if (auto s = weak.lock()) EditPAAS(*s, *form, *context);
+  };
   // The command has no menu item (a hidden action), so the window keeps its
   // key itself: an invisible action takes no key. Expert mode only.
   auto* key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+J")), &Form);

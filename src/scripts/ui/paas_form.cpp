@@ -1,0 +1,163 @@
+#include "scripts/ui/paas_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "common/file_io.h"
+#include "controller/user_interface.h"
+#include "scripts/paas_rules.h"
+
+namespace {
+
+constexpr const char* kCaption = "Программа анализа ситуаций";
+
+QLineEdit* HexEdit(int Digits, const char* Name, QWidget* Parent) {
+  auto* e = new QLineEdit(Parent);
+  e->setObjectName(QString::fromLatin1(Name));
+  e->setMaxLength(Digits);
+  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), e));
+  return e;
+}
+
+QSpinBox* NumberEdit(int Min, int Max, int Value, QWidget* Parent) {
+  auto* e = new QSpinBox(Parent);
+  e->setRange(Min, Max);
+  e->setValue(Value);
+  return e;
+}
+
+}  // namespace
+
+TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
+  setObjectName(QStringLiteral("PAASForm"));
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowModality(Qt::WindowModal);
+  MemTypeComboBox = new QComboBox(this);
+  MemTypeComboBox->addItems({QStringLiteral("----"), QStringLiteral("Flash"), QStringLiteral("EPROM")});
+  CodeAddrRxSpinEdit = HexEdit(6, "CodeAddrRxSpinEdit", this);
+  ProgSizeLabel = new QLabel(QStringLiteral("0"), this);
+  ProgSizeLabel->setObjectName(QStringLiteral("ProgSizeLabel"));
+  auto* top = new QFormLayout;
+  top->addRow(QStringLiteral("Тип памяти:"), MemTypeComboBox);
+  top->addRow(QStringLiteral("Начальный адрес (HEX):"), CodeAddrRxSpinEdit);
+  top->addRow(QStringLiteral("Размер (в байтах):"), ProgSizeLabel);
+
+  auto* registers = new QGroupBox(QStringLiteral("Регистры"), this);
+  RegAddrRxSpinEdit = HexEdit(4, "RegAddrRxSpinEdit", registers);
+  MaxRegSE = NumberEdit(0, 255, 255, registers);
+  RegSizeSE = NumberEdit(2, 8, 8, registers);
+  auto* rl = new QFormLayout(registers);
+  rl->addRow(QStringLiteral("Адрес в ОЗУ (HEX):"), RegAddrRxSpinEdit);
+  rl->addRow(QStringLiteral("Максимальный номер:"), MaxRegSE);
+  rl->addRow(QStringLiteral("Размер регистра:"), RegSizeSE);
+
+  auto* counters = new QGroupBox(QStringLiteral("Счетчики"), this);
+  CounterAddrRxSpinEdit = HexEdit(4, "CounterAddrRxSpinEdit", counters);
+  // The descriptor keeps the highest counter number in one byte.
+  MaxCounterSE = NumberEdit(0, 255, 255, counters);
+  auto* cl = new QFormLayout(counters);
+  cl->addRow(QStringLiteral("Адрес в ОЗУ(HEX):"), CounterAddrRxSpinEdit);
+  cl->addRow(QStringLiteral("Максимальный номер:"), MaxCounterSE);
+
+  auto* flags = new QGroupBox(QStringLiteral("Флаги"), this);
+  AutoStartCheckBox = new QCheckBox(QStringLiteral("Автозапуск"), flags);
+  EPCheckBox = new QCheckBox(QStringLiteral("Очистка ~EP"), flags);
+  DPCheckBox = new QCheckBox(QStringLiteral("Очистка ~DP"), flags);
+  MCheckBox = new QCheckBox(QStringLiteral("Очистка ~M"), flags);
+  RCheckBox = new QCheckBox(QStringLiteral("Очистка ~R"), flags);
+  auto* fl = new QVBoxLayout(flags);
+  for (QCheckBox* b : {AutoStartCheckBox, EPCheckBox, DPCheckBox, MCheckBox, RCheckBox}) fl->addWidget(b);
+
+  OkButton = new QPushButton(QStringLiteral("Подтвердить"), this);
+  OkButton->setDefault(true);
+  LoadCodeButton = new QPushButton(QStringLiteral("Загрузить код"), this);
+  connect(OkButton, &QPushButton::clicked, this, &TPAASForm::accept);
+  connect(LoadCodeButton, &QPushButton::clicked, this, &TPAASForm::LoadCodeButtonClick);
+
+  auto* groups = new QHBoxLayout;
+  auto* stack = new QVBoxLayout;
+  stack->addWidget(registers);
+  stack->addWidget(counters);
+  groups->addLayout(stack);
+  groups->addWidget(flags);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(LoadCodeButton);
+  buttons->addStretch();
+  buttons->addWidget(OkButton);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(groups);
+  layout->addLayout(buttons);
+
+  AskCodeFile = [this] {
+    return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Файлы кода программ (*.cod)"));
+  };
+}
+
+void TPAASForm::Init(const TProgrammDesc& ADesc) {
+  Desc = ADesc;
+  const TPaasEntries e = PaasEntriesFromDesc(Desc);
+  MemTypeComboBox->setCurrentIndex(e.MemoryItem);
+  CodeAddrRxSpinEdit->setText(QString::fromStdString(e.CodeAddress));
+  ProgSizeLabel->setText(QString::number(Desc.ProgramSize));
+  RegAddrRxSpinEdit->setText(QString::fromStdString(e.RegisterAddress));
+  MaxRegSE->setValue(e.MaxRegister);
+  RegSizeSE->setValue(e.RegisterSize);
+  CounterAddrRxSpinEdit->setText(QString::fromStdString(e.CounterAddress));
+  MaxCounterSE->setValue(e.MaxCounter);
+  AutoStartCheckBox->setChecked(e.AutoStart);
+  EPCheckBox->setChecked(e.ClearEP);
+  DPCheckBox->setChecked(e.ClearDP);
+  MCheckBox->setChecked(e.ClearM);
+  RCheckBox->setChecked(e.ClearR);
+}
+
+void TPAASForm::LoadCodeButtonClick() {
+  const QString file = AskCodeFile ? AskCodeFile() : QString();
+  if (file.isEmpty()) return;
+  std::string error;
+  const auto bytes = ReadWholeFile(file.toStdString(), &error);
+  if (!bytes) {
+    UserInterface().MessageBox(error.empty() ? "Не удалось открыть файл " + file.toStdString() : error, kCaption,
+                               mb::Ok | mb::IconError);
+    return;
+  }
+  std::string message;
+  if (!LoadProgramCode(*bytes, Desc, message)) {
+    UserInterface().MessageBox(message, kCaption, mb::Ok | mb::IconWarning);
+    return;
+  }
+  ProgSizeLabel->setText(QString::number(Desc.ProgramSize));
+}
+
+void TPAASForm::accept() {
+  TPaasEntries e;
+  e.MemoryItem = MemTypeComboBox->currentIndex();
+  e.CodeAddress = CodeAddrRxSpinEdit->text().toStdString();
+  e.RegisterAddress = RegAddrRxSpinEdit->text().toStdString();
+  e.CounterAddress = CounterAddrRxSpinEdit->text().toStdString();
+  e.AutoStart = AutoStartCheckBox->isChecked();
+  e.ClearEP = EPCheckBox->isChecked();
+  e.ClearDP = DPCheckBox->isChecked();
+  e.ClearM = MCheckBox->isChecked();
+  e.ClearR = RCheckBox->isChecked();
+  e.MaxRegister = MaxRegSE->value();
+  e.RegisterSize = RegSizeSE->value();
+  e.MaxCounter = MaxCounterSE->value();
+  std::string message;
+  if (!ReadPaasEntries(e, Desc, message)) {
+    UserInterface().MessageBox(message, kCaption, mb::Ok | mb::IconWarning);
+    return;
+  }
+  QDialog::accept();
+}

@@ -1,0 +1,345 @@
+// The modem initialisation editor: tabs per variant, channel and SIM boxes,
+// frame buttons and cells, templates with their parameter dialogs, import
+// of a saved configuration, emulation, and the stored column widths.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/secret_store.h"
+#include "app/ui/dialog_test_support.h"
+#include "common/file_io.h"
+#include "common/ini_document.h"
+#include "controller/value_codec.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "scripts/frame_cells.h"
+#include "scripts/ui/frames_view.h"
+#include "scripts/ui/gprs_settings_form.h"
+#include "scripts/ui/modem_init_vars_form.h"
+#include "scripts/ui/qz_edit.h"
+#include "scripts/ui/vst_editor.h"
+
+using dialogtest::AnswerModal;
+
+namespace {
+
+QStringList Tabs(const TModemInitVarsForm& f) {
+  QStringList t;
+  for (int i = 0; i < f.TabControl->count(); ++i) t << f.TabControl->tabText(i);
+  return t;
+}
+
+// Variants with the given frame counts; variant v has channel v % 2 and SIM v.
+void Fill(TModemInitialization& init, std::initializer_list<int> counts) {
+  int v = 0;
+  for (int n : counts) {
+    TModemInitVariant variant;
+    variant.Channel = v % 2;
+    variant.Sim = v;
+    for (int i = 0; i < n; ++i) {
+      TModemInitFrameStore f;
+      f.Request = BytesToHex("v" + std::to_string(v) + "f" + std::to_string(i));
+      f.Timeout = 2;
+      variant.Frames.push_back(init.Frames.AddFrame(f));
+    }
+    init.Variants.push_back(variant);
+    ++v;
+  }
+}
+
+QString Cell(const TModemInitVarsForm& f, int row, int column) {
+  return f.Model()->data(f.Model()->index(row, column), Qt::DisplayRole).toString();
+}
+
+QAction* TemplateAction(const TModemInitVarsForm& f, const QString& caption) {
+  for (QAction* a : f.TemplatesMenu->actions())
+    if (a->text() == caption) return a;
+  return nullptr;
+}
+
+}  // namespace
+
+class TModemInitVarsFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  dialogtest::TTempDir dir;
+  std::string Settings() const { return dir.File("tunedesk.ini"); }
+
+ private slots:
+  void emptyAreaShowsOneEmptyVariant() {
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization empty(0);
+    f.SetModemInit(empty);
+    QCOMPARE(Tabs(f), QStringList{"Вариант 1"});
+    QVERIFY(!f.DelVariantButton->isEnabled());
+    QVERIFY(!f.LeftVariantButton->isEnabled() && !f.RightVariantButton->isEnabled());
+    QCOMPARE(f.Model()->rowCount(), 0);
+    QVERIFY(!f.DelFrameButton->isEnabled());
+    QCOMPARE(empty.Variants.size(), size_t{0});  // the caller's area is not touched
+  }
+
+  void variantButtonsAndBoxes() {
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization init(0);
+    Fill(init, {1, 2, 1});
+    init.Variants[0].Channel = 1;
+    init.Variants[0].Sim = 7;
+    f.SetModemInit(init);
+    QCOMPARE(f.SIMCardCB->currentText(), QString("Следующая"));
+    QCOMPARE(f.ChannelCB->currentText(), QString("Дополн."));
+    f.TabControl->setCurrentIndex(1);
+    QCOMPARE(f.VariantIndex, 1);
+    QCOMPARE(f.Model()->rowCount(), 2);
+    QVERIFY(f.LeftVariantButton->isEnabled() && f.RightVariantButton->isEnabled());
+
+    f.AddVariantButton->click();
+    QCOMPARE(Tabs(f), (QStringList{"Вариант 1", "Вариант 2", "Вариант 3", "Вариант 4"}));
+    QCOMPARE(f.TabControl->currentIndex(), 2);
+    QCOMPARE(f.ModemInit().Variants[2].Channel, 1);
+    QCOMPARE(f.ModemInit().Variants[2].Sim, 7);
+    QCOMPARE(f.Model()->rowCount(), 0);
+    QCOMPARE(f.ModemInit().Variants[3].Frames.size(), size_t{1});
+
+    // Choosing the item shown ("Следующая" for 7) stores 15.
+    f.SIMCardCB->setCurrentIndex(3);
+    emit f.SIMCardCB->activated(3);
+    QCOMPARE(f.ModemInit().Variants[2].Sim, 15);
+    f.ChannelCB->setCurrentIndex(0);
+    emit f.ChannelCB->activated(0);
+    QCOMPARE(f.ModemInit().Variants[2].Channel, 0);
+
+    f.LeftVariantButton->click();
+    QCOMPARE(f.TabControl->currentIndex(), 1);
+    QCOMPARE(f.ModemInit().Variants[1].Sim, 15);
+    QCOMPARE(Tabs(f)[1], QString("Вариант 2"));
+
+    f.DelVariantButton->click();
+    QCOMPARE(Tabs(f), (QStringList{"Вариант 1", "Вариант 2", "Вариант 3"}));
+    QCOMPARE(f.Model()->rowCount(), 2);  // "the next variant takes the position"
+    f.DelVariantButton->click();
+    f.DelVariantButton->click();
+    QCOMPARE(Tabs(f), QStringList{"Вариант 1"});
+    QVERIFY(!f.DelVariantButton->isEnabled());
+  }
+
+  void frameButtonsAndCells() {
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization init(0);
+    Fill(init, {2});
+    f.SetModemInit(init);
+    QVERIFY(!f.UpFrameButton->isEnabled() && !f.DownFrameButton->isEnabled());
+    f.SelectFrame(0);
+    QVERIFY(!f.UpFrameButton->isEnabled() && f.DownFrameButton->isEnabled());
+    f.AddFrameButton->click();
+    QCOMPARE(f.Model()->rowCount(), 3);
+    QCOMPARE(f.FocusedFrame(), 1);
+    QCOMPARE(Cell(f, 1, modem_cell::Timeout), QString("100"));
+    QCOMPARE(Cell(f, 1, modem_cell::Limiter), QString("FF"));
+    QCOMPARE(Cell(f, 1, modem_cell::Repeats), QString("1"));
+
+    // "Отключение" 120 stores 2 units and shows 100; a value beyond the record is refused.
+    QVERIFY(f.Model()->setData(f.Model()->index(1, modem_cell::OffTime), "120", Qt::EditRole));
+    QCOMPARE(Cell(f, 1, modem_cell::OffTime), QString("100"));
+    QVERIFY(!f.Model()->setData(f.Model()->index(1, modem_cell::Limiter), "1FF", Qt::EditRole));
+    QVERIFY(f.Model()->setData(f.Model()->index(1, modem_cell::Request), "AT$0D", Qt::EditRole));
+
+    f.DownFrameButton->click();
+    QCOMPARE(f.FocusedFrame(), 2);
+    QCOMPARE(Cell(f, 2, modem_cell::Request), QString("AT$0D"));
+    QVERIFY(!f.DownFrameButton->isEnabled());
+    f.DelFrameButton->click();
+    QCOMPARE(f.FocusedFrame(), 1);  // "no next sibling: the previous one"
+    f.SelectFrame(0);
+    f.DelFrameButton->click();
+    QCOMPARE(f.FocusedFrame(), 0);
+    QCOMPARE(Cell(f, 0, modem_cell::Request), QString("v0f1"));
+    f.DelFrameButton->click();
+    QCOMPARE(f.Model()->rowCount(), 0);
+    QVERIFY(!f.DelFrameButton->isEnabled());
+
+    // The interval column edits through the combo link with the four items.
+    std::shared_ptr<IVTEditLink> link;
+    f.Editor()->CreateComboLink(link, "50");
+    QVERIFY(link);
+
+    // A reference to a missing frame shows "error" in each column.
+    TModemInitialization broken(0);
+    Fill(broken, {1});
+    broken.Variants[0].Frames.push_back(99);
+    f.SetModemInit(broken);
+    for (int c = 0; c < modem_cell::kColumns; ++c) QCOMPARE(Cell(f, 1, c), QString("error"));
+  }
+
+  void gprsTemplateAsksAndFills() {
+    TSecretStore secrets(dir.File("key"));
+    TModemInitVarsForm f(Settings(), &secrets);
+    TModemInitialization init(0);
+    Fill(init, {1});
+    f.SetModemInit(init);
+    QAction* simcom = TemplateAction(f, "Подключение к TCP-серверу через Simcom 900");
+    QVERIFY(simcom);
+
+    // Cancelled: nothing added.
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      QVERIFY(g->IPAddressLE->isEnabled());
+      g->CancelButton->click();
+    });
+    simcom->trigger();
+    QCOMPARE(Tabs(f).size(), 1);
+
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      g->IPAddressLE->setText("srv.example");
+      g->TCPPortSE->setValue(7001);
+      g->APNNameLE->setText("name");
+      g->APNLoginLE->setText("");
+      g->APNPasswLE->setText("apn-secret");
+      g->OkButton->click();
+    });
+    simcom->trigger();
+    QCOMPARE(Tabs(f).size(), 3);
+    QCOMPARE(f.TabControl->currentIndex(), 2);
+    const TModemInitialization& m = f.ModemInit();
+    QCOMPARE(m.Variants[0].Frames.size(), size_t{2});
+    const TModemInitFrameStore* cstt = m.Frames.GetFrame(m.Variants[2].Frames[1]);
+    QCOMPARE(HexToBytes(cstt->Request), std::string("AT+CSTT=\"name\",,\"apn-secret\"\r"));
+    const TModemInitFrameStore* start = m.Frames.GetFrame(m.Variants[2].Frames[4]);
+    QCOMPARE(HexToBytes(start->Request), std::string("AT+CIPSTART=\"TCP\",\"srv.example\",7001\r"));
+
+    // The password is kept protected, never as it was typed.
+    const auto ini = ReadWholeFile(Settings());
+    QVERIFY(ini);
+    QVERIFY(ini->find("apn-secret") == std::string::npos);
+    QVERIFY(ini->find("srv.example") != std::string::npos);
+    TGPRSSettingsForm again(Settings(), &secrets);
+    QCOMPARE(again.APNPasswLE->text(), QString("apn-secret"));
+
+    // The server templates ask without the address.
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      QVERIFY(!g->IPAddressLE->isEnabled());
+      g->OkButton->click();
+    });
+    TemplateAction(f, "Инициализация TCP-сервера для Simcom 900")->trigger();
+    QCOMPARE(Tabs(f).size(), 5);
+    QVERIFY(!TemplateAction(f, "Инициализация TCP-сервера для Wavecom 4xx")->isVisible());
+  }
+
+  void yq2TemplateUsesTheConnectionParameters() {
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization init(0);
+    f.SetModemInit(init);
+    AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
+      QCOMPARE(p->YQ2AbonSE->value(), 1);
+      QCOMPARE(p->YQ2IPLE->text(), QString("127.0.0.1"));
+      QCOMPARE(p->YQPortSE->value(), 10001);
+      QCOMPARE(p->YQPortSE->maximum(), 65535);
+      p->ApplyButton->click();
+    });
+    TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();
+    const TModemInitialization& m = f.ModemInit();
+    QCOMPARE(m.Variants.size(), size_t{2});
+    const TModemInitFrameStore* yq = m.Frames.GetFrame(m.Variants[1].Frames[0]);
+    QCOMPARE(QString::fromStdString(yq->Request), QString("1B01010001008001000" "07F1127371B00"));
+    QCOMPARE(QString::fromStdString(yq->Answer), QString("1B010100010000FF1B00"));
+    QCOMPARE(yq->Repeats, 3);
+  }
+
+  void importFromAMapFile() {
+    dialogtest::TRecordingUi ui;
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization start(0);
+    Fill(start, {1});
+    f.SetModemInit(start);
+
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    e.ExtendedModemInit = true;
+    e.ModemChannels = 1;
+    e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+    Fill(*e.ModemInitArea, {2, 3});
+    std::string text;
+    device.BuildImage(text);
+    const std::string withInit = dir.File("with.map");
+    QVERIFY(WriteFileAtomic(withInit, HexToBytes(text)));
+    e.ExtendedModemInit = false;
+    device.BuildImage(text);
+    const std::string without = dir.File("without.map");
+    QVERIFY(WriteFileAtomic(without, HexToBytes(text)));
+
+    QString answer = QString::fromStdString(dir.File("missing.map"));
+    f.AskImportFile = [&answer] { return answer; };
+    f.ImportButton->click();
+    QCOMPARE(ui.Shown.back().Text, std::string("Ошибка при кодировании"));
+    answer = QString::fromStdString(without);
+    f.ImportButton->click();
+    QCOMPARE(ui.Shown.back().Text, std::string("Отсутсвует ресширенная инициализация модема"));
+    QCOMPARE(Tabs(f).size(), 1);
+    const std::string garbage = dir.File("garbage.map");
+    QVERIFY(WriteFileAtomic(garbage, "garbage"));
+    answer = QString::fromStdString(garbage);
+    f.ImportButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{3});
+    QCOMPARE(Cell(f, 0, modem_cell::Request), QString("v0f0"));
+
+    answer = QString::fromStdString(withInit);
+    f.ImportButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{3});
+    QCOMPARE(Tabs(f).size(), 2);
+    f.TabControl->setCurrentIndex(1);
+    QCOMPARE(f.Model()->rowCount(), 3);
+    QCOMPARE(Cell(f, 2, modem_cell::Request), QString("v1f2"));
+  }
+
+  void debugTakesTheEmulationWindowsResult() {
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization init(0);
+    Fill(init, {1});
+    f.SetModemInit(init);
+    f.EmulateModemInit = [](TModemInitVariantArray& variants, TModemInitFrameList& frames) {
+      TModemInitFrameStore* first = frames.GetFrame(variants[0].Frames[0]);
+      first->Repeats = 9;
+      return false;
+    };
+    f.DebugButton->click();
+    QCOMPARE(Cell(f, 0, modem_cell::Repeats), QString("0"));  // "cancelled: nothing taken"
+    f.EmulateModemInit = [](TModemInitVariantArray& variants, TModemInitFrameList& frames) {
+      frames.GetFrame(variants[0].Frames[0])->Repeats = 9;
+      variants.push_back(variants[0]);
+      return true;
+    };
+    f.DebugButton->click();
+    QCOMPARE(Cell(f, 0, modem_cell::Repeats), QString("9"));
+    QCOMPARE(Tabs(f).size(), 2);
+  }
+
+  void columnWidthsAreKept() {
+    {
+      TModemInitVarsForm f(Settings(), nullptr);
+      f.FramesVSTree()->setColumnWidth(0, 91);
+      f.FramesVSTree()->setColumnWidth(7, 222);
+      f.accept();
+    }
+    {
+      TModemInitVarsForm f(Settings(), nullptr);
+      QCOMPARE(f.FramesVSTree()->columnWidth(0), 91);
+      QCOMPARE(f.FramesVSTree()->columnWidth(7), 222);
+    }
+    // A part that is no number keeps its column's width.
+    IniDocument ini;
+    QVERIFY(ini.Load(Settings()).ok);
+    ini.WriteString("ModemInitVarsForm", "ColumnsWidth", "80;x;60;");
+    QVERIFY(ini.Save(Settings()).ok);
+    TModemInitVarsForm f(Settings(), nullptr);
+    QCOMPARE(f.FramesVSTree()->columnWidth(0), 80);
+    QCOMPARE(f.FramesVSTree()->columnWidth(1), 64);
+    QCOMPARE(f.FramesVSTree()->columnWidth(2), 60);
+  }
+};
+
+QTEST_MAIN(TModemInitVarsFormTest)
+#include "modem_init_vars_form_test.moc"

@@ -1,0 +1,91 @@
+// "Программа анализа ситуаций": the descriptor shown, an unreadable entry
+// keeping the dialog open with the descriptor unchanged, and the code file's
+// refusals.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "app/ui/dialog_test_support.h"
+#include "common/file_io.h"
+#include "scripts/ui/paas_form.h"
+
+class TPAASFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  dialogtest::TTempDir dir;
+
+ private slots:
+  void showsTheDescriptor() {
+    TProgrammDesc d;
+    d.MemoryKind = 255;
+    d.ProgramAddress = 0x12345;
+    d.ProgramSize = 640;
+    d.RegistersAddress = 0xABC;
+    d.MaxRegisters = 17;
+    d.RegisterSize = 4;
+    d.ClearM = true;
+    TPAASForm f;
+    f.Init(d);
+    QCOMPARE(f.MemTypeComboBox->currentText(), QString("----"));
+    QCOMPARE(f.CodeAddrRxSpinEdit->text(), QString("012345"));
+    QCOMPARE(f.ProgSizeLabel->text(), QString("640"));
+    QCOMPARE(f.RegAddrRxSpinEdit->text(), QString("0ABC"));
+    QCOMPARE(f.MaxRegSE->value(), 17);
+    QCOMPARE(f.RegSizeSE->value(), 4);
+    QVERIFY(f.MCheckBox->isChecked() && !f.RCheckBox->isChecked());
+  }
+
+  void unreadableEntryKeepsTheDialogOpen() {
+    dialogtest::TRecordingUi ui;
+    TProgrammDesc d;
+    d.MemoryKind = 1;
+    TPAASForm f;
+    f.Init(d);
+    f.show();
+    f.RegAddrRxSpinEdit->setText("8AEE");
+    f.AutoStartCheckBox->setChecked(true);
+    f.OkButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QVERIFY(ui.Shown[0].Text.find("8AEE") != std::string::npos);
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.Desc.MemoryKind, 1);
+    QVERIFY(!f.Desc.AutoStart);
+    f.RegAddrRxSpinEdit->setText("8AED");
+    f.OkButton->click();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(f.Desc.RegistersAddress, 35565);
+    QVERIFY(f.Desc.AutoStart);
+  }
+
+  void codeFiles() {
+    dialogtest::TRecordingUi ui;
+    TPAASForm f;
+    f.Init(TProgrammDesc{});
+    std::string answer;
+    f.AskCodeFile = [&answer] { return QString::fromStdString(answer); };
+    const std::string empty = dir.File("empty.cod");
+    QVERIFY(WriteFileAtomic(empty, ""));
+    answer = empty;
+    f.LoadCodeButton->click();
+    QCOMPARE(ui.Shown.back().Text, std::string("Файл нулевой длинны"));
+    answer = dir.File("missing.cod");
+    f.LoadCodeButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{2});
+    QCOMPARE(f.Desc.ProgramSize, 0);
+    const std::string code = dir.File("p.cod");
+    QVERIFY(WriteFileAtomic(code, std::string(5000, '\x11')));
+    answer = code;
+    f.LoadCodeButton->click();
+    QCOMPARE(f.ProgSizeLabel->text(), QString("5000"));
+    QCOMPARE(f.Desc.ProgramText.size(), size_t{10000});
+  }
+};
+
+QTEST_MAIN(TPAASFormTest)
+#include "paas_form_test.moc"
