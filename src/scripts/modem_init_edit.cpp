@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/frame_helpers.h"
+#include "common/ini_document.h"
 #include "controller/binary_framing.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -288,6 +289,34 @@ std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplat
   if (Item < 0 || Item >= static_cast<int>(lists.size())) return result;
   for (int n : lists[static_cast<size_t>(Item)]) result.push_back(ModemTemplateList(n, Params));
   return result;
+}
+
+TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini) {
+  TModemTemplateParams p;
+  auto number = [&Ini](const char* section, const char* key, int def) {
+    return static_cast<int>(std::clamp<long long>(Ini.ReadInteger(section, key, def), 0, 65535));
+  };
+  p.H0 = Ini.ReadString("ModemInitTemplates", "H0", p.H0);
+  p.H1 = Ini.ReadString("ModemInitTemplates", "H1", p.H1);
+  p.W1 = Ini.ReadString("ModemInitTemplates", "W1", p.W1);
+  p.H2 = Ini.ReadString("ModemInitTemplates", "H2", p.H2);
+  p.ServerIp = Ini.ReadString("ModemInitTemplates", "ServerAddress", p.ServerIp);
+  p.ServerPort = number("ModemInitTemplates", "ServerPort", p.ServerPort);
+  p.Ip = Ini.ReadString("GPRSSettingsForm", "IPAddress", p.Ip);
+  p.Port = number("GPRSSettingsForm", "TCPPort", p.Port);
+  p.ApnName = Ini.ReadString("GPRSSettingsForm", "APNName");
+  p.ApnLogin = Ini.ReadString("GPRSSettingsForm", "APNLogin");
+  p.Yq2Subscriber = number("TModInitFrameParamForm", "Subscriber", p.Yq2Subscriber);
+  p.Yq2Ip = Ini.ReadString("TModInitFrameParamForm", "IPAddress", p.Yq2Ip);
+  p.Yq2Port = number("TModInitFrameParamForm", "Port", p.Yq2Port);
+  return p;
+}
+
+bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists) {
+  for (const TModemTemplateList& list : Lists)
+    for (const TModemTemplateFrame& f : list)
+      if (f.Command.size() > 255 || f.Answer.size() > 255) return false;
+  return true;
 }
 
 void AddTemplateFrames(TModemInitialization& Init, int Variant, const TModemTemplateList& List) {

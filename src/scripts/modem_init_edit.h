@@ -10,6 +10,8 @@
 
 #include "controller/modem_init.h"
 
+class IniDocument;
+
 // SIM card items: "Текущая" 0, "1", "2", "Следующая" stored as 15.
 inline constexpr int kSimNext = 15;
 int SimCardItem(int Sim);  // 0..3; any value from 3 up is "Следующая"
@@ -80,6 +82,14 @@ struct TModemTemplateItem {
 const std::vector<TModemTemplateItem>& ModemTemplateItems();
 // The frame lists item Item of that menu adds (empty for a separator).
 std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplateParams& Params);
+// The values the templates take from the settings file: the fixed ones of
+// section "ModemInitTemplates", the GPRS dialog's (section
+// "GPRSSettingsForm"; its password is read protected by the dialog itself)
+// and the connection parameters ("TModInitFrameParamForm"), numbers limited
+// as the dialogs limit them.
+TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini);
+// True when every frame of the lists fits a frame record (255 bytes a side).
+bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists);
 // One list L1..L21 by number.
 TModemTemplateList ModemTemplateList(int Number, const TModemTemplateParams& Params);
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/hex_text.h"
+#include "common/ini_document.h"
 #include "controller/binary_framing.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -253,4 +254,32 @@ TEST(ModemInitEdit, ImportFromASavedImage) {
   EXPECT_EQ(ImportModemInit("not an image", none, message), TModemInitImport::ParseFailed);
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(Names(none, 0), (std::vector<std::string>{"v0f0"}));
+}
+
+TEST(ModemInitEdit, TemplateValuesFromTheSettingsFile) {
+  IniDocument ini;
+  ini.Parse(
+      "[ModemInitTemplates]\nH1=apn.host\nW1=word\nServerAddress=10.1.1.1\nServerPort=99999\n"
+      "[GPRSSettingsForm]\nIPAddress=srv\nTCPPort=-5\nAPNName=n\n"
+      "[TModInitFrameParamForm]\nSubscriber=70000\nPort=x\n");
+  const TModemTemplateParams p = ReadModemTemplateParams(ini);
+  EXPECT_EQ(p.H1, "apn.host");
+  EXPECT_EQ(p.H0, TModemTemplateParams{}.H0);
+  EXPECT_EQ(p.ServerIp, "10.1.1.1");
+  EXPECT_EQ(p.ServerPort, 65535);
+  EXPECT_EQ(p.Ip, "srv");
+  EXPECT_EQ(p.Port, 0);
+  EXPECT_EQ(p.Yq2Subscriber, 65535);
+  EXPECT_EQ(p.Yq2Port, 10001);
+  EXPECT_EQ(ModemTemplateList(7, p)[1].Command, "AT+WIPCREATE=2,1,\"10.1.1.1\",65535\r");
+  EXPECT_EQ(ModemTemplateList(6, p)[1].Command, "AT+CSTT=\"apn.host\",\"word\",\"word\"\r");
+}
+
+TEST(ModemInitEdit, TemplatesLongerThanARecordDoNotFit) {
+  TModemTemplateParams p;
+  p.ApnName = std::string(230, 'a');
+  EXPECT_TRUE(ModemTemplateFits(ModemTemplateLists(0, p)));
+  p.ApnName = std::string(250, 'a');
+  EXPECT_FALSE(ModemTemplateFits(ModemTemplateLists(0, p)));
+  EXPECT_TRUE(ModemTemplateFits(ModemTemplateLists(2, p))) << "Simcom 300C takes no APN name";
 }

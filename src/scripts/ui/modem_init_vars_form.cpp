@@ -17,6 +17,7 @@
 
 #include "app/ui/form_storage.h"
 #include "common/file_io.h"
+#include "common/ini_document.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
@@ -367,15 +368,9 @@ TModInitFrameParamForm* TModemInitVarsForm::FrameParamForm() {
 }
 
 TModemTemplateParams TModemInitVarsForm::TemplateSettings() const {
-  TModemTemplateParams p;
-  TFormStorage s(const_cast<TModemInitVarsForm*>(this), settingsFile_, "ModemInitTemplates");
-  p.H0 = s.ReadString("H0", p.H0);
-  p.H1 = s.ReadString("H1", p.H1);
-  p.W1 = s.ReadString("W1", p.W1);
-  p.H2 = s.ReadString("H2", p.H2);
-  p.ServerIp = s.ReadString("ServerAddress", p.ServerIp);
-  p.ServerPort = static_cast<int>(std::clamp<long long>(s.ReadInteger("ServerPort", p.ServerPort), 0, 65535));
-  return p;
+  IniDocument ini;
+  ini.Load(settingsFile_);  // a missing file gives the defaults
+  return ReadModemTemplateParams(ini);
 }
 
 void TModemInitVarsForm::TemplateClick(int Item) {
@@ -406,7 +401,13 @@ void TModemInitVarsForm::TemplateClick(int Item) {
     case TTemplateDialog::None:
       break;
   }
-  VariantIndex = ApplyModemTemplate(*modemInit_, VariantIndex, ModemTemplateLists(Item, p));
+  const auto lists = ModemTemplateLists(Item, p);
+  if (!ModemTemplateFits(lists)) {
+    UserInterface().MessageBox("Команда шаблона длиннее 255 байт: сократите параметры", kCaption,
+                               mb::Ok | mb::IconWarning);
+    return;
+  }
+  VariantIndex = ApplyModemTemplate(*modemInit_, VariantIndex, lists);
   RebuildTabs();
   ShowVariant();
 }

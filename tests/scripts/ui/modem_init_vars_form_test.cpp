@@ -226,6 +226,16 @@ class TModemInitVarsFormTest : public QObject {
     });
     TemplateAction(f, "Инициализация TCP-сервера для Simcom 900")->trigger();
     QCOMPARE(Tabs(f).size(), 5);
+
+    // A name too long for a frame record: refused, nothing added.
+    dialogtest::TRecordingUi ui;
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      g->APNNameLE->setText(QString(250, 'n'));
+      g->OkButton->click();
+    });
+    simcom->trigger();
+    QCOMPARE(Tabs(f).size(), 5);
+    QCOMPARE(ui.Shown.size(), size_t{1});
     QVERIFY(!TemplateAction(f, "Инициализация TCP-сервера для Wavecom 4xx")->isVisible());
   }
 
