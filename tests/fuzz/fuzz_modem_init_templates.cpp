@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       p.Yq2Subscriber > 65535 || p.ServerPort < 0 || p.ServerPort > 65535)
     std::abort();
   const size_t items = ModemTemplateItems().size();
+  std::string image(2 * 65536, '0');
   for (size_t item = 0; item < items; ++item) {
     const auto lists = ModemTemplateLists(static_cast<int>(item), p);
     TModemInitialization init(0);
@@ -36,7 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             frame->Request.size() > 510 || frame->Timeout > 16383 || frame->Pause > 65535 || frame->OffTime > 255)
           std::abort();
       }
-    std::string image(2 * 65536, '0');
     init.ImageOffset = 1536;
     if (init.Frames.GetUsedSize() + init.GetVariantsSize() < 60000 && !init.SaveToImage(image)) std::abort();
   }

@@ -129,6 +129,7 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(ApplyButton, 0, Qt::AlignRight);
+  setMinimumWidth(320);
 
   storage_ = std::make_unique<TFormStorage>(this, SettingsFile, "TModInitFrameParamForm");
   storage_->RestoreFormPlacement();

@@ -171,7 +171,7 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   delegate_ = new TVTEditDelegate(tree_);
   editor_ = new TVSTEditor(tree_);
   combo_ = new TQZComboEdit(tree_);
-  tree_->SetUp(treeHost, model_, delegate_, {70, 64, 56, 48, 48, 56, 56, 200, 160});
+  tree_->SetUp(treeHost, model_, delegate_, {84, 72, 64, 60, 56, 68, 72, 220, 160});
   tree_->setObjectName(QStringLiteral("FramesVSTree"));
   tree_->setRootIsDecorated(false);
   tree_->CanDrag = [](const QModelIndex&) { return false; };
@@ -204,7 +204,7 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   layout->addLayout(top);
   layout->addWidget(treeHost, 1);
   layout->addLayout(bottom);
-  resize(860, 420);
+  resize(920, 440);
 
   connect(TabControl, &QTabBar::currentChanged, this, [this] {
     if (!filling_) ShowVariant();

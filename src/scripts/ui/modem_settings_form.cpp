@@ -22,6 +22,24 @@ namespace {
 
 constexpr const char* kCaption = "Настройки модема";
 
+// The terminator code as two upper-case hexadecimal digits.
+class THexSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QString textFromValue(int Value) const override {
+    return QStringLiteral("%1").arg(Value, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  int valueFromText(const QString& Text) const override { return Text.toInt(nullptr, 16); }
+  QValidator::State validate(QString& Text, int&) const override {
+    bool ok = false;
+    const int v = Text.toInt(&ok, 16);
+    if (Text.isEmpty()) return QValidator::Intermediate;
+    return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
+  }
+};
+
 QSpinBox* TimeEdit(QWidget* Parent, const char* Name) {
   auto* e = new QSpinBox(Parent);
   e->setObjectName(QString::fromLatin1(Name));
@@ -80,10 +98,9 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
                  InitExtended, QStringLiteral("расширенная"), this);
 
   SimpleGroup = new QGroupBox(QStringLiteral("Простая"), this);
-  CodeSpinEdit = new QSpinBox(SimpleGroup);
+  CodeSpinEdit = new THexSpinBox(SimpleGroup);
   CodeSpinEdit->setObjectName(QStringLiteral("CodeSpinEdit"));
   CodeSpinEdit->setRange(0, 255);
-  CodeSpinEdit->setDisplayIntegerBase(16);
   CodeSpinEdit->setValue(0x0A);
   DelaySpinEdit = TimeEdit(SimpleGroup, "DelaySpinEdit");
   DelaySpinEdit->setValue(50);

@@ -346,7 +346,7 @@ class TModemInitVarsFormTest : public QObject {
     QVERIFY(ini.Save(Settings()).ok);
     TModemInitVarsForm f(Settings(), nullptr);
     QCOMPARE(f.FramesVSTree()->columnWidth(0), 80);
-    QCOMPARE(f.FramesVSTree()->columnWidth(1), 64);
+    QCOMPARE(f.FramesVSTree()->columnWidth(1), 72);
     QCOMPARE(f.FramesVSTree()->columnWidth(2), 60);
   }
 };
