@@ -115,7 +115,7 @@ void TZTKExplorer::LoadFromRoutes() {
     node->Data = NewNodeData(-1, -1, 0);
     Routes.AddVariant(node->Text, path, *node->Data);
   }
-  if (PlaceTopologyNames) PlaceTopologyNames();
+  if (Topology.Loaded) PlaceTopologyNames();
   if (OnTreeChanged) OnTreeChanged();
 }
 
@@ -164,10 +164,7 @@ bool TZTKExplorer::ParsePathFrame(int Kind, const std::string& Frame, int R, int
     ModemType = Kind;
     ModemResetVisible = Kind == mtKWPD;
   } else if (Kind != ModemType) {
-    if (ShowMessage)
-      ShowMessage("Разные типы модемов");
-    else
-      UserInterface().MessageBox("Разные типы модемов", "", mb::Ok);
+    Message("Разные типы модемов");
   }
   const int entry = TwoByteNumbers(Kind) ? Routes.AddPath16(pathHex, R) : Routes.AddPath8(pathHex, R);
 

@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "service/ztk_model.h"
@@ -27,6 +30,10 @@ struct TZTKTestSettings {
   int Retries = 1;           // "повторы": exchanges per test, at least 1
   bool TestAdapter = false;  // "тест адаптера"
   bool CloseRoute = false;   // "закрывать маршрут"
+  int MaxDepth = 3;             // "глубина маршрута": deepest tree level a search tries
+  bool LimitVariants = false;   // "поиск вариантов не более"
+  int VariantLimit = 3;
+  bool UseTestResults = false;  // "учитывать результаты теста": never search below a failed node
 };
 
 // The progress window of the many-node commands.
@@ -36,6 +43,7 @@ class TZTKProgress {
   // Shows the bar 0..Max with "Прервать", which aborts Device's exchange;
   // clears Aborted.
   virtual void Show(int Max, TOkv33042LKX* Device) = 0;
+  virtual void SetMax(int Max) = 0;
   virtual void SetPosition(int Position) = 0;
   virtual void StepIt() = 0;
   virtual void Hide() = 0;
@@ -60,6 +68,36 @@ struct TZTKVariantsOutcome {
   bool Fits = true;      // false: the new routes did not fit the image; nothing changed
   int Skipped = 0;       // paths whose variant had no path frame to fill
 };
+
+// Shows the progress window for a command and hides it on every way out.
+class TZTKProgressShown {
+ public:
+  TZTKProgressShown(TZTKProgress* Progress, int Max, TOkv33042LKX* Device) : progress_(Progress) {
+    if (progress_ != nullptr) progress_->Show(Max, Device);
+  }
+  ~TZTKProgressShown() {
+    if (progress_ != nullptr) progress_->Hide();
+  }
+  TZTKProgressShown(const TZTKProgressShown&) = delete;
+  TZTKProgressShown& operator=(const TZTKProgressShown&) = delete;
+
+ private:
+  TZTKProgress* progress_;
+};
+
+// One line of a tree text: its level and the text after the indent.
+struct TZTKTreeLine {
+  int Level = 0;
+  std::string Text;
+};
+// Nothing when a line is indented more than one level below the one before.
+std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text);
+// The cells of one topology line: ";" separates, quotes may enclose, a blank
+// outside quotes ends a cell; trailing empty cells go (one cell stays).
+std::vector<std::string> SplitTopologyLine(std::string_view Line);
+class TZTKRouteList;
+// The ZTK4 configuration file's bytes; LongPaths gets the paths its records cut.
+std::string ZTK4ConfigBytes(const TZTKRouteList& Routes, std::vector<std::string>* LongPaths);
 
 class TZTKExplorer {
  public:
@@ -104,9 +142,49 @@ class TZTKExplorer {
   // Set while a topology is loaded: results were recorded / the route list
   // was rebuilt and its entries are to be placed on the grid again.
   std::function<void()> OnResultsRecorded;
-  std::function<void()> PlaceTopologyNames;
   // The window was shown: the opened root is forgotten.
   void ForgetOpenedRoot();
+
+  // ---- topology and search -------------------------------------------------
+  TZTKTopology Topology;
+  // The cell of the route-list entry named Name; false without an entry.
+  bool CellOf(const std::string& Name, int& Col, int& Row) const;
+  // Grid distance of To's cell from From's (nullptr: the controller cell); -1 without entries.
+  double CellDistance(const std::string* From, const std::string& To) const;
+  void ComputeDistances();
+  // The entries of the cells between the controller and entry Index; none for Index < 0.
+  void RestrictSearchArea(int Index);
+  bool InSearchArea(int RouteIndex) const;
+  // The candidates of a search under Root: its subtree's modems, then with a
+  // topology every placed modem.
+  void CollectZTK(const TZTKNode* Root);
+  std::vector<std::string> Candidates() const;
+  bool WantMoreVariants(const std::string& Target, int Index) const;
+  // A trial node under Parent, kept when its path test passes.
+  bool AttachAndTest(const std::string& Target, TZTKNode* Parent, int Index, const std::vector<int>& Path);
+  // One pass for one candidate at depth D; false ends the candidate (or the search).
+  bool TryReach(const std::string& Target, TZTKNode* Node, int Index, int D, const std::vector<int>& Path);
+  // "от выделенного": every candidate from Node; FromDepth -1: Node's own depth.
+  void SearchFromNode(TZTKNode* Node, int FromDepth = -1);
+  // "всех возможных": from every root.
+  void SearchAll(int FromDepth = -1);
+  // "заданного": one modem from Start (nullptr: the first node).
+  void SearchOne(int Number, TZTKNode* Start);
+  // "Искать все" of the topology: from the controller cell's root, made and tested when missing.
+  void SearchAllFromController();
+
+  // ---- files ---------------------------------------------------------------
+  // Each says what went wrong through ShowMessage and returns false.
+  bool SaveTreeText(const std::string& FileName);
+  // The tree and the variants are replaced only by a whole file.
+  bool LoadTreeText(const std::string& FileName);
+  bool LoadTopology(const std::string& FileName);
+  // Places every modem cell on its route-list entry again (after the route list was rebuilt).
+  void PlaceTopologyNames();
+  int PlaceByName(const std::string& Name, int Col, int Row);
+  bool SaveTopologyWithIndexes(const std::string& FileName);
+  // Refuses more than 512 modems; names the paths longer than six modems.
+  bool ExportZTK4Config(const std::string& FileName);
 
   // ---- route variants ------------------------------------------------------
   // Turns every path of the route list into a variant of its modem's image
@@ -141,6 +219,13 @@ class TZTKExplorer {
 
  private:
   struct TResolved;
+  struct TCandidate {
+    std::string Name;
+    TZTKNodeData Data;
+  };
+  void SearchFromNodeInner(TZTKNode* Node, int FromDepth);
+  void CollectAt(TZTKNode* M, int D, std::vector<TZTKNode*>& Out);
+  void Message(const std::string& Text);
   struct TAbort {};
   // LoadFromRoutes' parse of one path frame; false when it does not fit.
   bool ParsePathFrame(int Kind, const std::string& Frame, int R, int V, int I, int OpenIndex);
@@ -176,4 +261,9 @@ class TZTKExplorer {
   int openedRoot_ = -1;
   uint64_t openedAt_ = 0;
   bool linkFailed_ = false;
+  std::vector<TCandidate> candidates_;
+  std::optional<std::set<int>> searchArea_;
+  std::string targetText_;
+  int targetCol_ = -1;
+  int targetRow_ = -1;
 };

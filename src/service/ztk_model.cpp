@@ -262,6 +262,26 @@ int TZTKRootList::Add(const std::string& Name, const TZTKRootRecord& Record) {
   return Count() - 1;
 }
 
+TZTKTopologyCell* TZTKTopology::Cell(int Col, int Row) {
+  if (Row < 0 || Row >= Rows() || Col < 0 || Col >= columns_) return nullptr;
+  return &cells_[static_cast<size_t>(Row)][static_cast<size_t>(Col)];
+}
+
+const TZTKTopologyCell* TZTKTopology::Cell(int Col, int Row) const {
+  return const_cast<TZTKTopology*>(this)->Cell(Col, Row);
+}
+
+void TZTKTopology::Resize(int Columns, int Rows) {
+  columns_ = std::max(columns_, Columns);
+  cells_.resize(static_cast<size_t>(std::max(Rows, 0)));
+  for (auto& row : cells_) row.resize(static_cast<size_t>(columns_));
+}
+
+void TZTKTopology::Clear() {
+  for (auto& row : cells_)
+    for (auto& cell : row) cell = TZTKTopologyCell{};
+}
+
 std::string ZTKPathHex(const std::vector<int>& Path, int ModemType) {
   const bool wide = TwoByteNumbers(ModemType);
   std::string text;

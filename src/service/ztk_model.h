@@ -184,5 +184,36 @@ class TZTKRootList {
   std::vector<std::pair<std::string, TZTKRootRecord>> items_;
 };
 
+// One field of the topology grid.
+struct TZTKTopologyCell {
+  std::string Text;  // what the cell shows
+  int Shade = 0;     // 0 white; 1..255 grey level while a path is shown
+  int Entry = 0;     // route-list entry of its modem; 0 for no modem, -1 for an image route matching none
+  bool Excluded = false;
+};
+
+// The topology: a grid that places the modems like a map, with the
+// controller's cell. Rows are lines of the file, columns its cells.
+class TZTKTopology {
+ public:
+  bool Loaded = false;
+  int ControllerCol = -1;
+  int ControllerRow = -1;
+  std::string ControllerName;
+
+  int Rows() const { return static_cast<int>(cells_.size()); }
+  int Columns() const { return columns_; }
+  // nullptr outside the grid.
+  TZTKTopologyCell* Cell(int Col, int Row);
+  const TZTKTopologyCell* Cell(int Col, int Row) const;
+  // Row count exactly, column count at least (the grid's columns only grow).
+  void Resize(int Columns, int Rows);
+  void Clear();
+
+ private:
+  std::vector<std::vector<TZTKTopologyCell>> cells_;
+  int columns_ = 4;
+};
+
 // The hex text of a path; empty when a number does not fit its width.
 std::string ZTKPathHex(const std::vector<int>& Path, int ModemType);

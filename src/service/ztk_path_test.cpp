@@ -385,6 +385,13 @@ bool TZTKExplorer::PrepareAdapterTest(const TResolved& Route, int Hops, int& Ada
 
 void TZTKExplorer::BeginCommand() { linkFailed_ = false; }
 
+void TZTKExplorer::Message(const std::string& Text) {
+  if (ShowMessage)
+    ShowMessage(Text);
+  else
+    UserInterface().MessageBox(Text, "", mb::Ok);
+}
+
 void TZTKExplorer::EndCommand() {
   // A lost controller link ends the command: its reason is shown once; a
   // user's abort (6) shows nothing.
@@ -411,32 +418,12 @@ int TZTKExplorer::TestNodeInner(TZTKNode* Node) {
   return result;
 }
 
-namespace {
-
-// Shows the progress window for a command and hides it on every way out.
-class TProgressShown {
- public:
-  TProgressShown(TZTKProgress* Progress, int Max, TOkv33042LKX* Device) : progress_(Progress) {
-    if (progress_ != nullptr) progress_->Show(Max, Device);
-  }
-  ~TProgressShown() {
-    if (progress_ != nullptr) progress_->Hide();
-  }
-  TProgressShown(const TProgressShown&) = delete;
-  TProgressShown& operator=(const TProgressShown&) = delete;
-
- private:
-  TZTKProgress* progress_;
-};
-
-}  // namespace
-
 int TZTKExplorer::TestNode(TZTKNode* Node, bool WithProgress) {
   if (Node == nullptr || device_ == nullptr) return prNoAnswer;
   BeginCommand();
   int result = prNoAnswer;
   {
-    TProgressShown shown(WithProgress ? Progress : nullptr, 1, device_);
+    TZTKProgressShown shown(WithProgress ? Progress : nullptr, 1, device_);
     result = TestNodeInner(Node);
   }
   EndCommand();
@@ -492,7 +479,7 @@ void TZTKExplorer::TestBranch(TZTKNode* Node) {
   if (Node == nullptr || device_ == nullptr) return;
   BeginCommand();
   {
-    TProgressShown shown(Progress, Node->Count() + 1, device_);
+    TZTKProgressShown shown(Progress, Node->Count() + 1, device_);
     TestFromNodeInner(Node);
   }
   EndCommand();
@@ -502,7 +489,7 @@ void TZTKExplorer::TestAll() {
   if (device_ == nullptr) return;
   BeginCommand();
   {
-    TProgressShown shown(Progress, Tree.Count() + 1, device_);
+    TZTKProgressShown shown(Progress, Tree.Count() + 1, device_);
     for (int k = 0; k < Tree.RootCount(); ++k) {
       TestFromNodeInner(Tree.Root(k));
       if (Stopped() || (Progress != nullptr && Progress->Aborted())) break;
@@ -515,7 +502,7 @@ void TZTKExplorer::ContinueTest(TZTKNode* Node) {
   if (Node == nullptr || device_ == nullptr) return;
   BeginCommand();
   {
-    TProgressShown shown(Progress, Tree.Count(), device_);
+    TZTKProgressShown shown(Progress, Tree.Count(), device_);
     for (TZTKNode* node = Node; node != nullptr; node = Tree.GetNext(node)) {
       if (node->Level() < 1) continue;
       if (Progress != nullptr) Progress->SetPosition(Tree.AbsoluteIndex(node));
@@ -537,7 +524,7 @@ void TZTKExplorer::TestAllPathsTo(int Number) {
     Tree.Selected = node;
     Changed(node);
     {
-      TProgressShown shown(Progress, 1, device_);
+      TZTKProgressShown shown(Progress, 1, device_);
       TestNodeInner(node);
     }
     if (device_->LastResult().Code != 0) break;
@@ -549,12 +536,7 @@ void TZTKExplorer::TestAllPathsTo(int Number) {
 
 void TZTKExplorer::ModemReset(TZTKNode* Node) {
   if (Node == nullptr || device_ == nullptr || ModemType != mtKWPD) return;
-  const auto message = [this](const std::string& text) {
-    if (ShowMessage)
-      ShowMessage(text);
-    else
-      UserInterface().MessageBox(text, "", mb::Ok);
-  };
+  const auto message = [this](const std::string& text) { Message(text); };
   const std::vector<int> path = NodePath(Node);
   const int n = static_cast<int>(path.size()) - 1;
   const TZTKNodeData* data = Node->Data.get();

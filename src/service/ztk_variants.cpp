@@ -245,12 +245,7 @@ TZTKVariantsOutcome TZTKExplorer::CreateVariants() {
                                       : kLKXAdapterListAddress + 32 * static_cast<int>(eprom->Adapters.size()) + 1;
   routes->AreaSize(true);
   std::string scratch(2 * static_cast<size_t>(kLKXImageSize), '0');
-  const auto message = [this](const std::string& text) {
-    if (ShowMessage)
-      ShowMessage(text);
-    else
-      UserInterface().MessageBox(text, "", mb::Ok);
-  };
+  const auto message = [this](const std::string& text) { Message(text); };
   if (routes->Count() > 0 && !routes->SaveToImage(scratch)) {
     outcome.Fits = false;
     message("Маршруты с новыми вариантами не помещаются в образ конфигурации: варианты не созданы");

@@ -32,6 +32,7 @@ class TRecordingBar : public TZTKProgress {
     Position = 0;
     Open = true;
   }
+  void SetMax(int M) override { Max = M; }
   void SetPosition(int P) override { Position = P; }
   void StepIt() override { ++Position; }
   void Hide() override { Open = false; }
