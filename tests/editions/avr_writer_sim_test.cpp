@@ -228,6 +228,25 @@ TEST(AVRWriter, FailingPageStopsBeforeFusesAndLock) {
   EXPECT_FALSE(bench.avr->Programming);
 }
 
+TEST(AVRWriter, StopDuringThePagesStillSwitchesProgrammingOff) {
+  TAvrBench bench;
+  int pages = 0;
+  bench.device.OnBeforeExecute = [&](TCustomDevice*, uint8_t) {
+    if (bench.device.LastCommand() != 0xC3 || ++pages != 3) return true;
+    bench.device.Abort();  // "Прервать" pressed while the third page waits
+    return false;
+  };
+  TAVRWriter writer(bench.device);
+  EXPECT_FALSE(writer.WriteProgram(bench.File(1000)));
+  const auto sent = bench.Commands();
+  ASSERT_EQ(sent.size(), 3u + 2u + 1u);
+  EXPECT_EQ(sent.back(), "C5");
+  EXPECT_EQ(bench.device.LastResult().Code, 6);  // the window shows no box for it
+  std::lock_guard lock(bench.avr->Mutex);
+  EXPECT_FALSE(bench.avr->Locked);
+  EXPECT_FALSE(bench.avr->Programming);
+}
+
 TEST(AVRWriter, OutsideTechnologicalModeOnlyProgrammingIsAsked) {
   TAvrBench bench(false, false);
   TAVRWriter writer(bench.device);

@@ -17,7 +17,8 @@
 // --close closes the channel instead of answering; --after N answers the
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
-// --lkx plays a 3304.2LKX controller (16-bit adapter numbers, "AA", "E0").
+// --lkx plays a 3304.2LKX controller (16-bit adapter numbers, "AA", "E0") with
+// its communication coprocessor (an ATmega16 programmed through "C0".."C8").
 // The controller's clock runs; it starts at the PC's local time plus S
 // seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
 // the main port (registered) and one on the extra port (roaming) for the
