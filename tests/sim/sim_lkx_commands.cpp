@@ -20,6 +20,14 @@ std::string Word(uint32_t value) {
 TSimReply Ok(std::string data) { return TSimReply{0, std::move(data), false}; }
 TSimReply Bad() { return TSimReply{1, {}, false}; }
 
+// Call with the state locked.
+TSimReply PollReply(const TSimLKXState& state, int adapter) {
+  const auto status = state.PollStatus.find(adapter);
+  if (status != state.PollStatus.end() && status->second != 0) return TSimReply{status->second, {}, false};
+  const auto it = state.PollAnswers.find(adapter);
+  return Ok(it != state.PollAnswers.end() ? it->second : std::string());
+}
+
 }  // namespace
 
 std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
@@ -55,17 +63,20 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
   sim.RegisterCommand(0x06, [state, note](TOkvSimulator&, R r) {
     if (r.Command.size() != 3) return Bad();
     note(r);
-    std::lock_guard lock(state->Mutex);
-    const auto it = state->PollAnswers.find(static_cast<int>(Le(r.Command, 1, 2)));
-    return Ok(it != state->PollAnswers.end() ? it->second : std::string());
+    return PollReply(*state, static_cast<int>(Le(r.Command, 1, 2)));
   });
   // "2A" A (2) selection: the adapter's answer.
   sim.RegisterCommand(0x2A, [state, note](TOkvSimulator&, R r) {
     if (r.Command.size() < 3) return Bad();
     note(r);
+    return PollReply(*state, static_cast<int>(Le(r.Command, 1, 2)));
+  });
+  // "2C" record (22): a poll by the record sent, not the stored one.
+  sim.RegisterCommand(0x2C, [state, note](TOkvSimulator&, R r) {
+    if (r.Command.size() != 23) return Bad();
+    note(r);
     std::lock_guard lock(state->Mutex);
-    const auto it = state->PollAnswers.find(static_cast<int>(Le(r.Command, 1, 2)));
-    return Ok(it != state->PollAnswers.end() ? it->second : std::string());
+    return TSimReply{state->RawPollStatus, std::string(2, '\0'), false};
   });
   // "93" base A (2): the adapter's current record.
   sim.RegisterCommand(0x93, [state, note](TOkvSimulator&, R r) {
@@ -114,7 +125,8 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
     if (r.Command.size() != 6) return Bad();
     note(r);
     std::lock_guard lock(state->Mutex);
-    return Ok(state->RouteAnswer);
+    const auto it = state->RouteAnswers.find(static_cast<int>(Le(r.Command, 1, 2)));
+    return Ok(it != state->RouteAnswers.end() ? it->second : state->RouteAnswer);
   });
   // "1A" A (2) value length data: the meter's answer.
   sim.RegisterCommand(0x1A, [state, note](TOkvSimulator&, R r) {

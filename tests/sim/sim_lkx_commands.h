@@ -2,7 +2,8 @@
 // The 3304.2LKX edition for the simulated controller: the LK memory commands
 // and batches over the 65536-byte configuration memory, a record of every
 // configuration-memory write, the commands whose adapter and route numbers
-// are two bytes wide here ("06", "2A", "93", "95", "9C", "9D", "25", "1A")
+// are two bytes wide here ("06", "2A", "93", "95", "9C", "9D", "25", "1A"),
+// the poll with the adapter record sent along ("2C")
 // and the current-state command "E0".
 #include <cstdint>
 #include <map>
@@ -34,11 +35,16 @@ struct TSimLKXState {
   std::vector<TSimWrite> ConfigWrites;  // every "08", in order
   std::string StateBlock = std::string(178, '\0');  // what "E0" reports
   std::map<int, std::string> PollAnswers;           // data after the status, by adapter
+  // "06", "2A": the reply's status byte by adapter (5 "not now", 6 "hardware
+  // fault"); an adapter without an answer is one that did not answer (105).
+  std::map<int, uint8_t> PollStatus;
+  uint8_t RawPollStatus = 0;                        // "2C": status byte (1: unknown command); answers a working adapter
   std::map<int, uint16_t> CurrentRecords;           // "93" by adapter
   std::map<std::pair<int, int>, std::string> Records;  // "95" by adapter and record
   uint16_t FoundRecord = 0;                         // "9D"
   uint8_t InfoMemoryKind = 2;                       // "9C": kind, then 8 bytes per adapter
   std::string RouteAnswer = std::string("\x00\x03\x01", 3);  // "25": outcome, frame, variant
+  std::map<int, std::string> RouteAnswers;          // "25" by route, before RouteAnswer
   std::string TransitAnswer;                        // "1A": the meter's bytes
   std::vector<std::string> Commands;                // the parameters of the commands above, as hex, by code first
 };

@@ -1,0 +1,242 @@
+#include "service/pipe_thread.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "link/port.h"
+
+extern char** environ;
+
+namespace {
+
+std::string SystemText(int Code) { return std::strerror(Code); }
+
+// The folder for the private socket folder: the user's runtime folder when set, else /tmp.
+std::string TempRoot() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat st{};
+  if (runtime != nullptr && *runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
+    return runtime;
+  return "/tmp";
+}
+
+void Signal(int Fd) {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(Fd, &one, sizeof one);
+}
+
+void Drain(int Fd) {
+  uint64_t value = 0;
+  [[maybe_unused]] const ssize_t n = read(Fd, &value, sizeof value);
+}
+
+}  // namespace
+
+TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
+  std::string pattern = TempRoot() + "/tunedesk-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) {
+    error_ = SystemText(errno);
+    return;
+  }
+  folder_ = buffer.data();
+  pipeName_ = folder_ + "/tunedesk" + std::to_string(getpid());
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (pipeName_.size() >= sizeof address.sun_path) {
+    error_ = SystemText(ENAMETOOLONG);
+    return;
+  }
+  std::memcpy(address.sun_path, pipeName_.c_str(), pipeName_.size() + 1);
+  listen_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listen_, 1) != 0) {
+    error_ = SystemText(errno);
+    return;
+  }
+  stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (stop_ < 0 || wake_ < 0) {
+    error_ = SystemText(errno);
+    return;
+  }
+  ok_ = true;
+  thread_ = std::thread([this] { Execute(); });
+}
+
+TPipeThread::~TPipeThread() {
+  Stop();
+  for (int fd : {listen_, stop_, wake_})
+    if (fd >= 0) close(fd);
+  if (!pipeName_.empty()) unlink(pipeName_.c_str());
+  if (!folder_.empty()) rmdir(folder_.c_str());
+}
+
+bool TPipeThread::Connected() const {
+  std::lock_guard lock(mutex_);
+  return client_ >= 0;
+}
+
+pid_t TPipeThread::Process() const {
+  std::lock_guard lock(mutex_);
+  return process_;
+}
+
+void TPipeThread::Wake() {
+  if (wake_ >= 0) Signal(wake_);
+}
+
+void TPipeThread::WriteToPipe(const std::string& Bytes) {
+  std::lock_guard lock(mutex_);
+  if (client_ < 0 || Bytes.empty()) return;
+  [[maybe_unused]] const ssize_t n = send(client_, Bytes.data(), Bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void TPipeThread::SetProcess(pid_t Pid, std::function<void()> ProcessEnded) {
+  {
+    std::lock_guard lock(mutex_);
+    process_ = Pid;
+    processEnded_ = std::move(ProcessEnded);
+    pidfd_ = Pid > 0 ? static_cast<int>(syscall(SYS_pidfd_open, Pid, 0)) : -1;
+    if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
+  }
+  Wake();
+}
+
+void TPipeThread::Stop() {
+  if (!thread_.joinable()) return;
+  terminated_ = true;
+  Signal(stop_);
+  thread_.join();
+  std::lock_guard lock(mutex_);
+  if (process_ > 0) {
+    // The configurator outlives the window: someone has to collect its end.
+    std::thread([pid = process_] { waitpid(pid, nullptr, 0); }).detach();
+  }
+  if (pidfd_ >= 0) close(pidfd_);
+  pidfd_ = -1;
+  process_ = -1;
+}
+
+void TPipeThread::DropClient() {
+  std::lock_guard lock(mutex_);
+  if (client_ >= 0) close(client_);
+  client_ = -1;
+}
+
+void TPipeThread::Execute() {
+  std::vector<char> buffer(kPipeBufferSize);
+  while (!terminated_) {
+    int client = -1;
+    {
+      std::lock_guard lock(mutex_);
+      client = client_;
+    }
+    int pidfd = -1;
+    {
+      std::lock_guard lock(mutex_);
+      pidfd = pidfd_;
+    }
+    pollfd fds[4] = {{client >= 0 ? client : listen_, POLLIN, 0}, {stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const nfds_t count = pidfd >= 0 ? 4 : 3;
+    if (poll(fds, count, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    if (fds[2].revents != 0) Drain(wake_);
+    if (count == 4 && fds[3].revents != 0) {
+      std::function<void()> ended;
+      pid_t pid = -1;
+      {
+        std::lock_guard lock(mutex_);
+        pid = process_;
+        close(pidfd_);
+        pidfd_ = -1;
+        process_ = -1;
+        ended = std::move(processEnded_);
+        processEnded_ = nullptr;
+      }
+      if (pid > 0) waitpid(pid, nullptr, 0);
+      if (ended) ended();
+      DropClient();
+      continue;
+    }
+    if (fds[0].revents == 0) continue;
+    if (client < 0) {
+      const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (accepted < 0) continue;
+      ucred peer{};
+      socklen_t size = sizeof peer;
+      // Only a program of this user may speak on the port.
+      if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+        close(accepted);
+        continue;
+      }
+      std::lock_guard lock(mutex_);
+      client_ = accepted;
+      continue;
+    }
+    iovec io{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    const ssize_t n = recvmsg(client, &message, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    // Gone, failed, or a message longer than the buffer: a cut message must
+    // not reach the controller, so the client goes.
+    if (n <= 0 || (message.msg_flags & MSG_TRUNC) != 0) {
+      DropClient();
+      continue;
+    }
+    port_.Send(std::string(buffer.data(), static_cast<size_t>(n)));
+  }
+  DropClient();
+}
+
+pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,
+                        std::string& Error) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // The configurator's signals start as the defaults, whatever this program blocks.
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> argv = {const_cast<char*>(Executable.c_str()), const_cast<char*>(PipeName.c_str()),
+                             const_cast<char*>(Protocol.c_str()), nullptr};
+  pid_t pid = -1;
+  const int code = posix_spawn(&pid, Executable.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (code != 0) {
+    Error = SystemText(code);
+    return -1;
+  }
+  // Below the program's own priority, as a background helper.
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, 0);
+  if (errno == 0) setpriority(PRIO_PROCESS, static_cast<id_t>(pid), std::min(nice + 5, 19));
+  return pid;
+}
+
+void KillConfigurator(pid_t Pid) {
+  if (Pid > 0) kill(Pid, SIGKILL);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The bridge that lends the program's connection to an external configurator
+// of the controller's modules. The configurator is started with the path of a
+// local socket that only this user can reach (a private folder of mode 0700);
+// every message it writes there goes out on the port as one send, and every
+// block the port receives is written to it as one message. The thread ends
+// its wait on a stop signal, on the configurator's exit (then the window is
+// told) or on the client's leaving (then it waits for the next client).
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+
+class TCustomPort;
+
+inline constexpr size_t kPipeBufferSize = 4096;
+
+class TPipeThread {
+ public:
+  // Makes the folder and the socket and starts the thread; Ok() tells whether that worked.
+  explicit TPipeThread(TCustomPort& Port);
+  ~TPipeThread();
+  TPipeThread(const TPipeThread&) = delete;
+  TPipeThread& operator=(const TPipeThread&) = delete;
+
+  bool Ok() const { return ok_; }
+  // Why the bridge could not be made.
+  const std::string& Error() const { return error_; }
+  // The socket's path, which the configurator receives.
+  const std::string& PipeName() const { return pipeName_; }
+  const std::string& Folder() const { return folder_; }
+  bool Connected() const;
+
+  // Writes Bytes to the client as one message when one is connected; never
+  // blocks, and a failure is not reported (the bytes are lost).
+  void WriteToPipe(const std::string& Bytes);
+  // Watches the process (reaped when it ends); ProcessEnded runs in the
+  // pipe thread then, once.
+  void SetProcess(pid_t Pid, std::function<void()> ProcessEnded);
+  pid_t Process() const;
+  // Ends the thread and waits for it. A process still running is left to
+  // run and reaped when it ends.
+  void Stop();
+
+ private:
+  void Execute();
+  void DropClient();
+  void Wake();
+
+  TCustomPort& port_;
+  bool ok_ = false;
+  std::string error_;
+  std::string folder_;
+  std::string pipeName_;
+  int listen_ = -1;
+  int stop_ = -1;  // eventfd: Stop
+  int wake_ = -1;  // eventfd: the process to watch changed
+  std::atomic<bool> terminated_{false};
+  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_
+  int client_ = -1;
+  pid_t process_ = -1;
+  int pidfd_ = -1;
+  std::function<void()> processEnded_;
+  std::thread thread_;
+};
+
+// Starts Executable with the arguments PipeName and Protocol ("BIN" or
+// "ASCII"), at a lower priority, with only the standard descriptors open.
+// The process id, or -1 with the system's text in Error.
+pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,
+                        std::string& Error);
+// Kills the process (the window's "Прервать"); the pipe thread reaps it.
+void KillConfigurator(pid_t Pid);
