@@ -85,6 +85,15 @@ class TZTKProgressShown {
   TZTKProgress* progress_;
 };
 
+// How a topology cell is drawn.
+struct TZTKCellStyle {
+  enum TColour { Black, Green, Blue, Red };
+  TColour Colour = Black;  // with the variant limit on: enough, some, no variants
+  int Shade = 0;           // 0 white, else grey level
+  bool StrikeOut = false;  // excluded from searches
+  bool Underline = false;  // the controller cell
+};
+
 // One line of a tree text: its level and the text after the indent.
 struct TZTKTreeLine {
   int Level = 0;
@@ -173,6 +182,23 @@ class TZTKExplorer {
   // "Искать все" of the topology: from the controller cell's root, made and tested when missing.
   void SearchAllFromController();
 
+  // ---- what the window shows ----------------------------------------------
+  // Grey levels along the node's path on the topology (all white for a root).
+  void ShadePath(const TZTKNode* Node);
+  TZTKCellStyle CellStyle(int Col, int Row) const;
+  // "Маршрут" and "Счётчик" of a node: image route and variant, the adapter on that route.
+  std::string RouteLabel(const TZTKNode* Node) const;
+  std::string DeviceLabel(const TZTKNode* Node) const;
+  // "Добавить": a modem under Parent (its path registered) or, without one, a
+  // root without data; selected. "Удалить": the node, its subtree and its path.
+  TZTKNode* AddModem(int Number, TZTKNode* Parent);
+  void DeleteModem(TZTKNode* Node);
+  // A message to the user through ShowMessage (or the message box).
+  void Message(const std::string& Text);
+  // Selects the first node of level 1 or more numbered Number from From
+  // (nullptr: the first node) on; "Не найдено" when none.
+  TZTKNode* SelectNext(const std::string& Number, TZTKNode* From);
+
   // ---- files ---------------------------------------------------------------
   // Each says what went wrong through ShowMessage and returns false.
   bool SaveTreeText(const std::string& FileName);
@@ -225,7 +251,6 @@ class TZTKExplorer {
   };
   void SearchFromNodeInner(TZTKNode* Node, int FromDepth);
   void CollectAt(TZTKNode* M, int D, std::vector<TZTKNode*>& Out);
-  void Message(const std::string& Text);
   struct TAbort {};
   // LoadFromRoutes' parse of one path frame; false when it does not fit.
   bool ParsePathFrame(int Kind, const std::string& Frame, int R, int V, int I, int OpenIndex);

@@ -13,6 +13,7 @@
 #include "service/ui/summer_winter_form.h"
 #include "service/ui/timer_form.h"
 #include "service/ui/update_commands.h"
+#include "service/ui/ztk_explorer_form.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void ShowClockWindow(TAppContext& Context, QWidget* Parent, TDateTime Time) {
 struct TServiceForms {
   QPointer<TEchoModeOnForm> Echo;
   QPointer<TTransOptionsForm> Transparent;
+  QPointer<TZTKExplorerForm> Explorer;
 };
 
 }  // namespace
@@ -66,4 +68,15 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
   f.InstallCommand("EchoOnItem", [&f, &c] { f.StatusPanel(5)->setText(QString::fromStdString(EchoOnItemClick(c, f.ServiceWindows))); });
   f.InstallCommand("TransparentOnItem", [&f] { TransparentOnItemClick(f.ServiceWindows); });
   f.InstallCommand("ModemTestAction", [&c] { TestModemRegistration(c); });
+  // The radio explorer: made once, its model read from the image at every call.
+  f.InstallCommand("ExploreZTKAction", [&f, &c, forms] {
+    if (forms->Explorer.isNull()) {
+      forms->Explorer = new TZTKExplorerForm(c, &f);
+      forms->Explorer->Explorer().OnImageChanged = [&f] { f.RefreshView(); };
+    }
+    forms->Explorer->LoadFromRoutes();
+    forms->Explorer->show();
+    forms->Explorer->raise();
+    forms->Explorer->activateWindow();
+  });
 }

@@ -1,0 +1,89 @@
+// What the explorer window shows of the model: the shading of the selected
+// node's path on the topology, the style of a topology cell, the labels of
+// the selected node, and finding a modem in the tree.
+#include "adapters/custom_adapter.h"
+#include "app/frame_helpers.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "service/ztk_explorer.h"
+
+void TZTKExplorer::ShadePath(const TZTKNode* Node) {
+  for (int r = 0; r < Topology.Rows(); ++r)
+    for (int c = 0; c < Topology.Columns(); ++c) Topology.Cell(c, r)->Shade = 0;
+  if (Node == nullptr || Node->Level() == 0) return;
+  const int levels = Node->Level();
+  for (const TZTKNode* n = Node; n != nullptr && n->Level() >= 1; n = n->Parent()) {
+    const TZTKRoute* route = n->Data ? Routes.Route(n->Data->RouteIndex) : nullptr;
+    if (route == nullptr) continue;
+    if (TZTKTopologyCell* cell = Topology.Cell(route->Col, route->Row)) cell->Shade = n->Level() * 155 / levels + 80;
+  }
+  if (TZTKTopologyCell* cell = Topology.Cell(Topology.ControllerCol, Topology.ControllerRow)) cell->Shade = 80;
+}
+
+TZTKCellStyle TZTKExplorer::CellStyle(int Col, int Row) const {
+  TZTKCellStyle style;
+  const TZTKTopologyCell* cell = Topology.Cell(Col, Row);
+  if (cell == nullptr) return style;
+  const bool controller = Col == Topology.ControllerCol && Row == Topology.ControllerRow;
+  const TZTKRoute* route = controller ? nullptr : Routes.Route(cell->Entry);
+  if (Settings.LimitVariants && !controller) {
+    const int n = route == nullptr ? 0
+                  : Settings.UseTestResults ? Routes.GoodVariantCount("", cell->Entry)
+                                            : Routes.VariantCount("", cell->Entry);
+    style.Colour = n >= Settings.VariantLimit ? TZTKCellStyle::Green : n > 0 ? TZTKCellStyle::Blue : TZTKCellStyle::Red;
+  }
+  style.Shade = cell->Shade;
+  style.StrikeOut = cell->Excluded || (route != nullptr && route->Excluded);
+  style.Underline = !style.StrikeOut && controller;
+  return style;
+}
+
+std::string TZTKExplorer::RouteLabel(const TZTKNode* Node) const {
+  if (Node == nullptr || !Node->Data) return "-";
+  return std::to_string(Routes.ImageRouteAt(Node->Data->RouteIndex) + 1) + " вариант " +
+         std::to_string(Node->Data->VariantIndex + 1);
+}
+
+std::string TZTKExplorer::DeviceLabel(const TZTKNode* Node) const {
+  if (Node == nullptr || !Node->Data) return "-";
+  const TOkv33042LKXEprom* eprom = device_ != nullptr ? device_->Eprom() : nullptr;
+  const int route = Routes.ImageRouteAt(Node->Data->RouteIndex);
+  const int adapter = eprom != nullptr && route >= 0 ? FindAdapterByRoute(*eprom, route) : -1;
+  const TCustomAdapter* found = adapter >= 0 ? eprom->GetAdapter(adapter) : nullptr;
+  return found != nullptr ? found->Caption() : "нет";
+}
+
+TZTKNode* TZTKExplorer::SelectNext(const std::string& Number, TZTKNode* From) {
+  for (TZTKNode* n = From != nullptr ? From : Tree.GetFirst(); n != nullptr; n = Tree.GetNext(n))
+    if (n->Level() >= 1 && n->Text == Number) {
+      Tree.Selected = n;
+      Changed(n);
+      return n;
+    }
+  Message("Не найдено");
+  return nullptr;
+}
+
+TZTKNode* TZTKExplorer::AddModem(int Number, TZTKNode* Parent) {
+  const std::string text = std::to_string(Number);
+  TZTKNode* node = nullptr;
+  if (Parent != nullptr) {
+    node = Tree.AddChild(*Parent, text);
+    node->Data = NewNodeData(-1, -1, -1);
+    Routes.AddVariant(text, PathHex(node), *node->Data);
+    Parent->Expanded = true;
+  } else {
+    node = Tree.AddRoot(text);
+  }
+  node->ImageIndex = node->SelectedIndex = kZTKImageFound;
+  Tree.Selected = node;
+  if (OnTreeChanged) OnTreeChanged();
+  return node;
+}
+
+void TZTKExplorer::DeleteModem(TZTKNode* Node) {
+  if (Node == nullptr) return;
+  Routes.DeleteVariant(Node->Text, PathHex(Node));
+  Tree.Delete(Node);
+  if (OnTreeChanged) OnTreeChanged();
+}

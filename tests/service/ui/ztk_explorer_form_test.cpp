@@ -1,0 +1,186 @@
+// The radio explorer's window offscreen: the path shading on the topology,
+// the cell colours of the variant limit, finding the next match, adding a
+// root, the settings kept, Esc, and "Поиск ZTK" opening one window.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "controller/binary_framing.h"
+#include "editions/okv33042_lkx.h"
+#include "service/ui/service_commands.h"
+#include "service/ui/ztk_explorer_form.h"
+#include "service/ztk_frames.h"
+#include "service/ztk_variants.h"
+
+namespace {
+
+// The ZTK route frame of a path.
+std::string Frame(const std::vector<int>& Path) {
+  TOkvRouteFrame f;
+  MakeZtkPathFrame(ZTKPathHex(Path, mtZTK), f);
+  return f.Request;
+}
+
+void AddRoute(TOkv33042LKX& Device, const std::vector<std::vector<int>>& Variants) {
+  TOkv33042LKXEprom& e = *Device.Eprom();
+  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(0x8000, true);
+  const int r = e.Routes->AddRoute();
+  e.Routes->Routes[static_cast<size_t>(r)].Variants.clear();
+  for (const auto& path : Variants) {
+    TOkvRoute v;
+    v.Channel = 6;
+    TOkvRouteFrame f;
+    f.Request = Frame(path);
+    AddConnectFrame(v, e.Routes->Frames.AddFrame(f));
+    e.Routes->Routes[static_cast<size_t>(r)].Variants.push_back(v);
+  }
+}
+
+}  // namespace
+
+class ZtkExplorerFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<dialogtest::TDialogContext> dc_;
+  std::unique_ptr<TOkv33042LKX> device_;
+
+  std::unique_ptr<TZTKExplorerForm> Open() {
+    auto form = std::make_unique<TZTKExplorerForm>(dc_->context, nullptr);
+    form->LoadFromRoutes();
+    return form;
+  }
+  void Select(TZTKExplorerForm& f, const std::vector<int>& rows) {
+    QModelIndex index;
+    for (int r : rows) index = f.ZTKTreeView->model()->index(r, 0, index);
+    f.ZTKTreeView->setCurrentIndex(index);
+  }
+
+ private slots:
+  void init() {
+    dc_ = std::make_unique<dialogtest::TDialogContext>();
+    device_ = std::make_unique<TOkv33042LKX>();
+    dc_->context.SetCurrentDevice(device_.get());
+    // 1 - 2 - 3 - 4, each hop its own route; 5 under 1 with two more variants.
+    AddRoute(*device_, {{1, 2}});
+    AddRoute(*device_, {{1, 2, 3}});
+    AddRoute(*device_, {{1, 2, 3, 4}});
+    AddRoute(*device_, {{1, 5}, {1, 2, 5}, {1, 2, 3, 5}});
+    AddRoute(*device_, {{1, 6}, {1, 2, 6}});
+    std::ofstream(dc_->dir.File("topology.txt")) << "[1];2;3;4\r\n5;6;7\r\n";
+  }
+  void cleanup() {
+    dc_->context.SetCurrentDevice(nullptr);
+    device_.reset();
+    dc_.reset();
+  }
+
+  void shadesThePathOfTheSelectedNode() {
+    auto f = Open();
+    f->AskFileName = [this](bool, const QString&, const QString&) {
+      return QString::fromStdString(dc_->dir.File("topology.txt"));
+    };
+    f->LoadTopologyClick();
+    TZTKTopology& t = f->Explorer().Topology;
+    QVERIFY(t.Loaded);
+    QCOMPARE(f->TopologyStringGrid->rowCount(), 2);
+    QCOMPARE(f->TopologyStringGrid->item(0, 0)->text(), QStringLiteral("1"));
+    Select(*f, {0, 0, 0, 0});  // 1/2/3/4
+    QCOMPARE(t.Cell(0, 0)->Shade, 80);
+    QCOMPARE(t.Cell(1, 0)->Shade, 131);
+    QCOMPARE(t.Cell(2, 0)->Shade, 183);
+    QCOMPARE(t.Cell(3, 0)->Shade, 235);
+    QCOMPARE(f->RouteNumberLabel->text(), QStringLiteral("3 вариант 1"));
+    QCOMPARE(f->DeviceNameLabel->text(), QStringLiteral("нет"));
+    Select(*f, {0});
+    for (int c = 0; c < 4; ++c) QCOMPARE(t.Cell(c, 0)->Shade, 0);
+    // Blue, green, red at limit 3: 6 has two variants, 5 three, 7 none.
+    f->VarianLimitSE->setValue(3);
+    f->VariantLimitCB->setChecked(true);
+    QCOMPARE(f->Explorer().CellStyle(1, 1).Colour, TZTKCellStyle::Blue);
+    QCOMPARE(f->Explorer().CellStyle(0, 1).Colour, TZTKCellStyle::Green);
+    QCOMPARE(f->Explorer().CellStyle(2, 1).Colour, TZTKCellStyle::Red);
+    QVERIFY(f->Explorer().CellStyle(0, 0).Underline);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get(), dialogtest::kWindowWaitMs));
+    f->TopologyStringGrid->grab();  // the delegate paints every cell
+  }
+
+  void findNextOnTheLastMatchKeepsTheSelection() {
+    dialogtest::TRecordingUi ui;
+    auto f = Open();
+    f->AskNumber = [](const QString& caption, const QString&) {
+      return caption == QStringLiteral("Ввод номера ZTK") ? QStringLiteral("5") : QString();
+    };
+    f->FindItemClick();
+    TZTKNode* first = f->Explorer().Tree.Selected;
+    QVERIFY(first != nullptr);
+    QCOMPARE(first->Text, std::string("5"));
+    f->FindNextItemClick();
+    TZTKNode* second = f->Explorer().Tree.Selected;
+    QVERIFY(second != first);
+    f->FindNextItemClick();
+    f->FindNextItemClick();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QCOMPARE(ui.Shown[0].Text, std::string("Не найдено"));
+    QVERIFY(f->Explorer().Tree.Selected != nullptr);
+    QCOMPARE(f->Explorer().Tree.Selected->Text, std::string("5"));
+  }
+
+  void addWithoutSelectionMakesARootEscCloses() {
+    auto f = Open();
+    f->AskNumber = [](const QString&, const QString&) { return QStringLiteral("77"); };
+    f->ZTKTreeView->setCurrentIndex(QModelIndex());
+    f->AddItemClick();
+    TZTKExplorer& e = f->Explorer();
+    TZTKNode* root = e.Tree.Root(e.Tree.RootCount() - 1);
+    QCOMPARE(root->Text, std::string("77"));
+    QVERIFY(!root->Data);
+    QCOMPARE(root->ImageIndex, kZTKImageFound);
+    // Under a node: a child with its path registered.
+    Select(*f, {0, 0});
+    f->AddItemClick();
+    QCOMPARE(e.Routes.VariantCount("77", -1), 1);
+    f->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.get(), dialogtest::kWindowWaitMs));
+    f->RetriesSE->setValue(4);
+    QTest::keyClick(f.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!f->isVisible());
+    TZTKExplorerForm again(dc_->context, nullptr);
+    QCOMPARE(again.RetriesSE->value(), 4);
+    QCOMPARE(again.RetriesSE->minimum(), 1);
+  }
+
+  void exploreCommandOpensOneWindow() {
+    TMainForm form(dc_->context);
+    dc_->context.SetCurrentDevice(&form.Okv33042LKX());
+    form.Okv33042LKX().SetEprom(*device_->GetEprom());
+    form.HooksChanged();
+    InstallServiceCommands(form, dc_->context);
+    form.Prepare(false, false);
+    QAction* action = form.Action(QStringLiteral("ExploreZTKAction"));
+    QVERIFY(action != nullptr);
+    action->trigger();
+    auto* window = form.findChild<TZTKExplorerForm*>();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY(window->isVisible());
+    QCOMPARE(window->Explorer().Tree.Count(), 9);
+    action->trigger();
+    QCOMPARE(form.findChildren<TZTKExplorerForm*>().size(), 1);
+    window->close();
+    dc_->context.SetCurrentDevice(device_.get());
+  }
+};
+
+QTEST_MAIN(ZtkExplorerFormTest)
+#include "ztk_explorer_form_test.moc"
