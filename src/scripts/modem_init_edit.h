@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controller/modem_init.h"
+#include "scripts/sender_templates.h"
 
 class IniDocument;
 
@@ -64,8 +65,9 @@ struct TModemTemplateParams {
   std::string Yq2Ip = "127.0.0.1";
   int Yq2Port = 10001;
   std::string H0 = "internet";    // generic APN name
-  std::string H1 = "internet";    // APN host of the first operator preset
-  std::string W1 = "gdata";       // its login and password word
+  // The APN host and the login-and-password word of the first operator preset.
+  std::string H1 = DefaultApnPresets()[0].Server;
+  std::string W1 = DefaultApnPresets()[0].Login;
   std::string H2 = "static";      // fixed-IP APN host
   std::string ServerIp = "127.0.0.1";
   int ServerPort = 5005;
