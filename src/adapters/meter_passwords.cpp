@@ -51,6 +51,18 @@ void WriteMeterPasswordDecimal(TOkv33042SeriesAdapter& adapter, const TSettingsF
   adapter.WriteSettingsNumber(field, n);
 }
 
+bool WriteHexPassword(TOkv33042SeriesAdapter& adapter, size_t at, size_t count, std::string_view text, THexPad pad) {
+  if (!hex::IsHex(text)) return false;
+  std::string digits(text.substr(0, count));
+  digits.insert(pad == THexPad::Left ? 0 : digits.size(), count - digits.size(), '0');
+  return adapter.SetSettingsDigits(at, digits);
+}
+
+void WriteDefaultHexPassword(TOkv33042SeriesAdapter& adapter, size_t at, size_t count, std::string_view password,
+                             const TMeterPasswordSetting& setting) {
+  if (!WriteHexPassword(adapter, at, count, password)) WriteHexPassword(adapter, at, count, setting.ShippedValue);
+}
+
 std::string MeterDefaultPassword(const TMeterPasswordSetting& setting) {
   std::lock_guard lock(PasswordMutex());
   const auto& values = Passwords();

@@ -50,3 +50,16 @@ struct TSettingsField;
 // nothing: the field keeps its zeros until the program's setting holds a
 // password. For the families whose default has no shipped value.
 void WriteMeterPasswordDecimal(TOkv33042SeriesAdapter& adapter, const TSettingsField& field, std::string_view password);
+
+// Where a password of hexadecimal digits is padded when it is shorter than its field.
+enum class THexPad { Left, Right };
+// Writes a password of hexadecimal digits, as typed, over `count` characters of
+// the settings text from character `at`: a shorter text is padded with "0" on
+// the `pad` side, a longer one keeps its first `count` characters. A text with
+// anything but hexadecimal digits is refused whole (false, nothing stored).
+bool WriteHexPassword(TOkv33042SeriesAdapter& adapter, size_t at, size_t count, std::string_view text,
+                      THexPad pad = THexPad::Left);
+// A family's default hexadecimal password: `password` (the program's setting),
+// or the setting's shipped value when the program holds a text that is no such password.
+void WriteDefaultHexPassword(TOkv33042SeriesAdapter& adapter, size_t at, size_t count, std::string_view password,
+                             const TMeterPasswordSetting& setting);
