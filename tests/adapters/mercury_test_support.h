@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/adapter_registry.h"
 #include "adapters/meter_passwords.h"
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
@@ -108,3 +109,27 @@ struct PasswordsReset {
   PasswordsReset() { ResetMeterDefaultPasswords(); }
   ~PasswordsReset() { ResetMeterDefaultPasswords(); }
 };
+
+// A new adapter of registry code `code`, after checking what a catalogue row
+// says of it: its class and base, that it is described, its caption and row
+// count. nullptr (a failure reported) when the code has no creatable class.
+inline std::unique_ptr<TOkv33042SeriesAdapter> CatalogueAdapter(int code, std::string_view cls, std::string_view base,
+                                                                std::string_view caption, int rows) {
+  const TAdapterClass found = FindAdapterClass(code);
+  if (found == nullptr || found->Parent == nullptr) {
+    ADD_FAILURE() << "no class with a base for code " << code;
+    return nullptr;
+  }
+  EXPECT_EQ(found->Name, cls);
+  EXPECT_EQ(found->Parent->Name, base);
+  auto a = CreateAdapterOfType(code, nullptr);
+  if (!a) {
+    ADD_FAILURE() << "code " << code << " is not created";
+    return nullptr;
+  }
+  EXPECT_EQ(a->ClassType(), found);
+  EXPECT_TRUE(a->IsDescribed());
+  EXPECT_EQ(a->Caption(), caption);
+  EXPECT_EQ(a->ParamCount, rows);
+  return a;
+}
