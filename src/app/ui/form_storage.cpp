@@ -7,6 +7,13 @@
 TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string Section)
     : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
 
+QPoint NormalFramePosition(const QWidget& Form) {
+  const QRect normal = Form.normalGeometry().isValid() ? Form.normalGeometry() : Form.geometry();
+  // The frame's left and top borders (none before the window manager framed it).
+  const QPoint borders = Form.geometry().topLeft() - Form.pos();
+  return normal.topLeft() - borders;
+}
+
 namespace {
 // The document of the file; empty when there is no file name or no file.
 IniDocument Load(const std::string& File) {
@@ -24,21 +31,21 @@ void TFormStorage::RestoreFormPlacement() {
   if (w <= 0 || h <= 0) return;
   const QSize size(static_cast<int>(std::max<long long>(w, form_->minimumWidth())),
                    static_cast<int>(std::max<long long>(h, form_->minimumHeight())));
+  form_->resize(size);
   if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top"))
-    form_->setGeometry(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
-                       static_cast<int>(ini.ReadInteger(section_, "Top", 0)), size.width(), size.height());
-  else
-    form_->resize(size);
+    form_->move(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
+                static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
 }
 
 void TFormStorage::SaveFormPlacement() {
   if (!form_ || iniFileName_.empty()) return;
   IniDocument ini = Load(iniFileName_);
-  const QRect g = form_->geometry();
-  ini.WriteInteger(section_, "Left", g.x());
-  ini.WriteInteger(section_, "Top", g.y());
-  ini.WriteInteger(section_, "Width", g.width());
-  ini.WriteInteger(section_, "Height", g.height());
+  const QPoint at = NormalFramePosition(*form_);
+  const QSize size = (form_->normalGeometry().isValid() ? form_->normalGeometry() : form_->geometry()).size();
+  ini.WriteInteger(section_, "Left", at.x());
+  ini.WriteInteger(section_, "Top", at.y());
+  ini.WriteInteger(section_, "Width", size.width());
+  ini.WriteInteger(section_, "Height", size.height());
   (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
 }
 

@@ -6,7 +6,14 @@
 #include <string>
 #include <string_view>
 
+class QPoint;
 class QWidget;
+
+// Where a window's frame stands, for its normal (not maximised) placement.
+// Left and Top are kept frame-inclusive and put back with move(): keeping the
+// client area's corner and moving the frame there would let a window creep
+// down by its title bar at every start.
+QPoint NormalFramePosition(const QWidget& Form);
 
 class TFormStorage {
  public:

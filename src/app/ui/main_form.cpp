@@ -43,6 +43,7 @@
 #include "common/column_widths.h"
 #include "app/ui/about_form.h"
 #include "app/ui/arch_base_lim_form.h"
+#include "app/ui/form_storage.h"
 #include "app/ui/make_record_form.h"
 #include "app/ui/print_options_form.h"
 #include "app/startup.h"
@@ -1220,8 +1221,9 @@ void TMainForm::SavePlacement() {
   IniDocument ini;
   (void)ini.Load(context_.SettingsFile);
   const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
-  ini.WriteInteger(kSection, "Left", g.x());
-  ini.WriteInteger(kSection, "Top", g.y());
+  const QPoint at = NormalFramePosition(*this);
+  ini.WriteInteger(kSection, "Left", at.x());
+  ini.WriteInteger(kSection, "Top", at.y());
   ini.WriteInteger(kSection, "Width", g.width());
   ini.WriteInteger(kSection, "Height", g.height());
   ini.WriteString(kSection, "SaveDialog1.FileName", S(SaveDialogFileName));
