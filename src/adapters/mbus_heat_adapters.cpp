@@ -56,11 +56,10 @@ constexpr uint8_t kPulsSTKGroups[std::size(kPulsSTKRows)] = {};
 
 constexpr unsigned kAddressingByte = 1;
 constexpr unsigned kSecondaryAddressingBit = 7;
-constexpr unsigned kSerialNumberByte = 6;
+constexpr TSettingsField kSerialNumber{.At = 6, .Size = 4, .Encoding = 0};  // eight BCD digits
 constexpr unsigned kManufacturerByte = 10;
 constexpr unsigned kDeviceVersionByte = 12;
 constexpr unsigned kMediumByte = 13;
-constexpr uint32_t kLargestSerialNumber = 99999999;  // eight BCD digits
 
 }  // namespace
 
@@ -94,13 +93,11 @@ void TMBusSecondaryAddressAdapter::SetSecondaryAddressing(bool value) {
 }
 
 uint32_t TMBusSecondaryAddressAdapter::GetSerialNumber() const {
-  const long double v = ReadSetting(kSerialNumberByte, 0, 4);
-  return v >= 0 && v <= kLargestSerialNumber ? static_cast<uint32_t>(v) : 0;
+  return static_cast<uint32_t>(ReadSettingsNumber(kSerialNumber));
 }
 
 void TMBusSecondaryAddressAdapter::SetSerialNumber(uint32_t value) {
-  if (value > kLargestSerialNumber || !WriteSetting(kSerialNumberByte, 0, 4, value)) return;
-  UpdateCaption();
+  if (WriteSettingsNumber(kSerialNumber, value)) UpdateCaption();
 }
 
 int TMBusSecondaryAddressAdapter::GetManufacturerCode() const {
