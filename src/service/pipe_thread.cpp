@@ -172,8 +172,10 @@ void TPipeThread::Execute() {
         processEnded_ = nullptr;
       }
       if (pid > 0) waitpid(pid, nullptr, 0);
-      if (ended) ended();
+      // The connection goes first, so whoever hears of the end finds the
+      // bridge already waiting for the next client.
       DropClient();
+      if (ended) ended();
       continue;
     }
     if (fds[0].revents == 0) continue;
