@@ -15,6 +15,7 @@
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
+#include "suite/suite_device_lists.h"
 #include "suite/suite_groups.h"
 
 void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore* Secrets, TOkvDeviceSettings& s) {
@@ -78,8 +79,6 @@ std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TO
 
 namespace {
 
-bool CommentedBaseType(int Type) { return Type == kBasePeriodic || Type == kBaseArchive || Type == 5; }
-
 // The adapter numbers of base B, ascending, as the base counts them.
 std::vector<int> AdaptersOfBase(const TOkv33042LKEprom& Eprom, int B) {
   std::vector<int> out;
@@ -106,7 +105,7 @@ void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Bas
   if (Mode == 0 || eprom == nullptr || !eprom->HasAdapterComments()) return;
   if (Base < 0 || Base >= kLKBaseCount) return;
   const TDatabaseDesc* desc = &eprom->Bases[static_cast<size_t>(Base)];
-  if ( !CommentedBaseType(desc->DatabaseType)) return;
+  if ( !IsGroupBaseType(desc->DatabaseType)) return;
   const auto groups = GroupsOf(Device);
   size_t p = 0;
   for (int j : AdaptersOfBase(*eprom, Base)) {
@@ -343,7 +342,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   if (e.AdapterComments) e.AdapterComments->clear();
 
   if (Comments == 0 || !result.Device || result.LastBase < 0 || result.LastBase >= kLKBaseCount) return result;
-  if (!CommentedBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
+  if (!IsGroupBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
   const auto groups = GroupsOf(*result.Device);
   size_t p = 0;
   for (int j : AdaptersOfBase(e, result.LastBase)) {

@@ -1,12 +1,103 @@
 #include "suite/ui/suite_commands.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+
+#include "app/app_context.h"
 #include "app/ui/main_form.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+#include "link/modem.h"
+#include "suite/suite_devices.h"
 #include "suite/suite_session.h"
+#include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/login_form.h"
 #include "suite/ui/progress_form.h"
+#include "suite/ui/sel_elmaris_dev_form.h"
 
-void InstallSuiteCommands(TMainForm& Form, TAppContext&) {
+namespace {
+
+// The suite's windows, each made on first use and kept with the main window.
+struct TSuiteWindows {
+  QPointer<TElmarisSelectDlg> Select;
+  QPointer<TAddElmarisDvcForm> Add;
+  QPointer<TSelElmarisDevForm> Match;
+};
+
+bool HasSession(TMainForm& Form) {
+  auto* suite = dynamic_cast<TElmarisSuiteLink*>(&Form.SuiteLink());
+  return suite != nullptr && suite->SuiteSession() != nullptr;
+}
+
+void SelectFromList(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
+  if (!W.Select) {
+    W.Select = new TElmarisSelectDlg(Context, Suite, &Form);
+    W.Select->UpdateStatusBar = [&Form] { Form.UpdateStatusBar(); };
+  }
+  if (W.Select->exec() != QDialog::Accepted) return;
+  try {
+    W.Select->ApplySelection(Form.Okv33042LKX(), &Form.Modem().Settings());
+  } catch (const ESuiteError& e) {
+    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+  }
+  Form.ElmarisNameLabel()->setText(W.Select->SelectedText());
+  if (Form.AnalyseImage) Form.AnalyseImage(false);
+  Form.RefreshDeviceInfo();
+  Form.UpdateImageIndicators();
+  Form.RefreshBaseMenus();
+  Form.UpdateActions();
+  Form.UpdateStatusBar();
+}
+
+void AddDevice(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
+  if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
+  if (!W.Add) W.Add = new TAddElmarisDvcForm(Form, Context, Suite);
+  W.Add->Init();
+  W.Add->exec();
+}
+
+TSelElmarisDevForm& MatchForm(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
+  if (!W.Match) {
+    W.Match = new TSelElmarisDevForm(Context, Suite, &Form);
+    W.Match->SelectionLastBase = [&W] { return W.Select ? W.Select->LastBase : -1; };
+  }
+  return *W.Match;
+}
+
+void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
+  if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
+  TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
+  if (!match.Init() || match.exec() != QDialog::Accepted) return;
+  if (!Suite.SuiteSession()) return;
+  TReorderResult result = TReorderResult::NothingChosen;
+  try {
+    result = ReorderSuiteGroups(*Suite.SuiteSession(), match.DeviceId, match.BaseIndex, Form.Okv33042LKX());
+  } catch (const ESuiteError& e) {
+    // Nothing was kept: the whole reorder is one transaction.
+    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+    return;
+  }
+  const std::string message = ReorderMessage(result);
+  if (!message.empty()) UserInterface().MessageBox(message, "Внимание", mb::Ok | mb::IconWarning);
+}
+
+}  // namespace
+
+void InstallSuiteCommands(TMainForm& Form, TAppContext& Context) {
   EnsureProgressForm(&Form);
-  if (auto* suite = dynamic_cast<TElmarisSuiteLink*>(&Form.SuiteLink()); suite != nullptr && !suite->LoginDialog)
-    suite->LoginDialog = std::make_shared<TQtSuiteLoginDialog>();
+  auto* suite = dynamic_cast<TElmarisSuiteLink*>(&Form.SuiteLink());
+  if (suite == nullptr) return;
+  if (!suite->LoginDialog) suite->LoginDialog = std::make_shared<TQtSuiteLoginDialog>();
+  auto windows = std::make_shared<TSuiteWindows>();
+  Form.KeepWithWindow(windows);
+  TSuiteWindows& W = *windows;
+  TMainForm& F = Form;
+  TAppContext& C = Context;
+  TElmarisSuiteLink& S = *suite;
+  const auto session = [&F] { return HasSession(F); };
+  Form.InstallCommand("SelListAction", [&F, &C, &S, &W] { SelectFromList(F, C, S, W); }, session);
+  Form.InstallCommand("AddSuiteDeviceItem", [&F, &C, &S, &W] { AddDevice(F, C, S, W); }, session);
+  Form.InstallCommand("SortSuiteAdaptersItem", [&F, &C, &S, &W] { SortAdapters(F, C, S, W); }, session);
 }

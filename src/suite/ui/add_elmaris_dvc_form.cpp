@@ -1,0 +1,219 @@
+#include "suite/ui/add_elmaris_dvc_form.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/app_context.h"
+#include "app/database_description.h"
+#include "app/service_windows_core.h"
+#include "app/ui/main_form.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "link/socket_port.h"
+#include "suite/suite_device_lists.h"
+#include "suite/suite_devices.h"
+#include "suite/suite_session.h"
+#include "suite/ui/progress_form.h"
+#include "suite/ui/radio_group.h"
+#include "suite/ui/suite_action.h"
+
+namespace {
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TElmarisSuiteLink& Suite)
+    : QDialog(&Main), main_(Main), context_(Context), suite_(Suite) {
+  setObjectName(QStringLiteral("AddElmarisDvcForm"));
+  setWindowTitle(QStringLiteral("Добавление новых устройств"));
+  ActionSettings.ReadSource = 2;
+  ActionSettings.DropDeviceGroups = true;
+
+  BaseModel = new QStandardItemModel(8, 3, this);
+  BaseModel->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Название устройства"), QStringLiteral("Описание")});
+  for (int i = 0; i < 8; ++i) {
+    auto* number = new QStandardItem(QString::number(i + 1));
+    number->setCheckable(true);
+    number->setEditable(false);
+    BaseModel->setItem(i, 0, number);
+    BaseModel->setItem(i, 1, new QStandardItem);
+    auto* description = new QStandardItem;
+    description->setEditable(false);
+    BaseModel->setItem(i, 2, description);
+  }
+  BaseTreeView = new QTreeView(this);
+  BaseTreeView->setObjectName(QStringLiteral("BaseTreeView"));
+  BaseTreeView->setModel(BaseModel);
+  BaseTreeView->setRootIsDecorated(false);
+  BaseTreeView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                QAbstractItemView::SelectedClicked);
+  BaseTreeView->header()->setStretchLastSection(true);
+  BaseTreeView->setColumnWidth(0, 50);
+  BaseTreeView->setColumnWidth(1, 220);
+  connect(BaseModel, &QStandardItemModel::itemChanged, this, &TAddElmarisDvcForm::ItemChanged);
+
+  ModemCheckBox = new QCheckBox(QStringLiteral("через модем номер"), this);
+  TelNumComboBox = new QComboBox(this);
+  TelNumComboBox->setMinimumWidth(180);
+  connect(ModemCheckBox, &QCheckBox::clicked, this, &TAddElmarisDvcForm::ModemCheckBoxClick);
+
+  QGroupBox* comments = nullptr;
+  CommentsRG = MakeRadioGroup(this, QStringLiteral("Использование комментариев"),
+                          {"игнорировать", "подставлять в названия приборов", "сохранять в базе"}, &comments);
+
+  Button1 = new QPushButton(QStringLiteral("OK"), this);
+  Button1->setDefault(true);
+  connect(Button1, &QPushButton::clicked, this, &TAddElmarisDvcForm::Button1Click);
+
+  auto* modemRow = new QHBoxLayout;
+  modemRow->addWidget(ModemCheckBox);
+  modemRow->addWidget(TelNumComboBox, 1);
+  auto* bottom = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->addLayout(modemRow);
+  left->addStretch();
+  bottom->addLayout(left, 1);
+  bottom->addWidget(comments);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(Button1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BaseTreeView, 1);
+  layout->addLayout(bottom);
+  layout->addLayout(buttons);
+  resize(640, 400);
+}
+
+int TAddElmarisDvcForm::CommentsMode() const { return std::max(0, CommentsRG->checkedId()); }
+
+void TAddElmarisDvcForm::Init() {
+  filling_ = true;
+  const TOkv33042LKXEprom* image = context_.CurrentDevice() != nullptr ? context_.CurrentDevice()->Eprom() : nullptr;
+  for (int i = 0; i < 8; ++i) {
+    const TDatabaseDesc* desc = image != nullptr ? &image->Bases[static_cast<size_t>(i)] : nullptr;
+    const bool used = desc != nullptr && desc->DatabaseType != kBaseUnused;
+    if (!used) Names[static_cast<size_t>(i)].clear();
+    BaseModel->item(i, 0)->setCheckState(Qt::Unchecked);
+    for (int c = 0; c < 3; ++c) BaseModel->item(i, c)->setEnabled(used);
+    BaseModel->item(i, 1)->setText(Q(Names[static_cast<size_t>(i)]));
+    BaseModel->item(i, 1)->setEditable(used);
+    BaseModel->item(i, 2)->setText(desc != nullptr ? Q(DescribeDatabase(*desc, kDescribeAdapterCount)) : QString());
+  }
+  filling_ = false;
+
+  ModemCheckBox->setChecked(context_.DialNumber != nullptr);
+  TelNumComboBox->clear();
+  for (const std::string& number : CommaTextToList(context_.AppConfig.PhoneNumbers)) TelNumComboBox->addItem(Q(number));
+  int index = 0;
+  if (context_.DialNumber != nullptr) index = std::max(0, TelNumComboBox->findText(Q(*context_.DialNumber)));
+  TelNumComboBox->setCurrentIndex(TelNumComboBox->count() > 0 ? index : -1);
+  ModemCheckBoxClick();
+  ReadExistingNames();
+}
+
+void TAddElmarisDvcForm::ReadExistingNames() {
+  ExistingNames.clear();
+  const auto& session = suite_.SuiteSession();
+  if (!session) return;
+  auto devices = session->Devices();
+  const int n = devices->Count();
+  for (int i = 0; i < n; ++i)
+    if (auto d = devices->DeviceByIndex(i)) ExistingNames.push_back(d->Name());
+}
+
+void TAddElmarisDvcForm::ModemCheckBoxClick() { TelNumComboBox->setEnabled(ModemCheckBox->isChecked()); }
+
+void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
+  if (filling_) return;
+  const int row = Item->row();
+  if (Item->column() == 1) {
+    Names[static_cast<size_t>(row)] = Item->text().toStdString();
+    return;
+  }
+  if (Item->column() != 0 || Item->checkState() != Qt::Checked || !Names[static_cast<size_t>(row)].empty()) return;
+  // A device needs its name before its base can be ticked.
+  filling_ = true;
+  Item->setCheckState(Qt::Unchecked);
+  filling_ = false;
+  if (isVisible()) UserInterface().MessageBox("Введите название устройства", "Внимание", mb::Ok | mb::IconWarning);
+}
+
+void TAddElmarisDvcForm::Button1Click() {
+  for (const std::string& name : Names) {
+    if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
+      UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);
+      return;
+    }
+  }
+  accept();
+}
+
+void TAddElmarisDvcForm::done(int Result) {
+  QDialog::done(Result);
+  if (Result == QDialog::Accepted) FormClose();
+}
+
+void TAddElmarisDvcForm::FormClose() {
+  TOkv33042LKX* controller = context_.CurrentDevice();
+  const auto& session = suite_.SuiteSession();
+  if (controller == nullptr || !session) return;
+  TDeviceSettingsSource source;
+  const TOkv33042LKXEprom* image = controller->Eprom();
+  source.SerialNumber = image->SerialNumber;
+  source.NetNumber = image->NetAddress;
+  source.BinaryProtocol = controller->BinaryProtocol();
+  source.TransactionCount = controller->Transactions;
+  source.TimeOutSeconds = controller->TimeOut();
+  source.BlockSize = controller->BlockSize();
+  source.PasswordHex = context_.AppConfig.OkvPassword;
+  source.PortName = main_.CommPort().Settings().PortName();
+  source.BaudRate = main_.CommPort().Settings().BaudRate();
+  source.UseModem = ModemCheckBox->isChecked();
+  source.PhoneNumber = TelNumComboBox->currentText().toStdString();
+  TOkvDeviceSettings settings;
+  BuildDeviceSettings(source, &context_.Secrets(), settings);
+
+  const auto file = SaveImageToTempFile(*controller);
+  if (!file) {
+    controller->ShowError("Ошибка", "", mb::Ok | mb::IconError, {});
+    return;
+  }
+  ActionSettings.FileName = file->FileName();
+  EnsureProgressForm(&main_);
+  try {
+    for (int i = 0; i < 8; ++i) {
+      if (image->Bases[static_cast<size_t>(i)].DatabaseType == kBaseUnused) continue;
+      if (BaseModel->item(i, 0)->checkState() != Qt::Checked) continue;
+      CreateSuiteDevice(i, settings);
+    }
+    session->ChangeNotice();
+  } catch (const ESuiteError& e) {
+    // The devices made before the failure stay; the user learns where it stopped.
+    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+  }
+}
+
+void TAddElmarisDvcForm::CreateSuiteDevice(int Base, TOkvDeviceSettings& Settings) {
+  const std::string& name = Names[static_cast<size_t>(Base)];
+  auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, Base, name);
+  if (!device) return;
+  auto object = suite_.Classes().CreateDeviceObject(kOkvDeviceTypeId);
+  object->AttachDevice(device);
+  object->Prepare();
+  const TSuiteActionOutcome outcome = ExecuteSuiteAction(*ProgressForm, Q("Создание устройства \"" + name + "\""),
+                                                         object, 2, ActionSettings.GetText(), suite_);
+  if (outcome.Failed) return;
+  device->Reload();
+  CarryAdapterComments(*device, *context_.CurrentDevice(), Base, CommentsMode());
+}

@@ -1,0 +1,395 @@
+// The suite's device windows in the main window, against a real suite
+// database registered by the suite's tool and a logged-in session: adding
+// devices from the configuration (one per ticked base, with their groups and
+// comments), choosing a device to set the program up for it, and choosing
+// the matching device for the group reorder.
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeWidget>
+#include <QScopeGuard>
+#include <QtTest>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/app_context.h"
+#include "app/secret_store.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/list_view_cr.h"
+#include "app/ui/main_form.h"
+#include "common/ini_document.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "link/socket_port.h"
+#include "suite/device_settings.h"
+#include "suite/sqlite/sqlite_suite.h"
+#include "suite/sqlite/suite_fixture.h"
+#include "suite/suite_session.h"
+#include "suite/tool/suite_tool.h"
+#include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/elmaris_select_dlg.h"
+#include "suite/ui/sel_elmaris_dev_form.h"
+#include "suite/ui/suite_commands.h"
+
+namespace {
+
+using suite_fixture::TTempDir;
+
+// Answers the modal dialog of class T; a check failing inside still closes it.
+template <class T>
+void AnswerModal(std::function<void(T*)> Answer) {
+  dialogtest::AnswerModal<T>([Answer](T* Dialog) {
+    const auto close = qScopeGuard([Dialog] {
+      if (Dialog->isVisible()) Dialog->reject();
+    });
+    Answer(Dialog);
+  });
+}
+
+// The user logs in to the first registered database.
+class TAutoLogin : public TSuiteLoginDialog {
+ public:
+  bool Execute(const TDBInfoArray& Databases, const std::string&, TSuiteLoginAnswer& Answer) override {
+    const TDBInfoRec& db = Databases.at(0);
+    Answer.Section = db.Section;
+    Answer.DatabaseName = db.Name;
+    Answer.ConnectionData = db.ConnectionData;
+    Answer.Clsid = db.Clsid;
+    Answer.User = suite_fixture::kUser;
+    Answer.Password = std::string(suite_fixture::kPassword);
+    return true;
+  }
+};
+
+std::string Built(TOkv33042LKX& Device) {
+  std::string image;
+  Device.BuildImage(image);
+  return image;
+}
+
+struct TGroup {
+  std::string Name;
+  int Position = 0;
+};
+
+}  // namespace
+
+class SuiteDeviceWindowsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<dialogtest::TRecordingUi> ui_;
+  std::unique_ptr<TAppContext> context_;
+  std::unique_ptr<TElmarisSuiteLink> suite_;
+  std::unique_ptr<TMainForm> form_;
+  std::string db_, tmp_, oldTmp_;
+  bool hadTmp_ = false;
+  std::vector<bool> analysed_;
+  std::string image_;  // the configuration the devices are made from
+
+  TOkv33042LKX& Controller() { return form_->Okv33042LKX(); }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const auto& m : ui_->Shown) out.push_back(m.Text);
+    return out;
+  }
+
+  // The devices of the database: name, BASE_NUM, groups.
+  struct TStoredDevice {
+    TSuiteId Id = -1;
+    std::string Name;
+    int Base = -1;
+    std::string Settings;
+    std::vector<TGroup> Groups;
+  };
+  std::vector<TStoredDevice> Stored() {
+    std::vector<TStoredDevice> out;
+    auto s = TSqliteSuiteAdmin(db_).Session();
+    auto devices = s->Devices();
+    for (int i = 0; i < devices->Count(); ++i) {
+      auto d = devices->DeviceByIndex(i);
+      TOkvDeviceSettings settings;
+      settings.SetText(d->SettingsText());
+      TStoredDevice stored{d->Id(), d->Name(), settings.BaseNum, d->SettingsText(), {}};
+      auto groups = d->ParameterGroups();
+      for (int g = 0; g < groups->Count(); ++g)
+        stored.Groups.push_back({groups->GroupByIndex(g)->Name(), groups->GroupByIndex(g)->Position()});
+      out.push_back(std::move(stored));
+    }
+    return out;
+  }
+
+  // "Добавить устройство": the user names and ticks Bases and confirms.
+  void AddDevices(const std::vector<std::pair<int, QString>>& Bases, int Comments) {
+    AnswerModal<TAddElmarisDvcForm>([Bases, Comments](TAddElmarisDvcForm* f) {
+      // Names are kept between showings: only the ones given stay.
+      for (int i = 0; i < 8; ++i) f->BaseModel->item(i, 1)->setText(QString());
+      for (const auto& [base, name] : Bases) {
+        f->BaseModel->item(base, 1)->setText(name);
+        f->BaseModel->item(base, 0)->setCheckState(Qt::Checked);
+      }
+      f->CommentsRG->button(Comments)->click();
+      f->Button1->click();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TTempDir>();
+    ui_ = std::make_unique<dialogtest::TRecordingUi>();
+    SetPasswordHashLimits(MinimalHashLimits());
+    db_ = *dir_ / "plant.db";
+    std::ostringstream out, err;
+    QCOMPARE(RunSuiteTool({"init", "--suite-dir", *dir_ / "suite", "--database", db_, "--name", "Котельные"}, -1, out, err), 0);
+    TSqliteSuiteAdmin(db_).AddUser(suite_fixture::kUser, suite_fixture::kPassword);
+    // The temporary images go to a folder of the test's own.
+    tmp_ = *dir_ / "tmp";
+    std::filesystem::create_directory(tmp_);
+    const char* old = getenv("TMPDIR");
+    hadTmp_ = old != nullptr;
+    oldTmp_ = old != nullptr ? old : "";
+    setenv("TMPDIR", tmp_.c_str(), 1);
+
+    context_ = std::make_unique<TAppContext>(*dir_ / "key");
+    context_->SettingsFile = *dir_ / "tunedesk.ini";
+    suite_ = std::make_unique<TElmarisSuiteLink>(*context_, SqliteSuiteClasses());
+    suite_->LoginDialog = std::make_shared<TAutoLogin>();
+    std::string section;
+    QVERIFY(suite_->OpenSuiteSession(section));
+
+    form_ = std::make_unique<TMainForm>(*context_);
+    form_->Suite = suite_.get();
+    context_->SetCurrentDevice(&Controller());
+    analysed_.clear();
+    form_->AnalyseImage = [this](bool Place) {
+      analysed_.push_back(Place);
+      return true;
+    };
+    form_->HooksChanged();
+    InstallSuiteCommands(*form_, *context_);
+    form_->Prepare(false, true);
+
+    // Base 0 holds all nine adapters, base 1 every third one.
+    Controller().ParseImage(suite_fixture::ImageWithBase(9, 1, 3), 0);
+    QCOMPARE(Controller().LastResult().Code, 0);
+    TOkv33042LKXEprom& e = *Controller().Eprom();
+    e.Bases[0].DatabaseType = kBasePeriodic;
+    std::fill(e.Bases[0].AdapterMask.begin(), e.Bases[0].AdapterMask.end(), 0);
+    for (int a = 0; a < 9; ++a) e.Bases[0].AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+    e.NetAddress = 17;
+    e.SerialNumber = 4660;
+    e.SetAdapterComment(3, "Насос 2");
+    image_ = Built(Controller());
+    Controller().SetDeviceId(1);
+    context_->AppConfig.OkvPassword = "35383133343732";
+    form_->CommPort().Settings().SetPortName("/dev/ttyS3");
+    form_->CommPort().Settings().SetBaudRate(9600);
+  }
+
+  void cleanup() {
+    form_.reset();
+    context_->SetCurrentDevice(nullptr);
+    suite_->CloseSuiteSession();
+    suite_.reset();
+    context_.reset();
+    ui_.reset();
+    if (hadTmp_) setenv("TMPDIR", oldTmp_.c_str(), 1); else unsetenv("TMPDIR");
+    dir_.reset();
+    SetPasswordHashLimits(InteractiveHashLimits());
+  }
+
+  void commandsFollowTheSession() {
+    for (const char* name : {"SelListAction", "AddSuiteDeviceItem", "SortSuiteAdaptersItem"})
+      QVERIFY2(form_->Command(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(form_->MenuItem("SelListItem")->isEnabled());
+    suite_->CloseSuiteSession();
+    form_->UpdateActions();
+    for (const char* name : {"SelListAction", "AddSuiteDeviceItem", "SortSuiteAdaptersItem"})
+      QVERIFY2(!form_->Command(QString::fromLatin1(name))->isEnabled(), name);
+    QCOMPARE(form_->Action("SelListAction")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+  }
+
+  void addFormOffersUsedBasesAndRefusesUnnamedOrTakenNames() {
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    ui_->Shown.clear();
+    bool seen = false;
+    AnswerModal<TAddElmarisDvcForm>([&](TAddElmarisDvcForm* f) {
+      seen = true;
+      // Bases 0 and 1 are used, the others not; a name kept for an unused base is emptied.
+      for (int i = 0; i < 8; ++i) QCOMPARE(f->BaseModel->item(i, 0)->isEnabled(), i < 2);
+      QCOMPARE(f->BaseModel->item(0, 1)->text(), QStringLiteral("Котельная"));
+      QCOMPARE(f->BaseModel->item(0, 0)->checkState(), Qt::Unchecked);
+      QVERIFY(!f->ModemCheckBox->isChecked());
+      QVERIFY(!f->TelNumComboBox->isEnabled());
+      // A base without a name cannot be ticked.
+      f->BaseModel->item(1, 1)->setText(QString());
+      f->BaseModel->item(1, 0)->setCheckState(Qt::Checked);
+      QCOMPARE(f->BaseModel->item(1, 0)->checkState(), Qt::Unchecked);
+      QCOMPARE(Messages(), std::vector<std::string>{"Введите название устройства"});
+      // The name of an unticked row is compared as well; the window stays.
+      f->BaseModel->item(1, 1)->setText(QStringLiteral("Новая"));
+      f->BaseModel->item(1, 0)->setCheckState(Qt::Checked);
+      f->Button1->click();
+      QCOMPARE(Messages().back(), std::string("Устройство \"Котельная\" уже существует."));
+      QVERIFY(f->isVisible());
+      f->reject();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+    QVERIFY(seen);
+    QCOMPARE(Stored().size(), size_t(1));
+    QCOMPARE(analysed_, (std::vector<bool>{false, false}));
+  }
+
+  void addFormMakesOneDevicePerTickedBaseWithGroupsAndComments() {
+    AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Котельная (сут.)")}}, 1);
+    QVERIFY(Messages().empty());
+    const auto stored = Stored();
+    QCOMPARE(stored.size(), size_t(2));
+    QCOMPARE(stored[0].Name, std::string("Котельная"));
+    QCOMPARE(stored[0].Base, 0);
+    QCOMPARE(stored[0].Groups.size(), size_t(9));
+    QCOMPARE(stored[0].Groups[3].Name, std::string("Насос 2"));
+    QCOMPARE(stored[1].Name, std::string("Котельная (сут.)"));
+    QCOMPARE(stored[1].Base, 1);
+    QCOMPARE(stored[1].Groups.size(), size_t(3));
+    QCOMPARE(stored[1].Groups[1].Name, std::string("Насос 2"));
+    for (const auto& d : stored) {
+      QVERIFY(d.Settings.find("35383133343732") == std::string::npos);
+      QVERIFY(d.Settings.find("/dev/ttyS3") != std::string::npos);
+    }
+    // No temporary image is left behind.
+    QVERIFY(std::filesystem::is_empty(tmp_));
+
+    // An image that cannot be written makes no device and says why.
+    setenv("TMPDIR", (*dir_ / "missing").c_str(), 1);
+    AddDevices({{0, QStringLiteral("Третья")}}, 0);
+    QCOMPARE(Stored().size(), size_t(2));
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+  }
+
+  void selectionSetsTheProgramUpForTheChosenDevice() {
+    AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Насосная")}}, 1);
+    // Another configuration and other settings meanwhile.
+    TOkv33042LKX blank;
+    Controller().ParseImage(Built(blank), 0);
+    context_->AppConfig.Port = "/dev/ttyS0";
+    context_->AppConfig.Speed = 19200;
+    analysed_.clear();
+
+    AnswerModal<TElmarisSelectDlg>([](TElmarisSelectDlg* d) {
+      QCOMPARE(d->TreeView1->topLevelItemCount(), 2);
+      QCOMPARE(d->TreeView1->topLevelItem(0)->text(0), QStringLiteral("Котельная"));
+      d->TreeView1->setCurrentItem(d->TreeView1->topLevelItem(1));
+      QCOMPARE(d->DetailsStaticText->text(),
+               QStringLiteral("Порт /dev/ttyS3.\nСкорость: 9600, номер абонента: 17, протокол: ASCII."));
+      d->CommentsRG->button(1)->click();
+      d->OKBtn->click();
+    });
+    form_->Action("SelListAction")->trigger();
+    QCOMPARE(form_->ElmarisNameLabel()->text(), QStringLiteral("Насосная"));
+    QCOMPARE(Built(Controller()), image_);
+    QCOMPARE(Controller().Eprom()->GetAdapterComment(3), std::string("Насос 2"));
+    QCOMPARE(Controller().DeviceId(), 17);
+    QCOMPARE(context_->AppConfig.Port, std::string("/dev/ttyS3"));
+    QCOMPARE(context_->AppConfig.Speed, 9600);
+    QCOMPARE(context_->AppConfig.OkvPassword, std::string("35383133343732"));
+    QCOMPARE(analysed_, std::vector<bool>{false});
+    IniDocument saved;
+    QVERIFY(saved.Load(context_->SettingsFile).ok);
+    QCOMPARE(saved.ReadString("Config", "Port"), std::string("/dev/ttyS3"));
+
+    // The list is built once; "Обновить" reads it again, "Сортировать" orders it by name.
+    {
+      auto s = TSqliteSuiteAdmin(db_).Session();
+      auto d = s->Devices()->NewDevice();
+      d->SetName("Баня");
+      d->SetTypeText(std::string(kOkvDeviceTypeText));
+      d->SetTypeId(std::string(kOkvDeviceTypeId));
+      d->Store();
+    }
+    AnswerModal<TElmarisSelectDlg>([](TElmarisSelectDlg* d) {
+      QCOMPARE(d->TreeView1->topLevelItemCount(), 2);
+      d->RefreshItem->trigger();
+      QCOMPARE(d->TreeView1->topLevelItemCount(), 3);
+      QCOMPARE(d->TreeView1->topLevelItem(2)->text(0), QStringLiteral("Баня"));
+      d->SortItem->trigger();
+      QVERIFY(d->SortItem->isChecked());
+      QCOMPARE(d->TreeView1->topLevelItem(0)->text(0), QStringLiteral("Баня"));
+      d->CancelBtn->click();
+    });
+    form_->Action("SelListAction")->trigger();
+    QCOMPARE(form_->ElmarisNameLabel()->text(), QStringLiteral("Насосная"));
+    QCOMPARE(analysed_, std::vector<bool>{false});
+
+    // The matching choice proposes the base applied last.
+    AnswerModal<TSelElmarisDevForm>([](TSelElmarisDevForm* f) {
+      QCOMPARE(f->BaseNumButtons->checkedId(), 1);
+      f->reject();
+    });
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+  }
+
+  void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
+    AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Насосная")}}, 0);
+    TSuiteId chosen = -1;
+    int base = -1;
+    AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
+      for (int i = 0; i < 8; ++i) QCOMPARE(f->BaseNumButtons->button(i)->isEnabledTo(f->BaseNumRadioGroup), i < 2);
+      QCOMPARE(f->SerNumLabel->text(), QStringLiteral("(4660)"));
+      QCOMPARE(f->AdListModel->rowCount(), 2);
+      QCOMPARE(f->AdListModel->item(1, 3)->text(), QStringLiteral("2"));
+      QCOMPARE(f->AdListModel->item(1, 2)->text(), QStringLiteral("17"));
+      f->BaseNumCheckBox->click();
+      QCOMPARE(f->AdListModel->rowCount(), 1);
+      QCOMPARE(f->AdListModel->item(0, 0)->text(), QStringLiteral("Котельная"));
+      f->BaseNumButtons->button(1)->click();
+      QCOMPARE(f->AdListModel->item(0, 0)->text(), QStringLiteral("Насосная"));
+      f->BaseNumButtons->button(0)->click();
+      f->OKButton->click();
+      chosen = f->DeviceId;
+      base = f->BaseIndex;
+    });
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QCOMPARE(base, 0);
+    QCOMPARE(chosen, Stored().at(0).Id);
+    // Nothing moved: the reorder ends without a word.
+    QVERIFY(Messages().empty());
+
+    // With the base filter off the row's base is taken; a base that lost an adapter is refused.
+    Controller().Eprom()->Bases[1].AdapterMask[0] &= static_cast<uint8_t>(~1u);
+    AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
+      f->BaseNumCheckBox->click();
+      QVERIFY(!f->BaseNumRadioGroup->isEnabled());
+      f->AdListView->setCurrentIndex(f->AdListModel->index(1, 0));
+      f->OKButton->click();
+      base = f->BaseIndex;
+    });
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QCOMPARE(base, 1);
+    QCOMPARE(Messages(), std::vector<std::string>{"Количество приборов отличается"});
+
+    // Without periodic, archive or on-change bases there is nothing to choose.
+    for (auto& b : Controller().Eprom()->Bases)
+      if (b.DatabaseType != kBaseUnused) b.DatabaseType = kBaseJournal;
+    ui_->Shown.clear();
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QCOMPARE(Messages(), std::vector<std::string>{"Нет периодических и архивных баз"});
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+};
+
+QTEST_MAIN(SuiteDeviceWindowsTest)
+#include "suite_device_windows_test.moc"
