@@ -212,7 +212,8 @@ void TZTKExplorer::SearchFromNodeInner(TZTKNode* Node, int FromDepth) {
     Progress->SetMax(total);
     Progress->SetPosition(0);
   }
-  for (const TZTKNode* p = Node; p != nullptr && p->Level() >= 1; p = p->Parent()) {
+  // Node and every node above it: a path never runs through a modem twice.
+  for (const TZTKNode* p = Node; p != nullptr; p = p->Parent()) {
     if (Progress != nullptr && Progress->Aborted()) break;
     const auto it = std::find_if(candidates_.begin(), candidates_.end(),
                                  [p](const TCandidate& c) { return c.Name == p->Text; });

@@ -175,3 +175,25 @@ TEST(ZtkSearch, TopologyAreaAndNearestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZtkSearch, ARootIsNeverSoughtBelowItself) {
+  TSearchBench b;
+  b.Load({{1, 3}});
+  // The topology also places the root modem 1 (the controller cell is another).
+  TZTKTopology& t = b.explorer.Topology;
+  t.Resize(3, 1);
+  t.Loaded = true;
+  t.ControllerCol = 0;
+  t.ControllerRow = 0;
+  t.ControllerName = "0";
+  t.Cell(1, 0)->Text = "1";
+  t.Cell(2, 0)->Text = "3";
+  b.explorer.PlaceTopologyNames();
+  b.explorer.SearchFromNode(b.explorer.Tree.Root(0));
+  for (const std::string& path : b.Tried()) EXPECT_NE(path.substr(path.size() - 2), "-1") << path;
+  EXPECT_EQ(b.Tree(), "1 .3");
+}
+
+}  // namespace

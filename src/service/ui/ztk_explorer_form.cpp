@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -282,7 +284,14 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   auto* upperLayout = new QHBoxLayout(upper);
   upperLayout->setContentsMargins(0, 0, 0, 0);
   upperLayout->addWidget(ZTKTreeView, 1);
-  upperLayout->addWidget(controls);
+  // The controls scroll, so the topology below can take the height it needs.
+  auto* scroll = new QScrollArea(upper);
+  scroll->setWidget(controls);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(controls->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 8);
+  upperLayout->addWidget(scroll);
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->addWidget(upper);
   splitter_->addWidget(TopologyPanel);
@@ -345,7 +354,8 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
     const int height = static_cast<int>(storage_->ReadInteger("TopologyPanel_Height", 0));
     if (height > 0) splitter_->setSizes({std::max(100, 500 - height), height});
   }
-  if (width() < 200) resize(760, 640);
+  if (width() < 200) resize(800, 760);
+  if (splitter_->sizes().value(1) < 120) splitter_->setSizes({440, 180});
 }
 
 TZTKExplorerForm::~TZTKExplorerForm() {

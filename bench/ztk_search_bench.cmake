@@ -1,0 +1,1 @@
+td_add_bench(ztk_search_bench td_service td_sim)

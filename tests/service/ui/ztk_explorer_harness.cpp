@@ -1,0 +1,69 @@
+// The radio explorer's window against the simulated LKX controller with a
+// ZTK4 network of eight modems behind its extra port (roots 1 and 2; 8
+// unreachable), for trying it by hand:
+//   ztk_explorer_harness [test|search]   runs that command once shown.
+// The image holds one route per modem; a topology is loaded.
+#include <QApplication>
+#include <QTimer>
+
+#include <fstream>
+#include <memory>
+
+#include "app/app_context.h"
+#include "controller/sim_fixture.h"
+#include "editions/okv33042_lkx.h"
+#include "service/ui/ztk_explorer_form.h"
+#include "service/ztk_variants.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lkx_commands.h"
+#include "sim/sim_radio_network.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  sim::TOkvSimulator simulator;
+  sim::RegisterBaseCommands(simulator);
+  sim::RegisterLKXController(simulator);
+  auto network = std::make_shared<sim::TSimRadioNetwork>(sim::TSimModemType::ZTK4);
+  for (int m = 1; m <= 8; ++m) network->AddModem(m, m <= 2);
+  for (auto [a, b] : {std::pair{1, 3}, {3, 4}, {3, 5}, {2, 6}, {6, 7}}) network->Link(a, b);
+  sim::RegisterRadioNetwork(simulator, network);
+
+  const std::string dir = "/tmp/ztk_explorer_harness";
+  std::system(("mkdir -p " + dir).c_str());
+  TAppContext context(dir + "/key");
+  context.SettingsFile = dir + "/tunedesk.ini";
+  auto port = testsim::OpenSimChannel(simulator, testsim::TLink::Pty);
+  TOkv33042LKX device;
+  device.SetPort(port.get());
+  device.SetDeviceId(1);
+  device.SetTimeOutMs(1000);
+  device.Transactions = 2;
+  context.SetCurrentDevice(&device);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.Routes = std::make_unique<TOkvRoutes>(0x8000, true);
+  for (const std::vector<int>& path : std::vector<std::vector<int>>{{1, 3}, {1, 3, 4}, {1, 3, 5}, {2, 6}, {2, 6, 7}, {2, 8}}) {
+    const int r = e.Routes->AddRoute();
+    TOkvRoute& v = e.Routes->Routes[static_cast<size_t>(r)].Variants.front();
+    v.Channel = 6;
+    TOkvRouteFrame connect = ZTKModelFrame(mtZTK4), disconnect = ZTKModelFrame(mtZTK4);
+    MakeZtk4PathFrames(ZTKPathHex(path, mtZTK4), connect, disconnect);
+    AddConnectFrame(v, e.Routes->Frames.AddFrame(connect));
+  }
+  std::ofstream(dir + "/topology.txt") << "[1];3;4;\r\n;5;;\r\n2;6;7;!8\r\n";
+
+  TZTKExplorerForm form(context, nullptr);
+  form.LoadFromRoutes();
+  form.Explorer().LoadTopology(dir + "/topology.txt");
+  form.RefreshTopology();
+  form.resize(820, 660);
+  form.show();
+  const std::string command = argc > 1 ? argv[1] : "";
+  QTimer::singleShot(800, &form, [&form, command] {
+    if (command == "test") form.TestAllButtonClick();
+    if (command == "search") form.SearchAllButtonClick();
+  });
+  const int rc = app.exec();
+  context.SetCurrentDevice(nullptr);
+  device.SetPort(nullptr);
+  return rc;
+}
