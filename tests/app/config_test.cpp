@@ -298,6 +298,24 @@ TEST_F(Settings, DeployedDecimalMeterPasswordsReachNewAdapters) {
   ResetMeterDefaultPasswords();
 }
 
+// The hexadecimal and character passwords of the other electricity meters:
+// each family's own key reaches only its new adapters.
+TEST_F(Settings, DeployedPasswordsOfTheOtherMetersReachTheirNewAdapters) {
+  ResetMeterDefaultPasswords();
+  IniDocument ini;
+  ini.Parse("[DefaultPasswords]\r\nGranElectroPassword=" + secrets.Protect("abcd").value() +
+            "\r\nMirC03Password=" + secrets.Protect("1234").value() + "\r\nOtanPassword=" +
+            secrets.Protect("777").value() + "\r\nNevaMTPassword=" + secrets.Protect("пароль").value() +
+            "\r\nMilur104Password=" + secrets.Protect("FF").value() + "\r\n");
+  ApplyBuiltInPasswords(ini, secrets);
+  EXPECT_EQ(CreateAdapterOfType(89, nullptr)->Settings().substr(0, 18), "01000000000000ABCD");
+  EXPECT_EQ(CreateAdapterOfType(141, nullptr)->Settings().substr(0, 18), "000000000000001234");
+  EXPECT_EQ(CreateAdapterOfType(151, nullptr)->Settings().substr(0, 16), "01373737000000F8");
+  EXPECT_EQ(CreateAdapterOfType(237, nullptr)->Settings().substr(16, 16), "EFE0F0EEEBFC0000");
+  EXPECT_EQ(CreateAdapterOfType(203, nullptr)->Settings().substr(0, 14), "000000000000FF");
+  ResetMeterDefaultPasswords();
+}
+
 // ------------------------------------------------------------ access password
 
 class AccessPassword : public ::testing::Test {
