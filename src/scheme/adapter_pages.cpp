@@ -8,6 +8,7 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "scheme/pages/family_pages.h"
 
 namespace {
 using namespace common_control;
@@ -190,6 +191,10 @@ std::vector<TPageTableRow> MakeTable() {
       {"ZTK4ASUNO", {259}, {"TZTK4ASUNO"}},
       {"ZTK4ASUNOClient", {260}, {"TZTK4ASUNOSlave"}},
   };
+  for (const std::vector<TPageDesc>* family : {&HeatMeterPages()})
+    for (const TPageDesc& page : *family)
+      for (TPageTableRow& row : t)
+        if (!row.Desc && row.Name == page.Name) row.Desc = &page;
   // A family page not described yet is an empty page of its name: its types
   // show no settings field rather than another page's.
   static std::deque<TPageDesc> pending;

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scheme/link_settings.h"
@@ -50,6 +51,26 @@ struct TFieldValue {
   bool operator==(const TFieldValue&) const = default;
 };
 
+// What a page's layout or a field's change does beyond the field itself.
+struct TPageEffects {
+  // Fields hidden for this adapter (they are disabled too), and fields shown but
+  // not to be changed.
+  std::vector<std::string> Hidden;
+  std::vector<std::string> Disabled;
+  // Captions of a list's or radio group's items that follow the adapter.
+  std::vector<std::pair<std::string, std::vector<std::string>>> Items;
+  // Ranges of spin fields that follow the adapter.
+  std::vector<std::pair<std::string, std::pair<int64_t, int64_t>>> Ranges;
+  // The common network-address edit: -1 leaves it as it is.
+  int NetAddrEnabled = -1;
+  int NetAddrMax = -1;
+  int NetAddr = -1;  // after a change its own handler stores it
+  // The common archive-depth edit (-1: untouched); its own handler stores it.
+  int Depth = -1;
+  // Page fields given these values; after a change their setters store them.
+  std::vector<std::pair<std::string, TFieldValue>> Values;
+};
+
 struct TPageField {
   std::string Name;  // the control's name
   TFieldKind Kind = TFieldKind::Edit;
@@ -77,6 +98,8 @@ struct TPageField {
   std::function<std::string(const TFieldValue&)> LeaveCheck;
   // What the control shows before a branch loads it.
   TFieldValue Reset{};
+  // Run after the user's change has been written (not during a fill).
+  std::function<TPageEffects(const TOkv33042SeriesAdapter&, const TFieldValue&)> After;
 };
 
 // The effective range of a spin field.
@@ -91,6 +114,10 @@ struct TPageDesc {
   std::function<std::vector<TPageField>(const TOkv33042SeriesAdapter&)> FieldsFor;
   // The page's changes to the common group, by code.
   std::vector<TCommonChange> Changes;
+  // Which fields show and what the common group does for an adapter, as it
+  // now stands; run after the fill and after every change. Values and Depth
+  // are taken from After only.
+  std::function<TPageEffects(const TOkv33042SeriesAdapter&)> Layout;
   // Writes the filler itself makes when it shows the page (none for most pages).
   std::function<void(TOkv33042SeriesAdapter&)> FillerWrites;
   // The fields of Adapter on this page.

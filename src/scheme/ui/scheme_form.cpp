@@ -1057,7 +1057,53 @@ void TSchemeForm::FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter) {
   }
   for (auto& c : View.Controls)
     if (c->Field.Get) c->Show(c->Field.Get(Adapter));
+  if (View.Desc->Layout) ApplyPageEffects(View, View.Desc->Layout(Adapter));
   UpdateClockSyncFields();
+}
+
+void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
+  const auto named = [](const std::vector<std::string>& Names, const std::string& Name) {
+    return std::find(Names.begin(), Names.end(), Name) != Names.end();
+  };
+  if (View.Desc->Layout)
+    for (auto& c : View.Controls) {
+      const bool shown = !named(E.Hidden, c->Field.Name);
+      c->Widget->setVisible(shown);
+      if (c->Label) c->Label->setVisible(shown);
+      c->Widget->setEnabled(shown && !named(E.Disabled, c->Field.Name));
+    }
+  for (const auto& [name, items] : E.Items)
+    for (auto& c : View.Controls) {
+      if (c->Field.Name != name) continue;
+      if (auto* box = qobject_cast<QComboBox*>(c->Widget))
+        for (int i = 0; i < box->count() && i < static_cast<int>(items.size()); ++i) box->setItemText(i, Q(items[static_cast<size_t>(i)]));
+      if (c->Group)
+        for (int i = 0; i < static_cast<int>(items.size()); ++i)
+          if (QAbstractButton* b = c->Group->button(i)) b->setText(Q(items[static_cast<size_t>(i)]));
+    }
+  for (auto& c : View.Controls) {
+    // A range the adapter does not narrow is the description's.
+    std::pair<int64_t, int64_t> range{FieldMinimum(c->Field), FieldMaximum(c->Field)};
+    bool narrowed = false;
+    for (const auto& [name, r] : E.Ranges)
+      if (name == c->Field.Name) range = r, narrowed = true;
+    if (!narrowed && !View.Desc->Layout) continue;
+    if (auto* spin = qobject_cast<QSpinBox*>(c->Widget))
+      Quiet(spin, [&] { spin->setRange(static_cast<int>(range.first), static_cast<int>(range.second)); });
+    else if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget))
+      Quiet(spin, [&] { spin->SetRange(range.first, range.second); });
+  }
+  if (E.NetAddrMax >= 0) Quiet(NetAddrSpinEdit, [&] { NetAddrSpinEdit->setMaximum(E.NetAddrMax); });
+  if (E.NetAddrEnabled >= 0) NetAddrSpinEdit->setEnabled(E.NetAddrEnabled != 0);
+  // Outside a fill these run the common edits' own handlers, which store them.
+  if (E.NetAddr >= 0) NetAddrSpinEdit->setValue(E.NetAddr);
+  if (E.Depth >= 0) BaseDepthSpinEdit->setValue(E.Depth);
+  for (const auto& [name, value] : E.Values)
+    for (auto& c : View.Controls)
+      if (c->Field.Name == name) {
+        c->Show(value);
+        FieldChanged(View, *c);
+      }
 }
 
 void TSchemeForm::UpdateClockSyncFields() {
@@ -1129,6 +1175,13 @@ void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
     if (!Control.Field.Set(*a, value)) refused = true;
   }
   if (refused && Beep) Beep();
+  if (TOkv33042SeriesAdapter* a = Current(); a && PageForAdapter(*a) == View.Desc) {
+    if (Control.Field.After) ApplyPageEffects(View, Control.Field.After(*a, value));
+    // A field that is only shown may read bytes the change wrote.
+    for (auto& c : View.Controls)
+      if (c->Used && c->Field.Get && !c->Field.Set) c->Show(c->Field.Get(*a));
+    if (View.Desc->Layout) ApplyPageEffects(View, View.Desc->Layout(*a));
+  }
   if (Control.Field.Repaint) RepaintCurrentNode();
 }
 

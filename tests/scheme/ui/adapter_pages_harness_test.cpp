@@ -23,8 +23,12 @@ using namespace scheme_ui_test;
 
 namespace {
 
-// A value of the field's own description that differs from what it shows.
-TFieldValue Sample(const TPageField& F, const TFieldValue& Shown) {
+// A value of the field's own description that differs from what it shows;
+// a spin edit's range is the one its control holds for the adapter.
+TFieldValue Sample(const TPageField& F, const TFieldValue& Shown, const QWidget* W) {
+  int64_t min = FieldMinimum(F), max = FieldMaximum(F);
+  if (auto* s = qobject_cast<const QSpinBox*>(W)) min = s->minimum(), max = s->maximum();
+  if (auto* s = qobject_cast<const TRxSpinEdit*>(W)) min = s->Minimum(), max = s->Maximum();
   TFieldValue v = Shown;
   switch (F.Kind) {
     case TFieldKind::Check:
@@ -39,7 +43,7 @@ TFieldValue Sample(const TPageField& F, const TFieldValue& Shown) {
     case TFieldKind::Spin:
     case TFieldKind::HexSpin:
     case TFieldKind::Int64Spin:
-      v.Number = Shown.Number != FieldMaximum(F) ? FieldMaximum(F) : FieldMinimum(F);
+      v.Number = Shown.Number != max ? max : min;
       break;
     case TFieldKind::Edit: {
       const size_t length = F.MaxLength > 0 ? static_cast<size_t>(F.MaxLength) : 8;
@@ -116,7 +120,7 @@ class AdapterPagesHarnessTest : public QObject {
       QWidget* widget = form.FieldWidget(field.Name);
       QVERIFY2(widget, field.Name.c_str());
       if (!field.Set || !widget->isEnabled()) continue;
-      const TFieldValue value = Sample(field, field.Get(adapter));
+      const TFieldValue value = Sample(field, field.Get(adapter), widget);
       Enter(widget, field, value);
       stored.emplace_back(field.Name, field.Get(adapter));
       if (field.Kind != TFieldKind::Edit) QCOMPARE(stored.back().second.Number, value.Number);

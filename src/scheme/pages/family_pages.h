@@ -1,0 +1,9 @@
+#pragma once
+// The family settings pages described in this folder, one table each; the
+// page table gives each its row by name.
+#include <vector>
+
+#include "scheme/adapter_pages.h"
+
+// Heat, flow and water meters and instruments.
+const std::vector<TPageDesc>& HeatMeterPages();
