@@ -1,6 +1,8 @@
 #include "scripts/ui/scripts_commands.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QShortcut>
 
@@ -20,6 +22,7 @@
 #include "scripts/ui/route_edit_frame.h"
 #include "scripts/ui/route_frame_editor_form.h"
 #include "scripts/ui/sender_debug_form.h"
+#include "scripts/ui/sender_form.h"
 #include "scripts/ui/term_form.h"
 
 namespace {
@@ -30,6 +33,7 @@ struct TScriptsState {
   std::unique_ptr<TRouteFrameEditorForm> RouteEditor;
   QPointer<TModemSettingsForm> ModemSettings;
   QPointer<TPAASForm> Paas;
+  std::unique_ptr<TSenderForm> SenderEditor;
   // Declared last, so it goes first: its transit port works through the controller.
   std::unique_ptr<TSenderDebugForm> Emulation;
 };
@@ -195,6 +199,45 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     Routes.CopyExtensionsToFrames();
     return true;
   };
+  // "Рассылка": the sender dialog (made once) on the controller's image; on
+  // OK the sender is copied into the image, which is analysed again.
+  const auto editSender = [form, context, weak] {
+    auto s = weak.lock();
+    TOkv33042LKX* device = &form->Okv33042LKX();
+    if (!s || !device->Eprom()) return;
+    if (!s->SenderEditor) {
+      auto w = std::make_unique<TSenderForm>(context->SettingsFile, &context->Secrets(), form);
+      w->setWindowModality(Qt::WindowModal);
+      w->NetNumber = [device] { return device->Eprom() ? static_cast<int>(device->Eprom()->NetAddress) : 0; };
+      w->Emulate = [form](TOkvSender& Sender) {
+        return form->ScriptWindows.EmulateSender && form->ScriptWindows.EmulateSender(Sender);
+      };
+      s->SenderEditor = std::move(w);
+    }
+    TSenderForm& w = *s->SenderEditor;
+    w.Init(*device->Eprom());
+    if (w.exec() != QDialog::Accepted || !device->Eprom()) return;
+    AssignOkvSender(device->Eprom()->Sender, w.Sender());
+    if (form->AnalyseImage) form->AnalyseImage(false);
+    form->UpdateImageIndicators();
+  };
+  Form.InstallCommand(QStringLiteral("SenderAction"), editSender,
+                      [form] { return form->Okv33042LKX().Eprom() != nullptr; });
+  Form.ReportRepairs.EditSender = editSender;
+  if (auto* label = Form.findChild<QLabel*>(QStringLiteral("SenderLabel"))) {
+    struct TClick : QObject {
+      std::function<void()> Run;
+      bool eventFilter(QObject*, QEvent* Event) override {
+        if (Event->type() == QEvent::MouseButtonRelease && Run) Run();
+        return false;
+      }
+    };
+    auto* click = new TClick;
+    click->setParent(label);
+    click->Run = editSender;
+    label->installEventFilter(click);
+    label->setCursor(Qt::PointingHandCursor);
+  }
   Form.InstallCommand(QStringLiteral("TermAction"), [form] { form->ScriptWindows.ShowTerminal(); });
   Form.InstallCommand(QStringLiteral("ModemSettingsAction"), [form, context, weak] {
     if (auto s = weak.lock()) EditModemSettings(*s, *form, *context);

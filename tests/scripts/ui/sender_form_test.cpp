@@ -1,0 +1,292 @@
+// The sender dialog: settings and the base grid, "Применить" with and without
+// the sender, the check that keeps the dialog open, the period limits, the
+// cycle items, the templates, import, export, the stored fields with the
+// passwords protected, and through the scripts installer "Рассылка" copying
+// the sender into the image, "Отладка" and "Коды аварий".
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/app_context.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "common/file_io.h"
+#include "common/hex_text.h"
+#include "common/ini_document.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "scripts/ui/alarm_decode_form.h"
+#include "scripts/ui/frames_tree_frame.h"
+#include "scripts/ui/frames_view.h"
+#include "scripts/ui/scripts_commands.h"
+#include "scripts/ui/sender_debug_form.h"
+#include "scripts/ui/sender_form.h"
+
+namespace {
+
+TOkvSenderFrame Frame(const std::string& text) {
+  TOkvSenderFrame f;
+  f.Request = hex::FromBytes(text);
+  f.Limiter = 255;
+  return f;
+}
+
+// An LK image with base 1 (type 1, 100 records) and a used sender of 3 Send frames.
+void FillImage(TOkv33042LKEprom& e) {
+  e.Bases[0].DatabaseType = 1;
+  e.Bases[0].MaxRecords = 100;
+  TOkvSender& s = e.Sender;
+  s.PeriodCount = 2;
+  s.BasePeriod = 3;
+  s.FramesAddress = 0x1000;
+  s.SendFrames = {Frame("a"), Frame("0123456789"), Frame("c")};
+  s.CircleFirst = 0x40;
+  s.DataFrame = 0x41;
+  s.CircleLast = 0x42;
+  s.BlockLength = 100;
+  s.Schedules[0] = {1, 10, 0, 0};
+}
+
+struct Fixture {
+  dialogtest::TTempDir dir;
+  dialogtest::TRecordingUi ui;
+  TAppContext context{dir.File("key")};
+  TOkv33042LK device;
+  std::unique_ptr<TSenderForm> form;
+  std::string nextFile;
+  Fixture() {
+    context.SettingsFile = dir.File("tunedesk.ini");
+    FillImage(*device.Eprom());
+    Make();
+  }
+  void Make() {
+    form = std::make_unique<TSenderForm>(context.SettingsFile, &context.Secrets());
+    form->AskFile = [this](bool, const std::string&, const std::string&) { return nextFile; };
+    form->Init(*device.Eprom());
+  }
+};
+
+}  // namespace
+
+class TSenderFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void settingsAndPeriods() {
+    Fixture f;
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Рассылка"));
+    QVERIFY(f.form->UseSenderCheckBox()->isChecked());
+    QCOMPARE(f.form->PeriodSpinEdit()->value(), 2);
+    QCOMPARE(f.form->DataFrameSpinEdit()->value(), 2);
+    // "час" 50 then "сутки": 24.
+    f.form->PeriodSpinEdit()->setValue(50);
+    f.form->BasePeriodComboBox()->setCurrentIndex(2);
+    QCOMPARE(f.form->PeriodSpinEdit()->value(), 24);
+    f.form->BasePeriodComboBox()->setCurrentIndex(0);
+    QCOMPARE(f.form->PeriodSpinEdit()->value(), 12);
+    // Base grid: base 1 editable, base 2 (no base) grey and not editable.
+    QVERIFY(f.form->BaseVSTree()->item(0, 1)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(f.form->BaseVSTree()->item(1, 1)->flags() & Qt::ItemIsEditable));
+    f.form->BaseVSTree()->item(0, 2)->setText("20");
+    QCOMPARE(f.form->Sender().Schedules[0].MaxCount, 20);
+    f.form->BaseVSTree()->item(0, 3)->setText("7:30");
+    QCOMPARE(f.form->BaseVSTree()->item(0, 3)->text(), QStringLiteral("07:30"));
+    f.form->BaseVSTree()->item(0, 1)->setText("x");
+    QCOMPARE(f.form->Sender().Schedules[0].MinCount, 1);
+    QCOMPARE(f.form->BaseVSTree()->item(0, 1)->text(), QStringLiteral("1"));
+    QVERIFY(!f.ui.Shown.empty());
+    f.form->BaseVSTree()->item(0, 6)->setText("час");
+    QCOMPARE(f.form->Sender().AgeLimits[0].Kind, 2);
+  }
+
+  void applyChecksOnlyAUsedSender() {
+    Fixture f;
+    f.form->CircleLastSpinEdit()->setValue(4);
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), 0);  // stays open
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Последний фрейм цикла передачи больше количества фреймов в блоке Send"));
+    // Unchecked: count 0 and no check, whatever the rest.
+    f.form->UseSenderCheckBox()->setChecked(false);
+    f.form->UseSenderCheckBoxClick();
+    const size_t shown = f.ui.Shown.size();
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+    QCOMPARE(f.form->Sender().PeriodCount, 0);
+    QCOMPARE(f.ui.Shown.size(), shown);
+    // Checking it again with count 0 sets the count to 1.
+    f.form->UseSenderCheckBox()->setChecked(true);
+    f.form->UseSenderCheckBoxClick();
+    QCOMPARE(f.form->PeriodSpinEdit()->value(), 1);
+  }
+
+  void cycleItemsAndBlockLimit() {
+    Fixture f;
+    f.form->MainPageControl()->setCurrentIndex(1);
+    QCOMPARE(f.form->BlockLenSpinEdit()->maximum(), 233);  // a 10-byte data frame
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    const auto select = [frames](int section, int frame) {
+      const QModelIndex at = frame < 0 ? frames->Model()->SectionIndex(section) : frames->Model()->FrameIndex(section, frame);
+      frames->FramesVSTree()->setCurrentIndex(at);
+    };
+    select(1, 2);
+    f.form->FramesPopupMenuPopup();
+    QVERIFY(f.form->CycleLastItem()->isChecked() && !f.form->CycleLastItem()->isEnabled());
+    QVERIFY(f.form->CycleFirstItem()->isEnabled());
+    f.form->CycleItemClick(0);  // first cycle frame 3 > data frame 2: refused
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Индекс фрейма начала цикла не должен быть больше индекса фрейма передачи блока"));
+    f.form->CycleItemClick(1);  // data frame 3
+    QCOMPARE(f.form->DataFrameSpinEdit()->value(), 3);
+    QCOMPARE(f.form->Sender().DataFrame, 0x42);
+    select(1, -1);
+    f.form->FramesPopupMenuPopup();
+    QVERIFY(!f.form->CycleFirstItem()->isEnabled() && !f.form->DataFrameItem()->isEnabled());
+    select(0, -1);
+    f.form->FramesPopupMenuPopup();
+    QVERIFY(!f.form->CycleFirstItem()->isChecked() && !f.form->CycleFirstItem()->isEnabled());
+  }
+
+  void templatesReplaceTheFrames() {
+    Fixture f;
+    f.form->BuildTemplate(0);  // e-mail through "Wavecom (AT-команды)": no pre-check
+    QCOMPARE(f.form->MainPageControl()->currentIndex(), 1);
+    QCOMPARE(f.form->BlockLenSpinEdit()->value(), 241);
+    QCOMPARE(f.form->Sender().SendFrames.size(), size_t{2});
+    // SonyEricsson without a server: the pre-check's message, nothing changed.
+    f.form->Control<QRadioButton>("APNChoice1")->click();
+    QCOMPARE(f.form->Control<QLineEdit>("APNLoginLE")->text(), f.form->Control<QLineEdit>("APNPasswLE")->text());
+    QVERIFY(f.form->Control<QLineEdit>("APNServLE")->isEnabled());
+    f.form->Control<QRadioButton>("APNChoice0")->click();
+    QVERIFY(!f.form->Control<QLineEdit>("APNServLE")->isEnabled());
+    QVERIFY(!f.form->Control<QLineEdit>("APNServLE")->text().isEmpty());  // kept
+    qobject_cast<QRadioButton*>(f.form->findChildren<QRadioButton*>().at(0))->setChecked(true);
+    const TOkvSender before = f.form->Sender();
+    for (QRadioButton* r : f.form->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("SonyEricsson (SMTP)")) r->setChecked(true);
+    QVERIFY(!f.form->Control<QLineEdit>("DNS2Edit")->isEnabled());
+    f.form->BuildTemplate(0);
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QStringLiteral("Необходимо указать IP-адрес почтового сервера"));
+    QVERIFY(f.form->Sender() == before);
+    // The PDU SMS.
+    f.form->Control<QLineEdit>("ReceiverNumberEdit")->setText("+7123456");
+    f.form->BuildTemplate(1);
+    QCOMPARE(f.form->Sender().SendFrames[0].Request, TemplateTextToHex("AT+CMGS=151\r"));
+    QCOMPARE(f.form->CircleLastSpinEdit()->value(), 3);
+    QCOMPARE(f.form->DataFrameSpinEdit()->value(), 2);
+  }
+
+  void importExportAndRawFrames() {
+    Fixture f;
+    // Import from an LKX image file.
+    TOkv33042LKX lkx;
+    FillImage(*lkx.Eprom());
+    lkx.Eprom()->Sender.SendFrames = {Frame("imported")};
+    lkx.Eprom()->Sender.CircleLast = lkx.Eprom()->Sender.DataFrame = 0x40;
+    lkx.Eprom()->Sender.FramesAddress = 0x9000;
+    f.nextFile = f.dir.File("lkx.map");
+    lkx.SaveImageToFile(f.nextFile);
+    f.form->LoadButtonClick();
+    QCOMPARE(f.form->Sender().SendFrames.size(), size_t{1});
+    QCOMPARE(f.form->DataFrameSpinEdit()->value(), 1);
+    // A file cut short inside its frames area: refused, nothing changed.
+    f.device.SaveImageToFile(f.dir.File("lk.map"));
+    WriteFileAtomic(f.dir.File("bad.map"), ReadWholeFile(f.dir.File("lk.map")).value().substr(0, 0x1000 + 10));
+    f.nextFile = f.dir.File("bad.map");
+    f.form->LoadButtonClick();
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QStringLiteral("Файл не содержит описания рассылки"));
+    QCOMPARE(f.form->Sender().SendFrames.size(), size_t{1});
+    // Export: Block1 at 656 with 15 bytes, Block2 the frames area; and the raw frames.
+    f.form->Init(*f.device.Eprom());
+    f.nextFile = f.dir.File("out.mem");
+    f.form->ExportButtonClick();
+    IniDocument mem;
+    QVERIFY(mem.Load(f.nextFile).ok);
+    QCOMPARE(mem.ReadString("Block1", "MemAdr"), std::string("656"));
+    QCOMPARE(mem.ReadString("Block1", "MemSize"), std::string("15"));
+    QCOMPARE(mem.ReadString("Block2", "MemAdr"), std::string("4096"));
+    f.nextFile = f.dir.File("out.ras");
+    f.form->SaveButtonClick();
+    const auto raw = ReadWholeFile(f.nextFile);
+    QVERIFY(raw);
+    QCOMPARE(hex::FromBytes(*raw), mem.ReadString("Block2", "Mem"));
+  }
+
+  void storedFieldsWithProtectedPasswords() {
+    Fixture f;
+    f.form->Control<QLineEdit>("PasswordEdit")->setText("smtp-secret");
+    f.form->Control<QLineEdit>("APNPasswLE")->setText("apn-secret");
+    f.form->Control<QLineEdit>("ServerEdit")->setText("mail.example.org");
+    f.form->Control<QSpinBox>("PortSpinEdit")->setValue(2525);
+    f.form.reset();
+    const std::string text = ReadWholeFile(f.context.SettingsFile).value_or("");
+    QVERIFY(text.find("smtp-secret") == std::string::npos);
+    QVERIFY(text.find("apn-secret") == std::string::npos);
+    QVERIFY(text.find("mail.example.org") != std::string::npos);
+    f.Make();
+    QCOMPARE(f.form->Control<QLineEdit>("PasswordEdit")->text(), QStringLiteral("smtp-secret"));
+    QCOMPARE(f.form->Control<QLineEdit>("APNPasswLE")->text(), QStringLiteral("apn-secret"));
+    QCOMPARE(f.form->Control<QSpinBox>("PortSpinEdit")->value(), 2525);
+  }
+
+  void installerCopiesTheSenderIntoTheImage() {
+    QTemporaryDir dir;
+    dialogtest::TRecordingUi ui;
+    TAppContext context((dir.path() + "/key").toStdString());
+    context.SettingsFile = (dir.path() + "/tunedesk.ini").toStdString();
+    context.ExpertMode = true;
+    TMainForm main(context);
+    InstallScriptsCommands(main, context);
+    main.HooksChanged();
+    main.Prepare(false, false);
+    FillImage(*main.Okv33042LKX().Eprom());
+    QAction* action = main.Action("SenderAction");
+    QVERIFY(action && main.CommandInstalled(action));
+    QVERIFY(main.ReportRepairs.EditSender);
+    // The close box: nothing copied.
+    dialogtest::AnswerModal<TSenderForm>([](TSenderForm* w) {
+      w->BuildTemplate(4);
+      w->close();
+    });
+    action->trigger();
+    QCOMPARE(main.Okv33042LKX().Eprom()->Sender.SendFrames.size(), size_t{3});
+    // "Отладка" with the real emulation window, "Коды аварий", a template, "Применить".
+    dialogtest::AnswerModal<TSenderForm>([](TSenderForm* w) {
+      dialogtest::AnswerModal<TSenderDebugForm>([](TSenderDebugForm* d) { d->accept(); });
+      w->EmulButtonClick();
+      dialogtest::AnswerModal<TAlarmDecodeForm>([](TAlarmDecodeForm* a) { a->accept(); });
+      w->AlarmCodeButtonClick();
+      w->BuildTemplate(4);  // GPRS
+      w->ApplyButtonClick();
+    });
+    action->trigger();
+    const TOkvSender& s = main.Okv33042LKX().Eprom()->Sender;
+    QCOMPARE(s.SendFrames.size(), size_t{2});
+    QCOMPARE(s.BlockLength, 243);
+    QCOMPARE(s.ConnectFrames[0].Request, TemplateTextToHex("OKV3304\r\n"));
+    // The "+рассылка" label opens the dialog too.
+    auto* label = main.findChild<QLabel*>("SenderLabel");
+    QVERIFY(label);
+    bool opened = false;
+    dialogtest::AnswerModal<TSenderForm>([&opened](TSenderForm* w) {
+      opened = true;
+      w->reject();
+    });
+    QTest::mouseClick(label, Qt::LeftButton);
+    QVERIFY(opened);
+  }
+};
+
+QTEST_MAIN(TSenderFormTest)
+#include "sender_form_test.moc"
