@@ -119,6 +119,8 @@ class TAdTestCore {
   bool Running() const { return running_; }
   TTestNode* RunningNode() const { return runningNode_; }
   bool HasSomethingToTest() const;
+  // The current controller's image (nullptr: none).
+  const TOkv33042LKEprom* Image() const;
 
   // One pass over the tree. Returns at once when a pass is already running
   // (a cyclic run posts its next pass from the end of the running one).
@@ -162,7 +164,6 @@ class TAdTestCore {
 
  private:
   TOkv33042LKX* Device() const;
-  const TOkv33042LKEprom* Image() const;
   void Changed(TTestNode& Node) {
     if (NodeChanged) NodeChanged(Node);
   }

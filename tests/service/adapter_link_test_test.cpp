@@ -95,6 +95,12 @@ TEST(AdapterLinkTree, CheckMarksSurviveRebuildsAndFollowTheCounts) {
   EXPECT_EQ(core.Checks.Adapters, std::vector<bool>({false, false}));
 }
 
+TTestNode Node(const TTestNodeData& Data) {
+  TTestNode node;
+  node.Data = Data;
+  return node;
+}
+
 TEST(AdapterLinkTree, NodeTexts) {
   TOkv33042LKXEprom e;
   e.ClearAdapters();
@@ -102,7 +108,7 @@ TEST(AdapterLinkTree, NodeTexts) {
   a.Speed = 5;
   a.Timeout = 20;
   a.Retries = 2;
-  TTestNode adapter{.Data = {.Kind = kTestAdapter, .Index = 0, .Polls = 1, .Duration = 1234}};
+  TTestNode adapter = Node({.Kind = kTestAdapter, .Index = 0, .Polls = 1, .Duration = 1234});
   EXPECT_EQ(TestNodeText(adapter, 1, &e), "1");
   EXPECT_EQ(TestNodeText(adapter, 2, &e), "0/1 (1.23)");
   EXPECT_EQ(TestNodeText(adapter, 3, &e), "Скорость: 9600, таймаут: 1000, повторы: 2, без коррекции");
@@ -110,10 +116,10 @@ TEST(AdapterLinkTree, NodeTexts) {
   adapter.Data.Errors = 1;
   adapter.Data.Duration = 20050;
   EXPECT_EQ(TestNodeText(adapter, 2, &e), "1/2 (20.05)");
-  TTestNode route{.Data = {.Kind = kTestRoute, .Index = 4, .Polls = 3, .Duration = 7, .Variant = 1, .Frame = 0}};
+  TTestNode route = Node({.Kind = kTestRoute, .Index = 4, .Polls = 3, .Duration = 7, .Variant = 1, .Frame = 0});
   EXPECT_EQ(TestNodeText(route, 0, &e), "Маршрут 5");
   EXPECT_EQ(TestNodeText(route, 2, &e), "0/3 (0.00) V:2 F:1");
-  TTestNode gateway{.Data = {.Kind = kTestGateway, .Index = 12}};
+  TTestNode gateway = Node({.Kind = kTestGateway, .Index = 12});
   EXPECT_EQ(TestNodeText(gateway, 0, &e), "Шлюз 12");
   EXPECT_EQ(TestNodeImage(gateway, &e), 11);
   route.Data.Failed = true;

@@ -8,8 +8,11 @@
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
 #include "service/modem_test.h"
+#include "service/ui/ad_test_form.h"
 #include "service/ui/avr_writing_form.h"
+#include "service/ui/ext_cfg_run_form.h"
 #include "service/ui/pass_through_forms.h"
+#include "service/ui/reg_state_form.h"
 #include "service/ui/summer_winter_form.h"
 #include "service/ui/timer_form.h"
 #include "service/ui/update_commands.h"
@@ -35,6 +38,9 @@ struct TServiceForms {
 void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
   InstallFirmwareUpdateCommand(Form, Context);
   InstallAVRWritingCommand(Form, Context);
+  InstallAdapterTestCommand(Form, Context);
+  InstallRegStateCommand(Form, Context);
+  InstallExtCfgCommand(Form, Context);
   TMainForm& f = Form;
   TAppContext& c = Context;
   auto forms = std::make_shared<TServiceForms>();

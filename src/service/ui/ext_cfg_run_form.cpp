@@ -1,0 +1,114 @@
+#include "service/ui/ext_cfg_run_form.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "app/ui/form_storage.h"
+#include "app/ui/main_form.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
+#include "link/socket_port.h"
+
+namespace {
+
+constexpr const char* kSection = "ExternConfigOpenDialog";
+constexpr const char* kFileKey = "FileName";
+constexpr const char* kDefaultKey = "DefaultFileName";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+bool IsExecutableFile(const std::string& Name) { return !Name.empty() && access(Name.c_str(), X_OK) == 0; }
+
+}  // namespace
+
+TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Parent) {
+  setObjectName(QStringLiteral("ExtCfgRunForm"));
+  setWindowTitle(QStringLiteral("Выполнение приложения..."));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+  auto* layout = new QVBoxLayout(this);
+  TermButton = new QPushButton(QStringLiteral("Прервать"));
+  TermButton->setObjectName(QStringLiteral("TermButton"));
+  layout->addWidget(TermButton);
+  connect(TermButton, &QPushButton::clicked, this, &TExtCfgRunForm::TermButtonClick);
+  resize(260, 60);
+
+  pipe_ = std::make_unique<TPipeThread>(Port);
+  PortLink1.OnReceiveData = [pipe = pipe_.get()](const std::string& Data) { pipe->WriteToPipe(Data); };
+  PortLink1.SetPort(&Port);
+}
+
+TExtCfgRunForm::~TExtCfgRunForm() {
+  PortLink1.SetPort(nullptr);
+  pipe_->Stop();
+}
+
+void TExtCfgRunForm::TermButtonClick() { KillConfigurator(pid_); }
+
+bool TExtCfgRunForm::RunConfigurator(const std::string& Executable, const std::string& Protocol) {
+  if (access(Executable.c_str(), F_OK) != 0) {
+    UserInterface().MessageBox("Файл " + Executable + " не найден", "", mb::Ok);
+    close();
+    return false;
+  }
+  std::string error = pipe_->Error();
+  pid_t pid = -1;
+  if (pipe_->Ok()) pid = StartConfigurator(Executable, pipe_->PipeName(), Protocol, error);
+  if (pid <= 0) {
+    UserInterface().MessageBox("Ошибка при запуске программы: " + error, "", mb::Ok);
+    close();
+    return false;
+  }
+  pid_ = pid;
+  QPointer<TExtCfgRunForm> self(this);
+  pipe_->SetProcess(pid, [self] {
+    // From the pipe thread: the window closes in its own thread.
+    QMetaObject::invokeMethod(qApp, [self] {
+      if (self) self->close();
+    }, Qt::QueuedConnection);
+  });
+  show();
+  return true;
+}
+
+std::string ChooseConfiguratorFile(TAppContext& Context, QWidget* Parent,
+                                   const std::function<QString(const QString& Start)>& AskFileName) {
+  TFormStorage storage(nullptr, Context.SettingsFile, kSection);
+  std::string file = storage.ReadString(kFileKey);
+  if (file.empty()) file = storage.ReadString(kDefaultKey, Context.ProgramDir + "dio12cfg");
+  if (IsExecutableFile(file)) return file;
+  QString chosen;
+  if (AskFileName) {
+    chosen = AskFileName(Q(file));
+  } else {
+    QFileDialog dialog(Parent, QString(), Q(file));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
+    dialog.setNameFilter(QStringLiteral("Исполняемые файлы (*)"));
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+  }
+  if (chosen.isEmpty()) return {};
+  if (!Context.SettingsFile.empty()) storage.WriteString(kFileKey, chosen.toStdString());
+  return chosen.toStdString();
+}
+
+void InstallExtCfgCommand(TMainForm& Form, TAppContext& Context) {
+  TMainForm* f = &Form;
+  TAppContext* c = &Context;
+  auto run = [f, c] {
+    const std::string file = ChooseConfiguratorFile(*c, f, {});
+    if (file.empty()) return;
+    auto* form = new TExtCfgRunForm(f->CommPort(), f);
+    const TOkv33042LKX* device = c->CurrentDevice();
+    form->RunConfigurator(file, device != nullptr && device->BinaryProtocol() ? "BIN" : "ASCII");
+  };
+  Form.InstallCommand("ExtCfgAction", run);
+  Form.InstallCommand("ExtCfgItem", run);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// "Выполнение приложения...": the small window that exists while an external
+// configurator of the controller's modules runs on the program's connection.
+// It owns the bridge (service/pipe_thread.h); the configurator's end closes
+// it, "Прервать" kills the configurator, and closing it ends the bridge.
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "link/port.h"
+#include "service/pipe_thread.h"
+
+class QPushButton;
+class TAppContext;
+class TMainForm;
+
+class TExtCfgRunForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The bridge is made on Port at once (FormCreate).
+  TExtCfgRunForm(TCustomPort& Port, QWidget* Parent = nullptr);
+  ~TExtCfgRunForm() override;
+
+  // Starts the configurator; false (the window closed, a message shown) when
+  // the file is missing or the start failed.
+  bool RunConfigurator(const std::string& Executable, const std::string& Protocol);
+  TPipeThread& Pipe() { return *pipe_; }
+  pid_t Process() const { return pid_; }
+
+  QPushButton* TermButton = nullptr;
+
+ private:
+  void TermButtonClick();
+
+  std::unique_ptr<TPipeThread> pipe_;
+  TPortLink PortLink1;
+  pid_t pid_ = -1;
+};
+
+// The executable "Конфигуратор DIO12" starts: the file chosen last, else the
+// default one of the settings; when that file does not exist, the one the
+// user picks (empty: none).
+std::string ChooseConfiguratorFile(TAppContext& Context, QWidget* Parent,
+                                   const std::function<QString(const QString& Start)>& AskFileName);
+
+// "Конфигуратор DIO12" (ExtCfgAction, also the menu item ExtCfgItem).
+void InstallExtCfgCommand(TMainForm& Form, TAppContext& Context);

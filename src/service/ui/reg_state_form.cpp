@@ -1,0 +1,245 @@
+#include "service/ui/reg_state_form.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "app/ui/form_storage.h"
+#include "app/ui/main_form.h"
+#include "service/reg_state.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QListWidget* CheckList(const QString& Name) {
+  auto* list = new QListWidget;
+  list->setObjectName(Name);
+  return list;
+}
+
+// A disabled check item: the list shows, the user cannot tick.
+void AddItem(QListWidget* List, const QString& Text) {
+  auto* item = new QListWidgetItem(Text, List);
+  item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+  item->setCheckState(Qt::Unchecked);
+}
+
+void SetChecked(QListWidget* List, int I, bool On) {
+  if (QListWidgetItem* item = List->item(I)) item->setCheckState(On ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), context_(Context) {
+  setObjectName(QStringLiteral("RegStateForm"));
+  setWindowTitle(QStringLiteral("Состояние регистратора"));
+  resize(640, 560);
+
+  auto* mode = new QHBoxLayout;
+  mode->addWidget(new QLabel(QStringLiteral("Режим работы:")));
+  WorkModeL = new QLabel;
+  WorkModeL->setObjectName(QStringLiteral("WorkModeL"));
+  mode->addWidget(WorkModeL, 1);
+  RefreshPeriodicCB = new QCheckBox(QStringLiteral("обновлять циклически"));
+  RefreshPeriodicCB->setObjectName(QStringLiteral("RefreshPeriodicCB"));
+  RefreshButton = new QPushButton(QStringLiteral("Обновить"));
+  RefreshButton->setObjectName(QStringLiteral("RefreshButton"));
+  mode->addWidget(RefreshPeriodicCB);
+  mode->addWidget(RefreshButton);
+
+  auto* collection = new QGroupBox(QStringLiteral("Сбор данных"));
+  auto* collectionLayout = new QVBoxLayout(collection);
+  DB_CLB = CheckList(QStringLiteral("DB_CLB"));
+  DB_CLB->setFlow(QListView::LeftToRight);
+  DB_CLB->setMaximumHeight(QFontMetrics(font()).height() * 2 + 8);
+  for (int i = 1; i <= 8; ++i) AddItem(DB_CLB, QString::number(i));
+  AdaptersCLB = CheckList(QStringLiteral("AdaptersCLB"));
+  AdaptersCLB->setFlow(QListView::TopToBottom);
+  AdaptersCLB->setWrapping(false);
+  DB_L = new QLabel;
+  DB_L->setObjectName(QStringLiteral("DB_L"));
+  DB_L->setWordWrap(true);
+  DB_L->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  collectionLayout->addWidget(DB_CLB);
+  collectionLayout->addWidget(AdaptersCLB, 1);
+  collectionLayout->addWidget(DB_L);
+
+  auto* sender = new QGroupBox(QStringLiteral("Рассылка"));
+  auto* senderLayout = new QVBoxLayout(sender);
+  SenderCLB = CheckList(QStringLiteral("SenderCLB"));
+  for (int i = 0; i < 8; ++i) AddItem(SenderCLB, QString());
+  SenderCLB->setMaximumHeight(QFontMetrics(font()).height() * 9);
+  SenderStateL = new QLabel;
+  SenderStateL->setObjectName(QStringLiteral("SenderStateL"));
+  SenderStateL->setWordWrap(true);
+  senderLayout->addWidget(SenderCLB);
+  senderLayout->addWidget(SenderStateL);
+
+  auto* modem = new QGroupBox(QStringLiteral("Инициализация модема"));
+  auto* modemLayout = new QVBoxLayout(modem);
+  ModemInitStateL = new QLabel;
+  ModemInitStateL->setObjectName(QStringLiteral("ModemInitStateL"));
+  ModemInitStateL->setWordWrap(true);
+  modemLayout->addWidget(ModemInitStateL);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(mode);
+  layout->addWidget(collection, 1);
+  layout->addWidget(sender);
+  layout->addWidget(modem);
+
+  Timer1 = new QTimer(this);
+  Timer1->setInterval(1000);
+  Timer1->setSingleShot(true);
+  connect(Timer1, &QTimer::timeout, this, &TRegStateForm::PostRefresh);
+  connect(RefreshButton, &QPushButton::clicked, this, &TRegStateForm::PostRefresh);
+  connect(RefreshPeriodicCB, &QCheckBox::toggled, this, [this](bool On) {
+    if (On)
+      PostRefresh();
+    else
+      Timer1->stop();
+  });
+
+  storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, "RegStateForm");
+  storage_->RestoreFormPlacement();
+  RefreshPeriodicCB->blockSignals(true);
+  RefreshPeriodicCB->setChecked(storage_->ReadInteger("RefreshPeriodicCB_Checked", 0) != 0);
+  RefreshPeriodicCB->blockSignals(false);
+}
+
+TRegStateForm::~TRegStateForm() = default;
+
+void TRegStateForm::PostRefresh() {
+  QMetaObject::invokeMethod(this, &TRegStateForm::WMRefresh, Qt::QueuedConnection);
+}
+
+void TRegStateForm::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  PostRefresh();
+}
+
+void TRegStateForm::closeEvent(QCloseEvent* Event) {
+  Timer1->stop();
+  if (!storage_->IniFileName().empty()) {
+    storage_->SaveFormPlacement();
+    storage_->WriteInteger("RefreshPeriodicCB_Checked", RefreshPeriodicCB->isChecked() ? 1 : 0);
+  }
+  Event->accept();
+}
+
+void TRegStateForm::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FitAdapterColumns();
+}
+
+void TRegStateForm::StartTimerIfPeriodic() {
+  if (RefreshPeriodicCB->isChecked() && isVisible()) Timer1->start();
+}
+
+void TRegStateForm::WMRefresh() {
+  // A refresh asked for while one reads is the same refresh: the running
+  // one restarts the chain when it ends.
+  if (busy_) return;
+  TOkv33042LKX* device = context_.CurrentDevice();
+  if (device == nullptr || !isVisible()) return;
+  busy_ = true;
+  ++refreshes_;
+  const bool read = ReadRegState(*device, state_);
+  busy_ = false;
+  if (!read) {
+    // A state that stopped coming must not look live.
+    RefreshPeriodicCB->setChecked(false);
+    Timer1->stop();
+    return;
+  }
+  const TOkv33042LKEprom* image = device->Eprom();
+  const int adapters = image != nullptr ? static_cast<int>(image->Adapters.size()) : 0;
+  if (AdaptersCLB->count() != adapters) FillAdapterList();
+  const TRegStateView view = DescribeRegState(state_, image, AdaptersCLB->count());
+  if (view.WorkMode) WorkModeL->setText(Q(*view.WorkMode));
+  if (view.Cleared) {
+    ClearState();
+    return;
+  }
+  for (int i = 0; i < 8; ++i) SetChecked(DB_CLB, i, view.Bases[static_cast<size_t>(i)]);
+  for (size_t i = 0; i < view.Adapters.size(); ++i) SetChecked(AdaptersCLB, static_cast<int>(i), view.Adapters[i]);
+  DB_L->setText(Q(view.Device));
+  AdaptersCLB->setCurrentRow(view.SelectedAdapter < AdaptersCLB->count() ? view.SelectedAdapter : -1);
+  for (int i = 0; i < 8; ++i) {
+    QListWidgetItem* item = SenderCLB->item(i);
+    item->setText(Q(view.SenderItems[static_cast<size_t>(i)]));
+    item->setCheckState(view.SenderChecks[static_cast<size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+  }
+  SenderStateL->setText(Q(view.SenderState));
+  ModemInitStateL->setText(Q(view.ModemInitState));
+  StartTimerIfPeriodic();
+}
+
+void TRegStateForm::ClearState() {
+  for (int i = 0; i < DB_CLB->count(); ++i) SetChecked(DB_CLB, i, false);
+  for (int i = 0; i < AdaptersCLB->count(); ++i) SetChecked(AdaptersCLB, i, false);
+  DB_L->clear();
+  AdaptersCLB->setCurrentRow(-1);
+  AdaptersCLB->clearSelection();
+  for (int i = 0; i < SenderCLB->count(); ++i) {
+    SenderCLB->item(i)->setText(QString());
+    SetChecked(SenderCLB, i, false);
+  }
+  SenderStateL->clear();
+  ModemInitStateL->clear();
+  StartTimerIfPeriodic();
+}
+
+void TRegStateForm::FillAdapterList() {
+  AdaptersCLB->clear();
+  const TOkv33042LKX* device = context_.CurrentDevice();
+  const TOkv33042LKEprom* image = device != nullptr ? device->Eprom() : nullptr;
+  int widest = 0;
+  const QFontMetrics metrics(AdaptersCLB->font());
+  if (image != nullptr)
+    for (size_t i = 0; i < image->Adapters.size(); ++i) {
+      const TCustomAdapter* a = image->Adapters[i].get();
+      const QString name = a != nullptr ? Q(a->Caption()) : QString();
+      AddItem(AdaptersCLB, name);
+      widest = std::max(widest, metrics.horizontalAdvance(name));
+    }
+  columnWidth_ = widest + 16;
+  FitAdapterColumns();
+}
+
+void TRegStateForm::FitAdapterColumns() {
+  if (columnWidth_ <= 0) return;
+  columns_ = ::FitAdapterColumns(AdaptersCLB->viewport()->width(), columnWidth_);
+  // Items flow top to bottom and wrap into as many columns as fit.
+  const int rows = (AdaptersCLB->count() + columns_ - 1) / std::max(1, columns_);
+  AdaptersCLB->setFlow(QListView::TopToBottom);
+  AdaptersCLB->setWrapping(columns_ > 1);
+  AdaptersCLB->setResizeMode(QListView::Adjust);
+  AdaptersCLB->setGridSize(QSize(columnWidth_ + 24, QFontMetrics(AdaptersCLB->font()).height() + 4));
+  (void)rows;
+}
+
+void InstallRegStateCommand(TMainForm& Form, TAppContext& Context) {
+  auto window = std::make_shared<QPointer<TRegStateForm>>();
+  Form.KeepWithWindow(window);
+  TMainForm* f = &Form;
+  TAppContext* c = &Context;
+  Form.InstallCommand("RegStateAction", [f, c, window] {
+    if (window->isNull()) *window = new TRegStateForm(*c, f);
+    TRegStateForm* form = *window;
+    form->show();
+    form->raise();
+    form->activateWindow();
+  });
+}

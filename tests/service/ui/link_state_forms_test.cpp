@@ -1,0 +1,250 @@
+// The adapter link test, the state monitor and the external configurator
+// window on the main window over the simulated LKX controller: the
+// installer's commands, a test pass and a cyclic run stopped by the user,
+// the state monitor's chain with slow replies and its failure, and the
+// configurator started, relaying, and ended by "Прервать".
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include <sys/wait.h>
+
+#include <memory>
+#include <string>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/suite_link.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "controller/device.h"
+#include "editions/okv33042_lkx.h"
+#include "link/socket_port.h"
+#include "service/ui/ad_test_form.h"
+#include "service/ui/ext_cfg_run_form.h"
+#include "service/ui/reg_state_form.h"
+#include "service/ui/service_commands.h"
+#include "sim/okv_simulator.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+using dialogtest::TRecordingUi;
+using dialogtest::TTempDir;
+
+bool Saw(const TRecordingUi& Ui, const std::string& Part) {
+  for (const auto& m : Ui.Shown)
+    if ((m.Caption + ": " + m.Text).find(Part) != std::string::npos) return true;
+  return false;
+}
+
+template <class T>
+T* Shown(const QWidget& Owner) {
+  for (T* w : Owner.findChildren<T*>())
+    if (w->isVisible()) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+class LinkStateFormsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<TAppContext> context_;
+  std::unique_ptr<TRecordingUi> ui_;
+  std::unique_ptr<sim::TOkvSimulator> sim_;
+  sim::TSimLKXController lkx_;
+  TNoSuite suite_;
+
+  // The main window on the simulated controller, its image with three
+  // adapters on the main channel (the second one silent).
+  std::unique_ptr<TMainForm> OpenForm() {
+    auto form = std::make_unique<TMainForm>(*context_);
+    form->Suite = &suite_;
+    context_->SetCurrentDevice(&form->Okv33042LKX());
+    TOkv33042LKXEprom& e = *form->Okv33042LKX().Eprom();
+    e.SerialNumber = 0x1234;
+    e.ClearAdapters();
+    for (int i = 0; i < 3; ++i) {
+      e.Adapters.push_back(CreateAdapterOfType(1, &e));
+      e.GetSeriesAdapter(i)->Channel = 7;
+    }
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(sim_->StartPty());
+    form->HooksChanged();
+    InstallServiceCommands(*form, *context_);
+    form->Prepare(false, false);
+    form->PortActiveItemClick();
+    return form;
+  }
+  int StateReads() const {
+    int n = 0;
+    for (const auto& r : sim_->Requests()) n += r.Code() == 0xE0;
+    return n;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TTempDir>();
+    context_ = std::make_unique<TAppContext>(dir_->File("key"));
+    context_->SettingsFile = dir_->File("tunedesk.ini");
+    context_->ExpertMode = true;
+    ui_ = std::make_unique<TRecordingUi>();
+    sim_ = std::make_unique<sim::TOkvSimulator>();
+    sim::RegisterBaseCommands(*sim_);
+    lkx_ = sim::RegisterLKXController(*sim_);
+    sim_->SetVersionText("24.16X");
+    std::lock_guard lock(lkx_.LKX->Mutex);
+    lkx_.LKX->PollAnswers[0] = lkx_.LKX->PollAnswers[2] = std::string(2, '\0');
+  }
+  void cleanup() {
+    context_->SetCurrentDevice(nullptr);
+    sim_.reset();
+    ui_.reset();
+    context_.reset();
+    dir_.reset();
+  }
+
+  void theInstallerOffersTheThreeCommands() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    for (const char* name : {"TestAdaptersAction", "RegStateAction", "ExtCfgAction"})
+      QVERIFY2(form->Action(QString::fromLatin1(name))->isEnabled(), name);
+    QVERIFY(form->Action("ExtCfgAction")->isVisible());
+    QVERIFY(form->MenuItem("ExtCfgItem")->isEnabled());
+  }
+
+  void aPassShowsResultsAndACyclicRunStopsOnStop() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    form->Action("TestAdaptersAction")->trigger();
+    auto* window = Shown<TAdTestForm>(*form);
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->Model().rowCount(), 5);
+    const QModelIndex main = window->Model().index(3, 0);
+    QCOMPARE(window->Model().rowCount(main), 3);
+    QVERIFY(window->AdapterTreeView1->isExpanded(main));
+    QTest::mouseClick(window->CheckAllButton, Qt::LeftButton);
+    QTest::mouseClick(window->RefreshButton, Qt::LeftButton);
+    QCOMPARE(window->CycleLabel->text(), QStringLiteral("1"));
+    auto stats = [&](int Row) { return window->Model().index(Row, 2, main).data().toString(); };
+    QVERIFY2(stats(0).startsWith(QStringLiteral("0/1 (")), qPrintable(stats(0)));
+    QVERIFY2(stats(1).startsWith(QStringLiteral("1/1 (")), qPrintable(stats(1)));
+    QVERIFY(window->RefreshButton->isEnabled());
+    QVERIFY(!window->StopButton->isEnabled());
+
+    // Cyclic until "Остановить".
+    window->CircleCheckBox->setChecked(true);
+    QVERIFY(!window->RefreshButton->isEnabled());
+    QTRY_VERIFY(window->Core().PassCount >= 3);
+    QVERIFY(window->StopButton->isEnabled());
+    QTest::mouseClick(window->StopButton, Qt::LeftButton);
+    QTRY_VERIFY(!window->Core().Running());
+    QVERIFY(!window->CircleCheckBox->isChecked());
+    QTRY_VERIFY(window->RefreshButton->isEnabled());
+    QVERIFY(ui_->Shown.empty());
+
+    // A second opening keeps the marks and the window.
+    window->close();
+    form->Action("TestAdaptersAction")->trigger();
+    QCOMPARE(Shown<TAdTestForm>(*form), window);
+    const QModelIndex rebuilt = window->Model().index(3, 0);
+    QCOMPARE(window->Model().index(0, 0, rebuilt).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(window->Model().index(0, 2, rebuilt).data().toString().startsWith(QStringLiteral("0/0 (")));
+    window->close();
+  }
+
+  void theStateMonitorChainsOneReadAtATime() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    {
+      std::lock_guard lock(lkx_.LKX->Mutex);
+      std::string& s = lkx_.LKX->StateBlock;
+      s[1] = 0x05;         // bases 1 and 3
+      s[2] = 0x04;         // adapter 2
+      s[130] = 2;          // device 3
+      s[132] = s[133] = static_cast<char>(0xFF);  // no route
+    }
+    sim::TSimFaults slow;
+    slow.LateReplyMs = 1300;  // slower than the chain's second
+    sim_->SetFaults(slow);
+    form->Action("RegStateAction")->trigger();
+    auto* window = Shown<TRegStateForm>(*form);
+    QVERIFY(window != nullptr);
+    QTRY_COMPARE(window->WorkModeL->text(), QStringLiteral("рабочий"));
+    QCOMPARE(window->DB_L->text(), QStringLiteral("устройство №3"));
+    QCOMPARE(window->AdaptersCLB->count(), 3);
+    QCOMPARE(window->AdaptersCLB->item(2)->checkState(), Qt::Checked);
+    QCOMPARE(window->DB_CLB->item(2)->checkState(), Qt::Checked);
+    QCOMPARE(window->SenderStateL->text(), QStringLiteral("рассылка не активна"));
+    // Periodic, with clicks on "Обновить" during the slow reads: still one read at a time.
+    int clicks = 0;
+    SetTransactionPumpHook([&clicks, window] {
+      if (clicks < 3) {
+        ++clicks;
+        window->RefreshButton->click();
+      }
+    });
+    window->RefreshPeriodicCB->setChecked(true);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Refreshes() >= 4, 30000);
+    SetTransactionPumpHook({});
+    QCOMPARE(StateReads(), window->Refreshes());
+    QVERIFY(ui_->Shown.empty());
+
+    // A failing read stops the chain with the reason.
+    sim::TSimFaults refused;
+    refused.Status = 6;
+    sim_->SetFaults(refused);
+    QTRY_VERIFY(!window->RefreshPeriodicCB->isChecked());
+    QVERIFY(Saw(*ui_, "неисправность оборудования"));
+    const int reads = StateReads();
+    QTest::qWait(1500);
+    QCOMPARE(StateReads(), reads);
+    window->close();
+  }
+
+  void theConfiguratorRunsOnTheConnectionAndEndsOnTerminate() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    {
+      QPointer<TExtCfgRunForm> missing = new TExtCfgRunForm(form->CommPort(), form.get());
+      QVERIFY(!missing->RunConfigurator(dir_->File("none"), "ASCII"));
+      QVERIFY(Saw(*ui_, "Файл " + dir_->File("none") + " не найден"));
+      QTRY_VERIFY(missing.isNull());
+    }
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(form->CommPort(), form.get());
+    const std::string folder = run->Pipe().Folder();
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_CHILD, "BIN"));
+    QVERIFY(run->isVisible());
+    QTRY_VERIFY(run->Pipe().Connected());
+    const pid_t pid = run->Process();
+    QTest::mouseClick(run->TermButton, Qt::LeftButton);
+    QTRY_VERIFY(run.isNull());
+    QVERIFY(waitpid(pid, nullptr, WNOHANG) == -1 && errno == ECHILD);
+    QVERIFY(access(folder.c_str(), F_OK) != 0);
+  }
+
+  void theChooserTakesTheLastFileElseAsks() {
+    int asked = 0;
+    auto ask = [&](const QString&) {
+      ++asked;
+      return QString::fromStdString(TD_EXT_CFG_CHILD);
+    };
+    QCOMPARE(ChooseConfiguratorFile(*context_, nullptr, ask), std::string(TD_EXT_CFG_CHILD));
+    QCOMPARE(asked, 1);
+    QCOMPARE(ChooseConfiguratorFile(*context_, nullptr, ask), std::string(TD_EXT_CFG_CHILD));
+    QCOMPARE(asked, 1);  // the file chosen last is taken
+  }
+};
+
+QTEST_MAIN(LinkStateFormsTest)
+#include "link_state_forms_test.moc"
