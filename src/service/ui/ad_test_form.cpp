@@ -42,7 +42,9 @@ QIcon NodeIcon(int Image) {
   }
 }
 
-constexpr int kColumnWidths[4] = {200, 24, 64, 296};
+// The tree's indentation, check box and icon share column 0 with the name,
+// so the first columns are wider than the names and counters alone need.
+constexpr int kColumnWidths[4] = {280, 36, 110, 296};
 
 }  // namespace
 
@@ -129,7 +131,7 @@ TAdTestForm::TAdTestForm(TAppContext& Context, QWidget* Parent)
   clock_.start();
   setObjectName(QStringLiteral("AdTestForm"));
   setWindowTitle(QStringLiteral("Проверка связи с адаптерами"));
-  resize(720, 520);
+  resize(840, 560);
 
   auto* top = new QHBoxLayout;
   auto* counters = new QVBoxLayout;

@@ -38,7 +38,7 @@ TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Par
   TermButton->setObjectName(QStringLiteral("TermButton"));
   layout->addWidget(TermButton);
   connect(TermButton, &QPushButton::clicked, this, &TExtCfgRunForm::TermButtonClick);
-  resize(260, 60);
+  resize(340, 70);
 
   pipe_ = std::make_unique<TPipeThread>(Port);
   PortLink1.OnReceiveData = [pipe = pipe_.get()](const std::string& Data) { pipe->WriteToPipe(Data); };

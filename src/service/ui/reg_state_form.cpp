@@ -27,10 +27,11 @@ QListWidget* CheckList(const QString& Name) {
   return list;
 }
 
-// A disabled check item: the list shows, the user cannot tick.
-void AddItem(QListWidget* List, const QString& Text) {
+// A check item the user cannot tick; Selectable keeps it selectable by the
+// window (the adapter being polled), which a disabled item is not.
+void AddItem(QListWidget* List, const QString& Text, bool Selectable = false) {
   auto* item = new QListWidgetItem(Text, List);
-  item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+  item->setFlags(Selectable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsSelectable);
   item->setCheckState(Qt::Unchecked);
 }
 
@@ -67,6 +68,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   AdaptersCLB = CheckList(QStringLiteral("AdaptersCLB"));
   AdaptersCLB->setFlow(QListView::TopToBottom);
   AdaptersCLB->setWrapping(false);
+  AdaptersCLB->setSelectionMode(QAbstractItemView::SingleSelection);
   DB_L = new QLabel;
   DB_L->setObjectName(QStringLiteral("DB_L"));
   DB_L->setWordWrap(true);
@@ -211,7 +213,7 @@ void TRegStateForm::FillAdapterList() {
     for (size_t i = 0; i < image->Adapters.size(); ++i) {
       const TCustomAdapter* a = image->Adapters[i].get();
       const QString name = a != nullptr ? Q(a->Caption()) : QString();
-      AddItem(AdaptersCLB, name);
+      AddItem(AdaptersCLB, name, true);
       widest = std::max(widest, metrics.horizontalAdvance(name));
     }
   columnWidth_ = widest + 16;
@@ -220,14 +222,14 @@ void TRegStateForm::FillAdapterList() {
 
 void TRegStateForm::FitAdapterColumns() {
   if (columnWidth_ <= 0) return;
-  columns_ = ::FitAdapterColumns(AdaptersCLB->viewport()->width(), columnWidth_);
-  // Items flow top to bottom and wrap into as many columns as fit.
-  const int rows = (AdaptersCLB->count() + columns_ - 1) / std::max(1, columns_);
+  const int width = AdaptersCLB->viewport()->width();
+  columns_ = ::FitAdapterColumns(width, columnWidth_);
+  // Items flow top to bottom and wrap into columns that share the width.
   AdaptersCLB->setFlow(QListView::TopToBottom);
   AdaptersCLB->setWrapping(columns_ > 1);
   AdaptersCLB->setResizeMode(QListView::Adjust);
-  AdaptersCLB->setGridSize(QSize(columnWidth_ + 24, QFontMetrics(AdaptersCLB->font()).height() + 4));
-  (void)rows;
+  AdaptersCLB->setGridSize(QSize(std::max(columnWidth_ + 24, width / columns_ - 2),
+                                 QFontMetrics(AdaptersCLB->font()).height() + 4));
 }
 
 void InstallRegStateCommand(TMainForm& Form, TAppContext& Context) {
