@@ -1,0 +1,328 @@
+#include "scheme/adapter_ops.h"
+
+#include <gtest/gtest.h>
+
+#include "adapters/ce208_adapters.h"
+#include "adapters/ce6823_adapters.h"
+#include "adapters/driver_plc_adapters.h"
+#include "adapters/io_driver_adapters.h"
+#include "controller/value_codec.h"
+#include "scheme/scheme_test_support.h"
+
+using namespace scheme_test;
+
+namespace {
+
+std::vector<int> MaskBits(const TDatabaseDesc& Base) {
+  std::vector<int> bits;
+  for (int i = 0; i < static_cast<int>(Base.AdapterMask.size()) * 8; ++i)
+    if ((Base.AdapterMask[static_cast<size_t>(i / 8)] >> (i % 8) & 1) != 0) bits.push_back(i);
+  return bits;
+}
+
+void SetMask(TDatabaseDesc& Base, std::initializer_list<int> Bits) {
+  std::fill(Base.AdapterMask.begin(), Base.AdapterMask.end(), 0);
+  int highest = -1;
+  for (int b : Bits) {
+    Base.AdapterMask[static_cast<size_t>(b / 8)] |= static_cast<uint8_t>(1u << (b % 8));
+    highest = std::max(highest, b);
+  }
+  Base.MaxAdapters = highest + 1;
+}
+
+int CodeOf(TAdapterClass Cls) { return RegistryCodeOfClass(Cls); }
+
+TOkv33042SeriesAdapter& At(TOkv33042LKEprom& Image, int N) { return *Image.GetSeriesAdapter(N); }
+
+TEST(AdapterOps, DeletingRemovesTheMaskBitAndMovesTheHigherOnesDown) {
+  struct Case {
+    std::initializer_list<int> Before;
+    int Deleted;
+    std::vector<int> After;
+    int Count;
+  };
+  const Case cases[] = {
+      {{1, 3, 5}, 3, {1, 4}, 5},
+      {{1, 3, 5}, 0, {0, 2, 4}, 5},
+      {{2}, 2, {}, 0},            // the only member: the count drops to 0
+      {{7, 8, 15, 16}, 7, {7, 14, 15}, 16},  // bits carried across bytes
+  };
+  for (const Case& c : cases) {
+    TOkv33042LKXEprom image;
+    for (int i = 0; i < 20; ++i) AddAdapter(image, {});
+    image.Bases[0].DatabaseType = kBasePeriodic;
+    SetMask(image.Bases[0], c.Before);
+    image.Bases[1].DatabaseType = 2;  // a base of type 2 keeps its mask
+    SetMask(image.Bases[1], {1, 3, 5});
+    DeleteAdapter(image, c.Deleted);
+    EXPECT_EQ(MaskBits(image.Bases[0]), c.After) << c.Deleted;
+    EXPECT_EQ(image.Bases[0].MaxAdapters, c.Count) << c.Deleted;
+    EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{1, 3, 5}));
+    EXPECT_EQ(image.AdapterCount, 19);
+  }
+}
+
+TEST(AdapterOps, DeletingTakesTheCommentAndKeepsDriverReferencesOnTheirAdapters) {
+  TOkv33042LKXEprom image;
+  for (int i = 0; i < 6; ++i) AddAdapter(image, {});
+  auto& io = static_cast<TIUVV&>(AddAdapter(image, {.Type = CodeOf(&TIUVVClass)}));       // 6
+  auto& jvt = static_cast<TJVT&>(AddAdapter(image, {.Type = CodeOf(&TJVTClass)}));        // 7
+  auto& sum = static_cast<TDriverSum&>(AddAdapter(image, {.Type = CodeOf(&TDriverSumClass)}));  // 8
+  ASSERT_TRUE(io.SetOutputAdapters(2, 4));
+  ASSERT_TRUE(io.SetInputAdapters(5, -1, 3, 0));
+  ASSERT_TRUE(jvt.SetInputAdapter(3));
+  ASSERT_TRUE(jvt.SetOutputAdapter(-1));
+  sum.SetSourceAdapter(5);
+  for (int i = 0; i < 9; ++i) image.SetAdapterComment(i, "c" + std::to_string(i));
+
+  DeleteAdapter(image, 3);
+  EXPECT_EQ(image.GetAdapterComment(2), "c2");
+  EXPECT_EQ(image.GetAdapterComment(3), "c4");
+  EXPECT_EQ(image.GetAdapterComment(7), "c8");
+  auto& io2 = static_cast<TIUVV&>(At(image, 5));
+  auto& jvt2 = static_cast<TJVT&>(At(image, 6));
+  auto& sum2 = static_cast<TDriverSum&>(At(image, 7));
+  EXPECT_EQ(io2.GetOutputAdapter(1), 2);
+  EXPECT_EQ(io2.GetOutputAdapter(2), 3);
+  EXPECT_EQ(io2.GetInputAdapter(1), 4);
+  EXPECT_EQ(io2.GetInputAdapter(2), kNoAdapter);
+  EXPECT_EQ(io2.GetInputAdapter(3), kNoAdapter);  // named the deleted adapter
+  EXPECT_EQ(io2.GetInputAdapter(4), 0);
+  EXPECT_EQ(jvt2.GetInputAdapter(), kNoAdapter);
+  EXPECT_EQ(jvt2.GetOutputAdapter(), kNoAdapter);
+  EXPECT_EQ(sum2.GetSourceAdapter(), 4);
+
+  DeleteAdapter(image, 4);  // the sum's source
+  EXPECT_EQ(static_cast<TDriverSum&>(At(image, 6)).GetSourceAdapter(), 0xFFFF);
+}
+
+TEST(AdapterOps, DeletingARouteMovesItsAdaptersToItsChannelAndRenumbersTheLaterRoutes) {
+  TOkv33042LKXEprom image;
+  AddRoute(image, 0);
+  AddRoute(image, 2);
+  AddRoute(image, 7);
+  AddAdapter(image, {.Channel = 2, .Route = 1});
+  AddAdapter(image, {.Channel = 7, .Route = 2});
+  AddAdapter(image, {.Channel = 0, .Route = 0});
+  AddAdapter(image, {.Channel = 6, .Route = 1});  // shown under its own channel
+  DeleteRouteNode(image, 1);
+  EXPECT_EQ(image.Routes->Count(), 2);
+  EXPECT_EQ(At(image, 0).Route, -1);
+  EXPECT_EQ(At(image, 0).Channel, 2);
+  EXPECT_EQ(At(image, 1).Route, 1);
+  EXPECT_EQ(At(image, 2).Route, 0);
+  EXPECT_EQ(At(image, 3).Route, -1);
+  EXPECT_EQ(At(image, 3).Channel, 6);
+  TSchemeTree tree;
+  tree.Rebuild(image);
+  EXPECT_EQ(tree.AdapterNode(1)->Parent, tree.RouteNode(1));
+}
+
+TEST(AdapterOps, DeletingASelectionKeepsTheNodeToSelectOnItsAdapter) {
+  TOkv33042LKXEprom image;
+  AddRoute(image, 0);
+  AddRoute(image, 0);
+  for (int i = 0; i < 5; ++i) AddAdapter(image, {});
+  TSchemeTree tree;
+  tree.Rebuild(image);
+  // Adapters 1 and 2 selected: the next unselected sibling is adapter 3, which becomes 1.
+  const std::vector<int> selected = {1, 2};
+  const auto isSelected = [&](const TSchemeNode& n) {
+    return n.Is(SchemeNodeKind::Adapter) && std::count(selected.begin(), selected.end(), n.Data.Index) > 0;
+  };
+  const SchemeNodeData after = NodeAfterDeletion(tree, *tree.AdapterNode(1), isSelected);
+  EXPECT_EQ(after, (SchemeNodeData{SchemeNodeKind::Adapter, 3}));
+  EXPECT_EQ(DeleteSelection(image, selected, {}, after), (SchemeNodeData{SchemeNodeKind::Adapter, 1}));
+  // The last adapter selected: its previous sibling; everything under a channel: the channel.
+  EXPECT_EQ(NodeAfterDeletion(tree, *tree.AdapterNode(4), [](const TSchemeNode& n) { return n.Data.Index == 4; }),
+            (SchemeNodeData{SchemeNodeKind::Adapter, 3}));
+  EXPECT_EQ(NodeAfterDeletion(tree, *tree.RouteNode(0),
+                              [](const TSchemeNode& n) { return !n.Is(SchemeNodeKind::Channel); }),
+            (SchemeNodeData{SchemeNodeKind::Channel, 0}));
+  EXPECT_EQ(DeleteSelection(image, {}, {0}, {SchemeNodeKind::Route, 1}), (SchemeNodeData{SchemeNodeKind::Route, 0}));
+  EXPECT_EQ(image.Routes->Count(), 1);
+}
+
+TEST(AdapterOps, AddingPlacesTheAdapterByTheSelectedNode) {
+  TOkv33042LKXEprom image;
+  const int r = AddRoute(image, 7);
+  AddAdapter(image, {.Channel = 2, .Gateway = 9});
+  AddAdapter(image, {.Channel = 7, .Route = r});
+  TSchemeTree tree;
+  tree.Rebuild(image);
+  struct Case {
+    const TSchemeNode* Node;
+    int Channel, Gateway, Route;
+  };
+  const TSchemeNode* gateway = tree.AdapterNode(0)->Parent;
+  const Case cases[] = {
+      {tree.ChannelNode(6), 6, 0, -1},
+      {gateway, 2, 9, -1},
+      {tree.AdapterNode(0), 2, 9, -1},
+      {tree.AdapterNode(1), 7, 0, r},
+      {tree.RouteNode(r), 7, 0, r},
+  };
+  for (const Case& c : cases) {
+    const int n = AddAdapter(image, 92, *c.Node);
+    ASSERT_EQ(n, static_cast<int>(image.Adapters.size()) - 1);
+    const auto& a = At(image, n);
+    EXPECT_EQ(a.TypeCode(), 92);
+    EXPECT_EQ(a.Channel, c.Channel);
+    EXPECT_EQ(a.GatewayAddress, c.Gateway);
+    EXPECT_EQ(a.Route, c.Route);
+    EXPECT_NE(a.Caption().find("№"), std::string::npos);
+  }
+  TOkv33042LKEprom small;  // 255 adapters at most
+  for (int i = 0; i < 255; ++i) AddAdapter(small, {});
+  tree.Rebuild(small);
+  EXPECT_EQ(AddAdapter(small, 92, *tree.ChannelNode(0)), -1);
+  EXPECT_EQ(small.Adapters.size(), 255u);
+}
+
+TEST(AdapterOps, DuplicationCountsFromTheTypesOwnAddress) {
+  TOkv33042LKXEprom image;
+  auto& ce = static_cast<TC6823Adapter&>(AddAdapter(image, {.Type = 15, .Gateway = 4}));
+  ASSERT_TRUE(ce.SetSerialNumber("2000"));
+  image.SetAdapterComment(0, "счётчик");
+  image.Bases[0].DatabaseType = kBasePeriodic;
+  SetMask(image.Bases[0], {0});
+  EXPECT_EQ(CloneStartAddress(ce), 2000);
+  EXPECT_EQ(CloneAdapter(image, 0, CloneStartAddress(ce) + 1, 3), 3);
+  for (int i = 1; i <= 3; ++i) {
+    auto& copy = dynamic_cast<TC6823Adapter&>(At(image, i));
+    EXPECT_EQ(copy.GetSerialNumber(), std::to_string(2000 + i));
+    EXPECT_EQ(copy.GatewayAddress, 4);
+    EXPECT_EQ(copy.TypeCode(), 15);
+    EXPECT_EQ(copy.Caption().substr(copy.Caption().size() - 4), std::to_string(2000 + i));
+    EXPECT_EQ(image.GetAdapterComment(i), "");
+    EXPECT_FALSE(image.IsAdapterInBase(i, 0));
+  }
+
+  auto& ce208 = static_cast<TCE208Base&>(AddAdapter(image, {.Type = 177}));
+  ASSERT_TRUE(ce208.SetNetAddress(static_cast<uint64_t>(IntToBcd64(500))));
+  EXPECT_EQ(CloneStartAddress(ce208), 500);
+  const int last = CloneAdapter(image, 4, 501, 2);
+  EXPECT_EQ(dynamic_cast<TCE208Base&>(At(image, last - 1)).GetNetAddress(), static_cast<uint64_t>(IntToBcd64(501)));
+  EXPECT_EQ(dynamic_cast<TCE208Base&>(At(image, last)).GetNetAddress(), static_cast<uint64_t>(IntToBcd64(502)));
+
+  auto& plain = AddAdapter(image, {.Type = 3});
+  plain.SetAddress(17);
+  EXPECT_EQ(CloneStartAddress(plain), 17);
+
+  // Never more copies than free places.
+  TOkv33042LKEprom small;
+  for (int i = 0; i < 253; ++i) AddAdapter(small, {});
+  EXPECT_EQ(FreeAdapterPlaces(small), 2);
+  EXPECT_EQ(CloneAdapter(small, 0, 1, 5), 254);
+  EXPECT_EQ(small.Adapters.size(), 255u);
+  EXPECT_EQ(CloneAdapter(small, 0, 1, 1), -1);
+}
+
+TEST(AdapterOps, RetypingWithinAGroupKeepsTheLinkSettings) {
+  TOkv33042LKXEprom image;
+  auto& psc = AddAdapter(image, {.Type = 3, .Channel = 2, .Gateway = 6});
+  psc.Speed = 5;
+  psc.FrameFormat = 2;
+  psc.SetAddress(42);
+  psc.Retries = 7;
+  psc.Timeout = 33;
+  psc.InterfaceKind = 1;
+  psc.GateType = 3;
+  image.SetAdapterComment(0, "ПСЧ");
+  image.Bases[0].DatabaseType = kBasePeriodic;
+  SetMask(image.Bases[0], {0});
+
+  EXPECT_FALSE(RetypeAdapter(image, 0, 4));
+  auto& psc4 = At(image, 0);
+  EXPECT_EQ(psc4.TypeCode(), 4);
+  EXPECT_EQ(psc4.Speed, 5);
+  EXPECT_EQ(psc4.FrameFormat, 2);
+  EXPECT_EQ(psc4.GetAddress(), 42u);
+  EXPECT_EQ(psc4.Retries, 7);
+  EXPECT_EQ(psc4.Timeout, 33);
+  EXPECT_EQ(psc4.InterfaceKind, 1);
+  EXPECT_EQ(psc4.Channel, 2);
+  EXPECT_EQ(psc4.GatewayAddress, 6);
+  EXPECT_EQ(psc4.GateType, 3);
+  EXPECT_EQ(image.GetAdapterComment(0), "ПСЧ");
+  EXPECT_TRUE(image.IsAdapterInBase(0, 0));
+
+  // Another group keeps only the place; an older-series class starts two speeds higher.
+  EXPECT_FALSE(RetypeAdapter(image, 0, 15));
+  auto& ce = At(image, 0);
+  const auto fresh = CreateAdapterOfType(15, &image);
+  EXPECT_EQ(ce.Speed, fresh->Speed + 2);
+  EXPECT_EQ(ce.Timeout, fresh->Timeout);
+  EXPECT_EQ(ce.Retries, fresh->Retries);
+  EXPECT_EQ(ce.Channel, 2);
+  EXPECT_EQ(ce.GatewayAddress, 6);
+
+  // A type that never stands behind a gateway leaves it: the tree is rebuilt.
+  EXPECT_TRUE(RetypeAdapter(image, 0, 35));
+  EXPECT_EQ(At(image, 0).GatewayAddress, 0);
+  EXPECT_FALSE(RetypeAdapter(image, 0, 36));
+
+  // Mercury PLC: settings bytes 0..9 travel too.
+  auto& plc = AddAdapter(image, {.Type = 27});
+  ASSERT_TRUE(plc.SetSettings("0102030405060708090A0B0C"));
+  RetypeAdapter(image, 1, 75);
+  EXPECT_EQ(At(image, 1).Settings().substr(0, 20), "0102030405060708090A");
+}
+
+TEST(AdapterOps, OlderSeriesClassesAreTheListedCodes) {
+  std::vector<int> codes;
+  for (int t = 1; t <= kAdapterTypeCount; ++t)
+    if (IsOlderSeriesClass(t)) codes.push_back(t);
+  EXPECT_EQ(codes, (std::vector<int>{1, 5, 6, 10, 11, 12, 14, 15, 16, 18, 21, 22, 23, 32, 38, 41, 50}));
+}
+
+TEST(AdapterOps, SortingPutsTheListInTreeOrderWithBasesCommentsAndReferences) {
+  TOkv33042LKXEprom image;
+  AddAdapter(image, {.Channel = 6});                              // 0 -> 4
+  auto& jv = static_cast<TJV&>(AddAdapter(image, {.Type = CodeOf(&TJVClass), .Channel = 7}));  // 1 -> 3
+  AddAdapter(image, {.Channel = 1});                              // 2 -> 2
+  AddAdapter(image, {.Channel = 0, .Gateway = 3});                // 3 -> 0
+  AddAdapter(image, {.Channel = 0});                              // 4 -> 1
+  ASSERT_TRUE(jv.SetOutputAdapter(0));
+  for (int i = 0; i < 5; ++i) image.SetAdapterComment(i, "c" + std::to_string(i));
+  image.Bases[0].DatabaseType = kBaseArchive;
+  SetMask(image.Bases[0], {0, 3});
+  image.Bases[1].DatabaseType = 3;  // not reordered
+  SetMask(image.Bases[1], {0});
+  TSchemeTree tree;
+  tree.Rebuild(image);
+  EXPECT_EQ(SortAdapters(image, tree, 1), 3);
+  const int channels[] = {0, 0, 1, 7, 6};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(At(image, i).Channel, channels[i]) << i;
+  EXPECT_EQ(image.GetAdapterComment(0), "c3");
+  EXPECT_EQ(image.GetAdapterComment(4), "c0");
+  EXPECT_EQ(MaskBits(image.Bases[0]), (std::vector<int>{0, 4}));
+  EXPECT_EQ(image.Bases[0].MaxAdapters, 5);
+  EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{0}));
+  EXPECT_EQ(static_cast<TJV&>(At(image, 3)).GetOutputAdapter(), 4);
+}
+
+TEST(AdapterOps, ChannelChangeAndFamilySettingsCopy) {
+  TOkv33042LKXEprom image;
+  auto& src = AddAdapter(image, {.Type = 114});
+  AddAdapter(image, {.Type = 27});
+  AddAdapter(image, {.Type = 3});
+  ASSERT_TRUE(src.SetSettings("A1A2A3A4A5A6A7A8A9AAABAC"));
+  src.NetAddr = 77;
+  EXPECT_TRUE(CanCopyExtParams(image, 0, 2));
+  EXPECT_FALSE(CanCopyExtParams(image, 0, 1));
+  EXPECT_FALSE(CanCopyExtParams(image, 2, 3));
+  const std::string target = At(image, 1).Settings();
+  const std::string other = At(image, 2).Settings();
+  CopyExtParams(image, 0, {0, 1, 2});
+  // Bytes 0, 1 and 4..9 from the source; 2, 3 and 10.. stay the target's own.
+  EXPECT_EQ(At(image, 1).Settings(), "A1A2" + target.substr(4, 4) + "A5A6A7A8A9AA" + target.substr(20));
+  EXPECT_EQ(At(image, 1).NetAddr, 77);
+  EXPECT_EQ(At(image, 2).Settings(), other);  // not of the family
+  SetAdaptersChannel(image, {1, 2}, 7);
+  EXPECT_EQ(At(image, 0).Channel, 0);
+  EXPECT_EQ(At(image, 1).Channel, 7);
+  EXPECT_EQ(At(image, 2).Channel, 7);
+}
+
+}  // namespace
