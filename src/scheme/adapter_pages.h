@@ -69,6 +69,10 @@ struct TPageEffects {
   int Depth = -1;
   // Page fields given these values; after a change their setters store them.
   std::vector<std::pair<std::string, TFieldValue>> Values;
+  // Page fields that only show these values (nothing is stored).
+  std::vector<std::pair<std::string, TFieldValue>> Shown;
+  // Captions of fields (their labels, or a box's own text) that follow the adapter.
+  std::vector<std::pair<std::string, std::string>> Captions;
 };
 
 struct TPageField {
@@ -98,6 +102,11 @@ struct TPageField {
   std::function<std::string(const TFieldValue&)> LeaveCheck;
   // What the control shows before a branch loads it.
   TFieldValue Reset{};
+  // Edits: the text is written when the edit is left, not on every key.
+  bool OnLeave = false;
+  // The control's hint; HintFromText: a list's hint is its chosen item's text.
+  std::string Hint;
+  bool HintFromText = false;
   // Run after the user's change has been written (not during a fill).
   std::function<TPageEffects(const TOkv33042SeriesAdapter&, const TFieldValue&)> After;
 };

@@ -7,3 +7,6 @@
 
 // Heat, flow and water meters and instruments.
 const std::vector<TPageDesc>& HeatMeterPages();
+
+// Mercury, SET-4TM, PSC and PLC meters.
+const std::vector<TPageDesc>& MeterPages();

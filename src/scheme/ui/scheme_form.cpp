@@ -561,7 +561,10 @@ void TSchemeForm::CreatePages() {
         case TFieldKind::Combo: {
           auto* box = new QComboBox(view->Page);
           for (const std::string& item : field.Items) box->addItem(Q(item));
-          connect(box, &QComboBox::currentIndexChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+          connect(box, &QComboBox::currentIndexChanged, this, [this, v, c, box] {
+            if (c->Field.HintFromText) box->setToolTip(box->currentText());
+            FieldChanged(*v, *c);
+          });
           widget = box;
           break;
         }
@@ -602,13 +605,19 @@ void TSchemeForm::CreatePages() {
           if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
           c->Keys = new TKeyRule(field.Rule, [this] { if (Beep) Beep(); }, edit);
           edit->installEventFilter(c->Keys);
-          connect(edit, &QLineEdit::textEdited, this, [this, v, c] { FieldChanged(*v, *c); });
-          connect(edit, &QLineEdit::editingFinished, this, [this, c] { FieldLeft(*c); });
+          connect(edit, &QLineEdit::textEdited, this, [this, v, c] {
+            if (!c->Field.OnLeave) FieldChanged(*v, *c);
+          });
+          connect(edit, &QLineEdit::editingFinished, this, [this, v, c] {
+            FieldLeft(*c);
+            if (c->Field.OnLeave) FieldChanged(*v, *c);
+          });
           widget = edit;
           break;
         }
       }
       widget->setObjectName(Q(field.Name));
+      if (!field.Hint.empty()) widget->setToolTip(Q(field.Hint));
       c->Widget = widget;
       if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio) {
         view->Layout->addRow(widget);
@@ -1075,8 +1084,18 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
   for (const auto& [name, items] : E.Items)
     for (auto& c : View.Controls) {
       if (c->Field.Name != name) continue;
-      if (auto* box = qobject_cast<QComboBox*>(c->Widget))
+      if (auto* box = qobject_cast<QComboBox*>(c->Widget)) {
+        // A list whose length follows the adapter is filled anew; choosing in it stores nothing.
+        if (box->count() != static_cast<int>(items.size())) {
+          const QSignalBlocker quiet(box);
+          const int index = box->currentIndex();
+          box->clear();
+          for (const std::string& item : items) box->addItem(Q(item));
+          box->setCurrentIndex(std::min(index, box->count() - 1));
+        }
         for (int i = 0; i < box->count() && i < static_cast<int>(items.size()); ++i) box->setItemText(i, Q(items[static_cast<size_t>(i)]));
+        if (c->Field.HintFromText) box->setToolTip(box->currentText());
+      }
       if (c->Group)
         for (int i = 0; i < static_cast<int>(items.size()); ++i)
           if (QAbstractButton* b = c->Group->button(i)) b->setText(Q(items[static_cast<size_t>(i)]));
@@ -1093,6 +1112,19 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
     else if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget))
       Quiet(spin, [&] { spin->SetRange(range.first, range.second); });
   }
+  for (const auto& [name, caption] : E.Captions)
+    for (auto& c : View.Controls)
+      if (c->Field.Name == name) {
+        if (c->Label) c->Label->setText(Q(caption));
+        else if (auto* b = qobject_cast<QAbstractButton*>(c->Widget)) b->setText(Q(caption));
+      }
+  for (const auto& [name, value] : E.Shown)
+    for (auto& c : View.Controls)
+      if (c->Field.Name == name) {
+        const QSignalBlocker quiet(c->Widget);
+        c->Show(value);
+        if (auto* box = qobject_cast<QComboBox*>(c->Widget); box && c->Field.HintFromText) box->setToolTip(box->currentText());
+      }
   if (E.NetAddrMax >= 0) Quiet(NetAddrSpinEdit, [&] { NetAddrSpinEdit->setMaximum(E.NetAddrMax); });
   if (E.NetAddrEnabled >= 0) NetAddrSpinEdit->setEnabled(E.NetAddrEnabled != 0);
   // Outside a fill these run the common edits' own handlers, which store them.

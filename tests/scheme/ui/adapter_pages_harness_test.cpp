@@ -23,20 +23,21 @@ using namespace scheme_ui_test;
 
 namespace {
 
-// A value of the field's own description that differs from what it shows;
-// a spin edit's range is the one its control holds for the adapter.
+// A value of the field's own description, within what its control offers for
+// the adapter (a list or a range may follow it), that differs from what it shows.
 TFieldValue Sample(const TPageField& F, const TFieldValue& Shown, const QWidget* W) {
+  TFieldValue v = Shown;
   int64_t min = FieldMinimum(F), max = FieldMaximum(F);
   if (auto* s = qobject_cast<const QSpinBox*>(W)) min = s->minimum(), max = s->maximum();
   if (auto* s = qobject_cast<const TRxSpinEdit*>(W)) min = s->Minimum(), max = s->Maximum();
-  TFieldValue v = Shown;
   switch (F.Kind) {
     case TFieldKind::Check:
       v.Number = Shown.Number ? 0 : 1;
       break;
     case TFieldKind::Combo:
     case TFieldKind::Radio: {
-      const int64_t last = static_cast<int64_t>(F.Items.size()) - 1;
+      int64_t last = static_cast<int64_t>(F.Items.size()) - 1;
+      if (auto* box = qobject_cast<const QComboBox*>(W)) last = box->count() - 1;
       v.Number = Shown.Number != last ? last : 0;
       break;
     }
@@ -115,16 +116,19 @@ class AdapterPagesHarnessTest : public QObject {
     QCOMPARE(ImageText(*form.WorkImage), ImageText(expected));
     if (!page) return;
 
-    std::vector<std::pair<std::string, TFieldValue>> stored;
     for (const TPageField& field : page->FieldsOf(adapter)) {
       QWidget* widget = form.FieldWidget(field.Name);
       QVERIFY2(widget, field.Name.c_str());
       if (!field.Set || !widget->isEnabled()) continue;
       const TFieldValue value = Sample(field, field.Get(adapter), widget);
       Enter(widget, field, value);
-      stored.emplace_back(field.Name, field.Get(adapter));
-      if (field.Kind != TFieldKind::Edit) QCOMPARE(stored.back().second.Number, value.Number);
+      if (field.OnLeave) QTest::keyClick(widget, Qt::Key_Return);
+      if (field.Kind != TFieldKind::Edit) QVERIFY2(field.Get(adapter).Number == value.Number, field.Name.c_str());
     }
+    // A field may follow another (an address that a box sets): what survives is the last state.
+    std::vector<std::pair<std::string, TFieldValue>> stored;
+    for (const TPageField& field : page->FieldsOf(adapter))
+      if (field.Get) stored.emplace_back(field.Name, field.Get(adapter));
     form.OKButton->click();
 
     // Built, parsed and shown again.
