@@ -243,6 +243,7 @@ QWidget* TSenderForm::MakeSettingsPage() {
   bases_->horizontalHeaderItem(6)->setToolTip(QStringLiteral("Период устаревания записи"));
   bases_->verticalHeader()->hide();
   bases_->horizontalHeader()->setStretchLastSection(true);
+  bases_->setWordWrap(false);
   bases_->setItemDelegateForColumn(6, new TGridEditLink(bases_));
   grid->addWidget(bases_, 1, 0, 1, 2);
   grid->setRowStretch(1, 1);
@@ -427,7 +428,7 @@ void TSenderForm::ShowSettings() {
   ShowCycleSettings();
   Control<QSpinBox>("PauseAfterFailSE")->setValue(sender_.SkipAfterFail);
   address_->setValue(sender_.FramesAddress);
-  framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(sender_.FramesLength, 0, 16));
+  framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(QString::number(sender_.FramesLength, 16).toUpper()));
   Control<QCheckBox>("PauseCB")->setChecked(sender_.PauseAfterExchange);
   Control<QCheckBox>("BlockInitCB")->setChecked(sender_.BlockOnInitFailure);
   Control<QCheckBox>("BlockCDCB")->setChecked(sender_.BlockOnPassiveDcd);
@@ -549,7 +550,7 @@ void TSenderForm::MainPageControlChange() {
   if (filling_ || !use_->isChecked()) return;
   StoreSettings();
   if (LayOutSender(sender_))
-    framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(sender_.FramesLength, 0, 16));
+    framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(QString::number(sender_.FramesLength, 16).toUpper()));
   block_->setMaximum(GetMaxBlockLength(sender_));
 }
 
