@@ -10,6 +10,8 @@
 #include <chrono>
 #include <random>
 
+#include "adapters/adapter_registry.h"
+#include "adapters/module_catalogue_codes.h"
 #include "common/hex_text.h"
 #include "editions/lkx_image_generator.h"
 #include "sim/okv_simulator.h"
@@ -49,6 +51,54 @@ void BM_ParseFullLKXImage(benchmark::State& state) {
   state.counters["adapters"] = device.Eprom()->AdapterCount;
 }
 BENCHMARK(BM_ParseFullLKXImage)->Unit(benchmark::kMillisecond);
+
+// 1023 adapters cycling over the catalogue of meters, instruments, modules and
+// drivers (codes 253 to 260 through the extension byte), every third row selected.
+std::string CatalogueImageText() {
+  std::mt19937 rng(116);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 0;
+  shape.Routes = 0;
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  lkx_images::FillRandomLKX(e, rng, shape);
+  for (int i = 0; i < 1023; ++i) {
+    const int code = kModuleCatalogueCodes[static_cast<size_t>(i) % kModuleCatalogueCodes.size()];
+    std::unique_ptr<TOkv33042SeriesAdapter> a = CreateAdapterOfType(code, &e);
+    for (int r = 0; r < a->ParamCount; ++r)
+      if ((r + i) % 3 == 0) a->Parameters[static_cast<size_t>(r)].Selected = 1;
+    a->WriteMask();
+    a->UpdateCaption();
+    e.Adapters.push_back(std::move(a));
+  }
+  e.AdapterCount = 1023;
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+void BM_BuildCatalogueLKXImage(benchmark::State& state) {
+  TOkv33042LKX device;
+  device.ParseImage(CatalogueImageText(), 0);
+  std::string text;
+  for (auto _ : state) {
+    device.BuildImage(text);
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["adapters"] = device.Eprom()->AdapterCount;
+}
+BENCHMARK(BM_BuildCatalogueLKXImage)->Unit(benchmark::kMillisecond);
+
+void BM_ParseCatalogueLKXImage(benchmark::State& state) {
+  const std::string text = CatalogueImageText();
+  TOkv33042LKX device;
+  for (auto _ : state) {
+    device.ParseImage(text, 0);
+    if (device.LastResult().Code != 0) state.SkipWithError(device.LastResult().Text.c_str());
+  }
+  state.counters["adapters"] = device.Eprom()->AdapterCount;
+}
+BENCHMARK(BM_ParseCatalogueLKXImage)->Unit(benchmark::kMillisecond);
 
 // range(0): block size (0: batches of "AA" at the default block size);
 // range(1): 1 binary framing; range(2): baud rate of the simulator's pacing (0: none).

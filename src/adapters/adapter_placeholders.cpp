@@ -6,7 +6,7 @@
 #include "adapters/series_adapter.h"
 
 namespace {
-consteval TAdapterClassInfo Undescribed(std::string_view name, std::string_view caption) {
+[[maybe_unused]] consteval TAdapterClassInfo Undescribed(std::string_view name, std::string_view caption) {
   TAdapterClassInfo info;
   info.Name = name;
   info.Parent = &TOkv33042SeriesAdapterClass;
