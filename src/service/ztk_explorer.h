@@ -94,6 +94,22 @@ struct TZTKCellStyle {
   bool Underline = false;  // the controller cell
 };
 
+// The graph of the topology and the tree: a bubble per modem cell (the
+// controller's first), an arrow per tree hop between their cells.
+struct TZTKGraph {
+  struct TBubble {
+    double X = 0, Y = 0;
+    std::string Label;
+    bool Controller = false;
+  };
+  struct TArrow {
+    double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  };
+  std::vector<TBubble> Bubbles;
+  std::vector<TArrow> Arrows;
+  double MaxX = 0, MaxY = 0;  // the axes run from -0.5 to these; row 0 at the top
+};
+
 // One line of a tree text: its level and the text after the indent.
 struct TZTKTreeLine {
   int Level = 0;
@@ -189,6 +205,8 @@ class TZTKExplorer {
   // "Маршрут" and "Счётчик" of a node: image route and variant, the adapter on that route.
   std::string RouteLabel(const TZTKNode* Node) const;
   std::string DeviceLabel(const TZTKNode* Node) const;
+  // The graph of "Показать граф".
+  TZTKGraph BuildGraph() const;
   // "Добавить": a modem under Parent (its path registered) or, without one, a
   // root without data; selected. "Удалить": the node, its subtree and its path.
   TZTKNode* AddModem(int Number, TZTKNode* Parent);

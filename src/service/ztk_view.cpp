@@ -87,3 +87,31 @@ void TZTKExplorer::DeleteModem(TZTKNode* Node) {
   Tree.Delete(Node);
   if (OnTreeChanged) OnTreeChanged();
 }
+
+TZTKGraph TZTKExplorer::BuildGraph() const {
+  TZTKGraph graph;
+  const double c0 = Topology.ControllerCol, r0 = Topology.ControllerRow;
+  graph.Bubbles.push_back({c0, r0, "[" + (Tree.RootCount() > 0 ? Tree.Root(0)->Text : std::string()) + "]", true});
+  for (int k = 0; k < Routes.Count(); ++k) {
+    const TZTKRoute& route = *Routes.Route(k);
+    graph.Bubbles.push_back({static_cast<double>(route.Col), static_cast<double>(route.Row), Routes.Name(k), false});
+  }
+  for (const TZTKNode* n = Tree.GetFirst(); n != nullptr; n = Tree.GetNext(n)) {
+    if (n->Level() < 1) continue;
+    if (Settings.UseTestResults && IsFailedNode(n) && n->Count() == 0) continue;
+    const TZTKRoute* to = n->Data ? Routes.Route(n->Data->RouteIndex) : nullptr;
+    if (to == nullptr) continue;
+    const TZTKNode* parent = n->Parent();
+    double x0 = c0, y0 = r0;
+    if (parent->Level() > 0) {
+      const TZTKRoute* from = parent->Data ? Routes.Route(parent->Data->RouteIndex) : nullptr;
+      if (from == nullptr) continue;
+      x0 = from->Col;
+      y0 = from->Row;
+    }
+    graph.Arrows.push_back({x0, y0, static_cast<double>(to->Col), static_cast<double>(to->Row)});
+  }
+  graph.MaxX = Topology.Columns() - 0.5;
+  graph.MaxY = Topology.Rows() - 0.5;
+  return graph;
+}

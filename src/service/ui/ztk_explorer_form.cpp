@@ -33,6 +33,7 @@
 #include "app/ui/service_dialogs.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
+#include "service/ui/ztk_graf_form.h"
 #include "suite/ui/progress_form.h"
 
 // The suite's progress window as the explorer's: its bar, "Прервать" that
@@ -320,12 +321,15 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   TopologyPopupMenu->addAction(QStringLiteral("Найти в дереве"), this, [this] { FindInTreeItemClick(); });
   QAction* search = TopologyPopupMenu->addAction(QStringLiteral("Искать"), this, [this] { SearchItemClick(); });
   TopologyPopupMenu->addAction(QStringLiteral("Искать все"), this, [this] { SearchAllItemClick(); });
+  QAction* graph = TopologyPopupMenu->addAction(QStringLiteral("Показать граф"), this, [this] { ShowGrafItemClick(); });
   TopologyPopupMenu->addAction(QStringLiteral("Сохранить с индексами маршрутов"), this,
                                [this] { SaveWIndexesItemClick(); });
-  connect(TopologyStringGrid, &QWidget::customContextMenuRequested, this, [this, testPaths, search](const QPoint& at) {
+  connect(TopologyStringGrid, &QWidget::customContextMenuRequested, this,
+          [this, testPaths, search, graph](const QPoint& at) {
     const bool text = !CurrentCellText().isEmpty();
     testPaths->setVisible(text);
     search->setVisible(text);
+    graph->setVisible(explorer_->Topology.Loaded);
     TopologyPopupMenu->popup(TopologyStringGrid->viewport()->mapToGlobal(at));
   });
 
@@ -668,4 +672,13 @@ void TZTKExplorerForm::SearchAllItemClick() {
   ApplySettings();
   explorer_->SearchAllFromController();
   RefreshTree();
+}
+
+void TZTKExplorerForm::ShowGrafItemClick() {
+  ApplySettings();
+  // Made on first use, owned by the main window, kept for the program's run.
+  if (graf_.isNull()) graf_ = new TZTKGrafForm(parentWidget());
+  graf_->SetGraph(explorer_->BuildGraph());
+  graf_->show();
+  graf_->raise();
 }

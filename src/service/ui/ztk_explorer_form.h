@@ -3,10 +3,12 @@
 // left, the controls of tests, searches and route variants on the right and
 // the topology grid below; everything it does runs in TZTKExplorer, which the
 // window fills with its controls' values and whose hooks repaint it.
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+#include "service/ui/ztk_graf_form.h"
 #include "service/ztk_explorer.h"
 
 class QAction;
@@ -23,6 +25,7 @@ class QTableWidget;
 class QTreeView;
 class TAppContext;
 class TFormStorage;
+class TZTKGrafForm;
 class TZTKProgressAdapter;
 
 class TZTKExplorerForm : public QWidget {
@@ -88,6 +91,8 @@ class TZTKExplorerForm : public QWidget {
   void TestAllPathesItemClick();
   void SearchItemClick();
   void SearchAllItemClick();
+  void ShowGrafItemClick();
+  TZTKGrafForm* GrafForm() const { return graf_; }
   // The tree and the grid from the model.
   void RefreshTree();
   void RefreshTopology();
@@ -120,4 +125,5 @@ class TZTKExplorerForm : public QWidget {
   QSplitter* splitter_ = nullptr;
   QString lastNumber_;
   bool updating_ = false;
+  QPointer<TZTKGrafForm> graf_;
 };

@@ -114,6 +114,22 @@ class ZtkExplorerFormTest : public QObject {
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get(), dialogtest::kWindowWaitMs));
     f->TopologyStringGrid->grab();  // the delegate paints every cell
+    // The graph: the controller's bubble first, one per entry, an arrow per hop.
+    f->ShowGrafItemClick();
+    QVERIFY(f->GrafForm() != nullptr);
+    const TZTKGraph& graph = f->GrafForm()->Graph();
+    QCOMPARE(graph.Bubbles.front().Label, std::string("[1]"));
+    QVERIFY(graph.Bubbles.front().Controller);
+    QCOMPARE(static_cast<int>(graph.Bubbles.size()), 1 + f->Explorer().Routes.Count());
+    QCOMPARE(graph.Arrows.size(), size_t{8});
+    const TZTKGraph::TArrow& first = graph.Arrows.front();  // 1 -> 2: controller (0,0) to (1,0)
+    QCOMPARE(first.X0, 0.0);
+    QCOMPARE(first.X1, 1.0);
+    QCOMPARE(graph.MaxX, 3.5);
+    QCOMPARE(graph.MaxY, 1.5);
+    QVERIFY(!f->GrafForm()->grab().isNull());
+    f->GrafForm()->close();
+    delete f->GrafForm();
   }
 
   void findNextOnTheLastMatchKeepsTheSelection() {

@@ -1,7 +1,7 @@
 // The radio explorer's window against the simulated LKX controller with a
 // ZTK4 network of eight modems behind its extra port (roots 1 and 2; 8
 // unreachable), for trying it by hand:
-//   ztk_explorer_harness [test|search]   runs that command once shown.
+//   ztk_explorer_harness [test|search|graph]   runs that command once shown.
 // The image holds one route per modem; a topology is loaded.
 #include <QApplication>
 #include <QTimer>
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   QTimer::singleShot(800, &form, [&form, command] {
     if (command == "test") form.TestAllButtonClick();
     if (command == "search") form.SearchAllButtonClick();
+    if (command == "graph") form.ShowGrafItemClick();
   });
   const int rc = app.exec();
   context.SetCurrentDevice(nullptr);
