@@ -6,9 +6,11 @@
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/ui/scheme_form.h"
+#include "scheme/ui/scheme_operations.h"
 
 bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent) {
   TSchemeForm form(Context, Parent);
+  new TSchemeOperations(form);
   form.Init(Number, Image);
   return form.exec() == QDialog::Accepted;
 }

@@ -170,6 +170,8 @@ class TSchemeForm : public QDialog {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // The list operations work on the tree and the selection.
+  friend class TSchemeOperations;
   struct TFieldControl;
   struct TPageView;
 

@@ -1,0 +1,102 @@
+#include "scheme/ui/scheme_operations.h"
+
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "adapters/series_adapter.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "scheme/adapter_ops.h"
+#include "scheme/ui/scheme_form.h"
+#include "scheme/ui/scheme_tree_model.h"
+
+namespace {
+QString NodeWord(SchemeNodeKind Kind) {
+  switch (Kind) {
+    case SchemeNodeKind::Channel:
+      return QStringLiteral("канал");
+    case SchemeNodeKind::Gateway:
+      return QStringLiteral("шлюз");
+    case SchemeNodeKind::Route:
+      return QStringLiteral("маршрут");
+    default:
+      return QStringLiteral("прибор");
+  }
+}
+}  // namespace
+
+TSchemeOperations::TSchemeOperations(TSchemeForm& Form) : QObject(&Form), form_(Form) {
+  Confirm = [this](const QString& Text) {
+    return QMessageBox::question(&form_, QStringLiteral("Подтверждение"), Text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Ok;
+  };
+  form_.InstallAction(form_.AddAction, [this] { AddActionExecute(); });
+  form_.InstallAction(form_.DelAction, [this] { DelActionExecute(); });
+  form_.OnTypeChange = [this](int Code) { TypeComboBoxChange(Code); };
+  form_.OnChannelChange = [this](int Code) { ChannelComboBoxChange(Code); };
+  form_.SortButton->setEnabled(true);
+  connect(form_.SortButton, &QPushButton::clicked, this, &TSchemeOperations::SortAdaptersButtonClick);
+}
+
+void TSchemeOperations::AddActionExecute() {
+  const std::vector<TSchemeNode*> nodes = form_.SelectedNodes();
+  const int type = form_.TypeComboBox->currentData().toInt();
+  if (nodes.empty() || !form_.WorkImage || type <= 0) return;
+  const int n = AddAdapter(*form_.WorkImage, type, *nodes.front());
+  if (n < 0) return;
+  form_.CurrentAdapter = n;
+  form_.PostRebuildTree(n, SchemeNodeKind::Adapter);
+}
+
+void TSchemeOperations::DelActionExecute() {
+  const std::vector<TSchemeNode*> nodes = form_.SelectedNodes();
+  if (nodes.empty() || !form_.WorkImage) return;
+  const QString word = NodeWord(nodes.front()->Data.Kind);
+  const QString text = nodes.size() == 1 ? QStringLiteral("Удалить ") + word + QStringLiteral("?")
+                                         : QStringLiteral("Удалить выбранные ") + word + QStringLiteral("ы?");
+  if (!Confirm(text)) return;
+  const std::unordered_set<const TSchemeNode*> selected(nodes.begin(), nodes.end());
+  const SchemeNodeData after = NodeAfterDeletion(form_.tree_, *nodes.front(), [&](const TSchemeNode& Node) {
+    return selected.count(&Node) > 0;
+  });
+  std::vector<int> adapters;
+  std::vector<int> routes;
+  for (const TSchemeNode* node : nodes) {
+    if (node->Is(SchemeNodeKind::Adapter)) adapters.push_back(node->Data.Index);
+    if (node->Is(SchemeNodeKind::Route)) routes.push_back(node->Data.Index);
+  }
+  const SchemeNodeData keep = DeleteSelection(*form_.WorkImage, adapters, routes, after);
+  form_.CurrentAdapter = keep.Kind == SchemeNodeKind::Adapter ? keep.Index : -1;
+  form_.RebuildTree(keep.Index, keep.Kind);
+}
+
+void TSchemeOperations::TypeComboBoxChange(int Code) {
+  if (!form_.WorkImage || form_.SelectedAdapters.empty() || Code <= 0) return;
+  bool rebuild = false;
+  for (int n : form_.SelectedAdapters) {
+    const TOkv33042SeriesAdapter* a = form_.WorkImage->GetSeriesAdapter(n);
+    if (!a || a->TypeCode() == Code) continue;
+    rebuild = RetypeAdapter(*form_.WorkImage, n, Code) || rebuild;
+    form_.TreeModel->Refresh(form_.tree_.AdapterNode(n));
+  }
+  if (rebuild)
+    form_.RebuildTree(-1, SchemeNodeKind::None);
+  else
+    form_.FillAdapterPage(form_.SelectedAdapters.front());
+}
+
+void TSchemeOperations::ChannelComboBoxChange(int Code) {
+  if (!form_.WorkImage || form_.SelectedAdapters.empty()) return;
+  SetAdaptersChannel(*form_.WorkImage, form_.SelectedAdapters, Code);
+  form_.RebuildTree(-1, SchemeNodeKind::None);
+}
+
+void TSchemeOperations::SortAdaptersButtonClick() {
+  if (!form_.WorkImage) return;
+  const int current = SortAdapters(*form_.WorkImage, form_.tree_, form_.CurrentAdapter);
+  form_.CurrentAdapter = current;
+  form_.RebuildTree(current, SchemeNodeKind::Adapter);
+}

@@ -1,0 +1,137 @@
+// The scheme editor's list operations through its window, offscreen: adding by
+// the selected node, deleting with the question, retyping and moving through
+// the lists, sorting; the caller's image changes only on "Подтвердить".
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+#include "scheme/ui/scheme_operations.h"
+#include "scheme/ui/scheme_ui_support.h"
+
+using namespace scheme_test;
+using namespace scheme_ui_test;
+
+class SchemeOperationsTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TFixture> fx_;
+  std::vector<QString> questions_;
+  bool answer_ = true;
+
+  std::unique_ptr<TSchemeForm> Open(TOkv33042LKXEprom& Image, int Number = 0) {
+    auto form = std::make_unique<TSchemeForm>(fx_->Context);
+    form->Beep = [] {};
+    auto* ops = new TSchemeOperations(*form);
+    ops->Confirm = [this](const QString& Text) {
+      questions_.push_back(Text);
+      return answer_;
+    };
+    form->Init(Number, Image);
+    return form;
+  }
+
+  static void ChooseType(TSchemeForm& Form, int Code) {
+    Form.AllDrvRB->click();
+    const int i = Form.TypeComboBox->findData(Code);
+    QVERIFY(i >= 0);
+    Form.TypeComboBox->setCurrentIndex(i);
+  }
+
+ private slots:
+  void init() {
+    fx_ = std::make_unique<TFixture>();
+    questions_.clear();
+    answer_ = true;
+  }
+
+  void addingAppendsBesideTheSelectedAdapterAndSelectsIt() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});
+    AddAdapter(image, {.Type = 92, .Channel = 2, .Gateway = 8});
+    auto form = Open(image, 1);
+    QVERIFY(form->AddAction->isEnabled());
+    form->AddAction->trigger();
+    QTRY_COMPARE(form->SelectedAdapters, std::vector<int>{2});
+    const auto* added = form->WorkImage->GetSeriesAdapter(2);
+    QVERIFY(added);
+    QCOMPARE(added->TypeCode(), 92);
+    QCOMPARE(static_cast<int>(added->Channel), 2);
+    QCOMPARE(added->GatewayAddress, 8);
+    QCOMPARE(form->CurrentAdapter, 2);
+    QCOMPARE(image.Adapters.size(), size_t{2});  // the caller's image waits for "Подтвердить"
+    form->OKButton->click();
+    QCOMPARE(image.Adapters.size(), size_t{3});
+  }
+
+  void deletingAsksAndSelectsTheNextNode() {
+    TOkv33042LKXEprom image;
+    for (int i = 0; i < 4; ++i) AddAdapter(image, {.Type = 92});
+    image.Bases[0].DatabaseType = kBasePeriodic;
+    image.Bases[0].AdapterMask[0] = 0b1010;  // adapters 1 and 3
+    image.Bases[0].MaxAdapters = 4;
+    auto form = Open(image, 0);
+    SelectAdapters(*form, {0, 1});
+    answer_ = false;
+    form->DelAction->trigger();
+    QCOMPARE(questions_, std::vector<QString>{QStringLiteral("Удалить выбранные приборы?")});
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{4});
+    answer_ = true;
+    form->DelAction->trigger();
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{2});
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{0});  // adapter 2 before, now 0
+    QCOMPARE(static_cast<int>(form->WorkImage->Bases[0].AdapterMask[0]), 0b10);
+    QCOMPARE(form->WorkImage->Bases[0].MaxAdapters, 2);
+    SelectAdapters(*form, {1});
+    form->DelAction->trigger();
+    QCOMPARE(questions_.back(), QStringLiteral("Удалить прибор?"));
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{0});
+  }
+
+  void retypingThroughTheListLeavesTheGatewayForAType35() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 3, .Gateway = 5});
+    AddAdapter(image, {.Type = 3, .Gateway = 5});
+    auto form = Open(image, 0);
+    SelectAdapters(*form, {0, 1});
+    ChooseType(*form, 4);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->TypeCode(), 4);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->TypeCode(), 4);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->GatewayAddress, 5);
+    SelectAdapters(*form, {1});
+    ChooseType(*form, 35);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->TypeCode(), 35);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->GatewayAddress, 0);
+    // Rebuilt: the adapter stands directly under its channel, still selected.
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{1});
+    QCOMPARE(form->TreeModel->Node(form->AdapterTreeView1->currentIndex())->Parent->Data.Kind, SchemeNodeKind::Channel);
+  }
+
+  void channelListMovesTheSelectionAndSortingFollowsTheTree() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92, .Channel = 6});
+    AddAdapter(image, {.Type = 92, .Channel = 0});
+    AddAdapter(image, {.Type = 92, .Channel = 1});
+    image.SetAdapterComment(0, "щит");
+    auto form = Open(image, 2);
+    form->ChannelComboBox->setCurrentIndex(form->ChannelComboBox->findText(QStringLiteral("Осн.")));
+    QCOMPARE(static_cast<int>(form->WorkImage->GetSeriesAdapter(2)->Channel), 7);
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{2});
+    QVERIFY(form->SortButton->isEnabled());
+    form->SortButton->click();
+    // Tree order: channel 1 (old 1), "Основной" (old 2), "Дополнительный" (old 0).
+    QCOMPARE(static_cast<int>(form->WorkImage->GetSeriesAdapter(0)->Channel), 0);
+    QCOMPARE(static_cast<int>(form->WorkImage->GetSeriesAdapter(1)->Channel), 7);
+    QCOMPARE(static_cast<int>(form->WorkImage->GetSeriesAdapter(2)->Channel), 6);
+    QCOMPARE(form->WorkImage->GetAdapterComment(2), std::string("щит"));
+    QCOMPARE(form->CurrentAdapter, 1);
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{1});
+  }
+};
+
+QTEST_MAIN(SchemeOperationsTest)
+#include "scheme_operations_test.moc"
