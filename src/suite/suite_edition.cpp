@@ -1,0 +1,133 @@
+#include "suite/suite_edition.h"
+
+#include "editions/okv33042_lk_eprom.h"
+
+int TIntList::GetItem(int I) const {
+  if (I < 0 || I >= Count()) return -1;
+  return items_[static_cast<size_t>(I)] - 1;
+}
+
+void TIntList::SetItem(int I, int V) {
+  if (I < 0) return;
+  if (I >= Count()) items_.resize(static_cast<size_t>(I) + 1, 0);
+  PutItem(I, V);
+}
+
+void TInsertList::Add(const std::string& Name, int CurrentIndex, TSuiteId GroupId, int StoredIndex) {
+  records_.emplace_back(Name, TChangedGroupRec{CurrentIndex, GroupId, StoredIndex});
+}
+
+int IndexOfAdapter(const TInsertList& List, int AdapterIndex) {
+  for (int i = 0; i < List.Count(); ++i)
+    if (List.GetRecord(i).CurrentIndex == AdapterIndex) return i;
+  return -1;
+}
+
+namespace {
+
+std::vector<bool> SelectionOf(const TCustomAdapter& A) {
+  std::vector<bool> out;
+  if (const auto* p = dynamic_cast<const TParametersAdapter*>(&A)) {
+    const int n = std::min(p->ParamCount, kMaxAdapterParameters);
+    for (int i = 0; i < n; ++i) out.push_back(p->Parameters[static_cast<size_t>(i)].Selected != 0);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool SameAdapter(const TEditionAdapter& A, const TEditionAdapter& B) {
+  return A.TypeCode == B.TypeCode && A.Caption == B.Caption;
+}
+
+bool SameAdapter(const TCustomAdapter& A, const TCustomAdapter& B) {
+  return A.TypeCode() == B.TypeCode() && A.Caption() == B.Caption();
+}
+
+bool SameSelection(const TEditionAdapter& A, const TEditionAdapter& B) { return A.Selected == B.Selected; }
+
+bool SameSelection(const TCustomAdapter& A, const TCustomAdapter& B) { return SelectionOf(A) == SelectionOf(B); }
+
+std::vector<TEditionAdapter> EditionAdaptersOfBase(const TOkv33042LKEprom& Eprom, int Base) {
+  std::vector<TEditionAdapter> out;
+  if (Base < 0 || Base >= kLKBaseCount) return out;
+  for (int i = 0; i < Eprom.AdapterCount; ++i) {
+    const TCustomAdapter* a = Eprom.GetAdapter(i);
+    if (a == nullptr || !Eprom.IsAdapterInBase(i, Base)) continue;
+    out.push_back(TEditionAdapter{i, a->TypeCode(), a->Caption(), SelectionOf(*a), Eprom.GetAdapterComment(i)});
+  }
+  return out;
+}
+
+TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const std::vector<TEditionAdapter>& Stored,
+                            const std::vector<TEditionGroup>& Groups, bool DeletionMode) {
+  TChangeList r;
+  const size_t s = Stored.size();
+  const auto hasGroup = [&](size_t p) { return p < Groups.size(); };
+  const auto deleteGroup = [&](size_t p) {
+    if (hasGroup(p)) r.DeleteList.emplace_back(Groups[p].Name, Groups[p].Id);
+  };
+  for (const auto& a : Current) r.CurrentAdapters.push_back(a.Index);
+
+  size_t h = 0;
+  for (size_t k = 0; k < Current.size(); ++k) {
+    const TEditionAdapter& A = Current[k];
+    if (h >= s) {
+      r.AddList.emplace_back(A.Caption, A.Index);
+      continue;
+    }
+    if (SameAdapter(A, Stored[h])) {
+      ++h;
+      if (SameSelection(A, Stored[h - 1])) {
+        if (!A.Comment.empty()) r.CommentList.emplace_back(A.Comment, static_cast<int>(h - 1));
+      } else if (hasGroup(h - 1)) {
+        r.ChangedList.Add(Groups[h - 1].Name, A.Index, Groups[h - 1].Id, Stored[h - 1].Index);
+      }
+      continue;
+    }
+    if (h + 1 < s && SameAdapter(A, Stored[h + 1])) {
+      // The stored adapter at h was taken out; the next one is A.
+      deleteGroup(h);
+      h += 2;
+      continue;
+    }
+    bool replacement = true;
+    if (DeletionMode) {
+      const bool lastPair = k + 1 == Current.size() && h + 1 == s;
+      const bool sameTypeNext = h + 1 < s && k + 1 < Current.size() && Current[k + 1].TypeCode == Stored[h + 1].TypeCode;
+      replacement = lastPair || sameTypeNext;
+    }
+    if (replacement) {
+      r.ReplacedCurrent.push_back(A.Index);
+      r.ReplacedStored.push_back(Stored[h].Index);
+      TBindingTable none;
+      none.fill(-1);
+      TScaleTable ones;
+      ones.fill(1.0);
+      r.Bindings.push_back(none);
+      r.Coefficients.push_back(ones);
+      ++h;
+      continue;
+    }
+    for (;;) {
+      deleteGroup(h);
+      ++h;
+      if (h >= s) {
+        r.AddList.emplace_back(A.Caption, A.Index);
+        break;
+      }
+      if (SameAdapter(A, Stored[h])) {
+        ++h;
+        break;
+      }
+    }
+  }
+  for (size_t p = h; p < Groups.size(); ++p) deleteGroup(p);
+  return r;
+}
+
+TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
+                            const std::vector<TEditionGroup>& Groups, bool DeletionMode) {
+  return BuildChangeList(EditionAdaptersOfBase(Current, Base), EditionAdaptersOfBase(Stored, Base), Groups,
+                         DeletionMode);
+}

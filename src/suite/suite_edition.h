@@ -1,0 +1,102 @@
+#ifndef TD_SUITE_SUITE_EDITION_H
+#define TD_SUITE_SUITE_EDITION_H
+
+// What changed in one archive base between the configuration image a suite
+// device keeps and the controller's current one: the adapters to add, the
+// groups to delete, the groups whose parameter choice changed, the adapters
+// replaced by another and the comments to carry. Plain data, no windows.
+
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapters/custom_adapter.h"
+#include "suite/suite_api.h"
+
+class TOkv33042LKEprom;
+
+// An integer map whose empty slots read -1; an entry is cleared by storing -1.
+class TIntList {
+ public:
+  int GetItem(int I) const;
+  // Grows the list to I + 1 entries when needed (new entries read -1).
+  void SetItem(int I, int V);
+  int Count() const { return static_cast<int>(items_.size()); }
+
+ private:
+  void PutItem(int I, int V) { items_[static_cast<size_t>(I)] = V + 1; }
+  std::vector<int> items_;  // each value stored plus one, so 0 is empty
+};
+
+// A group whose parameter choice changed: its current and stored adapter.
+struct TChangedGroupRec {
+  int CurrentIndex = -1;
+  TSuiteId GroupId = -1;
+  int StoredIndex = -1;
+  bool operator==(const TChangedGroupRec&) const = default;
+};
+
+class TInsertList {
+ public:
+  void Add(const std::string& Name, int CurrentIndex, TSuiteId GroupId, int StoredIndex);
+  const TChangedGroupRec& GetRecord(int I) const { return records_.at(static_cast<size_t>(I)).second; }
+  const std::string& Name(int I) const { return records_.at(static_cast<size_t>(I)).first; }
+  int Count() const { return static_cast<int>(records_.size()); }
+  void Clear() { records_.clear(); }
+
+ private:
+  std::vector<std::pair<std::string, TChangedGroupRec>> records_;
+};
+
+// The first entry whose current adapter is `AdapterIndex`; -1 when none.
+int IndexOfAdapter(const TInsertList& List, int AdapterIndex);
+
+// What the change list needs to know of one adapter of a base.
+struct TEditionAdapter {
+  int Index = -1;  // the adapter's number in its image
+  int TypeCode = 0;
+  std::string Caption;
+  std::vector<bool> Selected;  // one flag per parameter
+  std::string Comment;
+};
+
+// Same type and caption.
+bool SameAdapter(const TEditionAdapter& A, const TEditionAdapter& B);
+bool SameAdapter(const TCustomAdapter& A, const TCustomAdapter& B);
+// Same number of parameters and the same choice of each.
+bool SameSelection(const TEditionAdapter& A, const TEditionAdapter& B);
+bool SameSelection(const TCustomAdapter& A, const TCustomAdapter& B);
+
+// The adapters of base `Base`, ascending, with comments from the current image.
+std::vector<TEditionAdapter> EditionAdaptersOfBase(const TOkv33042LKEprom& Eprom, int Base);
+
+struct TEditionGroup {
+  std::string Name;
+  TSuiteId Id = -1;
+};
+
+using TBindingTable = std::array<int, kMaxAdapterParameters>;
+using TScaleTable = std::array<double, kMaxAdapterParameters>;
+
+struct TChangeList {
+  std::vector<int> CurrentAdapters;
+  std::vector<std::pair<std::string, int>> AddList;           // caption, current adapter
+  std::vector<std::pair<std::string, TSuiteId>> DeleteList;   // group name, group ID
+  std::vector<std::pair<std::string, int>> CommentList;       // comment, group position
+  TInsertList ChangedList;
+  std::vector<int> ReplacedCurrent, ReplacedStored;
+  std::vector<TBindingTable> Bindings;  // -1: the new parameter takes no old one
+  std::vector<TScaleTable> Coefficients;
+};
+
+// Walks the current base against the stored one; group p belongs to Stored[p].
+// In deletion mode an unmatched pair is a replacement only where the next pair
+// agrees in type (or both sides end), otherwise stored adapters are deleted
+// until one matches.
+TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const std::vector<TEditionAdapter>& Stored,
+                            const std::vector<TEditionGroup>& Groups, bool DeletionMode);
+TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
+                            const std::vector<TEditionGroup>& Groups, bool DeletionMode);
+
+#endif
