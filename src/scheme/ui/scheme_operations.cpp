@@ -1,6 +1,12 @@
 #include "scheme/ui/scheme_operations.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -28,6 +34,40 @@ QString NodeWord(SchemeNodeKind Kind) {
 }
 }  // namespace
 
+TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, int FreePlaces, QWidget* Parent)
+    : QDialog(Parent) {
+  setObjectName(QStringLiteral("CloneAdaptForm"));
+  setWindowTitle(QStringLiteral("Дублирование"));
+  auto* root = new QVBoxLayout(this);
+  auto* form = new QFormLayout;
+  auto* type = new QLabel(Caption, this);
+  QFont bold = type->font();
+  bold.setBold(true);
+  type->setFont(bold);
+  StartEdit = new QLineEdit(QString::number(StartAddress), this);
+  CountSpinEdit = new QSpinBox(this);
+  CountSpinEdit->setRange(1, std::max(FreePlaces, 1));
+  CountSpinEdit->setValue(1);
+  form->addRow(QStringLiteral("Тип адаптера :"), type);
+  form->addRow(QStringLiteral("Начальный адрес :"), StartEdit);
+  form->addRow(QStringLiteral("Количество :"), CountSpinEdit);
+  form->addRow(QStringLiteral("Не более :"), new QLabel(QString::number(FreePlaces), this));
+  root->addLayout(form);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("Подтвердить"), QDialogButtonBox::AcceptRole);
+  buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  root->addWidget(buttons);
+}
+
+int64_t TCloneAdaptForm::StartAddress() const {
+  bool ok = false;
+  const qlonglong v = StartEdit->text().trimmed().toLongLong(&ok);
+  return ok ? v : 0;
+}
+
 TSchemeOperations::TSchemeOperations(TSchemeForm& Form) : QObject(&Form), form_(Form) {
   Confirm = [this](const QString& Text) {
     return QMessageBox::question(&form_, QStringLiteral("Подтверждение"), Text, QMessageBox::Ok | QMessageBox::Cancel,
@@ -35,6 +75,8 @@ TSchemeOperations::TSchemeOperations(TSchemeForm& Form) : QObject(&Form), form_(
   };
   form_.InstallAction(form_.AddAction, [this] { AddActionExecute(); });
   form_.InstallAction(form_.DelAction, [this] { DelActionExecute(); });
+  RunCloneDialog = [](TCloneAdaptForm& Dialog) { return Dialog.exec() == QDialog::Accepted; };
+  form_.InstallAction(form_.CopyAction, [this] { CloneButtonClick(); });
   form_.OnTypeChange = [this](int Code) { TypeComboBoxChange(Code); };
   form_.OnChannelChange = [this](int Code) { ChannelComboBoxChange(Code); };
   form_.SortButton->setEnabled(true);
@@ -99,4 +141,18 @@ void TSchemeOperations::SortAdaptersButtonClick() {
   const int current = SortAdapters(*form_.WorkImage, form_.tree_, form_.CurrentAdapter);
   form_.CurrentAdapter = current;
   form_.RebuildTree(current, SchemeNodeKind::Adapter);
+}
+
+void TSchemeOperations::CloneButtonClick() {
+  if (!form_.WorkImage) return;
+  const TOkv33042SeriesAdapter* current = form_.WorkImage->GetSeriesAdapter(form_.CurrentAdapter);
+  const int free = FreeAdapterPlaces(*form_.WorkImage);
+  if (!current || free <= 0) return;
+  TCloneAdaptForm dialog(QString::fromStdString(current->Caption()), CloneStartAddress(*current) + 1, free, &form_);
+  if (!RunCloneDialog(dialog)) return;
+  const int last = CloneAdapter(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
+                                dialog.CountSpinEdit->value());
+  if (last < 0) return;
+  form_.CurrentAdapter = last;
+  form_.RebuildTree(last, SchemeNodeKind::Adapter);
 }

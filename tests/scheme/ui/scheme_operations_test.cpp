@@ -3,12 +3,15 @@
 // the lists, sorting; the caller's image changes only on "Подтвердить".
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
 
+#include "adapters/ce6823_adapters.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
 
@@ -22,6 +25,11 @@ class SchemeOperationsTest : public QObject {
   std::unique_ptr<TFixture> fx_;
   std::vector<QString> questions_;
   bool answer_ = true;
+  // What the duplication dialog offered, and what the test types into it.
+  QString offeredStart_;
+  int offeredMax_ = 0;
+  QString typedStart_;
+  int typedCount_ = 1;
 
   std::unique_ptr<TSchemeForm> Open(TOkv33042LKXEprom& Image, int Number = 0) {
     auto form = std::make_unique<TSchemeForm>(fx_->Context);
@@ -29,6 +37,13 @@ class SchemeOperationsTest : public QObject {
     auto* ops = new TSchemeOperations(*form);
     ops->Confirm = [this](const QString& Text) {
       questions_.push_back(Text);
+      return answer_;
+    };
+    ops->RunCloneDialog = [this](TCloneAdaptForm& Dialog) {
+      offeredStart_ = Dialog.StartEdit->text();
+      offeredMax_ = Dialog.CountSpinEdit->maximum();
+      if (!typedStart_.isNull()) Dialog.StartEdit->setText(typedStart_);
+      Dialog.CountSpinEdit->setValue(typedCount_);
       return answer_;
     };
     form->Init(Number, Image);
@@ -130,6 +145,31 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(form->WorkImage->GetAdapterComment(2), std::string("щит"));
     QCOMPARE(form->CurrentAdapter, 1);
     QCOMPARE(form->SelectedAdapters, std::vector<int>{1});
+  }
+
+  void duplicatingOffersTheNextSerialNumberAndSelectsTheLastCopy() {
+    TOkv33042LKXEprom image;
+    auto& meter = static_cast<TC6823Adapter&>(AddAdapter(image, {.Type = 15, .Channel = 1}));
+    QVERIFY(meter.SetSerialNumber("2000"));
+    auto form = Open(image, 0);
+    QVERIFY(form->CopyAction->isEnabled());
+    typedCount_ = 3;
+    form->CopyAction->trigger();
+    QCOMPARE(offeredStart_, QStringLiteral("2001"));
+    QCOMPARE(offeredMax_, 1023 - 1);
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{4});
+    for (int i = 1; i <= 3; ++i)
+      QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(i)).GetSerialNumber(),
+               std::to_string(2000 + i));
+    QCOMPARE(form->SelectedAdapters, std::vector<int>{3});
+    // A start that is not a number counts from 0; "Отмена" adds nothing.
+    typedStart_ = QStringLiteral("abc");
+    typedCount_ = 1;
+    form->CopyAction->trigger();
+    QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(4)).GetSerialNumber(), std::string("0"));
+    answer_ = false;
+    form->CopyAction->trigger();
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{5});
   }
 };
 
