@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -570,13 +571,14 @@ void TSchemeForm::CreatePages() {
         }
         case TFieldKind::Radio: {
           auto* group = new QGroupBox(caption, view->Page);
-          auto* layout = new QVBoxLayout(group);
+          // Two columns: a page of several groups keeps its height.
+          auto* layout = new QGridLayout(group);
           c->Group = new QButtonGroup(group);
           int id = 0;
           for (const std::string& item : field.Items) {
             auto* b = new QRadioButton(Q(item), group);
+            layout->addWidget(b, id / 2, id % 2);
             c->Group->addButton(b, id++);
-            layout->addWidget(b);
           }
           connect(c->Group, &QButtonGroup::idClicked, this, [this, v, c] { FieldChanged(*v, *c); });
           widget = group;

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -282,6 +283,24 @@ class MeterPagesTest : public QObject {
     // The network address of the pages that own it is not the common edit's.
     TPageForm psc({3});
     QVERIFY(!psc.Form->NetAddrSpinEdit->isEnabled());
+  }
+
+  // Pictures of each meter page for a person to look at: run with
+  // TD_SCHEME_SHOTS naming a folder (and a real display); skipped otherwise.
+  void pictures() {
+    const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    const std::vector<int> codes = {10, 55, 56, 62, 87, 13, 251, 17, 57, 58, 60, 22, 29, 75, 114, 44, 65, 149, 150, 236};
+    TPageForm p(codes);
+    p.Form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(p.Form.get()));
+    for (size_t i = 0; i < codes.size(); ++i) {
+      SelectAdapters(*p.Form, {static_cast<int>(i) + 1});
+      QTest::qWait(200);
+      QPixmap picture = p.Form->screen()->grabWindow(0);
+      if (picture.isNull() || picture.width() < 10) picture = p.Form->grab();
+      QVERIFY(picture.save(QString::fromUtf8(folder) + QStringLiteral("/meter-%1.png").arg(codes[i])));
+    }
   }
 };
 
