@@ -131,3 +131,24 @@ TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEp
   return BuildChangeList(EditionAdaptersOfBase(Current, Base), EditionAdaptersOfBase(Stored, Base), Groups,
                          DeletionMode);
 }
+
+bool TemplateBinding(const TCustomAdapter& New, const TCustomAdapter& Old, TBindingTable& Table) {
+  static const std::vector<std::pair<int, int>> kMeterFromSeries = {{0, 2}, {3, 2}, {6, 8}, {9, 14}, {12, 20}};
+  static const std::vector<std::pair<int, int>> kMeterFromCounter = {{0, 2}};
+  const std::vector<std::pair<int, int>>* pairs = nullptr;
+  if (New.TypeCode() == 114 && (Old.TypeCode() == 29 || Old.TypeCode() == 30)) pairs = &kMeterFromSeries;
+  if (New.TypeCode() == 114 && Old.TypeCode() == 27) pairs = &kMeterFromCounter;
+  if (pairs == nullptr) return false;
+  const auto* n = dynamic_cast<const TParametersAdapter*>(&New);
+  for (const auto& [to, from] : *pairs)
+    if (n != nullptr && to < n->ParamCount && n->Parameters[static_cast<size_t>(to)].Selected != 0)
+      Table[static_cast<size_t>(to)] = from;
+  return true;
+}
+
+void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales) {
+  if (const auto* p = dynamic_cast<const TParametersAdapter*>(&Adapter)) {
+    const int n = std::min(p->ParamCount, kMaxAdapterParameters);
+    for (int i = 0; i < n; ++i) Scales[static_cast<size_t>(i)] = p->Parameters[static_cast<size_t>(i)].Scale;
+  }
+}

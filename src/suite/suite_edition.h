@@ -99,4 +99,11 @@ TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const s
 TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode);
 
+// The fixed bindings between adapter types whose data one continues; each set
+// only where the new parameter is selected. False, and nothing set, for any
+// other pair of types.
+bool TemplateBinding(const TCustomAdapter& New, const TCustomAdapter& Old, TBindingTable& Table);
+// Each parameter's scale, in parameter order.
+void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales);
+
 #endif

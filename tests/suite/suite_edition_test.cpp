@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
+
 #include <string>
 #include <vector>
 
@@ -131,6 +134,49 @@ TEST(SuiteEdition, InsertListFindsFirstEntryOfAnAdapter) {
   EXPECT_EQ(IndexOfAdapter(l, 6), -1);
   EXPECT_EQ(l.GetRecord(2), (TChangedGroupRec{7, 102, 2}));
   EXPECT_EQ(l.Name(0), "a");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SuiteEdition, TemplateBindsOnlyKnownPairsAndSelectedParameters) {
+  auto meter = CreateAdapterOfType(114, nullptr), series = CreateAdapterOfType(29, nullptr),
+       counter = CreateAdapterOfType(27, nullptr);
+  ASSERT_TRUE(meter && series && counter);
+  ASSERT_GT(meter->ParamCount, 12);
+  for (int i = 0; i < meter->ParamCount; ++i) meter->Parameters[static_cast<size_t>(i)].Selected = 1;
+  meter->Parameters[6].Selected = 0;
+
+  TBindingTable t;
+  t.fill(-1);
+  EXPECT_TRUE(TemplateBinding(*meter, *series, t));
+  EXPECT_EQ(t[0], 2);
+  EXPECT_EQ(t[3], 2);
+  EXPECT_EQ(t[6], -1);  // not selected
+  EXPECT_EQ(t[9], 14);
+  EXPECT_EQ(t[12], 20);
+  EXPECT_EQ(t[1], -1);
+
+  t.fill(-1);
+  EXPECT_TRUE(TemplateBinding(*meter, *counter, t));
+  EXPECT_EQ(t[0], 2);
+  EXPECT_EQ(t[3], -1);
+
+  t.fill(-1);
+  EXPECT_FALSE(TemplateBinding(*series, *meter, t));
+  for (int b : t) EXPECT_EQ(b, -1);
+}
+
+TEST(SuiteEdition, ScalesFollowTheParameters) {
+  auto meter = CreateAdapterOfType(114, nullptr);
+  ASSERT_TRUE(meter);
+  meter->Parameters[1].Scale = 0.001;
+  TScaleTable k;
+  k.fill(1.0);
+  CopyScales(*meter, k);
+  EXPECT_EQ(k[1], 0.001);
+  EXPECT_EQ(k[0], meter->Parameters[0].Scale);
 }
 
 }  // namespace
