@@ -33,6 +33,7 @@ enum class TFieldKind : uint8_t {
   HexSpin,   // hexadecimal spin edit: Number within Min..Max
   Int64Spin, // 64-bit decimal spin edit
   Edit,      // text edit: Text
+  Button,    // push button: its action is the window's (no value)
 };
 
 enum class TFieldTarget : uint8_t { Current, AllSelected };

@@ -10,3 +10,6 @@ const std::vector<TPageDesc>& HeatMeterPages();
 
 // Mercury, SET-4TM, PSC and PLC meters.
 const std::vector<TPageDesc>& MeterPages();
+
+// I/O modules, switches, timers and service drivers.
+const std::vector<TPageDesc>& ModulePages();

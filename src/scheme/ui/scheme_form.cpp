@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -602,6 +603,16 @@ void TSchemeForm::CreatePages() {
           widget = spin;
           break;
         }
+        case TFieldKind::Button: {
+          auto* button = new QPushButton(caption, view->Page);
+          const std::string name = field.Name;
+          connect(button, &QPushButton::clicked, this, [this, name] {
+            TOkv33042SeriesAdapter* a = Current();
+            if (a && PageButton) PageButton(name, *a);
+          });
+          widget = button;
+          break;
+        }
         case TFieldKind::Edit: {
           auto* edit = new QLineEdit(view->Page);
           if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
@@ -621,7 +632,7 @@ void TSchemeForm::CreatePages() {
       widget->setObjectName(Q(field.Name));
       if (!field.Hint.empty()) widget->setToolTip(Q(field.Hint));
       c->Widget = widget;
-      if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio) {
+      if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button) {
         view->Layout->addRow(widget);
       } else {
         c->Label = new QLabel(caption, view->Page);
@@ -1088,14 +1099,26 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
       if (c->Field.Name != name) continue;
       if (auto* box = qobject_cast<QComboBox*>(c->Widget)) {
         // A list whose length follows the adapter is filled anew; choosing in it stores nothing.
+        bool renamed = false;
         if (box->count() != static_cast<int>(items.size())) {
+          renamed = true;
           const QSignalBlocker quiet(box);
           const int index = box->currentIndex();
           box->clear();
           for (const std::string& item : items) box->addItem(Q(item));
           box->setCurrentIndex(std::min(index, box->count() - 1));
         }
-        for (int i = 0; i < box->count() && i < static_cast<int>(items.size()); ++i) box->setItemText(i, Q(items[static_cast<size_t>(i)]));
+        for (int i = 0; i < box->count() && i < static_cast<int>(items.size()); ++i)
+          if (box->itemText(i) != Q(items[static_cast<size_t>(i)])) {
+            box->setItemText(i, Q(items[static_cast<size_t>(i)]));
+            renamed = true;
+          }
+        // A list built from the image (no items of its own) shows its stored value again.
+        if (renamed && c->Field.Items.empty())
+          if (TOkv33042SeriesAdapter* a = Current(); a && c->Field.Get) {
+            const QSignalBlocker quiet(box);
+            c->Show(c->Field.Get(*a));
+          }
         if (c->Field.HintFromText) box->setToolTip(box->currentText());
       }
       if (c->Group)
@@ -1211,9 +1234,16 @@ void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
   if (refused && Beep) Beep();
   if (TOkv33042SeriesAdapter* a = Current(); a && PageForAdapter(*a) == View.Desc) {
     if (Control.Field.After) ApplyPageEffects(View, Control.Field.After(*a, value));
-    // A field that is only shown may read bytes the change wrote.
-    for (auto& c : View.Controls)
-      if (c->Used && c->Field.Get && !c->Field.Set) c->Show(c->Field.Get(*a));
+    // A field that is only shown, or a box or list whose bytes the change
+    // may have rewritten, shows what is stored now. Spin edits and edits are
+    // left alone: the user may still be typing into one.
+    for (auto& c : View.Controls) {
+      if (!c->Used || !c->Field.Get || c.get() == &Control) continue;
+      const TFieldKind kind = c->Field.Kind;
+      if (c->Field.Set && kind != TFieldKind::Check && kind != TFieldKind::Radio && kind != TFieldKind::Combo) continue;
+      const QSignalBlocker quiet(c->Widget);
+      c->Show(c->Field.Get(*a));
+    }
     if (View.Desc->Layout) ApplyPageEffects(View, View.Desc->Layout(*a));
   }
   if (Control.Field.Repaint) RepaintCurrentNode();

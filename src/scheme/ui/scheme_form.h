@@ -155,6 +155,9 @@ class TSchemeForm : public QDialog {
 
   // Refused input: a system beep (tests count it).
   std::function<void()> Beep;
+  // The actions of the pages' buttons, by the button's name (the dialogs
+  // they open), run on the current adapter.
+  std::function<void(const std::string& Button, TOkv33042SeriesAdapter& Adapter)> PageButton;
   // The comment box "Новый комментарий": the new text, or nothing when cancelled.
   std::function<bool(QString& Text)> AskComment;
   // The operations of later steps: the type and channel choices, when set, run

@@ -34,8 +34,11 @@ TFieldValue Sample(const TPageField& F, const TFieldValue& Shown, const QWidget*
     case TFieldKind::Check:
       v.Number = Shown.Number ? 0 : 1;
       break;
+    case TFieldKind::Button:
+      break;
     case TFieldKind::Combo:
     case TFieldKind::Radio: {
+      // A list built from the image holds the items its control shows.
       int64_t last = static_cast<int64_t>(F.Items.size()) - 1;
       if (auto* box = qobject_cast<const QComboBox*>(W)) last = box->count() - 1;
       v.Number = Shown.Number != last ? last : 0;
@@ -120,6 +123,7 @@ class AdapterPagesHarnessTest : public QObject {
       QWidget* widget = form.FieldWidget(field.Name);
       QVERIFY2(widget, field.Name.c_str());
       if (!field.Set || !widget->isEnabled()) continue;
+      if (auto* box = qobject_cast<QComboBox*>(widget); box && box->count() == 0) continue;  // nothing in the image to choose
       const TFieldValue value = Sample(field, field.Get(adapter), widget);
       Enter(widget, field, value);
       if (field.OnLeave) QTest::keyClick(widget, Qt::Key_Return);
