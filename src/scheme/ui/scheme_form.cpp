@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -35,6 +36,9 @@
 
 #include "adapters/adapter_classes.h"
 #include "adapters/adapter_registry.h"
+#include "adapters/discrete_io_adapters.h"
+#include "adapters/driver_plc_adapters.h"
+#include "scheme/ui/intervals_frame.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
@@ -149,6 +153,16 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
                                                QLineEdit::Normal, Text, &ok);
     if (ok) Text = text;
     return ok;
+  };
+  PageButton = [this](const std::string& Button, TOkv33042SeriesAdapter& Adapter) {
+    if (auto* timer = dynamic_cast<TPLCTimerAdapter*>(&Adapter); timer && Button == "PLCTimerIntervButton") {
+      if (!IntervalsForm) IntervalsForm = new TPLCTimerIntervalsForm(this);
+      uint64_t mask = timer->GetIntervalMask();
+      if (IntervalsForm->Execute(mask)) timer->SetIntervalMask(mask);
+    } else if (auto* dio = dynamic_cast<TMZQ_DIO16*>(&Adapter); dio && Button == "DIO16Button") {
+      if (!DIO16Form) DIO16Form = new TDIO16Form(this);
+      DIO16Form->Execute(*dio);
+    }
   };
   CreateControls();
   CreatePages();
@@ -641,7 +655,12 @@ void TSchemeForm::CreatePages() {
       }
       view->Controls.push_back(std::move(control));
     }
-    Notebook->addWidget(view->Page);
+    // A page taller than the group (IUVV, KVR8-2DI) scrolls instead of squeezing its rows.
+    auto* scroll = new QScrollArea(Notebook);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(view->Page);
+    Notebook->addWidget(scroll);
     pages_.push_back(std::move(view));
   }
 }
@@ -1189,7 +1208,7 @@ void TSchemeForm::FillAdapterPage(int Number) {
       for (auto& view : pages_)
         if (view->Desc == page) {
           shownPage_ = view.get();
-          Notebook->setCurrentWidget(view->Page);
+          Notebook->setCurrentWidget(view->Page->parentWidget()->parentWidget());
           FillPage(*view, *a);
         }
     } else if (shownPage_) {

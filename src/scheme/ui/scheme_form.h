@@ -158,6 +158,9 @@ class TSchemeForm : public QDialog {
   // The actions of the pages' buttons, by the button's name (the dialogs
   // they open), run on the current adapter.
   std::function<void(const std::string& Button, TOkv33042SeriesAdapter& Adapter)> PageButton;
+  // The dialogs of the page buttons, made on first use and kept with the window.
+  class TPLCTimerIntervalsForm* IntervalsForm = nullptr;
+  class TDIO16Form* DIO16Form = nullptr;
   // The comment box "Новый комментарий": the new text, or nothing when cancelled.
   std::function<bool(QString& Text)> AskComment;
   // The operations of later steps: the type and channel choices, when set, run

@@ -14,36 +14,11 @@
 #include "adapters/elf_adapters.h"
 #include "adapters/stu1_adapters.h"
 #include "scheme/ui/rx_spin_edit.h"
-#include "scheme/ui/scheme_ui_support.h"
+#include "scheme/ui/page_form_support.h"
 
 using namespace scheme_test;
 using namespace scheme_ui_test;
 
-namespace {
-
-// A form on an image of one adapter of this code, its page filled.
-struct TPageForm {
-  TFixture Fx;
-  TOkv33042LKXEprom Image;
-  std::unique_ptr<TSchemeForm> Form;
-  explicit TPageForm(int Code, const std::function<void(TOkv33042SeriesAdapter&)>& Prepare = {}) {
-    AddAdapter(Image, {.Type = 92});
-    TOkv33042SeriesAdapter& a = AddAdapter(Image, {.Type = Code, .Channel = 1});
-    if (Prepare) Prepare(a);
-    Form = std::make_unique<TSchemeForm>(Fx.Context);
-    Form->Beep = [] {};
-    Form->Init(0, Image);
-    SelectAdapters(*Form, {1});
-  }
-  TOkv33042SeriesAdapter& Adapter() const { return *Form->WorkImage->GetSeriesAdapter(1); }
-  QWidget* Field(const char* Name) const { return Form->FieldWidget(Name); }
-  void Click(const char* Group, int Item) const {
-    Field(Group)->findChildren<QAbstractButton*>().at(Item)->click();
-  }
-  bool Hidden(const char* Name) const { return Field(Name)->isHidden(); }
-};
-
-}  // namespace
 
 class HeatPagesTest : public QObject {
   Q_OBJECT

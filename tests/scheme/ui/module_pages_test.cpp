@@ -11,39 +11,11 @@
 #include "adapters/io_driver_adapters.h"
 #include "adapters/service_driver_adapters.h"
 #include "scheme/ui/rx_spin_edit.h"
-#include "scheme/ui/scheme_ui_support.h"
+#include "scheme/ui/page_form_support.h"
 
 using namespace scheme_test;
 using namespace scheme_ui_test;
 
-namespace {
-
-// A form on an image of Others (adapters 0..n-1, on channel 0) and one
-// adapter of this code after them, its page filled.
-struct TPageForm {
-  TFixture Fx;
-  TOkv33042LKXEprom Image;
-  std::unique_ptr<TSchemeForm> Form;
-  int Number = 0;
-  TPageForm(int Code, std::vector<int> Others, const std::function<void(TOkv33042SeriesAdapter&)>& Prepare = {}) {
-    if (Others.empty()) Others = {92};
-    for (int type : Others) AddAdapter(Image, {.Type = type});
-    Number = static_cast<int>(Others.size());
-    TOkv33042SeriesAdapter& a = AddAdapter(Image, {.Type = Code, .Channel = 1});
-    if (Prepare) Prepare(a);
-    Form = std::make_unique<TSchemeForm>(Fx.Context);
-    Form->Beep = [] {};
-    Form->Init(0, Image);
-    SelectAdapters(*Form, {Number});
-  }
-  TOkv33042SeriesAdapter& Adapter() const { return *Form->WorkImage->GetSeriesAdapter(Number); }
-  template <class W>
-  W* Field(const char* Name) const {
-    return qobject_cast<W*>(Form->FieldWidget(Name));
-  }
-};
-
-}  // namespace
 
 class ModulePagesTest : public QObject {
   Q_OBJECT
@@ -130,7 +102,7 @@ class ModulePagesTest : public QObject {
   void dioLinkControls() {
     QFETCH(int, code);
     QFETCH(bool, enabled);
-    TPageForm p(code, {});
+    TPageForm p(code);
     QCOMPARE(p.Form->SpeedComboBox->isEnabled(), enabled);
     QCOMPARE(p.Form->NetAddrSpinEdit->isEnabled(), enabled);
     QCOMPARE(p.Form->ProtocolComboBox->isEnabled(), enabled);
@@ -152,7 +124,7 @@ class ModulePagesTest : public QObject {
     QFETCH(int, min);
     QFETCH(int, max);
     QFETCH(bool, buffer);
-    TPageForm p(code, {});
+    TPageForm p(code);
     auto* mask = p.Field<TRxSpinEdit>("MZQ_DIRxSpinEdit");
     QCOMPARE(mask->Minimum(), min);
     QCOMPARE(mask->Maximum(), max);
@@ -160,7 +132,7 @@ class ModulePagesTest : public QObject {
   }
 
   void simcomTimeoutIsStoredIn50msUnits() {
-    TPageForm p(213, {});
+    TPageForm p(213);
     p.Field<QSpinBox>("SimcomTimeTimeoutSE")->setValue(40);
     QCOMPARE(dynamic_cast<const TSIMCOMTime&>(p.Adapter()).GetNetworkTimeout(), 800);
   }
