@@ -191,7 +191,7 @@ std::vector<TPageTableRow> MakeTable() {
       {"ZTK4ASUNO", {259}, {"TZTK4ASUNO"}},
       {"ZTK4ASUNOClient", {260}, {"TZTK4ASUNOSlave"}},
   };
-  for (const std::vector<TPageDesc>* family : {&HeatMeterPages(), &MeterPages(), &ModulePages()})
+  for (const std::vector<TPageDesc>* family : {&HeatMeterPages(), &MeterPages(), &CEPages(), &ModulePages()})
     for (const TPageDesc& page : *family)
       for (TPageTableRow& row : t)
         if (!row.Desc && row.Name == page.Name) row.Desc = &page;

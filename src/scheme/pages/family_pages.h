@@ -11,5 +11,8 @@ const std::vector<TPageDesc>& HeatMeterPages();
 // Mercury, SET-4TM, PSC and PLC meters.
 const std::vector<TPageDesc>& MeterPages();
 
+// CE/ЦЭ and the other electricity meters.
+const std::vector<TPageDesc>& CEPages();
+
 // I/O modules, switches, timers and service drivers.
 const std::vector<TPageDesc>& ModulePages();

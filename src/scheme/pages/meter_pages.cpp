@@ -22,20 +22,6 @@ bool CodeIn(const TAdapter& A, std::initializer_list<int> Codes) {
   return std::find(Codes.begin(), Codes.end(), A.TypeCode()) != Codes.end();
 }
 
-// A text field of class T; the setter's refusal (false) beeps.
-template <class T, class G, class S>
-TPageField Text(TPageField F, G Get, S Set) {
-  F.Get = [Get](const TAdapter& a) {
-    const T* t = As<T>(a);
-    return TFieldValue{0, t ? std::string(Get(*t)) : std::string()};
-  };
-  F.Set = [Set](TAdapter& a, const TFieldValue& v) {
-    T* t = As<T>(a);
-    return t ? static_cast<bool>(Set(*t, v.Text)) : true;
-  };
-  return F;
-}
-
 // Concentrator addresses of the PLC meters: 2001-2FFF hexadecimal.
 constexpr int64_t kConcFirst = 8193;
 constexpr int64_t kConcLast = 12287;

@@ -64,6 +64,26 @@ TPageField Bind(TPageField F, G Get, S Set) {
   return F;
 }
 
+// A text field of class T; Set may return void or bool (false: refused, a beep).
+template <class T, class G, class S>
+TPageField Text(TPageField F, G Get, S Set) {
+  F.Get = [Get](const TAdapter& a) {
+    const T* t = As<T>(a);
+    return TFieldValue{0, t ? std::string(Get(*t)) : std::string()};
+  };
+  F.Set = [Set](TAdapter& a, const TFieldValue& v) {
+    T* t = As<T>(a);
+    if (!t) return true;
+    if constexpr (std::is_same_v<decltype(Set(*t, v.Text)), bool>)
+      return Set(*t, v.Text);
+    else {
+      Set(*t, v.Text);
+      return true;
+    }
+  };
+  return F;
+}
+
 // The adapter's own address (GetAddress / SetAddress); the caption follows it.
 inline TPageField AddressField(TPageField F) {
   F.Get = [](const TAdapter& a) { return TFieldValue{static_cast<int64_t>(a.GetAddress()), {}}; };

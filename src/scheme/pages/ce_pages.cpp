@@ -1,0 +1,382 @@
+// The settings pages of the CE/ЦЭ and the other electricity meters.
+#include <charconv>
+#include <cstdio>
+
+#include "adapters/ce208_adapters.h"
+#include "adapters/ce2726_adapters.h"
+#include "adapters/ce6823_adapters.h"
+#include "adapters/ceeo_cea_adapters.h"
+#include "adapters/further_meter_adapters.h"
+#include "adapters/gamma_bars_rim_adapters.h"
+#include "adapters/gran_electro_adapters.h"
+#include "adapters/iskra_adapters.h"
+#include "adapters/kvr_counter_adapters.h"
+#include "adapters/milur_arbitr_adapters.h"
+#include "adapters/neva_mt_adapters.h"
+#include "adapters/otan_rim_mks_adapters.h"
+#include "scheme/pages/family_pages.h"
+#include "scheme/pages/page_fields.h"
+
+namespace {
+using namespace page_fields;
+using namespace common_control;
+using K = TFieldKind;
+
+// A text of hexadecimal digits as a 64-bit number; false for anything else
+// (an empty text too).
+bool HexNumber(const std::string& Text, uint64_t& Value) {
+  if (Text.empty()) return false;
+  const char* end = Text.data() + Text.size();
+  auto [p, ec] = std::from_chars(Text.data(), end, Value, 16);
+  return ec == std::errc() && p == end;
+}
+
+std::string HexDigits(uint64_t Value, int MinDigits) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%0*llX", MinDigits, static_cast<unsigned long long>(Value));
+  return buf;
+}
+
+constexpr const char* kBadChar = "Недопустимый символ";
+
+// A hexadecimal number typed as text: shown with at least MinDigits digits;
+// a text that is not one is refused with the rule's message.
+template <class T, class G, class S>
+TPageField HexText(TPageField F, int MinDigits, G Get, S Set) {
+  F.Rule = TTextRule::Hex;
+  F.Get = [Get, MinDigits](const TAdapter& a) {
+    const T* t = As<T>(a);
+    return TFieldValue{0, t ? HexDigits(Get(*t), MinDigits) : std::string()};
+  };
+  F.Validate = [](const TFieldValue& v) {
+    uint64_t n = 0;
+    return HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
+  };
+  F.Set = [Set](TAdapter& a, const TFieldValue& v) {
+    T* t = As<T>(a);
+    uint64_t n = 0;
+    if (t && HexNumber(v.Text, n)) Set(*t, n);
+    return true;
+  };
+  return F;
+}
+
+TPageDesc MakeCE6827M1() {
+  TPageDesc d;
+  d.Name = "CE6827M1";
+  d.Fields = {
+      Bind<TC6827M1Adapter>(Field("CE6827M1SpinEdit", K::Spin, "Пароль:", 0, 255),
+                            [](const TC6827M1Adapter& a) { return a.GetPassword(); },
+                            [](TC6827M1Adapter& a, int64_t v) { a.SetPassword(static_cast<uint8_t>(v)); }),
+      Bind<TC6827M1Adapter>(Field("CE6827M1CheckB", K::Check, "6 версия"),
+                            [](const TC6827M1Adapter& a) { return a.GetVersion6(); },
+                            [](TC6827M1Adapter& a, int64_t v) { a.SetVersion6(v != 0); }),
+  };
+  return d;
+}
+
+TPageDesc MakeEE8005() {
+  TPageDesc d;
+  d.Name = "ЭЭ-8005";
+  d.Changes = {{.Codes = {73, 82}, .Disabled = NetAddr, .NetAddrShown = 0}};
+  // Three-byte BCD numbers: six decimal digits.
+  TPageField address = AddressField(Field("EE8005AdrSE", K::Spin, "Сетевой адрес:", 0, 999999));
+  address.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (As<TEE8005>(a)) a.SetAddress(static_cast<uint32_t>(v.Number));
+    return true;
+  };
+  d.Fields = {
+      address,
+      Bind<TEE8005>(Field("EE8005PwdRSE", K::Spin, "Пароль счетчика (чтение):", 0, 999999),
+                    [](const TEE8005& a) { return a.GetReadPassword(); },
+                    [](TEE8005& a, int64_t v) { return a.SetReadPassword(static_cast<int>(v)); }),
+      Bind<TEE8005>(Field("EE8005PwdWSE", K::Spin, "Пароль счетчика (запись):", 0, 999999),
+                    [](const TEE8005& a) { return a.GetWritePassword(); },
+                    [](TEE8005& a, int64_t v) { return a.SetWritePassword(static_cast<int>(v)); }),
+  };
+  return d;
+}
+
+TPageDesc MakeGranElectro() {
+  TPageDesc d;
+  d.Name = "GranElectro";
+  TPageField password = Text<TGranElectroBase>(
+      Field("GranElectroEdit", K::Edit, "Пароль: (HEX до 16 символов)"),
+      [](const TGranElectroBase& a) { return a.GetPassword(); },
+      [](TGranElectroBase& a, const std::string& t) { return a.SetPassword(t); });
+  password.MaxLength = 16;
+  password.Rule = TTextRule::Hex;
+  d.Fields = {
+      password,
+      Bind<TGranElectroBase>(
+          Field("GranElectroRG", K::Radio, "Синхронизация", 0, 0, {"установка даты/времени", "коррекция (до 30 мин)"}),
+          [](const TGranElectroBase& a) { return a.GetTimeCorrection(); },
+          [](TGranElectroBase& a, int64_t v) { a.SetTimeCorrection(v > 0); }),
+      Bind<TGranElectroHH>(Field("GranRecLimitCB", K::Check, "ограничение количества записей"),
+                           [](const TGranElectroHH& a) { return a.GetRecordLimit(); },
+                           [](TGranElectroHH& a, int64_t v) { a.SetRecordLimit(v != 0); }),
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    if (!As<TGranElectroHH>(a)) e.Hidden.push_back("GranRecLimitCB");
+    return e;
+  };
+  return d;
+}
+
+TPageField IskraAddress(std::string Name, int MaxLength) {
+  TPageField f = Text<TISKRABase>(Field(std::move(Name), K::Edit, "Сетевой адрес"),
+                                  [](const TISKRABase& a) { return a.GetAddressText(); },
+                                  [](TISKRABase& a, const std::string& t) { return a.SetAddressText(t); });
+  f.MaxLength = MaxLength;
+  f.Rule = TTextRule::Hex;
+  f.Repaint = true;
+  return f;
+}
+
+TPageDesc MakeIskra() {
+  TPageDesc d;
+  d.Name = "ISKRAEMECO";
+  d.Changes = {{.Codes = {135}, .Disabled = NetAddr}};
+  d.Fields = {IskraAddress("ISKRAEMECO_AdrEdit", static_cast<int>(TISKRABase::kMaxAddressChars))};
+  return d;
+}
+
+TPageDesc MakeCEEO() {
+  TPageDesc d;
+  d.Name = "CEEO";
+  d.Changes = {{.Codes = {137}, .Disabled = NetAddr}};
+  d.Fields = {
+      IskraAddress("CEEO_AdrEdit", static_cast<int>(TISKRABase::kMaxAddressChars)),
+      Bind<TCEEO>(Field("CEEORG", K::Radio, "Скорость опроса", 0, 0, {"рабочая", "стартовая"}),
+                  [](const TCEEO& a) { return a.GetStartSpeed(); },
+                  [](TCEEO& a, int64_t v) { a.SetStartSpeed(v > 0); }),
+  };
+  return d;
+}
+
+TPageDesc MakeCEA() {
+  TPageDesc d;
+  d.Name = "CEA";
+  d.Fields = {Bind<TCEA_102>(FullRange("CEAPasswSE", K::Spin, "Пароль", 3),
+                             [](const TCEA_102& a) { return a.GetPassword(); },
+                             [](TCEA_102& a, int64_t v) { a.SetPassword(static_cast<uint32_t>(v)); })};
+  return d;
+}
+
+TPageDesc MakeRIM() {
+  TPageDesc d;
+  d.Name = "RIM";
+  auto byte = [](const char* name, const char* caption, auto get, auto set) {
+    return Bind<TRimLK>(FullRange(name, K::Spin, caption, 1), get, set);
+  };
+  d.Fields = {
+      HexText<TRimLK>(Field("RimPassEdit", K::Edit, "пароль (HEX)"), 12,
+                      [](const TRimLK& a) { return a.GetPassword(); },
+                      [](TRimLK& a, uint64_t v) { a.SetPassword(v); }),
+      byte("RimRetrCntSE", "счетчик ретранслятора", [](const TRimLK& a) { return a.GetRetranslatorCount(); },
+           [](TRimLK& a, int64_t v) { a.SetRetranslatorCount(static_cast<uint8_t>(v)); }),
+      byte("RimGroupAddrSE", "групповой адрес", [](const TRimLK& a) { return a.GetGroupAddress(); },
+           [](TRimLK& a, int64_t v) { a.SetGroupAddress(static_cast<uint8_t>(v)); }),
+      byte("RimRetrAdrSE", "адрес ретранслятора", [](const TRimLK& a) { return a.GetRetranslatorAddress(); },
+           [](TRimLK& a, int64_t v) { a.SetRetranslatorAddress(static_cast<uint8_t>(v)); }),
+      Bind<TRimLK>(Field("RimDataTypeRG", K::Radio, "Тип данных", 0, 0, {"мгновенные", "расчетные"}),
+                   [](const TRimLK& a) { return a.GetDataType(); },
+                   [](TRimLK& a, int64_t v) { a.SetDataType(static_cast<int>(v)); }),
+      Bind<TRimLK>(Field("RimPhaseRG", K::Radio, "Фаза", 0, 0, {"Сумма", "Фаза A", "Фаза B", "Фаза C"}),
+                   [](const TRimLK& a) { return a.GetPhase(); },
+                   [](TRimLK& a, int64_t v) { a.SetPhase(static_cast<int>(v)); }),
+      byte("RimConvAdrSE", "адрес конвертера", [](const TRimLK& a) { return a.GetConverterAddress(); },
+           [](TRimLK& a, int64_t v) { a.SetConverterAddress(static_cast<uint8_t>(v)); }),
+  };
+  return d;
+}
+
+TPageDesc MakeRIM_MKS() {
+  TPageDesc d;
+  d.Name = "RIM_MKS";
+  TPageField address = AddressField(Field("RIMAdrSE", K::Spin, "Сетевой адрес", 0, 16777215));
+  address.Repaint = false;
+  TPageField password = Text<TRIM_MKS>(Field("RIMPassE", K::Edit, "Пароль (hex)"),
+                                       [](const TRIM_MKS& a) { return a.GetPassword(); },
+                                       [](TRIM_MKS& a, const std::string& t) { return a.SetPassword(t); });
+  password.MaxLength = 12;
+  password.Rule = TTextRule::Hex;
+  std::vector<std::string> kinds(std::begin(RimMksValueTypeTexts), std::end(RimMksValueTypeTexts));
+  d.Fields = {
+      address,
+      password,
+      Bind<TRIM_MKS>(Field("RIMTypeSE", K::Spin, "Код типа", 0, 255), [](const TRIM_MKS& a) { return a.GetTypeCode(); },
+                     [](TRIM_MKS& a, int64_t v) { a.SetTypeCode(static_cast<uint8_t>(v)); }),
+      Bind<TRIM_MKS>(Field("RIMTariffSE", K::Spin, "номер тарифа", 1, 8), [](const TRIM_MKS& a) { return a.GetTariff(); },
+                     [](TRIM_MKS& a, int64_t v) { return a.SetTariff(static_cast<int>(v)); }),
+      Bind<TRIM_MKS>(Field("RIMValTypeCB", K::Combo, "тип показаний", 0, 0, kinds),
+                     [](const TRIM_MKS& a) { return a.GetValueType(); },
+                     [](TRIM_MKS& a, int64_t v) { a.SetValueType(static_cast<int>(v)); }),
+      Bind<TRIM_MKS>(Field("RIM_MKSPhaseRG", K::Radio, "Фаза", 0, 0, {"A", "B", "C"}),
+                     [](const TRIM_MKS& a) { return a.GetPhase(); },
+                     [](TRIM_MKS& a, int64_t v) { a.SetPhase(static_cast<int>(v)); }),
+  };
+  return d;
+}
+
+constexpr const char* kShortReadHint =
+    "Использовать таймер регистратора при проверке наличия новых данных\nдля версий ПО от XX.16Q";
+
+TPageDesc MakeCE208() {
+  TPageDesc d;
+  d.Name = "CE208";
+  d.Changes = {{.Codes = {177, 179, 180, 181, 182}, .Disabled = NetAddr}};
+  TPageField address = Field("CE208NetAdrEdit", K::Edit, "сетевой адрес (HEX)");
+  address.MaxLength = 12;
+  address.Rule = TTextRule::Hex;
+  address.Repaint = true;
+  address.Get = [](const TAdapter& a) {
+    const TCE208Base* t = As<TCE208Base>(a);
+    return TFieldValue{0, t ? HexDigits(t->GetNetAddress(), 12) : std::string()};
+  };
+  // A text that is not a hexadecimal number stores 0.
+  address.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (TCE208Base* t = As<TCE208Base>(a)) {
+      uint64_t n = 0;
+      if (!HexNumber(v.Text, n)) n = 0;
+      t->SetNetAddress(n);
+      t->UpdateCaption();
+    }
+    return true;
+  };
+  TPageField password = Field("CE208PwdEdit", K::Edit, "пароль (HEX)");
+  password.MaxLength = 6;
+  password.Rule = TTextRule::Hex;
+  password.Get = [](const TAdapter& a) {
+    const TCE208Base* t = As<TCE208Base>(a);
+    return TFieldValue{0, t ? HexDigits(t->GetPassword(), 6) : std::string()};
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (TCE208Base* t = As<TCE208Base>(a)) {
+      uint64_t n = 0;
+      if (!HexNumber(v.Text, n)) n = 0;
+      t->SetPassword(static_cast<uint32_t>(n));
+    }
+    return true;
+  };
+  TPageField level = Bind<TCE208Base>(Field("CE208PwdLevelCB", K::Combo, "уровень пароля:", 0, 0, {"0", "1", "2"}),
+                                      [](const TCE208Base& a) { return a.GetPasswordLevel(); },
+                                      [](TCE208Base& a, int64_t v) { a.SetPasswordLevel(static_cast<int>(v)); });
+  level.Hint = "Для счётчиков, МАК которых начинается с 1 и 2 - уровень 2,\nс 3 - уровень 0.\nДля версии 2.1.1 - уровень 0.";
+  TPageField shortRead = Bind<TCE208Month>(Field("CE208ShortReadCB", K::Check, "по часам регистратора"),
+                                           [](const TCE208Month& a) { return a.GetShortRead(); },
+                                           [](TCE208Month& a, int64_t v) { a.SetShortRead(v != 0); });
+  shortRead.Hint = kShortReadHint;
+  shortRead.Target = TFieldTarget::AllSelected;
+  d.Fields = {
+      address,
+      password,
+      level,
+      Bind<TCE208Log>(Field("CE208LogTypeCB", K::Combo, "тип журнала", 0, 0,
+                            {"превышение лимита мощности", "интервал небаланса токов", "срабатьвание реле"}),
+                      [](const TCE208Log& a) { return a.GetLogType(); },
+                      [](TCE208Log& a, int64_t v) { a.SetLogType(static_cast<int>(v)); }),
+      Bind<TCE208Base>(Field("CE208RecLimitCB", K::Check, "ограничение количества записей"),
+                       [](const TCE208Base& a) { return a.GetRecordLimit(); },
+                       [](TCE208Base& a, int64_t v) { a.SetRecordLimit(v != 0); }),
+      shortRead,
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    const int code = a.TypeCode();
+    if (code != 179) e.Hidden.push_back("CE208LogTypeCB");
+    if (code != 181 && code != 182) e.Hidden.push_back("CE208RecLimitCB");
+    if (code != 180 && code != 181) e.Hidden.push_back("CE208ShortReadCB");
+    return e;
+  };
+  return d;
+}
+
+TPageDesc MakeNeva() {
+  TPageDesc d;
+  d.Name = "Neva";
+  TPageField serial = Text<TNevaMTBase>(Field("NevaSNEdit", K::Edit, "Серийный номер"),
+                                        [](const TNevaMTBase& a) { return a.GetSerialNumber(); },
+                                        [](TNevaMTBase& a, const std::string& t) { return a.SetSerialNumber(t); });
+  serial.Repaint = true;
+  d.Fields = {
+      serial,
+      Text<TNevaMTBase>(Field("NevaPWDEdit", K::Edit, "Пароль"), [](const TNevaMTBase& a) { return a.GetPassword(); },
+                        [](TNevaMTBase& a, const std::string& t) { return a.SetPassword(t); }),
+      Bind<TNevaMTBase>(Field("NevaPWDCB", K::Check, "передавать пароль"),
+                        [](const TNevaMTBase& a) { return a.GetSendPassword(); },
+                        [](TNevaMTBase& a, int64_t v) { a.SetSendPassword(v != 0); }),
+  };
+  return d;
+}
+
+TPageDesc MakeArbitrT() {
+  TPageDesc d;
+  d.Name = "ArbitrT";
+  d.Changes = {{.Codes = {200}, .Disabled = NetAddr}};
+  TPageField id = AddressField(FullRange("ArbitrTIDSE", K::Spin, "идентификатор", 4));
+  TPageField password = Text<TArbitrT>(Field("ArbitrTPwdE", K::Edit, "пароль (HEX)"),
+                                       [](const TArbitrT& a) { return a.GetPassword(); },
+                                       [](TArbitrT& a, const std::string& t) { return a.SetPassword(t); });
+  password.MaxLength = 16;
+  password.Rule = TTextRule::Hex;
+  d.Fields = {
+      Bind<TArbitrT>(Field("ArbitrTIDTypeRG", K::Radio, "тип идентификатора", 0, 0, {"серийный номер", "системный номер"}),
+                     [](const TArbitrT& a) { return a.GetIdType(); },
+                     [](TArbitrT& a, int64_t v) { a.SetIdType(static_cast<uint8_t>(v)); }),
+      id,
+      Bind<TArbitrT>(Field("ArbitrTPwdLevelRG", K::Radio, "уровень доступа", 0, 0, {"1", "2"}),
+                     [](const TArbitrT& a) { return a.GetAccessLevel(); },
+                     [](TArbitrT& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v)); }),
+      password,
+  };
+  return d;
+}
+
+TPageDesc MakeKVR_U_CE272x() {
+  TPageDesc d;
+  d.Name = "KVR_U_CE272x";
+  d.Changes = {{.Codes = {255, 256, 257}, .Disabled = NetAddr}};
+  TPageField address = AddressField(Field("KVRuAdrSE", K::Spin, "Адрес:", 0, 2147483647));
+  address.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (As<TKVR_U>(a) || As<TCE2726>(a)) a.SetAddress(static_cast<uint32_t>(v.Number));
+    return true;
+  };
+  TPageField password = Field("KVRuPwdRSE", K::HexSpin, "Пароль (Hex):", 0, 4294967295LL);
+  password.Get = [](const TAdapter& a) {
+    if (const TKVR_U* k = As<TKVR_U>(a)) return TFieldValue{k->GetPassword(), {}};
+    if (const TCE2726* c = As<TCE2726>(a)) return TFieldValue{c->GetPassword(), {}};
+    return TFieldValue{};
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (TKVR_U* k = As<TKVR_U>(a)) k->SetPassword(static_cast<uint32_t>(v.Number));
+    if (TCE2726* c = As<TCE2726>(a)) c->SetPassword(static_cast<uint32_t>(v.Number));
+    return true;
+  };
+  TPageField time = Bind<TCE2726>(Field("CE272xSetTime", K::Radio, "Способ синхронизации", 0, 0, {"установка", "коррекция"}),
+                                  [](const TCE2726& a) { return a.GetTimeCorrection(); },
+                                  [](TCE2726& a, int64_t v) { a.SetTimeCorrection(v == 1); });
+  d.Fields = {address, password, time};
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    if (As<TKVR_U>(a)) {
+      e.Ranges.emplace_back("KVRuAdrSE", std::pair<int64_t, int64_t>{0, 65535});
+      e.Hidden.push_back("CE272xSetTime");
+    } else {
+      e.Ranges.emplace_back("KVRuAdrSE", std::pair<int64_t, int64_t>{0, 2147483647});
+    }
+    return e;
+  };
+  return d;
+}
+
+}  // namespace
+
+const std::vector<TPageDesc>& CEPages() {
+  static const std::vector<TPageDesc> pages = {
+      MakeCE6827M1(), MakeEE8005(), MakeGranElectro(), MakeIskra(), MakeCEEO(),   MakeCEA(),
+      MakeRIM(),      MakeRIM_MKS(), MakeCE208(),      MakeNeva(),  MakeArbitrT(), MakeKVR_U_CE272x(),
+  };
+  return pages;
+}

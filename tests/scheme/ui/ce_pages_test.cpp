@@ -1,0 +1,126 @@
+// The CE/ЦЭ and other electricity-meter pages where a control does more than
+// write its own field: hexadecimal texts with a default or a refusal, controls
+// and ranges that follow the type, the CE2726 time group's order.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "adapters/ce208_adapters.h"
+#include "adapters/ce2726_adapters.h"
+#include "adapters/gamma_bars_rim_adapters.h"
+#include "scheme/adapter_pages.h"
+#include "scheme/ui/page_form_support.h"
+#include "scheme/ui/rx_spin_edit.h"
+
+using namespace scheme_test;
+using namespace scheme_ui_test;
+
+namespace {
+const TPageField& PageField(const TOkv33042SeriesAdapter& Adapter, const std::string& Name) {
+  static std::vector<TPageField> fields;
+  fields = PageForAdapter(Adapter)->FieldsOf(Adapter);
+  for (const TPageField& f : fields)
+    if (f.Name == Name) return f;
+  qFatal("no field %s", Name.c_str());
+}
+}  // namespace
+
+class CEPagesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The CE208 network address: a text that is not a hexadecimal number
+  // stores 0; a number is stored and shown with twelve digits.
+  void ce208AddressDefaultsToZero_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qulonglong>("stored");
+    QTest::newRow("ZZ") << "ZZ" << 0ULL;
+    QTest::newRow("empty") << "" << 0ULL;
+    QTest::newRow("1A2B") << "1A2B" << 0x1A2BULL;
+  }
+  void ce208AddressDefaultsToZero() {
+    QFETCH(QString, text);
+    QFETCH(qulonglong, stored);
+    TPageForm p(177, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TCE208Base&>(a).SetNetAddress(0x777); });
+    const TPageField& f = PageField(p.Adapter(), "CE208NetAdrEdit");
+    QVERIFY(f.Set(p.Adapter(), {0, text.toStdString()}));
+    QCOMPARE(qulonglong(dynamic_cast<TCE208Base&>(p.Adapter()).GetNetAddress()), stored);
+    QCOMPARE(f.Get(p.Adapter()).Text.size(), size_t(12));
+  }
+
+  // Which CE208 controls each code shows.
+  void ce208ControlsPerCode_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("limit");
+    QTest::addColumn<bool>("shortRead");
+    QTest::newRow("177") << 177 << false << false << false;
+    QTest::newRow("179 journal") << 179 << true << false << false;
+    QTest::newRow("180") << 180 << false << false << true;
+    QTest::newRow("181") << 181 << false << true << true;
+    QTest::newRow("182") << 182 << false << true << false;
+  }
+  void ce208ControlsPerCode() {
+    QFETCH(int, code);
+    QFETCH(bool, log);
+    QFETCH(bool, limit);
+    QFETCH(bool, shortRead);
+    TPageForm p(code);
+    QCOMPARE(!p.Hidden("CE208LogTypeCB"), log);
+    QCOMPARE(!p.Hidden("CE208RecLimitCB"), limit);
+    QCOMPARE(!p.Hidden("CE208ShortReadCB"), shortRead);
+  }
+
+  // The password level list: item 2 stores 0, the others item + 1.
+  void ce208PasswordLevel() {
+    TPageForm p(177);
+    auto* list = p.Field<QComboBox>("CE208PwdLevelCB");
+    auto& a = dynamic_cast<TCE208Base&>(p.Adapter());
+    list->setCurrentIndex(2);
+    QCOMPARE(a.GetSettingsByte(10), 0);
+    list->setCurrentIndex(0);
+    QCOMPARE(a.GetSettingsByte(10), 1);
+  }
+
+  // The CE2726 time group lists "установка" first; the KVR U has none, and
+  // its address stops at 65535.
+  void kvrUAndCE2726() {
+    TPageForm kvr(255);
+    QVERIFY(kvr.Hidden("CE272xSetTime"));
+    QCOMPARE(kvr.Field<QSpinBox>("KVRuAdrSE")->maximum(), 65535);
+
+    TPageForm ce(256);
+    QVERIFY(!ce.Hidden("CE272xSetTime"));
+    QCOMPARE(ce.Field<QSpinBox>("KVRuAdrSE")->maximum(), 2147483647);
+    const auto items = ce.Field("CE272xSetTime")->findChildren<QAbstractButton*>();
+    QCOMPARE(items.at(0)->text(), QString("установка"));
+    ce.Click("CE272xSetTime", 1);
+    QVERIFY(dynamic_cast<TCE2726&>(ce.Adapter()).GetTimeCorrection());
+    ce.Click("CE272xSetTime", 0);
+    QVERIFY(!dynamic_cast<TCE2726&>(ce.Adapter()).GetTimeCorrection());
+  }
+
+  // The RIM password: a text that is not a hexadecimal number (or none) is
+  // refused with the rule's message and keeps the stored password.
+  void rimPasswordRefusesBadText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("12G") << "12G" << true;
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("ABC") << "ABC" << false;
+  }
+  void rimPasswordRefusesBadText() {
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    TPageForm p(108, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TRimLK&>(a).SetPassword(0x55); });
+    const TPageField& f = PageField(p.Adapter(), "RimPassEdit");
+    const TFieldValue v{0, text.toStdString()};
+    QCOMPARE(f.Validate(v), std::string(refused ? "Недопустимый символ" : ""));
+    if (!refused) f.Set(p.Adapter(), v);
+    QCOMPARE(qulonglong(dynamic_cast<TRimLK&>(p.Adapter()).GetPassword()), refused ? 0x55ULL : 0xABCULL);
+  }
+};
+
+QTEST_MAIN(CEPagesTest)
+#include "ce_pages_test.moc"
