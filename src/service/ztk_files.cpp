@@ -293,8 +293,8 @@ std::string ZTK4ConfigBytes(const TZTKRouteList& Routes, std::vector<std::string
         for (int i = 1; i <= k; ++i) relays += Le16(path[static_cast<size_t>(i)]);
         if (m > kZtk4MaxModems && LongPaths != nullptr) LongPaths->push_back(route.Variants[static_cast<size_t>(v)].Path);
       }
-      relays.resize(8, '\xFF');
-      record += relays + std::string(4, '\xFF');
+      record += relays;
+      record.resize(kZtk4RecordSize, '\xFF');  // unused relays and the reserved tail read as FF
       records += record;
     }
   }
