@@ -11,6 +11,7 @@
 #include "adapters/gran_electro_adapters.h"
 #include "adapters/iskra_adapters.h"
 #include "adapters/kvr_counter_adapters.h"
+#include "adapters/mir_puma_adapters.h"
 #include "adapters/milur_arbitr_adapters.h"
 #include "adapters/neva_mt_adapters.h"
 #include "adapters/otan_rim_mks_adapters.h"
@@ -371,12 +372,183 @@ TPageDesc MakeKVR_U_CE272x() {
   return d;
 }
 
+TPageDesc MakeEMPS() {
+  TPageDesc d;
+  d.Name = "EMPS D210S4";
+  d.Changes = {{.Codes = {67}, .Disabled = NetAddr | FrameFormat, .NetAddrShown = 0}};
+  TPageField id = Text<TEMPS_D210S4Adapter>(Field("EMPSIDEdit", K::Edit, "Идентификатор (до 8 знаков)"),
+                                            [](const TEMPS_D210S4Adapter& a) { return a.GetIdentifier(); },
+                                            [](TEMPS_D210S4Adapter& a, const std::string& t) { return a.SetIdentifier(t); });
+  id.MaxLength = 8;
+  id.Repaint = true;
+  TPageField password = Field("EMPSPwdEdit", K::Edit, "Пароль (ровно 8 знаков)");
+  password.MaxLength = 8;
+  password.Get = [](const TAdapter& a) {
+    if (const auto* x = As<TEMPS_X_4XXX1Adapter>(a)) return TFieldValue{0, x->GetPassword()};
+    if (const auto* e = As<TEMPS_D210S4Adapter>(a)) return TFieldValue{0, e->GetPassword()};
+    return TFieldValue{};
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (auto* x = As<TEMPS_X_4XXX1Adapter>(a)) return x->SetPassword(v.Text);
+    if (auto* e = As<TEMPS_D210S4Adapter>(a)) return e->SetPassword(v.Text);
+    return true;
+  };
+  // Stored as typed all the same; the message only warns.
+  password.LeaveCheck = [](const TFieldValue& v) {
+    return v.Text.size() == 8 ? std::string() : std::string("Пароль должен содержать 8 знаков");
+  };
+  d.Fields = {
+      id,
+      password,
+      Bind<TEMPS_D210S4Adapter>(Field("MPSuseradioCB", K::Check, "Использовать радиомодем"),
+                                [](const TEMPS_D210S4Adapter& a) { return a.GetUseRadioModem(); },
+                                [](TEMPS_D210S4Adapter& a, int64_t v) { a.SetUseRadioModem(v != 0); }),
+      Bind<TEMPS_D210S4Adapter>(Field("MPSModemAdrSE", K::Spin, "Адрес модема", 0, 254),
+                                [](const TEMPS_D210S4Adapter& a) { return a.GetModemAddress(); },
+                                [](TEMPS_D210S4Adapter& a, int64_t v) { a.SetModemAddress(static_cast<uint8_t>(v)); }),
+      Bind<TEMPS_D210S4Adapter>(Field("MPSMarNumSE", K::Spin, "Номер маршрута", 0, 254),
+                                [](const TEMPS_D210S4Adapter& a) { return a.GetRouteNumber(); },
+                                [](TEMPS_D210S4Adapter& a, int64_t v) { a.SetRouteNumber(static_cast<uint8_t>(v)); }),
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    const auto* emps = As<TEMPS_D210S4Adapter>(a);
+    if (a.TypeCode() != 67) e.Hidden.push_back("EMPSIDEdit");
+    // The EMPS X types have no radio modem settings: their box stores nothing.
+    if (!emps) e.Disabled.push_back("MPSuseradioCB");
+    if (!emps || !emps->GetUseRadioModem()) e.Disabled.insert(e.Disabled.end(), {"MPSModemAdrSE", "MPSMarNumSE"});
+    return e;
+  };
+  return d;
+}
+
+// A decimal number of at most 19 digits; false for anything else.
+bool DecimalNumber(const std::string& Text, uint64_t& Value) {
+  if (Text.empty()) return false;
+  const char* end = Text.data() + Text.size();
+  auto [p, ec] = std::from_chars(Text.data(), end, Value, 10);
+  return ec == std::errc() && p == end;
+}
+
+TPageDesc MakeMS1000() {
+  TPageDesc d;
+  d.Name = "MS1000";
+  d.Changes = {{.Codes = {106}, .Disabled = NetAddr, .NetAddrShown = 0}};
+  // An empty text writes nothing; a text that is no number is refused with the rule.
+  TPageField id = Field("MS1000IDE", K::Edit, "Идентификатор");
+  id.MaxLength = 12;
+  id.Rule = TTextRule::Decimal;
+  id.Repaint = true;
+  id.Get = [](const TAdapter& a) {
+    const TMS1000* t = As<TMS1000>(a);
+    return TFieldValue{0, t ? std::to_string(t->GetIdentifier()) : std::string()};
+  };
+  id.Validate = [](const TFieldValue& v) {
+    uint64_t n = 0;
+    return v.Text.empty() || DecimalNumber(v.Text, n) ? std::string() : std::string(kBadChar);
+  };
+  id.Set = [](TAdapter& a, const TFieldValue& v) {
+    TMS1000* t = As<TMS1000>(a);
+    uint64_t n = 0;
+    if (!t || !DecimalNumber(v.Text, n)) return true;
+    return t->SetIdentifier(n);
+  };
+  TPageField password = HexText<TMS1000>(Field("MS1000PWE", K::Edit, "Пароль (HEX)"), 12,
+                                         [](const TMS1000& a) { return a.GetPassword(); },
+                                         [](TMS1000& a, uint64_t v) { a.SetPassword(v); });
+  password.MaxLength = 16;
+  password.Validate = [](const TFieldValue& v) {
+    uint64_t n = 0;
+    return v.Text.empty() || HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
+  };
+  d.Fields = {
+      id,
+      password,
+      Bind<TMS1000>(Field("MS1000PWCB", K::Check, "пароль на запись"),
+                    [](const TMS1000& a) { return a.GetUseWritePassword(); },
+                    [](TMS1000& a, int64_t v) { a.SetUseWritePassword(v != 0); }),
+      Bind<TMS1000>(Field("MS1000CPCB", K::Check, "закрытый пароль"),
+                    [](const TMS1000& a) { return a.GetClosedPassword(); },
+                    [](TMS1000& a, int64_t v) { a.SetClosedPassword(v != 0); }),
+  };
+  return d;
+}
+
+TPageDesc MakeMir() {
+  TPageDesc d;
+  d.Name = "Mir";
+  TPageField password = Field("MirPwdEdit", K::Edit, "Пароль (hex):");
+  password.MaxLength = 16;
+  password.Rule = TTextRule::Hex;
+  password.Get = [](const TAdapter& a) {
+    if (const auto* m = As<TMirC03Base>(a)) return TFieldValue{0, m->GetPassword()};
+    if (const auto* p = As<TPuma103>(a)) return TFieldValue{0, p->GetPassword()};
+    if (const auto* l = As<TMilur104>(a)) return TFieldValue{0, l->GetPassword()};
+    return TFieldValue{};
+  };
+  password.Validate = [](const TFieldValue& v) {
+    uint64_t n = 0;
+    return HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    if (auto* m = As<TMirC03Base>(a)) return m->SetPassword(v.Text);
+    if (auto* p = As<TPuma103>(a)) return p->SetPassword(v.Text);
+    if (auto* l = As<TMilur104>(a)) return l->SetPassword(v.Text);
+    return true;
+  };
+  d.Fields = {
+      password,
+      Bind<TMirC03Base>(Field("MirPwdLvlRG", K::Radio, "Уровень пароля", 0, 0, {"1", "2"}),
+                        [](const TMirC03Base& a) { return a.GetPasswordLevel(); },
+                        [](TMirC03Base& a, int64_t v) { a.SetPasswordLevel(static_cast<uint8_t>(v)); }),
+      Bind<TMilur104>(Field("MilurPassLevelRG", K::Radio, "Уровень пароля", 0, 0, {"пользователь", "администратор", "разработчик"}),
+                      [](const TMilur104& a) { return a.GetPasswordLevel(); },
+                      [](TMilur104& a, int64_t v) { a.SetPasswordLevel(static_cast<uint8_t>(v)); }),
+      Bind<TMilur104Srezy>(Field("Milur104RecLimCB", K::Check, "ограничение количества записей"),
+                           [](const TMilur104Srezy& a) { return a.GetRecordLimit(); },
+                           [](TMilur104Srezy& a, int64_t v) { a.SetRecordLimit(v != 0); }),
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    const int code = a.TypeCode();
+    if (code != 140 && code != 141) e.Hidden.push_back("MirPwdLvlRG");
+    if (code != 199 && (code < 201 || code > 203)) e.Hidden.push_back("MilurPassLevelRG");
+    if (code != 203) e.Hidden.push_back("Milur104RecLimCB");
+    return e;
+  };
+  return d;
+}
+
+TPageDesc MakeOtan() {
+  TPageDesc d;
+  d.Name = "Otan";
+  TPageField length = Bind<TOtan>(Field("OtanReqLenSE", K::Spin, "длина запроса (чётное)", 2, 248),
+                                  [](const TOtan& a) { return a.GetRequestLength(); },
+                                  [](TOtan& a, int64_t v) { return a.SetRequestLength(static_cast<int>(v)); });
+  // An odd length is stored even: the edit shows what is stored.
+  length.After = [](const TAdapter& a, const TFieldValue&) {
+    TPageEffects e;
+    if (const TOtan* t = As<TOtan>(a)) e.Shown.emplace_back("OtanReqLenSE", TFieldValue{t->GetRequestLength(), {}});
+    return e;
+  };
+  d.Fields = {
+      Text<TOtan>(Field("OtanPasswEdit", K::Edit, "пароль"), [](const TOtan& a) { return a.GetPassword(); },
+                  [](TOtan& a, const std::string& t) { return a.SetPassword(t); }),
+      Bind<TOtan>(Field("OtanAccLevelRG", K::Radio, "Уровень доступа", 0, 0, {"1", "2", "3"}),
+                  [](const TOtan& a) { return a.GetAccessLevel() - 1; },
+                  [](TOtan& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v + 1)); }),
+      length,
+  };
+  return d;
+}
+
 }  // namespace
 
 const std::vector<TPageDesc>& CEPages() {
   static const std::vector<TPageDesc> pages = {
       MakeCE6827M1(), MakeEE8005(), MakeGranElectro(), MakeIskra(), MakeCEEO(),   MakeCEA(),
       MakeRIM(),      MakeRIM_MKS(), MakeCE208(),      MakeNeva(),  MakeArbitrT(), MakeKVR_U_CE272x(),
+      MakeEMPS(),     MakeMS1000(),  MakeMir(),        MakeOtan(),
   };
   return pages;
 }

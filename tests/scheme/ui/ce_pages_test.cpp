@@ -8,7 +8,9 @@
 
 #include "adapters/ce208_adapters.h"
 #include "adapters/ce2726_adapters.h"
+#include "adapters/further_meter_adapters.h"
 #include "adapters/gamma_bars_rim_adapters.h"
+#include "adapters/otan_rim_mks_adapters.h"
 #include "scheme/adapter_pages.h"
 #include "scheme/ui/page_form_support.h"
 #include "scheme/ui/rx_spin_edit.h"
@@ -119,6 +121,65 @@ class CEPagesTest : public QObject {
     QCOMPARE(f.Validate(v), std::string(refused ? "Недопустимый символ" : ""));
     if (!refused) f.Set(p.Adapter(), v);
     QCOMPARE(qulonglong(dynamic_cast<TRimLK&>(p.Adapter()).GetPassword()), refused ? 0x55ULL : 0xABCULL);
+  }
+  // An EMPS password of seven characters is stored as typed; leaving the
+  // edit then warns that it needs eight.
+  void empsPasswordOfSevenCharacters_data() {
+    QTest::addColumn<int>("code");
+    QTest::newRow("D210S4") << 67;
+    QTest::newRow("X 4XXX") << 69;
+  }
+  void empsPasswordOfSevenCharacters() {
+    QFETCH(int, code);
+    TPageForm p(code);
+    const TPageField& f = PageField(p.Adapter(), "EMPSPwdEdit");
+    const TFieldValue seven{0, "1234567"};
+    QVERIFY(f.Set(p.Adapter(), seven));
+    QCOMPARE(f.Get(p.Adapter()).Text, std::string("1234567"));
+    QCOMPARE(f.LeaveCheck(seven), std::string("Пароль должен содержать 8 знаков"));
+    QCOMPARE(f.LeaveCheck({0, "12345678"}), std::string());
+    // Only the D210S4 has the radio-modem settings, enabled by its box.
+    QCOMPARE(p.Field("MPSuseradioCB")->isEnabled(), code == 67);
+    QVERIFY(!p.Field("MPSModemAdrSE")->isEnabled());
+    QCOMPARE(p.Hidden("EMPSIDEdit"), code != 67);
+    if (code == 67) {
+      p.Field<QAbstractButton>("MPSuseradioCB")->click();
+      QVERIFY(p.Field("MPSModemAdrSE")->isEnabled());
+      QVERIFY(p.Field("MPSMarNumSE")->isEnabled());
+    }
+  }
+
+  // A Mir, Puma or Milur password that is not a hexadecimal number (an empty
+  // text too) is refused with "Недопустимый символ".
+  void mirPasswordRule_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    for (int code : {140, 148, 199}) {
+      const QByteArray c = QByteArray::number(code);
+      QTest::newRow(c + " 12G") << code << "12G" << true;
+      QTest::newRow(c + " empty") << code << "" << true;
+      QTest::newRow(c + " ABC1") << code << "ABC1" << false;
+    }
+  }
+  void mirPasswordRule() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    TPageForm p(code);
+    const TPageField& f = PageField(p.Adapter(), "MirPwdEdit");
+    QCOMPARE(f.Validate({0, text.toStdString()}).empty(), !refused);
+    QCOMPARE(p.Hidden("MirPwdLvlRG"), code != 140);
+    QCOMPARE(p.Hidden("MilurPassLevelRG"), code != 199);
+  }
+
+  // An odd Otan request length is stored even, and the edit shows it.
+  void otanRequestLengthEven() {
+    TPageForm p(151);
+    auto* spin = p.Field<QSpinBox>("OtanReqLenSE");
+    spin->setValue(7);
+    QCOMPARE(dynamic_cast<TOtan&>(p.Adapter()).GetRequestLength(), 6);
+    QCOMPARE(spin->value(), 6);
   }
 };
 
