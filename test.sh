@@ -20,9 +20,15 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null
   cmake --build build/fuzz -j "$jobs"
-  for f in build/fuzz/tests/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
+  fuzzers=()
+  for f in build/fuzz/tests/fuzz/fuzz_*; do [ -x "$f" ] && fuzzers+=("$f"); done
+  # The fuzzers share one time budget (6 minutes unless FUZZ_BUDGET says
+  # otherwise), so adding targets does not stretch the run: each gets its share,
+  # at most 20 s and at least 5 s. FUZZ_SECONDS sets one figure for all.
+  share=$(( ${FUZZ_BUDGET:-360} / (${#fuzzers[@]} > 0 ? ${#fuzzers[@]} : 1) ))
+  share=$(( share > 20 ? 20 : (share < 5 ? 5 : share) ))
+  for f in "${fuzzers[@]}"; do
     echo "fuzz: $(basename "$f")"
-    "$f" -max_total_time="${FUZZ_SECONDS:-20}" -print_final_stats=0 2>&1 | tail -n 2
+    "$f" -max_total_time="${FUZZ_SECONDS:-$share}" -print_final_stats=0 2>&1 | tail -n 2
   done
 fi
