@@ -4,6 +4,9 @@
 
 #include "adapters/ce208_adapters.h"
 #include "adapters/ce2726_adapters.h"
+#include "adapters/ce304_archive_adapters.h"
+#include "adapters/ce30x_adapters.h"
+#include "adapters/ce_archive_adapters.h"
 #include "adapters/ce6823_adapters.h"
 #include "adapters/ceeo_cea_adapters.h"
 #include "adapters/further_meter_adapters.h"
@@ -542,6 +545,98 @@ TPageDesc MakeOtan() {
   return d;
 }
 
+bool CodeIn(int Code, std::initializer_list<std::pair<int, int>> Ranges) {
+  for (auto [from, to] : Ranges)
+    if (Code >= from && Code <= to) return true;
+  return false;
+}
+
+TPageDesc MakeCE68() {
+  TPageDesc d;
+  d.Name = "СЕ68**";
+  d.Changes = {{.Codes = {14, 15, 16, 23, 93, 94, 95, 96, 97, 142, 143, 144, 145, 146, 147, 160, 178, 183, 184, 185, 186,
+                          192, 193, 194, 195, 196, 197, 198, 239, 240, 241},
+                .Disabled = NetAddr}};
+  TPageField serial = Text<TC6823Adapter>(Field("CESerNumEdit", K::Edit, "Сетевой номер:"),
+                                          [](const TC6823Adapter& a) { return a.GetSerialNumber(); },
+                                          [](TC6823Adapter& a, const std::string& t) { return a.SetSerialNumber(t); });
+  serial.MaxLength = 8;
+  serial.Repaint = true;
+  // Cut or padded to the type's length by each adapter, in every selected one.
+  TPageField password = Text<TC6823Adapter>(Field("CEPasswordEdit", K::Edit, "Пароль:"),
+                                            [](const TC6823Adapter& a) { return a.GetPassword(); },
+                                            [](TC6823Adapter& a, const std::string& t) { return a.SetPassword(t); });
+  password.Target = TFieldTarget::AllSelected;
+  TPageField time = Bind<TC6823Adapter>(Field("CESetTime", K::Radio, "Время", 0, 0, {"коррекция", "установка"}),
+                                        [](const TC6823Adapter& a) { return a.GetTimeCorrection() ? 0 : 1; },
+                                        [](TC6823Adapter& a, int64_t v) { a.SetTimeCorrection(v == 0); });
+  time.Target = TFieldTarget::AllSelected;
+  time.FollowsClockSync = true;
+  auto option = [](const char* name, const char* caption, auto get, auto set) {
+    return Bind<TCE30X_Base>(Field(name, K::Check, caption), get, set);
+  };
+  TPageField shortRead = option("CE30XShortReadCB", "по часам регистратора",
+                                [](const TCE30X_Base& a) { return a.GetShortRead(); },
+                                [](TCE30X_Base& a, int64_t v) { a.SetShortRead(v != 0); });
+  shortRead.Hint = kShortReadHint;
+  d.Fields = {
+      serial,
+      password,
+      time,
+      option("CEPasswordSendCB", "передача пароля при чтении данных", [](const TCE30X_Base& a) { return a.GetPasswordSend(); },
+             [](TCE30X_Base& a, int64_t v) { a.SetPasswordSend(v != 0); }),
+      Bind<TC6823Adapter>(Field("CEDirectionsRG", K::Radio, "Направления", 0, 0, {"1", "2"}),
+                          [](const TC6823Adapter& a) { return a.GetTwoDirections(); },
+                          [](TC6823Adapter& a, int64_t v) { a.SetTwoDirections(v == 1); }),
+      option("CE30XSkipDatesCB", "пропускать чтение массива дат", [](const TCE30X_Base& a) { return a.GetSkipDates(); },
+             [](TCE30X_Base& a, int64_t v) { a.SetSkipDates(v != 0); }),
+      option("CE303HHRecLimitCB", "ограничение количества записей", [](const TCE30X_Base& a) { return a.GetRecordLimit(); },
+             [](TCE30X_Base& a, int64_t v) { a.SetRecordLimit(v != 0); }),
+      option("CE30XKeepVoidCB", "не сохранять пустые  записи", [](const TCE30X_Base& a) { return a.GetSkipEmptyRecords(); },
+             [](TCE30X_Base& a, int64_t v) { a.SetSkipEmptyRecords(v != 0); }),
+      Bind<TCE30XLog>(Field("CE30XLogTypeCB", K::Combo, "Тип журнала", 0, 0,
+                            {"Журнал программирования счетчика", "Журнал фиксации отказов в доступе",
+                             "Журнал событий GSM модуля", "Журнал состояния фаз счетчика",
+                             "Журнал отклонения напряжений фаз счетчика",
+                             "Журнал 1 фиксации вскрытий электронной пломбы",
+                             "Журнал 2 фиксации вскрытий электронной пломбы",
+                             "Журнал фиксации событий коррекции времени",
+                             "Журнал фиксации событий управления и сигнализации",
+                             "Журнал наступления событий и состояния счетчика"}),
+                      [](const TCE30XLog& a) { return a.GetLogType(); },
+                      [](TCE30XLog& a, int64_t v) { a.SetLogType(static_cast<uint8_t>(v)); }),
+      Bind<TCE304Arch_Base>(Field("CE304CanalSE", K::Spin, "Номер канала:", 1, 16),
+                            [](const TCE304Arch_Base& a) { return a.GetChannel() + 1; },
+                            [](TCE304Arch_Base& a, int64_t v) { a.SetChannel(static_cast<uint8_t>(v - 1)); }),
+      shortRead,
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    const int c = a.TypeCode();
+    auto hideUnless = [&](const char* name, bool shown) {
+      if (!shown) e.Hidden.push_back(name);
+    };
+    hideUnless("CESetTime", CodeIn(c, {{15, 16}, {93, 97}, {142, 147}, {178, 178}, {183, 186}, {192, 198}, {239, 241}}));
+    hideUnless("CEPasswordSendCB", CodeIn(c, {{93, 97}, {142, 147}, {178, 178}, {183, 186}, {239, 241}}));
+    hideUnless("CEDirectionsRG", CodeIn(c, {{15, 16}, {23, 23}, {93, 93}, {97, 97}, {142, 147}, {178, 178}}));
+    hideUnless("CE30XSkipDatesCB", CodeIn(c, {{142, 147}, {240, 241}}));
+    hideUnless("CE303HHRecLimitCB", CodeIn(c, {{143, 143}, {146, 146}, {186, 186}}));
+    hideUnless("CE30XKeepVoidCB", CodeIn(c, {{143, 143}, {146, 146}, {186, 186}}));
+    hideUnless("CE30XLogTypeCB", c == 183);
+    hideUnless("CE304CanalSE", CodeIn(c, {{184, 186}}));
+    hideUnless("CE30XShortReadCB", CodeIn(c, {{195, 198}}));
+    if (c == 186) {
+      e.Captions.emplace_back("CE304CanalSE", "Номер профиля:");
+      e.Ranges.emplace_back("CE304CanalSE", std::pair<int64_t, int64_t>{1, 16});
+    } else {
+      e.Captions.emplace_back("CE304CanalSE", "Номер канала:");
+      e.Ranges.emplace_back("CE304CanalSE", std::pair<int64_t, int64_t>{1, 6});
+    }
+    return e;
+  };
+  return d;
+}
+
 }  // namespace
 
 const std::vector<TPageDesc>& CEPages() {
@@ -549,6 +644,7 @@ const std::vector<TPageDesc>& CEPages() {
       MakeCE6827M1(), MakeEE8005(), MakeGranElectro(), MakeIskra(), MakeCEEO(),   MakeCEA(),
       MakeRIM(),      MakeRIM_MKS(), MakeCE208(),      MakeNeva(),  MakeArbitrT(), MakeKVR_U_CE272x(),
       MakeEMPS(),     MakeMS1000(),  MakeMir(),        MakeOtan(),
+      MakeCE68(),
   };
   return pages;
 }

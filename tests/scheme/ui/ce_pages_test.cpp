@@ -8,6 +8,9 @@
 
 #include "adapters/ce208_adapters.h"
 #include "adapters/ce2726_adapters.h"
+#include "adapters/ce304_archive_adapters.h"
+#include "adapters/ce6823_adapters.h"
+#include <QLineEdit>
 #include "adapters/further_meter_adapters.h"
 #include "adapters/gamma_bars_rim_adapters.h"
 #include "adapters/otan_rim_mks_adapters.h"
@@ -180,6 +183,64 @@ class CEPagesTest : public QObject {
     spin->setValue(7);
     QCOMPARE(dynamic_cast<TOtan&>(p.Adapter()).GetRequestLength(), 6);
     QCOMPARE(spin->value(), 6);
+  }
+  // A CE password typed with three characters is stored, padded with zero
+  // bytes to eight, in every selected CE meter.
+  void cePasswordPaddedInAllSelected() {
+    TPageForm p(15, {15, 15});
+    SelectAdapters(*p.Form, {0, 1, 2});
+    auto* edit = p.Field<QLineEdit>("CEPasswordEdit");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "abc");
+    for (int n = 0; n < 3; ++n) {
+      auto& a = dynamic_cast<TC6823Adapter&>(*p.Form->WorkImage->GetSeriesAdapter(n));
+      QCOMPARE(a.GetPassword(), std::string("abc"));
+      for (unsigned k = 11; k < 16; ++k) QCOMPARE(int(a.GetSettingsByte(k)), 0);
+    }
+  }
+
+  // CE304 channels: a profile meter offers 1-16, a channel meter 1-6; the
+  // number minus one goes to the low nibble of byte 20.
+  void ce304ChannelOrProfile_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("profile 186") << 186 << 16 << "Номер профиля:";
+    QTest::newRow("channel 184") << 184 << 6 << "Номер канала:";
+  }
+  void ce304ChannelOrProfile() {
+    QFETCH(int, code);
+    QFETCH(int, maximum);
+    TPageForm p(code, [](TOkv33042SeriesAdapter& a) { a.SetSettingsByte(20, 0xA0); });
+    auto* spin = p.Field<QSpinBox>("CE304CanalSE");
+    QCOMPARE(spin->maximum(), maximum);
+    QCOMPARE(spin->value(), 1);
+    spin->setValue(maximum);
+    QCOMPARE(int(p.Adapter().GetSettingsByte(20)), 0xA0 | (maximum - 1));
+  }
+
+  // The CE68** controls of some codes.
+  void ce68ControlsPerCode_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("14") << 14 << QStringList{"CESerNumEdit", "CEPasswordEdit"};
+    QTest::newRow("15") << 15 << QStringList{"CESetTime", "CEDirectionsRG"};
+    QTest::newRow("143") << 143
+                         << QStringList{"CESetTime", "CEPasswordSendCB", "CEDirectionsRG", "CE30XSkipDatesCB",
+                                        "CE303HHRecLimitCB", "CE30XKeepVoidCB"};
+    QTest::newRow("183") << 183 << QStringList{"CESetTime", "CEPasswordSendCB", "CE30XLogTypeCB"};
+    QTest::newRow("195") << 195 << QStringList{"CESetTime", "CE30XShortReadCB"};
+  }
+  void ce68ControlsPerCode() {
+    QFETCH(int, code);
+    QFETCH(QStringList, shown);
+    TPageForm p(code);
+    for (const char* name : {"CESetTime", "CEPasswordSendCB", "CEDirectionsRG", "CE30XSkipDatesCB", "CE303HHRecLimitCB",
+                             "CE30XKeepVoidCB", "CE30XLogTypeCB", "CE304CanalSE", "CE30XShortReadCB"})
+      QVERIFY2(p.Hidden(name) != shown.contains(name), name);
+    // "коррекция" comes first here.
+    QCOMPARE(p.Field("CESetTime")->findChildren<QAbstractButton*>().at(0)->text(), QString("коррекция"));
   }
 };
 
