@@ -39,14 +39,14 @@ inline std::string Ztk4RouteFrame(const std::vector<int>& Path) {
 inline std::string KwpdResetFrame(int Modem, int S = 1) { return FrameBinaryRequest(Lo(Modem) + Lo(S) + "\xE3"); }
 
 // A frame of a route: its request and expected answer as bytes.
-struct TFrameSpec {
+struct TFrameBytes {
   std::string Request;
   std::string Answer;
   int Timeout = 20;
 };
 
 // Appends a variant to route R of the image (routes and route made as needed).
-inline void AddVariant(TOkv33042LKXEprom& Eprom, int R, const std::vector<TFrameSpec>& Connect, int Channel = 6,
+inline void AddVariant(TOkv33042LKXEprom& Eprom, int R, const std::vector<TFrameBytes>& Connect, int Channel = 6,
                        int SpeedCode = 5) {
   if (!Eprom.Routes) Eprom.Routes = std::make_unique<TOkvRoutes>(0x8000, true);
   TOkvRoutes& routes = *Eprom.Routes;
@@ -56,13 +56,13 @@ inline void AddVariant(TOkv33042LKXEprom& Eprom, int R, const std::vector<TFrame
   }
   TOkvRoute variant;
   variant.Channel = Channel;
-  for (const TFrameSpec& spec : Connect) {
+  for (const TFrameBytes& bytes : Connect) {
     TOkvRouteFrame frame;
     frame.SpeedCode = SpeedCode;
-    frame.Timeout = spec.Timeout;
+    frame.Timeout = bytes.Timeout;
     frame.Limiter = 255;
-    frame.Request = hex::FromBytes(spec.Request);
-    frame.Answer = hex::FromBytes(spec.Answer);
+    frame.Request = hex::FromBytes(bytes.Request);
+    frame.Answer = hex::FromBytes(bytes.Answer);
     AddConnectFrame(variant, routes.Frames.AddFrame(frame));
   }
   routes.Routes[static_cast<size_t>(R)].Variants.push_back(variant);
@@ -70,9 +70,9 @@ inline void AddVariant(TOkv33042LKXEprom& Eprom, int R, const std::vector<TFrame
 
 inline void AddVariant(TOkv33042LKXEprom& Eprom, int R, const std::vector<std::string>& Requests, int Channel = 6,
                        int SpeedCode = 5) {
-  std::vector<TFrameSpec> specs;
-  for (const std::string& r : Requests) specs.push_back({r, "", 20});
-  AddVariant(Eprom, R, specs, Channel, SpeedCode);
+  std::vector<TFrameBytes> frames;
+  for (const std::string& r : Requests) frames.push_back({r, "", 20});
+  AddVariant(Eprom, R, frames, Channel, SpeedCode);
 }
 
 }  // namespace ztktest

@@ -176,8 +176,8 @@ TEST(ZtkPathTest, RootOpeningReplayIsRememberedFor60Seconds) {
   const std::string open5 = "OPEN-5\r", open6 = "OPEN-6\r";
   b.net->SetOpeningAnswer(open5, "OK5");
   b.net->SetOpeningAnswer(open6, "OK6");
-  AddVariant(*b.device.Eprom(), 0, std::vector<TFrameSpec>{{open5, "OK5", 10}, {KwpdRouteFrame({5, 7}), "", 20}});
-  AddVariant(*b.device.Eprom(), 1, std::vector<TFrameSpec>{{open6, "OK6", 10}, {KwpdRouteFrame({6, 8}), "", 20}});
+  AddVariant(*b.device.Eprom(), 0, std::vector<TFrameBytes>{{open5, "OK5", 10}, {KwpdRouteFrame({5, 7}), "", 20}});
+  AddVariant(*b.device.Eprom(), 1, std::vector<TFrameBytes>{{open6, "OK6", 10}, {KwpdRouteFrame({6, 8}), "", 20}});
   b.explorer.LoadFromRoutes();
   ASSERT_TRUE(b.explorer.OpenRootMode);
   const auto test = [&](const char* node) { return b.explorer.TestNode(b.Node(node), false); };

@@ -12,12 +12,12 @@ namespace {
 
 // An adapter spelt as "Type:Caption[:selection][#comment]"; its number is its
 // place in the list plus `first`.
-std::vector<TEditionAdapter> Base(const std::vector<std::string>& specs, int first = 0) {
+std::vector<TEditionAdapter> Base(const std::vector<std::string>& spelt, int first = 0) {
   std::vector<TEditionAdapter> out;
-  for (const std::string& spec : specs) {
+  for (const std::string& text : spelt) {
     TEditionAdapter a;
     a.Index = first + static_cast<int>(out.size());
-    std::string body = spec;
+    std::string body = text;
     if (auto hash = body.find('#'); hash != std::string::npos) {
       a.Comment = body.substr(hash + 1);
       body.resize(hash);
