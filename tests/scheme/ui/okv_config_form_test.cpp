@@ -1,0 +1,305 @@
+// "Параметры регистратора" from the main window: the commands open the kept
+// dialog on the controller's image, "Подтвердить" writes the header fields
+// and the image is analysed afterwards; a network number that is no byte is
+// refused and nothing is written; the command buttons follow the main
+// window's commands; memory sizes are detected on the simulated controller
+// in technological mode only.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/controller_service_commands.h"
+#include "app/ui/main_form.h"
+#include "link/socket_port.h"
+#include "scheme/ui/okv_config_form.h"
+#include "scheme/ui/scheme_ui_support.h"
+#include "sim/okv_simulator.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lk_service.h"
+#include "sim/sim_lkx_commands.h"
+
+using namespace scheme_ui_test;
+
+namespace {
+
+// Runs Answer on the dialog once it is shown modally.
+void OnDialog(TMainForm& Form, std::function<void(TOkvConfigForm&)> Answer) {
+  QTimer::singleShot(0, &Form, [&Form, Answer] {
+    auto* dialog = Form.findChild<TOkvConfigForm*>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    Answer(*dialog);
+  });
+}
+
+}  // namespace
+
+class OkvConfigFormTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TFixture> fx_;
+  std::unique_ptr<dialogtest::TRecordingUi> ui_;
+  std::unique_ptr<TMainForm> form_;
+  std::vector<bool> analysed_;
+
+  TOkv33042LKXEprom& Image() { return *form_->Okv33042LKX().Eprom(); }
+
+  void OpenForm(bool Install = true) {
+    form_ = std::make_unique<TMainForm>(fx_->Context);
+    fx_->Context.SetCurrentDevice(&form_->Okv33042LKX());
+    form_->AnalyseImage = [this](bool Place) {
+      analysed_.push_back(Place);
+      return true;
+    };
+    form_->HooksChanged();
+    if (Install) InstallOkvConfigCommands(*form_, fx_->Context);
+    form_->Prepare(false, false);
+  }
+
+ private slots:
+  void init() {
+    fx_ = std::make_unique<TFixture>();
+    fx_->Context.ExpertMode = true;
+    ui_ = std::make_unique<dialogtest::TRecordingUi>();
+    analysed_.clear();
+  }
+  void cleanup() {
+    fx_->Context.SetCurrentDevice(nullptr);
+    form_.reset();
+    ui_.reset();
+    fx_.reset();
+  }
+
+  void commandsEditTheHeaderOfTheControllersImage() {
+    OpenForm(false);
+    QVERIFY(!form_->Action("MainPropsAction")->isEnabled());
+    QVERIFY(!form_->NavigatorSteps.EditControllerParameters);
+    InstallOkvConfigCommands(*form_, fx_->Context);
+    form_->UpdateActions();
+    QVERIFY(form_->Action("MainPropsAction")->isEnabled());
+    QVERIFY(form_->Action("OkvParameters")->isEnabled());
+
+    Image().WatchdogPeriod = 0;
+    Image().NetAddress = 7;
+    Image().Channel2Speed = 5;
+    int beeps = 0;
+    TOkvConfigForm* shown = nullptr;
+    OnDialog(*form_, [&](TOkvConfigForm& d) {
+      shown = &d;
+      d.Beep = [&beeps] { ++beeps; };
+      QCOMPARE(d.WatchDogSpinEdit->value(), 60);
+      QCOMPARE(d.NetEdit->text(), QStringLiteral("7"));
+      QCOMPARE(d.BaudRateComboBox1->currentText(), QStringLiteral("9600"));
+      QCOMPARE(d.BaudRateComboBox->count(), 16);
+      QCOMPARE(d.BaudRateComboBox1->count(), 14);
+      QCOMPARE(d.BaudRateComboBox1->itemText(0), QStringLiteral("38400"));
+      // Work mode: no detection, and the hint says where it is done.
+      QVERIFY(!d.MemoryAutosizeButton->isEnabled());
+      QVERIFY(d.MemoryAutosizeButton->toolTip().contains(QStringLiteral("в технологическом режиме")));
+      // A letter beeps and leaves the text; digits are typed.
+      QTest::keyClick(d.NetEdit, Qt::Key_End);
+      QTest::keyClick(d.NetEdit, Qt::Key_A);
+      QCOMPARE(beeps, 1);
+      QCOMPARE(d.NetEdit->text(), QStringLiteral("7"));
+      QTest::keyClicks(d.NetEdit, QStringLiteral("5"));
+      QCOMPARE(beeps, 1);
+      d.BaudRateComboBox1->setCurrentIndex(0);
+      d.DailyRebootCB->setChecked(true);
+      d.OKButton->click();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(Image().WatchdogPeriod, 1200);
+    QCOMPARE(int(Image().NetAddress), 75);
+    QCOMPARE(Image().Channel2Speed, 2);
+    QVERIFY(Image().DailyRestart);
+    QCOMPARE(analysed_, std::vector<bool>{false});
+
+    // The toolbar's command opens the same dialog; a watchdog of 3270 s is
+    // stored as 65400; closed without "Подтвердить" nothing is written.
+    OnDialog(*form_, [&](TOkvConfigForm& d) {
+      QCOMPARE(&d, shown);
+      QCOMPARE(d.WatchDogSpinEdit->value(), 60);
+      d.WatchDogSpinEdit->setValue(3270);
+      d.OKButton->click();
+    });
+    form_->Action("OkvParameters")->trigger();
+    QCOMPARE(Image().WatchdogPeriod, 65400);
+    OnDialog(*form_, [](TOkvConfigForm& d) {
+      d.WatchDogSpinEdit->setValue(100);
+      d.NetEdit->setText(QStringLiteral("1"));
+      d.reject();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(Image().WatchdogPeriod, 65400);
+    QCOMPARE(int(Image().NetAddress), 75);
+    QCOMPARE(analysed_.size(), size_t{3});
+
+    // The set-up wizard's step tells whether the user confirmed.
+    OnDialog(*form_, [](TOkvConfigForm& d) { d.reject(); });
+    QVERIFY(!form_->NavigatorSteps.EditControllerParameters());
+    OnDialog(*form_, [](TOkvConfigForm& d) {
+      d.ComplexCommandPauseSE->setValue(40);
+      d.OKButton->click();
+    });
+    QVERIFY(form_->NavigatorSteps.EditControllerParameters());
+    QCOMPARE(Image().ComplexCommandPause, 40);
+    QCOMPARE(form_->findChildren<TOkvConfigForm*>().size(), 1);
+    QVERIFY(ui_->Shown.empty());
+  }
+
+  void networkNumberThatIsNoByteIsRefused() {
+    OpenForm();
+    Image().NetAddress = 9;
+    Image().WatchdogPeriod = 2000;
+    for (const QString& text : {QStringLiteral("256"), QStringLiteral(""), QStringLiteral("1x")}) {
+      ui_->Shown.clear();
+      bool stillOpen = false;
+      OnDialog(*form_, [&](TOkvConfigForm& d) {
+        d.NetEdit->setText(text);  // as pasted: no key filter on the way
+        d.WatchDogSpinEdit->setValue(70);
+        d.OKButton->click();
+        stillOpen = d.isVisible();
+        d.reject();
+      });
+      form_->Action("MainPropsAction")->trigger();
+      QVERIFY2(stillOpen, qPrintable(text));
+      QCOMPARE(ui_->Shown.size(), size_t{1});
+      QVERIFY2(QString::fromStdString(ui_->Shown[0].Text).contains(QStringLiteral("не является сетевым номером")),
+               ui_->Shown[0].Text.c_str());
+      QCOMPARE(int(Image().NetAddress), 9);
+      QCOMPARE(Image().WatchdogPeriod, 2000);
+    }
+  }
+
+  void commandButtonsFollowTheMainWindowsCommands() {
+    OpenForm();
+    int paas = 0;
+    int sender = 0;
+    int modem = 0;
+    bool senderReady = true;
+    form_->InstallCommand("PAASAction", [&paas] { ++paas; });
+    form_->InstallCommand("SenderAction", [&sender] { ++sender; }, [&senderReady] { return senderReady; });
+    form_->InstallCommand("ModemSettingsAction", [&modem] { ++modem; });
+    OnDialog(*form_, [&](TOkvConfigForm& d) {
+      QCOMPARE(d.PASButton->text(), QStringLiteral("ПАС"));
+      QCOMPARE(d.SummerWinterButton->text(), QStringLiteral("Летнее/зимнее время"));
+      QVERIFY(d.PASButton->isEnabled());
+      QVERIFY(d.SenderButton->isEnabled());
+      QVERIFY(d.ModemInitButton->isEnabled());
+      // Not installed: the button is off like the command.
+      QVERIFY(!d.SummerWinterButton->isEnabled());
+      d.PASButton->click();
+      d.SenderButton->click();
+      d.ModemInitButton->click();
+      senderReady = false;
+      form_->UpdateActions();
+      QVERIFY(!d.SenderButton->isEnabled());
+      d.reject();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(paas, 1);
+    QCOMPARE(sender, 1);
+    QCOMPARE(modem, 1);
+  }
+
+  // Memory detection on the simulated controller: offered in technological mode only.
+  void memorySizesAreDetectedInTechnologicalMode() {
+    sim::TOkvSimulator simulator;
+    sim::RegisterBaseCommands(simulator);
+    const sim::TSimLKXController lkx = sim::RegisterLKXController(simulator);
+    simulator.SetVersionText("24.16X");
+    simulator.RegisterCommand(0x2B, [](sim::TOkvSimulator& s, const sim::TSimRequest&) {
+      return sim::TSimReply{0, std::string(1, s.ServiceMode() ? '\x01' : '\x00'), false};
+    });
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->RamKB = 512;
+      lkx.Service->EpromKB = 64;
+      lkx.Service->FlashKB = 4096;
+    }
+    OpenForm();
+    InstallControllerServiceCommands(*form_, fx_->Context);
+    form_->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
+    form_->Okv33042LKX().SetDeviceId(1);
+    form_->CommPort().Settings().SetPortName(simulator.StartPty());
+    form_->PortActiveItemClick();
+    QTRY_VERIFY(form_->CommPort().Active());
+    Image().RamSizeKB = 128;
+    Image().FlashSizeKB = 1024;
+    Image().EpromSizeKB = 32;
+
+    // Work mode: the button is off.
+    OnDialog(*form_, [](TOkvConfigForm& d) {
+      QVERIFY(!d.MemoryAutosizeButton->isEnabled());
+      d.reject();
+    });
+    form_->Action("MainPropsAction")->trigger();
+
+    QTRY_VERIFY(form_->Action("TehnoModeAction")->isEnabled());
+    form_->MenuItem("TehnoModeItem")->trigger();
+    QVERIFY(form_->InServiceMode);
+    QCOMPARE(form_->Okv33042LKX().WorkMode, 1);
+    ui_->Shown.clear();
+
+    // The sizes shown come from the controller; closing without
+    // "Подтвердить" keeps the image's.
+    OnDialog(*form_, [](TOkvConfigForm& d) {
+      QVERIFY(d.MemoryAutosizeButton->isEnabled());
+      QCOMPARE(d.MemoryAutosizeButton->toolTip(), QStringLiteral("Автоопределение размеров памяти регистратора"));
+      QCOMPARE(d.RamSizeLabel->text(), QStringLiteral("128"));
+      d.MemoryAutosizeButton->click();
+      QCOMPARE(d.RamSizeLabel->text(), QStringLiteral("512"));
+      QCOMPARE(d.FlashSizeLabel->text(), QStringLiteral("4096"));
+      QCOMPARE(d.EPROMSizeLabel->text(), QStringLiteral("64"));
+      QVERIFY(d.OKButton->isEnabled());
+      d.reject();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(Image().RamSizeKB, 128);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+    OnDialog(*form_, [](TOkvConfigForm& d) {
+      QCOMPARE(d.RamSizeLabel->text(), QStringLiteral("128"));
+      d.MemoryAutosizeButton->click();
+      d.OKButton->click();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(Image().RamSizeKB, 512);
+    QCOMPARE(Image().FlashSizeKB, 4096);
+    QCOMPARE(Image().EpromSizeKB, 64);
+    QVERIFY(ui_->Shown.empty());
+
+    // A refusal is shown with the controller's text; the sizes stay.
+    simulator.RegisterCommand(0x8E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{3, {}, false};
+    });
+    QString shownRam;
+    OnDialog(*form_, [&shownRam](TOkvConfigForm& d) {
+      d.MemoryAutosizeButton->click();
+      shownRam = d.RamSizeLabel->text();
+      d.reject();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(shownRam, QStringLiteral("512"));
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+    QVERIFY(!ui_->Shown[0].Text.empty());
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+
+    form_->Action("RestartAction")->trigger();
+    QVERIFY(!form_->InServiceMode);
+    form_.reset();
+  }
+};
+
+QTEST_MAIN(OkvConfigFormTest)
+#include "okv_config_form_test.moc"
