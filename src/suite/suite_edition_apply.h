@@ -133,5 +133,9 @@ class TEditionApply {
   TEditionApplyInput in_;
   TEditionApplyResult result_;
   std::shared_ptr<ISuiteParameterGroups> groups_;
+  // Group IDs by position as the apply found them: stored positions name
+  // groups through these even after groups before them were deleted.
+  std::vector<TSuiteId> initialGroups_;
+  std::string newSettings_;
   int candidate_ = 2000;
 };

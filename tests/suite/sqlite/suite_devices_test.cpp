@@ -2,7 +2,6 @@
 // real suite database file.
 #include "suite/suite_devices.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -53,14 +52,7 @@ class SuiteDevices : public ::testing::Test {
     if (!image) return nullptr;
     tempFiles.push_back(image->FileName());
     auto device = CreateSuiteDeviceRecord(*session, settings, base, name);
-    auto object = SqliteSuiteClasses().CreateDeviceObject(kOkvDeviceTypeId);
-    object->AttachDevice(device);
-    object->Prepare();
-    TAction002Settings action;
-    action.ReadSource = 2;
-    action.DropDeviceGroups = true;
-    action.FileName = image->FileName();
-    EXPECT_EQ(object->RunAction(2, action.GetText()), kSuiteActionDone);
+    EXPECT_EQ(RunReadAction(device, image->FileName()), kSuiteActionDone);
     device->Reload();
     CarryAdapterComments(*device, controller, base, comments);
     return device;
@@ -342,12 +334,7 @@ TEST_F(SuiteReorder, AFailureInTheMiddleLeavesTheFileAsItWas) {
   const auto before = Groups(device->Id());
   const std::string image = StoredImage();
   // The device's store fails after every group has been renumbered.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER no_update BEFORE UPDATE ON devices BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  ASSERT_TRUE(ExecOnFile(path, "CREATE TRIGGER no_update BEFORE UPDATE ON devices BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
   EXPECT_THROW(ReorderSuiteGroups(*session, device->Id(), 0, current), ESuiteError);
   EXPECT_EQ(Groups(device->Id()), before);
   EXPECT_EQ(StoredImage(), image);

@@ -14,7 +14,10 @@
 #include "app/secret_store.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
+#include <sqlite3.h>
+
 #include "editions/lkx_image_generator.h"
+#include "suite/device_settings.h"
 #include "suite/sqlite/sqlite_suite.h"
 
 namespace suite_fixture {
@@ -85,6 +88,29 @@ inline std::string ImageWithBase(int count, int base, int stride, unsigned seed 
 
 inline void WriteImageFile(const std::string& path, const std::string& imageText) {
   if (!WriteFileAtomic(path, *hex::ToBytes(imageText), 0600)) throw std::runtime_error("write image");
+}
+
+// The suite's configuration-reading action on the device, from an image file,
+// dropping the device's groups first; its result code.
+inline int RunReadAction(const std::shared_ptr<ISuiteDevice>& Device, const std::string& ImageFile) {
+  auto object = SqliteSuiteClasses().CreateDeviceObject(kOkvDeviceTypeId);
+  object->AttachDevice(Device);
+  object->Prepare();
+  TAction002Settings action;
+  action.ReadSource = 2;
+  action.DropDeviceGroups = true;
+  action.FileName = ImageFile;
+  return object->RunAction(2, action.GetText());
+}
+
+// Runs one statement on the database file through a connection of its own
+// (a trigger planted to make a later write fail, say); false when it fails.
+inline bool ExecOnFile(const std::string& Path, const std::string& Sql) {
+  sqlite3* db = nullptr;
+  const bool ok = sqlite3_open(Path.c_str(), &db) == SQLITE_OK &&
+                  sqlite3_exec(db, Sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(db);
+  return ok;
 }
 
 // A suite action that runs until it is stopped or released, or fails at once;

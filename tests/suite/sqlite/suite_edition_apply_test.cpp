@@ -1,0 +1,533 @@
+// The configuration edition carried into a real suite database file: groups
+// updated, deleted, added and replaced, parameters rebound, comments and
+// GSM numbers, the stored image; failures and a killed process leave the
+// file as it was.
+#include "suite/suite_edition_apply.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "adapters/adapter_registry.h"
+#include "suite/suite_groups.h"
+#include "suite_edition_fixture.h"
+
+using namespace suite_fixture;
+using namespace edition_fixture;
+
+namespace {
+
+// Records what the apply shows; a hook runs at each step.
+class TRecordingProgress : public TEditionProgress {
+ public:
+  void Show() override { Log.push_back("show"); }
+  void StartStage(const std::string& Caption, int Maximum) override {
+    Log.push_back(Caption + "/" + std::to_string(Maximum));
+    Stage = Caption;
+  }
+  void Restart(int) override {}
+  void StepIt() override {
+    ++Steps;
+    if (OnStep) OnStep(Stage, Steps);
+  }
+  void Hide() override { Log.push_back("hide"); }
+  std::vector<std::string> Log;
+  std::string Stage;
+  int Steps = 0;
+  std::function<void(const std::string&, int)> OnStep;
+};
+
+struct TParam {
+  TSuiteId Id;
+  int Number;
+  std::string Name;
+};
+
+struct TGroupView {
+  TSuiteId Id;
+  std::string Name, Text;
+  int Position, Number;
+  std::vector<TParam> Params;  // by number
+};
+
+int ParamCountOfType(int Code) { return CreateAdapterOfType(Code, nullptr)->ParamCount; }
+
+int ChangeCount(const std::string& Path) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT count FROM changes", -1, &st, nullptr);
+  const int n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+class SuiteEditionApply : public ::testing::Test {
+ protected:
+  void SetUp() override { Fresh(); }
+  // A new database (each case of a table gets its own).
+  void Fresh(bool optional = true) {
+    session.reset();
+    device.reset();
+    state.reset();
+    progress = TRecordingProgress();
+    dir = std::make_unique<TTempDir>();
+    path = MakeDatabase(*dir);
+    session = Login(path, optional);
+  }
+
+  // The device made from a stored controller of these types.
+  void Make(const std::vector<int>& codes) {
+    MakeController(stored, codes);
+    device = CreateDevice(*session, stored, "Регистратор");
+    MakeController(current, codes);
+  }
+
+  std::vector<TGroupView> Groups() {
+    std::vector<TGroupView> out;
+    auto d = Login(path)->Devices()->DeviceById(device->Id());
+    auto g = d->ParameterGroups();
+    for (int i = 0; i < g->Count(); ++i) {
+      auto x = g->GroupByIndex(i);
+      TGroupView v{x->Id(), x->Name(), x->Text(), x->Position(), 0, {}};
+      auto p = x->Parameters();
+      for (int k = 0; k < p->Count(); ++k) {
+        auto q = p->ParameterByIndex(k);
+        v.Params.push_back({q->Id(), q->Number(), q->Name()});
+      }
+      std::sort(v.Params.begin(), v.Params.end(), [](auto& a, auto& b) { return a.Number < b.Number; });
+      out.push_back(v);
+    }
+    return out;
+  }
+
+  std::vector<int> Numbers(const TGroupView& g) {
+    std::vector<int> out;
+    for (const auto& p : g.Params) out.push_back(p.Number);
+    return out;
+  }
+
+  TEditionApplyResult Apply(const TEditionChoices& choices = {}, bool deletionMode = false,
+                            const std::function<void(TChangeList&)>& bind = {}) {
+    state = ReadEdition(*session, device->Id(), current, deletionMode);
+    if (bind) bind(state->Changes);
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Choices = choices;
+    in.Progress = &progress;
+    return ApplyEditionChanges(in);
+  }
+
+  void RenameGroup(int index, const std::string& name) {
+    auto g = device->ParameterGroups()->GroupByIndex(index);
+    g->SetName(name);
+    g->Store();
+  }
+
+  std::string StoredImage() {
+    auto d = Login(path)->Devices()->DeviceById(device->Id());
+    TMemIniFileEx ini;
+    ini.SetText(d->SettingsText());
+    return ini.ReadString(kOkvSettingsSection, kEepromKey, "");
+  }
+
+  std::string CurrentImage() {
+    std::string text;
+    current.BuildImage(text);
+    return text;
+  }
+
+  std::unique_ptr<TTempDir> dir;
+  std::string path;
+  std::shared_ptr<ISuiteSession> session;
+  TOkv33042LKX stored, current;
+  std::shared_ptr<ISuiteDevice> device;
+  std::unique_ptr<TEditionState> state;
+  TRecordingProgress progress;
+};
+
+// An adapter added at the end: its group with parameters, the two service
+// parameters, the stored image replaced (in the suite and in the window's
+// settings), other clients told, and the progress window hidden.
+TEST_F(SuiteEditionApply, AddedAdapterGetsItsGroupAndTheImageIsStored) {
+  Make({29, 27});
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters.push_back(MakeAdapter(e, 114, 40));
+  PutAllInBase0(current);
+  const int before = ChangeCount(path);
+  ASSERT_NE(StoredImage(), CurrentImage());
+
+  const auto r = Apply();
+  ASSERT_TRUE(r.Done) << r.Message;
+  EXPECT_EQ(StoredImage(), CurrentImage());
+  EXPECT_EQ(state->Settings.ReadString(kOkvSettingsSection, kEepromKey, ""), CurrentImage());
+  const auto g = Groups();
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[2].Name, e.GetAdapter(2)->Caption());
+  EXPECT_EQ(g[2].Position, 2);
+  EXPECT_EQ(TextValue(g[2].Text, kGroupAdapterCodeKey), "114");
+  EXPECT_EQ(TextValue(g[2].Text, kGroupNetAddressKey), "40");
+  EXPECT_EQ(dynamic_cast<TOkv33042SeriesAdapter*>(e.GetAdapter(2))->GetAddress(), 40u);
+  std::vector<int> want;
+  for (int i = 0; i < ParamCountOfType(114); ++i) want.push_back(i);
+  want.push_back(1001);
+  want.push_back(1002);
+  EXPECT_EQ(Numbers(g[2]), want);
+  EXPECT_EQ(progress.Log, (std::vector<std::string>{"show", "Добавление групп параметров/1", "hide"}));
+  EXPECT_EQ(ChangeCount(path), before + 1);
+}
+
+// Deleting groups 1 and 3 of 5 lowers the positions of 2, 4 and 5 by 1, 2
+// and 2; a group the user keeps stays, after the base's groups.
+TEST_F(SuiteEditionApply, DeletedGroupsMoveTheRestUp) {
+  struct TCase {
+    const char* Name;
+    bool KeepThird;
+  };
+  for (const TCase& c : {TCase{"all deleted", false}, TCase{"third kept", true}}) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 27, 29, 27, 29});
+    const auto old = Groups();
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.erase(e.Adapters.begin() + 2);
+    e.Adapters.erase(e.Adapters.begin());
+    PutAllInBase0(current);
+    TEditionChoices choices;
+    if (c.KeepThird) choices.KeptGroups = {old[2].Id};
+
+    const auto r = Apply(choices);
+    ASSERT_TRUE(r.Done) << r.Message;
+    ASSERT_EQ(state->Changes.DeleteList.size(), 2u);
+    const auto g = Groups();
+    ASSERT_EQ(g.size(), c.KeepThird ? 4u : 3u);
+    EXPECT_EQ(g[0].Id, old[1].Id);
+    EXPECT_EQ(g[0].Position, 0);
+    EXPECT_EQ(g[1].Id, old[3].Id);
+    EXPECT_EQ(g[1].Position, 1);
+    EXPECT_EQ(g[2].Id, old[4].Id);
+    EXPECT_EQ(g[2].Position, 2);
+    if (c.KeepThird) {
+      EXPECT_EQ(g[3].Id, old[2].Id);
+      EXPECT_EQ(g[3].Position, 3);
+      EXPECT_EQ(g[3].Params.size(), old[2].Params.size());
+    }
+  }
+}
+
+// A replaced group's name: the old adapter's caption inside it becomes the
+// new one's, the other words stay; a name without it stays as it is.
+TEST_F(SuiteEditionApply, ReplacementRenamesTheCaptionInsideTheName) {
+  Make({29, 29, 29});
+  TOkv33042LKXEprom& e = *current.Eprom();
+  const std::string oldCaption = stored.Eprom()->GetAdapter(1)->Caption();
+  RenameGroup(1, "Котельная 3: " + oldCaption + " (ввод)");
+  RenameGroup(2, "Насосная");
+  e.Adapters[1] = MakeAdapter(e, 114, 11);  // another type
+  e.Adapters[2] = MakeAdapter(e, 29, 55);   // same type, another address
+  PutAllInBase0(current);
+
+  const auto r = Apply({}, false, [](TChangeList& c) {
+    for (auto& t : c.Bindings) t.fill(-1);
+  });
+  ASSERT_TRUE(r.Done) << r.Message;
+  ASSERT_EQ(state->Changes.ReplacedCurrent, (std::vector<int>{1, 2}));
+  const auto g = Groups();
+  EXPECT_EQ(g[1].Name, "Котельная 3: " + e.GetAdapter(1)->Caption() + " (ввод)");
+  EXPECT_EQ(g[2].Name, "Насосная");
+  EXPECT_EQ(TextValue(g[1].Text, kGroupAdapterCodeKey), "114");
+  EXPECT_EQ(TextValue(g[2].Text, kGroupNetAddressKey), "55");
+}
+
+// Replacements and comments name groups by their stored positions: a group
+// deleted before them must not shift them onto the next group.
+TEST_F(SuiteEditionApply, StoredPositionsStillNameTheirGroupsAfterADeletion) {
+  Make({29, 27, 29, 27, 29});
+  const auto old = Groups();
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters.erase(e.Adapters.begin() + 1);
+  e.Adapters[2] = MakeAdapter(e, 114, 13);
+  PutAllInBase0(current);
+  e.SetAdapterComment(3, "Насос 5");
+  TEditionChoices choices;
+  choices.Comments = TEditionComments::IntoNames;
+
+  const auto r = Apply(choices);
+  ASSERT_TRUE(r.Done) << r.Message;
+  ASSERT_EQ(state->Changes.ReplacedStored, (std::vector<int>{3}));
+  ASSERT_EQ(state->Changes.CommentList, (std::vector<std::pair<std::string, int>>{{"Насос 5", 4}}));
+  const auto g = Groups();
+  ASSERT_EQ(g.size(), 4u);
+  EXPECT_EQ(g[2].Id, old[3].Id);
+  EXPECT_EQ(TextValue(g[2].Text, kGroupAdapterCodeKey), "114");
+  EXPECT_EQ(g[2].Position, 2);
+  EXPECT_EQ(g[3].Id, old[4].Id);
+  EXPECT_EQ(g[3].Name, "Насос 5");
+  EXPECT_EQ(TextValue(g[3].Text, kGroupAdapterCodeKey), "29");
+}
+
+// New parameter 0 bound to old parameter 2, old 0 unbound: old 0 waits at
+// number 2000, old 2 becomes number 0 with its data, and 2000 goes at the end.
+TEST_F(SuiteEditionApply, RebindingMovesTheOldParameterThroughTheTemporaryNumbers) {
+  Make({29, 29});
+  const auto old = Groups();
+  const TSuiteId old0 = old[1].Params[0].Id, old2 = old[1].Params[2].Id;
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters[1] = MakeAdapter(e, 114, 11);
+  PutAllInBase0(current);
+
+  std::vector<std::pair<int, TSuiteId>> seen;
+  auto groups = device->ParameterGroups();
+  // After the rebinding's first step (new parameter 0), read through the
+  // apply's own connection: nothing is committed yet.
+  progress.OnStep = [&](const std::string& stage, int) {
+    if (stage != "Замена" || !seen.empty()) return;
+    auto params = groups->GroupById(old[1].Id)->Parameters();
+    for (int n : {0, 2000})
+      if (auto p = params->ParameterByNumber(n)) seen.emplace_back(n, p->Id());
+  };
+
+  const auto r = Apply({}, false, [](TChangeList& c) {
+    c.Bindings[0].fill(-1);
+    c.Bindings[0][0] = 2;
+  });
+  ASSERT_TRUE(r.Done) << r.Message;
+  EXPECT_EQ(seen, (std::vector<std::pair<int, TSuiteId>>{{0, old2}, {2000, old0}}));
+  const auto g = Groups();
+  ASSERT_FALSE(g[1].Params.empty());
+  EXPECT_EQ(g[1].Params[0].Number, 0);
+  EXPECT_EQ(g[1].Params[0].Id, old2);
+  for (const auto& p : g[1].Params) {
+    EXPECT_NE(p.Id, old0);
+    EXPECT_LT(p.Number, 2000) << p.Name;
+  }
+  EXPECT_EQ(g[1].Params.size(), static_cast<size_t>(ParamCountOfType(114)) + 2);
+}
+
+// A new adapter with fewer parameters than the group holds: the surplus
+// goes, the service parameters stay; numbers stay unique when a parameter
+// claimed through a temporary number lands on a number still in use.
+TEST_F(SuiteEditionApply, SurplusParametersGoButTheServiceOnesStay) {
+  const int big = 114, small = 27;
+  ASSERT_LT(ParamCountOfType(small), ParamCountOfType(big));
+  Make({big});
+  const auto old = Groups();
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters[0] = MakeAdapter(e, small, 10);
+  PutAllInBase0(current);
+
+  const auto r = Apply({}, false, [&](TChangeList& c) {
+    c.Bindings[0].fill(-1);
+    // Old 0 moves to 2000 at s = 0 and is claimed again at s = 1, whose own
+    // old parameter still carries number 1 then.
+    if (ParamCountOfType(small) > 1) c.Bindings[0][1] = 0;
+  });
+  ASSERT_TRUE(r.Done) << r.Message;
+  const auto g = Groups();
+  std::vector<int> want;
+  for (int i = 0; i < ParamCountOfType(small); ++i) want.push_back(i);
+  want.push_back(1001);
+  want.push_back(1002);
+  EXPECT_EQ(Numbers(g[0]), want);
+  if (ParamCountOfType(small) > 1) {
+    EXPECT_EQ(g[0].Params[1].Id, old[0].Params[0].Id);
+  }
+}
+
+// Comments: into names, into texts, or nowhere.
+TEST_F(SuiteEditionApply, CommentsGoWhereTheUserChose) {
+  struct TCase {
+    TEditionComments Mode;
+    const char* Name0;    // the unchanged adapter's group
+    const char* Name1;    // the added adapter's group
+    bool Texts;           // Comment lines in both texts
+  };
+  for (const TCase& c : {TCase{TEditionComments::Ignore, "", "", false},
+                         TCase{TEditionComments::IntoNames, "Котёл 1", "Насос 2", false},
+                         TCase{TEditionComments::IntoTexts, "", "", true}}) {
+    SCOPED_TRACE(static_cast<int>(c.Mode));
+    Fresh();
+    Make({29});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.push_back(MakeAdapter(e, 27, 30));
+    PutAllInBase0(current);
+    e.SetAdapterComment(0, "Котёл 1");
+    e.SetAdapterComment(1, "Насос 2");
+    TEditionChoices choices;
+    choices.Comments = c.Mode;
+
+    const auto r = Apply(choices);
+    ASSERT_TRUE(r.Done) << r.Message;
+    const auto g = Groups();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(g[0].Name, *c.Name0 ? c.Name0 : e.GetAdapter(0)->Caption());
+    EXPECT_EQ(g[1].Name, *c.Name1 ? c.Name1 : e.GetAdapter(1)->Caption());
+    if (c.Texts) {
+      EXPECT_EQ(TextValue(g[0].Text, kGroupCommentKey), "Котёл 1");
+      EXPECT_EQ(TextValue(g[1].Text, kGroupCommentKey), "Насос 2");
+    } else {
+      for (const auto& x : g) EXPECT_EQ(x.Text.find("Comment="), std::string::npos) << x.Text;
+    }
+  }
+}
+
+// GSM modem numbers go into SIM lines only with the box ticked.
+TEST_F(SuiteEditionApply, SimOnlyWithTheBox) {
+  for (bool box : {false, true}) {
+    SCOPED_TRACE(box);
+    Fresh();
+    Make({29});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.push_back(MakeAdapter(e, 27, 30));
+    PutAllInBase0(current);
+    GiveDialNumber(current, 0, "89001234567");
+    GiveDialNumber(current, 1, "8123");
+    TEditionChoices choices;
+    choices.SaveGsmNumbers = box;
+
+    const auto r = Apply(choices);
+    ASSERT_TRUE(r.Done) << r.Message;
+    const auto g = Groups();
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(TextValue(g[0].Text, kGroupSimKey), box ? "89001234567" : "");
+    EXPECT_EQ(TextValue(g[1].Text, kGroupSimKey), box ? "8123" : "");
+    if (box) {
+      EXPECT_EQ(r.GsmNumbers, (std::vector<std::string>{"89001234567", ""}));
+    } else {
+      for (const auto& x : g) EXPECT_EQ(x.Text.find("SIM="), std::string::npos);
+    }
+  }
+}
+
+// Two applies in a row (the parameter choice toggled each time) keep one
+// measure per unit, with and without the suite's measures interface.
+TEST_F(SuiteEditionApply, TwoAppliesKeepOneMeasurePerUnit) {
+  for (bool optional : {true, false}) {
+    SCOPED_TRACE(optional);
+    Fresh(optional);
+    Make({114});
+    const auto measures = [&] { return TSqliteSuiteAdmin(path).Counts().Measures; };
+    const auto first = measures();
+    ASSERT_GT(first, 0);
+    for (int round = 0; round < 2; ++round) {
+      auto* a = dynamic_cast<TParametersAdapter*>(current.Eprom()->GetAdapter(0));
+      a->Parameters[0].Selected = a->Parameters[0].Selected ? 0 : 1;
+      const auto r = Apply();
+      ASSERT_TRUE(r.Done) << r.Message;
+      EXPECT_EQ(state->Changes.ChangedList.Count(), 1);
+      EXPECT_EQ(measures(), first);
+    }
+  }
+}
+
+// A suite call failing midway (here the last one, the device's store) or a
+// replacement whose adapter lost its place: nothing stays, the stored image
+// is the old one, the window's settings too, and the user is told.
+TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
+  struct TCase {
+    const char* Name;
+    const char* Expect;
+  };
+  for (const TCase& c : {TCase{"suite error", "planted"}, TCase{"lost position", "не найдено место прибора"}}) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 27, 29, 27});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.erase(e.Adapters.begin() + 1);    // a deletion
+    e.Adapters[2] = MakeAdapter(e, 114, 13);     // a replacement
+    e.Adapters.push_back(MakeAdapter(e, 27, 50));  // an addition
+    PutAllInBase0(current);
+    if (std::string(c.Name) == "suite error") {
+      ASSERT_TRUE(ExecOnFile(path, "CREATE TRIGGER t BEFORE UPDATE ON devices BEGIN SELECT RAISE(ABORT, 'planted'); END"));
+    }
+    const std::string before = DumpSuite(path);
+
+    state = ReadEdition(*session, device->Id(), current);
+    const std::string settings = state->Settings.GetText();
+    ASSERT_EQ(state->Changes.ReplacedCurrent.size(), 1u);
+    ASSERT_EQ(state->Changes.AddList.size(), 1u);
+    ASSERT_EQ(state->Changes.DeleteList.size(), 1u);
+    if (std::string(c.Name) == "lost position") {
+      // The replaced adapter left the base after the list was made.
+      TDatabaseDesc& d = current.Eprom()->Bases[0];
+      d.AdapterMask[0] = static_cast<uint8_t>(d.AdapterMask[0] & ~(1 << 2));
+    }
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Progress = &progress;
+    progress.Log.clear();
+    const auto r = ApplyEditionChanges(in);
+    EXPECT_FALSE(r.Done);
+    EXPECT_NE(r.Message.find(c.Expect), std::string::npos) << r.Message;
+    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+    EXPECT_EQ(DumpSuite(path), before);
+    EXPECT_EQ(state->Settings.GetText(), settings);
+    EXPECT_EQ(progress.Log.back(), "hide");
+    // The session is usable afterwards.
+    EXPECT_NO_THROW(session->Devices()->DeviceById(device->Id())->Reload());
+  }
+}
+
+// A process killed between two suite calls in the middle of an apply leaves
+// the file exactly as it was before, and sound.
+TEST_F(SuiteEditionApply, KilledMidwayLeavesTheFileAsItWas) {
+  Make({29, 27, 29, 27, 29});
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters.erase(e.Adapters.begin() + 1);
+  e.Adapters[1] = MakeAdapter(e, 114, 12);
+  e.Adapters.push_back(MakeAdapter(e, 27, 50));
+  PutAllInBase0(current);
+  const std::string before = DumpSuite(path);
+  session.reset();
+
+  int pipe_[2];
+  ASSERT_EQ(pipe(pipe_), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_[0]);
+    try {
+      auto s = Login(path);
+      auto st = ReadEdition(*s, device->Id(), current);
+      TRecordingProgress p;
+      // Stop for good after a group was added, with deletions done.
+      p.OnStep = [&](const std::string& stage, int) {
+        if (stage != "Добавление групп параметров") return;
+        const char byte = 1;
+        if (write(pipe_[1], &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+      };
+      TEditionApplyInput in = InputOf(*s, *st, current);
+      in.Progress = &p;
+      ApplyEditionChanges(in);
+    } catch (...) {
+    }
+    _exit(2);
+  }
+  close(pipe_[1]);
+  char byte = 0;
+  ASSERT_EQ(read(pipe_[0], &byte, 1), 1) << "the child ended before the stop";
+  close(pipe_[0]);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+  EXPECT_EQ(DumpSuite(path), before);
+  // And the same apply goes through afterwards.
+  session = Login(path);
+  device = session->Devices()->DeviceById(device->Id());
+  const auto r = Apply({}, false, [](TChangeList& c) {
+    for (auto& t : c.Bindings) t.fill(-1);
+  });
+  EXPECT_TRUE(r.Done) << r.Message;
+  EXPECT_EQ(Groups().size(), 5u);
+  EXPECT_EQ(StoredImage(), CurrentImage());
+}
+
+}  // namespace
