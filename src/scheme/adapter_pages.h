@@ -34,6 +34,7 @@ enum class TFieldKind : uint8_t {
   Int64Spin, // 64-bit decimal spin edit
   Edit,      // text edit: Text
   Button,    // push button: its action is the window's (no value)
+  Label,     // a text beside the page's controls (no value)
 };
 
 enum class TFieldTarget : uint8_t { Current, AllSelected };
@@ -74,6 +75,10 @@ struct TPageEffects {
   std::vector<std::pair<std::string, TFieldValue>> Shown;
   // Captions of fields (their labels, or a box's own text) that follow the adapter.
   std::vector<std::pair<std::string, std::string>> Captions;
+  // Edits whose longest text follows the adapter (0: no limit).
+  std::vector<std::pair<std::string, int>> Lengths;
+  // Spin fields whose number format follows the adapter (true: hexadecimal).
+  std::vector<std::pair<std::string, bool>> HexFormat;
 };
 
 struct TPageField {
@@ -97,8 +102,9 @@ struct TPageField {
   // The page's time-setting group: enabled exactly while "синхронизация часов" is ticked.
   bool FollowsClockSync = false;
   // A refusal with a message box (the message names the rule) in place of a
-  // beep; empty: the value may be written.
-  std::function<std::string(const TFieldValue&)> Validate;
+  // beep; empty: the value may be written. The shown adapter decides which
+  // rule holds where a page serves several kinds of meter.
+  std::function<std::string(const TOkv33042SeriesAdapter&, const TFieldValue&)> Validate;
   // Checked when the edit is left; a non-empty text is shown, nothing written.
   std::function<std::string(const TFieldValue&)> LeaveCheck;
   // What the control shows before a branch loads it.

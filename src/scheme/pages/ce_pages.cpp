@@ -1,7 +1,10 @@
 // The settings pages of the CE/ЦЭ and the other electricity meters.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
+#include "adapters/adapter_class.h"
+#include "adapters/betar_mirtek_adapters.h"
 #include "adapters/ce208_adapters.h"
 #include "adapters/ce2726_adapters.h"
 #include "adapters/ce304_archive_adapters.h"
@@ -18,6 +21,7 @@
 #include "adapters/milur_arbitr_adapters.h"
 #include "adapters/neva_mt_adapters.h"
 #include "adapters/otan_rim_mks_adapters.h"
+#include "adapters/single_meter_adapters.h"
 #include "scheme/pages/family_pages.h"
 #include "scheme/pages/page_fields.h"
 
@@ -52,7 +56,7 @@ TPageField HexText(TPageField F, int MinDigits, G Get, S Set) {
     const T* t = As<T>(a);
     return TFieldValue{0, t ? HexDigits(Get(*t), MinDigits) : std::string()};
   };
-  F.Validate = [](const TFieldValue& v) {
+  F.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;
     return HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
   };
@@ -63,6 +67,146 @@ TPageField HexText(TPageField F, int MinDigits, G Get, S Set) {
     return true;
   };
   return F;
+}
+
+// The greatest address an adapter's address field holds: its class's field
+// (BCD digits or an unsigned number), or 32 bits where the class keeps its
+// own.
+int64_t AddressMaximum(const TAdapter& A) {
+  const TSettingsField f = ClassAddressField(A.ClassType());
+  if (f.Size == 0) return UINT32_MAX;
+  uint64_t max = 1;
+  for (unsigned i = 0; i < f.Size; ++i) max *= f.Encoding == 0 ? 100 : 256;
+  return static_cast<int64_t>(std::min<uint64_t>(max - 1, UINT32_MAX));
+}
+
+// The numeric passwords of SET1-4A, SET3 and Gamma, edited as 8 hexadecimal
+// digits; false for the text passwords of the page's other meters.
+bool NumericPassword(const TAdapter& A, uint32_t& Value) {
+  if (const auto* t = As<TSET1_4A>(A)) Value = t->GetPassword();
+  else if (const auto* t = As<TSET3>(A)) Value = t->GetPassword();
+  else if (const auto* t = As<TGamma3>(A)) Value = t->GetPassword();
+  else return false;
+  return true;
+}
+
+TPageDesc MakeSAE1() {
+  TPageDesc d;
+  d.Name = "САЭ1";
+  d.Changes = {{.Codes = {74, 79, 80, 83, 103, 104, 105, 119, 121, 161, 190}, .Disabled = NetAddr, .NetAddrShown = 0}};
+  TPageField address = AddressField(Field("SAE1AdrSE", K::Int64Spin, "Сетевой адрес:", 0, UINT32_MAX));
+  TPageField password = Field("SAE1PassEdit", K::Edit, "Пароль:");
+  password.Get = [](const TAdapter& a) {
+    uint32_t n = 0;
+    if (NumericPassword(a, n)) return TFieldValue{0, HexDigits(n, 8)};
+    if (const auto* t = As<TSAE1>(a)) return TFieldValue{0, t->GetPassword()};
+    if (const auto* t = As<TSEO6605>(a)) return TFieldValue{0, t->GetPassword()};
+    if (const auto* t = As<TLeineEl>(a)) return TFieldValue{0, t->GetPassword()};
+    return TFieldValue{};
+  };
+  // The numeric passwords take only a 32-bit hexadecimal number; the others
+  // are texts their setters cut, pad or refuse.
+  password.Validate = [](const TAdapter& a, const TFieldValue& v) {
+    uint32_t old = 0;
+    uint64_t n = 0;
+    if (!NumericPassword(a, old)) return std::string();
+    return HexNumber(v.Text, n) && n <= UINT32_MAX ? std::string() : std::string(kBadChar);
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    uint64_t n = 0;
+    const bool number = HexNumber(v.Text, n) && n <= UINT32_MAX;
+    if (auto* t = As<TSET1_4A>(a)) {
+      if (number) t->SetPassword(static_cast<uint32_t>(n));
+    } else if (auto* t = As<TSET3>(a)) {
+      if (number) t->SetPassword(static_cast<uint32_t>(n));
+    } else if (auto* t = As<TGamma3>(a)) {
+      if (number) t->SetPassword(static_cast<uint32_t>(n));
+    } else if (auto* t = As<TSAE1>(a)) {
+      return t->SetPassword(v.Text);
+    } else if (auto* t = As<TSEO6605>(a)) {
+      return t->SetPassword(v.Text);
+    } else if (auto* t = As<TLeineEl>(a)) {
+      return t->SetPassword(v.Text);
+    }
+    return true;
+  };
+  d.Fields = {
+      address,
+      password,
+      Field("SAE1HexLabel", K::Label, "HEX"),
+      Field("SAE1SPZLabel", K::Label, "SPZ"),
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    uint32_t n = 0;
+    const bool seo = As<TSEO6605>(a) != nullptr;
+    if (!seo && !NumericPassword(a, n)) e.Hidden.push_back("SAE1HexLabel");
+    if (!As<TLeineEl>(a)) e.Hidden.push_back("SAE1SPZLabel");
+    e.Lengths.emplace_back("SAE1PassEdit", seo ? 16 : 8);
+    e.Ranges.emplace_back("SAE1AdrSE", std::pair<int64_t, int64_t>{0, AddressMaximum(a)});
+    return e;
+  };
+  return d;
+}
+
+// The CE102 page's meters, in the order their password setters are tried.
+struct TCE102Kind {
+  const char* AddressCaption;
+  int64_t AddressMax;
+  bool HexPassword;
+  int64_t PasswordMax;
+};
+
+TCE102Kind CE102KindOf(const TAdapter& A) {
+  if (As<TCE102>(A)) return {"Сетевой адрес", 65525, false, UINT32_MAX};
+  if (As<TBars>(A)) return {"Серийный номер", 999999, true, 0xFFFFFF};
+  if (As<TBetarESO>(A)) return {"Серийный номер", 65535, false, 65535};
+  // Mirtek: a 16-bit network address and a 32-bit decimal password.
+  if (As<TMirtekAR>(A)) return {"Сетевой адрес", 65535, false, UINT32_MAX};
+  return {"Сетевой адрес", 65525, false, UINT32_MAX};  // CE102 R5.1
+}
+
+TPageDesc MakeCE102() {
+  TPageDesc d;
+  d.Name = "CE102";
+  d.Changes = {{.Codes = {92, 107, 126, 134, 187, 208, 209, 262}, .Disabled = NetAddr, .NetAddrShown = 0}};
+  TPageField address = AddressField(Field("CE102AdrSE", K::Spin, "Сетевой адрес", 0, 999999));
+  TPageField password = Field("CE102PwSE", K::Int64Spin, "Пароль:", 0, UINT32_MAX);
+  password.Get = [](const TAdapter& a) {
+    int64_t n = 0;
+    if (const auto* t = As<TCE102>(a)) n = t->GetPassword();
+    else if (const auto* t = As<TBars>(a)) n = t->GetPassword();
+    else if (const auto* t = As<TBetarESO>(a)) n = t->GetPassword();
+    else if (const auto* t = As<TMirtekAR>(a)) n = t->GetPassword();
+    else if (const auto* t = As<TCE102R5_1>(a)) n = t->GetPassword();
+    return TFieldValue{n, {}};
+  };
+  password.Set = [](TAdapter& a, const TFieldValue& v) {
+    const auto n = static_cast<uint32_t>(v.Number);
+    if (auto* t = As<TCE102>(a)) t->SetPassword(n);
+    else if (auto* t = As<TBars>(a)) t->SetPassword(n);
+    else if (auto* t = As<TBetarESO>(a)) return t->SetPassword(n);
+    else if (auto* t = As<TMirtekAR>(a)) t->SetPassword(n);
+    else if (auto* t = As<TCE102R5_1>(a)) t->SetPassword(n);
+    return true;
+  };
+  d.Fields = {
+      address,
+      password,
+      Bind<TCE102>(Field("CE102RG", K::Radio, "Тарифы", 0, 0, {"8", "4"}), [](const TCE102& a) { return a.GetFourTariffs(); },
+                   [](TCE102& a, int64_t v) { a.SetFourTariffs(v == 1); }),
+  };
+  d.Layout = [](const TAdapter& a) {
+    TPageEffects e;
+    const TCE102Kind kind = CE102KindOf(a);
+    e.Captions.emplace_back("CE102AdrSE", kind.AddressCaption);
+    e.Ranges.emplace_back("CE102AdrSE", std::pair<int64_t, int64_t>{0, kind.AddressMax});
+    e.Ranges.emplace_back("CE102PwSE", std::pair<int64_t, int64_t>{0, kind.PasswordMax});
+    e.HexFormat.emplace_back("CE102PwSE", kind.HexPassword);
+    if (!As<TCE102>(a)) e.Hidden.push_back("CE102RG");
+    return e;
+  };
+  return d;
 }
 
 TPageDesc MakeCE6827M1() {
@@ -446,7 +590,7 @@ TPageDesc MakeMS1000() {
     const TMS1000* t = As<TMS1000>(a);
     return TFieldValue{0, t ? std::to_string(t->GetIdentifier()) : std::string()};
   };
-  id.Validate = [](const TFieldValue& v) {
+  id.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;
     return v.Text.empty() || DecimalNumber(v.Text, n) ? std::string() : std::string(kBadChar);
   };
@@ -460,7 +604,7 @@ TPageDesc MakeMS1000() {
                                          [](const TMS1000& a) { return a.GetPassword(); },
                                          [](TMS1000& a, uint64_t v) { a.SetPassword(v); });
   password.MaxLength = 16;
-  password.Validate = [](const TFieldValue& v) {
+  password.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;
     return v.Text.empty() || HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
   };
@@ -489,7 +633,7 @@ TPageDesc MakeMir() {
     if (const auto* l = As<TMilur104>(a)) return TFieldValue{0, l->GetPassword()};
     return TFieldValue{};
   };
-  password.Validate = [](const TFieldValue& v) {
+  password.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;
     return HexNumber(v.Text, n) ? std::string() : std::string(kBadChar);
   };
@@ -517,6 +661,7 @@ TPageDesc MakeMir() {
     if (code != 140 && code != 141) e.Hidden.push_back("MirPwdLvlRG");
     if (code != 199 && (code < 201 || code > 203)) e.Hidden.push_back("MilurPassLevelRG");
     if (code != 203) e.Hidden.push_back("Milur104RecLimCB");
+    e.Lengths.emplace_back("MirPwdEdit", code == 140 || code == 141 ? 16 : 12);
     return e;
   };
   return d;
@@ -540,6 +685,7 @@ TPageDesc MakeOtan() {
       Bind<TOtan>(Field("OtanAccLevelRG", K::Radio, "Уровень доступа", 0, 0, {"1", "2", "3"}),
                   [](const TOtan& a) { return a.GetAccessLevel() - 1; },
                   [](TOtan& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v + 1)); }),
+      Field("OtanNoteLabel", K::Label, "для коррекции времени требуется уровень доступа 2 или 3"),
       length,
   };
   return d;
@@ -644,7 +790,7 @@ const std::vector<TPageDesc>& CEPages() {
       MakeCE6827M1(), MakeEE8005(), MakeGranElectro(), MakeIskra(), MakeCEEO(),   MakeCEA(),
       MakeRIM(),      MakeRIM_MKS(), MakeCE208(),      MakeNeva(),  MakeArbitrT(), MakeKVR_U_CE272x(),
       MakeEMPS(),     MakeMS1000(),  MakeMir(),        MakeOtan(),
-      MakeCE68(),
+      MakeCE68(),     MakeSAE1(),    MakeCE102(),
   };
   return pages;
 }

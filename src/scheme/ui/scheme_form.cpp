@@ -627,6 +627,9 @@ void TSchemeForm::CreatePages() {
           widget = button;
           break;
         }
+        case TFieldKind::Label:
+          widget = new QLabel(caption, view->Page);
+          break;
         case TFieldKind::Edit: {
           auto* edit = new QLineEdit(view->Page);
           if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
@@ -648,6 +651,8 @@ void TSchemeForm::CreatePages() {
       c->Widget = widget;
       if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button) {
         view->Layout->addRow(widget);
+      } else if (field.Kind == TFieldKind::Label) {
+        view->Layout->addRow(static_cast<QWidget*>(nullptr), widget);  // under the control before it
       } else {
         c->Label = new QLabel(caption, view->Page);
         if (desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
@@ -918,6 +923,7 @@ void TSchemeForm::ShowMultipleSelection() {
   NetAddrSpinEdit->setEnabled(false);
   AutoCorrCheckBox->setEnabled(AutoCorrCheckBox->isEnabled() && s.ClockSync);
   DeviceGroup->setVisible(s.DevicePageVisible);
+  identityLocked_ = s.IdentityFields;
   for (const std::string& name : s.IdentityFields)
     if (QWidget* w = FieldWidget(name)) w->setEnabled(false);
 }
@@ -1096,9 +1102,13 @@ void TSchemeForm::FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter) {
     }
     return;
   }
+  // The adapter's ranges and number formats first, so no value shows clamped
+  // or formatted by the previous adapter's; then again for what the values decide.
+  const TPageEffects layout = View.Desc->Layout ? View.Desc->Layout(Adapter) : TPageEffects{};
+  if (View.Desc->Layout) ApplyPageEffects(View, layout);
   for (auto& c : View.Controls)
     if (c->Field.Get) c->Show(c->Field.Get(Adapter));
-  if (View.Desc->Layout) ApplyPageEffects(View, View.Desc->Layout(Adapter));
+  if (View.Desc->Layout) ApplyPageEffects(View, layout);
   UpdateClockSyncFields();
 }
 
@@ -1111,7 +1121,8 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
       const bool shown = !named(E.Hidden, c->Field.Name);
       c->Widget->setVisible(shown);
       if (c->Label) c->Label->setVisible(shown);
-      c->Widget->setEnabled(shown && !named(E.Disabled, c->Field.Name));
+      // The fields that identify one device stay disabled while several are selected.
+      c->Widget->setEnabled(shown && !named(E.Disabled, c->Field.Name) && !named(identityLocked_, c->Field.Name));
     }
   for (const auto& [name, items] : E.Items)
     for (auto& c : View.Controls) {
@@ -1161,7 +1172,24 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
       if (c->Field.Name == name) {
         if (c->Label) c->Label->setText(Q(caption));
         else if (auto* b = qobject_cast<QAbstractButton*>(c->Widget)) b->setText(Q(caption));
+        else if (auto* l = qobject_cast<QLabel*>(c->Widget)) l->setText(Q(caption));
       }
+  for (auto& c : View.Controls) {
+    auto* edit = qobject_cast<QLineEdit*>(c->Widget);
+    if (!edit || !View.Desc->Layout) continue;
+    // A length the adapter does not set is the description's.
+    int length = c->Field.MaxLength;
+    for (const auto& [name, n] : E.Lengths)
+      if (name == c->Field.Name) length = n;
+    if (edit->maxLength() != (length > 0 ? length : 32767)) {
+      const QSignalBlocker quiet(edit);
+      edit->setMaxLength(length > 0 ? length : 32767);
+    }
+  }
+  for (const auto& [name, hex] : E.HexFormat)
+    for (auto& c : View.Controls)
+      if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget); spin && c->Field.Name == name && spin->Hex() != hex)
+        Quiet(spin, [&] { spin->SetHex(hex); });
   for (const auto& [name, value] : E.Shown)
     for (auto& c : View.Controls)
       if (c->Field.Name == name) {
@@ -1190,6 +1218,7 @@ void TSchemeForm::UpdateClockSyncFields() {
 
 void TSchemeForm::FillAdapterPage(int Number) {
   Updating = true;
+  identityLocked_.clear();
   CurrentAdapter = Number;
   DeviceGroup->show();
   for (QWidget* w : std::initializer_list<QWidget*>{ChannelComboBox, SpeedComboBox, ProtocolComboBox, NetAddrSpinEdit,
@@ -1233,8 +1262,8 @@ void TSchemeForm::FillAdapterPage(int Number) {
 void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
   if (Updating || !Control.Used || !Control.Field.Set) return;
   const TFieldValue value = Control.Value();
-  if (Control.Field.Validate) {
-    const std::string message = Control.Field.Validate(value);
+  if (Control.Field.Validate && Current()) {
+    const std::string message = Control.Field.Validate(*Current(), value);
     if (!message.empty()) {
       UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);
       return;

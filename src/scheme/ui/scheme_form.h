@@ -216,6 +216,8 @@ class TSchemeForm : public QDialog {
   TSchemeTree tree_;
   std::vector<std::unique_ptr<TPageView>> pages_;
   TPageView* shownPage_ = nullptr;
+  // The fields a multiple selection of one type disables (they identify one device).
+  std::vector<std::string> identityLocked_;
   bool tabChangeSuspended_ = false;
   int commentWidth_ = 80;
 };

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "adapters/betar_mirtek_adapters.h"
 #include "adapters/ce208_adapters.h"
 #include "adapters/ce2726_adapters.h"
 #include "adapters/ce304_archive_adapters.h"
@@ -14,6 +15,8 @@
 #include "adapters/further_meter_adapters.h"
 #include "adapters/gamma_bars_rim_adapters.h"
 #include "adapters/otan_rim_mks_adapters.h"
+#include "adapters/single_meter_adapters.h"
+#include "scheme/link_settings.h"
 #include "scheme/adapter_pages.h"
 #include "scheme/ui/page_form_support.h"
 #include "scheme/ui/rx_spin_edit.h"
@@ -121,7 +124,7 @@ class CEPagesTest : public QObject {
     TPageForm p(108, [](TOkv33042SeriesAdapter& a) { dynamic_cast<TRimLK&>(a).SetPassword(0x55); });
     const TPageField& f = PageField(p.Adapter(), "RimPassEdit");
     const TFieldValue v{0, text.toStdString()};
-    QCOMPARE(f.Validate(v), std::string(refused ? "Недопустимый символ" : ""));
+    QCOMPARE(f.Validate(p.Adapter(), v), std::string(refused ? "Недопустимый символ" : ""));
     if (!refused) f.Set(p.Adapter(), v);
     QCOMPARE(qulonglong(dynamic_cast<TRimLK&>(p.Adapter()).GetPassword()), refused ? 0x55ULL : 0xABCULL);
   }
@@ -171,7 +174,7 @@ class CEPagesTest : public QObject {
     QFETCH(bool, refused);
     TPageForm p(code);
     const TPageField& f = PageField(p.Adapter(), "MirPwdEdit");
-    QCOMPARE(f.Validate({0, text.toStdString()}).empty(), !refused);
+    QCOMPARE(f.Validate(p.Adapter(), {0, text.toStdString()}).empty(), !refused);
     QCOMPARE(p.Hidden("MirPwdLvlRG"), code != 140);
     QCOMPARE(p.Hidden("MilurPassLevelRG"), code != 199);
   }
@@ -241,6 +244,161 @@ class CEPagesTest : public QObject {
       QVERIFY2(p.Hidden(name) != shown.contains(name), name);
     // "коррекция" comes first here.
     QCOMPARE(p.Field("CESetTime")->findChildren<QAbstractButton*>().at(0)->text(), QString("коррекция"));
+  }
+  // "САЭ1" serves six kinds of meter: which label shows, how long a password
+  // may be, and how a typed one is stored and shown again.
+  void sae1PerType_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("САЭ1 74") << 74 << "" << 8 << "pass1" << "pass1";
+    QTest::newRow("СЭО-6605 83") << 83 << "HEX" << 16 << "12AB" << "12AB000000000000";
+    QTest::newRow("SET1-4A 103") << 103 << "HEX" << 8 << "1a2b3c4d" << "1A2B3C4D";
+    QTest::newRow("SET3 161") << 161 << "HEX" << 8 << "FF" << "000000FF";
+    QTest::newRow("Gamma 190") << 190 << "HEX" << 8 << "DEADBEEF" << "DEADBEEF";
+    QTest::newRow("Leine 121") << 121 << "SPZ" << 8 << "abcdefghij" << "abcdefgh";
+  }
+  void sae1PerType() {
+    QFETCH(int, code);
+    QFETCH(QString, label);
+    QFETCH(int, length);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TPageForm p(code, {83});  // the longest password shown before
+    QCOMPARE(p.Hidden("SAE1HexLabel"), label != "HEX");
+    QCOMPARE(p.Hidden("SAE1SPZLabel"), label != "SPZ");
+    auto* edit = p.Field<QLineEdit>("SAE1PassEdit");
+    QCOMPARE(edit->maxLength(), length);
+    QVERIFY(!p.Form->NetAddrSpinEdit->isEnabled());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, typed);
+    TSchemeForm again(p.Fx.Context);
+    again.Init(p.Number, *p.Form->WorkImage);
+    QCOMPARE(qobject_cast<QLineEdit*>(again.FieldWidget("SAE1PassEdit"))->text(), shown);
+  }
+
+  // A SET1-4A, SET3 or Gamma password that is no hexadecimal number shows the
+  // rule's message and keeps the stored password; an САЭ1 takes any text.
+  void sae1NumericPasswordRefusesBadText_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    for (int code : {103, 104, 105}) {
+      const QByteArray c = QByteArray::number(code);
+      QTest::newRow(c + " 12G") << code << "12G" << true;
+      QTest::newRow(c + " empty") << code << "" << true;
+      QTest::newRow(c + " 0C") << code << "0C" << false;
+    }
+    QTest::newRow("74 12G") << 74 << "12G" << false;
+  }
+  void sae1NumericPasswordRefusesBadText() {
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QFETCH(bool, refused);
+    dialogtest::TRecordingUi ui;
+    TPageForm p(code, [](TOkv33042SeriesAdapter& a) {
+      if (auto* s = dynamic_cast<TSET3*>(&a)) s->SetPassword(0x55);
+      if (auto* s = dynamic_cast<TSET1_4A*>(&a)) s->SetPassword(0x55);
+      if (auto* s = dynamic_cast<TGamma3*>(&a)) s->SetPassword(0x55);
+    });
+    const std::string before = p.Adapter().Settings();
+    auto* edit = p.Field<QLineEdit>("SAE1PassEdit");
+    edit->setText(text);
+    emit edit->textEdited(text);
+    QCOMPARE(ui.Shown.size(), size_t(refused ? 1 : 0));
+    if (refused) {
+      QCOMPARE(ui.Shown[0].Text, std::string("Недопустимый символ"));
+      QCOMPARE(p.Adapter().Settings(), before);
+    } else {
+      QVERIFY(p.Adapter().Settings() != before);
+    }
+  }
+
+  // "CE102" per meter: the address label and range, the password's number
+  // format and range, the tariff group. Each is shown after a meter of
+  // another kind, so nothing of the previous one is left (a Bars serial above
+  // the Betar's range shows whole).
+  void ce102PerType_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("addressMax");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<qlonglong>("passwordMax");
+    QTest::addColumn<bool>("tariffs");
+    QTest::newRow("CE102 92") << 92 << 107 << "Сетевой адрес" << 65525 << false << 4294967295LL << true;
+    QTest::newRow("Bars 107") << 107 << 187 << "Серийный номер" << 999999 << true << 16777215LL << false;
+    QTest::newRow("Betar 187") << 187 << 107 << "Серийный номер" << 65535 << false << 65535LL << false;
+    QTest::newRow("Mirtek 208") << 208 << 107 << "Сетевой адрес" << 65535 << false << 4294967295LL << false;
+    QTest::newRow("CE102 R5.1 262") << 262 << 107 << "Сетевой адрес" << 65525 << false << 4294967295LL << false;
+  }
+  void ce102PerType() {
+    QFETCH(int, code);
+    QFETCH(int, before);
+    QFETCH(QString, caption);
+    QFETCH(int, addressMax);
+    QFETCH(bool, hex);
+    QFETCH(qlonglong, passwordMax);
+    QFETCH(bool, tariffs);
+    TPageForm p(code, {before}, [&](TOkv33042SeriesAdapter& a) { a.SetAddress(static_cast<uint32_t>(addressMax)); });
+    auto* address = p.Field<QSpinBox>("CE102AdrSE");
+    QCOMPARE(address->maximum(), addressMax);
+    QCOMPARE(address->value(), addressMax);
+    QCOMPARE(p.Caption("CE102AdrSE"), caption);
+    auto* password = p.Field<TRxSpinEdit>("CE102PwSE");
+    QCOMPARE(password->Hex(), hex);
+    QCOMPARE(qlonglong(password->Maximum()), passwordMax);
+    QCOMPARE(p.Hidden("CE102RG"), !tariffs);
+    QVERIFY(!p.Form->NetAddrSpinEdit->isEnabled());
+    QCOMPARE(p.Form->NetAddrSpinEdit->value(), 0);
+    // The greatest password goes to the meter's own setter and reads back.
+    password->SetValue(passwordMax);
+    QCOMPARE(qlonglong(PageField(p.Adapter(), "CE102PwSE").Get(p.Adapter()).Number), passwordMax);
+    if (hex) QCOMPARE(password->text(), QString::number(passwordMax, 16).toUpper());
+    if (tariffs) {
+      p.Click("CE102RG", 1);
+      QVERIFY(dynamic_cast<TCE102&>(p.Adapter()).GetFourTariffs());
+    }
+  }
+
+  // Several adapters of one type selected together: the fields that identify
+  // one device are disabled, and stay so after another field of the page is
+  // changed (which lays the page out again).
+  void identityFieldsOfASelection_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("change");
+    for (int code : {3, 4, 13, 123, 14, 15, 16, 23, 22, 180, 181, 195, 196, 197, 198})
+      QTest::newRow(QByteArray::number(code)) << code << QString();
+    QTest::newRow("180 after the short-read box") << 180 << "CE208ShortReadCB";
+    QTest::newRow("15 after the password") << 15 << "CEPasswordEdit";
+  }
+  void identityFieldsOfASelection() {
+    QFETCH(int, code);
+    QFETCH(QString, change);
+    TPageForm p(code, {code, code});
+    SelectAdapters(*p.Form, {0, 1, 2});
+    const TMultipleSelectionState s = CompareSelection(*p.Form->WorkImage, {0, 1, 2}, true);
+    QVERIFY(!s.IdentityFields.empty());
+    if (auto* box = p.Field<QAbstractButton>(change.toUtf8().constData())) box->click();
+    if (auto* edit = p.Field<QLineEdit>(change.toUtf8().constData())) {
+      edit->setFocus();
+      QTest::keyClicks(edit, "x");
+    }
+    for (const std::string& name : s.IdentityFields) {
+      QWidget* w = p.Form->FieldWidget(name);
+      QVERIFY2(w, name.c_str());
+      QVERIFY2(!w->isEnabled(), name.c_str());
+    }
+    // One adapter of them shown alone has them enabled again (those its type shows).
+    SelectAdapters(*p.Form, {1});
+    for (const std::string& name : s.IdentityFields) {
+      const QWidget* w = p.Form->FieldWidget(name);
+      QVERIFY2(w->isEnabled() || w->isHidden(), name.c_str());
+    }
   }
 };
 
