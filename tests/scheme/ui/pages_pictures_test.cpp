@@ -28,7 +28,7 @@ class PagesPicturesTest : public QObject {
     TFixture fx;
     TOkv33042LKXEprom image;
     std::vector<std::pair<std::string, int>> shots;  // page, adapter
-    for (const std::vector<TPageDesc>* family : {&HeatMeterPages(), &ModulePages(), &CEPages()})
+    for (const std::vector<TPageDesc>* family : {&HeatMeterPages(), &ModulePages(), &MeterPages(), &CEPages()})
       for (const TPageDesc& page : *family)
         for (const TPageTableRow& row : AdapterPageTable())
           if (row.Desc == &page) {
