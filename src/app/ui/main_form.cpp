@@ -1058,9 +1058,16 @@ void TMainForm::AfterImageChanged() {
 
 void TMainForm::LoadActionExecute() {
   const QString start = QFileInfo::exists(SaveDialogFileName) ? QFileInfo(SaveDialogFileName).absolutePath() : QString();
-  const QString file = AskFile(QStringLiteral("Чтение с диска"), kMapFilter, false, start);
-  if (file.isEmpty()) return;
-  if (!LoadImageFile(context_, S(file))) return;
+  QString file;
+  if (ChooseSchemeFile) {
+    // The chooser has loaded the image itself.
+    file = ChooseSchemeFile(start);
+    if (file.isEmpty()) return;
+  } else {
+    file = AskFile(QStringLiteral("Чтение с диска"), kMapFilter, false, start);
+    if (file.isEmpty()) return;
+    if (!LoadImageFile(context_, S(file))) return;
+  }
   QCoreApplication::processEvents();
   AfterImageChanged();
   elmarisNameLabel_->setText(file);
@@ -1136,6 +1143,15 @@ void TMainForm::SetSchemeDiffItemClick() {
 
 bool TMainForm::EditPrintOptions() {
   TPrintOptionsForm options(context_, this);
+  options.ChooseSchemeFile = [this](std::string& Path) {
+    if (!ChooseSchemeFile) return false;
+    const QString file = ChooseSchemeFile({});
+    if (file.isEmpty()) return false;
+    Path = S(file);
+    AfterImageChanged();
+    elmarisNameLabel_->setText(file);
+    return true;
+  };
   return options.exec() == QDialog::Accepted;
 }
 

@@ -226,6 +226,12 @@ class TMainForm : public QMainWindow {
   // A menu item by its object name (items without an action of the list).
   QAction* MenuItem(const QString& Name) const;
 
+  // The scheme file chooser, filled by the scheme installer: it opens in Start
+  // (when not empty), and on OK it has made the chosen file's image the
+  // controller's image and SchemeFileName its path, which it returns; empty:
+  // cancelled. Unset: "Чтение с диска" asks with a file dialog and the print
+  // options' "Выбрать" does nothing.
+  std::function<QString(const QString& Start)> ChooseSchemeFile;
   // File dialogs: tests answer them; empty answer: cancelled.
   std::function<QString(const QString& Caption, const QString& Filter, const QString& Start, bool Save)> AskFileName;
   // The program settings and port dialogs, when the program has them.

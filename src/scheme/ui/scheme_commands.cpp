@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
+#include "scheme/ui/scheme_file_commands.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_operations.h"
 
@@ -41,4 +42,5 @@ void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
     if (ok) Form.RefreshDeviceInfo();
     return ok;
   };
+  InstallSchemeFileCommands(Form, Context);
 }

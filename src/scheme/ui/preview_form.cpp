@@ -1,0 +1,159 @@
+#include "scheme/ui/preview_form.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "scheme/ui/report_form.h"
+
+namespace {
+// Steps of the zoom box, in per cent.
+constexpr int kZoomStep = 10;
+}  // namespace
+
+TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
+    : QWidget(nullptr, Qt::Window), report_(std::move(Report)), printer_(std::make_unique<QPrinter>()) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Просмотр печати"));
+  // Above a modal dialog that opened it (the navigator), and blocking the rest.
+  setWindowModality(Qt::ApplicationModal);
+  TReportForm::PreparePrinter(*printer_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* bar = new QToolBar(this);
+  layout->addWidget(bar);
+
+  bar->addWidget(new QLabel(QStringLiteral(" Масштаб "), bar));
+  ZoomSpin = new QSpinBox(bar);
+  ZoomSpin->setRange(1, 100);
+  ZoomSpin->setSingleStep(kZoomStep);
+  ZoomSpin->setSuffix(QStringLiteral(" %"));
+  ZoomSpin->setValue(100);
+  bar->addWidget(ZoomSpin);
+  bar->addSeparator();
+  bar->addWidget(new QLabel(QStringLiteral(" Страница "), bar));
+  PageSpin = new QSpinBox(bar);
+  PageSpin->setRange(1, 1);
+  // Changed by its arrows only.
+  if (auto* edit = PageSpin->findChild<QLineEdit*>()) edit->setReadOnly(true);
+  PageSpin->setEnabled(false);
+  bar->addWidget(PageSpin);
+  PageCountLabel = new QLabel(QStringLiteral(" из 0 "), bar);
+  bar->addWidget(PageCountLabel);
+  bar->addSeparator();
+  auto button = [this, bar](const QString& Text, const QString& Hint, QStyle::StandardPixmap Icon) {
+    auto* b = new QToolButton(bar);
+    b->setText(Text);
+    b->setToolTip(Hint);
+    b->setIcon(style()->standardIcon(Icon));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addWidget(b);
+    return b;
+  };
+  PrintButton = button(QStringLiteral("Печать"), QStringLiteral("Печать отчета"), QStyle::SP_DialogSaveButton);
+  SetupButton = button(QStringLiteral("Конфигурация принтера"), QStringLiteral("Выбор и настройка принтера"),
+                       QStyle::SP_FileDialogDetailedView);
+  bar->addSeparator();
+  CloseButton = button(QStringLiteral("Закрыть"), QStringLiteral("Закрыть просмотр"), QStyle::SP_DialogCloseButton);
+
+  Preview = new QPrintPreviewWidget(printer_.get(), this);
+  layout->addWidget(Preview, 1);
+  if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
+
+  connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* P) { report_->Print(*P); });
+  connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] { PreviewChanged(); });
+  connect(ZoomSpin, &QSpinBox::valueChanged, this, [this](int Percent) { Preview->setZoomFactor(Percent / 100.0); });
+  connect(PageSpin, &QSpinBox::valueChanged, this, [this](int Page) {
+    if (Page != Preview->currentPage()) Preview->setCurrentPage(Page);
+  });
+  connect(PrintButton, &QToolButton::clicked, this, [this] { PrintButtonClick(); });
+  connect(SetupButton, &QToolButton::clicked, this, [this] { SetupButtonClick(); });
+  connect(CloseButton, &QToolButton::clicked, this, &QWidget::close);
+}
+
+TPreviewForm::~TPreviewForm() {
+  EnableOthers();
+  // The pages go before the printer they were drawn for.
+  delete Preview;
+}
+
+void TPreviewForm::ShowPreview() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == this || !w->isVisible() || !w->isEnabled()) continue;
+    w->setEnabled(false);
+    disabled_.emplace_back(w);
+  }
+  showMaximized();
+}
+
+void TPreviewForm::EnableOthers() {
+  for (const QPointer<QWidget>& w : disabled_)
+    if (w) w->setEnabled(true);
+  disabled_.clear();
+}
+
+void TPreviewForm::PreviewChanged() {
+  const int pages = Preview->pageCount();
+  if (pages > 0 && !zoomReset_) {
+    // The first page shows at full size.
+    zoomReset_ = true;
+    ZoomSpin->setValue(100);
+    Preview->setZoomFactor(1.0);
+  }
+  const QSignalBlocker blocker(PageSpin);
+  PageSpin->setMaximum(std::max(1, pages));
+  PageSpin->setEnabled(pages > 1);
+  PageSpin->setValue(std::max(1, Preview->currentPage()));
+  PageCountLabel->setText(QStringLiteral(" из ") + QString::number(pages) + QLatin1Char(' '));
+}
+
+bool TPreviewForm::WheelOverPages(QWheelEvent* Event) {
+  const Qt::KeyboardModifiers mods = Event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier |
+                                                           Qt::MetaModifier);
+  // Some systems turn the wheel sideways while Alt is held.
+  const QPoint delta = Event->angleDelta();
+  const int amount = delta.y() != 0 ? delta.y() : delta.x();
+  if (amount == 0) return false;
+  const int against = amount > 0 ? -1 : 1;
+  if (mods == Qt::ControlModifier) {
+    ZoomSpin->setValue(ZoomSpin->value() + against * ZoomSpin->singleStep());
+    return true;
+  }
+  if (mods == Qt::AltModifier) {
+    if (PageSpin->isEnabled()) PageSpin->setValue(PageSpin->value() + against);
+    return true;
+  }
+  return false;
+}
+
+void TPreviewForm::PrintButtonClick() {
+  if (PrintReport(*report_, *printer_, this)) Preview->updatePreview();
+}
+
+void TPreviewForm::SetupButtonClick() {
+  if (RunPrinterSetup(*printer_, this)) Preview->updatePreview();
+}
+
+void TPreviewForm::closeEvent(QCloseEvent* Event) {
+  EnableOthers();
+  QWidget::closeEvent(Event);
+}
+
+bool TPreviewForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::Wheel && WheelOverPages(static_cast<QWheelEvent*>(Event))) return true;
+  return QWidget::eventFilter(Watched, Event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+// "Просмотр печати": the report's pages with zoom and page controls. It is
+// shown without waiting for it, while every other window of the program is
+// disabled; they are enabled again however the window goes, and it frees
+// itself (and its report) when it closes.
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPrinter;
+class QPrintPreviewWidget;
+class QSpinBox;
+class QToolButton;
+class QWheelEvent;
+class TReportForm;
+
+class TPreviewForm : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPreviewForm(std::unique_ptr<TReportForm> Report);
+  ~TPreviewForm() override;
+
+  // Disables the other windows and shows the window maximised.
+  void ShowPreview();
+  // The wheel over the pages: Ctrl alone changes the zoom by one step, Alt
+  // alone the page, both against the wheel's direction; otherwise the pages
+  // scroll. True when the event was taken.
+  bool WheelOverPages(QWheelEvent* Event);
+  void PrintButtonClick();
+  void SetupButtonClick();
+
+  QPrinter& Printer() { return *printer_; }
+  TReportForm& Report() { return *report_; }
+
+  QPrintPreviewWidget* Preview = nullptr;
+  QSpinBox* ZoomSpin = nullptr;
+  QSpinBox* PageSpin = nullptr;
+  QLabel* PageCountLabel = nullptr;
+  QToolButton* PrintButton = nullptr;
+  QToolButton* SetupButton = nullptr;
+  QToolButton* CloseButton = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  void PreviewChanged();
+  void EnableOthers();
+
+  std::unique_ptr<TReportForm> report_;
+  std::unique_ptr<QPrinter> printer_;
+  std::vector<QPointer<QWidget>> disabled_;
+  bool zoomReset_ = false;
+};

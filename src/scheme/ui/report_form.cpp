@@ -1,0 +1,249 @@
+#include "scheme/ui/report_form.h"
+
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextCursor>
+#include <QTextTable>
+#include <QUrl>
+
+#include "app/app_context.h"
+#include "controller/date_time.h"
+#include "editions/okv33042_lk_eprom.h"
+
+namespace {
+
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+const QUrl kPictureUrl(QStringLiteral("report:picture"));
+
+// The title's picture: a plain drawing of a logger, the same in every report.
+QImage TitlePicture() {
+  QImage image(160, 72, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(90, 90, 90), 2));
+  p.setBrush(QColor(235, 235, 235));
+  p.drawRoundedRect(QRectF(4, 8, 152, 56), 6, 6);
+  p.setBrush(QColor(200, 200, 200));
+  p.drawRect(QRectF(16, 20, 64, 24));
+  p.setPen(QPen(QColor(90, 90, 90), 1));
+  for (int i = 0; i < 4; ++i) p.drawEllipse(QPointF(100 + 14 * i, 32), 4, 4);
+  for (int i = 0; i < 6; ++i) p.drawLine(QPointF(22 + 10 * i, 64), QPointF(22 + 10 * i, 70));
+  return image;
+}
+
+class TDocumentWriter {
+ public:
+  explicit TDocumentWriter(QTextDocument& Document) : cursor_(&Document) {
+    plain_.setFontFamilies({QStringLiteral("Arial")});
+    plain_.setFontPointSize(9);
+    bold_ = plain_;
+    bold_.setFontWeight(QFont::Bold);
+    grey_ = plain_;
+    grey_.setForeground(QColor(150, 150, 150));
+  }
+
+  const QTextCharFormat& Plain() const { return plain_; }
+  const QTextCharFormat& Bold() const { return bold_; }
+
+  void Paragraph(const QString& Text, QTextCharFormat Format, qreal PointSize = 0, qreal SpaceBefore = 0,
+                 Qt::Alignment Align = Qt::AlignLeft) {
+    if (PointSize > 0) Format.setFontPointSize(PointSize);
+    QTextBlockFormat block;
+    block.setAlignment(Align);
+    block.setTopMargin(SpaceBefore);
+    if (first_) {
+      cursor_.setBlockFormat(block);
+      cursor_.setBlockCharFormat(Format);
+      first_ = false;
+    } else {
+      cursor_.insertBlock(block, Format);
+    }
+    cursor_.insertText(Text, Format);
+  }
+
+  // Label and value pairs, Pairs of them to a line.
+  void Fields(const std::vector<TReportField>& Fields, int Pairs) {
+    if (Fields.empty()) return;
+    const int rows = (static_cast<int>(Fields.size()) + Pairs - 1) / Pairs;
+    QTextTable* table = Table(rows, 2 * Pairs);
+    for (size_t i = 0; i < Fields.size(); ++i) {
+      const int row = static_cast<int>(i) / Pairs, column = 2 * (static_cast<int>(i) % Pairs);
+      const TReportField& f = Fields[i];
+      Cell(table, row, column, Q(f.Label), f.Greyed ? grey_ : plain_);
+      Cell(table, row, column + 1, Q(f.Value), f.Greyed ? grey_ : bold_);
+    }
+    End();
+  }
+
+  // Names filling Columns columns in turn: first, second, third, first, ...
+  void Columns(const std::vector<std::string>& Names, int Columns) {
+    if (Names.empty()) return;
+    const int rows = (static_cast<int>(Names.size()) + Columns - 1) / Columns;
+    QTextTable* table = Table(rows, Columns);
+    for (size_t i = 0; i < Names.size(); ++i)
+      Cell(table, static_cast<int>(i) / Columns, static_cast<int>(i) % Columns, Q(Names[i]), plain_);
+    End();
+  }
+
+  QTextTable* Table(int Rows, int Columns, qreal Border = 0) {
+    QTextTableFormat format;
+    format.setBorder(Border);
+    format.setBorderStyle(Border > 0 ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+    format.setCellPadding(1.5);
+    format.setCellSpacing(0);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QList<QTextLength> widths;
+    for (int c = 0; c < Columns; ++c) widths << QTextLength(QTextLength::PercentageLength, 100.0 / Columns);
+    format.setColumnWidthConstraints(widths);
+    first_ = false;
+    return cursor_.insertTable(Rows, Columns, format);
+  }
+
+  static void Cell(QTextTable* Table, int Row, int Column, const QString& Text, const QTextCharFormat& Format) {
+    QTextCursor cell = Table->cellAt(Row, Column).firstCursorPosition();
+    cell.setBlockCharFormat(Format);
+    cell.insertText(Text, Format);
+  }
+
+  void End() { cursor_.movePosition(QTextCursor::End); }
+  QTextCursor& Cursor() { return cursor_; }
+
+ private:
+  QTextCursor cursor_;
+  QTextCharFormat plain_, bold_, grey_;
+  bool first_ = true;
+};
+
+void WriteReport(QTextDocument& Document, const TConfigReport& R) {
+  Document.clear();
+  QFont font(QStringLiteral("Arial"), 9);
+  Document.setDefaultFont(font);
+  Document.setDocumentMargin(0);
+  Document.addResource(QTextDocument::ImageResource, kPictureUrl, TitlePicture());
+  TDocumentWriter w(Document);
+
+  // Title.
+  w.Paragraph(QString::fromUtf8(kReportTitle), w.Bold(), 14, 0, Qt::AlignHCenter);
+  QTextTable* title = w.Table(4, 3);
+  const std::vector<std::pair<const char*, std::string>> rows = {
+      {"Дата", R.Date}, {"Время", R.Time}, {"Организация", kReportOrganisation}, {"CRC", R.Crc}};
+  for (int i = 0; i < 4; ++i) {
+    TDocumentWriter::Cell(title, i, 0, QString::fromUtf8(rows[static_cast<size_t>(i)].first), w.Plain());
+    TDocumentWriter::Cell(title, i, 1, Q(rows[static_cast<size_t>(i)].second), w.Bold());
+  }
+  title->mergeCells(0, 2, 4, 1);
+  QTextImageFormat picture;
+  picture.setName(kPictureUrl.toString());
+  picture.setWidth(120);
+  title->cellAt(0, 2).firstCursorPosition().insertImage(picture);
+  w.End();
+
+  if (R.ControllerBand) {
+    w.Paragraph(QStringLiteral("Параметры регистратора"), w.Bold(), 11, 10);
+    w.Fields(R.Controller, 2);
+    w.Paragraph(QStringLiteral("Конфигурация баз данных"), w.Bold(), 11, 10);
+  }
+  for (const TReportBase& b : R.Bases) {
+    w.Paragraph(QStringLiteral("База № ") + QString::number(b.Number), w.Bold(), 10, 8);
+    std::vector<TReportField> fields(b.Fields.begin(), b.Fields.end() - 1);
+    w.Fields(fields, 2);
+    w.Fields({b.Fields.back(), b.AdapterCount}, 2);
+    w.Columns(b.Members, 3);
+  }
+  if (!R.PollLines.empty()) {
+    w.Paragraph(QString::fromUtf8(kPollTableTitle), w.Bold(), 10, 8);
+    QTextTable* table = w.Table(static_cast<int>(R.PollLines.size()) + 1, 6, 0.5);
+    for (int c = 0; c < 6; ++c)
+      TDocumentWriter::Cell(table, 0, c, c % 2 == 0 ? QStringLiteral("Номер опроса") : QStringLiteral("Время"), w.Bold());
+    for (size_t l = 0; l < R.PollLines.size(); ++l)
+      for (int c = 0; c < 6; ++c)
+        TDocumentWriter::Cell(table, static_cast<int>(l) + 1, c, Q(R.PollLines[l][static_cast<size_t>(c)]), w.Plain());
+    w.End();
+  }
+  if (R.SchemeBand) {
+    w.Paragraph(QStringLiteral("Список адаптеров"), w.Bold(), 11, 10);
+    for (const TReportAdapter& a : R.Adapters) {
+      w.Paragraph(Q(a.Number) + QStringLiteral("   ") + Q(a.Channel) + QStringLiteral("   ") + Q(a.Type), w.Bold(), 9,
+                  6);
+      w.Fields(a.Fields, 3);
+      w.Fields(a.FamilyFields, 3);
+      if (!a.Parameters.empty()) {
+        w.Paragraph(QStringLiteral("Параметры в базе данных"), w.Plain(), 0, 2);
+        w.Columns(a.Parameters, 3);
+      }
+    }
+  }
+  w.Paragraph(QStringLiteral("Описание схемы"), w.Bold(), 11, 10);
+  w.Paragraph(Q(R.SchemeFile), w.Plain());
+  for (const std::string& line : R.Description) w.Paragraph(Q(line), w.Plain());
+  w.Paragraph(QStringLiteral("Инженер   ") + Q(R.Engineer), w.Plain(), 0, 12);
+}
+
+TPrinterSetup& PrinterSetupHook() {
+  static TPrinterSetup hook;
+  return hook;
+}
+
+}  // namespace
+
+TReportForm::TReportForm(const TAppContext& Context, const TOkv33042LKEprom& Image) {
+  TReportOptions options;
+  options.PrintBaseConfig = Context.AppConfig.PrintBaseConfig;
+  options.PrintScheme = Context.AppConfig.PrintScheme;
+  options.PrintDBParams = Context.AppConfig.PrintDBParams;
+  options.PersonName = Context.AppConfig.PersonName;
+  options.Now = DateTimeNow();
+  report_ = BuildConfigReport(Image, options);
+}
+
+TReportForm::~TReportForm() = default;
+
+void TReportForm::LoadSchemeDescription(const std::string& Path) {
+  ::LoadSchemeDescription(report_, Path);
+  document_.reset();
+}
+
+QTextDocument& TReportForm::Document() {
+  if (!document_) Rebuild();
+  return *document_;
+}
+
+void TReportForm::Rebuild() {
+  document_ = std::make_unique<QTextDocument>();
+  WriteReport(*document_, report_);
+}
+
+void TReportForm::PreparePrinter(QPrinter& Printer) {
+  Printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                    QPageLayout::Millimeter));
+}
+
+void TReportForm::Print(QPrinter& Printer) {
+  // The printer dialog may have changed the paper: the margins stay.
+  Printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  Document().print(&Printer);
+}
+
+void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }
+
+bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent) {
+  if (PrinterSetupHook()) return PrinterSetupHook()(Printer, Parent);
+  QPrintDialog dialog(&Printer, Parent);
+  dialog.setWindowTitle(QStringLiteral("Конфигурация принтера"));
+  return dialog.exec() == QDialog::Accepted;
+}
+
+bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent) {
+  if (Printer.outputFormat() == QPrinter::NativeFormat && Printer.printerName().isEmpty() &&
+      !RunPrinterSetup(Printer, Parent))
+    return false;
+  Report.Print(Printer);
+  return true;
+}
