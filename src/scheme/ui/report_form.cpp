@@ -241,8 +241,8 @@ bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent) {
 }
 
 bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent) {
-  if (Printer.outputFormat() == QPrinter::NativeFormat && Printer.printerName().isEmpty() &&
-      !RunPrinterSetup(Printer, Parent))
+  // Neither a printer nor a file: the system has no printer (or no printing at all).
+  if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty() && !RunPrinterSetup(Printer, Parent))
     return false;
   Report.Print(Printer);
   return true;

@@ -1,0 +1,370 @@
+// Scheme files and the configuration report: the chooser shows a file's
+// adapters and OEM description and refuses a damaged one; "Чтение с диска",
+// the navigator's scheme step and the print options' "Выбрать" go through it;
+// the report prints into a PDF file; the preview zooms and pages by the wheel
+// and leaves the other windows enabled however it goes.
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGraphicsView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+#include "adapters/psc_adapters.h"
+#include "app/ui/main_form.h"
+#include "app/ui/print_options_form.h"
+#include "common/code_page.h"
+#include "scheme/ui/open_scheme_form.h"
+#include "scheme/ui/preview_form.h"
+#include "scheme/ui/report_form.h"
+#include "scheme/ui/scheme_commands.h"
+#include "scheme/ui/scheme_file_commands.h"
+#include "scheme/ui/scheme_ui_support.h"
+
+using namespace scheme_test;
+using namespace scheme_ui_test;
+
+namespace {
+
+QString Q(const std::string& Text) { return QString::fromStdString(Text); }
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
+
+// A scheme file with Count adapters (the first a PSC-3 with a group password).
+void WriteScheme(const std::string& Path, int Count) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& image = *device.Eprom();
+  image.SerialNumber = 777;
+  for (int i = 0; i < Count; ++i) AddAdapter(image, {.Type = i == 0 ? 3 : 92, .Channel = 7});
+  if (auto* psc = dynamic_cast<TPSC3_4Adapter*>(image.GetSeriesAdapter(0))) psc->SetPassword("Qw9zX");
+  image.Bases[0].DatabaseType = kBasePeriodic;
+  image.Bases[0].AdapterMask[0] = 3;
+  for (int i = 0; i < 7; ++i) image.PollTimes[static_cast<size_t>(i)] = (60 * (i + 1)) / 1440.0 + 1e-9;
+  image.PollTimeCount = 7;
+  device.SaveImageToFile(Path);
+  QVERIFY2(device.LastResult().Code == 0, device.LastResult().Text.c_str());
+}
+
+// A folder with good.map and its OEM description, a damaged bad.map and a subfolder.
+struct TSchemeFolder {
+  dialogtest::TTempDir Dir;
+  std::string Good = Dir.File("good.map");
+  std::string Bad = Dir.File("bad.map");
+  TSchemeFolder() {
+    WriteScheme(Good, 2);
+    WriteBytes(Dir.File("good.txt"), FromUtf8("Котельная №3\r\nвторой ввод\r\n", CodePage::Oem866));
+    WriteBytes(Bad, "not an image of any controller");
+    std::filesystem::create_directory(Dir.File("sub"));
+  }
+};
+
+void SelectFile(TOpenSchemeForm& Form, const QString& Name) {
+  const QList<QListWidgetItem*> found = Form.FileListBox->findItems(Name, Qt::MatchExactly);
+  QVERIFY(!found.isEmpty());
+  Form.FileListBox->setCurrentItem(found.first());
+}
+
+void Wheel(QWidget* Target, int Delta, Qt::KeyboardModifiers Modifiers) {
+  const QPointF at(Target->width() / 2.0, Target->height() / 2.0);
+  QWheelEvent event(at, Target->mapToGlobal(at), QPoint(), QPoint(0, Delta), Qt::NoButton, Modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(Target, &event);
+}
+
+TPreviewForm* OpenPreview() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* preview = qobject_cast<TPreviewForm*>(w)) return preview;
+  return nullptr;
+}
+
+}  // namespace
+
+class SchemeFileCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void chooserShowsAFileAndRefusesADamagedOne() {
+    TFixture fx;
+    TSchemeFolder folder;
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKX device;
+    fx.Context.SetCurrentDevice(&device);
+    fx.Context.SetControllerVersion({"23.17", 23, 17, ""});
+    AddAdapter(*device.Eprom(), {.Type = 92});
+    const std::string before = ImageText(*device.Eprom());
+
+    TOpenSchemeForm form(fx.Context);
+    form.SetDirectory(Q(folder.Dir.Path));
+    QCOMPARE(form.Directory(), Q(folder.Dir.Path));
+    QCOMPARE(form.FileListBox->count(), 2);
+    QVERIFY(!form.OKButton->isEnabled());
+    QVERIFY(form.PageControl->isHidden());
+
+    SelectFile(form, "good.map");
+    QVERIFY(form.Loaded);
+    QVERIFY(form.OKButton->isEnabled());
+    QVERIFY(!form.PageControl->isHidden());
+    QCOMPARE(form.FileEdit->text(), QStringLiteral("good.map"));
+    QCOMPARE(form.AdaptersList->count(), 2);
+    QVERIFY(form.AdaptersList->item(1)->text().endsWith(QStringLiteral(" (7)")));
+    QCOMPARE(form.DescriptionMemo->toPlainText(), QStringLiteral("Котельная №3\nвторой ввод"));
+    QVERIFY(ui.Shown.empty());
+
+    // The damaged file: the error dialog, and nothing to load.
+    SelectFile(form, "bad.map");
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QCOMPARE(Q(ui.Shown[0].Caption), QStringLiteral("Ошибка"));
+    QVERIFY(Q(ui.Shown[0].Text).contains(Q(folder.Bad)));
+    QVERIFY(!form.Loaded);
+    QVERIFY(form.GetEprom() == nullptr);
+    QVERIFY(!form.OKButton->isEnabled());
+    QVERIFY(form.PageControl->isHidden());
+    QVERIFY(form.DescriptionMemo->toPlainText().isEmpty());
+    form.OKButtonClick();
+    QCOMPARE(form.result(), int{QDialog::Rejected});
+    QCOMPARE(ImageText(*device.Eprom()), before);
+
+    // Into the subfolder and back up by the folder list.
+    auto activate = [&form](const QString& Name) {
+      for (int i = 0; i < form.DirectoryListBox->count(); ++i)
+        if (form.DirectoryListBox->item(i)->text().trimmed() == Name) {
+          emit form.DirectoryListBox->itemActivated(form.DirectoryListBox->item(i));
+          return;
+        }
+      QFAIL(qPrintable(Name));
+    };
+    activate(QStringLiteral("sub"));
+    QCOMPARE(form.Directory(), Q(folder.Dir.File("sub")));
+    QCOMPARE(form.FileListBox->count(), 0);
+    activate(QFileInfo(Q(folder.Dir.Path)).fileName());
+    QCOMPARE(form.FileListBox->count(), 2);
+
+    // Loading: the controller takes a copy, the version is forgotten, the file is remembered.
+    SelectFile(form, "good.map");
+    form.OKButtonClick();
+    QCOMPARE(form.result(), int{QDialog::Accepted});
+    QCOMPARE(device.Eprom()->Adapters.size(), size_t{2});
+    QCOMPARE(device.Eprom()->SerialNumber, uint16_t{777});
+    QVERIFY(device.Eprom() != form.GetEprom());
+    QCOMPARE(fx.Context.ControllerVersion().Major, 0);
+    QCOMPARE(fx.Context.SchemeFileName, folder.Good);
+    fx.Context.SetCurrentDevice(nullptr);
+  }
+
+  void mainWindowLoadsAndPicksSchemesThroughTheChooser() {
+    TFixture fx;
+    TSchemeFolder folder;
+    dialogtest::TRecordingUi ui;
+    TMainForm form(fx.Context);
+    fx.Context.SetCurrentDevice(&form.Okv33042LKX());
+    form.HooksChanged();
+    form.Prepare(false, false);
+    InstallSchemeCommands(form, fx.Context);
+    QVERIFY(form.ChooseSchemeFile);
+    QVERIFY(form.NavigatorSteps.ChooseSchemeFile);
+    form.SaveDialogFileName = Q(folder.Dir.File("saved-before.map"));
+    WriteBytes(folder.Dir.File("saved-before.map"), "");
+
+    // Cancelled: nothing changes.
+    dialogtest::AnswerModal<TOpenSchemeForm>([](TOpenSchemeForm* Chooser) { Chooser->CancelButton->click(); });
+    form.Action("LoadAction")->trigger();
+    QVERIFY(form.Okv33042LKX().Eprom()->Adapters.empty());
+
+    // Started in the folder of the file saved last; a double click loads.
+    dialogtest::AnswerModal<TOpenSchemeForm>([&folder](TOpenSchemeForm* Chooser) {
+      QCOMPARE(Chooser->Directory(), Q(folder.Dir.Path));
+      SelectFile(*Chooser, "good.map");
+      emit Chooser->FileListBox->itemDoubleClicked(Chooser->FileListBox->currentItem());
+    });
+    form.Action("LoadAction")->trigger();
+    QCOMPARE(form.Okv33042LKX().Eprom()->Adapters.size(), size_t{2});
+    QCOMPARE(form.SaveDialogFileName, Q(folder.Good));
+    QCOMPARE(form.AdListModel()->rowCount(), 2);
+
+    // The navigator's scheme step.
+    form.Okv33042LKX().Eprom()->ClearAdapters();
+    dialogtest::AnswerModal<TOpenSchemeForm>([](TOpenSchemeForm* Chooser) {
+      SelectFile(*Chooser, "good.map");
+      Chooser->OKButton->click();
+    });
+    QVERIFY(form.NavigatorSteps.ChooseSchemeFile());
+    QCOMPARE(form.Okv33042LKX().Eprom()->Adapters.size(), size_t{2});
+
+    // The print options' "Выбрать": the chooser, then the file's name in the box.
+    fx.Context.SchemeFileName.clear();
+    QString shown;
+    dialogtest::AnswerModal<TPrintOptionsForm>([&shown](TPrintOptionsForm* Options) {
+      dialogtest::AnswerModal<TOpenSchemeForm>([](TOpenSchemeForm* Chooser) {
+        SelectFile(*Chooser, "good.map");
+        Chooser->OKButton->click();
+      });
+      Options->SelectButton->click();
+      shown = Options->FileEdit->text();
+      Options->CancelButton->click();
+    });
+    QVERIFY(!form.EditPrintOptions());
+    QCOMPARE(shown, QStringLiteral("good.map"));
+    QCOMPARE(fx.Context.SchemeFileName, folder.Good);
+    QVERIFY(ui.Shown.empty());
+    fx.Context.SetCurrentDevice(nullptr);
+  }
+
+  void reportPrintsIntoAPdfFile() {
+    TFixture fx;
+    TSchemeFolder folder;
+    WriteScheme(folder.Dir.File("big.map"), 120);
+    TOkv33042LKX device;
+    device.LoadImageFromFile(folder.Dir.File("big.map"));
+    QCOMPARE(device.LastResult().Code, 0);
+    fx.Context.SchemeFileName = folder.Good;
+
+    TReportForm report(fx.Context, *device.Eprom());
+    report.LoadSchemeDescription(fx.Context.SchemeFileName);
+    const QString text = report.Document().toPlainText();
+    for (const char* expected : {"Отчет по конфигурации регистратора", "Параметры регистратора", "База № 1",
+                                 "Таблица опроса адартеров", "Список адаптеров", "Файл схемы: good.map",
+                                 "Котельная №3", "Инженер"})
+      QVERIFY2(text.contains(QString::fromUtf8(expected)), expected);
+    QVERIFY(text.contains(QStringLiteral("*****")));
+    QVERIFY(!text.contains(QStringLiteral("Qw9zX")));
+
+    const std::string pdf = folder.Dir.File("report.pdf");
+    QPrinter printer;
+    TReportForm::PreparePrinter(printer);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Q(pdf));
+    report.Print(printer);
+    QFile file(Q(pdf));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // 120 adapter bands take several A4 pages.
+    QVERIFY(bytes.count("/Type /Page\n") > 2);
+    QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+
+    // Printing from the main window's report message: without a printer of the
+    // system the printer dialog comes first, here set to a PDF file.
+    const std::string second = folder.Dir.File("second.pdf");
+    int asked = 0;
+    SetPrinterSetup([&](QPrinter& P, QWidget*) {
+      ++asked;
+      P.setOutputFormat(QPrinter::PdfFormat);
+      P.setOutputFileName(Q(second));
+      return true;
+    });
+    const bool systemPrinter = !QPrinter().printerName().isEmpty();
+    QVERIFY(ProduceConfigReport(fx.Context, *device.Eprom(), 1, nullptr) == nullptr);
+    SetPrinterSetup(nullptr);
+    if (!systemPrinter) {
+      QCOMPARE(asked, 1);
+      QVERIFY(std::filesystem::file_size(second) > 1000);
+    }
+  }
+
+  void previewZoomsAndPagesByWheelAndEnablesTheWindowsAgain() {
+    TFixture fx;
+    TSchemeFolder folder;
+    WriteScheme(folder.Dir.File("big.map"), 120);
+    TOkv33042LKX device;
+    device.LoadImageFromFile(folder.Dir.File("big.map"));
+    QWidget other;
+    other.show();
+
+    QPointer<TPreviewForm> preview = ProduceConfigReport(fx.Context, *device.Eprom(), 0, &other);
+    QVERIFY(preview);
+    QVERIFY(!other.isEnabled());
+    QVERIFY(preview->isEnabled());
+    QCOMPARE(preview->windowTitle(), QStringLiteral("Просмотр печати"));
+    QTRY_VERIFY(preview->Preview->pageCount() > 2);
+    const int pages = preview->Preview->pageCount();
+    QTRY_COMPARE(preview->PageCountLabel->text().trimmed(), QStringLiteral("из ") + QString::number(pages));
+    QVERIFY(preview->PageSpin->isEnabled());
+    QCOMPARE(preview->PageSpin->maximum(), pages);
+    QCOMPARE(preview->ZoomSpin->value(), 100);
+    QVERIFY(qFuzzyCompare(preview->Preview->zoomFactor(), 1.0));
+
+    QWidget* pages_ = preview->Preview->findChild<QGraphicsView*>()->viewport();
+    Wheel(pages_, 120, Qt::ControlModifier);  // away from the user: smaller
+    QCOMPARE(preview->ZoomSpin->value(), 90);
+    QVERIFY(qFuzzyCompare(preview->Preview->zoomFactor(), 0.9));
+    Wheel(pages_, -240, Qt::ControlModifier);
+    QCOMPARE(preview->ZoomSpin->value(), 100);
+    Wheel(pages_, -120, Qt::AltModifier);
+    QCOMPARE(preview->PageSpin->value(), 2);
+    QCOMPARE(preview->Preview->currentPage(), 2);
+    Wheel(pages_, 120, Qt::AltModifier);
+    QCOMPARE(preview->Preview->currentPage(), 1);
+    // Ctrl with Alt, or no key: neither zoom nor page.
+    Wheel(pages_, 120, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(preview->ZoomSpin->value(), 100);
+    QCOMPARE(preview->PageSpin->value(), 1);
+
+    // "Печать" prints to the preview's printer.
+    const std::string pdf = folder.Dir.File("preview.pdf");
+    preview->Printer().setOutputFormat(QPrinter::PdfFormat);
+    preview->Printer().setOutputFileName(Q(pdf));
+    preview->PrintButton->click();
+    QVERIFY(std::filesystem::file_size(pdf) > 1000);
+
+    preview->CloseButton->click();
+    QVERIFY(other.isEnabled());
+    QTRY_VERIFY(preview.isNull());
+
+    // Freed by its owner rather than closed: enabled again too.
+    QPointer<TPreviewForm> again = ProduceConfigReport(fx.Context, *device.Eprom(), 0, &other);
+    QVERIFY(!other.isEnabled());
+    delete again.data();
+    QVERIFY(other.isEnabled());
+  }
+
+  void printActionPreviewsTheReportWhileTheMainWindowWaits() {
+    TFixture fx;
+    dialogtest::TRecordingUi ui;
+    TMainForm form(fx.Context);
+    fx.Context.SetCurrentDevice(&form.Okv33042LKX());
+    AddAdapter(*form.Okv33042LKX().Eprom(), {.Type = 92});
+    form.HooksChanged();
+    form.Prepare(false, false);
+    InstallSchemeCommands(form, fx.Context);
+    form.show();
+
+    dialogtest::AnswerModal<TPrintOptionsForm>([](TPrintOptionsForm* Options) { Options->OkButton->click(); });
+    form.Action("PrintAction")->trigger();
+    QPointer<TPreviewForm> preview = OpenPreview();
+    QVERIFY(preview);
+    QVERIFY(!form.isEnabled());
+    QVERIFY(preview->Report().Report().SchemeBand);
+    preview->close();
+    QVERIFY(form.isEnabled());
+    QTRY_VERIFY(preview.isNull());
+
+    // All three choices off: no report.
+    dialogtest::AnswerModal<TPrintOptionsForm>([](TPrintOptionsForm* Options) {
+      Options->SchemeCheck->setChecked(false);
+      Options->BaseCheck->setChecked(false);
+      Options->DBParamsCheckBox->setChecked(false);
+      Options->OkButton->click();
+    });
+    form.Action("PrintAction")->trigger();
+    QVERIFY(OpenPreview() == nullptr);
+    QVERIFY(form.isEnabled());
+    fx.Context.SetCurrentDevice(nullptr);
+  }
+};
+
+QTEST_MAIN(SchemeFileCommandsTest)
+#include "scheme_file_commands_test.moc"
