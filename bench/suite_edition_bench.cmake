@@ -1,0 +1,2 @@
+td_add_bench(suite_edition_bench td_suite_sqlite td_editions)
+target_link_libraries(suite_edition_bench PRIVATE sqlite3)
