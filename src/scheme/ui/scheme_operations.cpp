@@ -1,5 +1,6 @@
 #include "scheme/ui/scheme_operations.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -34,6 +35,28 @@ QString NodeWord(SchemeNodeKind Kind) {
 }
 }  // namespace
 
+namespace {
+// The quantity: a number typed above the maximum becomes the maximum, with a beep.
+class TCountSpinEdit : public QSpinBox {
+ public:
+  TCountSpinEdit(const std::function<void()>& Beep, QWidget* Parent) : QSpinBox(Parent), beep_(Beep) {}
+  QValidator::State validate(QString& Input, int& Pos) const override {
+    bool ok = false;
+    const qlonglong typed = Input.trimmed().toLongLong(&ok);
+    if (ok && typed > maximum()) {
+      Input = QString::number(maximum());
+      Pos = static_cast<int>(Input.size());
+      if (beep_) beep_();
+      return QValidator::Acceptable;
+    }
+    return QSpinBox::validate(Input, Pos);
+  }
+
+ private:
+  const std::function<void()>& beep_;
+};
+}  // namespace
+
 TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, int FreePlaces, QWidget* Parent)
     : QDialog(Parent) {
   setObjectName(QStringLiteral("CloneAdaptForm"));
@@ -45,7 +68,8 @@ TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, i
   bold.setBold(true);
   type->setFont(bold);
   StartEdit = new QLineEdit(QString::number(StartAddress), this);
-  CountSpinEdit = new QSpinBox(this);
+  Beep = [] { QApplication::beep(); };
+  CountSpinEdit = new TCountSpinEdit(Beep, this);
   CountSpinEdit->setRange(1, std::max(FreePlaces, 1));
   CountSpinEdit->setValue(1);
   form->addRow(QStringLiteral("Тип адаптера :"), type);

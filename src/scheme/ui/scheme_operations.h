@@ -22,6 +22,8 @@ class TCloneAdaptForm : public QDialog {
   TCloneAdaptForm(const QString& Caption, int64_t StartAddress, int FreePlaces, QWidget* Parent = nullptr);
   QLineEdit* StartEdit = nullptr;
   QSpinBox* CountSpinEdit = nullptr;
+  // A quantity typed above the maximum is set back to it with this beep.
+  std::function<void()> Beep;
   // The start address typed; 0 when it is not a number.
   int64_t StartAddress() const;
 };

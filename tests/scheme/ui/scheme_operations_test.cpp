@@ -30,6 +30,9 @@ class SchemeOperationsTest : public QObject {
   int offeredMax_ = 0;
   QString typedStart_;
   int typedCount_ = 1;
+  QString typedCountText_;  // typed into the quantity instead of setting typedCount_
+  int countShown_ = 0;
+  int cloneBeeps_ = 0;
 
   std::unique_ptr<TSchemeForm> Open(TOkv33042LKXEprom& Image, int Number = 0) {
     auto form = std::make_unique<TSchemeForm>(fx_->Context);
@@ -42,8 +45,15 @@ class SchemeOperationsTest : public QObject {
     ops->RunCloneDialog = [this](TCloneAdaptForm& Dialog) {
       offeredStart_ = Dialog.StartEdit->text();
       offeredMax_ = Dialog.CountSpinEdit->maximum();
+      Dialog.Beep = [this] { ++cloneBeeps_; };
       if (!typedStart_.isNull()) Dialog.StartEdit->setText(typedStart_);
-      Dialog.CountSpinEdit->setValue(typedCount_);
+      if (typedCountText_.isNull()) {
+        Dialog.CountSpinEdit->setValue(typedCount_);
+      } else {
+        Dialog.CountSpinEdit->selectAll();
+        QTest::keyClicks(Dialog.CountSpinEdit, typedCountText_);
+        countShown_ = Dialog.CountSpinEdit->value();
+      }
       return answer_;
     };
     form->Init(Number, Image);
@@ -170,6 +180,18 @@ class SchemeOperationsTest : public QObject {
     answer_ = false;
     form->CopyAction->trigger();
     QCOMPARE(form->WorkImage->Adapters.size(), size_t{5});
+    QCOMPARE(cloneBeeps_, 0);
+    // A quantity typed within the maximum is taken silently; one above it
+    // becomes the maximum with a beep.
+    typedCountText_ = QStringLiteral("12");
+    form->CopyAction->trigger();
+    QCOMPARE(countShown_, 12);
+    QCOMPARE(cloneBeeps_, 0);
+    typedCountText_ = QStringLiteral("5000");
+    form->CopyAction->trigger();
+    QCOMPARE(offeredMax_, 1023 - 5);
+    QCOMPARE(countShown_, 1023 - 5);
+    QCOMPARE(cloneBeeps_, 1);
   }
 };
 
