@@ -222,12 +222,38 @@ SchemeNodeData NodeAfterDeletion(const TSchemeTree& Tree, const TSchemeNode& Fir
 
 SchemeNodeData DeleteSelection(TOkv33042LKEprom& Image, std::vector<int> Adapters, std::vector<int> Routes,
                                SchemeNodeData Remembered) {
-  std::sort(Adapters.begin(), Adapters.end(), std::greater<>());
+  // All adapters at once: one pass over the list, the comments and the
+  // references, so that deleting hundreds costs about as much as deleting one.
+  const int count = static_cast<int>(Image.Adapters.size());
+  std::sort(Adapters.begin(), Adapters.end());
   Adapters.erase(std::unique(Adapters.begin(), Adapters.end()), Adapters.end());
-  for (int n : Adapters) {
-    DeleteAdapter(Image, n);
-    if (Remembered.Kind == SchemeNodeKind::Adapter && Remembered.Index > n && Remembered.Index > 0)
-      --Remembered.Index;
+  std::erase_if(Adapters, [count](int n) { return n < 0 || n >= count; });
+  if (!Adapters.empty()) {
+    std::vector<int> renumbered(static_cast<size_t>(count));
+    for (int i = 0, next = 0, d = 0; i < count; ++i) {
+      const bool deleted = d < static_cast<int>(Adapters.size()) && Adapters[static_cast<size_t>(d)] == i;
+      renumbered[static_cast<size_t>(i)] = deleted ? -1 : next++;
+      if (deleted) ++d;
+    }
+    const auto keepLive = [&renumbered](auto& List) {
+      std::remove_reference_t<decltype(List)> kept;
+      kept.reserve(List.size());
+      for (size_t i = 0; i < List.size(); ++i)
+        if (i >= renumbered.size() || renumbered[i] >= 0) kept.push_back(std::move(List[i]));
+      List = std::move(kept);
+    };
+    keepLive(Image.Adapters);
+    if (Image.AdapterComments) keepLive(*Image.AdapterComments);
+    SyncCount(Image);
+    for (auto& base : Image.Bases) {
+      if (base.DatabaseType == 2) continue;
+      for (auto n = Adapters.rbegin(); n != Adapters.rend(); ++n) RemoveMaskBit(base.AdapterMask, *n);
+      base.MaxAdapters = HighestBit(base.AdapterMask) + 1;
+    }
+    RemapAdapterReferences(Image, count, [&renumbered](int v) { return renumbered[static_cast<size_t>(v)]; });
+    if (Remembered.Kind == SchemeNodeKind::Adapter)
+      Remembered.Index -= static_cast<int>(std::lower_bound(Adapters.begin(), Adapters.end(), Remembered.Index) -
+                                           Adapters.begin());
   }
   std::sort(Routes.begin(), Routes.end(), std::greater<>());
   Routes.erase(std::unique(Routes.begin(), Routes.end()), Routes.end());

@@ -7,6 +7,8 @@
 #include "adapters/driver_plc_adapters.h"
 #include "adapters/io_driver_adapters.h"
 #include "controller/value_codec.h"
+#include "editions/lkx_image_generator.h"
+#include "editions/okv33042_lkx.h"
 #include "scheme/scheme_test_support.h"
 
 using namespace scheme_test;
@@ -326,3 +328,47 @@ TEST(AdapterOps, ChannelChangeAndFamilySettingsCopy) {
 }
 
 }  // namespace
+
+TEST(AdapterOps, DeletingASelectionAtOnceEqualsDeletingItsAdaptersOneByOne) {
+  // A full image with bases, comments and references across the list; every
+  // third adapter and a run at the end deleted.
+  std::mt19937 rng(39);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 300;
+  shape.Routes = 20;
+  TOkv33042LKXEprom image;
+  lkx_images::FillRandomLKX(image, rng, shape);
+  auto& io = static_cast<TIUVV&>(AddAdapter(image, {.Type = CodeOf(&TIUVVClass)}));
+  ASSERT_TRUE(io.SetOutputAdapters(3, 4));
+  ASSERT_TRUE(io.SetInputAdapters(200, 250, 0, 121));
+  auto& sum = static_cast<TDriverSum&>(AddAdapter(image, {.Type = CodeOf(&TDriverSumClass)}));
+  sum.SetSourceAdapter(298);
+  const int count = static_cast<int>(image.Adapters.size());
+  for (int i = 0; i < count; ++i) image.SetAdapterComment(i, "прибор " + std::to_string(i));
+  std::vector<int> selected;
+  for (int i = 0; i < count - 2; i += 3) selected.push_back(i);
+  for (int i = 290; i < 298; ++i)
+    if (i % 3 != 0) selected.push_back(i);
+  std::sort(selected.begin(), selected.end());
+
+  TOkv33042LKXEprom oneByOne;
+  oneByOne.Assign(image);
+  for (auto n = selected.rbegin(); n != selected.rend(); ++n) DeleteAdapter(oneByOne, *n);
+  const SchemeNodeData kept = DeleteSelection(image, selected, {}, {SchemeNodeKind::Adapter, 4});
+  EXPECT_EQ(kept, (SchemeNodeData{SchemeNodeKind::Adapter, 2}));  // 0 and 3 went before it
+  ASSERT_EQ(image.Adapters.size(), oneByOne.Adapters.size());
+  for (int i = 0; i < static_cast<int>(image.Adapters.size()); ++i)
+    ASSERT_EQ(image.GetAdapterComment(i), oneByOne.GetAdapterComment(i)) << i;
+  const auto text = [](const TOkv33042LKXEprom& Image) {
+    TOkv33042LKX device;
+    device.Eprom()->Assign(Image);
+    std::string t;
+    device.BuildImage(t);
+    return t;
+  };
+  EXPECT_TRUE(text(image) == text(oneByOne));
+  const auto& io2 = dynamic_cast<const TIUVV&>(*image.Adapters[image.Adapters.size() - 2]);
+  EXPECT_EQ(io2.GetOutputAdapter(1), kNoAdapter);  // 3 was deleted
+  EXPECT_EQ(io2.GetOutputAdapter(2), 2);
+  EXPECT_EQ(io2.GetInputAdapter(3), kNoAdapter);  // 0 was deleted
+}
