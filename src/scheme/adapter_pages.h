@@ -91,6 +91,7 @@ struct TPageField {
   int64_t Max = 0;
   int FieldBytes = 0;
   int MaxLength = 0;  // edits; 0: no limit
+  int Columns = 2;    // radio groups: items per line
   std::vector<std::string> Items;
   std::function<TFieldValue(const TOkv33042SeriesAdapter&)> Get;
   // False: the value is refused (a beep; nothing written).

@@ -361,7 +361,7 @@ TPageDesc MakeRIM_MKS() {
       Bind<TRIM_MKS>(Field("RIMValTypeCB", K::Combo, "тип показаний", 0, 0, kinds),
                      [](const TRIM_MKS& a) { return a.GetValueType(); },
                      [](TRIM_MKS& a, int64_t v) { a.SetValueType(static_cast<int>(v)); }),
-      Bind<TRIM_MKS>(Field("RIM_MKSPhaseRG", K::Radio, "Фаза", 0, 0, {"A", "B", "C"}),
+      Bind<TRIM_MKS>(Columns(Field("RIM_MKSPhaseRG", K::Radio, "Фаза", 0, 0, {"A", "B", "C"}), 3),
                      [](const TRIM_MKS& a) { return a.GetPhase(); },
                      [](TRIM_MKS& a, int64_t v) { a.SetPhase(static_cast<int>(v)); }),
   };
@@ -682,7 +682,7 @@ TPageDesc MakeOtan() {
   d.Fields = {
       Text<TOtan>(Field("OtanPasswEdit", K::Edit, "пароль"), [](const TOtan& a) { return a.GetPassword(); },
                   [](TOtan& a, const std::string& t) { return a.SetPassword(t); }),
-      Bind<TOtan>(Field("OtanAccLevelRG", K::Radio, "Уровень доступа", 0, 0, {"1", "2", "3"}),
+      Bind<TOtan>(Columns(Field("OtanAccLevelRG", K::Radio, "Уровень доступа", 0, 0, {"1", "2", "3"}), 3),
                   [](const TOtan& a) { return a.GetAccessLevel() - 1; },
                   [](TOtan& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v + 1)); }),
       Field("OtanNoteLabel", K::Label, "для коррекции времени требуется уровень доступа 2 или 3"),

@@ -76,7 +76,7 @@ TPageDesc MakeSEB2B() {
   };
   d.Fields = {
       address,
-      Bind<TPulsarTeploBase>(Field("PulsarTeploVerRG", K::Radio, "Версия", 0, 0, {"<3", "=3", ">3"}),
+      Bind<TPulsarTeploBase>(Columns(Field("PulsarTeploVerRG", K::Radio, "Версия", 0, 0, {"<3", "=3", ">3"}), 3),
                              [](const TPulsarTeploBase& t) { return t.GetVersion(); },
                              [](TPulsarTeploBase& t, int64_t v) { return t.SetVersion(static_cast<int>(v)); }),
       archType,
@@ -165,7 +165,7 @@ TPageDesc MakeUS800() {
 TPageDesc MakeTSRV24() {
   TPageDesc d;
   d.Name = "TSRV24";
-  d.Fields = {Bind<TTSRV024>(Field("TSRVSysNumRG", K::Radio, "номер тепловой системы", 0, 0, {"1", "2", "3"}),
+  d.Fields = {Bind<TTSRV024>(Columns(Field("TSRVSysNumRG", K::Radio, "номер тепловой системы", 0, 0, {"1", "2", "3"}), 3),
                              [](const TTSRV024& t) { return t.GetSystemNumber(); },
                              [](TTSRV024& t, int64_t v) { t.SetSystemNumber(static_cast<uint8_t>(v)); })};
   return d;

@@ -36,6 +36,12 @@ inline TPageField Field(std::string Name, TFieldKind Kind, std::string Caption, 
   return f;
 }
 
+// A radio group laid out in this many columns.
+inline TPageField Columns(TPageField F, int Count) {
+  F.Columns = Count;
+  return F;
+}
+
 // A field of the stored field's full unsigned range ("0-0").
 inline TPageField FullRange(std::string Name, TFieldKind Kind, std::string Caption, int Bytes) {
   TPageField f = Field(std::move(Name), Kind, std::move(Caption));

@@ -145,7 +145,11 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   setObjectName(QStringLiteral("SchemeForm"));
   setWindowTitle(QStringLiteral("Схема подключения приборов"));
   setMinimumSize(500, 600);
-  resize(1200, 720);
+  // Taller where the screen allows, so a page of several groups shows without scrolling.
+  int height = 720;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    height = std::clamp(screen->availableGeometry().height() - 80, 720, 900);
+  resize(1200, height);
   Beep = [] { QApplication::beep(); };
   AskComment = [this](QString& Text) {
     bool ok = false;
@@ -576,6 +580,9 @@ void TSchemeForm::CreatePages() {
         }
         case TFieldKind::Combo: {
           auto* box = new QComboBox(view->Page);
+          // A long item does not widen the page past its group; the list shows it whole.
+          box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+          box->setMinimumContentsLength(12);
           for (const std::string& item : field.Items) box->addItem(Q(item));
           connect(box, &QComboBox::currentIndexChanged, this, [this, v, c, box] {
             if (c->Field.HintFromText) box->setToolTip(box->currentText());
@@ -586,13 +593,14 @@ void TSchemeForm::CreatePages() {
         }
         case TFieldKind::Radio: {
           auto* group = new QGroupBox(caption, view->Page);
-          // Two columns: a page of several groups keeps its height.
+          // Two columns unless the group says otherwise: a page of several groups keeps its height.
           auto* layout = new QGridLayout(group);
           c->Group = new QButtonGroup(group);
+          const int columns = std::max(1, field.Columns);
           int id = 0;
           for (const std::string& item : field.Items) {
             auto* b = new QRadioButton(Q(item), group);
-            layout->addWidget(b, id / 2, id % 2);
+            layout->addWidget(b, id / columns, id % columns);
             c->Group->addButton(b, id++);
           }
           connect(c->Group, &QButtonGroup::idClicked, this, [this, v, c] { FieldChanged(*v, *c); });
@@ -627,9 +635,12 @@ void TSchemeForm::CreatePages() {
           widget = button;
           break;
         }
-        case TFieldKind::Label:
-          widget = new QLabel(caption, view->Page);
+        case TFieldKind::Label: {
+          auto* label = new QLabel(caption, view->Page);
+          label->setWordWrap(true);
+          widget = label;
           break;
+        }
         case TFieldKind::Edit: {
           auto* edit = new QLineEdit(view->Page);
           if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);

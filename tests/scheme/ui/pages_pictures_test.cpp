@@ -35,6 +35,12 @@ class PagesPicturesTest : public QObject {
             shots.emplace_back(page.Name, static_cast<int>(image.Adapters.size()));
             AddAdapter(image, {.Type = row.Codes.front(), .Channel = 1});
           }
+    // The other kinds of meter of the pages that serve several.
+    for (const auto& [page, code] : std::vector<std::pair<std::string, int>>{
+             {"САЭ1", 83}, {"САЭ1", 103}, {"САЭ1", 121}, {"CE102", 107}, {"CE102", 187}, {"CE102", 208}}) {
+      shots.emplace_back(page, static_cast<int>(image.Adapters.size()));
+      AddAdapter(image, {.Type = code, .Channel = 1});
+    }
     {
       TOkv33042LKX device;
       device.Eprom()->Assign(image);
