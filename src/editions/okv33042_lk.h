@@ -128,7 +128,9 @@ class TOkv33042LK : public TOkv33042 {
                        TTransitCmdResult& Result);
   // Through adapter Adapter's own link settings.
   virtual void ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCmdResult& Result, const std::string& Data);
-  // Action 0 opens the route, 1 closes it.
+  // Action 0 opens the route, 1 closes it. True when the controller did it;
+  // Frame and VariantReached are set whenever the reply holds them (4 bytes),
+  // after a failure too, and left alone otherwise.
   virtual bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached);
   std::unique_ptr<TOkvDataBlock> PollExternalDevice(int Index, const std::string& RequestHex);
   // ---------------------------------------------------------------------------

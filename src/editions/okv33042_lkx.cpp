@@ -395,11 +395,13 @@ bool TOkv33042LKX::ExecuteRoute(int Route, int Variant, int Action, int Coproces
             1, Transactions);
   }
   if (LastResult().Code != 0) return false;
+  // Status, outcome, the frame and the variant the controller reached: where
+  // a route stopped is worth as much after a failure as after a success.
   const std::string reply = HexToBytes(ReplyText());
-  if (reply.size() != 4 || reply[1] != '\0') return false;
+  if (reply.size() != 4) return false;
   Frame = static_cast<int8_t>(reply[2]);
   VariantReached = static_cast<int8_t>(reply[3]);
-  return true;
+  return reply[1] == '\0';
 }
 
 void TOkv33042LKX::ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResult& Result, const std::string& Data) {

@@ -446,6 +446,36 @@ TEST_F(LKXCommands, AdapterNumbersTravelAsTwoBytes) {
                                                   "25BC02020000", "1ABC0209026162"}));
 }
 
+// Where a route stopped comes back after a failure too; a reply too short to
+// say leaves the caller's numbers, and a refusal is the controller's error.
+TEST_F(LKXCommands, RouteOutcomes) {
+  struct Case {
+    const char* Name;
+    std::string Answer;
+    uint8_t Status;
+    bool Done;
+    int Frame, Variant, Code;
+  } cases[] = {
+      {"done", std::string("\x00\x04\x02", 3), 0, true, 4, 2, 0},
+      {"not done", std::string("\x01\x02\x00", 3), 0, false, 2, 0, 0},
+      {"three bytes", std::string("\x01\x02", 2), 0, false, 77, 77, 0},
+      {"refused", std::string("\x00\x04\x02", 3), 3, false, 77, 77, 103},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard lock(b.state->Mutex);
+      b.state->RouteAnswers[9] = c.Answer;
+      b.state->RouteStatus[9] = c.Status;
+    }
+    int frame = 77, variant = 77;
+    EXPECT_EQ(b.device.ExecuteRoute(9, 255, 1, 2, frame, variant), c.Done) << c.Name;
+    EXPECT_EQ(frame, c.Frame) << c.Name;
+    EXPECT_EQ(variant, c.Variant) << c.Name;
+    EXPECT_EQ(b.device.LastResult().Code, c.Code) << c.Name;
+  }
+  EXPECT_EQ(Commands().back(), "250900FF0180");
+}
+
 TEST_F(LKXCommands, BaseInfosGoInGroupsOfBlockSizeBySixteen) {
   ASSERT_TRUE(b.device.SetBlockSize(32));
   std::vector<int> adapters;

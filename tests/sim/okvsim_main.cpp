@@ -6,6 +6,7 @@
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
+//          [--route N=HEX] [--route-status N=S]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -27,6 +28,10 @@
 // --radio TYPE (with --lkx) puts a radio network of that modem type behind the
 // extra port: modems 1 to 8, roots 1 and 2, links 1-3, 3-4, 3-5, 2-6, 6-7;
 // 8 hears nobody.
+// --route N=HEX (with --lkx) makes route N's open and close ("25") answer
+// with these bytes after the status (default 000301: done, frame 3, variant 1;
+// 010200: not done at frame 2, variant 0; 0001: too short); --route-status
+// N=S refuses route N with status byte S instead (5: not now).
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -39,7 +44,10 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "common/hex_text.h"
 #include "link/hayes_peer.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
@@ -60,7 +68,8 @@ int Usage() {
                "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]\n"
-               "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n";
+               "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
+               "              [--route N=HEX] [--route-status N=S]\n";
   return 2;
 }
 
@@ -85,6 +94,9 @@ int main(int argc, char** argv) {
   bool gsm = false;
   int bootCode = -1;
   std::string radio;
+  // "--route" and "--route-status": route number and value, applied once the controller exists.
+  std::vector<std::pair<int, std::string>> routeAnswers;
+  std::vector<std::pair<int, uint8_t>> routeStatus;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -126,6 +138,20 @@ int main(int argc, char** argv) {
       else if (arg == "--gsm") gsm = true;
       else if (arg == "--boot-loader") bootCode = number();
       else if (arg == "--radio") radio = value();
+      else if (arg == "--route" || arg == "--route-status") {
+        const std::string v = value();
+        const size_t eq = v.find('=');
+        if (eq == std::string::npos) return Usage();
+        const int route = std::stoi(v.substr(0, eq), nullptr, 0);
+        const std::string rest = v.substr(eq + 1);
+        if (arg == "--route-status") {
+          routeStatus.emplace_back(route, static_cast<uint8_t>(std::stoi(rest, nullptr, 0)));
+        } else {
+          const auto bytes = hex::ToBytes(rest);
+          if (!bytes) return Usage();
+          routeAnswers.emplace_back(route, *bytes);
+        }
+      }
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;
@@ -203,6 +229,12 @@ int main(int argc, char** argv) {
     for (auto [a, b] : {std::pair{1, 3}, {3, 4}, {3, 5}, {2, 6}, {6, 7}}) network->Link(a, b);
     sim::RegisterRadioNetwork(simulator, network);
     std::cout << "okvsim: " << radio << " radio network behind the extra port" << std::endl;
+  }
+  if (!routeAnswers.empty() || !routeStatus.empty()) {
+    if (!lkx.LKX) return Usage();
+    std::lock_guard lock(lkx.LKX->Mutex);
+    for (const auto& [route, answer] : routeAnswers) lkx.LKX->RouteAnswers[route] = answer;
+    for (const auto& [route, status] : routeStatus) lkx.LKX->RouteStatus[route] = status;
   }
   if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);

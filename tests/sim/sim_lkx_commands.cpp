@@ -125,7 +125,10 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
     if (r.Command.size() != 6) return Bad();
     note(r);
     std::lock_guard lock(state->Mutex);
-    const auto it = state->RouteAnswers.find(static_cast<int>(Le(r.Command, 1, 2)));
+    const int route = static_cast<int>(Le(r.Command, 1, 2));
+    if (const auto status = state->RouteStatus.find(route); status != state->RouteStatus.end() && status->second != 0)
+      return TSimReply{status->second, {}, false};
+    const auto it = state->RouteAnswers.find(route);
     return Ok(it != state->RouteAnswers.end() ? it->second : state->RouteAnswer);
   });
   // "1A" A (2) value length data: the meter's answer.

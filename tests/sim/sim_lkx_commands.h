@@ -45,6 +45,9 @@ struct TSimLKXState {
   uint8_t InfoMemoryKind = 2;                       // "9C": kind, then 8 bytes per adapter
   std::string RouteAnswer = std::string("\x00\x03\x01", 3);  // "25": outcome, frame, variant
   std::map<int, std::string> RouteAnswers;          // "25" by route, before RouteAnswer
+  // "25": the reply's status byte by route, a controller's refusal (3 "not in
+  // this mode", 5 "not now", 6 "hardware fault"); a route without one answers as above.
+  std::map<int, uint8_t> RouteStatus;
   std::string TransitAnswer;                        // "1A": the meter's bytes
   std::vector<std::string> Commands;                // the parameters of the commands above, as hex, by code first
 };

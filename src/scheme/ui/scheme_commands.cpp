@@ -8,10 +8,13 @@
 #include "scheme/ui/scheme_file_commands.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_operations.h"
+#include "scheme/ui/scheme_routes.h"
 
-bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent) {
+bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent,
+                const TScriptWindows* Scripts) {
   TSchemeForm form(Context, Parent);
   new TSchemeOperations(form);
+  new TSchemeRoutes(form, Context, Scripts);
   form.Init(Number, Image);
   return form.exec() == QDialog::Accepted;
 }
@@ -30,15 +33,17 @@ int FocusedListAdapter(TMainForm& Form) {
 
 void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
   Form.InstallCommand("AdaptersFormAction", [&Form, &Context] {
-    if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form)) return;
+    if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows))
+      return;
     if (Form.AnalyseImage) Form.AnalyseImage(true);
     Form.RefreshDeviceInfo();
   });
   Form.ReportRepairs.EditAdapters = [&Form, &Context](TOkv33042LKXEprom& Image) {
-    EditScheme(Context, Image, -1, &Form);
+    EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows);
   };
   Form.NavigatorSteps.EditScheme = [&Form, &Context] {
-    const bool ok = EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form);
+    const bool ok =
+        EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows);
     if (ok) Form.RefreshDeviceInfo();
     return ok;
   };

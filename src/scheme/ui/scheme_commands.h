@@ -5,9 +5,12 @@ class TAppContext;
 class TMainForm;
 class TOkv33042LKXEprom;
 class QWidget;
+struct TScriptWindows;
 
 void InstallSchemeCommands(TMainForm& Form, TAppContext& Context);
 
 // The scheme editor on Image, modally, with adapter Number preselected; true
-// when the user confirmed (Image then holds the edits).
-bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent);
+// when the user confirmed (Image then holds the edits). Scripts: the route
+// editor and the emulation window the route commands open.
+bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent,
+                const TScriptWindows* Scripts = nullptr);

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -42,10 +41,12 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "scheme/adapter_ops.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/scheme_tree_model.h"
 
@@ -248,23 +249,28 @@ void TSchemeForm::CreateControls() {
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-  PopupMenu1->addAction(AddAction);
-  PopupMenu1->addAction(DelAction);
-  PopupMenu1->addAction(CopyAction);
-  PopupMenu1->addSeparator();
-  PopupMenu1->addAction(AddRouteAction);
-  PopupMenu1->addAction(EditRouteAction);
-  PopupMenu1->addAction(CopyRouteAction);
-  PopupMenu1->addSeparator();
-  QAction* expand = PopupMenu1->addAction(QStringLiteral("Развернуть все"));
-  expand->setObjectName(QStringLiteral("ExpandAllItem"));
-  connect(expand, &QAction::triggered, AdapterTreeView1, &QTreeView::expandAll);
   QAction* collapse = PopupMenu1->addAction(QStringLiteral("Свернуть все"));
   collapse->setObjectName(QStringLiteral("CollapseAllItem"));
   connect(collapse, &QAction::triggered, AdapterTreeView1, &QTreeView::collapseAll);
+  QAction* expand = PopupMenu1->addAction(QStringLiteral("Развернуть все"));
+  expand->setObjectName(QStringLiteral("ExpandAllItem"));
+  connect(expand, &QAction::triggered, AdapterTreeView1, &QTreeView::expandAll);
   QAction* same = PopupMenu1->addAction(QStringLiteral("Выделить однотипные"));
   same->setObjectName(QStringLiteral("SelectSameTypeItem"));
   connect(same, &QAction::triggered, this, &TSchemeForm::SelectSameTypeItemClick);
+  CopyExtParamsItem = action("CopyExtParamsItem", "Скопировать параметры устройств для всех однотипных");
+  PopupMenu1->addAction(CopyExtParamsItem);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(AddAction);
+  PopupMenu1->addAction(CopyAction);
+  PopupMenu1->addAction(DelAction);
+  PopupMenu1->addSeparator();
+  PopupMenu1->addAction(AddRouteAction);
+  PopupMenu1->addAction(CopyRouteAction);
+  DelRouteItem = action("DelRouteItem", "Удалить маршрут");
+  connect(DelRouteItem, &QAction::triggered, DelAction, &QAction::trigger);
+  PopupMenu1->addAction(DelRouteItem);
+  connect(PopupMenu1, &QMenu::aboutToShow, this, &TSchemeForm::PopupMenu1Popup);
   connect(AdapterTreeView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { PopupMenu1->popup(AdapterTreeView1->viewport()->mapToGlobal(p)); });
 
@@ -512,6 +518,7 @@ QWidget* TSchemeForm::CreateChannelTab() {
   auto* tab = new QWidget(this);
   tab->setObjectName(QStringLiteral("ChannelTab"));
   auto* layout = new QVBoxLayout(tab);
+  layout->addWidget(new QLabel(QStringLiteral("Маршруты введены в версии XX.13g"), tab));
   for (QAction* a : {AddAction, AddRouteAction}) {
     auto* b = new QPushButton(a->text(), tab);
     b->setObjectName(a->objectName() + QStringLiteral("Button"));
@@ -528,20 +535,31 @@ QWidget* TSchemeForm::CreateRouteTab() {
   auto* tab = new QWidget(this);
   tab->setObjectName(QStringLiteral("RouteTab"));
   auto* layout = new QVBoxLayout(tab);
-  RouteMemo = new QPlainTextEdit(tab);
-  RouteMemo->setObjectName(QStringLiteral("RouteMemo"));
-  RouteMemo->setReadOnly(true);
-  layout->addWidget(RouteMemo, 1);
+  // The description fills the tab, wrapped; a long one scrolls.
+  RouteDescLabel = new QLabel(tab);
+  RouteDescLabel->setObjectName(QStringLiteral("RouteDescLabel"));
+  RouteDescLabel->setTextFormat(Qt::PlainText);
+  RouteDescLabel->setWordWrap(true);
+  RouteDescLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  RouteDescLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* scroll = new QScrollArea(tab);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(RouteDescLabel);
+  layout->addWidget(scroll, 1);
   auto* buttons = new QHBoxLayout;
-  for (QAction* a : {EditRouteAction, CopyRouteAction, OpenRouteAction, CloseRouteAction}) {
+  for (QAction* a : {EditRouteAction, AddAction, OpenRouteAction, CloseRouteAction}) {
     auto* b = new QPushButton(a->text(), tab);
-    b->setObjectName(a->objectName() + QStringLiteral("Button"));
+    b->setObjectName(a->objectName() + QStringLiteral("RouteButton"));
     b->setToolTip(a->toolTip());
     b->setEnabled(false);
     connect(a, &QAction::changed, b, [a, b] { b->setEnabled(a->isEnabled()); });
     connect(b, &QPushButton::clicked, a, &QAction::trigger);
     buttons->addWidget(b);
   }
+  DebugRouteButton = new QPushButton(QStringLiteral("Отладка"), tab);
+  DebugRouteButton->setObjectName(QStringLiteral("DebugRouteButton"));
+  DebugRouteButton->setEnabled(false);
+  buttons->addWidget(DebugRouteButton);
   layout->addLayout(buttons);
   return tab;
 }
@@ -812,6 +830,7 @@ void TSchemeForm::ApplyActionStates() {
   DelAction->setEnabled(hasHandler(DelAction) && (count > 0 || routes));
   AddAction->setEnabled(hasHandler(AddAction) && room);
   CopyAction->setEnabled(hasHandler(CopyAction) && count > 0 && room);
+  ApplyRouteStates();
 }
 
 void TSchemeForm::InstallAction(QAction* Action, std::function<void()> Handler) {
@@ -887,7 +906,7 @@ void TSchemeForm::AdapterTreeView1Change() {
         FillAdapterPage(node.Data.Index);
         break;
       case SchemeNodeKind::Route:
-        RouteMemo->setPlainText(WorkImage->Routes ? Q(WorkImage->Routes->DescribeRoute(node.Data.Index)) : QString());
+        ShowRouteDescription(node.Data.Index);
         ActivateTab(RouteTab);
         break;
       case SchemeNodeKind::None:
@@ -897,6 +916,7 @@ void TSchemeForm::AdapterTreeView1Change() {
     ShowMultipleSelection();
   }
   tabChangeSuspended_ = false;
+  ApplyRouteStates();
 }
 
 void TSchemeForm::ShowGatewayPage(const TSchemeNode& Node) {
@@ -1516,4 +1536,46 @@ void TSchemeForm::GateTypeRadioGroupClick() {
   for (const auto& child : nodes.front()->Children)
     if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index))
       a->GateType = static_cast<uint8_t>(type);
+}
+
+// ------------------------------------------------------------------ routes and the tree menu
+
+void TSchemeForm::ShowRouteDescription(int Route) {
+  if (!WorkImage->Routes || Route < 0 || Route >= WorkImage->Routes->Count()) return;
+  try {
+    const std::string text = WorkImage->Routes->DescribeRoute(Route) + "\r\nРазмер описателя: " +
+                             std::to_string(WorkImage->Routes->RouteSize(Route));
+    RouteDescLabel->setText(MessageText(text));
+  } catch (const std::exception&) {
+    // The label keeps what it showed.
+  }
+}
+
+void TSchemeForm::ApplyRouteStates() {
+  const auto installed = [](QAction* a) { return a->property("installed").toBool(); };
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  const TSchemeNode* first = nodes.empty() ? nullptr : nodes.front();
+  const int routes = WorkImage && WorkImage->Routes ? WorkImage->Routes->Count() : 0;
+  const bool room = routes < MaxAdapterCount();
+  const bool route = first && first->Is(SchemeNodeKind::Route);
+  // A channel or an adapter offers a new route even at the limit, which then says so.
+  AddRouteAction->setEnabled(installed(AddRouteAction) && first && !first->Is(SchemeNodeKind::Gateway) &&
+                             (!route || room));
+  CopyRouteAction->setEnabled(installed(CopyRouteAction) && route && nodes.size() == 1 && room);
+  for (QAction* a : {EditRouteAction, OpenRouteAction, CloseRouteAction}) a->setEnabled(installed(a) && route);
+  DebugRouteButton->setEnabled(DebugRouteButton->property("installed").toBool() && route);
+  DelRouteItem->setEnabled(installed(DelAction) && route && routes > 0);
+  CopyExtParamsItem->setEnabled(installed(CopyExtParamsItem) && first && first->Is(SchemeNodeKind::Adapter) &&
+                                CanCopyExtParams(*WorkImage, first->Data.Index, static_cast<int>(nodes.size())));
+  if (first) {
+    // What an empty selection took from the menu comes back with a node.
+    AddAction->setEnabled(installed(AddAction) && static_cast<int>(WorkImage->Adapters.size()) < MaxAdapterCount());
+    if (route) DelAction->setEnabled(installed(DelAction) && routes > 0);
+  }
+}
+
+void TSchemeForm::PopupMenu1Popup() {
+  ApplyRouteStates();
+  if (SelectedNodes().empty())
+    for (QAction* a : {AddAction, DelAction, CopyAction}) a->setEnabled(false);
 }

@@ -23,7 +23,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -71,6 +70,10 @@ class TSchemeForm : public QDialog {
   void AdapterTreeView1DragDrop(const TSchemeNode& Target);
   void AdapterTreeView1DblClick(const QModelIndex& Index);
   void SelectSameTypeItemClick();
+  // The route tab's text: the route's description and its descriptor size.
+  void ShowRouteDescription(int Route);
+  // The tree menu's item states, by the first selected node.
+  void PopupMenu1Popup();
   void PageControlChange(int Tab);
   void OKButtonClick();
   void TimeOutSpinEditChange();
@@ -131,7 +134,8 @@ class TSchemeForm : public QDialog {
   QSpinBox* GateAddrSpinEdit = nullptr;
   QPushButton* SetModemAddrButton = nullptr;
   QButtonGroup* GateTypeRadioGroup = nullptr;
-  QPlainTextEdit* RouteMemo = nullptr;
+  QLabel* RouteDescLabel = nullptr;
+  QPushButton* DebugRouteButton = nullptr;
   QPushButton* SortButton = nullptr;
   QPushButton* OKButton = nullptr;
   QAction* AddAction = nullptr;
@@ -142,6 +146,10 @@ class TSchemeForm : public QDialog {
   QAction* CopyRouteAction = nullptr;
   QAction* OpenRouteAction = nullptr;
   QAction* CloseRouteAction = nullptr;
+  // Menu items of their own: "Скопировать параметры устройств для всех
+  // однотипных" and "Удалить маршрут" (which runs DelAction).
+  QAction* CopyExtParamsItem = nullptr;
+  QAction* DelRouteItem = nullptr;
 
   // Connects an operation to one of the actions above; an action without one
   // stays disabled.
@@ -178,6 +186,7 @@ class TSchemeForm : public QDialog {
  private:
   // The list operations work on the tree and the selection.
   friend class TSchemeOperations;
+  friend class TSchemeRoutes;
   struct TFieldControl;
   struct TPageView;
 
@@ -194,6 +203,8 @@ class TSchemeForm : public QDialog {
   void ApplyPageEffects(TPageView& View, const TPageEffects& Effects);
   void ApplyCommonState(const TCommonGroupState& State);
   void ApplyActionStates();
+  // The route actions, the family copy item and "Отладка" by the selection.
+  void ApplyRouteStates();
   void CollectSelectedAdapters();
   void SelectNodes(const std::vector<const TSchemeNode*>& Nodes, const TSchemeNode* Focus);
   std::vector<TSchemeNode*> SelectedNodes() const;

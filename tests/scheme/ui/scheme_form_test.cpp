@@ -336,7 +336,7 @@ class SchemeFormTest : public QObject {
     form->AdapterTreeView1->selectionModel()->select(form->TreeModel->IndexOf(route),
                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     QCOMPARE(form->PageControl->currentWidget(), form->RouteTab);
-    QVERIFY(!form->RouteMemo->toPlainText().isEmpty());
+    QVERIFY(form->RouteDescLabel->text().startsWith("Вариант 1:"));
   }
 
   // Pictures of every tab for a person to look at: run with TD_SCHEME_SHOTS
