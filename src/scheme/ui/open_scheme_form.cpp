@@ -193,10 +193,9 @@ void TOpenSchemeForm::FileListChange() {
   AdaptersList->clear();
   DescriptionMemo->clear();
   FileEdit->setText(file.isEmpty() ? QString() : QFileInfo(file).fileName());
-  if (file.isEmpty()) {
-    PageControl->setVisible(false);
-    return;
-  }
+  // Hidden until the file proves readable (also behind its error message).
+  PageControl->setVisible(false);
+  if (file.isEmpty()) return;
   if (const auto lines = ReadSchemeDescription(S(file))) {
     QStringList text;
     for (const std::string& line : *lines) text << Q(line);
@@ -209,10 +208,7 @@ void TOpenSchemeForm::FileListChange() {
   okv_->LoadImageFromFile(S(file));
   const bool failed = okv_->LastResult().Code != 0 && okv_->LoadedImage.empty();
   if (okv_->LastResult().Code != 0) okv_->ShowError("Ошибка", S(file), mb::Ok | mb::IconError, {});
-  if (failed) {
-    PageControl->setVisible(false);
-    return;
-  }
+  if (failed) return;
   Loaded = true;
   PageControl->setVisible(true);
   const TOkv33042LKXEprom* image = okv_->Eprom();

@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
@@ -228,7 +230,17 @@ void TReportForm::PreparePrinter(QPrinter& Printer) {
 void TReportForm::Print(QPrinter& Printer) {
   // The printer dialog may have changed the paper: the margins stay.
   Printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-  Document().print(&Printer);
+  // Laid out in the printer's own units on pages of its printable area, so the
+  // margins are the printer's and nothing is added to them; the bottom keeps
+  // room for the page number.
+  QTextDocument& document = Document();
+  document.documentLayout()->setPaintDevice(&Printer);
+  QTextFrameFormat frame = document.rootFrame()->frameFormat();
+  frame.setMargin(0);
+  frame.setBottomMargin(Printer.resolution() * 6 / 25.4);
+  document.rootFrame()->setFrameFormat(frame);
+  document.setPageSize(Printer.pageLayout().paintRectPixels(Printer.resolution()).size());
+  document.print(&Printer);
 }
 
 void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }
