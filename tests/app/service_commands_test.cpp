@@ -205,7 +205,14 @@ TEST(ServiceMode, RefusedOrNotTechnologicalLeavesStateAlone) {
     SCOPED_TRACE(c.Name);
     TServiceBench b;
     b.sim.SetPassword(c.Password);
-    if (c.ModeOne) b.ModeFollowsServiceMode();
+    if (c.ModeOne) {
+      b.ModeFollowsServiceMode();
+    } else {
+      // A controller that takes the password but stays in mode 0.
+      b.sim.RegisterCommand(0x2B, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+        return sim::TSimReply{0, std::string(1, '\x00'), false};
+      });
+    }
     TServiceModeState state;
     EXPECT_FALSE(TehnoModeAction(b.context, b.journal, state));
     EXPECT_FALSE(state.InServiceMode);

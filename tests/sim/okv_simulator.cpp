@@ -638,8 +638,9 @@ void TOkvSimulator::RegisterBuiltins() {
     sim.serviceMode_ = false;
     return TSimReply{0, {}, false};
   };
+  // A controller in service mode reports the technological mode (1).
   handlers_[0x2B] = [](TOkvSimulator& sim, const TSimRequest&) {
-    return TSimReply{0, std::string(1, static_cast<char>(sim.workMode_ & 0xFF)), false};
+    return TSimReply{0, std::string(1, static_cast<char>(sim.serviceMode_ ? 1 : sim.workMode_ & 0xFF)), false};
   };
   // Login with 3 (read level) or 7 (write level) password characters. The
   // controller answers every login; a wrong one shows in the commands after it.

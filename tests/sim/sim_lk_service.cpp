@@ -33,7 +33,7 @@ std::shared_ptr<TSimLKServiceState> RegisterLKServiceCommands(TOkvSimulator& sim
     if (!state->VersionKnown) return BadFormat();
     return Ok(Byte(static_cast<int>(state->Version.size())) + state->Version);
   });
-  add(0x2B, 0, [](TOkvSimulator& s, R) { return Ok(Byte(s.WorkMode())); });
+  add(0x2B, 0, [](TOkvSimulator& s, R) { return Ok(Byte(s.ServiceMode() ? 1 : s.WorkMode())); });
   add(0x12, 0, [state](TOkvSimulator&, R) { return Ok(state->ServiceInfo); });
   add(0x8F, 0, [state](TOkvSimulator&, R) {
     std::string low, high;

@@ -86,9 +86,15 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   NetEdit = new QLineEdit(this);
   NetEdit->setObjectName(QStringLiteral("NetEdit"));
   NetEdit->installEventFilter(this);
+  SerialEdit->setMaximumWidth(120);
+  NetEdit->setMaximumWidth(120);
+  NetEdit->setMaxLength(3);
   ids->addRow(QStringLiteral("Серийный номер"), SerialEdit);
   ids->addRow(QStringLiteral("Сетевой номер"), NetEdit);
-  top->addLayout(ids);
+  auto* idsColumn = new QVBoxLayout;
+  idsColumn->addLayout(ids);
+  idsColumn->addStretch(1);
+  top->addLayout(idsColumn, 1);
 
   auto* memory = new QGroupBox(QStringLiteral("Ресурсы памяти (кБ)"), this);
   auto* memoryGrid = new QGridLayout(memory);
@@ -153,11 +159,13 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   WatchDogSpinEdit->setRange(kWatchdogMinSeconds, kWatchdogMaxSeconds);
   WatchDogSpinEdit->setValue(kWatchdogDefaultSeconds);
   WatchDogSpinEdit->setToolTip(QStringLiteral("от 51 до 3270 секунд"));
+  WatchDogSpinEdit->setMaximumWidth(100);
   work->addRow(QStringLiteral("Максимальное время выполнения процедур (сек)"), WatchDogSpinEdit);
   ComplexCommandPauseSE = new QSpinBox(this);
   ComplexCommandPauseSE->setObjectName(QStringLiteral("ComplexCommandPauseSE"));
   // The controller keeps the pause in one byte.
   ComplexCommandPauseSE->setRange(0, kComplexCommandPauseMax);
+  ComplexCommandPauseSE->setMaximumWidth(100);
   work->addRow(QStringLiteral("Пауза группированных команд (мс)"), ComplexCommandPauseSE);
   DailyRebootCB = new QCheckBox(QStringLiteral("Ежесуточный рестарт (до v ХХ.16S)"), this);
   DailyRebootCB->setObjectName(QStringLiteral("DailyRebootCB"));

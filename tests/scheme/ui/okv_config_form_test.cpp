@@ -217,9 +217,6 @@ class OkvConfigFormTest : public QObject {
     sim::RegisterBaseCommands(simulator);
     const sim::TSimLKXController lkx = sim::RegisterLKXController(simulator);
     simulator.SetVersionText("24.16X");
-    simulator.RegisterCommand(0x2B, [](sim::TOkvSimulator& s, const sim::TSimRequest&) {
-      return sim::TSimReply{0, std::string(1, s.ServiceMode() ? '\x01' : '\x00'), false};
-    });
     {
       std::lock_guard lock(lkx.Service->Mutex);
       lkx.Service->RamKB = 512;
