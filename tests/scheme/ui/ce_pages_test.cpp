@@ -175,6 +175,8 @@ class CEPagesTest : public QObject {
     TPageForm p(code);
     const TPageField& f = PageField(p.Adapter(), "MirPwdEdit");
     QCOMPARE(f.Validate(p.Adapter(), {0, text.toStdString()}).empty(), !refused);
+    // MIR C-03 passwords take 16 digits, Puma and Milur passwords 12.
+    QCOMPARE(p.Field<QLineEdit>("MirPwdEdit")->maxLength(), code == 140 ? 16 : 12);
     QCOMPARE(p.Hidden("MirPwdLvlRG"), code != 140);
     QCOMPARE(p.Hidden("MilurPassLevelRG"), code != 199);
   }
