@@ -130,6 +130,7 @@ TCommonGroupState LoadCommonGroup(TOkv33042SeriesAdapter& A, int Number, int Max
     if (Change->NetAddrMax >= 0) s.NetAddrMax = Change->NetAddrMax;
     if (Change->NetAddrFromAddress) s.NetAddr = static_cast<int>(A.GetAddress());
     if (Change->NetAddrShown >= 0) s.NetAddr = Change->NetAddrShown;
+    if (Change->FrameFormatShown >= 0) s.FrameFormat = Change->FrameFormatShown;
     if (Change->ForcedChannel >= 0) A.Channel = static_cast<uint8_t>(Change->ForcedChannel);
   }
   s.ChannelItem = ChannelItemIndex(A.Channel);

@@ -51,6 +51,7 @@ struct TCommonChange {
   int NetAddrMax = -1;            // -1: 255
   bool NetAddrFromAddress = false;  // the edit shows GetAddress
   int NetAddrShown = -1;          // >= 0: the edit shows this value
+  int FrameFormatShown = -1;      // >= 0: the frame-format selector shows this item (nothing written)
   int ForcedChannel = -1;         // >= 0: the adapter is put on this channel (the filler's own write)
 };
 

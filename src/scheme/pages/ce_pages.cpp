@@ -522,7 +522,7 @@ TPageDesc MakeKVR_U_CE272x() {
 TPageDesc MakeEMPS() {
   TPageDesc d;
   d.Name = "EMPS D210S4";
-  d.Changes = {{.Codes = {67}, .Disabled = NetAddr | FrameFormat, .NetAddrShown = 0}};
+  d.Changes = {{.Codes = {67}, .Disabled = NetAddr | FrameFormat, .NetAddrShown = 0, .FrameFormatShown = 0}};
   TPageField id = Text<TEMPS_D210S4Adapter>(Field("EMPSIDEdit", K::Edit, "Идентификатор (до 8 знаков)"),
                                             [](const TEMPS_D210S4Adapter& a) { return a.GetIdentifier(); },
                                             [](TEMPS_D210S4Adapter& a, const std::string& t) { return a.SetIdentifier(t); });

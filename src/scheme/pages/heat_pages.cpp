@@ -56,7 +56,9 @@ bool IsSEB2BAddressClass(const TAdapter& A) {
 TPageDesc MakeSEB2B() {
   TPageDesc d;
   d.Name = "SEB2B";
-  d.Changes = {{.Codes = {34, 120, 168, 169, 170, 171, 172, 173, 174, 238, 248, 250}, .Disabled = NetAddr | FrameFormat}};
+  d.Changes = {{.Codes = {34, 120, 168, 169, 170, 171, 172, 173, 174, 238, 248, 250},
+                .Disabled = NetAddr | FrameFormat,
+                .FrameFormatShown = 0}};
   // The Dymetic keeps a 2-byte address, a Pulsar an 8-digit one.
   TPageField address = AddressField(Field("SEB2BNetAddrSpinEdit", K::Spin, "Сетевой номер", 0, kBcd8Max));
   address.Set = [](TAdapter& a, const TFieldValue& v) {

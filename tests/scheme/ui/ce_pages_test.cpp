@@ -137,7 +137,10 @@ class CEPagesTest : public QObject {
   }
   void empsPasswordOfSevenCharacters() {
     QFETCH(int, code);
-    TPageForm p(code);
+    TPageForm p(code, [](TOkv33042SeriesAdapter& a) { a.FrameFormat = 2; });
+    // The D210S4 shows "8N1", disabled, and keeps its own frame format.
+    QCOMPARE(p.Form->ProtocolComboBox->currentIndex(), code == 67 ? 0 : 2);
+    QCOMPARE(int(p.Adapter().FrameFormat), 2);
     const TPageField& f = PageField(p.Adapter(), "EMPSPwdEdit");
     const TFieldValue seven{0, "1234567"};
     QVERIFY(f.Set(p.Adapter(), seven));
