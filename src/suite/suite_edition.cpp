@@ -1,6 +1,13 @@
 #include "suite/suite_edition.h"
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "suite/device_settings.h"
 
 int TIntList::GetItem(int I) const {
   if (I < 0 || I >= Count()) return -1;
@@ -151,4 +158,82 @@ void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales) {
     const int n = std::min(p->ParamCount, kMaxAdapterParameters);
     for (int i = 0; i < n; ++i) Scales[static_cast<size_t>(i)] = p->Parameters[static_cast<size_t>(i)].Scale;
   }
+}
+
+double ParseScaleText(std::string_view Text) {
+  std::string t(Text);
+  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  while (!t.empty() && blank(static_cast<unsigned char>(t.back()))) t.pop_back();
+  size_t start = 0;
+  while (start < t.size() && blank(static_cast<unsigned char>(t[start]))) ++start;
+  t.erase(0, start);
+  std::replace(t.begin(), t.end(), ',', '.');
+  double v = 0;
+  const char* end = t.data() + t.size();
+  const auto [ptr, ec] = std::from_chars(t.data(), end, v);
+  if (!t.empty() && ec == std::errc::result_out_of_range && ptr == end) {
+    // Beyond what a double holds: the nearer limit.
+    const bool tiny = t[0] == '-' || t.find("e-") != std::string::npos || t.find("E-") != std::string::npos;
+    return tiny ? kMinEditedScale : kMaxEditedScale;
+  }
+  if (t.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return 1.0;
+  return std::clamp(v, kMinEditedScale, kMaxEditedScale);
+}
+
+TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error) {
+  Error.clear();
+  State.Changes = TChangeList{};
+  State.Groups.clear();
+  State.Device.reset();
+  if (DeviceId < 0 || BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TEditionLoad::NothingChosen;
+  State.BaseIndex = BaseIndex;
+  State.DeletionMode = DeletionMode;
+  if (Session == nullptr || Current.Eprom() == nullptr) return TEditionLoad::NothingChosen;
+  try {
+    auto devices = Session->Devices();
+    auto device = devices ? devices->DeviceById(DeviceId) : nullptr;
+    if (!device) return TEditionLoad::NoDevice;
+    if (!State.StoredController) State.StoredController = std::make_unique<TOkv33042LKX>();
+    device->Reload();
+    State.Settings.SetText(device->SettingsText());
+    TOkv33042LKX& stored = *State.StoredController;
+    stored.SetLastResult(TResultCode{0, ""});
+    stored.ParseImage(State.Settings.ReadString(kOkvSettingsSection, kEepromKey, ""), 0);
+    if (stored.LastResult().Code != 0 || stored.Eprom() == nullptr) return TEditionLoad::StoredRefused;
+    State.Device = device;
+    stored.Eprom()->CurrentBase = BaseIndex;
+    Current.Eprom()->CurrentBase = BaseIndex;
+    std::vector<TEditionGroup>& groups = State.Groups;
+    if (auto g = device->ParameterGroups()) {
+      const int n = g->Count();
+      for (int p = 0; p < n; ++p) {
+        auto group = g->GroupByIndex(p);
+        if (group) groups.push_back({group->Name(), group->Id()});
+      }
+    }
+    State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
+  } catch (const std::exception& e) {
+    State.Device.reset();
+    State.Groups.clear();
+    State.Changes = TChangeList{};
+    Error = e.what();
+    return TEditionLoad::SuiteError;
+  }
+  return TEditionLoad::Built;
+}
+
+std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
+  switch (Result) {
+    case TEditionLoad::Built:
+    case TEditionLoad::NothingChosen:
+      return {};
+    case TEditionLoad::NoDevice:
+      return "Устройство не найдено в базе \"Эльмариса\"";
+    case TEditionLoad::StoredRefused:
+      return "Конфигурация устройства в базе повреждена; изменения не могут быть определены";
+    case TEditionLoad::SuiteError:
+      return "Ошибка при обращении к базе \"Эльмариса\": " + Error;
+  }
+  return {};
 }

@@ -7,11 +7,14 @@
 // replaced by another and the comments to carry. Plain data, no windows.
 
 #include <array>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adapters/custom_adapter.h"
+#include "editions/okv33042_lkx.h"
+#include "suite/mem_ini_file_ex.h"
 #include "suite/suite_api.h"
 
 class TOkv33042LKEprom;
@@ -105,5 +108,41 @@ TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEp
 bool TemplateBinding(const TCustomAdapter& New, const TCustomAdapter& Old, TBindingTable& Table);
 // Each parameter's scale, in parameter order.
 void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales);
+
+// The limits of a scale the user types.
+inline constexpr double kMinEditedScale = 5e-324;
+inline constexpr double kMaxEditedScale = 1.7e308;
+// A typed scale: a number (with a point or a comma) kept within the limits;
+// any other text gives 1.
+double ParseScaleText(std::string_view Text);
+
+// What the edition works on: the chosen device and base, the device's
+// settings text, the image it keeps (parsed) and the change list.
+struct TEditionState {
+  int BaseIndex = -1;
+  bool DeletionMode = false;
+  std::shared_ptr<ISuiteDevice> Device;
+  std::unique_ptr<TOkv33042LKX> StoredController;  // made on first use, then kept
+  TMemIniFileEx Settings;
+  std::vector<TEditionGroup> Groups;  // the device's groups, in position order
+  TChangeList Changes;
+};
+
+enum class TEditionLoad {
+  Built,          // the change list is ready
+  NothingChosen,  // no device or no base
+  NoDevice,       // the device is no longer in the suite
+  StoredRefused,  // the image the device keeps does not parse
+  SuiteError,     // a suite call failed
+};
+
+// Looks the device up, reloads it, parses its stored image and builds the
+// change list of base BaseIndex against Current (whose CurrentBase becomes
+// BaseIndex). Groups are taken in the suite's position order. Error gets the
+// suite's own text of a failed call. Nothing is written anywhere.
+TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error);
+// What to tell the user when the edition cannot open; empty for Built.
+std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error);
 
 #endif

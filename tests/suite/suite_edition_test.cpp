@@ -179,4 +179,45 @@ TEST(SuiteEdition, ScalesFollowTheParameters) {
   EXPECT_EQ(k[0], meter->Parameters[0].Scale);
 }
 
+TEST(SuiteEdition, TypedScalesAreNumbersWithinTheLimitsOrOne) {
+  const std::vector<std::pair<std::string, double>> cases = {
+      {"abc", 1.0},  {"", 1.0},           {"2,5", 2.5},          {" 0.125 ", 0.125}, {"1.5x", 1.0},
+      {"0", 5e-324}, {"-3", 5e-324},      {"2e308", 1.7e308},    {"1e400", 1.7e308}, {"1e-400", 5e-324},
+      {"nan", 1.0},  {"1e-3", 0.001},
+  };
+  for (const auto& [text, scale] : cases) EXPECT_EQ(ParseScaleText(text), scale) << text;
+}
+
+// A suite whose every call fails.
+class TBrokenSession : public ISuiteSession {
+ public:
+  std::shared_ptr<ISuiteDeviceCollection> Devices() override { throw ESuiteError("нет связи с базой"); }
+  std::shared_ptr<ISuiteJournal> Journal() override { return nullptr; }
+  int Connect(const std::string&, const std::string&, const std::string&) override { return kSuiteConnectOk; }
+  void Disconnect() override {}
+  std::shared_ptr<ISuiteUser> User() override { return nullptr; }
+  void ChangeNotice() override {}
+  std::shared_ptr<ISuiteFastDeviceList> FastDeviceList() override { return nullptr; }
+  void BeginTransaction() override {}
+  void CommitTransaction() override {}
+  void RollbackTransaction() override {}
+};
+
+TEST(SuiteEdition, LoadingSaysWhyItCannotBuildTheList) {
+  TOkv33042LKX current;
+  TEditionState state;
+  std::string error;
+  TBrokenSession broken;
+  EXPECT_EQ(LoadEditionState(&broken, 5, -1, false, current, state, error), TEditionLoad::NothingChosen);
+  EXPECT_EQ(LoadEditionState(&broken, -1, 0, false, current, state, error), TEditionLoad::NothingChosen);
+  EXPECT_EQ(EditionLoadMessage(TEditionLoad::NothingChosen, error), "");
+  EXPECT_EQ(LoadEditionState(&broken, 5, 2, true, current, state, error), TEditionLoad::SuiteError);
+  EXPECT_EQ(error, "нет связи с базой");
+  EXPECT_EQ(EditionLoadMessage(TEditionLoad::SuiteError, error), "Ошибка при обращении к базе \"Эльмариса\": нет связи с базой");
+  EXPECT_EQ(state.BaseIndex, 2);
+  EXPECT_TRUE(state.DeletionMode);
+  EXPECT_FALSE(state.Device);
+  EXPECT_TRUE(state.Changes.CurrentAdapters.empty());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "suite/ui/suite_commands.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPointer>
 
@@ -12,6 +13,7 @@
 #include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/elmaris_edition_form.h"
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/login_form.h"
 #include "suite/ui/progress_form.h"
@@ -24,6 +26,7 @@ struct TSuiteWindows {
   QPointer<TElmarisSelectDlg> Select;
   QPointer<TAddElmarisDvcForm> Add;
   QPointer<TSelElmarisDevForm> Match;
+  QPointer<TElmarisEditionForm> Edition;
 };
 
 bool HasSession(TMainForm& Form) {
@@ -83,6 +86,21 @@ void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suit
   if (!message.empty()) UserInterface().MessageBox(message, "Внимание", mb::Ok | mb::IconWarning);
 }
 
+// "Изменить конфигурацию": the matching device and base, then the changes
+// between the image it keeps and the current one.
+void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
+  if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
+  TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
+  if (!match.Init() || match.exec() != QDialog::Accepted) return;
+  if (!W.Edition) W.Edition = new TElmarisEditionForm(Context, Suite, &Form);
+  if (!W.Edition->Init(match.DeviceId, match.BaseIndex, match.OperationRG->checkedId() == 1)) {
+    if (!W.Edition->InitMessage.empty())
+      UserInterface().MessageBox(W.Edition->InitMessage, "Внимание", mb::Ok | mb::IconWarning);
+    return;
+  }
+  W.Edition->exec();
+}
+
 }  // namespace
 
 void InstallSuiteCommands(TMainForm& Form, TAppContext& Context) {
@@ -99,5 +117,6 @@ void InstallSuiteCommands(TMainForm& Form, TAppContext& Context) {
   const auto session = [&F] { return HasSession(F); };
   Form.InstallCommand("SelListAction", [&F, &C, &S, &W] { SelectFromList(F, C, S, W); }, session);
   Form.InstallCommand("AddSuiteDeviceItem", [&F, &C, &S, &W] { AddDevice(F, C, S, W); }, session);
+  Form.InstallCommand("EditSuiteConfigItem", [&F, &C, &S, &W] { EditConfiguration(F, C, S, W); }, session);
   Form.InstallCommand("SortSuiteAdaptersItem", [&F, &C, &S, &W] { SortAdapters(F, C, S, W); }, session);
 }

@@ -96,30 +96,13 @@ inline std::shared_ptr<ISuiteDevice> CreateDevice(ISuiteSession& Session, TOkv33
   return device;
 }
 
-// What the edition window holds after Init.
-struct TEditionState {
-  std::shared_ptr<ISuiteDevice> Device;
-  TMemIniFileEx Settings;
-  TOkv33042LKX Stored;
-  TChangeList Changes;
-};
-
+// What the edition window holds after Init (its own loading).
 inline std::unique_ptr<TEditionState> ReadEdition(ISuiteSession& Session, TSuiteId DeviceId, TOkv33042LKX& Current,
                                                   bool DeletionMode = false) {
   auto s = std::make_unique<TEditionState>();
-  s->Device = Session.Devices()->DeviceById(DeviceId);
-  if (!s->Device) throw std::runtime_error("no device");
-  s->Device->Reload();
-  s->Settings.SetText(s->Device->SettingsText());
-  s->Stored.ParseImage(s->Settings.ReadString(kOkvSettingsSection, kEepromKey, ""), 0);
-  if (s->Stored.LastResult().Code != 0) throw std::runtime_error("stored image");
-  std::vector<TEditionGroup> groups;
-  auto g = s->Device->ParameterGroups();
-  for (int i = 0, n = g->Count(); i < n; ++i) {
-    auto x = g->GroupByIndex(i);
-    groups.push_back({x->Name(), x->Id()});
-  }
-  s->Changes = BuildChangeList(*Current.Eprom(), *s->Stored.Eprom(), 0, groups, DeletionMode);
+  std::string error;
+  const TEditionLoad r = LoadEditionState(&Session, DeviceId, 0, DeletionMode, Current, *s, error);
+  if (r != TEditionLoad::Built) throw std::runtime_error("edition not built: " + EditionLoadMessage(r, error));
   return s;
 }
 
@@ -129,7 +112,7 @@ inline TEditionApplyInput InputOf(ISuiteSession& Session, TEditionState& S, TOkv
   in.Device = S.Device.get();
   in.Settings = &S.Settings;
   in.Current = &Current;
-  in.Stored = &S.Stored;
+  in.Stored = S.StoredController.get();
   in.BaseIndex = 0;
   in.Changes = &S.Changes;
   return in;

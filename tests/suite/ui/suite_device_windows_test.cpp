@@ -39,36 +39,12 @@
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
 #include "suite/ui/suite_commands.h"
+#include "suite/ui/suite_ui_support.h"
 
 namespace {
 
 using suite_fixture::TTempDir;
-
-// Answers the modal dialog of class T; a check failing inside still closes it.
-template <class T>
-void AnswerModal(std::function<void(T*)> Answer) {
-  dialogtest::AnswerModal<T>([Answer](T* Dialog) {
-    const auto close = qScopeGuard([Dialog] {
-      if (Dialog->isVisible()) Dialog->reject();
-    });
-    Answer(Dialog);
-  });
-}
-
-// The user logs in to the first registered database.
-class TAutoLogin : public TSuiteLoginDialog {
- public:
-  bool Execute(const TDBInfoArray& Databases, const std::string&, TSuiteLoginAnswer& Answer) override {
-    const TDBInfoRec& db = Databases.at(0);
-    Answer.Section = db.Section;
-    Answer.DatabaseName = db.Name;
-    Answer.ConnectionData = db.ConnectionData;
-    Answer.Clsid = db.Clsid;
-    Answer.User = suite_fixture::kUser;
-    Answer.Password = std::string(suite_fixture::kPassword);
-    return true;
-  }
-};
+using suitetest::AnswerModal;
 
 std::string Built(TOkv33042LKX& Device) {
   std::string image;
@@ -89,9 +65,10 @@ class SuiteDeviceWindowsTest : public QObject {
  private:
   std::unique_ptr<TTempDir> dir_;
   std::unique_ptr<dialogtest::TRecordingUi> ui_;
-  std::unique_ptr<TAppContext> context_;
-  std::unique_ptr<TElmarisSuiteLink> suite_;
-  std::unique_ptr<TMainForm> form_;
+  std::unique_ptr<suitetest::TSuiteMainWindow> main_;
+  TAppContext* context_ = nullptr;
+  TElmarisSuiteLink* suite_ = nullptr;
+  TMainForm* form_ = nullptr;
   std::string db_, tmp_, oldTmp_;
   bool hadTmp_ = false;
   std::vector<bool> analysed_;
@@ -149,11 +126,6 @@ class SuiteDeviceWindowsTest : public QObject {
   void init() {
     dir_ = std::make_unique<TTempDir>();
     ui_ = std::make_unique<dialogtest::TRecordingUi>();
-    SetPasswordHashLimits(MinimalHashLimits());
-    db_ = *dir_ / "plant.db";
-    std::ostringstream out, err;
-    QCOMPARE(RunSuiteTool({"init", "--suite-dir", *dir_ / "suite", "--database", db_, "--name", "Котельные"}, -1, out, err), 0);
-    TSqliteSuiteAdmin(db_).AddUser(suite_fixture::kUser, suite_fixture::kPassword);
     // The temporary images go to a folder of the test's own.
     tmp_ = *dir_ / "tmp";
     std::filesystem::create_directory(tmp_);
@@ -162,23 +134,17 @@ class SuiteDeviceWindowsTest : public QObject {
     oldTmp_ = old != nullptr ? old : "";
     setenv("TMPDIR", tmp_.c_str(), 1);
 
-    context_ = std::make_unique<TAppContext>(*dir_ / "key");
-    context_->SettingsFile = *dir_ / "tunedesk.ini";
-    suite_ = std::make_unique<TElmarisSuiteLink>(*context_, SqliteSuiteClasses());
-    suite_->LoginDialog = std::make_shared<TAutoLogin>();
-    std::string section;
-    QVERIFY(suite_->OpenSuiteSession(section));
-
-    form_ = std::make_unique<TMainForm>(*context_);
-    form_->Suite = suite_.get();
-    context_->SetCurrentDevice(&Controller());
+    main_ = std::make_unique<suitetest::TSuiteMainWindow>(dir_->Path());
+    db_ = main_->Database;
+    context_ = main_->Context.get();
+    suite_ = main_->Suite.get();
+    form_ = main_->Form.get();
     analysed_.clear();
     form_->AnalyseImage = [this](bool Place) {
       analysed_.push_back(Place);
       return true;
     };
     form_->HooksChanged();
-    InstallSuiteCommands(*form_, *context_);
     form_->Prepare(false, true);
 
     // Base 0 holds all nine adapters, base 1 every third one.
@@ -199,15 +165,10 @@ class SuiteDeviceWindowsTest : public QObject {
   }
 
   void cleanup() {
-    form_.reset();
-    context_->SetCurrentDevice(nullptr);
-    suite_->CloseSuiteSession();
-    suite_.reset();
-    context_.reset();
+    main_.reset();
     ui_.reset();
     if (hadTmp_) setenv("TMPDIR", oldTmp_.c_str(), 1); else unsetenv("TMPDIR");
     dir_.reset();
-    SetPasswordHashLimits(InteractiveHashLimits());
   }
 
   void commandsFollowTheSession() {
