@@ -2,10 +2,12 @@
 // Working images for the scheme editor's tests: LKX image objects with
 // adapters of chosen types and places, and routes on chosen channels.
 #include <memory>
+#include <string>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "controller/routes.h"
+#include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace scheme_test {
@@ -34,6 +36,22 @@ inline int AddRoute(TOkv33042LKEprom& Image, int Channel) {
   const int r = Image.Routes->AddRoute();
   Image.Routes->Routes[static_cast<size_t>(r)].Variants.front().Channel = Channel;
   return r;
+}
+
+// The image as a controller would receive it (hex text).
+inline std::string ImageText(const TOkv33042LKXEprom& Image) {
+  TOkv33042LKX device;
+  device.Eprom()->Assign(Image);
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+// The image back from its text, as a controller's read would give it.
+inline std::unique_ptr<TOkv33042LKX> Reparsed(const TOkv33042LKXEprom& Image) {
+  auto device = std::make_unique<TOkv33042LKX>();
+  device->ParseImage(ImageText(Image), 0);
+  return device;
 }
 
 }  // namespace scheme_test

@@ -5,6 +5,7 @@
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
+#include "scheme/ui/config_imports.h"
 #include "scheme/ui/scheme_file_commands.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_operations.h"
@@ -32,6 +33,7 @@ int FocusedListAdapter(TMainForm& Form) {
 }  // namespace
 
 void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
+  InstallImportCommands(Form, Context);
   Form.InstallCommand("AdaptersFormAction", [&Form, &Context] {
     if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows))
       return;

@@ -11,7 +11,6 @@
 
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
-#include "editions/okv33042_lkx.h"
 #include "scheme/scheme_test_support.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
@@ -27,21 +26,8 @@ struct TFixture {
   }
 };
 
-// The image as a controller would receive it (hex text).
-inline std::string ImageText(const TOkv33042LKXEprom& Image) {
-  TOkv33042LKX device;
-  device.Eprom()->Assign(Image);
-  std::string text;
-  device.BuildImage(text);
-  return text;
-}
-
-// The image back from its text, as a controller's read would give it.
-inline std::unique_ptr<TOkv33042LKX> Reparsed(const TOkv33042LKXEprom& Image) {
-  auto device = std::make_unique<TOkv33042LKX>();
-  device->ParseImage(ImageText(Image), 0);
-  return device;
-}
+using scheme_test::ImageText;
+using scheme_test::Reparsed;
 
 // Selects the nodes of these adapters in one change of the selection.
 inline void SelectAdapters(TSchemeForm& Form, std::initializer_list<int> Numbers) {

@@ -1,0 +1,364 @@
+#include "scheme/config_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <memory>
+
+#include "adapters/adapter_registry.h"
+#include "adapters/at_wmbus_adapters.h"
+#include "adapters/series_adapter.h"
+#include "app/base_service.h"
+#include "app/fragment_import.h"
+#include "common/code_page.h"
+#include "common/column_widths.h"
+#include "common/file_io.h"
+#include "controller/routes.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lkx_eprom.h"
+#include "scripts/route_templates.h"
+
+namespace {
+
+constexpr int kMercury200Type = 13;
+constexpr int kMercury230Type = 25;
+constexpr int kMercury20xMonthType = 123;
+constexpr int kWmbusType = 245;
+constexpr int kPlcChannel = 6;      // "Доп."
+constexpr int kPlcTimeoutMs = 300;  // of the route's concentrator exchange
+constexpr int kPlcLinkTimeout = 480;  // 50 ms units: 24 s for a meter behind a concentrator
+constexpr int kPlcExtensionKind = 0;
+constexpr int kMaxBcdMeter = 99999999;
+constexpr int kArchiveRecords = 45;
+constexpr int kArchiveBufferStart = 0x1500;
+
+// Lines as the older tools split a text: at CR, LF or CR LF; no line after a
+// final line break.
+std::vector<std::string_view> TextLines(std::string_view Text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t p = 0; p < Text.size(); ++p) {
+    if (Text[p] != '\r' && Text[p] != '\n') continue;
+    lines.push_back(Text.substr(start, p - start));
+    if (Text[p] == '\r' && p + 1 < Text.size() && Text[p + 1] == '\n') ++p;
+    start = p + 1;
+  }
+  if (start < Text.size()) lines.push_back(Text.substr(start));
+  return lines;
+}
+
+std::string_view Trimmed(std::string_view Text) {
+  while (!Text.empty() && static_cast<unsigned char>(Text.front()) <= ' ') Text.remove_prefix(1);
+  while (!Text.empty() && static_cast<unsigned char>(Text.back()) <= ' ') Text.remove_suffix(1);
+  return Text;
+}
+
+// A whole number of that base within 0..Max; -1 when the text is not one.
+int64_t NumberOf(std::string_view Text, int Base, int64_t Max) {
+  Text = Trimmed(Text);
+  if (Base == 16 && Text.size() > 1 && Text.front() == '$') Text.remove_prefix(1);
+  uint64_t v = 0;
+  const auto [end, ec] = std::from_chars(Text.data(), Text.data() + Text.size(), v, Base);
+  if (Text.empty() || ec != std::errc() || end != Text.data() + Text.size() || v > static_cast<uint64_t>(Max))
+    return -1;
+  return static_cast<int64_t>(v);
+}
+
+// The value of a name=value pair of the line's fields; names compare without case.
+std::optional<std::string> FieldValue(const std::vector<std::string>& Fields, std::string_view Name) {
+  for (const std::string& f : Fields) {
+    const size_t eq = f.find('=');
+    if (eq != Name.size()) continue;
+    if (std::equal(Name.begin(), Name.end(), f.begin(), [](char a, char b) {
+          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+        }))
+      return f.substr(eq + 1);
+  }
+  return std::nullopt;
+}
+
+bool Contains(std::string_view Line, std::string_view Word) { return Line.find(Word) != std::string_view::npos; }
+
+void SetMaskBit(std::vector<uint8_t>& Mask, int N) {
+  const size_t byte = static_cast<size_t>(N / 8);
+  if (byte >= Mask.size()) Mask.resize(byte + 1, 0);
+  Mask[byte] = static_cast<uint8_t>(Mask[byte] | 1u << (N % 8));
+}
+
+TDatabaseDesc& Base(TOkv33042LKEprom& Image, int B) { return Image.Bases[static_cast<size_t>(std::clamp(B, 0, kLKBaseCount - 1))]; }
+
+// A new base in Flash with six date fields and one poll per period unit.
+void PlaceNewBase(TDatabaseDesc& Desc, uint8_t Type, int RecordLength, int Records, uint8_t Unit) {
+  Desc.DatabaseType = Type;
+  Desc.MemoryKind = 1;
+  Desc.DateFieldCount = 6;
+  Desc.RecordLength = RecordLength;
+  Desc.MaxRecords = Records;
+  Desc.PeriodCode = 1;
+  Desc.PeriodUnit = Unit;
+}
+
+void SelectParameters(TOkv33042SeriesAdapter& Adapter, std::initializer_list<int> Rows) {
+  for (int r : Rows)
+    if (r >= 0 && r < kMaxAdapterParameters) Adapter.Parameters[static_cast<size_t>(r)].Selected = 1;
+}
+
+void SetPlcLink(TOkv33042SeriesAdapter& Adapter, int K, int Speed, int Route) {
+  Adapter.Channel = kPlcChannel;
+  Adapter.SetAddress(static_cast<uint32_t>(K));
+  Adapter.Speed = static_cast<uint8_t>(Speed);
+  Adapter.Timeout = kPlcLinkTimeout;
+  Adapter.Route = Route;
+}
+
+// Appends Adapter to the list as a member of base B; its number.
+int AppendToBase(TOkv33042LKEprom& Image, std::unique_ptr<TOkv33042SeriesAdapter> Adapter, int B) {
+  const int n = static_cast<int>(Image.Adapters.size());
+  Image.Adapters.push_back(std::move(Adapter));
+  Image.AdapterCount = static_cast<int>(Image.Adapters.size());
+  TDatabaseDesc& desc = Base(Image, B);
+  SetMaskBit(desc.AdapterMask, n);
+  desc.MaxAdapters = n + 1;
+  return n;
+}
+
+int RouteCount(const TOkv33042LKEprom& Image) { return Image.Routes ? Image.Routes->Count() : 0; }
+int ListCount(const TOkv33042LKEprom& Image) { return static_cast<int>(Image.Adapters.size()); }
+
+// A new adapter takes no comment an earlier list left at its number.
+void SetNewComment(TOkv33042LKEprom& Image, int N, const std::string& Text) {
+  if (!Text.empty())
+    Image.SetAdapterComment(N, Text);
+  else if (Image.AdapterComments && N < static_cast<int>(Image.AdapterComments->size()))
+    (*Image.AdapterComments)[static_cast<size_t>(N)].clear();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ task files
+
+std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text) {
+  enum class State { None, Valid, Invalid };
+  State state = State::None;
+  int concentrator = 0;
+  int count = 0;
+  std::vector<TPlcTaskMeter> meters;
+  for (std::string_view line : TextLines(Text)) {
+    if (Contains(line, "PLC_II_CONCENTRATOR")) {
+      const auto addr = FieldValue(SplitDelimitedText(line), "ADDR");
+      if (!addr || addr->empty()) continue;  // the concentrator in force stays
+      const int64_t c = NumberOf(*addr, 16, 0xFFFF);
+      state = c < 0 ? State::Invalid : State::Valid;
+      if (c >= 0) concentrator = static_cast<int>(c);
+      continue;
+    }
+    if (state != State::Valid) continue;
+    if (Contains(line, "MAILBOX")) {
+      const std::vector<std::string> fields = SplitDelimitedText(line);
+      const int64_t m = NumberOf(FieldValue(fields, "ADDR").value_or(""), 10, kMaxBcdMeter);
+      if (m < 0) continue;
+      ++count;
+      const int64_t num = NumberOf(FieldValue(fields, "NUM").value_or(""), 10, INT32_MAX);
+      meters.push_back({concentrator, static_cast<int>(m), num < 0 ? count : static_cast<int>(num),
+                        FieldValue(fields, "PROTOCOL").value_or("")});
+      continue;
+    }
+    if (Contains(line, "INTERFACE") || Contains(line, "LOG")) break;
+  }
+  return meters;
+}
+
+int PlcMeterType(std::string_view Kind) {
+  if (Kind == "M-200") return kMercury200Type;
+  if (Kind == "M-230") return kMercury230Type;
+  return 0;
+}
+
+bool ImportHasRoom(const TOkv33042LKXEprom& Image, bool NeedsRoute) {
+  if (ListCount(Image) >= Image.GetMaxAdapterCount()) return false;
+  return !NeedsRoute || RouteCount(Image) < kLKXMaxRoutes;
+}
+
+bool AddPlcMeter(TOkv33042LKXEprom& Image, int C, int M, int K, std::string_view Kind, const TPlcImportOptions& Options) {
+  const int type = PlcMeterType(Kind);
+  if (type == 0) return false;
+  const bool m200 = type == kMercury200Type;
+
+  if (!Image.Routes) Image.Routes = std::make_unique<TOkvRoutes>(0, true);
+  TOkvRoutes& routes = *Image.Routes;
+  const int r = routes.AddRoute();
+  TOkvRoute& variant = routes.Routes[static_cast<size_t>(r)].Variants.front();
+  variant.Channel = kPlcChannel;
+  variant.Extended = true;
+  variant.ExtKind = kPlcExtensionKind;
+  variant.ExtConcentrator = C;
+  variant.ExtMeter = M;
+  variant.ExtHost = m200 ? 1 : 2;
+  variant.ExtTimeout = kPlcTimeoutMs;
+  AddPlcIIRouteFrames(variant, C, M, routes.Frames, Options.Speed);
+
+  auto meter = CreateAdapterOfType(type, &Image);
+  if (m200)
+    SelectParameters(*meter, {5, 6, 9});
+  else
+    SelectParameters(*meter, {5, 6, 7, 8, 9, 10});
+  SetPlcLink(*meter, K, Options.Speed, r);
+  TDatabaseDesc& periodic = Base(Image, Options.PeriodicBase);
+  if (periodic.DatabaseType == kBaseUnused) PlaceNewBase(periodic, kBasePeriodic, 8, kArchiveRecords, 3);
+  SetNewComment(Image, AppendToBase(Image, std::move(meter), Options.PeriodicBase), {});
+  periodic.RecordLength += m200 ? 12 : 24;
+
+  if (m200 && Options.CreateArchive && ListCount(Image) < Image.GetMaxAdapterCount()) {
+    auto archive = CreateAdapterOfType(kMercury20xMonthType, &Image);
+    archive->SetArchiveDepth(12);
+    SelectParameters(*archive, {0, 1, 4});
+    SetPlcLink(*archive, K, Options.Speed, r);
+    TDatabaseDesc& desc = Base(Image, Options.ArchiveBase);
+    if (desc.DatabaseType == kBaseUnused) PlaceNewBase(desc, kBaseArchive, desc.RecordLength, 1, 3);
+    // The base's adapter count follows its highest member, as in base P.
+    SetNewComment(Image, AppendToBase(Image, std::move(archive), Options.ArchiveBase), {});
+  }
+  return true;
+}
+
+TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options) {
+  for (const TPlcTaskMeter& m : ReadPlcTaskText(Text)) {
+    if (PlcMeterType(m.Kind) == 0) continue;
+    if (!ImportHasRoom(Image, true)) return TImportStatus::Full;
+    AddPlcMeter(Image, m.Concentrator, m.Meter, m.NetNumber, m.Kind, Options);
+  }
+  return TImportStatus::Done;
+}
+
+TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options) {
+  const auto content = ReadWholeFile(FileName);
+  if (!content) return TImportStatus::Unreadable;
+  return ImportPlcTaskText(Image, *content, Options);
+}
+
+void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options) {
+  const int p = std::clamp(Options.PeriodicBase, 0, kLKBaseCount - 1);
+  TDatabaseDesc& periodic = Base(Image, p);
+  if (periodic.DatabaseType == kBasePeriodic) {
+    if (p == 0) {
+      periodic.BufferAddress = kBaseBuffersStart;
+    } else {
+      const TDatabaseDesc& before = Base(Image, p - 1);
+      const int end = before.BufferAddress + Image.GetBaseBufferSize(p - 1);
+      periodic.BufferAddress = end % 256 == 0 ? end : (end / 256 + 1) * 256;
+      periodic.StartAddress = static_cast<int>(before.StartAddress + Image.GetBaseMemorySize(p - 1));
+    }
+    periodic.RecordLength = Image.CalcBaseRecordLength(p);
+  }
+  TDatabaseDesc& archive = Base(Image, Options.ArchiveBase);
+  if (archive.DatabaseType == kBaseArchive) {
+    archive.StartAddress = periodic.RecordLength * kArchiveRecords;
+    archive.BufferAddress = kArchiveBufferStart + periodic.RecordLength / 256 * 256;
+  }
+}
+
+void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress) {
+  if (RouteCount(Image) == 0) return;
+  Image.Routes->BaseAddress = ListAddress + 32 * ListCount(Image) + 1;
+  Image.Routes->CopyExtensionsToFrames();
+  Image.Routes->AreaSize(true);
+}
+
+// ------------------------------------------------------------ LK image
+
+bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error) {
+  struct TLoader : TOkv33042LK {
+    bool Rejected() const { return ImageRejected; }
+  } lk;
+  lk.KeepLoadedImage = true;
+  lk.LoadImageFromFile(FileName);
+  if (lk.Eprom() == nullptr || (lk.LastResult().Code != 0 && (lk.Rejected() || lk.LoadedImage.empty()))) {
+    Error = lk.LastResult().Text.empty() ? "Ошибка чтения файла!" : lk.LastResult().Text;
+    return false;
+  }
+
+  TOkv33042LKXEprom copy;
+  copy.Assign(Image);
+  copy.Assign(*lk.Eprom());
+  // What the LKX controller is stays its own: the image layout and the memory sizes.
+  copy.FieldTable = Image.FieldTable;
+  copy.SetLKXListChecksumOffset(ListCount(copy));
+  copy.RamSizeKB = Image.RamSizeKB;
+  copy.EpromSizeKB = Image.EpromSizeKB;
+  copy.FlashSizeKB = Image.FlashSizeKB;
+  for (TDatabaseDesc& desc : copy.Bases)
+    if (desc.DatabaseType != kBaseUnused || desc.AdapterMask.size() < kLKXBaseMaskBytes)
+      desc.AdapterMask.resize(kLKXBaseMaskBytes, 0);
+  LayoutBaseMemory(copy);
+  if (copy.Routes && copy.Routes->Count() > 0) {
+    copy.Routes->WideCount = true;
+    ReaddressImportedRoutes(copy, ListAddress);
+  }
+  Image.Assign(copy);
+  return true;
+}
+
+// ------------------------------------------------------------ wM-Bus list
+
+std::vector<TApatorMeter> ReadApatorText(std::string_view Text) {
+  std::vector<TApatorMeter> meters;
+  const std::vector<std::string_view> lines = TextLines(Text);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::vector<std::string_view> fields;
+    for (size_t start = 0;;) {
+      const size_t end = lines[i].find(';', start);
+      fields.push_back(lines[i].substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    if (fields.size() < 7 || fields[0] != "Group") continue;
+    const int64_t serial = NumberOf(fields[6], 10, UINT32_MAX);
+    if (serial < 0) continue;
+    meters.push_back({std::string(fields[1]), static_cast<uint32_t>(serial), static_cast<int>(i - 1)});
+  }
+  return meters;
+}
+
+void PlaceWmbusBase(TOkv33042LKEprom& Image) {
+  TDatabaseDesc& desc = Base(Image, 0);
+  if (desc.DatabaseType == kBaseUnused) PlaceNewBase(desc, kBasePeriodic, 8, kArchiveRecords, 2);
+}
+
+TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress) {
+  TImportStatus status = TImportStatus::Done;
+  int i = 0;
+  for (const TApatorMeter& m : ReadApatorText(Text)) {
+    if (!ImportHasRoom(Image, false)) {
+      status = TImportStatus::Full;
+      break;
+    }
+    auto adapter = CreateAdapterOfType(kWmbusType, &Image);
+    SelectParameters(*adapter, {4, 5});
+    adapter->Channel = kPlcChannel;
+    adapter->SetAddress(static_cast<uint32_t>(i++));
+    if (auto* wmbus = dynamic_cast<TAT_WMBUS*>(adapter.get())) {
+      wmbus->SetSerialNumber(m.Serial);
+      wmbus->SetConcentratorIndex(m.Index);
+    }
+    PlaceWmbusBase(Image);
+    const int n = AppendToBase(Image, std::move(adapter), 0);
+    SetNewComment(Image, n, DecodeFileText(m.Description, CodePage::Windows1251));
+    Base(Image, 0).RecordLength += 138;
+  }
+  TDatabaseDesc& base = Base(Image, 0);
+  if (base.DatabaseType == kBasePeriodic) {
+    base.BufferAddress = kBaseBuffersStart;
+    base.RecordLength = Image.CalcBaseRecordLength(0);
+  }
+  ReaddressImportedRoutes(Image, ListAddress);
+  return status;
+}
+
+TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress) {
+  const auto content = ReadWholeFile(FileName);
+  if (!content) return TImportStatus::Unreadable;
+  return ImportApatorText(Image, *content, ListAddress);
+}

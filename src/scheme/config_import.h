@@ -1,0 +1,113 @@
+#pragma once
+// Configurations of other systems brought into the working image: the task
+// files of a PLC-II concentrator (Mercury meters on the mains wiring, each
+// reached through its own route), the image of a controller of the LK
+// edition, and the meter list of a wireless M-Bus concentrator.
+//
+// The readers of the two list formats are pure functions of the file's text;
+// the importers add what they read to the image and never show a window:
+// they return what happened and the caller tells the user.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TOkv33042LKEprom;
+class TOkv33042LKXEprom;
+
+// Message texts of the imports.
+inline constexpr const char* kImportOpenError = "Ошибка при открытии файла ";
+inline constexpr const char* kImportTooManyMeters = "Количество счётчиков более допустимого";
+
+// ------------------------------------------------------------ task files
+
+// One meter line of a task file, as the file gives it.
+struct TPlcTaskMeter {
+  int Concentrator = 0;  // hexadecimal ADDR of the concentrator in force
+  int Meter = 0;         // decimal ADDR of the meter line (8 BCD digits on the wire)
+  int NetNumber = 0;     // NUM, or the meter's place among the file's meter lines
+  std::string Kind;      // PROTOCOL: "M-200", "M-230" or a kind no meter is made of
+  bool operator==(const TPlcTaskMeter&) const = default;
+};
+
+// The meter lines of a task file's text, in file order. A concentrator line
+// ("PLC_II_CONCENTRATOR") brings its ADDR into force; one whose ADDR is not a
+// 16-bit hexadecimal number hides the lines up to the next concentrator line,
+// one without ADDR changes nothing. Behind a valid concentrator a "MAILBOX"
+// line is a meter (skipped when its ADDR is not a number of 8 digits at
+// most) and a line with "INTERFACE" or "LOG" ends the file. Kind is not
+// checked here: every meter line with an address counts for NetNumber.
+std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text);
+
+// What the PLC-II options dialog gives.
+struct TPlcImportOptions {
+  int PeriodicBase = 0;   // P, 0..7
+  int ArchiveBase = 1;    // A, 0..7
+  int Speed = 2;          // speed code of the link to the concentrator
+  bool CreateArchive = false;  // a month archive beside every Mercury 200
+};
+
+// The two adapter types a task file makes (0 for any other kind).
+int PlcMeterType(std::string_view Kind);
+
+// Adds one meter behind concentrator C: a PLC-II route to meter address M,
+// the meter's adapter (network number K) in base P and, for a Mercury 200
+// with the archive option and room in the list, its month archive in base A.
+// False, and nothing added, for a kind of meter that is not imported.
+bool AddPlcMeter(TOkv33042LKXEprom& Image, int C, int M, int K, std::string_view Kind, const TPlcImportOptions& Options);
+
+// True when the list still takes a meter of an import: a place in the
+// adapter list and, when the meter needs one, a route number.
+bool ImportHasRoom(const TOkv33042LKXEprom& Image, bool NeedsRoute);
+
+enum class TImportStatus {
+  Done,        // every meter of the file went in
+  Unreadable,  // the file could not be read: nothing added
+  Full,        // the list filled up: the meters before stay, the rest is left out
+};
+
+// The meters of one task file; stops at the first meter that does not fit.
+TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options);
+TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options);
+
+// After the files: buffer, start address and record length of base P when it
+// is periodic (behind base P - 1), then start and buffer of base A when it is
+// an archive base.
+void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options);
+
+// Routes, when there are any, move behind the adapter list (ListAddress is the
+// list's image address), take the extensions into their frames and are laid out.
+void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
+
+// ------------------------------------------------------------ LK image
+
+// Reads the LK image file FileName into a copy of Image, turns it into an
+// LKX configuration (128-byte masks, bases laid out, routes behind the list
+// with a 16-bit count) and only then replaces Image with it. On failure Image
+// is untouched and Error says why.
+bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error);
+
+// ------------------------------------------------------------ wM-Bus list
+
+// One meter of a concentrator's list.
+struct TApatorMeter {
+  std::string Description;  // field 1, as the file has it (may be empty)
+  uint32_t Serial = 0;      // field 6
+  int Index = 0;            // data line number: 0 for the file's second line
+  bool operator==(const TApatorMeter&) const = default;
+};
+
+// The meter rows of a list's text: after the header line, each line whose
+// field 0 is "Group" and which has at least 7 ';'-separated fields and a
+// decimal serial number of 32 bits in field 6.
+std::vector<TApatorMeter> ReadApatorText(std::string_view Text);
+
+// Base 0 for the radio meters, when it is not in use: a periodic base in
+// Flash with one record a day.
+void PlaceWmbusBase(TOkv33042LKEprom& Image);
+
+// Adds the meters of a list's text as AT-WMBUS adapters in base 0 (their
+// descriptions, read as Windows-1251 unless valid UTF-8, as comments), then
+// places base 0 and the routes. Stops at the first meter the list cannot take.
+TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress);
+TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress);

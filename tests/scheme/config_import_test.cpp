@@ -1,0 +1,381 @@
+#include "scheme/config_import.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "adapters/at_wmbus_adapters.h"
+#include "app/app_test_support.h"
+#include "common/file_io.h"
+#include "editions/okv33042_lk.h"
+#include "scheme/scheme_test_support.h"
+
+using namespace scheme_test;
+using apptest::TTempDir;
+
+namespace {
+
+const std::string kData = std::string(TD_SOURCE_DIR) + "/tests/scheme/data/";
+
+std::vector<int> MaskBits(const TDatabaseDesc& Base) {
+  std::vector<int> bits;
+  for (int i = 0; i < static_cast<int>(Base.AdapterMask.size()) * 8; ++i)
+    if ((Base.AdapterMask[static_cast<size_t>(i / 8)] >> (i % 8) & 1) != 0) bits.push_back(i);
+  return bits;
+}
+
+std::vector<int> SelectedRows(const TOkv33042SeriesAdapter& A) {
+  std::vector<int> rows;
+  for (int i = 0; i < A.ParamCount; ++i)
+    if (A.Parameters[static_cast<size_t>(i)].Selected != 0) rows.push_back(i);
+  return rows;
+}
+
+void Fill(TOkv33042LKXEprom& Image, int Count) {
+  for (int i = 0; i < Count; ++i) AddAdapter(Image, {.Type = 92});
+}
+
+// ---------------------------------------------------------------- task files
+
+TEST(ConfigImport, TaskFileLinesFollowTheConcentratorInForce) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::vector<TPlcTaskMeter> Meters;
+  };
+  const Case cases[] = {
+      {"numbers count the meter lines with an address, NUM where it is a number",
+       "PLC_II_CONCENTRATOR;ADDR=ff\nMAILBOX;ADDR=1;PROTOCOL=M-230;NUM=9\nMAILBOX;ADDR=x;PROTOCOL=M-230\n"
+       "MAILBOX;ADDR=2;PROTOCOL=M-300\nMAILBOX;ADDR=3;PROTOCOL=M-200;NUM=n\n",
+       {{255, 1, 9, "M-230"}, {255, 2, 2, "M-300"}, {255, 3, 3, "M-200"}}},
+      {"a concentrator that is not hexadecimal hides its lines, a LOG among them too",
+       "PLC_II_CONCENTRATOR;ADDR=10\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=XZ\n"
+       "MAILBOX;ADDR=2;PROTOCOL=M-200\nLOG\nPLC_II_CONCENTRATOR;ADDR=20\nMAILBOX;ADDR=3;PROTOCOL=M-200\n",
+       {{16, 1, 1, "M-200"}, {32, 3, 2, "M-200"}}},
+      {"a concentrator line without ADDR keeps the one in force",
+       "PLC_II_CONCENTRATOR;ADDR=10\nPLC_II_CONCENTRATOR;NAME=x\nMAILBOX;ADDR=1;PROTOCOL=M-200\n",
+       {{16, 1, 1, "M-200"}}},
+      {"before a valid concentrator LOG and INTERFACE end nothing, and meters are not meters",
+       "LOG\nINTERFACE=1\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=$1A\r\nMAILBOX;ADDR=2;PROTOCOL=M-200\r\n"
+       "INTERFACE;PORT=2\rMAILBOX;ADDR=3;PROTOCOL=M-200\r",
+       {{26, 2, 1, "M-200"}}},
+      {"addresses wider than their fields are not addresses",
+       "PLC_II_CONCENTRATOR;ADDR=10000\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=FFFF\n"
+       "MAILBOX;ADDR=100000000;PROTOCOL=M-200\nMAILBOX;ADDR=99999999;PROTOCOL=M-200\nMAILBOX;ADDR=-1;PROTOCOL=M-200\n",
+       {{0xFFFF, 99999999, 1, "M-200"}}},
+      {"blanks separate fields unless quoted; names are read without case",
+       "PLC_II_CONCENTRATOR NAME=\"ADDR=77 LOG\" addr=2\nMAILBOX Addr=4 PROTOCOL=M-230 NAME=\"a b\"\n",
+       {{2, 4, 1, "M-230"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadPlcTaskText(c.Text), c.Meters) << c.Name;
+}
+
+TEST(ConfigImport, TwoMercury230BehindConcentrator1A) {
+  TOkv33042LKXEprom image;
+  const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};
+  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options), TImportStatus::Done);
+  PlacePlcBases(image, options);
+  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
+
+  ASSERT_EQ(image.Adapters.size(), 2u);
+  EXPECT_EQ(image.AdapterCount, 2);
+  ASSERT_TRUE(image.Routes);
+  ASSERT_EQ(image.Routes->Count(), 2);
+  EXPECT_TRUE(image.Routes->WideCount);
+  for (int i = 0; i < 2; ++i) {
+    const TOkv33042SeriesAdapter& a = *image.GetSeriesAdapter(i);
+    EXPECT_EQ(a.TypeCode(), 25);
+    EXPECT_EQ(a.GetAddress(), static_cast<uint32_t>(i + 1));
+    EXPECT_EQ(a.Channel, 6);
+    EXPECT_EQ(a.Route, i);
+    EXPECT_EQ(a.Speed, 4);
+    EXPECT_EQ(a.Timeout, 480);
+    EXPECT_EQ(SelectedRows(a), (std::vector<int>{5, 6, 7, 8, 9, 10}));
+    const TOkvRoute& v = image.Routes->Routes[static_cast<size_t>(i)].Variants.front();
+    EXPECT_EQ(v.Channel, 6);
+    EXPECT_TRUE(v.Extended);
+    EXPECT_EQ(v.ExtKind, 0);
+    EXPECT_EQ(v.ExtConcentrator, 26);
+    EXPECT_EQ(v.ExtMeter, i == 0 ? 5 : 7);
+    EXPECT_EQ(v.ExtHost, 2);
+    EXPECT_EQ(v.ExtTimeout, 300);
+    EXPECT_EQ(v.Connect.size(), 1u);
+    EXPECT_EQ(v.Disconnect.size(), 1u);
+    EXPECT_EQ(image.Routes->Frames.GetFrame(v.Connect.front())->SpeedCode, 4);
+  }
+  const TDatabaseDesc& p = image.Bases[0];
+  EXPECT_EQ(p.DatabaseType, kBasePeriodic);
+  EXPECT_EQ(p.MemoryKind, 1);
+  EXPECT_EQ(p.DateFieldCount, 6);
+  EXPECT_EQ(p.MaxRecords, 45);
+  EXPECT_EQ(p.PeriodCode, 1);
+  EXPECT_EQ(p.PeriodUnit, 3);
+  EXPECT_EQ(MaskBits(p), (std::vector<int>{0, 1}));
+  EXPECT_EQ(p.MaxAdapters, 2);
+  EXPECT_EQ(p.BufferAddress, 0x1400);
+  EXPECT_EQ(p.RecordLength, image.CalcBaseRecordLength(0));
+  EXPECT_EQ(image.Bases[1].DatabaseType, kBaseUnused);
+  EXPECT_EQ(image.Routes->BaseAddress, kLKXAdapterListAddress + 2 * 32 + 1);
+
+  // What the controller gets reads back the same routes and route numbers.
+  const auto back = Reparsed(image);
+  TOkv33042LKXEprom& b = *back->Eprom();
+  ASSERT_EQ(b.Adapters.size(), 2u);
+  ASSERT_TRUE(b.Routes);
+  ASSERT_EQ(b.Routes->Count(), 2);
+  EXPECT_EQ(b.GetSeriesAdapter(1)->Route, 1);
+  EXPECT_EQ(b.Routes->Routes[1].Variants.front().ExtMeter, 7);
+  EXPECT_EQ(b.Routes->Routes[1].Variants.front().ExtConcentrator, 26);
+}
+
+TEST(ConfigImport, Mercury200WithArchivesAndALogLineThatEndsTheFile) {
+  TOkv33042LKXEprom image;
+  Fill(image, 1);  // an adapter already there: the meters go after it
+  const TPlcImportOptions options{.PeriodicBase = 2, .ArchiveBase = 4, .Speed = 2, .CreateArchive = true};
+  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_m200_log.dat", options), TImportStatus::Done);
+  PlacePlcBases(image, options);
+
+  // Two meters before "LOG", each with its month archive; the third is not read.
+  ASSERT_EQ(image.Adapters.size(), 5u);
+  const int types[] = {92, 13, 123, 13, 123};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(image.GetSeriesAdapter(i)->TypeCode(), types[i]) << i;
+  EXPECT_EQ(image.GetSeriesAdapter(1)->GetAddress(), 40u);  // NUM
+  EXPECT_EQ(image.GetSeriesAdapter(3)->GetAddress(), 2u);   // the second meter line
+  for (int i : {1, 2}) EXPECT_EQ(image.GetSeriesAdapter(i)->Route, 0);
+  for (int i : {3, 4}) EXPECT_EQ(image.GetSeriesAdapter(i)->Route, 1);
+  const TOkv33042SeriesAdapter& archive = *image.GetSeriesAdapter(2);
+  EXPECT_EQ(archive.GetArchiveDepth(), 12);
+  EXPECT_EQ(SelectedRows(archive), (std::vector<int>{0, 1, 4}));
+  EXPECT_EQ(SelectedRows(*image.GetSeriesAdapter(1)), (std::vector<int>{5, 6, 9}));
+  EXPECT_EQ(image.Routes->Routes[0].Variants.front().ExtHost, 1);
+  EXPECT_EQ(image.Routes->Routes[1].Variants.front().ExtMeter, 10002);
+
+  const TDatabaseDesc& p = image.Bases[2];
+  const TDatabaseDesc& a = image.Bases[4];
+  EXPECT_EQ(MaskBits(p), (std::vector<int>{1, 3}));
+  EXPECT_EQ(p.MaxAdapters, 4);
+  EXPECT_EQ(MaskBits(a), (std::vector<int>{2, 4}));
+  EXPECT_EQ(a.MaxAdapters, 5);
+  EXPECT_EQ(a.DatabaseType, kBaseArchive);
+  EXPECT_EQ(a.MaxRecords, 1);
+  EXPECT_EQ(a.PeriodUnit, 3);
+  // Base 3 (P) follows base 2 (P - 1), which is unused: it starts where that one does.
+  EXPECT_EQ(p.BufferAddress, 0);
+  EXPECT_EQ(p.RecordLength, image.CalcBaseRecordLength(2));
+  EXPECT_EQ(a.StartAddress, p.RecordLength * 45);
+  EXPECT_EQ(a.BufferAddress, 0x1500 + p.RecordLength / 256 * 256);
+}
+
+TEST(ConfigImport, PeriodicBaseBehindTheBaseBeforeIt) {
+  TOkv33042LKXEprom image;
+  Fill(image, 2);
+  TDatabaseDesc& before = image.Bases[0];
+  before.DatabaseType = kBasePeriodic;
+  before.MemoryKind = 1;
+  before.RecordLength = 300;  // its buffer ends off a page boundary
+  before.MaxRecords = 10;
+  before.BufferAddress = 0x1400;
+  before.StartAddress = 1000;
+  const TPlcImportOptions options{.PeriodicBase = 1};
+  ASSERT_TRUE(AddPlcMeter(image, 1, 2, 3, "M-230", options));
+  EXPECT_FALSE(AddPlcMeter(image, 1, 2, 3, "M-231", options));
+  PlacePlcBases(image, options);
+  EXPECT_EQ(image.Bases[1].BufferAddress, 0x1600);
+  EXPECT_EQ(image.Bases[1].StartAddress, 1000 + 3000);
+  EXPECT_EQ(image.Adapters.size(), 3u);
+}
+
+TEST(ConfigImport, AFullListTakesNoMoreMeters) {
+  TTempDir dir;
+  const std::string three = dir.File("three.dat");
+  ASSERT_TRUE(WriteFileAtomic(three,
+                              "PLC_II_CONCENTRATOR;ADDR=1\nMAILBOX;ADDR=1;PROTOCOL=M-200\n"
+                              "MAILBOX;ADDR=2;PROTOCOL=M-200\nMAILBOX;ADDR=3;PROTOCOL=M-200\n"));
+  {
+    // 1022 adapters: one meter goes in (without its archive), then the list is full.
+    TOkv33042LKXEprom image;
+    Fill(image, 1022);
+    const TPlcImportOptions options{.CreateArchive = true};
+    EXPECT_EQ(ImportPlcTaskFile(image, three, options), TImportStatus::Full);
+    EXPECT_EQ(image.Adapters.size(), 1023u);
+    EXPECT_EQ(image.AdapterCount, 1023);
+    EXPECT_EQ(image.GetSeriesAdapter(1022)->TypeCode(), 13);
+    EXPECT_EQ(image.Routes->Count(), 1);
+    EXPECT_EQ(image.Bases[1].DatabaseType, kBaseUnused);
+    EXPECT_EQ(MaskBits(image.Bases[0]), std::vector<int>{1022});
+  }
+  {
+    // Every route number taken: no meter, no route.
+    TOkv33042LKXEprom image;
+    for (int r = 0; r < 1024; ++r) AddRoute(image, 6);
+    EXPECT_EQ(ImportPlcTaskFile(image, three, {}), TImportStatus::Full);
+    EXPECT_TRUE(image.Adapters.empty());
+    EXPECT_EQ(image.Routes->Count(), 1024);
+  }
+  {
+    const std::string csv = dir.File("two.csv");
+    ASSERT_TRUE(WriteFileAtomic(csv, "h\nGroup;a;;;;;1\nGroup;b;;;;;2\n"));
+    TOkv33042LKXEprom image;
+    Fill(image, 1022);
+    EXPECT_EQ(ImportApatorFile(image, csv, kLKXAdapterListAddress), TImportStatus::Full);
+    EXPECT_EQ(image.Adapters.size(), 1023u);
+    EXPECT_EQ(image.GetSeriesAdapter(1022)->TypeCode(), 245);
+    EXPECT_EQ(image.GetAdapterComment(1022), "a");
+  }
+}
+
+TEST(ConfigImport, AnUnreadableFileAddsNothing) {
+  TOkv33042LKXEprom image;
+  EXPECT_EQ(ImportPlcTaskFile(image, kData + "missing.dat", {}), TImportStatus::Unreadable);
+  EXPECT_EQ(ImportApatorFile(image, kData + "missing.csv", kLKXAdapterListAddress), TImportStatus::Unreadable);
+  EXPECT_TRUE(image.Adapters.empty());
+  EXPECT_FALSE(image.Routes);
+}
+
+// ---------------------------------------------------------------- wM-Bus list
+
+TEST(ConfigImport, ListRowsAreGroupRowsOfSevenFieldsWithASerial) {
+  const std::string text =
+      "Group;header;;;;;1\n"    // the header line, whatever it holds
+      "Group;a;;;;;12345\r\n"   // index 0
+      "Group;;;;;;\n"           // no serial
+      "Group;b;;;;\n"           // six fields
+      "group;c;;;;;5\n"         // not "Group"
+      "Group; d ;x;;;; 4294967295 \n"
+      "Group;e;;;;;4294967296\n"
+      "\n"
+      "Group;f;;;;;7;8;9";      // index 7, no line break at the end
+  EXPECT_EQ(ReadApatorText(text), (std::vector<TApatorMeter>{
+                                      {"a", 12345, 0}, {" d ", 4294967295u, 4}, {"f", 7, 7}}));
+  EXPECT_TRUE(ReadApatorText("").empty());
+  EXPECT_TRUE(ReadApatorText("Group;a;;;;;1").empty());
+}
+
+TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
+  TOkv33042LKXEprom image;
+  Fill(image, 1);
+  image.SetAdapterComment(2, "left from an earlier list");
+  ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress), TImportStatus::Done);
+  ASSERT_EQ(image.Adapters.size(), 3u);
+  const auto* first = dynamic_cast<TAT_WMBUS*>(image.GetSeriesAdapter(1));
+  const auto* second = dynamic_cast<TAT_WMBUS*>(image.GetSeriesAdapter(2));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->GetSerialNumber(), 12345);
+  EXPECT_EQ(first->GetConcentratorIndex(), 0);
+  EXPECT_EQ(first->NetAddr, 0);
+  EXPECT_EQ(first->Channel, 6);
+  EXPECT_EQ(SelectedRows(*first), (std::vector<int>{4, 5}));
+  EXPECT_EQ(second->GetSerialNumber(), 67890);
+  EXPECT_EQ(second->GetConcentratorIndex(), 2);
+  EXPECT_EQ(second->NetAddr, 1);
+  EXPECT_EQ(image.GetAdapterComment(1), "Кв. 12, холодная вода");
+  EXPECT_EQ(image.GetAdapterComment(2), "");
+  const TDatabaseDesc& base = image.Bases[0];
+  EXPECT_EQ(base.DatabaseType, kBasePeriodic);
+  EXPECT_EQ(base.PeriodUnit, 2);
+  EXPECT_EQ(base.MaxRecords, 45);
+  EXPECT_EQ(MaskBits(base), (std::vector<int>{1, 2}));
+  EXPECT_EQ(base.MaxAdapters, 3);
+  EXPECT_EQ(base.BufferAddress, 0x1400);
+  EXPECT_EQ(base.RecordLength, image.CalcBaseRecordLength(0));
+  EXPECT_FALSE(image.Routes);
+}
+
+// ---------------------------------------------------------------- LK image
+
+// An LK image file: five adapters, three bases, a route.
+void WriteLkImage(const std::string& File) {
+  TOkv33042LK lk;
+  TOkv33042LKEprom& e = *lk.Eprom();
+  for (int i = 0; i < 5; ++i) AddAdapter(e, {.Type = 92, .Channel = 0});
+  e.Routes = std::make_unique<TOkvRoutes>(0, false);  // an LK image counts its routes in one byte
+  AddRoute(e, 6);
+  TOkvRoute& variant = e.Routes->Routes[0].Variants.front();
+  AddConnectFrame(variant, e.Routes->Frames.AddFrame({.Request = "0102", .Answer = "03"}));
+  e.GetSeriesAdapter(4)->Route = 0;
+  e.GetSeriesAdapter(4)->Channel = 6;
+  e.Routes->BaseAddress = kLKAdapterListAddress + 32 * 5 + 1;
+  e.Routes->AreaSize(true);
+  const auto base = [&e](int B, uint8_t Type, std::initializer_list<int> Members) {
+    TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+    d.DatabaseType = Type;
+    d.MemoryKind = 1;
+    d.DateFieldCount = 5;
+    d.MaxRecords = 100;
+    for (int m : Members) d.AdapterMask[static_cast<size_t>(m / 8)] |= static_cast<uint8_t>(1u << (m % 8));
+    d.MaxAdapters = *std::max_element(Members.begin(), Members.end()) + 1;
+    d.RecordLength = e.CalcBaseRecordLength(B);
+  };
+  // An LK image keeps the bases in use in its first slots.
+  base(0, kBasePeriodic, {0, 1});
+  base(1, kBasePeriodic, {2, 3, 4});
+  base(2, kBaseOnChange, {4});
+  lk.SaveImageToFile(File);
+  ASSERT_EQ(lk.LastResult().Code, 0);
+}
+
+TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
+  TTempDir dir;
+  const std::string file = dir.File("lk.map");
+  WriteLkImage(file);
+
+  TOkv33042LKXEprom image;
+  Fill(image, 7);
+  image.RamSizeKB = 512;
+  std::string error;
+  ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error)) << error;
+  EXPECT_EQ(image.Adapters.size(), 5u);
+  EXPECT_EQ(image.AdapterCount, 5);
+  EXPECT_EQ(image.RamSizeKB, 512);
+  EXPECT_EQ(image.EpromSizeKB, 64);
+  for (const TDatabaseDesc& d : image.Bases) EXPECT_EQ(d.AdapterMask.size(), 128u);
+  EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{2, 3, 4}));
+  // The buffers one after another from 0x1400, each on a page of its own.
+  EXPECT_EQ(image.Bases[0].BufferAddress, 0x1400);
+  for (int b : {1, 2}) {
+    EXPECT_GT(image.Bases[b].BufferAddress, image.Bases[b - 1].BufferAddress + image.GetBaseBufferSize(b - 1) - 1);
+    EXPECT_EQ(image.Bases[b].BufferAddress % 256, 0);
+    EXPECT_EQ(image.Bases[b].StartAddress, image.Bases[b - 1].StartAddress + image.GetBaseMemorySize(b - 1));
+  }
+  ASSERT_TRUE(image.Routes);
+  EXPECT_TRUE(image.Routes->WideCount);
+  EXPECT_EQ(image.Routes->BaseAddress, kLKXAdapterListAddress + 5 * 32 + 1);
+
+  // The LKX image it builds reads back as the same configuration.
+  const auto back = Reparsed(image);
+  EXPECT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+  TOkv33042LKXEprom& b = *back->Eprom();
+  ASSERT_EQ(b.Adapters.size(), 5u);
+  EXPECT_EQ(b.GetSeriesAdapter(4)->Route, 0);
+  EXPECT_EQ(b.Bases[2].DatabaseType, kBaseOnChange);
+  EXPECT_EQ(MaskBits(b.Bases[1]), (std::vector<int>{2, 3, 4}));
+  ASSERT_TRUE(b.Routes);
+  EXPECT_EQ(b.Routes->Count(), 1);
+}
+
+TEST(ConfigImport, ADamagedLkImageLeavesTheImageAsItWas) {
+  TTempDir dir;
+  const std::string file = dir.File("lk.map");
+  WriteLkImage(file);
+  std::string bytes = *ReadWholeFile(file);
+  bytes[2] = static_cast<char>(bytes[2] ^ 0x55);  // the header's checksum no longer holds
+  ASSERT_TRUE(WriteFileAtomic(file, bytes));
+
+  TOkv33042LKXEprom image;
+  Fill(image, 3);
+  image.Bases[0].DatabaseType = kBasePeriodic;
+  image.Bases[0].AdapterMask[0] = 7;
+  image.Bases[0].MaxAdapters = 3;
+  const std::string before = ImageText(image);
+  for (const std::string& f : {file, dir.File("missing.map")}) {
+    std::string error;
+    EXPECT_FALSE(ImportLkConfiguration(image, f, kLKXAdapterListAddress, error)) << f;
+    EXPECT_FALSE(error.empty()) << f;
+    EXPECT_EQ(ImageText(image), before) << f;
+  }
+}
+
+}  // namespace

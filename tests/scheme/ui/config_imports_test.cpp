@@ -1,0 +1,228 @@
+// The three configuration imports of the main window: the options dialog
+// and its answers, the messages of an unreadable or damaged file and of a
+// full list, the analysis after the import and the refreshed adapter list.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include "app/ui/main_form.h"
+#include "common/file_io.h"
+#include "scheme/ui/config_imports.h"
+#include "scheme/ui/scheme_commands.h"
+#include "scheme/ui/scheme_ui_support.h"
+
+using namespace scheme_test;
+using namespace scheme_ui_test;
+
+namespace {
+
+const QString kData = QStringLiteral(TD_SOURCE_DIR "/tests/scheme/data/");
+
+struct TWindow {
+  TFixture fx;
+  dialogtest::TRecordingUi ui;
+  TMainForm form{fx.Context};
+  std::vector<bool> analysed;
+  TWindow() {
+    fx.Context.SetCurrentDevice(&form.Okv33042LKX());
+    form.AnalyseImage = [this](bool Place) {
+      analysed.push_back(Place);
+      return true;
+    };
+    form.HooksChanged();
+    form.Prepare(false, false);
+  }
+  ~TWindow() { fx.Context.SetCurrentDevice(nullptr); }
+  TOkv33042LKXEprom& Image() { return *form.Okv33042LKX().Eprom(); }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& m : ui.Shown) texts.push_back(m.Text);
+    return texts;
+  }
+};
+
+}  // namespace
+
+class ConfigImportsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandsWaitForTheInstaller() {
+    TWindow w;
+    const QStringList names = {"PLC2ImportAction", "ImportLKAction", "WMBusImportItem"};
+    for (const QString& name : names) QVERIFY(!w.form.Command(name)->isEnabled());
+    InstallSchemeCommands(w.form, w.fx.Context);
+    for (const QString& name : names) QVERIFY2(w.form.Command(name)->isEnabled(), qPrintable(name));
+    QVERIFY(w.form.findChild<TConfigImports*>());
+  }
+
+  void optionsDialogStartsWithItsDefaultsAndKeepsTheLastAnswers() {
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    TPLCIIImportOptionsForm& dialog = imports.OptionsForm();
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Настройки импорта конфигурации PLCII"));
+    QCOMPARE(dialog.PeriodicBaseNumSE->value(), 1);
+    QCOMPARE(dialog.ArchiveBaseNumSE->value(), 2);
+    QCOMPARE(dialog.PeriodicBaseNumSE->maximum(), 8);
+    QCOMPARE(dialog.BaudRateComboBox->currentText(), QStringLiteral("38400"));
+    QVERIFY(!dialog.CreateArchCB->isChecked());
+    // The speeds are codes of the speed list.
+    const int codes[] = {2, 4, 5};
+    for (int i = 0; i < 3; ++i) {
+      dialog.BaudRateComboBox->setCurrentIndex(i);
+      QCOMPARE(dialog.Options().Speed, codes[i]);
+    }
+    dialog.PeriodicBaseNumSE->setValue(3);
+    dialog.ArchiveBaseNumSE->setValue(8);
+    dialog.CreateArchCB->setChecked(true);
+    const TPlcImportOptions o = dialog.Options();
+    QCOMPARE(o.PeriodicBase, 2);
+    QCOMPARE(o.ArchiveBase, 7);
+    QVERIFY(o.CreateArchive);
+    QCOMPARE(&imports.OptionsForm(), &dialog);
+
+    // Run for real: "OK" takes the answers; the dialog is the same next time.
+    int runs = 0;
+    imports.ChooseFiles = [](const QString&, const QString& Filter, bool Several) {
+      return Several && Filter.contains(QStringLiteral("*.dat")) ? QStringList{kData + "plc_two_m230.dat"} : QStringList{};
+    };
+    dialogtest::AnswerModal<TPLCIIImportOptionsForm>([&runs](TPLCIIImportOptionsForm* d) {
+      ++runs;
+      QCOMPARE(d->PeriodicBaseNumSE->value(), 3);
+      d->OKButton->click();
+    });
+    w.form.Action("PLC2ImportAction")->trigger();
+    QCOMPARE(runs, 1);
+    QCOMPARE(w.Image().Adapters.size(), size_t{2});
+    QCOMPARE(w.Image().Bases[2].DatabaseType, kBasePeriodic);
+  }
+
+  void taskFilesAreImportedAroundAnUnreadableOne() {
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    AddAdapter(w.Image(), {.Type = 92});
+    const QString missing = kData + "missing.dat";
+    imports.ChooseFiles = [&](const QString&, const QString&, bool) {
+      return QStringList{kData + "plc_two_m230.dat", missing, kData + "plc_m200_log.dat"};
+    };
+    imports.RunOptions = [](TPLCIIImportOptionsForm& d) {
+      d.CreateArchCB->setChecked(true);
+      d.BaudRateComboBox->setCurrentIndex(1);
+      return true;
+    };
+    w.form.Action("PLC2ImportAction")->trigger();
+    QCOMPARE(w.Messages(), std::vector<std::string>{"Ошибка при открытии файла " + missing.toStdString()});
+    // One adapter before, two M-230, two M-200 each with its archive.
+    QCOMPARE(w.Image().Adapters.size(), size_t{7});
+    QCOMPARE(w.Image().Routes->Count(), 4);
+    QCOMPARE(w.Image().Routes->BaseAddress, 1536 + 7 * 32 + 1);
+    QCOMPARE(w.Image().GetSeriesAdapter(6)->TypeCode(), 123);
+    QCOMPARE(w.Image().GetSeriesAdapter(1)->Speed, 4);
+    QCOMPARE(w.analysed, std::vector<bool>{false});
+    QCOMPARE(w.form.AdListModel()->rowCount(), 7);
+
+    // A cancelled options dialog imports nothing, as does a cancelled file choice.
+    imports.RunOptions = [](TPLCIIImportOptionsForm&) { return false; };
+    w.form.Action("PLC2ImportAction")->trigger();
+    imports.ChooseFiles = [](const QString&, const QString&, bool) { return QStringList{}; };
+    w.form.Action("PLC2ImportAction")->trigger();
+    QCOMPARE(w.Image().Adapters.size(), size_t{7});
+    QCOMPARE(w.analysed.size(), size_t{1});
+  }
+
+  void aFullListStopsBothListImportsWithItsMessage() {
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    for (int i = 0; i < 1022; ++i) AddAdapter(w.Image(), {.Type = 92});
+    imports.ChooseFiles = [](const QString&, const QString& Filter, bool) {
+      // Two files of two meters each: one meter goes in, then the import stops.
+      if (Filter.contains(QStringLiteral("*.dat")))
+        return QStringList{kData + "plc_two_m230.dat", kData + "plc_two_m230.dat"};
+      return QStringList{kData + "wmbus_meters.csv"};
+    };
+    imports.RunOptions = [](TPLCIIImportOptionsForm&) { return true; };
+    w.form.Action("PLC2ImportAction")->trigger();
+    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого"});
+    QCOMPARE(w.Image().Adapters.size(), size_t{1023});
+    QCOMPARE(w.Image().Routes->Count(), 1);
+    QCOMPARE(w.analysed, std::vector<bool>{false});
+
+    w.Image().Adapters.pop_back();
+    w.Image().AdapterCount = 1022;
+    w.ui.Shown.clear();
+    w.form.Command("WMBusImportItem")->trigger();
+    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого"});
+    QCOMPARE(w.Image().Adapters.size(), size_t{1023});
+    QCOMPARE(w.Image().GetSeriesAdapter(1022)->TypeCode(), 245);
+    QCOMPARE(w.form.AdListModel()->rowCount(), 1023);
+  }
+
+  void lkImportReplacesTheImageOnlyWhenTheFileIsGood() {
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    AddAdapter(w.Image(), {.Type = 92});
+    AddAdapter(w.Image(), {.Type = 13});
+    const std::string before = ImageText(w.Image());
+
+    // A damaged file: the reason and the file are shown, nothing changes.
+    const QString damaged = QString::fromStdString(w.fx.Dir.File("damaged.map"));
+    QVERIFY(WriteFileAtomic(damaged.toStdString(), std::string(2000, '\x11')));
+    QString file = damaged;
+    imports.ChooseFiles = [&file](const QString&, const QString& Filter, bool Several) {
+      return !Several && Filter == QStringLiteral("Файлы конфигурации(*.map)") ? QStringList{file} : QStringList{};
+    };
+    w.form.Action("ImportLKAction")->trigger();
+    QCOMPARE(w.ui.Shown.size(), size_t{1});
+    QVERIFY(QString::fromStdString(w.ui.Shown[0].Text).endsWith(damaged));
+    QCOMPARE(w.ui.Shown[0].Caption, std::string("Ошибка"));
+    QCOMPARE(ImageText(w.Image()), before);
+    QVERIFY(w.analysed.empty());
+
+    // An LK image: it replaces the list, then the image is analysed with placement.
+    TOkv33042LK lk;
+    for (int i = 0; i < 3; ++i) AddAdapter(*lk.Eprom(), {.Type = 25, .Channel = 1});
+    file = QString::fromStdString(w.fx.Dir.File("lk.map"));
+    lk.SaveImageToFile(file.toStdString());
+    QVERIFY(imports.ImportLkConfiguration());
+    QCOMPARE(w.Image().Adapters.size(), size_t{3});
+    QCOMPARE(w.Image().GetSeriesAdapter(2)->TypeCode(), 25);
+    QCOMPARE(w.analysed, std::vector<bool>{true});
+    QCOMPARE(w.form.AdListModel()->rowCount(), 3);
+  }
+
+  // The options dialog and the editor after an import, for a person to look
+  // at: run with TD_SCHEME_SHOTS naming a folder (and a real display).
+  void pictures() {
+    const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    w.form.show();
+    TPLCIIImportOptionsForm& dialog = imports.OptionsForm();
+    dialog.CreateArchCB->setChecked(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, dialogtest::kWindowWaitMs));
+    dialog.grab().save(QString::fromUtf8(folder) + "/import-options.png");
+    dialog.hide();
+    imports.ChooseFiles = [](const QString&, const QString&, bool) {
+      return QStringList{kData + "plc_two_m230.dat", kData + "plc_m200_log.dat"};
+    };
+    imports.RunOptions = [](TPLCIIImportOptionsForm&) { return true; };
+    w.form.Action("PLC2ImportAction")->trigger();
+    TOkv33042LKX device;
+    device.Eprom()->Assign(w.Image());
+    device.SaveImageToFile(folder.toStdString() + "/plc-import.map");
+    TSchemeForm editor(w.fx.Context, &w.form);
+    editor.Init(1, w.Image());
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor, dialogtest::kWindowWaitMs));
+    editor.grab().save(QString::fromUtf8(folder) + "/import-scheme.png");
+  }
+};
+
+QTEST_MAIN(ConfigImportsTest)
+#include "config_imports_test.moc"
