@@ -1565,8 +1565,12 @@ void TSchemeForm::ApplyRouteStates() {
   for (QAction* a : {EditRouteAction, OpenRouteAction, CloseRouteAction}) a->setEnabled(installed(a) && route);
   DebugRouteButton->setEnabled(DebugRouteButton->property("installed").toBool() && route);
   DelRouteItem->setEnabled(installed(DelAction) && route && routes > 0);
+  // The shown adapter is what is copied: one of another family would spoil
+  // the others' settings, so it has to be of the family too.
+  const int selected = static_cast<int>(nodes.size());
   CopyExtParamsItem->setEnabled(installed(CopyExtParamsItem) && first && first->Is(SchemeNodeKind::Adapter) &&
-                                CanCopyExtParams(*WorkImage, first->Data.Index, static_cast<int>(nodes.size())));
+                                CanCopyExtParams(*WorkImage, first->Data.Index, selected) &&
+                                CanCopyExtParams(*WorkImage, CurrentAdapter, selected));
   if (first) {
     // What an empty selection took from the menu comes back with a node.
     AddAction->setEnabled(installed(AddAction) && static_cast<int>(WorkImage->Adapters.size()) < MaxAdapterCount());

@@ -226,7 +226,7 @@ class SchemeRoutesTest : public QObject {
     auto form = Open(image);
     Select(*form, {AdapterNode(0)});
     QVERIFY(!Offered(*form).contains("Скопировать параметры устройств для всех однотипных"));
-    Select(*form, {AdapterNode(2), AdapterNode(0)});  // first selected in the tree: a meter of another type
+    Select(*form, {AdapterNode(2), AdapterNode(0)});  // the first selected: a meter of another type
     QVERIFY(!form->CopyExtParamsItem->isEnabled());
     Select(*form, {AdapterNode(0), AdapterNode(1), AdapterNode(2)});
     QVERIFY(Offered(*form).contains("Скопировать параметры устройств для всех однотипных"));
@@ -236,6 +236,17 @@ class SchemeRoutesTest : public QObject {
     QCOMPARE(copy->Settings(), "A1A2" + before.substr(4, 4) + "A5A6A7A8A9AA" + before.substr(20));
     QCOMPARE(static_cast<int>(copy->NetAddr), 77);
     QCOMPARE(image.GetSeriesAdapter(1)->Settings(), before);  // the caller's image until "Подтвердить"
+
+    // The shown meter is the source: with one of another type shown, the
+    // family's first node offers nothing.
+    TOkv33042LKXEprom mixed;
+    AddAdapter(mixed, {.Type = 92, .Channel = 7});
+    AddAdapter(mixed, {.Type = 114});
+    AddAdapter(mixed, {.Type = 27});
+    auto other = Open(mixed);
+    Select(*other, {AdapterNode(1), AdapterNode(0), AdapterNode(2)});
+    QCOMPARE(other->CurrentAdapter, 0);
+    QVERIFY(!Offered(*other).contains("Скопировать параметры устройств для всех однотипных"));
   }
 
   void addingOnTheMainChannelOpensTheEditorOnTheNewRoute() {
