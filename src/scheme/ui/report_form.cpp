@@ -231,13 +231,11 @@ void TReportForm::Print(QPrinter& Printer) {
   // The printer dialog may have changed the paper: the margins stay.
   Printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
   // Laid out in the printer's own units on pages of its printable area, so the
-  // margins are the printer's and nothing is added to them; the bottom keeps
-  // room for the page number.
+  // margins are the printer's and nothing is added to them.
   QTextDocument& document = Document();
   document.documentLayout()->setPaintDevice(&Printer);
   QTextFrameFormat frame = document.rootFrame()->frameFormat();
   frame.setMargin(0);
-  frame.setBottomMargin(Printer.resolution() * 6 / 25.4);
   document.rootFrame()->setFrameFormat(frame);
   document.setPageSize(Printer.pageLayout().paintRectPixels(Printer.resolution()).size());
   document.print(&Printer);
