@@ -4,11 +4,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -70,7 +73,12 @@ TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Pare
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
+  // Wide enough for the window manager to show the whole caption (bold,
+  // beside its buttons).
+  QFont bold = font();
+  bold.setBold(true);
+  const int caption = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 120;
+  setFixedSize(std::max(sizeHint().width(), caption), sizeHint().height());
 }
 
 TPlcImportOptions TPLCIIImportOptionsForm::Options() const {
