@@ -7,6 +7,7 @@
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //          [--route N=HEX] [--route-status N=S]
+//          [--no-2d] [--meter-status N]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -32,6 +33,11 @@
 // with these bytes after the status (default 000301: done, frame 3, variant 1;
 // 010200: not done at frame 2, variant 0; 0001: too short); --route-status
 // N=S refuses route N with status byte S instead (5: not now).
+// With --lkx every adapter poll is answered by a meter whose values change
+// from poll to poll (BCD digits), and leaves the record date (the clock's
+// time) in RAM at 1008. --no-2d refuses the poll with the adapter record
+// ("2D") as an unknown command, as older firmware does; --meter-status N puts
+// N in the meter's status byte (2: its serial number differs).
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -69,7 +75,8 @@ int Usage() {
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]\n"
                "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
-               "              [--route N=HEX] [--route-status N=S]\n";
+               "              [--route N=HEX] [--route-status N=S]\n"
+               "              [--no-2d] [--meter-status N]\n";
   return 2;
 }
 
@@ -97,6 +104,8 @@ int main(int argc, char** argv) {
   // "--route" and "--route-status": route number and value, applied once the controller exists.
   std::vector<std::pair<int, std::string>> routeAnswers;
   std::vector<std::pair<int, uint8_t>> routeStatus;
+  bool refuse2D = false;
+  int meterStatus = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -152,6 +161,8 @@ int main(int argc, char** argv) {
           routeAnswers.emplace_back(route, *bytes);
         }
       }
+      else if (arg == "--no-2d") refuse2D = true;
+      else if (arg == "--meter-status") meterStatus = number();
       else if (arg == "--interim") {
         faults.InterimReplies = number();
         faults.InterimGapMs = 500;
@@ -194,6 +205,19 @@ int main(int argc, char** argv) {
                          static_cast<char>(netAddress)};
     simulator.WriteMemory(sim::TSimMemory::Ram, 0x500, id);
     if (!imageLoaded) simulator.WriteMemory(sim::TSimMemory::Config, 0, id);
+    // A meter behind every adapter: BCD digits that move on with each poll.
+    std::lock_guard pollLock(lkx.LKX->Mutex);
+    lkx.LKX->PollDevice = [polls = 0, meterStatus](int adapter, const std::string& record) mutable {
+      const int seed = (adapter >= 0 ? adapter : record.empty() ? 0 : static_cast<uint8_t>(record[0])) + polls++;
+      std::string data(1, '\0');
+      for (int k = 0; k < 160; ++k) {
+        const int v = (seed + 7 * k) % 100;
+        data += static_cast<char>((v / 10) << 4 | v % 10);
+      }
+      return data + static_cast<char>(meterStatus);
+    };
+    lkx.LKX->RefuseExternalPoll = refuse2D;
+    lkx.LKX->RecordDateNow = true;
   }
   {
     // The clock runs from the PC's local time (plus the offset asked for).

@@ -1,5 +1,7 @@
 #include "sim/sim_lkx_commands.h"
 
+#include <ctime>
+
 #include "common/hex_text.h"
 
 namespace sim {
@@ -20,12 +22,30 @@ std::string Word(uint32_t value) {
 TSimReply Ok(std::string data) { return TSimReply{0, std::move(data), false}; }
 TSimReply Bad() { return TSimReply{1, {}, false}; }
 
-// Call with the state locked.
-TSimReply PollReply(const TSimLKXState& state, int adapter) {
+int Bcd(int v) { return (v / 10 % 10) << 4 | v % 10; }
+
+// Call with the state locked. An answered poll leaves its record date in RAM.
+TSimReply PollReply(TOkvSimulator& sim, const TSimLKXState& state, int adapter, const std::string& record = {}) {
   const auto status = state.PollStatus.find(adapter);
   if (status != state.PollStatus.end() && status->second != 0) return TSimReply{status->second, {}, false};
   const auto it = state.PollAnswers.find(adapter);
-  return Ok(it != state.PollAnswers.end() ? it->second : std::string());
+  std::string answer;
+  if (it != state.PollAnswers.end())
+    answer = it->second;
+  else if (state.PollDevice)
+    answer = state.PollDevice(adapter, record);
+  if (state.RecordDateNow) {
+    const time_t now = time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    const int fields[] = {t.tm_year % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    std::string date;
+    for (int f : fields) date += static_cast<char>(Bcd(f));
+    sim.WriteMemory(TSimMemory::Ram, 1008, date);
+  } else if (!state.RecordDate.empty()) {
+    sim.WriteMemory(TSimMemory::Ram, 1008, state.RecordDate);
+  }
+  return Ok(answer);
 }
 
 }  // namespace
@@ -60,23 +80,41 @@ std::shared_ptr<TSimLKXState> RegisterLKXCommands(TOkvSimulator& sim) {
   });
 
   // "06" A (2): the adapter's answer.
-  sim.RegisterCommand(0x06, [state, note](TOkvSimulator&, R r) {
+  sim.RegisterCommand(0x06, [state, note](TOkvSimulator& s, R r) {
     if (r.Command.size() != 3) return Bad();
     note(r);
-    return PollReply(*state, static_cast<int>(Le(r.Command, 1, 2)));
+    std::lock_guard lock(state->Mutex);
+    return PollReply(s, *state, static_cast<int>(Le(r.Command, 1, 2)));
   });
   // "2A" A (2) selection: the adapter's answer.
-  sim.RegisterCommand(0x2A, [state, note](TOkvSimulator&, R r) {
+  sim.RegisterCommand(0x2A, [state, note](TOkvSimulator& s, R r) {
     if (r.Command.size() < 3) return Bad();
     note(r);
-    return PollReply(*state, static_cast<int>(Le(r.Command, 1, 2)));
+    std::lock_guard lock(state->Mutex);
+    return PollReply(s, *state, static_cast<int>(Le(r.Command, 1, 2)));
   });
   // "2C" record (22): a poll by the record sent, not the stored one.
-  sim.RegisterCommand(0x2C, [state, note](TOkvSimulator&, R r) {
+  sim.RegisterCommand(0x2C, [state, note](TOkvSimulator& s, R r) {
     if (r.Command.size() != 23) return Bad();
     note(r);
     std::lock_guard lock(state->Mutex);
-    return TSimReply{state->RawPollStatus, std::string(2, '\0'), false};
+    if (state->RawPollStatus != 0 || !state->PollDevice) return TSimReply{state->RawPollStatus, std::string(2, '\0'), false};
+    return PollReply(s, *state, -1, r.Command.substr(1));
+  });
+  // "2D" record (32): a poll by the whole record sent; without a device of
+  // its own the archive commands' answer.
+  TOkvSimulator::THandler archivePoll = sim.Handler(0x2D);
+  sim.RegisterCommand(0x2D, [state, note, archivePoll](TOkvSimulator& s, R r) {
+    bool own = false;
+    {
+      std::lock_guard lock(state->Mutex);
+      if (state->RefuseExternalPoll) return TSimReply{1, {}, false};
+      own = state->PollDevice && r.Command.size() == 33;
+    }
+    if (!own) return archivePoll ? archivePoll(s, r) : TSimReply{1, {}, false};
+    note(r);
+    std::lock_guard lock(state->Mutex);
+    return PollReply(s, *state, -1, r.Command.substr(1));
   });
   // "93" base A (2): the adapter's current record.
   sim.RegisterCommand(0x93, [state, note](TOkvSimulator&, R r) {

@@ -3,9 +3,11 @@
 // and batches over the 65536-byte configuration memory, a record of every
 // configuration-memory write, the commands whose adapter and route numbers
 // are two bytes wide here ("06", "2A", "93", "95", "9C", "9D", "25", "1A"),
-// the poll with the adapter record sent along ("2C")
+// the polls with the adapter record sent along ("2C", "2D"; "2D" may be
+// refused as an older firmware does), the record date a poll leaves in RAM,
 // and the current-state command "E0".
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +41,17 @@ struct TSimLKXState {
   // fault"); an adapter without an answer is one that did not answer (105).
   std::map<int, uint8_t> PollStatus;
   uint8_t RawPollStatus = 0;                        // "2C": status byte (1: unknown command); answers a working adapter
+  // A device behind the controller for "06", "2A", "2C" and "2D" where no
+  // answer above is set: the data after the status (the meter's status byte
+  // last; 2: its serial number differs) from the adapter's number (-1 for a
+  // poll by the record sent) and the record sent (empty for "06", "2A").
+  std::function<std::string(int Adapter, const std::string& Record)> PollDevice;
+  // "2D" refused as an unknown command (status 1), as an older firmware does.
+  bool RefuseExternalPoll = false;
+  // Written to RAM 1008 (the archive record date, six BCD bytes from the
+  // year on) by every answered poll; RecordDateNow writes the clock's time.
+  std::string RecordDate;
+  bool RecordDateNow = false;
   std::map<int, uint16_t> CurrentRecords;           // "93" by adapter
   std::map<std::pair<int, int>, std::string> Records;  // "95" by adapter and record
   uint16_t FoundRecord = 0;                         // "9D"

@@ -1,10 +1,14 @@
 #include "scheme/ui/scheme_commands.h"
 
+#include <QApplication>
 #include <QTableView>
+
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
+#include "scheme/ui/adapter_value_form.h"
 #include "scheme/ui/config_imports.h"
 #include "scheme/ui/scheme_file_commands.h"
 #include "scheme/ui/scheme_form.h"
@@ -39,6 +43,17 @@ void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
       return;
     if (Form.AnalyseImage) Form.AnalyseImage(true);
     Form.RefreshDeviceInfo();
+  });
+  Form.InstallCommand("CurrValuesAction", [&Form, &Context] {
+    TOkv33042LKXEprom* image = Form.Okv33042LKX().Eprom();
+    const int n = std::max(FocusedListAdapter(Form), 0);
+    const TCustomAdapter* adapter = image != nullptr ? image->GetAdapter(n) : nullptr;
+    if (adapter == nullptr || adapter->TypeCode() > 262) {
+      QApplication::beep();
+      return;
+    }
+    TAdapterValueForm form(Context, &Form);
+    if (form.Init(n, true)) form.exec();
   });
   Form.ReportRepairs.EditAdapters = [&Form, &Context](TOkv33042LKXEprom& Image) {
     EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows);

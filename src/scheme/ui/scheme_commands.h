@@ -1,6 +1,7 @@
 #pragma once
 // The scheme editor's commands in the main window: "Подключенные устройства",
-// the analysis report's "Список адаптеров" and the navigator's scheme step.
+// "Мгновенные значения" of the adapter list, the analysis report's "Список
+// адаптеров" and the navigator's scheme step.
 class TAppContext;
 class TMainForm;
 class TOkv33042LKXEprom;

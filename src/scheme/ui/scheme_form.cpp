@@ -436,6 +436,10 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   CurrDataButton = new QPushButton(QStringLiteral("Мгновенные значения"), tab);
   CurrDataButton->setObjectName(QStringLiteral("CurrDataButton"));
   CurrDataButton->setEnabled(false);
+  CurrDataButton->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ParametersButton, &QPushButton::clicked, this, &TSchemeForm::ParametersButtonClick);
+  connect(CurrDataButton, &QPushButton::clicked, this, &TSchemeForm::CurrDataButtonClick);
+  connect(CurrDataButton, &QWidget::customContextMenuRequested, this, &TSchemeForm::ReadCurrPopupMenuPopup);
   auto* clone = new QPushButton(CopyAction ? CopyAction->text() : QStringLiteral("Копировать прибор"), tab);
   auto* del = new QPushButton(QStringLiteral("Удалить прибор"), tab);
   clone->setObjectName(QStringLiteral("CloneButton"));
@@ -881,7 +885,9 @@ void TSchemeForm::AdapterTreeView1Change() {
   }
   PageControl->show();
   tabChangeSuspended_ = true;
-  CurrDataButton->setEnabled(false);  // the live values come with their own step
+  CurrDataButton->setEnabled(nodes.size() == 1 && PortOpen());
+  ParametersButton->setEnabled(false);
+  ReadCurrPopupTag = -1;
   CollectSelectedAdapters();
   SetTabShown(GatewayTab, false);
   SetTabShown(RouteTab, false);
@@ -903,6 +909,8 @@ void TSchemeForm::AdapterTreeView1Change() {
         ActivateTab(AdapterTab);
         ApplyActionStates();
         (void)room;
+        ParametersButton->setEnabled(true);
+        ReadCurrPopupTag = node.Data.Index;
         FillAdapterPage(node.Data.Index);
         break;
       case SchemeNodeKind::Route:
@@ -943,6 +951,9 @@ void TSchemeForm::ShowMultipleSelection() {
   ActivateTab(AdapterTab);
   FillAdapterPage(SelectedAdapters.front());
   const TMultipleSelectionState s = CompareSelection(*WorkImage, SelectedAdapters, context_.AppConfig.WithGates);
+  const int firstType = WorkImage->GetAdapter(SelectedAdapters.front())->TypeCode();
+  ParametersButton->setEnabled(std::all_of(SelectedAdapters.begin(), SelectedAdapters.end(),
+                                           [&](int n) { return WorkImage->GetAdapter(n)->TypeCode() == firstType; }));
   UseModemCheckBox->setEnabled(UseModemCheckBox->isEnabled() && s.UseGateway);
   ModemAddrSpinEdit->setEnabled(ModemAddrSpinEdit->isEnabled() && s.GatewayAddress);
   TimeOutSpinEdit->setEnabled(TimeOutSpinEdit->isEnabled() && s.Timeout);

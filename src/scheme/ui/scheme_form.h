@@ -23,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPoint;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
@@ -175,6 +176,21 @@ class TSchemeForm : public QDialog {
   // on a change of their lists (the lists are disabled without them).
   std::function<void(int Code)> OnTypeChange;
   std::function<void(int Code)> OnChannelChange;
+
+  // Live values and the parameters kept in the records (scheme_values.cpp).
+  void CurrDataButtonClick();
+  void ReadCurrPopupMenuPopup(const QPoint& Where);
+  void BuildReadAsMenu();
+  void ReadAsTypeClick(int Tag);
+  void ParametersButtonClick();
+  // The menu of reading as another type; its tag, the adapter number, is -1
+  // while it is not attached to "Мгновенные значения".
+  QMenu* ReadCurrPopupMenu = nullptr;
+  int ReadCurrPopupTag = -1;
+  // Runs the value window and the parameters dialog modally (tests drive them).
+  std::function<int(QDialog& Dialog)> ExecDialog;
+  // True while the main window's port is open.
+  bool PortOpen() const;
 
   // The width of the "Коммент" column kept in section "SchemeForm".
   int CommentWidth() const;
