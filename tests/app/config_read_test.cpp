@@ -7,6 +7,7 @@
 #include "adapters/adapter_classes.h"
 #include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
+#include "adapters/mercury_archive_adapters.h"
 #include "adapters/series_adapter.h"
 #include "app/config_read.h"
 #include "app/connect_controller.h"
@@ -136,22 +137,28 @@ TEST(ValidateImage, RequiredParametersOfArchiveMeters) {
                                                   "\" адаптера " + adapter.Caption()});
 }
 
+// An archive meter whose rows are not written: every registry type has its rows
+// now, so a class of the test's own stands for a type added without them.
+constinit const TAdapterClassInfo kUndescribedArchiveClass = {
+    .Name = "TUndescribedArchiveTest",
+    .Parent = &TMercury230ARTArch30mClass,
+    .Construct = ConstructAdapter<TMercury230ARTArch30m>,
+    .Caption = "Без описания",
+    .Described = false,
+};
+
 TEST(ValidateImage, TypesWithoutRowsAreNotJudged) {
-  // Types whose rows are not written yet keep their raw masks: the image still
-  // passes. The first two such types of the registry stand for them, as the
-  // families get their rows one by one.
-  int checked = 0;
-  for (int type = 1; type <= kAdapterTypeCount && checked < 2; ++type) {
-    TOkv33042LKXEprom e;
-    std::unique_ptr<TOkv33042SeriesAdapter> adapter = CreateAdapterOfType(type, &e);
-    if (!adapter || adapter->IsDescribed()) continue;
-    e.Adapters.push_back(std::move(adapter));
-    bool clean = false;
-    EXPECT_EQ(Validate(e, &clean), std::vector<std::string>{}) << type;
-    EXPECT_TRUE(clean) << type;
-    ++checked;
-  }
-  if (checked == 0) GTEST_SKIP() << "every type has its rows";
+  // Such a type keeps its raw masks and has no row to judge: the image passes
+  // although its described parent could not be polled without row 11.
+  TOkv33042LKXEprom e;
+  std::unique_ptr<TCustomAdapter> adapter = CreateAdapter(&kUndescribedArchiveClass, &e);
+  ASSERT_TRUE(adapter);
+  ASSERT_FALSE(dynamic_cast<TOkv33042SeriesAdapter&>(*adapter).IsDescribed());
+  for (TAdapterParameter& p : dynamic_cast<TParametersAdapter&>(*adapter).Parameters) p.Selected = 0;
+  e.Adapters.push_back(std::move(adapter));
+  bool clean = false;
+  EXPECT_EQ(Validate(e, &clean), std::vector<std::string>{});
+  EXPECT_TRUE(clean);
 }
 
 TEST(ValidateImage, SliceArchiveOfSET4TMNeedsItsMemoryAddress) {
