@@ -44,24 +44,9 @@ using programtest::TModalAnswerer;
 // settings that make the program open that socket at start-up.
 struct TProgramBench {
   explicit TProgramBench(int Adapters = 60) {
-    controller = sim::RegisterLKXController(sim);
-    {
-      std::lock_guard lock(controller.Service->Mutex);
-      controller.Service->Version = "23.05X";
-      controller.Service->Drivers = {1, 5, 12, 20, 33};
-      const TOkv33042LKXEprom image;
-      controller.Service->RamKB = image.RamSizeKB;
-      controller.Service->EpromKB = image.EpromSizeKB;
-      controller.Service->FlashKB = image.FlashSizeKB;
-    }
-    sim.WriteMemory(sim::TSimMemory::Config, 0, PlantImage(Adapters));
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    controller = programtest::ServePlant(sim, Adapters);
     const int port = sim.StartTcp();
-    IniDocument ini;
-    ini.WriteString("Config", "PortType", "1");
-    ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(port));
-    ini.WriteString("Config", "PortActive", "1");
-    ini.WriteString("Config", "TimeOut", "3");
+    IniDocument ini = programtest::SocketPortIni(port, "3");
     ini.WriteString("Config", "ComplexCommand", "0");  // block by block: many requests
     ini.WriteString("Config", "BlockSize", "32");
     ini.Save(dir.File("tunedesk.ini"));

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,14 @@
 #include "adapters/series_adapter.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/hex_text.h"
+#include "common/ini_document.h"
 #include "controller/value_codec.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
+#include "sim/okv_simulator.h"
+#include "sim/sim_lk_service.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace programtest {
 
@@ -54,6 +59,37 @@ inline std::string PlantImage(int Adapters = 30) {
   std::string text;
   device.BuildImage(text);
   return HexToBytes(text);
+}
+
+// The plant's controller served by Sim: an LKX controller with the plant's
+// five installed types and the memory sizes an image holds unless told
+// otherwise, holding PlantImage(Adapters) and, where the program identifies
+// it, its serial number 0x1234 and address 1.
+inline sim::TSimLKXController ServePlant(sim::TOkvSimulator& Sim, int Adapters = 30) {
+  sim::TSimLKXController controller = sim::RegisterLKXController(Sim);
+  {
+    std::lock_guard lock(controller.Service->Mutex);
+    controller.Service->Version = "23.05X";
+    controller.Service->Drivers = {1, 5, 12, 20, 33};
+    const TOkv33042LKXEprom image;
+    controller.Service->RamKB = static_cast<uint16_t>(image.RamSizeKB);
+    controller.Service->EpromKB = static_cast<uint16_t>(image.EpromSizeKB);
+    controller.Service->FlashKB = static_cast<uint16_t>(image.FlashSizeKB);
+  }
+  Sim.WriteMemory(sim::TSimMemory::Config, 0, PlantImage(Adapters));
+  Sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+  return controller;
+}
+
+// Settings that make the program open a socket to the simulator's loopback
+// Port at start-up, waiting TimeOut seconds for an answer.
+inline IniDocument SocketPortIni(int Port, const std::string& TimeOut = "2") {
+  IniDocument ini;
+  ini.WriteString("Config", "PortType", "1");
+  ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(Port));
+  ini.WriteString("Config", "PortActive", "1");
+  ini.WriteString("Config", "TimeOut", TimeOut);
+  return ini;
 }
 
 // Answers every modal window that comes up while the program runs: the write

@@ -56,7 +56,6 @@ struct TTempDir {
   std::string Path;
 };
 
-using programtest::PlantImage;
 using programtest::TModalAnswerer;
 using programtest::TRecordingUi;
 
@@ -114,25 +113,10 @@ class QtStartupShellTest : public QObject {
 
   void readWriteSaveAndReopenProject() {
     sim::TOkvSimulator sim;
-    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
-    lkx.Service->Version = "23.05X";
-    lkx.Service->Drivers = {1, 5, 12, 20, 33};
-    {
-      const TOkv33042LKXEprom image;  // the memory sizes an image holds unless told otherwise
-      lkx.Service->RamKB = image.RamSizeKB;
-      lkx.Service->EpromKB = image.EpromSizeKB;
-      lkx.Service->FlashKB = image.FlashSizeKB;
-    }
-    sim.WriteMemory(sim::TSimMemory::Config, 0, PlantImage());
-    // The controller's own serial number and address, where the program identifies it.
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    sim::TSimLKXController lkx = programtest::ServePlant(sim);
     const int port = sim.StartTcp();
     {
-      IniDocument ini;
-      ini.WriteString("Config", "PortType", "1");
-      ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(port));
-      ini.WriteString("Config", "PortActive", "1");
-      ini.WriteString("Config", "TimeOut", "2");
+      IniDocument ini = programtest::SocketPortIni(port);
       QVERIFY(ini.Save(dir_->File("tunedesk.ini")).ok);
     }
     const std::string project = dir_->File("plant.mpx");

@@ -96,24 +96,10 @@ class SchemeUserFlowTest : public QObject {
     dialogtest::TTempDir dir;
     programtest::TRecordingUi ui;
     sim::TOkvSimulator sim;
-    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
-    lkx.Service->Version = "23.05X";
-    lkx.Service->Drivers = {1, 5, 12, 20, 33};
-    {
-      const TOkv33042LKXEprom image;
-      lkx.Service->RamKB = static_cast<uint16_t>(image.RamSizeKB);
-      lkx.Service->EpromKB = static_cast<uint16_t>(image.EpromSizeKB);
-      lkx.Service->FlashKB = static_cast<uint16_t>(image.FlashSizeKB);
-    }
-    sim.WriteMemory(sim::TSimMemory::Config, 0, programtest::PlantImage());
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    sim::TSimLKXController lkx = programtest::ServePlant(sim);
     const int port = sim.StartTcp();
     {
-      IniDocument ini;
-      ini.WriteString("Config", "PortType", "1");
-      ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(port));
-      ini.WriteString("Config", "PortActive", "1");
-      ini.WriteString("Config", "TimeOut", "2");
+      IniDocument ini = programtest::SocketPortIni(port);
       ini.WriteString("Config", "WithGates", "1");
       QVERIFY(ini.Save(dir.File("tunedesk.ini")).ok);
     }

@@ -181,24 +181,10 @@ class SuiteStartupTest : public QObject {
 
   void aCheckedWriteRecordsItsJournalLineInTheDatabase() {
     sim::TOkvSimulator sim;
-    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
-    lkx.Service->Version = "23.05X";
-    lkx.Service->Drivers = {1, 5, 12, 20, 33};
-    {
-      const TOkv33042LKXEprom image;
-      lkx.Service->RamKB = image.RamSizeKB;
-      lkx.Service->EpromKB = image.EpromSizeKB;
-      lkx.Service->FlashKB = image.FlashSizeKB;
-    }
-    sim.WriteMemory(sim::TSimMemory::Config, 0, programtest::PlantImage());
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    sim::TSimLKXController lkx = programtest::ServePlant(sim);
     const int port = sim.StartTcp();
     {
-      IniDocument ini;
-      ini.WriteString("Config", "PortType", "1");
-      ini.WriteString("Config", "SocketAddr", "127.0.0.1:" + std::to_string(port));
-      ini.WriteString("Config", "PortActive", "1");
-      ini.WriteString("Config", "TimeOut", "2");
+      IniDocument ini = programtest::SocketPortIni(port);
       QVERIFY(ini.Save(*dir_ / "tunedesk.ini").ok);
     }
     size_t writes = 0;
