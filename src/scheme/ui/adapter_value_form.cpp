@@ -110,7 +110,7 @@ TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
   layout->setContentsMargins(6, 6, 6, 0);
   layout->addLayout(body, 1);
   layout->addWidget(StatusBar);
-  resize(560, 420);
+  resize(680, 480);
 
   timer_ = new QTimer(this);
   timer_->setInterval(1000);

@@ -28,7 +28,10 @@
 #include "controller/sim_fixture.h"
 #include "controller/user_interface.h"
 #include "link/wait_pump.h"
+#include "app/ui/main_form.h"
 #include "scheme/adapter_values.h"
+#include "scheme/ui/scheme_commands.h"
+#include "sim/sim_base_commands.h"
 #include "scheme/ui/adapter_value_form.h"
 #include "scheme/ui/scheme_ui_support.h"
 #include "sim/sim_lkx_commands.h"
@@ -348,6 +351,134 @@ class AdapterValueFormTest : public QObject {
     QCOMPARE(typeRead, 183);
     QCOMPARE(logKind, 3);
     QCOMPARE(Text(device()), before);
+  }
+
+  void mainWindowCommandReadsTheFocusedAdapter() {
+    sim::TOkvSimulator simulator;
+    sim::RegisterBaseCommands(simulator);
+    const sim::TSimLKXController lkx = sim::RegisterLKXController(simulator);
+    std::vector<std::string> polled;
+    {
+      std::lock_guard lock(lkx.LKX->Mutex);
+      lkx.LKX->PollDevice = [&polled](int Adapter, const std::string&) {
+        polled.push_back(std::to_string(Adapter));
+        return std::string(66, '\0');
+      };
+    }
+    TMainForm form(fx_->Context);
+    fx_->Context.SetCurrentDevice(&form.Okv33042LKX());
+    TOkv33042LKXEprom& image = *form.Okv33042LKX().Eprom();
+    AddAdapter(image, {92, 0});
+    AddAdapter(image, {181, 1});
+    simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(Text(form.Okv33042LKX())));
+    form.Okv33042LKX().SetDeviceId(1);
+    form.CommPort().Settings().SetPortName(simulator.StartPty());
+    form.HooksChanged();
+    form.Prepare(false, false);
+    InstallSchemeCommands(form, fx_->Context);
+    form.FillAdapterList();
+    QVERIFY(!form.Action("CurrValuesAction")->isEnabled());  // the port is closed
+    form.PortActiveItemClick();
+    QTRY_VERIFY(form.CommPort().Active());
+    QTRY_VERIFY(form.Action("CurrValuesAction")->isEnabled());
+    for (int row = 0; row < form.AdListModel()->rowCount(); ++row)
+      if (form.AdListModel()->Rows()[static_cast<size_t>(row)].Index == 1)
+        form.AdListView()->setCurrentIndex(form.AdListModel()->index(row, 0));
+    QString title;
+    // The window is looked at once it is up (the type check runs before).
+    QTimer look;
+    connect(&look, &QTimer::timeout, &form, [&] {
+      auto* values = form.findChild<TAdapterValueForm*>();
+      if (values == nullptr || !values->isVisible()) return;
+      look.stop();
+      if (FirstReading(*values)) title = values->windowTitle();
+      values->reject();
+    });
+    look.start(10);
+    form.Action("CurrValuesAction")->trigger();
+    QCOMPARE(title, QString("Показания устройства ") + QString::fromStdString(image.GetAdapter(1)->Caption()));
+    {
+      std::lock_guard lock(lkx.LKX->Mutex);
+      QCOMPARE(polled, std::vector<std::string>{"1"});  // a normal poll of adapter 1
+    }
+    fx_->Context.SetCurrentDevice(nullptr);
+    form.CommPort().SetActive(false);
+  }
+
+  // Pictures for a person to look at: run with TD_SCHEME_SHOTS naming a
+  // folder (and a real display) to get them; skipped otherwise. It also
+  // writes the image as value-shots.map for a trial of the program.
+  void pictures() {
+    const QString folder = QString::fromLocal8Bit(qgetenv("TD_SCHEME_SHOTS"));
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    auto shot = [&](QWidget& W, const char* Name) { W.grab().save(folder + "/" + Name + ".png"); };
+    TOkv33042LKXEprom& e = *device().Eprom();
+    AddAdapter(e, {92, 0}).Attributes.Caption = "Эл. сч. CE102";
+    AddAdapter(e, {181, 0});
+    AddAdapter(e, {193, 1});
+    AddAdapter(e, {55, 1});
+    device().SaveImageToFile((folder + "/value-shots.map").toStdString());
+    auto form = Editor(e, 1);
+    form->show();
+    form->ExecDialog = [&](QDialog& Dialog) {
+      auto& values = dynamic_cast<TAdapterValueForm&>(Dialog);
+      meterStatus_ = 2;
+      [&] { QVERIFY(FirstReading(values)); }();
+      QTest::qWait(300);
+      shot(values, "values-dec-mismatch");
+      meterStatus_ = 0;
+      values.RefreshButton->click();
+      values.ViewTypeButtons[1]->click();
+      QTest::qWait(300);
+      shot(values, "values-hex");
+      values.ViewTypeButtons[2]->click();
+      shot(values, "values-bin");
+      values.ViewTypeButtons[0]->click();
+      // A cyclic reading with a slow controller, and "Закрыть" pressed during it.
+      sim::TSimFaults faults;
+      faults.LateReplyMs = 700;
+      bench_->sim.SetFaults(faults);
+      device().SetTimeOutMs(60000);
+      // The readings run inside the wait pump, so a timer looks at them.
+      QTimer look;
+      int seen = 0;
+      connect(&look, &QTimer::timeout, &values, [&] {
+        if (!values.Busy() || values.Polls() < 4 || ++seen < 40) return;
+        look.stop();
+        shot(values, "values-cyclic-busy");
+        QTest::mouseClick(values.CloseButton, Qt::LeftButton);
+      });
+      look.start(10);
+      values.CycleCheckBox->click();
+      [&] { QVERIFY(QTest::qWaitFor([&] { return !values.isVisible(); }, 60000)); }();
+      bench_->sim.SetFaults(sim::TSimFaults{});
+      return static_cast<int>(values.result());
+    };
+    form->CurrDataButton->click();
+    shot(*form, "editor-after-close");
+    form->BuildReadAsMenu();
+    form->ReadCurrPopupMenu->popup(form->CurrDataButton->mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(300);
+    shot(*form->ReadCurrPopupMenu, "read-as-menu");
+    form->ReadCurrPopupMenu->hide();
+    SelectAdapters(*form, {2});
+    form->BuildReadAsMenu();
+    form->ReadCurrPopupMenu->popup(form->CurrDataButton->mapToGlobal(QPoint(10, 10)));
+    QTest::qWait(200);
+    QMenu* logs = form->ReadCurrPopupMenu->actions().front()->menu();
+    logs->popup(form->ReadCurrPopupMenu->geometry().topRight());
+    QTest::qWait(300);
+    shot(*logs, "read-as-logs");
+    logs->hide();
+    form->ReadCurrPopupMenu->hide();
+    SelectAdapters(*form, {3});
+    form->ExecDialog = [&](QDialog& Dialog) {
+      Dialog.show();
+      QTest::qWait(300);
+      shot(Dialog, "parameters-dialog");
+      return static_cast<int>(QDialog::Rejected);
+    };
+    form->ParametersButton->click();
   }
 };
 
