@@ -299,6 +299,18 @@ size_t DigitCount(std::string_view number) {
 
 std::string Octet(size_t n) { return hex::Byte(static_cast<uint8_t>(n & 0xFF)); }
 
+// Both SMS forms end alike: escape leaves the message prompt, and the data go
+// out as one filled 128-byte block in the frame between the send frames.
+void FinishSmsTemplate(TSenderTemplate& t) {
+  Add(t.BreakFrames, {{true, "\x1B", "", 0, 0, 1, kNone, 2}, {true, "", "", 0, 2000, 1, kNone, 2}});
+  t.DataFrame = 0x41;
+  t.CircleFirst = 0x40;
+  t.CircleLast = 0x42;
+  t.BlockLength = 128;
+  t.FillBlock = true;
+  t.Protocol = 0;
+}
+
 }  // namespace
 
 std::string BuildPduHeader(std::string_view ServiceCenter, std::string_view Receiver, bool EightBit) {
@@ -335,13 +347,7 @@ TSenderTemplate BuildPduSmsTemplate(const TSenderTemplateFields& F) {
                      {true, "\x1A", "OK", 20000, 500, 1, kNone, 1}});
   // The head is hex text already: it is sent as its characters.
   t.SendFrames[1].Request = head;
-  Add(t.BreakFrames, {{true, "\x1B", "", 0, 0, 1, kNone, 2}, {true, "", "", 0, 2000, 1, kNone, 2}});
-  t.DataFrame = 0x41;
-  t.CircleFirst = 0x40;
-  t.CircleLast = 0x42;
-  t.BlockLength = 128;
-  t.FillBlock = true;
-  t.Protocol = 0;
+  FinishSmsTemplate(t);
   return t;
 }
 
@@ -358,13 +364,7 @@ TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F) {
   Add(t.SendFrames, {{true, Fill("AT+CMGS=%s\r", {Q(receiver)}), "> ", 3000, 100, 1, kNone, 1},
                      {true, "", "", 0, 0, 1, kNone, 1},
                      {true, "\x1A", "OK", 30000, 5000, 1, kNone, 1}});
-  Add(t.BreakFrames, {{true, "\x1B", "", 0, 0, 1, kNone, 2}, {true, "", "", 0, 2000, 1, kNone, 2}});
-  t.DataFrame = 0x41;
-  t.CircleFirst = 0x40;
-  t.CircleLast = 0x42;
-  t.BlockLength = 128;
-  t.FillBlock = true;
-  t.Protocol = 0;
+  FinishSmsTemplate(t);
   return t;
 }
 

@@ -81,6 +81,15 @@ inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link
   return port;
 }
 
+// Device as the simulator's tests drive it over Port: address 1, one second
+// for an answer and three tries.
+inline void AttachToSim(TDevice& device, TPort* port) {
+  device.SetPort(port);
+  device.SetDeviceId(1);
+  device.SetTimeOutMs(1000);
+  device.Transactions = 3;
+}
+
 template <class Device = TTestOkv>
 class TSimBench {
  public:
@@ -89,10 +98,7 @@ class TSimBench {
     port.Settings().SetPortName(path);
     port.Settings().SetBaudRate(115200);
     port.SetActive(true);
-    device.SetPort(&port);
-    device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
-    device.Transactions = 3;
+    AttachToSim(device, &port);
   }
   ~TSimBench() { device.SetPort(nullptr); }
 

@@ -94,10 +94,7 @@ TEST(LuminairePoll, TemperatureByte80ComesOutAsNoValue) {
   const std::shared_ptr<sim::TSimLKXState> state = sim::RegisterLKXCommands(sim);
   std::unique_ptr<TPort> port = testsim::OpenSimChannel(sim, testsim::TLink::Pty);
   TOkv33042LKX device;
-  device.SetPort(port.get());
-  device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
-  device.Transactions = 3;
+  testsim::AttachToSim(device, port.get());
   TOkv33042LKXEprom& e = *device.Eprom();
   std::unique_ptr<TOkv33042SeriesAdapter> a = CreateAdapterOfType(260, &e);
   a->UpdateCaption();

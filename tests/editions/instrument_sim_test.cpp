@@ -83,10 +83,7 @@ struct InstrumentPolls : ::testing::Test {
   InstrumentPolls() {
     state = sim::RegisterLKXCommands(sim);
     port = testsim::OpenSimChannel(sim, testsim::TLink::Pty);
-    device.SetPort(port.get());
-    device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
-    device.Transactions = 3;
+    testsim::AttachToSim(device, port.get());
     TOkv33042LKXEprom& e = *device.Eprom();
     for (int code : {245, 253, 112, 214, 249}) {
       std::unique_ptr<TOkv33042SeriesAdapter> a = CreateAdapterOfType(code, &e);

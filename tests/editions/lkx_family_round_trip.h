@@ -40,10 +40,7 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
   port.Settings().SetBaudRate(115200);
   port.SetActive(true);
   TOkv33042LKX device;
-  device.SetPort(&port);
-  device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
-  device.Transactions = 3;
+  testsim::AttachToSim(device, &port);
   ASSERT_TRUE(device.SetBlockSize(255));
 
   // The configuration the user has edited: a random image without adapters,

@@ -35,10 +35,7 @@ struct TLKXBench {
     state = sim::RegisterLKXCommands(sim);
     if (binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
     port = testsim::OpenSimChannel(sim, link);
-    device.SetPort(port.get());
-    device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
-    device.Transactions = 3;
+    testsim::AttachToSim(device, port.get());
     device.SetBinaryProtocol(binary);
     if (link == TLink::Tcp) {
       // The socket reader is up once a first exchange has gone through.

@@ -187,10 +187,7 @@ TEST(SenderRules, TemplateWrittenToTheControllerAndReadBack) {
   auto state = sim::RegisterLKXCommands(sim);
   auto port = testsim::OpenSimChannel(sim, testsim::TLink::Pty);
   TOkv33042LKX device;
-  device.SetPort(port.get());
-  device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
-  device.Transactions = 3;
+  testsim::AttachToSim(device, port.get());
   ASSERT_TRUE(device.SetBlockSize(255));
   {
     TOkv33042LKX source;
@@ -222,10 +219,7 @@ TEST(SenderRules, TemplateWrittenToTheControllerAndReadBack) {
   ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
   TOkv33042LKX reader;
   device.SetPort(nullptr);
-  reader.SetPort(port.get());
-  reader.SetDeviceId(1);
-  reader.SetTimeOutMs(1000);
-  reader.Transactions = 3;
+  testsim::AttachToSim(reader, port.get());
   ASSERT_TRUE(reader.SetBlockSize(255));
   reader.ReadConfiguration();
   ASSERT_EQ(reader.LastResult().Code, 0) << reader.LastResult().Text;

@@ -21,6 +21,7 @@
 #include "app/suite_link.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/simulated_form_support.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr uint16_t kSerial = 0x1234;
+constexpr uint16_t kSerial = 0x1234;  // the image's serial number in OpenSimulatedForm
 
 class TRecordingUi : public TUserInterface {
  public:
@@ -89,17 +90,9 @@ class MainFormServiceTest : public QObject {
   // An expert's main window on the simulated controller, port open, the
   // service commands installed unless Install is false.
   std::unique_ptr<TMainForm> OpenForm(bool Install = true) {
-    auto form = std::make_unique<TMainForm>(*context_);
-    form->Suite = &journal_;
-    context_->SetCurrentDevice(&form->Okv33042LKX());
-    form->Okv33042LKX().Eprom()->SerialNumber = kSerial;
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim_->StartPty());
-    form->HooksChanged();
-    if (Install) InstallControllerServiceCommands(*form, *context_);
-    form->Prepare(false, false);
-    form->PortActiveItemClick();
-    return form;
+    return simformtest::OpenSimulatedForm(*context_, *sim_, &journal_, [&](TMainForm& form) {
+      if (Install) InstallControllerServiceCommands(form, *context_);
+    });
   }
 
  private slots:

@@ -18,6 +18,7 @@
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "app/ui/simulated_form_support.h"
 #include "bases/bases_fixture.h"
 #include "bases/ui/arch_db_clr_form.h"
 #include "bases/ui/bases_commands.h"
@@ -44,17 +45,10 @@ class TestDBResultFormTest : public QObject {
 
   // The main window on the simulated controller, port open, both installers run.
   std::unique_ptr<TMainForm> OpenForm() {
-    auto form = std::make_unique<TMainForm>(*context_);
-    context_->SetCurrentDevice(&form->Okv33042LKX());
-    form->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim_->StartPty());
-    form->HooksChanged();
-    InstallControllerServiceCommands(*form, *context_);
-    InstallBasesCommands(*form, *context_);
-    form->Prepare(false, false);
-    form->PortActiveItemClick();
-    return form;
+    return simformtest::OpenSimulatedForm(*context_, *sim_, nullptr, [this](TMainForm& form) {
+      InstallControllerServiceCommands(form, *context_);
+      InstallBasesCommands(form, *context_);
+    });
   }
   // Base 1 periodic (2500 records), base 2 archive with adapters 0 and 2 of 3.
   static void Bases(TOkv33042LKXEprom& e) {

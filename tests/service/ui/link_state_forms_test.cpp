@@ -23,6 +23,7 @@
 #include "app/suite_link.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "app/ui/simulated_form_support.h"
 #include "controller/device.h"
 #include "editions/okv33042_lkx.h"
 #include "link/socket_port.h"
@@ -68,23 +69,15 @@ class LinkStateFormsTest : public QObject {
   // The main window on the simulated controller, its image with three
   // adapters on the main channel (the second one silent).
   std::unique_ptr<TMainForm> OpenForm() {
-    auto form = std::make_unique<TMainForm>(*context_);
-    form->Suite = &suite_;
-    context_->SetCurrentDevice(&form->Okv33042LKX());
-    TOkv33042LKXEprom& e = *form->Okv33042LKX().Eprom();
-    e.SerialNumber = 0x1234;
-    e.ClearAdapters();
-    for (int i = 0; i < 3; ++i) {
-      e.Adapters.push_back(CreateAdapterOfType(1, &e));
-      e.GetSeriesAdapter(i)->Channel = 7;
-    }
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim_->StartPty());
-    form->HooksChanged();
-    InstallServiceCommands(*form, *context_);
-    form->Prepare(false, false);
-    form->PortActiveItemClick();
-    return form;
+    return simformtest::OpenSimulatedForm(*context_, *sim_, &suite_, [this](TMainForm& form) {
+      TOkv33042LKXEprom& e = *form.Okv33042LKX().Eprom();
+      e.ClearAdapters();
+      for (int i = 0; i < 3; ++i) {
+        e.Adapters.push_back(CreateAdapterOfType(1, &e));
+        e.GetSeriesAdapter(i)->Channel = 7;
+      }
+      InstallServiceCommands(form, *context_);
+    });
   }
   int StateReads() const {
     int n = 0;

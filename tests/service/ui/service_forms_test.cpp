@@ -26,6 +26,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/simulated_form_support.h"
 #include "common/hex_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -68,18 +69,10 @@ class ServiceFormsTest : public QObject {
   TNoSuite suite_;
 
   std::unique_ptr<TMainForm> OpenForm() {
-    auto form = std::make_unique<TMainForm>(*context_);
-    form->Suite = &suite_;
-    context_->SetCurrentDevice(&form->Okv33042LKX());
-    form->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim_->StartPty());
-    form->HooksChanged();
-    InstallControllerServiceCommands(*form, *context_);
-    InstallServiceCommands(*form, *context_);
-    form->Prepare(false, false);
-    form->PortActiveItemClick();
-    return form;
+    return simformtest::OpenSimulatedForm(*context_, *sim_, &suite_, [this](TMainForm& form) {
+      InstallControllerServiceCommands(form, *context_);
+      InstallServiceCommands(form, *context_);
+    });
   }
   std::string Codes() const {
     std::string codes;

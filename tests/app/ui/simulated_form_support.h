@@ -1,0 +1,35 @@
+#pragma once
+// The main window of the window tests on a simulated controller: a real serial
+// port on the simulator's pseudo-terminal, opened as the user opens it.
+#include <functional>
+#include <memory>
+
+#include "app/app_context.h"
+#include "app/suite_link.h"
+#include "app/ui/main_form.h"
+#include "editions/okv33042_lkx.h"
+#include "link/socket_port.h"
+#include "sim/okv_simulator.h"
+
+namespace simformtest {
+
+// The main window on Sim's pseudo-terminal as the context's current device,
+// serial number 0x1234 at address 1, with Suite as its suite link. Install
+// sets up the image and runs the installers the test wants before the window
+// is prepared; then the port is opened.
+inline std::unique_ptr<TMainForm> OpenSimulatedForm(TAppContext& Context, sim::TOkvSimulator& Sim, TSuiteLink* Suite,
+                                                    const std::function<void(TMainForm&)>& Install) {
+  auto form = std::make_unique<TMainForm>(Context);
+  form->Suite = Suite;
+  Context.SetCurrentDevice(&form->Okv33042LKX());
+  form->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
+  form->Okv33042LKX().SetDeviceId(1);
+  form->CommPort().Settings().SetPortName(Sim.StartPty());
+  form->HooksChanged();
+  if (Install) Install(*form);
+  form->Prepare(false, false);
+  form->PortActiveItemClick();
+  return form;
+}
+
+}  // namespace simformtest
