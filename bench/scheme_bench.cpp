@@ -20,6 +20,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
+#include "app/app_test_support.h"
 #include "editions/lkx_image_generator.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_tree.h"
@@ -43,7 +44,8 @@ const TOkv33042LKXEprom& FullImage() {
 }
 
 TAppContext& Context() {
-  static TAppContext context("/tmp/td-scheme-bench-key");
+  static const apptest::TTempDir dir;
+  static TAppContext context(dir.File("key"));
   context.AppConfig.WithGates = true;
   return context;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/app_test_support.h"
 #include "controller/sim_fixture.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ztk_explorer.h"
@@ -31,6 +32,7 @@ int RowOf(int m) { return m / kColumns; }
 
 void BM_SearchAll(benchmark::State& state) {
   const bool topology = state.range(0) != 0;
+  const apptest::TTempDir dir;
   for (auto _ : state) {
     sim::TOkvSimulator simulator;
     sim::RegisterBaseCommands(simulator);
@@ -68,7 +70,7 @@ void BM_SearchAll(benchmark::State& state) {
         }
         text += "\r\n";
       }
-      const std::string file = "/tmp/ztk_search_bench_topology.txt";
+      const std::string file = dir.File("topology.txt");
       std::ofstream(file) << text;
       explorer.LoadTopology(file);
     }

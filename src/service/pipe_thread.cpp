@@ -25,12 +25,21 @@ namespace {
 
 std::string SystemText(int Code) { return std::strerror(Code); }
 
-// The folder for the private socket folder: the user's runtime folder when set, else /tmp.
+// The private folder's name and the socket's within it, past the root:
+// "/tunedesk-XXXXXX/tunedesk" and the process id.
+constexpr size_t kSocketTail = 25 + 10;
+
+// Where the private socket folder goes: the user's runtime folder when it is
+// theirs, else the temporary folder named by TMPDIR, else /tmp. A folder too
+// deep for the socket's name to fit in its address is passed over.
 std::string TempRoot() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  struct stat st{};
-  if (runtime != nullptr && *runtime == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid())
-    return runtime;
+  const auto usable = [](const char* Root, bool Own) {
+    struct stat st{};
+    return Root != nullptr && *Root == '/' && std::strlen(Root) + kSocketTail < sizeof(sockaddr_un::sun_path) &&
+           stat(Root, &st) == 0 && S_ISDIR(st.st_mode) && (!Own || st.st_uid == getuid());
+  };
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); usable(runtime, true)) return runtime;
+  if (const char* temp = std::getenv("TMPDIR"); usable(temp, false)) return temp;
   return "/tmp";
 }
 

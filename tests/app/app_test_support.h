@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ struct TTempDir {
   }
   std::string File(const std::string& name) const { return Path + "/" + name; }
   std::string Path;
+};
+
+// An environment variable set (or, for nullptr, unset) until the end of the scope.
+struct TScopedEnv {
+  TScopedEnv(const char* Name, const char* Value) : name(Name) {
+    if (const char* old = ::getenv(Name)) saved = old;
+    Value != nullptr ? ::setenv(Name, Value, 1) : ::unsetenv(Name);
+  }
+  ~TScopedEnv() { saved ? ::setenv(name.c_str(), saved->c_str(), 1) : ::unsetenv(name.c_str()); }
+  TScopedEnv(const TScopedEnv&) = delete;
+  TScopedEnv& operator=(const TScopedEnv&) = delete;
+  std::string name;
+  std::optional<std::string> saved;
 };
 
 struct TShownMessage {

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,44 @@ TEST(ExtCfgBridge, RelaysMessagesBothWaysAndNoticesTheConfiguratorsEnd) {
   EXPECT_FALSE(b.pipe->Connected()) << "back to waiting for a client";
   b.pipe.reset();
   EXPECT_EQ(access(folder.c_str(), F_OK), -1) << "the folder goes with the bridge";
+}
+
+// The private folder goes under the user's own runtime folder, else under the
+// temporary folder the environment names, else under /tmp; a folder that is
+// not there, not absolute or too deep for a socket's address is passed over.
+TEST(ExtCfgBridge, ThePrivateFolderGoesUnderTheRuntimeFolderElseTmpdirElseTmp) {
+  apptest::TTempDir runtime, temp;
+  const std::string missing = temp.File("missing");
+  const std::string deep = temp.File(std::string(80, 'd'));
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  struct {
+    const char* Runtime;
+    const char* Temp;
+    std::string Root;
+  } const cases[] = {
+      {runtime.Path.c_str(), temp.Path.c_str(), runtime.Path},
+      {nullptr, temp.Path.c_str(), temp.Path},
+      {"relative", temp.Path.c_str(), temp.Path},
+      {missing.c_str(), temp.Path.c_str(), temp.Path},
+      {deep.c_str(), temp.Path.c_str(), temp.Path},
+      {nullptr, nullptr, "/tmp"},
+      {nullptr, "relative", "/tmp"},
+      {nullptr, missing.c_str(), "/tmp"},
+      {nullptr, deep.c_str(), "/tmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("XDG_RUNTIME_DIR=") + (c.Runtime ? c.Runtime : "(unset)") +
+                 " TMPDIR=" + (c.Temp ? c.Temp : "(unset)"));
+    apptest::TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.Runtime), tempEnv("TMPDIR", c.Temp);
+    TPort port;
+    auto pipe = std::make_unique<TPipeThread>(port);
+    ASSERT_TRUE(pipe->Ok()) << pipe->Error();
+    const std::string folder = pipe->Folder();
+    EXPECT_EQ(folder.substr(0, folder.rfind('/')), c.Root);
+    EXPECT_EQ(apptest::Mode(folder), 0700u);
+    pipe.reset();
+    EXPECT_EQ(access(folder.c_str(), F_OK), -1);
+  }
 }
 
 TEST(ExtCfgBridge, KillingTheConfiguratorLeavesNoZombieAndAMissingOneIsTold) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPixmap>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstring>
@@ -134,7 +135,8 @@ int main(int argc, char* argv[]) {
   device.SetDeviceId(1);
   device.SetTimeOutMs(2000);
   Fill(*device.Eprom(), controller);
-  TAppContext context("/tmp/viewer-harness.key");
+  const QTemporaryDir temp;
+  TAppContext context(temp.filePath("key").toStdString());
   context.SetCurrentDevice(&device);
   TOkvProgressForm progress;
   OkvProgressForm = &progress;

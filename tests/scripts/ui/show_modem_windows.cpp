@@ -4,6 +4,7 @@
 // for looking at them by hand:
 // show_modem_windows [settings|extended|editor|gprs|yq2|paas] SETTINGS_FILE
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QString>
 #include <QTabBar>
 
@@ -18,7 +19,8 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("settings");
-  const std::string settings = argc > 2 ? argv[2] : "/tmp/show_modem_windows.ini";
+  const QTemporaryDir temp;
+  const std::string settings = argc > 2 ? argv[2] : temp.filePath("show_modem_windows.ini").toStdString();
   TSecretStore secrets(settings + ".key");
 
   TOkv33042LKXEprom image;

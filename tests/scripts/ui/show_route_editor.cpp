@@ -2,6 +2,7 @@
 // show_route_editor [ext N | tpl N] [SETTINGS]: N picks the extension page of
 // the first variant (0..5) or opens the template window on page N (0..13).
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
   SetUserInterface(&ui);
   const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("ext");
   const int page = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
-  const std::string settings = argc > 3 ? argv[3] : "/tmp/show_route_editor.ini";
+  const QTemporaryDir temp;
+  const std::string settings = argc > 3 ? argv[3] : temp.filePath("show_route_editor.ini").toStdString();
   TOkvRouteWithVariants route;
   TOkvRouteFrameList frames;
   route.Variants.resize(2);

@@ -3,6 +3,7 @@
 // using it by hand: show_script_tools sender|modem|route LINE [SETTINGS].
 // The controller at LINE is also the transit carrier and the "F9" source.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
   SetWaitPumpHook([] { QApplication::processEvents(); });
   const std::string mode = argc > 1 ? argv[1] : "sender";
   const std::string line = argc > 2 ? argv[2] : "";
-  const std::string settings = argc > 3 ? argv[3] : "/tmp/show_script_tools.ini";
+  const QTemporaryDir temp;
+  const std::string settings = argc > 3 ? argv[3] : temp.filePath("show_script_tools.ini").toStdString();
   TPort port;
   port.Settings().SetPortName(line);
   port.Settings().SetBaudRate(115200);

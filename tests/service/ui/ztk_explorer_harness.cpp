@@ -4,6 +4,7 @@
 //   ztk_explorer_harness [test|search|graph]   runs that command once shown.
 // The image holds one route per modem; a topology is loaded.
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <fstream>
@@ -28,8 +29,8 @@ int main(int argc, char** argv) {
   for (auto [a, b] : {std::pair{1, 3}, {3, 4}, {3, 5}, {2, 6}, {6, 7}}) network->Link(a, b);
   sim::RegisterRadioNetwork(simulator, network);
 
-  const std::string dir = "/tmp/ztk_explorer_harness";
-  std::system(("mkdir -p " + dir).c_str());
+  const QTemporaryDir temp;
+  const std::string dir = temp.path().toStdString();
   TAppContext context(dir + "/key");
   context.SettingsFile = dir + "/tunedesk.ini";
   auto port = testsim::OpenSimChannel(simulator, testsim::TLink::Pty);
