@@ -217,7 +217,11 @@ void TCustomDevice::WriteData(int Address, const std::string& Data, uint32_t Cou
 
 int TCustomDevice::ShowError(const std::string& Caption, const std::string& Extra, unsigned Flags,
                              std::initializer_list<int> Except) {
-  const auto text = ErrorTextToShow(LastResult(), Extra, Except);
+  auto text = ErrorTextToShow(LastResult(), Extra, Except);
+  if (text && OnShowError) {
+    OnShowError(*this);
+    text = ErrorTextToShow(LastResult(), Extra, Except);
+  }
   if (!text) return -1;
   return UserInterface().MessageBox(*text, Caption, Flags);
 }

@@ -181,6 +181,10 @@ class TCustomDevice : public TCustomPortLink {
   void ResetLastWriteAddress() { lastWriteAddress_ = -1; }
   // Shows the result's text unless its code is among `Except` or it has no text;
   // -1 when nothing was shown, else the message box's answer.
+  // OnShowError sees a result that is to be shown first and may put it in
+  // better words by changing the device's result: the firmware update names
+  // a controller that waits in its boot loader.
+  std::function<void(TCustomDevice& Device)> OnShowError;
   virtual int ShowError(const std::string& Caption, const std::string& Extra, unsigned Flags,
                         std::initializer_list<int> Except);
   // The transaction. Attempts is the total count, at least one is always made.

@@ -14,7 +14,6 @@ std::optional<TFirmwareFile> ParseFirmwareFile(std::string Contents) {
   File.Image = Contents.substr(0, kFirmwareImageSize);
   File.Trailer = Contents.substr(kFirmwareImageSize);
   File.HardwareCode = HardwareCodeOf(File.Trailer);
-  File.Contents = std::move(Contents);
   return File;
 }
 

@@ -24,8 +24,6 @@ struct TFirmwareFile {
   std::string Image;    // 65536 bytes
   std::string Trailer;  // 1..10 bytes, sent as is in the start command
   int HardwareCode = -1;  // -1 when the trailer does not open with two decimal digits
-  // The whole file as read: the identity of the file a resumed run must match.
-  std::string Contents;
 };
 
 // Reads the file once, whole, and checks its size; `Error` says why not.

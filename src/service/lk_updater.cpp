@@ -1,13 +1,104 @@
 #include "service/lk_updater.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/app_context.h"
 #include "common/hex_text.h"
+#include "common/ini_document.h"
 #include "controller/user_interface.h"
 #include "link/wait_pump.h"
+
+namespace {
+constexpr const char* kSection = "LKUpdater";
+constexpr int kUnknownCommand = 101;
+}  // namespace
+
+std::optional<TInterruptedUpdate> FirmwareFileIdentity(const std::string& Path) {
+  std::error_code Ec;
+  const std::filesystem::path Absolute = std::filesystem::absolute(Path, Ec).lexically_normal();
+  struct stat St {};
+  if (Ec || ::stat(Absolute.c_str(), &St) != 0) return std::nullopt;
+  TInterruptedUpdate Identity;
+  Identity.File = Absolute.string();
+  Identity.Size = static_cast<uint64_t>(St.st_size);
+  Identity.ModifiedNs = static_cast<int64_t>(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+  return Identity;
+}
+
+bool SameFirmwareFile(const TInterruptedUpdate& Update, const std::string& Path) {
+  const auto Now = FirmwareFileIdentity(Path);
+  return Now && Now->File == Update.File && Now->Size == Update.Size && Now->ModifiedNs == Update.ModifiedNs;
+}
+
+std::optional<TInterruptedUpdate> ReadInterruptedUpdate(const std::string& SettingsFile) {
+  IniDocument Ini;
+  if (SettingsFile.empty() || !Ini.Load(SettingsFile)) return std::nullopt;
+  TInterruptedUpdate Update;
+  Update.File = Ini.ReadString(kSection, "File");
+  Update.Size = static_cast<uint64_t>(std::max(0LL, Ini.ReadInteger(kSection, "Size", 0)));
+  Update.ModifiedNs = Ini.ReadInteger(kSection, "Modified", 0);
+  Update.NextBlock = static_cast<int>(Ini.ReadInteger(kSection, "NextBlock", -1));
+  Update.Major = static_cast<int>(Ini.ReadInteger(kSection, "Major", 0));
+  // A record that could not come from a run is no record.
+  if (Update.File.empty() || Update.NextBlock < 0 || Update.NextBlock >= kFirmwareBlocks ||
+      Update.Size <= static_cast<uint64_t>(kFirmwareImageSize) ||
+      Update.Size > static_cast<uint64_t>(kFirmwareImageSize + kFirmwareMaxTrailer))
+    return std::nullopt;
+  return Update;
+}
+
+bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional<TInterruptedUpdate>& Update) {
+  if (SettingsFile.empty()) return false;
+  IniDocument Ini;
+  (void)Ini.Load(SettingsFile);
+  Ini.EraseSection(kSection);
+  // A value is one line of the file.
+  if (Update && Update->File.find_first_of("\r\n") == std::string::npos) {
+    Ini.WriteString(kSection, "File", Update->File);
+    Ini.WriteInteger(kSection, "Size", static_cast<long long>(Update->Size));
+    Ini.WriteInteger(kSection, "Modified", Update->ModifiedNs);
+    Ini.WriteInteger(kSection, "NextBlock", Update->NextBlock);
+    Ini.WriteInteger(kSection, "Major", Update->Major);
+  }
+  return Ini.Save(SettingsFile, CodePage::Utf8, 0600).ok;
+}
+
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
+  TLKUpdater Probe(Device);
+  Probe.Transactions = 1;
+  TVersion Version;
+  Probe.ReadVersion(Version);
+  if (Probe.LastResult().Code != kUnknownCommand) return false;
+  Probe.SetBinaryProtocol(false);
+  if (!Probe.ReadLoaderVersion()) return false;
+  LoaderVersion = Probe.LoaderVersion;
+  return true;
+}
+
+std::string BootLoaderWaitingText(const std::string& LoaderVersion, int NextBlock) {
+  std::string Text = "Регистратор ждёт свою программу: отвечает его загрузчик";
+  if (!LoaderVersion.empty()) Text += " (код: " + LoaderVersion + ")";
+  Text += ", обновление ПО не завершено.\rЧтобы завершить его, откройте \"Обновить ПО\", выберите файл "
+          "прерванного обновления, отметьте \"продолжить с блока №\"";
+  if (NextBlock >= 0) Text += " (" + std::to_string(NextBlock) + ")";
+  Text += " и нажмите \"Записать\".";
+  return Text;
+}
+
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile) {
+  if (Device.LastResult().Code != kUnknownCommand) return false;
+  const TResultCode Refusal = Device.LastResult();
+  std::string Version;
+  if (!BootLoaderWaits(Device, Version)) return false;
+  const auto Kept = ReadInterruptedUpdate(SettingsFile);
+  Device.SetResult(Refusal.Code, BootLoaderWaitingText(Version, Kept ? Kept->NextBlock : -1));
+  return true;
+}
 
 TLKUpdater::TLKUpdater(const TCustomOkv& From) {
   CopyLink(From);
@@ -112,6 +203,17 @@ void TLKUpdater::PumpedPause(int Ms) {
   }
 }
 
+void TLKUpdater::SetSettingsFile(std::string File) {
+  settingsFile_ = std::move(File);
+  interruption_ = ReadInterruptedUpdate(settingsFile_);
+}
+
+void TLKUpdater::SetInterruption(std::optional<TInterruptedUpdate> Update) {
+  if (Update == interruption_) return;
+  interruption_ = std::move(Update);
+  if (!settingsFile_.empty()) WriteInterruptedUpdate(settingsFile_, interruption_);
+}
+
 bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File) {
   TFirmwareFileError Error = TFirmwareFileError::None;
   auto Read = ReadFirmwareFile(FileName, Error);
@@ -120,7 +222,7 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     return false;
   }
   File = std::move(*Read);
-  const bool SameFile = Interrupted() && File.Contents == interruptedFile_;
+  const bool SameFile = interruption_ && SameFirmwareFile(*interruption_, FileName);
   if (Resume && FirstBlock > 0) {
     // Blocks below FirstBlock are taken as written: only by the interrupted
     // run, with this very file.
@@ -128,9 +230,9 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     if (!SameFile)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
              " нельзя: файл \"" + FileName + "\" не тот, запись которого была прервана.";
-    else if (FirstBlock > interruptedNext_)
+    else if (FirstBlock > interruption_->NextBlock)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) + " нельзя: записаны только блоки до №" +
-             std::to_string(interruptedNext_ - 1) + ".";
+             std::to_string(interruption_->NextBlock - 1) + ".";
     if (!Text.empty()) {
       UserInterface().MessageBox(Text, "Ошибка", mb::IconError);
       return false;
@@ -141,6 +243,7 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     TVersion Version;
     ReadVersion(Version);
     if (LastResult().Code != 0) {
+      ExplainBootLoader(*this, settingsFile_);
       ShowError("Ошибка", "", 0, {0, 6});
       return false;
     }
@@ -149,8 +252,8 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
   bool Accepted;
   if (!Resume)
     Accepted = HardwareCodeAccepted(ControllerVersion.Major, File.HardwareCode);
-  else if (SameFile && interruptedVersion_.Major != 0)
-    Accepted = HardwareCodeAccepted(interruptedVersion_.Major, File.HardwareCode);
+  else if (SameFile && interruption_->Major != 0)
+    Accepted = HardwareCodeAccepted(interruption_->Major, File.HardwareCode);
   else
     Accepted = HardwareCodeKnown(File.HardwareCode);  // the loader cannot tell its board
   if (!Accepted) {
@@ -166,12 +269,15 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   FirstBlock = Resume ? std::clamp(FirstBlock, 0, kFirmwareBlocks - 1) : 0;
   TFirmwareFile File;
   runStarted_ = false;
+  // Taken before the file is read: a file changed during the run is another one.
+  auto Identity = FirmwareFileIdentity(FileName);
   if (!CheckFile(FileName, Resume, FirstBlock, File)) return false;
   runStarted_ = true;
   if (OnRunStart) OnRunStart();
   const std::string Hex = hex::FromBytes(File.Image);
-  const TVersion CheckedVersion =
-      Resume && Interrupted() && File.Contents == interruptedFile_ ? interruptedVersion_ : ControllerVersion;
+  int CheckedMajor = Resume ? 0 : ControllerVersion.Major;
+  if (Resume && Identity && interruption_ && SameFirmwareFile(*interruption_, FileName))
+    CheckedMajor = interruption_->Major;
 
   LastWrittenBlock = FirstBlock - 1;
   if (Progress) {
@@ -212,12 +318,15 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     Progress->SetDevice(ProgressOwner);
   }
   if (Success) {
-    interruptedFile_.clear();
+    SetInterruption(std::nullopt);
   } else if (Entered && !LoaderLeft) {
     // The loader stays active: this run can be resumed after its last block.
-    interruptedFile_ = File.Contents;
-    interruptedVersion_ = CheckedVersion;
-    interruptedNext_ = LastWrittenBlock + 1;
+    if (Identity) {
+      // All blocks written but the finish refused: the last one is sent again.
+      Identity->NextBlock = std::min(LastWrittenBlock + 1, kFirmwareBlocks - 1);
+      Identity->Major = CheckedMajor;
+    }
+    SetInterruption(Identity);
   }
   ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
   return Success;

@@ -7,9 +7,12 @@
 // then sends that copy. A run that fails with the boot loader still active
 // can be resumed: the loader is addressed directly from the block asked for,
 // which must not lie beyond the blocks the interrupted run wrote, with the
-// same file.
+// same file. The interrupted run is kept in the program's settings, so a
+// program started again while the controller still waits in its loader can
+// resume it too.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "controller/version.h"
@@ -17,6 +20,39 @@
 #include "service/firmware_file.h"
 
 class TAppProgress;
+
+// An update that stopped with the boot loader still waiting: its file, known
+// by path, size and modification time, the first block it did not write, and
+// the major version its hardware code was checked against (0: none).
+struct TInterruptedUpdate {
+  std::string File;
+  uint64_t Size = 0;
+  int64_t ModifiedNs = 0;
+  int NextBlock = 0;
+  int Major = 0;
+  bool operator==(const TInterruptedUpdate&) const = default;
+};
+
+// Path (absolute), size and modification time of a file; nullopt when it cannot be examined.
+std::optional<TInterruptedUpdate> FirmwareFileIdentity(const std::string& Path);
+// Whether Path is the very file of the interrupted update, unchanged.
+bool SameFirmwareFile(const TInterruptedUpdate& Update, const std::string& Path);
+// The interrupted update kept in a settings file (section "LKUpdater"); nothing
+// stored, nothing. Writing nothing removes it.
+std::optional<TInterruptedUpdate> ReadInterruptedUpdate(const std::string& SettingsFile);
+bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional<TInterruptedUpdate>& Update);
+
+// Whether the controller on Device's link waits in its boot loader instead of
+// running its firmware: it refuses the version command as unknown, and its
+// loader answers in the loader's own framing. LoaderVersion gets the loader's.
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
+// What the user reads when a command meets the waiting loader, with the block
+// to resume from (-1: not known).
+std::string BootLoaderWaitingText(const std::string& LoaderVersion, int NextBlock);
+// A result of 101 ("неизвестная команда") from a controller whose loader
+// waits becomes the loader's text, naming the interrupted update's block kept
+// in SettingsFile. True when it did.
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile);
 
 class TLKUpdater : public TOkv33042LK {
  public:
@@ -63,16 +99,21 @@ class TLKUpdater : public TOkv33042LK {
   // Whether the last run passed the file checks and talked to the controller.
   bool RunStarted() const { return runStarted_; }
 
-  // Whether a run was interrupted with blocks still to write (since the program started).
-  bool Interrupted() const { return !interruptedFile_.empty(); }
+  // Where the interrupted run is kept (empty: only for this updater's life);
+  // setting it takes the run kept there.
+  void SetSettingsFile(std::string File);
+  const std::string& SettingsFile() const { return settingsFile_; }
+  // The run that stopped with blocks still to write, if any.
+  const std::optional<TInterruptedUpdate>& Interruption() const { return interruption_; }
+  bool Interrupted() const { return interruption_.has_value(); }
 
  private:
   bool CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File);
+  void SetInterruption(std::optional<TInterruptedUpdate> Update);
   void PumpedPause(int Ms);
 
   bool progressShown_ = false;
   bool runStarted_ = false;
-  std::string interruptedFile_;     // whole contents of the interrupted run's file
-  TVersion interruptedVersion_;     // the version it was checked against
-  int interruptedNext_ = 0;         // first block it did not write
+  std::string settingsFile_;
+  std::optional<TInterruptedUpdate> interruption_;
 };

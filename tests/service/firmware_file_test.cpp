@@ -49,7 +49,6 @@ TEST(FirmwareFile, SizeAndHardwareCodeDecideBeforeAnythingIsSent) {
     EXPECT_EQ(File->HardwareCode, C.Code);
     EXPECT_EQ(File->Image, Image());
     EXPECT_EQ(File->Trailer, Contents.substr(65536));
-    EXPECT_EQ(File->Contents, Contents);
   }
   TFirmwareFileError Error{};
   EXPECT_FALSE(ReadFirmwareFile((Dir / "none.fw").string(), Error));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -237,6 +238,142 @@ TEST_P(Updater, StopDuringABlockShowsNothingAndCanBeResumed) {
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
   ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, next));
   EXPECT_EQ(Firmware(), image);
+}
+
+// The program is started again while the controller still waits in its boot
+// loader after an update stopped at block 300; its settings keep that run.
+// The controller speaks the ASCII framing, in which its loader answers too.
+TEST_P(Updater, RestartedWithTheLoaderWaiting) {
+  enum class TAct { ReadVersion, ShowError, Resume, ResumeBeyond, OtherFile, ChangedFile, UpdateAgain };
+  struct {
+    const char* Name;
+    TAct Act;
+  } cases[] = {
+      {"version read", TAct::ReadVersion},
+      {"a command's error box", TAct::ShowError},
+      {"resume with the same file", TAct::Resume},
+      {"resume past the blocks written", TAct::ResumeBeyond},
+      {"another file", TAct::OtherFile},
+      {"the same file changed since", TAct::ChangedFile},
+      {"update without resume", TAct::UpdateAgain},
+  };
+  const std::string settings = dir.File("tunedesk.ini");
+  const std::string loaderText = BootLoaderWaitingText("BL-2.01", 300);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // The run before the restart: the controller in its firmware, block 300 refused.
+    {
+      std::lock_guard lock(loader->Mutex);
+      loader->Active = false;
+      loader->FirmwareBinary = false;
+      loader->Firmware = std::string(kFirmwareImageSize, '\xFF');
+      loader->RefuseBlock = 300;
+    }
+    sim.SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    device.SetBinaryProtocol(false);
+    ASSERT_TRUE(WriteFileAtomic(file, image + "24AB"));
+    {
+      TLKUpdater before(device);
+      before.SetSettingsFile(settings);
+      EXPECT_FALSE(before.UpdateFromFile(file, 0x1234, false, 0));
+      ASSERT_TRUE(before.Interrupted());
+    }
+    {
+      std::lock_guard lock(loader->Mutex);
+      ASSERT_TRUE(loader->Active);
+      loader->RefuseBlock = -1;
+    }
+    ASSERT_EQ(ReadInterruptedUpdate(settings)->NextBlock, 300);
+    ui.Shown.clear();
+    sim.ClearRequests();
+
+    // The program again: a new updater on the same settings.
+    TLKUpdater after(device);
+    after.SetSettingsFile(settings);
+    after.Pause = [](int) {};
+    ASSERT_TRUE(after.Interrupted());
+    EXPECT_EQ(after.Interruption()->NextBlock, 300);
+    switch (c.Act) {
+      case TAct::ReadVersion: {
+        TVersion version;
+        device.ReadVersion(version);
+        EXPECT_EQ(device.LastResult().Code, 101);
+        EXPECT_TRUE(ExplainBootLoader(device, settings));
+        EXPECT_EQ(device.LastResult().Text, loaderText);
+        break;
+      }
+      case TAct::ShowError: {
+        device.OnShowError = [&](TCustomDevice&) { ExplainBootLoader(device, settings); };
+        int mode = 0;
+        device.ReadWorkMode(mode);
+        device.ShowError("Ошибка", "", mb::IconError, {0, 6});
+        device.OnShowError = nullptr;
+        ASSERT_EQ(ui.Shown.size(), 1u);
+        EXPECT_EQ(ui.Shown[0].Text, loaderText + "\r");  // no extra text after it
+        break;
+      }
+      case TAct::Resume:
+        ASSERT_TRUE(after.UpdateFromFile(file, 0, true, 300));
+        EXPECT_EQ(Firmware(), image);
+        EXPECT_EQ(BlocksSent().front(), 300);
+        EXPECT_FALSE(after.Interrupted());
+        EXPECT_FALSE(ReadInterruptedUpdate(settings).has_value());
+        break;
+      case TAct::ResumeBeyond:
+      case TAct::OtherFile:
+      case TAct::ChangedFile: {
+        std::string name = file;
+        if (c.Act == TAct::OtherFile) {
+          name = dir.File("copy.fw");  // the very bytes, but not the file that was written
+          ASSERT_TRUE(WriteFileAtomic(name, image + "24AB"));
+        } else if (c.Act == TAct::ChangedFile) {
+          // Rewritten in place, as long as before; its time says so.
+          const auto written = std::filesystem::last_write_time(name);
+          std::string changed = image;
+          changed[4464] ^= 1;
+          ASSERT_TRUE(WriteFileAtomic(name, changed + "24AB"));
+          std::filesystem::last_write_time(name, written + std::chrono::seconds(2));
+        }
+        EXPECT_FALSE(after.UpdateFromFile(name, 0, true, c.Act == TAct::ResumeBeyond ? 301 : 300));
+        EXPECT_TRUE(sim.Requests().empty());
+        ASSERT_EQ(ui.Shown.size(), 1u);
+        EXPECT_EQ(ui.Shown[0].Text.rfind("Продолжить обновление с блока №", 0), 0u) << ui.Shown[0].Text;
+        EXPECT_EQ(after.Interruption()->NextBlock, 300) << "the kept run stays";
+        break;
+      }
+      case TAct::UpdateAgain:
+        EXPECT_FALSE(after.UpdateFromFile(file, 0x1234, false, 0));
+        EXPECT_EQ(Count(0xF8), 0);
+        ASSERT_EQ(ui.Shown.size(), 1u);
+        EXPECT_EQ(ui.Shown[0].Text, loaderText + "\r");  // no extra text after it
+        break;
+    }
+    if (c.Act != TAct::Resume) {
+      // What the loader still has: the first 300 blocks.
+      EXPECT_EQ(Firmware().substr(0, 300 * 128), image.substr(0, 300 * 128));
+      EXPECT_EQ(Firmware().substr(300 * 128), std::string(kFirmwareImageSize - 300 * 128, '\xFF'));
+    }
+  }
+}
+
+TEST(InterruptedUpdate, KeptInTheSettingsBesideOtherSections) {
+  apptest::TTempDir dir;
+  const std::string settings = dir.File("tunedesk.ini");
+  ASSERT_TRUE(WriteFileAtomic(settings, "[Config]\r\nPort=COM1\r\n"));
+  const TInterruptedUpdate kept{"/home/a/lk.fw", 65538, 1234567890123456789, 37, 24};
+  EXPECT_TRUE(WriteInterruptedUpdate(settings, kept));
+  EXPECT_EQ(ReadInterruptedUpdate(settings), kept);
+  EXPECT_NE(ReadWholeFile(settings)->find("Port=COM1"), std::string::npos);
+  EXPECT_TRUE(WriteInterruptedUpdate(settings, std::nullopt));
+  EXPECT_FALSE(ReadInterruptedUpdate(settings).has_value());
+  EXPECT_NE(ReadWholeFile(settings)->find("Port=COM1"), std::string::npos);
+  // Records that no run could have left are no records.
+  for (const char* text : {"[LKUpdater]\nFile=/a.fw\nSize=65538\nNextBlock=512\n",
+                           "[LKUpdater]\nFile=/a.fw\nSize=100\nNextBlock=3\n",
+                           "[LKUpdater]\nSize=65538\nNextBlock=3\n"}) {
+    ASSERT_TRUE(WriteFileAtomic(settings, text));
+    EXPECT_FALSE(ReadInterruptedUpdate(settings).has_value()) << text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Updater, ::testing::Values(TLink::Pty, TLink::Tcp),

@@ -4,7 +4,7 @@
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
 //          [--late MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
-//          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]
+//          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //          [--route N=HEX] [--route-status N=S]
 //          [--no-2d] [--meter-status N]
@@ -25,7 +25,9 @@
 // seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
 // the main port (registered) and one on the extra port (roaming) for the
 // transit command and prints their lines.
-// --boot-loader CODE: F8 with this write code enters the boot loader (firmware update).
+// --boot-loader CODE: F8 with this write code enters the boot loader (firmware update);
+// with --in-loader the controller starts in its loader, as one whose update
+// was interrupted.
 // --radio TYPE (with --lkx) puts a radio network of that modem type behind the
 // extra port: modems 1 to 8, roots 1 and 2, links 1-3, 3-4, 3-5, 2-6, 6-7;
 // 8 hears nobody.
@@ -73,7 +75,7 @@ int Usage() {
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
                "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
-               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE]\n"
+               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]\n"
                "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
                "              [--route N=HEX] [--route-status N=S]\n"
                "              [--no-2d] [--meter-status N]\n";
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
   long clockOffset = 0;
   bool gsm = false;
   int bootCode = -1;
+  bool inLoader = false;
   std::string radio;
   // "--route" and "--route-status": route number and value, applied once the controller exists.
   std::vector<std::pair<int, std::string>> routeAnswers;
@@ -146,6 +149,7 @@ int main(int argc, char** argv) {
       else if (arg == "--clock-offset") clockOffset = number();
       else if (arg == "--gsm") gsm = true;
       else if (arg == "--boot-loader") bootCode = number();
+      else if (arg == "--in-loader") inLoader = true;
       else if (arg == "--radio") radio = value();
       else if (arg == "--route" || arg == "--route-status") {
         const std::string v = value();
@@ -187,6 +191,10 @@ int main(int argc, char** argv) {
     auto loader = std::make_shared<sim::TSimBootLoaderState>();
     loader->WriteCode = static_cast<uint16_t>(bootCode);
     loader->FirmwareBinary = std::find(argv + 1, argv + argc, std::string("--binary")) != argv + argc;
+    if (inLoader) {
+      loader->Active = true;
+      simulator.SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    }
     sim::RegisterBootLoader(simulator, loader);
   }
   if (lkx.Service) {

@@ -8,6 +8,7 @@
 namespace sim {
 
 namespace {
+constexpr uint8_t kUnknown = 1;
 constexpr uint8_t kRefused = 2;
 }  // namespace
 
@@ -18,10 +19,23 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
   for (uint8_t Code : {0xE0, 0xE1, 0xE2, 0xE3, 0xE4, 0xE5}) Firmware[Code] = Sim.Handler(Code);
   auto Unknown = [Firmware](TOkvSimulator& S, const TSimRequest& R) {
     const auto& Handler = Firmware.at(R.Code());
-    return Handler ? Handler(S, R) : TSimReply{1, {}, false};
+    return Handler ? Handler(S, R) : TSimReply{kUnknown, {}, false};
   };
+  // While the loader runs, the firmware's commands are unknown to it.
+  for (int Code = 0; Code < 256; ++Code) {
+    if (Code == 0xF8 || (Code >= 0xE0 && Code <= 0xE5)) continue;  // below
+    Sim.RegisterCommand(static_cast<uint8_t>(Code), [State, Handler = Sim.Handler(static_cast<uint8_t>(Code))](
+                                                        TOkvSimulator& S, const TSimRequest& R) {
+      {
+        std::lock_guard lock(State->Mutex);
+        if (State->Active) return TSimReply{kUnknown, {}, false};
+      }
+      return Handler ? Handler(S, R) : TSimReply{kUnknown, {}, false};
+    });
+  }
   Sim.RegisterCommand(0xF8, [State](TOkvSimulator& S, const TSimRequest& R) {
     std::lock_guard lock(State->Mutex);
+    if (State->Active) return TSimReply{kUnknown, {}, false};
     if (R.Command.size() < 3) return TSimReply{kRefused, {}, false};
     const uint16_t Code = static_cast<uint16_t>(static_cast<uint8_t>(R.Command[1]) << 8 | static_cast<uint8_t>(R.Command[2]));
     if (Code != State->WriteCode) return TSimReply{kRefused, {}, false};

@@ -7,8 +7,12 @@
 // "E4" (its version), "E0" (start, with the file's trailer), "E1" (one
 // 128-byte block, number low byte first), "E5" (date stamp), "E2" (finish,
 // refused unless blocks 0..511 were all written since "F8") and "E3" (no
-// answer: back to the firmware and its framing at once). Faults: one block
-// refused, the start refused, the channel closed on a given block.
+// answer: back to the firmware and its framing at once). Every other command,
+// "F8" too, is unknown to the loader (status 1) while it runs. Faults: one
+// block refused, the start refused, the channel closed on a given block.
+// RegisterBootLoader goes after the firmware's own commands, whose handlers
+// it wraps; a state with Active set plays a controller that was left in its
+// loader before the program started.
 #include <bitset>
 #include <cstdint>
 #include <memory>

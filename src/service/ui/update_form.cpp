@@ -79,8 +79,11 @@ TUpdateForm::TUpdateForm(TAppContext& Context, TSuiteLink& Suite, QWidget* Paren
   connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
   connect(ContinueCB, &QCheckBox::toggled, this, [this] { ContinueCBClick(); });
 
-  // FormCreate: the updater takes its first copy of the current controller's link.
+  // FormCreate: the updater takes its first copy of the current controller's link,
+  // and the update a program run before this one left unfinished.
   updater_ = std::make_unique<TLKUpdater>(*context_.CurrentDevice());
+  updater_->SetSettingsFile(context_.SettingsFile);
+  if (updater_->Interrupted()) SE_BlockNum->setValue(updater_->Interruption()->NextBlock);
 
   storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, kSection);
   storage_->RestoreFormPlacement();
@@ -174,9 +177,10 @@ void TUpdateForm::UpdateButtonClick() {
     return;
   }
   if (!started) return;
-  const int next = u.LastWrittenBlock >= 0 ? std::min(u.LastWrittenBlock + 1, kFirmwareBlocks - 1) : 0;
+  // With the loader left active the run goes on from where the interrupted one stopped.
+  int next = u.LastWrittenBlock >= 0 ? std::min(u.LastWrittenBlock + 1, kFirmwareBlocks - 1) : 0;
+  if (u.Interrupted()) next = u.Interruption()->NextBlock;
   SE_BlockNum->setValue(next);
-  // With the loader left active the run goes on from there.
   if (u.Interrupted()) ContinueCB->setChecked(true);
   suite_.WriteJournal(UpdateFailureJournalText(serial, next));
 }

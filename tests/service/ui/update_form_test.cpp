@@ -20,6 +20,9 @@
 #include "common/file_io.h"
 #include "controller/sim_fixture.h"
 #include "editions/okv33042_lkx.h"
+#include "app/connect_controller.h"
+#include "service/lk_updater.h"
+#include "service/ui/update_commands.h"
 #include "service/ui/update_form.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_boot_loader.h"
@@ -176,6 +179,57 @@ class UpdateFormTest : public QObject {
     QCOMPARE(Firmware(), image_);
     QCOMPARE(journal_.Lines.back(), std::string("Обновление кода регистратора №4321 завершено успешно"));
     QCOMPARE(journal_.Lines[2], std::string("Обновление кода регистратора №4321 c кодом 00000000, начиная с блока №37"));
+  }
+
+  // The program is closed while the controller waits in its boot loader and
+  // started again: the version read names the loader, and the window offers
+  // the block it stopped at and finishes the update with the same file.
+  void RestartedProgramFinishesTheUpdate() {
+    {
+      std::lock_guard lock(loader_->Mutex);
+      loader_->FirmwareBinary = false;
+      loader_->RefuseBlock = 300;
+    }
+    sim_->SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    device_->SetBinaryProtocol(false);
+    {
+      auto form = OpenForm();
+      form->CodeEdit->setText(QStringLiteral("00120034"));
+      form->UpdateButton->click();
+      QCOMPARE(form->SE_BlockNum->value(), 300);
+    }
+    {
+      std::lock_guard lock(loader_->Mutex);
+      QVERIFY(loader_->Active);
+      loader_->RefuseBlock = -1;
+    }
+    // The program again: its controller, its settings.
+    context_->SetCurrentDevice(nullptr);
+    device_->SetPort(nullptr);
+    device_ = std::make_unique<TOkv33042LKX>();
+    device_->SetPort(port_.get());
+    device_->SetDeviceId(1);
+    device_->SetTimeOutMs(400);
+    device_->Transactions = 2;
+    context_->SetCurrentDevice(device_.get());
+    WatchForBootLoader(*device_, *context_);
+    ui_->Shown.clear();
+    QVERIFY(ConnectController(*context_, false) != 0);
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", 300) + "\r");
+
+    auto form = std::make_unique<TUpdateForm>(*context_, journal_);
+    QCOMPARE(form->FilenameLabel->text(), QString::fromStdString(file_));
+    QCOMPARE(form->SE_BlockNum->value(), 300);
+    form->ContinueCB->setChecked(true);
+    ui_->Shown.clear();
+    sim_->ClearRequests();
+    form->UpdateButton->click();
+    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QCOMPARE(Requests(0xE1), 512 - 300);
+    QCOMPARE(Firmware(), image_);
+    QVERIFY(!ReadInterruptedUpdate(context_->SettingsFile).has_value());
   }
 
   void RefusedFileWritesNoJournal() {
