@@ -156,8 +156,16 @@ std::string TestNodeText(const TTestNode& Node, int Column, const TOkv33042LKEpr
       if (Column == 0) return "Маршрут " + std::to_string(d.Index + 1);
       if (Column == 2) return StatsText(d) + Format(" V:%d F:%d", d.Variant + 1, d.Frame + 1);
       if (Column != 3 || Image == nullptr || !Image->Routes || d.Index >= Image->Routes->Count()) return {};
-      std::string text = Image->Routes->DescribeRoute(d.Index);
-      std::replace(text.begin(), text.end(), '\r', ' ');
+      // One line per row: every line break of the description becomes a blank.
+      std::string text;
+      for (char c : Image->Routes->DescribeRoute(d.Index)) {
+        const bool lineBreak = c == '\r' || c == '\n';
+        if (!lineBreak)
+          text += c;
+        else if (!text.empty() && text.back() != ' ')
+          text += ' ';
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
       return text;
     }
     case kTestAdapter: {

@@ -119,6 +119,14 @@ TEST(AdapterLinkTree, NodeTexts) {
   TTestNode route = Node({.Kind = kTestRoute, .Index = 4, .Polls = 3, .Duration = 7, .Variant = 1, .Frame = 0});
   EXPECT_EQ(TestNodeText(route, 0, &e), "Маршрут 5");
   EXPECT_EQ(TestNodeText(route, 2, &e), "0/3 (0.00) V:2 F:1");
+  // The route's description, of many lines with two variants, takes one line of its row.
+  AddRoutes(e, {7, 1, 7, 6, 0});
+  e.Routes->Routes[4].Variants.push_back(e.Routes->Routes[4].Variants[0]);
+  const std::string description = TestNodeText(route, 3, &e);
+  EXPECT_EQ(description.find_first_of("\r\n"), std::string::npos) << description;
+  EXPECT_EQ(description.rfind("Вариант 1: ", 0), 0u) << description;
+  EXPECT_NE(description.find(" Вариант 2: "), std::string::npos) << description;
+  EXPECT_EQ(description.find("  "), std::string::npos) << description;
   TTestNode gateway = Node({.Kind = kTestGateway, .Index = 12});
   EXPECT_EQ(TestNodeText(gateway, 0, &e), "Шлюз 12");
   EXPECT_EQ(TestNodeImage(gateway, &e), 11);
