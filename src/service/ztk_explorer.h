@@ -110,16 +110,53 @@ struct TZTKGraph {
   double MaxX = 0, MaxY = 0;  // the axes run from -0.5 to these; row 0 at the top
 };
 
-// One line of a tree text: its level and the text after the indent.
+// A modem as the explorer's files name it: its number (decimal, 0..65535),
+// then the image route in brackets, 1-based as written (-1: none).
+struct TZTKModemText {
+  std::string Number;
+  int Route = -1;
+};
+// "N" or "N(k)", blanks around allowed; nothing for any other text.
+std::optional<TZTKModemText> ParseModemText(std::string_view Text);
+
+// Where a file of the explorer stops reading as one: its line and cell (from
+// 1), and why.
+struct TZTKTextError {
+  enum TKind { None, LevelSkipped, NoModem, OpenQuote };
+  TKind Kind = None;
+  int Line = 0;
+  int Cell = 0;
+};
+
+// One node of a tree text: its level, its modem, and "-" before it for a
+// node whose test failed.
 struct TZTKTreeLine {
   int Level = 0;
   std::string Text;
+  bool Failed = false;
+  int Route = -1;  // as in TZTKModemText
 };
-// Nothing when a line is indented more than one level below the one before.
-std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text);
+// Nothing, and the first fault in *Error, when a line is indented more than
+// one level below the one before or names no modem. Empty lines hold no node.
+std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, TZTKTextError* Error = nullptr);
 // The cells of one topology line: ";" separates, quotes may enclose, a blank
 // outside quotes ends a cell; trailing empty cells go (one cell stays).
-std::vector<std::string> SplitTopologyLine(std::string_view Line);
+// *OpenQuote tells of a quote the line does not close.
+std::vector<std::string> SplitTopologyLine(std::string_view Line, bool* OpenQuote = nullptr);
+
+// One cell of a topology text.
+struct TZTKCellText {
+  enum TKind { Empty, Controller, Modem };
+  TKind Kind = Empty;
+  std::string Number;
+  int Route = -1;         // as in TZTKModemText
+  bool Excluded = false;  // "!" before a modem
+};
+// The cells of every line; nothing, and the first fault in *Error, when a
+// cell names no modem ("[N]" for the controller, "!" before a modem to
+// exclude it) or a quote is left open.
+std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
+                                                                        TZTKTextError* Error = nullptr);
 class TZTKRouteList;
 // The ZTK4 configuration file's bytes; LongPaths gets the paths its records cut.
 std::string ZTK4ConfigBytes(const TZTKRouteList& Routes, std::vector<std::string>* LongPaths);

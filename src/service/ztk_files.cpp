@@ -38,6 +38,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A file's text: UTF-8 when it is, else the Windows code page; a byte-order
+// mark that spreadsheets put first is no part of the first line.
+std::string FileText(const std::string& Bytes) {
+  std::string text = DecodeFileText(Bytes, CodePage::Windows1251);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  return text;
+}
+
 std::string Le16(int value) {
   return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
@@ -46,8 +54,29 @@ std::string Le16(int value) {
 
 // ------------------------------------------------------------------ parsing
 
-std::vector<std::string> SplitTopologyLine(std::string_view Line) {
+std::optional<TZTKModemText> ParseModemText(std::string_view Text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!Text.empty() && blank(Text.front())) Text.remove_prefix(1);
+  while (!Text.empty() && blank(Text.back())) Text.remove_suffix(1);
+  std::string_view number = Text;
+  std::optional<int> route;
+  if (const size_t open = Text.find('('); open != std::string_view::npos) {
+    if (Text.back() != ')') return std::nullopt;
+    number = Text.substr(0, open);
+    const std::string_view k = Text.substr(open + 1, Text.size() - open - 2);
+    if (k.empty() || k.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    route = Decimal(k);
+    if (!route) return std::nullopt;
+  }
+  const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+  const auto value = digits ? Decimal(number) : std::nullopt;
+  if (!value || *value > 0xFFFF) return std::nullopt;
+  return TZTKModemText{std::string(number), route.value_or(-1)};
+}
+
+std::vector<std::string> SplitTopologyLine(std::string_view Line, bool* OpenQuote) {
   std::vector<std::string> cells;
+  if (OpenQuote != nullptr) *OpenQuote = false;
   size_t i = 0;
   const auto skipBlanks = [&] {
     while (i < Line.size() && static_cast<uint8_t>(Line[i]) <= ' ') ++i;
@@ -57,6 +86,7 @@ std::vector<std::string> SplitTopologyLine(std::string_view Line) {
     std::string cell;
     if (Line[i] == '"') {
       ++i;
+      bool closed = false;
       while (i < Line.size()) {
         if (Line[i] == '"') {
           if (i + 1 < Line.size() && Line[i + 1] == '"') {
@@ -65,10 +95,12 @@ std::vector<std::string> SplitTopologyLine(std::string_view Line) {
             continue;
           }
           ++i;
+          closed = true;
           break;
         }
         cell += Line[i++];
       }
+      if (!closed && OpenQuote != nullptr) *OpenQuote = true;
     } else {
       while (i < Line.size() && static_cast<uint8_t>(Line[i]) > ' ' && Line[i] != ';') cell += Line[i++];
     }
@@ -84,18 +116,65 @@ std::vector<std::string> SplitTopologyLine(std::string_view Line) {
   return cells;
 }
 
-std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text) {
+std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, TZTKTextError* Error) {
   std::vector<TZTKTreeLine> lines;
   int previous = -1;
+  int number = 0;
+  const auto refuse = [&](TZTKTextError::TKind kind) {
+    if (Error != nullptr) *Error = {kind, number, 0};
+    return std::nullopt;
+  };
   for (const std::string& line : Lines(Text)) {
+    ++number;
     size_t level = 0;
     while (level < line.size() && (line[level] == '\t' || line[level] == ' ')) ++level;
     if (level == line.size()) continue;  // an empty line holds no node
-    if (static_cast<int>(level) > previous + 1) return std::nullopt;
-    lines.push_back({static_cast<int>(level), line.substr(level)});
+    if (static_cast<int>(level) > previous + 1) return refuse(TZTKTextError::LevelSkipped);
+    std::string_view text = std::string_view(line).substr(level);
+    const bool failed = text.front() == '-';
+    if (failed) text.remove_prefix(1);
+    const auto modem = ParseModemText(text);
+    if (!modem) return refuse(TZTKTextError::NoModem);
+    lines.push_back({static_cast<int>(level), modem->Number, failed, modem->Route});
     previous = static_cast<int>(level);
   }
   return lines;
+}
+
+std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
+                                                                        TZTKTextError* Error) {
+  std::vector<std::vector<TZTKCellText>> grid;
+  for (const std::string& line : Lines(Text)) {
+    const int row = static_cast<int>(grid.size()) + 1;
+    bool openQuote = false;
+    const std::vector<std::string> texts = SplitTopologyLine(line, &openQuote);
+    if (openQuote) {
+      if (Error != nullptr) *Error = {TZTKTextError::OpenQuote, row, 0};
+      return std::nullopt;
+    }
+    std::vector<TZTKCellText>& cells = grid.emplace_back();
+    for (const std::string& text : texts) {
+      TZTKCellText& cell = cells.emplace_back();
+      if (text.empty()) continue;
+      std::optional<TZTKModemText> modem;
+      if (text.front() == '[') {
+        cell.Kind = TZTKCellText::Controller;
+        if (text.size() >= 2 && text.back() == ']') modem = ParseModemText(std::string_view(text).substr(1, text.size() - 2));
+        if (modem && modem->Route >= 0) modem.reset();
+      } else {
+        cell.Kind = TZTKCellText::Modem;
+        cell.Excluded = text.front() == '!';
+        modem = ParseModemText(std::string_view(text).substr(cell.Excluded ? 1 : 0));
+      }
+      if (!modem) {
+        if (Error != nullptr) *Error = {TZTKTextError::NoModem, row, static_cast<int>(cells.size())};
+        return std::nullopt;
+      }
+      cell.Number = modem->Number;
+      cell.Route = modem->Route;
+    }
+  }
+  return grid;
 }
 
 // --------------------------------------------------------------- tree text
@@ -122,35 +201,26 @@ bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
     Message("Не удалось прочитать файл " + FileName + ": " + error);
     return false;
   }
-  const auto lines = ParseTreeText(DecodeFileText(*bytes, CodePage::Windows1251));
-  // A level skipped leaves the tree and the variants as they were.
+  // A file that does not read as a tree leaves the tree and the variants as they were.
+  TZTKTextError fault;
+  const auto lines = ParseTreeText(FileText(*bytes), &fault);
   if (!lines) {
-    Message("Присваивание неверного уровня элемента");
+    Message(fault.Kind == TZTKTextError::LevelSkipped
+                ? std::string("Присваивание неверного уровня элемента")
+                : "Файл \"" + FileName + "\" не читается как дерево модемов: в строке " + std::to_string(fault.Line) +
+                      " не номер модема.");
     return false;
   }
   Routes.ClearVariants();
   Tree.Clear();
   std::vector<TZTKNode*> parents;
   for (const TZTKTreeLine& line : *lines) {
-    std::string text = line.Text;
-    int entry = -1;
-    if (const size_t open = text.find('('); open != std::string::npos) {
-      const size_t close = text.find(')', open + 1);
-      const auto k = Decimal(std::string_view(text).substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                                                : close - open - 1));
-      if (k && *k >= 0) entry = Routes.FindByImageRoute(*k - 1);
-      text.erase(open);
-    }
-    bool failed = false;
-    if (!text.empty() && text[0] == '-') {
-      text.erase(0, 1);
-      failed = true;
-    }
+    const int entry = line.Route >= 0 ? Routes.FindByImageRoute(line.Route - 1) : -1;
     parents.resize(static_cast<size_t>(line.Level));
-    TZTKNode* node = line.Level == 0 ? Tree.AddRoot(text) : Tree.AddChild(*parents.back(), text);
+    TZTKNode* node = line.Level == 0 ? Tree.AddRoot(line.Text) : Tree.AddChild(*parents.back(), line.Text);
     parents.push_back(node);
     node->Expanded = true;
-    if (failed) node->ImageIndex = node->SelectedIndex = kZTKImageFailed;
+    if (line.Failed) node->ImageIndex = node->SelectedIndex = kZTKImageFailed;
     if (line.Level == 0) {
       node->Data = NewNodeData(-1, -1, 0);
       continue;
@@ -159,7 +229,7 @@ bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
     if (path.size() <= 1) continue;
     node->Data = NewNodeData(entry, -1, -1);
     Routes.AddVariant(node->Text, path, *node->Data);
-    if (failed) Routes.SetVariantResult(node->Data->RouteIndex, node->Data->VariantIndex, false);
+    if (line.Failed) Routes.SetVariantResult(node->Data->RouteIndex, node->Data->VariantIndex, false);
   }
   if (OnTreeChanged) OnTreeChanged();
   return true;
@@ -187,41 +257,39 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
     Message("Не удалось прочитать файл " + FileName + ": " + error);
     return false;
   }
-  const std::vector<std::string> lines = Lines(DecodeFileText(*bytes, CodePage::Windows1251));
-  std::vector<std::vector<std::string>> grid;
-  size_t columns = 0;
-  for (const std::string& line : lines) {
-    grid.push_back(SplitTopologyLine(line));
-    columns = std::max(columns, grid.back().size());
+  // A file that does not read as a topology leaves the grid and the route list as they were.
+  TZTKTextError fault;
+  const auto grid = ParseTopologyText(FileText(*bytes), &fault);
+  if (!grid) {
+    std::string where = "в строке " + std::to_string(fault.Line);
+    where += fault.Kind == TZTKTextError::OpenQuote ? " не закрыты кавычки."
+                                                    : ", ячейке " + std::to_string(fault.Cell) + " не номер модема.";
+    Message("Файл \"" + FileName + "\" не читается как топология: " + where);
+    return false;
   }
+  size_t columns = 0;
+  for (const auto& line : *grid) columns = std::max(columns, line.size());
   Topology.Clear();
-  if (!grid.empty()) Topology.Resize(static_cast<int>(columns), static_cast<int>(grid.size()));
-  for (int r = 0; r < static_cast<int>(grid.size()); ++r)
-    for (int c = 0; c < static_cast<int>(grid[static_cast<size_t>(r)].size()); ++c) {
-      std::string text = grid[static_cast<size_t>(r)][static_cast<size_t>(c)];
+  if (!grid->empty()) Topology.Resize(static_cast<int>(columns), static_cast<int>(grid->size()));
+  for (int r = 0; r < static_cast<int>(grid->size()); ++r)
+    for (int c = 0; c < static_cast<int>((*grid)[static_cast<size_t>(r)].size()); ++c) {
+      const TZTKCellText& text = (*grid)[static_cast<size_t>(r)][static_cast<size_t>(c)];
       TZTKTopologyCell& cell = *Topology.Cell(c, r);
-      if (text.empty()) continue;
-      if (text.front() == '[' && text.size() >= 2) {
-        cell.Text = text.substr(1, text.size() - 2);
+      if (text.Kind == TZTKCellText::Empty) continue;
+      cell.Text = text.Number;
+      if (text.Kind == TZTKCellText::Controller) {
         Topology.ControllerCol = c;
         Topology.ControllerRow = r;
         Topology.ControllerName = cell.Text;
         continue;
       }
-      cell.Excluded = text.front() == '!';
-      if (cell.Excluded) text.erase(0, 1);
-      const size_t open = text.find('(');
-      if (open == std::string::npos) {
-        cell.Text = text;
-        cell.Entry = PlaceByName(text, c, r);
+      cell.Excluded = text.Excluded;
+      if (text.Route < 0) {
+        cell.Entry = PlaceByName(cell.Text, c, r);
         Routes.Route(cell.Entry)->Excluded = cell.Excluded;
         continue;
       }
-      cell.Text = text.substr(0, open);
-      const size_t close = text.find(')', open + 1);
-      const auto k = Decimal(std::string_view(text).substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                                              : close - open - 1));
-      cell.Entry = k ? Routes.FindByImageRoute(*k - 1) : -1;
+      cell.Entry = Routes.FindByImageRoute(text.Route - 1);
       if (TZTKRoute* route = Routes.Route(cell.Entry)) {
         route->Col = c;
         route->Row = r;

@@ -2,6 +2,7 @@
 // and written with route numbers, and the ZTK4 network configuration.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,106 @@ TEST(ZtkTopology, LoadPlacesModemsAndSaveReadsBack) {
   EXPECT_EQ(again.e.Topology.ControllerName, "12");
   EXPECT_EQ(again.e.Topology.ControllerCol, 0);
   EXPECT_TRUE(again.e.Routes.Route(again.e.Routes.IndexOf("7"))->Excluded);
+}
+
+// Everything a file can change: the tree, the route list and the topology.
+std::string ModelState(const TZTKExplorer& e) {
+  std::string out;
+  for (const TZTKNode* n = e.Tree.GetFirst(); n != nullptr; n = e.Tree.GetNext(n))
+    out += std::to_string(n->Level()) + ":" + n->Text + (TZTKExplorer::IsFailedNode(n) ? "!" : "") + "@" +
+           (n->Data ? std::to_string(n->Data->RouteIndex) : "-") + " ";
+  out += "|";
+  for (int k = 0; k < e.Routes.Count(); ++k) {
+    const TZTKRoute& r = *e.Routes.Route(k);
+    out += e.Routes.Name(k) + "/" + std::to_string(r.ImageRoute) + "/" + std::to_string(r.Col) + "," +
+           std::to_string(r.Row) + (r.Excluded ? "x" : "");
+    for (const TZTKVariant& v : r.Variants) out += "[" + v.Path + (v.Failed ? "-" : "") + "]";
+    out += " ";
+  }
+  const TZTKTopology& t = e.Topology;
+  out += "|" + std::to_string(t.Loaded) + " [" + t.ControllerName + "]" + std::to_string(t.ControllerCol) + "," +
+         std::to_string(t.ControllerRow) + " ";
+  for (int r = 0; r < t.Rows(); ++r) {
+    for (int c = 0; c < t.Columns(); ++c) {
+      const TZTKTopologyCell& cell = *t.Cell(c, r);
+      out += cell.Text + "#" + std::to_string(cell.Entry) + (cell.Excluded ? "x" : "") + ";";
+    }
+    out += "/";
+  }
+  return out;
+}
+
+// Sound files come back the same after load, save and load; damaged ones are
+// refused with a message and leave the tree, the route list and the grid as
+// they were.
+TEST(ZtkExplorerFiles, SoundFilesReadBackAndDamagedOnesChangeNothing) {
+  enum TKind { Tree, Topology };
+  std::string randomBytes(3000, '\0');
+  std::mt19937 random(5);
+  for (char& c : randomBytes) c = static_cast<char>(random());
+  struct Case {
+    const char* Name;
+    TKind Kind;
+    std::string Text;
+    bool Sound;
+  };
+  const Case cases[] = {
+      {"tree", Tree, "5\r\n\t17(1)\r\n\t\t9\r\n6\r\n", true},
+      {"failed nodes", Tree, "5\r\n\t-17(1)\r\n\t\t-9\r\n", true},
+      {"blanks for tabs, a trailing blank, no line end", Tree, "5\n 17(2) \n  9", true},
+      {"empty", Tree, "", true},
+      {"a level skipped", Tree, "5\r\n\t\t17\r\n", false},
+      {"random bytes", Tree, randomBytes, false},
+      {"a cut line", Tree, "5\r\n\t-17(1", false},
+      {"a name that is no number", Tree, "5\r\n\tмодем\r\n", false},
+      {"a number too big", Tree, "5\r\n\t65536\r\n", false},
+      {"text after the route", Tree, "5\r\n\t17(1)x\r\n", false},
+      {"a signed number", Tree, "5\r\n\t+17\r\n", false},
+      {"topology", Topology, "[12];;5(2);!7;\r\n\r\n3\r\n", true},
+      {"quotes and blanks", Topology, "\"[12]\" ; \"!5\" 6\r\n \"7(1)\";;8\r\n", true},
+      {"random bytes", Topology, randomBytes, false},
+      {"a cut line", Topology, "[12];;5(2\r\n", false},
+      {"a quote left open", Topology, "[12];\"5;6\r\n", false},
+      {"a name that is no number", Topology, "[12];Котельная;5\r\n", false},
+      {"a controller that is no number", Topology, "[ЦТП];5\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFilesBench b;
+    AddVariant(*b.device.Eprom(), 0, {ZtkRouteFrame({5, 17})});
+    AddVariant(*b.device.Eprom(), 1, {ZtkRouteFrame({12, 3})});
+    b.e.LoadFromRoutes();
+    ASSERT_TRUE(b.e.LoadTopology(b.Write("before.txt", "[12];3\r\n")));
+    const std::string before = ModelState(b.e);
+    const std::string path = b.Write("in.txt", c.Text);
+    const auto load = [&](const std::string& file) {
+      return c.Kind == Tree ? b.e.LoadTreeText(file) : b.e.LoadTopology(file);
+    };
+    if (!c.Sound) {
+      EXPECT_FALSE(load(path));
+      ASSERT_EQ(b.said.size(), 1u);
+      EXPECT_EQ(ModelState(b.e), before);
+      continue;
+    }
+    ASSERT_TRUE(load(path));
+    EXPECT_TRUE(b.said.empty());
+    const std::string first = ModelState(b.e);
+    const std::string saved = b.dir.File("saved.txt");
+    ASSERT_TRUE(c.Kind == Tree ? b.e.SaveTreeText(saved) : b.e.SaveTopologyWithIndexes(saved));
+    ASSERT_TRUE(load(saved));
+    EXPECT_EQ(ModelState(b.e), first);
+    EXPECT_TRUE(b.said.empty());
+  }
+}
+
+TEST(ZtkExplorerFiles, RefusalsSayWhere) {
+  TFilesBench b;
+  EXPECT_FALSE(b.e.LoadTreeText(b.Write("t.txt", "5\r\n\tмодем\r\n")));
+  EXPECT_FALSE(b.e.LoadTopology(b.Write("g.txt", "[12];5\r\n1;x(2)\r\n")));
+  EXPECT_FALSE(b.e.LoadTopology(b.Write("q.txt", "\"5")));
+  EXPECT_EQ(b.said, (V{"Файл \"" + b.dir.File("t.txt") + "\" не читается как дерево модемов: в строке 2 не номер модема.",
+                       "Файл \"" + b.dir.File("g.txt") + "\" не читается как топология: в строке 2, ячейке 2 не номер модема.",
+                       "Файл \"" + b.dir.File("q.txt") + "\" не читается как топология: в строке 1 не закрыты кавычки."}));
 }
 
 TEST(ZtkConfig, RecordsAndTable) {

@@ -1,6 +1,10 @@
 #include "service/ui/ext_cfg_run_form.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -24,7 +28,23 @@ constexpr const char* kDefaultKey = "DefaultFileName";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-bool IsExecutableFile(const std::string& Name) { return !Name.empty() && access(Name.c_str(), X_OK) == 0; }
+// Whether Name is a file this user may run; the reason in *Error when not.
+bool IsExecutableFile(const std::string& Name, int* Error = nullptr) {
+  struct stat st {};
+  if (Name.empty() || ::stat(Name.c_str(), &st) != 0) {
+    if (Error != nullptr) *Error = Name.empty() ? ENOENT : errno;
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    if (Error != nullptr) *Error = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+    return false;
+  }
+  if (access(Name.c_str(), X_OK) != 0) {
+    if (Error != nullptr) *Error = errno;
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -88,15 +108,29 @@ std::string ChooseConfiguratorFile(TAppContext& Context, QWidget* Parent,
   if (AskFileName) {
     chosen = AskFileName(Q(file));
   } else {
-    QFileDialog dialog(Parent, QString(), Q(file));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setFilter(QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot);
-    dialog.setNameFilter(QStringLiteral("Исполняемые файлы (*)"));
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) chosen = dialog.selectedFiles().first();
+    const auto dialog = ConfiguratorFileDialog(Parent, Q(file));
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+      chosen = dialog->selectedFiles().first();
   }
   if (chosen.isEmpty()) return {};
+  // Whether it runs is known only now: the dialog lists every file.
+  int error = 0;
+  if (!IsExecutableFile(chosen.toStdString(), &error)) {
+    UserInterface().MessageBox("Ошибка при запуске программы: " + std::string(std::strerror(error)), "", mb::Ok);
+    return {};
+  }
   if (!Context.SettingsFile.empty()) storage.WriteString(kFileKey, chosen.toStdString());
   return chosen.toStdString();
+}
+
+std::unique_ptr<QFileDialog> ConfiguratorFileDialog(QWidget* Parent, const QString& Start) {
+  auto dialog = std::make_unique<QFileDialog>(Parent, QString(), Start);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  // A permission among the filter's flags would hide every entry; programs
+  // here carry no extension to filter by.
+  dialog->setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot);
+  dialog->setNameFilter(QStringLiteral("Исполняемые файлы (*)"));
+  return dialog;
 }
 
 void InstallExtCfgCommand(TMainForm& Form, TAppContext& Context) {

@@ -12,6 +12,7 @@
 #include "link/port.h"
 #include "service/pipe_thread.h"
 
+class QFileDialog;
 class QPushButton;
 class TAppContext;
 class TMainForm;
@@ -41,10 +42,13 @@ class TExtCfgRunForm : public QDialog {
 };
 
 // The executable "Конфигуратор DIO12" starts: the file chosen last, else the
-// default one of the settings; when that file does not exist, the one the
-// user picks (empty: none).
+// default one of the settings; when that file cannot be run, the one the user
+// picks (empty: none, or one that cannot be run either, which is said).
 std::string ChooseConfiguratorFile(TAppContext& Context, QWidget* Parent,
                                    const std::function<QString(const QString& Start)>& AskFileName);
+// The open dialog of that choice, in the folder or at the file Start: folders
+// and every file are listed.
+std::unique_ptr<QFileDialog> ConfiguratorFileDialog(QWidget* Parent, const QString& Start);
 
 // "Конфигуратор DIO12" (ExtCfgAction, also the menu item ExtCfgItem).
 void InstallExtCfgCommand(TMainForm& Form, TAppContext& Context);

@@ -5,7 +5,10 @@
 // configurator started, relaying, and ended by "Прервать".
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -14,6 +17,8 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -21,7 +26,9 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/suite_link.h"
+#include "common/file_io.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
 #include "app/ui/simulated_form_support.h"
 #include "controller/device.h"
@@ -236,6 +243,40 @@ class LinkStateFormsTest : public QObject {
     QCOMPARE(asked, 1);
     QCOMPARE(ChooseConfiguratorFile(*context_, nullptr, ask), std::string(TD_EXT_CFG_CHILD));
     QCOMPARE(asked, 1);  // the file chosen last is taken
+  }
+
+  // The chooser lists programs, other files and folders alike.
+  void theChooserListsFilesAndFolders() {
+    const std::string folder = dir_->File("cfg");
+    QVERIFY(QDir().mkpath(QString::fromStdString(folder + "/sub")));
+    QVERIFY(WriteFileAtomic(folder + "/dio12cfg", "#!/bin/sh\n", 0755));
+    QVERIFY(WriteFileAtomic(folder + "/readme.txt", "text"));
+    const auto dialog = ConfiguratorFileDialog(nullptr, QString::fromStdString(folder + "/"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->show();
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(list != nullptr);
+    QStringList names;
+    const auto listed = [&] {
+      names.clear();
+      const QModelIndex root = list->rootIndex();
+      for (int r = 0; r < list->model()->rowCount(root); ++r) names << list->model()->index(r, 0, root).data().toString();
+      names.sort();
+      return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{"dio12cfg", "readme.txt", "sub"}), 20000);
+  }
+
+  // A chosen file that cannot be run is said so and not remembered.
+  void theChosenFileMustRun() {
+    const std::string plain = dir_->File("readme.txt");
+    QVERIFY(WriteFileAtomic(plain, "text"));
+    const auto ask = [&](const QString&) { return QString::fromStdString(plain); };
+    QCOMPARE(ChooseConfiguratorFile(*context_, nullptr, ask), std::string());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, "Ошибка при запуске программы: " + std::string(std::strerror(EACCES)));
+    QCOMPARE(TFormStorage(nullptr, context_->SettingsFile, "ExternConfigOpenDialog").ReadString("FileName"),
+             std::string());
   }
 };
 
