@@ -1,6 +1,10 @@
 #include "app/ui/form_storage.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "common/ini_document.h"
 
@@ -12,6 +16,27 @@ QPoint NormalFramePosition(const QWidget& Form) {
   // The frame's left and top borders (none before the window manager framed it).
   const QPoint borders = Form.geometry().topLeft() - Form.pos();
   return normal.topLeft() - borders;
+}
+
+QMargins FrameAllowance() { return QMargins(4, 36, 4, 4); }
+
+void PlaceOnScreen(QWidget& Form) {
+  const QWidget* opener = Form.parentWidget() != nullptr ? Form.parentWidget()->window() : nullptr;
+  QScreen* screen = opener != nullptr ? opener->screen() : Form.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = FrameAllowance();
+  const QSize room = area.size() - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  const QSize size = Form.size().boundedTo(room).expandedTo(Form.minimumSize());
+  if (size != Form.size()) Form.resize(size);
+  const QSize outer = size + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  QPoint at = Form.testAttribute(Qt::WA_Moved) ? Form.pos()
+                                               : area.topLeft() + QPoint((area.width() - outer.width()) / 2,
+                                                                         (area.height() - outer.height()) / 2);
+  at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())));
+  at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
+  Form.move(at);
 }
 
 namespace {

@@ -6,8 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include <QMargins>
+
 class QPoint;
 class QWidget;
+
+// Room a window manager's frame takes around a window: a title bar above and
+// thin borders elsewhere. Generous, as it is known only once the window shows.
+QMargins FrameAllowance();
+
+// Keeps a window whole on its screen when it opens: no larger than the
+// screen's free area less the frame (never below its minimum size), its frame
+// inside that area; a window that was given no place (none stored) is
+// centred. Call it when the window's size is set, before it first shows.
+void PlaceOnScreen(QWidget& Form);
 
 // Where a window's frame stands, for its normal (not maximised) placement.
 // Left and Top are kept frame-inclusive and put back with move(): keeping the

@@ -1,6 +1,7 @@
 #include "controller/ui/qt_user_interface.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -79,10 +80,10 @@ int RefusingAnswer(unsigned flags) {
 
 }  // namespace
 
-bool TitleOutgrowsText(const QFontMetrics& Metrics, const QString& Title, const QString& Text) {
-  int widest = 0;
-  for (const QString& line : Text.split(QLatin1Char('\n'))) widest = std::max(widest, Metrics.horizontalAdvance(line));
-  return Metrics.horizontalAdvance(Title) > widest;
+int TitleBarWidth(const QFont& Font, const QString& Title) {
+  QFont bold = Font;
+  bold.setBold(true);
+  return QFontMetrics(bold).horizontalAdvance(Title) + kTitleBarControls;
 }
 
 QString MessageText(const std::string& text) {
@@ -109,13 +110,12 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   box.setTextFormat(Qt::PlainText);
   box.setText(MessageText(text));
   box.setIcon(IconOf(flags));
-  if (TitleOutgrowsText(box.fontMetrics(), title, box.text())) {
-    // A title that says what happened ("Недопустимый тип устройства !") over
-    // a short text would be cut by the narrow box's title bar: the box shows
-    // it as its message, the text below it.
-    box.setInformativeText(box.text());
-    box.setText(title);
-  }
+  // A title that says what happened ("Ошибка при обновлении ПО") over a short
+  // text would be cut in a box as narrow as its text: the box is made as
+  // wide as its title bar needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(TitleBarWidth(box.font(), title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 
   std::vector<std::pair<QAbstractButton*, int>> answers;
   for (const TBoxButton& button : ButtonsOf(flags)) {

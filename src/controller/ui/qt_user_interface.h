@@ -2,7 +2,7 @@
 // The program's answers to the core's questions: modal message boxes.
 #include <QString>
 
-class QFontMetrics;
+class QFont;
 
 #include "controller/user_interface.h"
 
@@ -18,9 +18,10 @@ class TQtUserInterface : public TUserInterface {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
 };
 
-// Whether a message box's title is wider than every line of its text, so the
-// box is too narrow to show it whole in its title bar.
-bool TitleOutgrowsText(const QFontMetrics& Metrics, const QString& Title, const QString& Text);
+// Room a window manager's title bar gives beside its title: the frame's icon and buttons.
+inline constexpr int kTitleBarControls = 120;
+// Width a title bar needs to show Title whole, its text set bolder than Font.
+int TitleBarWidth(const QFont& Font, const QString& Title);
 
 // A core text as shown in a window: line ends of any kind become line breaks,
 // and trailing ones are dropped.

@@ -356,6 +356,7 @@ void TAdTestForm::LoadSettings() {
     const long long w = storage_->ReadInteger("Column" + std::to_string(c), header->sectionSize(c));
     if (w > 0 && w < 5000) header->resizeSection(c, static_cast<int>(w));
   }
+  PlaceOnScreen(*this);
 }
 
 void TAdTestForm::SaveSettings() {

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
@@ -21,10 +23,19 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// Check boxes as tall as their text would touch: a little room around each.
 QListWidget* CheckList(const QString& Name) {
   auto* list = new QListWidget;
   list->setObjectName(Name);
+  list->setSpacing(2);
+  list->setUniformItemSizes(true);
   return list;
+}
+
+// Height of a list that shows Rows rows of text whole.
+int ListHeight(const QListWidget* List, int Rows) {
+  const int row = std::max(List->sizeHintForRow(0), List->fontMetrics().height());
+  return Rows * (row + 2 * List->spacing()) + 2 * List->frameWidth();
 }
 
 // A check item the user cannot tick; Selectable keeps it selectable by the
@@ -63,8 +74,8 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   auto* collectionLayout = new QVBoxLayout(collection);
   DB_CLB = CheckList(QStringLiteral("DB_CLB"));
   DB_CLB->setFlow(QListView::LeftToRight);
-  DB_CLB->setMaximumHeight(QFontMetrics(font()).height() * 2 + 8);
   for (int i = 1; i <= 8; ++i) AddItem(DB_CLB, QString::number(i));
+  DB_CLB->setFixedHeight(ListHeight(DB_CLB, 1) + 4);
   AdaptersCLB = CheckList(QStringLiteral("AdaptersCLB"));
   AdaptersCLB->setFlow(QListView::TopToBottom);
   AdaptersCLB->setWrapping(false);
@@ -81,7 +92,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   auto* senderLayout = new QVBoxLayout(sender);
   SenderCLB = CheckList(QStringLiteral("SenderCLB"));
   for (int i = 0; i < 8; ++i) AddItem(SenderCLB, QString());
-  SenderCLB->setMaximumHeight(QFontMetrics(font()).height() * 9);
+  SenderCLB->setFixedHeight(ListHeight(SenderCLB, 8));
   SenderStateL = new QLabel;
   SenderStateL->setObjectName(QStringLiteral("SenderStateL"));
   SenderStateL->setWordWrap(true);
@@ -115,6 +126,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
 
   storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, "RegStateForm");
   storage_->RestoreFormPlacement();
+  PlaceOnScreen(*this);
   RefreshPeriodicCB->blockSignals(true);
   RefreshPeriodicCB->setChecked(storage_->ReadInteger("RefreshPeriodicCB_Checked", 0) != 0);
   RefreshPeriodicCB->blockSignals(false);

@@ -16,8 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -186,11 +184,11 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   auto* typeBox = new QGroupBox(QStringLiteral("Тип модемов"), controls);
   typeBox->setObjectName(QStringLiteral("ModemTypeRG"));
   ModemTypeRG = typeBox;
-  auto* typeLayout = new QVBoxLayout(typeBox);
+  auto* typeLayout = new QGridLayout(typeBox);
   const char* types[] = {"ZTK", "KWPD", "ZTKv3", "ZTK4"};
   for (int k = 0; k < 4; ++k) {
     ModemTypeRB[k] = new QRadioButton(QString::fromLatin1(types[k]), typeBox);
-    typeLayout->addWidget(ModemTypeRB[k]);
+    typeLayout->addWidget(ModemTypeRB[k], k / 2, k % 2);
     connect(ModemTypeRB[k], &QRadioButton::toggled, this, [this, k](bool on) {
       if (on && !updating_) explorer_->ModemType = k;
     });
@@ -222,39 +220,52 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
     TopologyStringGrid->viewport()->update();
   });
 
+  // The command buttons two abreast, so the column keeps to a short screen.
   auto* testBox = new QGroupBox(QStringLiteral("Проверка"), controls);
   testBox->setObjectName(QStringLiteral("TestGroupBox"));
-  auto* testLayout = new QVBoxLayout(testBox);
+  auto* testLayout = new QGridLayout(testBox);
   TestButton = Button(QStringLiteral("TestButton"), QStringLiteral("выделенный (&1)"), testBox);
   TestBranchButton = Button(QStringLiteral("TestBranchButton"), QStringLiteral(" ветвь (&2)"), testBox);
   TestAllButton = Button(QStringLiteral("TestAllButton"), QStringLiteral("все (&3)"), testBox);
   TestAllPathesToButton = Button(QStringLiteral("TestAllPathesToButton"), QStringLiteral("все пути к ... (&4)"), testBox);
   ContinueTestButton = Button(QStringLiteral("ContinueTestButton"), QStringLiteral("продолжить (&9)"), testBox);
-  for (QPushButton* b : {TestButton, TestBranchButton, TestAllButton, TestAllPathesToButton, ContinueTestButton})
-    testLayout->addWidget(b);
+  int at = 0;
+  for (QPushButton* b : {TestButton, TestBranchButton, TestAllButton, TestAllPathesToButton, ContinueTestButton}) {
+    testLayout->addWidget(b, at / 2, at % 2);
+    ++at;
+  }
   grid->addWidget(testBox, 7, 0, 1, 2);
   auto* searchBox = new QGroupBox(QStringLiteral("Поиск"), controls);
   searchBox->setObjectName(QStringLiteral("SearchGroupBox"));
-  auto* searchLayout = new QVBoxLayout(searchBox);
+  auto* searchLayout = new QGridLayout(searchBox);
   SearchButton = Button(QStringLiteral("SearchButton"), QStringLiteral("от выделенного (&5)"), searchBox);
   SearchButton->setToolTip(QStringLiteral("Поиск от выделенного узла"));
   SearchAllButton = Button(QStringLiteral("SearchAllButton"), QStringLiteral("всех возможных (&6)"), searchBox);
   SearchOneButton = Button(QStringLiteral("SearchOneButton"), QStringLiteral("заданного (&7)"), searchBox);
-  for (QPushButton* b : {SearchButton, SearchAllButton, SearchOneButton}) searchLayout->addWidget(b);
+  searchLayout->addWidget(SearchButton, 0, 0);
+  searchLayout->addWidget(SearchAllButton, 0, 1);
+  searchLayout->addWidget(SearchOneButton, 1, 0);
   grid->addWidget(searchBox, 8, 0, 1, 2);
   CreateVarsButton = Button(QStringLiteral("CreateVarsButton"), QStringLiteral("Создать варианты (&8)"), controls);
   ExportCfgButton = Button(QStringLiteral("ExportCfgButton"), QStringLiteral("Конфигурация ZTK4"), controls);
-  grid->addWidget(CreateVarsButton, 9, 0, 1, 2);
-  grid->addWidget(ExportCfgButton, 10, 0, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Маршрут"), controls), 11, 0);
+  auto* variants = new QHBoxLayout;
+  variants->addWidget(CreateVarsButton);
+  variants->addWidget(ExportCfgButton);
+  grid->addLayout(variants, 9, 0, 1, 2);
+  // The selected node's route and meter, each under its caption; a meter's
+  // caption may be long and wraps within the column.
+  grid->addWidget(new QLabel(QStringLiteral("Маршрут"), controls), 10, 0, 1, 2);
   RouteNumberLabel = new QLabel(QStringLiteral("-"), controls);
   RouteNumberLabel->setObjectName(QStringLiteral("RouteNumberLabel"));
-  grid->addWidget(RouteNumberLabel, 11, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Счётчик"), controls), 12, 0);
+  RouteNumberLabel->setIndent(12);
+  grid->addWidget(RouteNumberLabel, 11, 0, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Счётчик"), controls), 12, 0, 1, 2);
   DeviceNameLabel = new QLabel(QStringLiteral("-"), controls);
   DeviceNameLabel->setObjectName(QStringLiteral("DeviceNameLabel"));
-  grid->addWidget(DeviceNameLabel, 12, 1);
-  grid->setRowStretch(13, 1);
+  DeviceNameLabel->setIndent(12);
+  DeviceNameLabel->setWordWrap(true);
+  grid->addWidget(DeviceNameLabel, 13, 0, 1, 2);
+  grid->setRowStretch(14, 1);
 
   connect(TestButton, &QPushButton::clicked, this, [this] { TestButtonClick(); });
   connect(TestBranchButton, &QPushButton::clicked, this, [this] { TestBranchButtonClick(); });
@@ -281,23 +292,16 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   TopologyStringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   topologyLayout->addWidget(TopologyStringGrid);
 
-  auto* upper = new QWidget(this);
-  auto* upperLayout = new QHBoxLayout(upper);
-  upperLayout->setContentsMargins(0, 0, 0, 0);
-  upperLayout->addWidget(ZTKTreeView, 1);
-  // The controls scroll, so the topology below can take the height it needs.
-  auto* scroll = new QScrollArea(upper);
-  scroll->setWidget(controls);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setMinimumWidth(controls->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 8);
-  upperLayout->addWidget(scroll);
+  // The tree above the topology on the left, the controls on the right at
+  // the window's full height: none of them is ever out of sight.
+  controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
   splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->addWidget(upper);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->addWidget(ZTKTreeView);
   splitter_->addWidget(TopologyPanel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(splitter_);
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(splitter_, 1);
+  layout->addWidget(controls);
 
   // ---- menus
   TreePopupMenu = new QMenu(this);
@@ -348,6 +352,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   };
 
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "ZTKExplorerForm");
+  int topology = 200;
   if (!Context.SettingsFile.empty()) {
     storage_->RestoreFormPlacement();
     MaximumSE->setValue(static_cast<int>(storage_->ReadInteger("MaximumSE_Value", MaximumSE->value())));
@@ -355,11 +360,13 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
     VarianLimitSE->setValue(static_cast<int>(storage_->ReadInteger("VarianLimitSE_Value", VarianLimitSE->value())));
     for (QCheckBox* box : {TestAdaperCB, VariantLimitCB, UseTestCB, CloseRouteCB})
       box->setChecked(storage_->ReadInteger(box->objectName().toStdString() + "_Checked", 0) != 0);
-    const int height = static_cast<int>(storage_->ReadInteger("TopologyPanel_Height", 0));
-    if (height > 0) splitter_->setSizes({std::max(100, 500 - height), height});
+    topology = std::max(120, static_cast<int>(storage_->ReadInteger("TopologyPanel_Height", topology)));
   }
-  if (width() < 200) resize(800, 760);
-  if (splitter_->sizes().value(1) < 120) splitter_->setSizes({440, 180});
+  if (width() < 200) resize(std::max(900, sizeHint().width()), std::max(680, minimumSizeHint().height()));
+  PlaceOnScreen(*this);
+  const int split = height() - layout->contentsMargins().top() - layout->contentsMargins().bottom();
+  topology = std::min(topology, split / 2);
+  splitter_->setSizes({split - topology, topology});
 }
 
 TZTKExplorerForm::~TZTKExplorerForm() {

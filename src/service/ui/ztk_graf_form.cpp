@@ -5,10 +5,13 @@
 
 #include <cmath>
 
+#include "app/ui/form_storage.h"
+
 TZTKGrafForm::TZTKGrafForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   setObjectName(QStringLiteral("ZTKGrafForm"));
   setWindowTitle(QStringLiteral("ZTK Граф"));
   resize(640, 480);
+  PlaceOnScreen(*this);
 }
 
 void TZTKGrafForm::SetGraph(const TZTKGraph& Graph) {

@@ -67,8 +67,8 @@ class TQtUserInterfaceTest : public QObject {
   void FlagsChooseBox();
   void ShowErrorShowsResultText();
   void ShowErrorSkipsExceptedCodes();
-  void TitleWiderThanTextIsShownInTheBox_data();
-  void TitleWiderThanTextIsShownInTheBox();
+  void TitleFitsTheBoxAndIsNotRepeated_data();
+  void TitleFitsTheBoxAndIsNotRepeated();
   void OtherThreadGetsRefusal();
 
  private:
@@ -187,38 +187,42 @@ void TQtUserInterfaceTest::ShowErrorSkipsExceptedCodes() {
   QCOMPARE(answerer.Shown(), 0);
 }
 
-void TQtUserInterfaceTest::TitleWiderThanTextIsShownInTheBox_data() {
+void TQtUserInterfaceTest::TitleFitsTheBoxAndIsNotRepeated_data() {
   QTest::addColumn<QString>("title");
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("shownText");
-  QTest::addColumn<QString>("shownBelow");
   // The project's device type as the message, what is wrong with it as the title.
-  QTest::newRow("title says it") << "Недопустимый тип устройства !" << "LK" << "Недопустимый тип устройства !"
-                                 << "LK";
-  QTest::newRow("version") << "Неизвестная версия устройства !" << "25.01" << "Неизвестная версия устройства !"
-                           << "25.01";
-  QTest::newRow("plain title") << "Ошибка" << "нет ответа от устройства" << "нет ответа от устройства" << "";
+  QTest::newRow("title says it") << "Недопустимый тип устройства !" << "LK" << "LK";
+  QTest::newRow("version") << "Неизвестная версия устройства !" << "25.01" << "25.01";
+  QTest::newRow("failed update") << "Ошибка при обновлении ПО" << "нет ответа от устройства\r"
+                                 << "нет ответа от устройства";
+  QTest::newRow("plain title") << "Ошибка" << "нет ответа от устройства" << "нет ответа от устройства";
   QTest::newRow("one long line") << "Подтверждение" << "Первая\rБудет произведена частичная запись EPROM"
-                                 << "Первая\nБудет произведена частичная запись EPROM" << "";
+                                 << "Первая\nБудет произведена частичная запись EPROM";
 }
 
-void TQtUserInterfaceTest::TitleWiderThanTextIsShownInTheBox() {
+// The box is as wide as its title bar needs, so its title shows whole there
+// and is not said again in the box.
+void TQtUserInterfaceTest::TitleFitsTheBoxAndIsNotRepeated() {
   QFETCH(QString, title);
   QFETCH(QString, text);
   QFETCH(QString, shownText);
-  QFETCH(QString, shownBelow);
   QString seenTitle, seenText, seenBelow;
+  int width = 0, needed = 0;
   TBoxAnswerer answerer([&](QMessageBox& box) {
     seenTitle = box.windowTitle();
     seenText = box.text();
     seenBelow = box.informativeText();
+    width = box.width();
+    needed = TitleBarWidth(box.font(), title);
     box.button(QMessageBox::Ok)->click();
   });
   UserInterface().MessageBox(text.toStdString(), title.toStdString(), mb::Ok | mb::IconError);
   QCOMPARE(answerer.Shown(), 1);
   QCOMPARE(seenTitle, title);
   QCOMPARE(seenText, shownText);
-  QCOMPARE(seenBelow, shownBelow);
+  QCOMPARE(seenBelow, QString());
+  QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 // A question from a worker thread cannot wait for the windows' thread: it is

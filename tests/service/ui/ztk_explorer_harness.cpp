@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
   form.LoadFromRoutes();
   form.Explorer().LoadTopology(dir + "/topology.txt");
   form.RefreshTopology();
-  form.resize(820, 660);
   form.show();
   const std::string command = argc > 1 ? argv[1] : "";
   QTimer::singleShot(800, &form, [&form, command] {
