@@ -29,26 +29,11 @@
 #include "service/ui/window_fit.h"
 #include "service/ui/ztk_explorer_form.h"
 #include "service/ui/ztk_graf_form.h"
-#include "service/ztk_variants.h"
+#include "service/ztk_fixture.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lkx_commands.h"
 
 namespace {
-
-// A radio route of a path of ZTK modems, two variants.
-void AddRadioRoute(TOkv33042LKXEprom& e, const std::vector<std::vector<int>>& Variants) {
-  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(0x8000, true);
-  const int r = e.Routes->AddRoute();
-  e.Routes->Routes[static_cast<size_t>(r)].Variants.clear();
-  for (const auto& path : Variants) {
-    TOkvRoute v;
-    v.Channel = 6;
-    TOkvRouteFrame f;
-    MakeZtkPathFrame(ZTKPathHex(path, mtZTK), f);
-    AddConnectFrame(v, e.Routes->Frames.AddFrame(f));
-    e.Routes->Routes[static_cast<size_t>(r)].Variants.push_back(v);
-  }
-}
 
 QString Faults(const QWidget& w) { return windowfit::Faults(w).join(QStringLiteral("; ")); }
 
@@ -90,8 +75,10 @@ class WindowFitTest : public QObject {
     // Adapters on the main channel, on a route and behind a gateway; radio routes of two variants.
     TOkv33042LKXEprom& e = *device_->Eprom();
     e.ClearAdapters();
-    AddRadioRoute(e, {{1, 2}, {1, 3, 2}});
-    AddRadioRoute(e, {{1, 3}, {1, 2, 3}});
+    for (int r = 0; r < 2; ++r) {
+      ztktest::AddVariant(e, r, {ztktest::ZtkRouteFrame({1, 2 + r})});
+      ztktest::AddVariant(e, r, {ztktest::ZtkRouteFrame({1, 3 - r, 2 + r})});
+    }
     for (int i = 0; i < 4; ++i) {
       e.Adapters.push_back(CreateAdapterOfType(1 + i, &e));
       TOkv33042SeriesAdapter& a = *e.GetSeriesAdapter(i);
