@@ -160,6 +160,18 @@ void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales) {
   }
 }
 
+bool BindsAnything(const TBindingTable& Table) {
+  return std::any_of(Table.begin(), Table.end(), [](int k) { return k >= 0; });
+}
+
+bool LeavesOldParametersUnbound(const TCustomAdapter& Old, const TBindingTable& Table) {
+  const auto* p = dynamic_cast<const TParametersAdapter*>(&Old);
+  const int n = p == nullptr ? 0 : std::min(p->ParamCount, kMaxAdapterParameters);
+  for (int k = 0; k < n; ++k)
+    if (std::find(Table.begin(), Table.end(), k) == Table.end()) return true;
+  return false;
+}
+
 double ParseScaleText(std::string_view Text) {
   std::string t(Text);
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };

@@ -108,6 +108,11 @@ TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEp
 bool TemplateBinding(const TCustomAdapter& New, const TCustomAdapter& Old, TBindingTable& Table);
 // Each parameter's scale, in parameter order.
 void CopyScales(const TCustomAdapter& Adapter, TScaleTable& Scales);
+// True when the table binds at least one new parameter to an old one.
+bool BindsAnything(const TBindingTable& Table);
+// True when some parameter of Old is bound to no new parameter: the apply
+// deletes it from the group, with its data.
+bool LeavesOldParametersUnbound(const TCustomAdapter& Old, const TBindingTable& Table);
 
 // The limits of a scale the user types.
 inline constexpr double kMinEditedScale = 5e-324;

@@ -172,6 +172,7 @@ TElmarisEditionForm::~TElmarisEditionForm() {
 bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode) {
   InitMessage.clear();
   Unbound.clear();
+  Confirmed.clear();
   GsmNumbers.clear();
   DeleteChoiceList.clear();
   filling_ = true;
@@ -344,6 +345,8 @@ void TElmarisEditionForm::ValueListEditorEditButtonClick(int Row) {
   std::copy_n(AssignParamsForm->Coefficients.begin(),
               std::min(AssignParamsForm->Coefficients.size(), c.Coefficients[r].size()), c.Coefficients[r].begin());
   std::erase(Unbound, static_cast<int>(object));
+  if (std::find(Confirmed.begin(), Confirmed.end(), static_cast<int>(object)) == Confirmed.end())
+    Confirmed.push_back(static_cast<int>(object));
   UpdateOKButton();
   MarkBound(Row);
 }
@@ -358,6 +361,9 @@ void TElmarisEditionForm::AutoButtonClick() {
     if (A == nullptr || B == nullptr || A->TypeCode() == B->TypeCode()) continue;
     CopyScales(*A, c.Coefficients[r]);
     if (!TemplateBinding(*A, *B, c.Bindings[r])) continue;
+    std::erase(Confirmed, c.ReplacedCurrent[r]);
+    // A template that found none of its parameters chosen binds nothing.
+    if (!BindsAnything(c.Bindings[r])) continue;
     std::erase(Unbound, c.ReplacedCurrent[r]);
     MarkBound(RowOfObject(c.ReplacedCurrent[r]));
   }
@@ -374,13 +380,34 @@ void TElmarisEditionForm::ValueListEditorSetEditText(int Row, const QString& Tex
   }
 }
 
-void TElmarisEditionForm::done(int Result) {
-  if (Result == QDialog::Accepted && !Unbound.empty()) return;  // every replacement must be bound first
-  QDialog::done(Result);
-  if (Result == QDialog::Accepted) Apply();
+bool TElmarisEditionForm::ConfirmDeletedParameters() {
+  const TOkv33042LKX* current = context_.CurrentDevice();
+  const TOkv33042LKX* stored = State.StoredController.get();
+  const TChangeList& c = State.Changes;
+  bool leftovers = false;
+  for (size_t r = 0; r < c.ReplacedCurrent.size() && !leftovers; ++r) {
+    const int cur = c.ReplacedCurrent[r];
+    const TCustomAdapter* A = AdapterOf(current, cur);
+    const TCustomAdapter* B = AdapterOf(stored, c.ReplacedStored[r]);
+    if (A == nullptr || B == nullptr || A->TypeCode() == B->TypeCode()) continue;
+    if (std::find(Confirmed.begin(), Confirmed.end(), cur) != Confirmed.end()) continue;
+    leftovers = LeavesOldParametersUnbound(*B, c.Bindings[r]);
+  }
+  return !leftovers || UserInterface().MessageBox("Непривязанные параметры будут удалены вместе с данными", "Внимание",
+                                                  mb::OkCancel | mb::IconWarning) == mb::IdOk;
 }
 
-void TElmarisEditionForm::Apply() {
+void TElmarisEditionForm::done(int Result) {
+  if (Result == QDialog::Accepted) {
+    if (!Unbound.empty()) return;  // every replacement must be bound first
+    // The window stays, with every choice, when the user goes back or the
+    // suite refuses: nothing of the changes is in it then.
+    if (!ConfirmDeletedParameters() || !Apply()) return;
+  }
+  QDialog::done(Result);
+}
+
+bool TElmarisEditionForm::Apply() {
   Applied = false;
   ApplyMessage.clear();
   TProgressStages progress(EnsureProgressForm(parentWidget()));
@@ -401,4 +428,5 @@ void TElmarisEditionForm::Apply() {
   Applied = r.Done;
   ApplyMessage = r.Message;
   if (!r.Done) UserInterface().MessageBox(r.Message, "Ошибка", mb::Ok | mb::IconError);
+  return r.Done;
 }

@@ -50,6 +50,9 @@ class TElmarisEditionForm : public QDialog {
   // The change list and what it was built from.
   TEditionState State;
   std::vector<int> Unbound;
+  // Replacements whose binding passed the binding window's OK, and with it
+  // the warning about the old parameters it leaves.
+  std::vector<int> Confirmed;
   std::vector<std::string> GsmNumbers;
   std::vector<TSuiteId> DeleteChoiceList;
   QStringList DeleteChoices;
@@ -72,7 +75,11 @@ class TElmarisEditionForm : public QDialog {
  private:
   void AddRow(const QString& Key, const QString& Value, long long Object, bool Ellipsis, bool PickList);
   void MarkBound(int Row);
-  void Apply();
+  // Before old parameters are deleted with their data the user is warned,
+  // unless the binding window has done so; false: the user went back.
+  bool ConfirmDeletedParameters();
+  // True when the changes are in the suite; otherwise the user was told why.
+  bool Apply();
   void UpdateOKButton();
 
   TAppContext& context_;

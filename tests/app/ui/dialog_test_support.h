@@ -47,9 +47,10 @@ class TRecordingUi : public TUserInterface {
   ~TRecordingUi() override { SetUserInterface(nullptr); }
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     Shown.push_back({text, caption, flags});
-    return mb::IdOk;
+    return Answer;
   }
   std::vector<TShownMessage> Shown;
+  int Answer = mb::IdOk;  // the button every message is answered with
 };
 
 // A context whose settings file, profile and key live in a private folder,

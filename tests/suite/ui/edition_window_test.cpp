@@ -176,6 +176,58 @@ class EditionWindowTest : public QObject {
     QCOMPARE(f.ValueListEditor->item(2, 1)->text().count(QStringLiteral("связано: ")), 1);
   }
 
+  void autoWithNothingToBindLeavesTheRowUnbound() {
+    // The template applies (114 replacing 29) but none of its new parameters is chosen.
+    auto* meter = dynamic_cast<TParametersAdapter*>(E().GetAdapter(2));
+    for (int i : {0, 3, 6, 9, 12}) meter->Parameters[static_cast<size_t>(i)].Selected = 0;
+    TElmarisEditionForm f(*context_, *suite_, form_);
+    QVERIFY(f.Init(device_, 0, false));
+    f.AutoButton->click();
+    QCOMPARE(f.Unbound, std::vector<int>{2});
+    QVERIFY(!f.OKButton->isEnabled());
+    QVERIFY(!f.ValueListEditor->item(2, 1)->text().contains(QStringLiteral("связано")));
+    QVERIFY(!BindsAnything(f.State.Changes.Bindings.at(0)));
+  }
+
+  void anApplyThatDeletesOldParametersAsksFirst() {
+    const std::string before = edition_fixture::DumpSuite(main_->Database);
+    TElmarisEditionForm f(*context_, *suite_, form_);
+    QVERIFY(f.Init(device_, 0, false));
+    f.AutoButton->click();  // binds new 0, 3, 6, 9, 12: the other old parameters would go
+    QVERIFY(f.OKButton->isEnabled());
+    f.show();
+    ui_->Answer = mb::IdCancel;
+    f.OKButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Непривязанные параметры будут удалены вместе с данными"));
+    QVERIFY(f.isVisible());
+    QVERIFY(!f.Applied);
+    QCOMPARE(edition_fixture::DumpSuite(main_->Database), before);
+    QVERIFY(f.ValueListEditor->item(2, 1)->text().startsWith(QStringLiteral("связано: ")));
+
+    ui_->Answer = mb::IdOk;
+    f.OKButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{2});
+    QVERIFY(!f.isVisible());
+    QVERIFY2(f.Applied, f.ApplyMessage.c_str());
+    QVERIFY(edition_fixture::DumpSuite(main_->Database) != before);
+  }
+
+  void bindingsConfirmedInTheirWindowAreNotAskedAgain() {
+    TElmarisEditionForm f(*context_, *suite_, form_);
+    QVERIFY(f.Init(device_, 0, false));
+    AnswerModal<TAssignParamsForm>([](TAssignParamsForm* w) {
+      w->AddButton->click();
+      w->OKButton->click();  // warned here, and the recording interface says OK
+    });
+    f.ValueListEditor->cellWidget(2, 1)->findChild<QToolButton*>()->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    f.show();
+    f.OKButton->click();
+    QVERIFY2(f.Applied, f.ApplyMessage.c_str());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+  }
+
   void theEllipsisOpensTheBindingOrTheComparison() {
     TElmarisEditionForm f(*context_, *suite_, form_);
     QVERIFY(f.Init(device_, 0, false));
