@@ -96,15 +96,20 @@ std::string TStmt::Text(int Col) const {
   return p != nullptr ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, Col))) : std::string();
 }
 
-TWrite::TWrite(TDb& Db) : db_(Db) { db_.Exec("SAVEPOINT suite_write"); }
+TWrite::TWrite(TDb& Db) : db_(Db), nested_(sqlite3_get_autocommit(Db.Handle()) == 0) {
+  // A transaction of its own takes the write lock at once: one that read
+  // first could find another writer ahead of it when it came to write.
+  db_.Exec(nested_ ? "SAVEPOINT suite_write" : "BEGIN IMMEDIATE");
+}
 
 TWrite::~TWrite() {
   if (!open_) return;
-  sqlite3_exec(db_.Handle(), "ROLLBACK TO suite_write; RELEASE suite_write", nullptr, nullptr, nullptr);
+  sqlite3_exec(db_.Handle(), nested_ ? "ROLLBACK TO suite_write; RELEASE suite_write" : "ROLLBACK", nullptr, nullptr,
+               nullptr);
 }
 
 void TWrite::Commit() {
-  db_.Exec("RELEASE suite_write");
+  db_.Exec(nested_ ? "RELEASE suite_write" : "COMMIT");
   open_ = false;
 }
 

@@ -73,8 +73,8 @@ class TStmt {
   bool owned_ = false;
 };
 
-// A write that is kept whole or not at all (a savepoint, so it nests inside
-// a session transaction).
+// A write that is kept whole or not at all: a transaction of its own, or a
+// savepoint inside the session transaction that is open on the connection.
 class TWrite {
  public:
   explicit TWrite(TDb& Db);
@@ -83,6 +83,7 @@ class TWrite {
 
  private:
   TDb& db_;
+  bool nested_ = false;
   bool open_ = true;
 };
 

@@ -1,7 +1,9 @@
 // The controller device object of the SQLite suite. Action 2 reads a
 // configuration image file and builds the device's parameter groups from the
-// adapters of the device's archive base, all in one transaction on a
-// connection of its own: a failure or a stop leaves the database as it was.
+// adapters of the device's archive base, all in one write on the device's
+// own connection: a failure or a stop leaves the database as it was. Inside
+// a session transaction (the device itself made in it, say) the action is a
+// part of that transaction, so that the caller keeps both or neither.
 #include <atomic>
 
 #include "adapters/series_adapter.h"
@@ -26,7 +28,7 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
 
   int RunAction(int Number, const std::string& Settings) override {
     if (Number != kReadConfigurationAction) throw ESuiteError("Действие " + std::to_string(Number) + " не поддерживается");
-    if (path_.empty()) throw ESuiteError("Устройство не присоединено");
+    if (!db_) throw ESuiteError("Устройство не присоединено");
     progress_ = 0;
     const int result = ReadConfiguration(Settings);
     if (result == kSuiteActionDone) progress_ = 100;
@@ -34,8 +36,8 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
   }
   void Stop() override { stop_ = true; }
   void AttachDevice(std::shared_ptr<ISuiteDevice> Device) override {
-    if (!Device || !LocateDevice(*Device, path_, device_) || device_ == 0)
-      throw ESuiteError("Устройство не принадлежит базе данных комплекса");
+    db_ = Device ? LocateDevice(*Device, device_) : nullptr;
+    if (!db_ || device_ == 0) throw ESuiteError("Устройство не принадлежит базе данных комплекса");
   }
   int Progress() override { return progress_; }
   void Prepare() override {
@@ -61,25 +63,17 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
     if (controller.LastResult().Code != 0)
       throw ESuiteError("Конфигурация неверная: " + controller.LastResult().Text);
 
-    int code = 0;
-    std::shared_ptr<TDb> db = TDb::Open(path_, false, error, code);
-    if (!db) throw ESuiteError("Нет доступа к базе данных комплекса: " + error);
-    db->Exec("PRAGMA foreign_keys = ON");
-    std::lock_guard lock(db->Mutex);
-    db->Exec("BEGIN IMMEDIATE");
-    try {
-      const int result = Build(*db, controller, settings, image);
-      db->Exec(result == kSuiteActionDone ? "COMMIT" : "ROLLBACK");
-      return result;
-    } catch (...) {
-      sqlite3_exec(db->Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    // The connection is held for the whole action: nothing the window thread
+    // might do on it meanwhile can slip into the action's write.
+    std::lock_guard lock(db_->Mutex);
+    TWrite write(*db_);
+    const int result = Build(controller, settings, image);
+    if (result == kSuiteActionDone) write.Commit();
+    return result;
   }
 
-  int Build(TDb& Db, TOkv33042LKX& Controller, const TAction002Settings& Settings, const std::string& Image) {
-    const std::shared_ptr<TDb> db(&Db, [](TDb*) {});
-    const std::shared_ptr<ISuiteDevice> device = MakeDeviceCollection(db)->DeviceById(device_);
+  int Build(TOkv33042LKX& Controller, const TAction002Settings& Settings, const std::string& Image) {
+    const std::shared_ptr<ISuiteDevice> device = MakeDeviceCollection(db_)->DeviceById(device_);
     if (!device) throw ESuiteError("Устройства нет в базе данных");
     TMemIniFileEx ini;
     ini.SetText(device->SettingsText());
@@ -87,7 +81,7 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
 
     const std::shared_ptr<ISuiteParameterGroups> groups = device->ParameterGroups();
     if (Settings.DropDeviceGroups)
-      TStmt(Db, "DELETE FROM parameter_groups WHERE device_id = ?").Bind(1, device_).Run();
+      TStmt(*db_, "DELETE FROM parameter_groups WHERE device_id = ?").Bind(1, device_).Run();
 
     TOkv33042LKXEprom& e = *Controller.Eprom();
     std::vector<int> adapters;
@@ -117,7 +111,7 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
   }
 
   std::function<void(int)> onProgress_;
-  std::string path_;
+  std::shared_ptr<TDb> db_;
   TSuiteId device_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<int> progress_{0};

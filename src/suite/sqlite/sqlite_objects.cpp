@@ -360,7 +360,7 @@ class TSqliteDevice : public ISuiteDevice {
   std::string SettingsText() const override { return settings_; }
   void SetSettingsText(const std::string& V) override { settings_ = V; }
 
-  const std::string& Path() const { return db_->Path(); }
+  const std::shared_ptr<TDb>& Db() const { return db_; }
 
  private:
   std::shared_ptr<TDb> db_;
@@ -473,12 +473,11 @@ std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(TDb& Db) {
   return std::make_shared<TSqliteFastDeviceList>(Db);
 }
 
-bool LocateDevice(const ISuiteDevice& Device, std::string& Path, TSuiteId& Id) {
+std::shared_ptr<TDb> LocateDevice(const ISuiteDevice& Device, TSuiteId& Id) {
   const auto* d = dynamic_cast<const TSqliteDevice*>(&Device);
-  if (d == nullptr) return false;
-  Path = d->Path();
+  if (d == nullptr) return nullptr;
   Id = d->Id();
-  return true;
+  return d->Db();
 }
 
 }  // namespace sqlite_suite

@@ -14,8 +14,8 @@ std::shared_ptr<ISuiteJournal> MakeJournal(std::shared_ptr<TDb> Db);
 std::shared_ptr<ISuiteUser> MakeUser(std::shared_ptr<TDb> Db);
 std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(TDb& Db);
 
-// The database and the row of a device of this suite; false for a device of
-// another suite.
-bool LocateDevice(const ISuiteDevice& Device, std::string& Path, TSuiteId& Id);
+// The connection and the row of a device of this suite; nullptr for a device
+// of another suite.
+std::shared_ptr<TDb> LocateDevice(const ISuiteDevice& Device, TSuiteId& Id);
 
 }  // namespace sqlite_suite

@@ -206,14 +206,24 @@ void TAddElmarisDvcForm::FormClose() {
 
 void TAddElmarisDvcForm::CreateSuiteDevice(int Base, TOkvDeviceSettings& Settings) {
   const std::string& name = Names[static_cast<size_t>(Base)];
-  auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, Base, name);
-  if (!device) return;
-  auto object = suite_.Classes().CreateDeviceObject(kOkvDeviceTypeId);
-  object->AttachDevice(device);
-  object->Prepare();
-  const TSuiteActionOutcome outcome = ExecuteSuiteAction(*ProgressForm, Q("Создание устройства \"" + name + "\""),
-                                                         object, 2, ActionSettings.GetText(), suite_);
-  if (outcome.Failed) return;
-  device->Reload();
-  CarryAdapterComments(*device, *context_.CurrentDevice(), Base, CommentsMode());
+  const QString caption = Q("Создание устройства \"" + name + "\"");
+  TSuiteActionOutcome outcome;
+  {
+    // The device, the groups its action makes and the comments are kept
+    // together or not at all: a stop, a failure or the end of the program
+    // in between leaves no device without its groups.
+    TSuiteTransaction transaction(*suite_.SuiteSession());
+    auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, Base, name);
+    if (!device) return;
+    auto object = suite_.Classes().CreateDeviceObject(kOkvDeviceTypeId);
+    object->AttachDevice(device);
+    object->Prepare();
+    outcome = ExecuteSuiteAction(*ProgressForm, caption, object, 2, ActionSettings.GetText());
+    if (outcome.Done()) {
+      device->Reload();
+      CarryAdapterComments(*device, *context_.CurrentDevice(), Base, CommentsMode());
+      transaction.Commit();
+    }
+  }
+  ReportSuiteActionFailure(outcome, caption, suite_);
 }

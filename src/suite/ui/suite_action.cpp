@@ -10,7 +10,7 @@
 
 TSuiteActionOutcome ExecuteSuiteAction(TProgressForm& Form, const QString& Caption,
                                        std::shared_ptr<ISuiteDeviceObject> Object, int ActionId,
-                                       const std::string& Settings, TSuiteLink& Suite) {
+                                       const std::string& Settings) {
   TActionExecuteThread worker(ActionId, false, Object, Settings);
   Form.setWindowTitle(Caption);
   Form.ActionObject = std::move(Object);
@@ -27,10 +27,12 @@ TSuiteActionOutcome ExecuteSuiteAction(TProgressForm& Form, const QString& Capti
   outcome.Failed = worker.Failed();
   outcome.Result = worker.Result();
   outcome.Error = worker.Error();
-  if (outcome.Failed) {
-    const std::string text = Caption.toStdString() + " завершено с ошибкой: " + outcome.Error;
-    Suite.WriteJournal(text);
-    UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError);
-  }
   return outcome;
+}
+
+void ReportSuiteActionFailure(const TSuiteActionOutcome& Outcome, const QString& Caption, TSuiteLink& Suite) {
+  if (!Outcome.Failed) return;
+  const std::string text = Caption.toStdString() + " завершено с ошибкой: " + Outcome.Error;
+  Suite.WriteJournal(text);
+  UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError);
 }

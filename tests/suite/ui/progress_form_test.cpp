@@ -69,8 +69,9 @@ class ProgressFormTest : public QObject {
     TProgressForm form;
     auto action = std::make_shared<TGatedAction>();
     action->FailAtOnce = true;
-    const TSuiteActionOutcome outcome =
-        ExecuteSuiteAction(form, QStringLiteral("Создание устройства \"Котельная\""), action, 2, "", suite);
+    const QString caption = QStringLiteral("Создание устройства \"Котельная\"");
+    const TSuiteActionOutcome outcome = ExecuteSuiteAction(form, caption, action, 2, "");
+    ReportSuiteActionFailure(outcome, caption, suite);
     QVERIFY(!form.isVisible());
     QVERIFY(outcome.Failed);
     QVERIFY(!outcome.Done());
@@ -92,7 +93,8 @@ class ProgressFormTest : public QObject {
       action->Release();
       return true;
     });
-    const TSuiteActionOutcome outcome = ExecuteSuiteAction(form, QStringLiteral("Чтение"), action, 2, "", suite);
+    const TSuiteActionOutcome outcome = ExecuteSuiteAction(form, QStringLiteral("Чтение"), action, 2, "");
+    ReportSuiteActionFailure(outcome, QStringLiteral("Чтение"), suite);
     QVERIFY(outcome.Done());
     QCOMPARE(form.windowTitle(), QStringLiteral("Чтение"));
     QVERIFY(form.Thread == nullptr);
@@ -120,7 +122,8 @@ class ProgressFormTest : public QObject {
         QTest::mouseClick(form.BreakBtn, Qt::LeftButton);
       return true;
     });
-    const TSuiteActionOutcome outcome = ExecuteSuiteAction(form, QStringLiteral("Чтение"), action, 2, "", suite);
+    const TSuiteActionOutcome outcome = ExecuteSuiteAction(form, QStringLiteral("Чтение"), action, 2, "");
+    ReportSuiteActionFailure(outcome, QStringLiteral("Чтение"), suite);
     QVERIFY(outcome.Aborted);
     QCOMPARE(form.Aborted, -1);
     QVERIFY(action->Stopped());

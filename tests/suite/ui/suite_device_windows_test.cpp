@@ -18,7 +18,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <sstream>
 
 #include "app/app_context.h"
@@ -37,6 +40,7 @@
 #include "suite/tool/suite_tool.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
 #include "suite/ui/elmaris_select_dlg.h"
+#include "suite/ui/progress_form.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
 #include "suite/ui/suite_commands.h"
 #include "suite/ui/suite_ui_support.h"
@@ -73,6 +77,7 @@ class SuiteDeviceWindowsTest : public QObject {
   bool hadTmp_ = false;
   std::vector<bool> analysed_;
   std::string image_;  // the configuration the devices are made from
+  std::function<void(int)> afterGroup_;  // in the action's thread, after each group it adds
 
   TOkv33042LKX& Controller() { return form_->Okv33042LKX(); }
 
@@ -134,7 +139,15 @@ class SuiteDeviceWindowsTest : public QObject {
     oldTmp_ = old != nullptr ? old : "";
     setenv("TMPDIR", tmp_.c_str(), 1);
 
-    main_ = std::make_unique<suitetest::TSuiteMainWindow>(dir_->Path());
+    // The suite's own classes, with a look into the action after each group it adds.
+    const auto afterGroup = [this](int Percent) {
+      if (afterGroup_) afterGroup_(Percent);
+    };
+    TSuiteClassTable classes({
+        {std::string(kSqliteDriverId), CreateSqliteSession, {}},
+        {std::string(kOkvDeviceTypeId), {}, [afterGroup] { return CreateSqliteOkvDeviceObject(afterGroup); }},
+    });
+    main_ = std::make_unique<suitetest::TSuiteMainWindow>(dir_->Path(), std::move(classes));
     db_ = main_->Database;
     context_ = main_->Context.get();
     suite_ = main_->Suite.get();
@@ -165,6 +178,7 @@ class SuiteDeviceWindowsTest : public QObject {
   }
 
   void cleanup() {
+    afterGroup_ = nullptr;
     main_.reset();
     ui_.reset();
     if (hadTmp_) setenv("TMPDIR", oldTmp_.c_str(), 1); else unsetenv("TMPDIR");
@@ -239,6 +253,46 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(Stored().size(), size_t(2));
     QCOMPARE(ui_->Shown.size(), size_t(1));
     QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+  }
+
+  void aStopWhileAddingLeavesNoTraceAndTheNameFree() {
+    // The action holds after its first group until "Прервать" has been pressed.
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false, released = false;
+    afterGroup_ = [&](int) {
+      std::unique_lock lock(mutex);
+      reached = true;
+      cv.notify_all();
+      cv.wait(lock, [&] { return released; });
+    };
+    bool stopped = false;
+    dialogtest::AnswerModal<TProgressForm>([&](TProgressForm* p) {
+      {
+        std::unique_lock lock(mutex);
+        QVERIFY(cv.wait_for(lock, std::chrono::seconds(30), [&] { return reached; }));
+      }
+      p->BreakBtn->click();
+      stopped = true;
+      std::lock_guard lock(mutex);
+      released = true;
+      cv.notify_all();
+    });
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    QVERIFY(stopped);
+    afterGroup_ = nullptr;
+    QVERIFY(Messages().empty());
+    QVERIFY(Stored().empty());
+    const TSuiteCounts counts = TSqliteSuiteAdmin(db_).Counts();
+    QCOMPARE(counts.Groups + counts.Parameters + counts.Measures, 0);
+
+    // The same name is free again.
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    QVERIFY(Messages().empty());
+    const auto stored = Stored();
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored[0].Name, std::string("Котельная"));
+    QCOMPARE(stored[0].Groups.size(), size_t(9));
   }
 
   void selectionSetsTheProgramUpForTheChosenDevice() {

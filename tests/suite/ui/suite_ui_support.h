@@ -52,9 +52,11 @@ void AnswerModal(std::function<void(T*)> Answer) {
 // the fixture's user; the main window logged in to it, its controller the
 // program's current one and the suite's commands installed. The image check
 // passes unless AnalyseImage is replaced. Prepare is left to the caller.
+// Classes: the suite's driver and device classes (the SQLite suite's own
+// unless a test gives others).
 class TSuiteMainWindow {
  public:
-  explicit TSuiteMainWindow(const std::string& Folder) {
+  explicit TSuiteMainWindow(const std::string& Folder, TSuiteClassTable Classes = SqliteSuiteClasses()) {
     const auto at = [&](const char* Name) { return (std::filesystem::path(Folder) / Name).string(); };
     SetPasswordHashLimits(MinimalHashLimits());
     Database = at("plant.db");
@@ -64,7 +66,7 @@ class TSuiteMainWindow {
     TSqliteSuiteAdmin(Database).AddUser(suite_fixture::kUser, suite_fixture::kPassword);
     Context = std::make_unique<TAppContext>(at("key"));
     Context->SettingsFile = at("tunedesk.ini");
-    Suite = std::make_unique<TElmarisSuiteLink>(*Context, SqliteSuiteClasses());
+    Suite = std::make_unique<TElmarisSuiteLink>(*Context, std::move(Classes));
     Suite->LoginDialog = std::make_shared<TAutoLogin>();
     std::string section;
     if (!Suite->OpenSuiteSession(section)) throw std::runtime_error("suite login");

@@ -45,9 +45,8 @@ int main(int argc, char** argv) {
   const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("login");
   if (what == QStringLiteral("progress")) {
     TProgressForm form;
-    TNoSuite suite;
     ExecuteSuiteAction(form, QStringLiteral("Создание устройства \"Котельная №3\""), std::make_shared<TSlowAction>(),
-                       2, "", suite);
+                       2, "");
     return 0;
   }
   TDBInfoArray databases;
