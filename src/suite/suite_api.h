@@ -128,6 +128,7 @@ class ISuiteParameterGroup : public ISuiteDataObject {
   virtual std::string Text() const = 0;
   virtual void SetText(const std::string& Value) = 0;
   virtual std::shared_ptr<ISuiteParameters> Parameters() = 0;
+  virtual int Number() const = 0;
   virtual void SetNumber(int Value) = 0;
   virtual int Position() const = 0;
   virtual void SetPosition(int Value) = 0;

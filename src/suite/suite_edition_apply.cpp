@@ -161,8 +161,10 @@ void TEditionApply::AddGroup(int AdapterIndex, int Position) {
   WriteGroupText(*scratch, a, AdapterIndex, Position);
   const auto group = AddSuiteGroup(*groups_, dynamic_cast<const TParametersAdapter*>(a), Position, name,
                                    scratch->Text());
-  // Group numbers follow positions, as the configuration-reading action makes them.
-  group->SetNumber(Position);
+  // Positions move with every deletion while numbers stay (the suite may
+  // key a group's data on its number), so a number taken from the position
+  // could be one another group already carries.
+  group->SetNumber(nextGroupNumber_++);
   group->Store();
 }
 
@@ -254,10 +256,9 @@ void TEditionApply::ReplaceGroup(int R, int P, int Q, bool SameType) {
     group->SetName(ReplaceAll(group->Name(), b->Caption(), a->Caption()));
     group->Store();
   }
-  if (P != Q || group->Position() != P) {
-    group->SetNumber(P);
-    group->SetPosition(P);
-  }
+  // Only the place changes: the number stays the group's, as every other
+  // group's does when groups before it are deleted.
+  if (P != Q || group->Position() != P) group->SetPosition(P);
   if (SameType) {
     UpdateGroupParameters(*group, *a);
     WriteGroupText(*group, a, cur, P);
@@ -319,8 +320,12 @@ void TEditionApply::Apply() {
   groups_ = in_.Device->ParameterGroups();
   if (!groups_) throw ESuiteError("Устройство без групп параметров");
   initialGroups_.clear();
+  nextGroupNumber_ = 0;
   for (int i = 0, n = groups_->Count(); i < n; ++i)
-    if (const auto g = groups_->GroupByIndex(i)) initialGroups_.push_back(g->Id());
+    if (const auto g = groups_->GroupByIndex(i)) {
+      initialGroups_.push_back(g->Id());
+      nextGroupNumber_ = std::max(nextGroupNumber_, g->Number() + 1);
+    }
   const auto initialGroup = [&](int Position) -> std::shared_ptr<ISuiteParameterGroup> {
     if (Position < 0 || Position >= static_cast<int>(initialGroups_.size())) return nullptr;
     return groups_->GroupById(initialGroups_[static_cast<size_t>(Position)]);

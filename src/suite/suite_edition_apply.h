@@ -110,10 +110,11 @@ class TEditionApply {
   void SetGroupComment(ISuiteParameterGroup& Group, const std::string& Text);
   void SetGroupSim(ISuiteParameterGroup& Group, const std::string& Text);
   // A new group for current adapter AdapterIndex at Position, with its
-  // parameters and the two service parameters.
+  // parameters and the two service parameters. It takes a number that no
+  // other group of the device carries.
   void AddGroup(int AdapterIndex, int Position);
   // Replacement R: the group of stored adapter position Q takes current
-  // adapter A at position P.
+  // adapter A at position P, keeping its number.
   void ReplaceGroup(int R, int P, int Q, bool SameType);
   // Gives every new parameter s number s, reusing the suite parameter of the
   // old parameter bound to it; surplus parameters go, 1001 and 1002 stay.
@@ -138,4 +139,7 @@ class TEditionApply {
   std::vector<TSuiteId> initialGroups_;
   std::string newSettings_;
   int candidate_ = 2000;
+  // The number the next added group takes: past every number the device's
+  // groups carried when the apply began.
+  int nextGroupNumber_ = 0;
 };

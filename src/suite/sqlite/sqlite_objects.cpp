@@ -259,6 +259,7 @@ class TSqliteGroup : public ISuiteParameterGroup {
   std::string Text() const override { return text_; }
   void SetText(const std::string& V) override { text_ = V; }
   std::shared_ptr<ISuiteParameters> Parameters() override { return std::make_shared<TSqliteParameters>(db_, id_); }
+  int Number() const override { return number_; }
   void SetNumber(int V) override { number_ = V; }
   int Position() const override { return position_; }
   void SetPosition(int V) override { position_ = V; }

@@ -95,7 +95,7 @@ class SuiteEditionApply : public ::testing::Test {
     auto g = d->ParameterGroups();
     for (int i = 0; i < g->Count(); ++i) {
       auto x = g->GroupByIndex(i);
-      TGroupView v{x->Id(), x->Name(), x->Text(), x->Position(), 0, {}};
+      TGroupView v{x->Id(), x->Name(), x->Text(), x->Position(), x->Number(), {}};
       auto p = x->Parameters();
       for (int k = 0; k < p->Count(); ++k) {
         auto q = p->ParameterByIndex(k);
@@ -216,6 +216,60 @@ TEST_F(SuiteEditionApply, DeletedGroupsMoveTheRestUp) {
       EXPECT_EQ(g[3].Id, old[2].Id);
       EXPECT_EQ(g[3].Position, 3);
       EXPECT_EQ(g[3].Params.size(), old[2].Params.size());
+    }
+  }
+}
+
+// Over several editions of additions, deletions (some groups kept) and
+// replacements, no two groups of the device carry one number, and a group
+// keeps its number for as long as it lives.
+TEST_F(SuiteEditionApply, GroupNumbersStayUniqueAndUnchangedOverEditions) {
+  using TEdit = std::function<void(TOkv33042LKXEprom&, std::vector<TSuiteId>& Kept, const std::vector<TGroupView>&)>;
+  const auto erase = [](TOkv33042LKXEprom& e, int at) { e.Adapters.erase(e.Adapters.begin() + at); };
+  const auto append = [](TOkv33042LKXEprom& e, int code, int address) {
+    e.Adapters.push_back(MakeAdapter(e, code, address));
+  };
+  struct TCase {
+    const char* Name;
+    std::vector<TEdit> Editions;
+  };
+  const std::vector<TCase> cases = {
+      {"a deletion, then additions at the end",
+       {[&](auto& e, auto&, auto&) { erase(e, 1); },
+        [&](auto& e, auto&, auto&) { append(e, 27, 40); },
+        [&](auto& e, auto&, auto&) { append(e, 114, 41); }}},
+      {"a deletion and an addition in one edition, twice",
+       {[&](auto& e, auto&, auto&) { erase(e, 0); append(e, 27, 40); },
+        [&](auto& e, auto&, auto&) { erase(e, 2); append(e, 29, 41); }}},
+      {"a replacement behind a deletion moves its group",
+       {[&](auto& e, auto&, auto&) { erase(e, 1); e.Adapters[2] = MakeAdapter(e, 114, 13); },
+        [&](auto& e, auto&, auto&) { append(e, 27, 42); }}},
+      {"a kept group, then additions",
+       {[&](auto& e, auto& kept, const auto& g) { erase(e, 0); kept.push_back(g[0].Id); },
+        [&](auto& e, auto&, auto&) { append(e, 27, 40); append(e, 27, 41); }}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 27, 29, 27});
+    for (size_t n = 0; n < c.Editions.size(); ++n) {
+      SCOPED_TRACE("edition " + std::to_string(n + 1));
+      const auto before = Groups();
+      TEditionChoices choices;
+      c.Editions[n](*current.Eprom(), choices.KeptGroups, before);
+      PutAllInBase0(current);
+      const auto r = Apply(choices, false, [](TChangeList& l) {
+        for (auto& t : l.Bindings) t.fill(-1);
+      });
+      ASSERT_TRUE(r.Done) << r.Message;
+      const auto after = Groups();
+      std::map<int, TSuiteId> owners;
+      for (const auto& g : after) {
+        const auto [at, fresh] = owners.emplace(g.Number, g.Id);
+        EXPECT_TRUE(fresh) << "groups " << at->second << " and " << g.Id << " both carry number " << g.Number;
+        for (const auto& b : before)
+          if (b.Id == g.Id) EXPECT_EQ(g.Number, b.Number) << g.Name;
+      }
     }
   }
 }
