@@ -192,11 +192,12 @@ bool TElmarisSuiteLink::OpenSuiteSession(std::string& Section) {
 void TElmarisSuiteLink::WriteJournal(const std::string& Text) {
   if (journal_ == nullptr) return;
   // A journal that refuses a line must not turn the controller operation it
-  // records into a failure.
+  // records into a failure, but the user learns that the line is missing.
   try {
     journal_->Write(Text, 0, DateTimeNow());
   } catch (const std::exception& e) {
     DebugOutput(std::string("suite journal line not written: ") + e.what());
+    UserInterface().MessageBox(std::string(kJournalNotWritten) + "\n" + e.what(), "Внимание", mb::Ok | mb::IconWarning);
   }
 }
 

@@ -93,6 +93,9 @@ inline constexpr std::string_view kServerUnreachable =
     "Ошибка при подключении к БД. Проверьте настройки, запущен ли сервер БД";
 inline constexpr std::string_view kBadLogin = "Некорректное имя пользователя или пароль";
 inline constexpr std::string_view kUnknownLoginError = "Неизвестная ошибка при подключении к БД.";
+// The first line of the message when a journal line cannot be written; the
+// reason follows on the next.
+inline constexpr std::string_view kJournalNotWritten = "Событие не записано в журнал \"Эльмариса\".";
 
 // The suite the program logs in to: TSuiteLink over the suite's settings and
 // the drivers of a class table.

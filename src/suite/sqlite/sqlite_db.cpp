@@ -1,6 +1,45 @@
 #include "suite/sqlite/sqlite_db.h"
 
+#include "common/debug_log.h"
+
 namespace sqlite_suite {
+
+namespace {
+
+// Another program's write lock is waited for this long before a call fails.
+constexpr int kBusyTimeoutMs = 2000;
+
+// What the user is told of a failed call: the program's words for the kind
+// of failure. SQLite's own text is for the log only.
+std::string UserText(int Code) {
+  switch (Code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "База данных комплекса занята другой программой.";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return "Нет права на запись в базу данных комплекса.";
+    case SQLITE_FULL:
+      return "Нет места на диске для базы данных комплекса.";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return "Файл базы данных комплекса повреждён.";
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return "Ошибка чтения или записи файла базы данных комплекса.";
+    case SQLITE_CONSTRAINT:
+      return "База данных комплекса отвергла изменение.";
+    default:
+      return "Ошибка базы данных комплекса.";
+  }
+}
+
+void Log(const std::string& What, int Code, const char* Text) {
+  DebugOutput("suite database, " + What + ": " + (Text != nullptr ? Text : "") + " (" + std::to_string(Code) + ")");
+}
+
+}  // namespace
 
 std::shared_ptr<TDb> TDb::Open(const std::string& Path, bool Create, std::string& Error, int& Code) {
   std::shared_ptr<TDb> db(new TDb);
@@ -9,11 +48,12 @@ std::shared_ptr<TDb> TDb::Open(const std::string& Path, bool Create, std::string
                     (Create ? SQLITE_OPEN_CREATE : 0);
   Code = sqlite3_open_v2(Path.c_str(), &db->db_, flags, nullptr);
   if (Code != SQLITE_OK) {
-    Error = db->db_ != nullptr ? sqlite3_errmsg(db->db_) : sqlite3_errstr(Code);
+    Log("open " + Path, Code, db->db_ != nullptr ? sqlite3_errmsg(db->db_) : sqlite3_errstr(Code));
+    Error = UserText(Code);
     return nullptr;
   }
   sqlite3_extended_result_codes(db->db_, 1);
-  sqlite3_busy_timeout(db->db_, 2000);
+  sqlite3_busy_timeout(db->db_, kBusyTimeoutMs);
   return db;
 }
 
@@ -23,15 +63,17 @@ TDb::~TDb() {
 }
 
 void TDb::Fail(const std::string& What) const {
-  throw ESuiteError("Ошибка базы данных комплекса (" + What + "): " + sqlite3_errmsg(db_));
+  const int code = sqlite3_extended_errcode(db_);
+  Log(What, code, sqlite3_errmsg(db_));
+  throw ESuiteError(UserText(code));
 }
 
 void TDb::Exec(const char* Sql) {
   char* message = nullptr;
-  if (sqlite3_exec(db_, Sql, nullptr, nullptr, &message) != SQLITE_OK) {
-    const std::string text = message != nullptr ? message : "";
+  if (const int code = sqlite3_exec(db_, Sql, nullptr, nullptr, &message); code != SQLITE_OK) {
+    Log(Sql, code, message);
     sqlite3_free(message);
-    throw ESuiteError("Ошибка базы данных комплекса: " + text);
+    throw ESuiteError(UserText(code));
   }
 }
 

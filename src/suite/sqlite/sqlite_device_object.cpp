@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "adapters/series_adapter.h"
+#include "common/debug_log.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
@@ -54,7 +55,10 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
 
     std::string error;
     const auto bytes = ReadWholeFile(settings.FileName, &error);
-    if (!bytes) throw ESuiteError("Ошибка чтения файла конфигурации " + settings.FileName + ": " + error);
+    if (!bytes) {
+      DebugOutput("suite action 2: " + error);
+      throw ESuiteError("Ошибка чтения файла конфигурации " + settings.FileName);
+    }
     TOkv33042LKX controller;
     const size_t size = std::min(bytes->size(), static_cast<size_t>(controller.Eprom()->GetImageSize()));
     const std::string image = hex::FromBytes(std::string_view(*bytes).substr(0, size));

@@ -151,6 +151,45 @@ TEST(SqliteSuiteFile, MenuRightsAndJournalFollowTheUser) {
   EXPECT_DOUBLE_EQ(journal[0].Time, 45000.5);
 }
 
+// A call that fails in the database is told in the program's words: the
+// database's own (English) text is for the log only. Nothing is written.
+TEST(SqliteSuiteFile, FailuresAreToldInTheProgramsWords) {
+  TTempDir dir;
+  const std::string path = MakeDatabase(dir);
+  auto s = Login(path);
+  const auto text = [](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ESuiteError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no failure");
+  };
+  const auto plain = [](const std::string& t) {
+    return std::none_of(t.begin(), t.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+  };
+  const std::string busy = "База данных комплекса занята другой программой.";
+  {
+    // Another program holds the write lock while the calls wait for it.
+    THeldWriteLock lock(path);
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"journal line", [&] { s->Journal()->Write("Чтение конфигурации", 0, 45000.5); }},
+        {"new device", [&] { s->Devices()->NewDevice()->Store(); }},
+        {"transaction", [&] { s->BeginTransaction(); }},
+        {"change notice", [&] { s->ChangeNotice(); }},
+    };
+    for (const auto& [name, call] : calls) EXPECT_EQ(text(call), busy) << name;
+  }
+  ASSERT_TRUE(ExecOnFile(path, "CREATE TRIGGER t BEFORE INSERT ON journal BEGIN SELECT RAISE(ABORT, 'planted'); END"));
+  const std::string refused = text([&] { s->Journal()->Write("Чтение конфигурации", 0, 45000.5); });
+  EXPECT_TRUE(plain(refused)) << refused;
+  EXPECT_EQ(refused.find("planted"), std::string::npos);
+  const TSuiteCounts counts = TSqliteSuiteAdmin(path).Counts();
+  EXPECT_EQ(counts.Journal + counts.Devices, 0);
+  // The session goes on once the lock is gone.
+  EXPECT_NO_THROW(s->Devices()->NewDevice()->Store());
+}
+
 // Builds one device with a group, a parameter and measures.
 struct TTree {
   std::shared_ptr<ISuiteDevice> device;

@@ -487,7 +487,8 @@ TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
     const char* Name;
     const char* Expect;
   };
-  for (const TCase& c : {TCase{"suite error", "planted"}, TCase{"lost position", "не найдено место прибора"}}) {
+  for (const TCase& c : {TCase{"suite error", "База данных комплекса отвергла изменение."},
+                         TCase{"lost position", "не найдено место прибора"}}) {
     SCOPED_TRACE(c.Name);
     Fresh();
     Make({29, 27, 29, 27});

@@ -113,6 +113,28 @@ inline bool ExecOnFile(const std::string& Path, const std::string& Sql) {
   return ok;
 }
 
+// Another program writing to the database: a connection of its own holds
+// the write lock from construction until Release or the end.
+class THeldWriteLock {
+ public:
+  explicit THeldWriteLock(const std::string& Path) {
+    if (sqlite3_open(Path.c_str(), &db_) != SQLITE_OK || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error("the write lock cannot be taken");
+  }
+  ~THeldWriteLock() { Release(); }
+  THeldWriteLock(const THeldWriteLock&) = delete;
+  THeldWriteLock& operator=(const THeldWriteLock&) = delete;
+  void Release() {
+    if (db_ == nullptr) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
 // A suite action that runs until it is stopped or released, or fails at once;
 // its progress is 42.
 class TGatedAction : public ISuiteDeviceObject {

@@ -292,6 +292,40 @@ class EditionWindowTest : public QObject {
     QVERIFY(f.OKButton->isEnabled());
   }
 
+  void aLockedDatabaseKeepsTheWindowAndItsChoices() {
+    TElmarisEditionForm f(*context_, *suite_, form_);
+    QVERIFY(f.Init(device_, 0, false));
+    f.ValueListEditor->item(8, 1)->setText(QStringLiteral("сохранение без обновления данных"));
+    f.AutoButton->click();
+    f.CommentsRG->button(2)->setChecked(true);
+    const TBindingTable bindings = f.State.Changes.Bindings.at(0);
+    const std::string before = edition_fixture::DumpSuite(main_->Database);
+    f.show();
+    {
+      // Another program holds the write lock through the whole apply.
+      suite_fixture::THeldWriteLock lock(main_->Database);
+      f.OKButton->click();
+      QVERIFY(f.isVisible());
+      QVERIFY(!f.Applied);
+      QCOMPARE(ui_->Shown.back().Text,
+               std::string("Изменения в \"Эльмарис\" не внесены: База данных комплекса занята другой программой."));
+      QCOMPARE(ui_->Shown.back().Caption, std::string("Ошибка"));
+      QCOMPARE(edition_fixture::DumpSuite(main_->Database), before);
+    }
+    QVERIFY(ProgressForm && !ProgressForm->isVisible());
+    // Everything the user chose is still there for the next try.
+    QCOMPARE(f.State.Changes.Bindings.at(0), bindings);
+    QVERIFY(f.ValueListEditor->item(2, 1)->text().startsWith(QStringLiteral("связано: ")));
+    QCOMPARE(f.KeptGroups(), std::vector<TSuiteId>{groupIds_[7]});
+    QCOMPARE(f.CommentsRG->checkedId(), 2);
+    QVERIFY(f.OKButton->isEnabled());
+
+    f.OKButton->click();
+    QVERIFY2(f.Applied, f.ApplyMessage.c_str());
+    QVERIFY(!f.isVisible());
+    QVERIFY(edition_fixture::DumpSuite(main_->Database) != before);
+  }
+
   void deletionRowsPickKeepingOrDeleting() {
     TElmarisEditionForm f(*context_, *suite_, form_);
     QVERIFY(f.Init(device_, 0, false));

@@ -75,6 +75,24 @@ class SuiteStartupTest : public QObject {
   std::unique_ptr<TRecordingUi> ui_;
   std::string db_;
 
+  // The program, logged in as the operator, reads the simulated plant's
+  // controller and writes its configuration back; the configuration writes
+  // the controller took. Messages shown meanwhile stay in ui_.
+  size_t ReadAndWriteThePlant() {
+    sim::TOkvSimulator sim;
+    sim::TSimLKXController lkx = programtest::ServePlant(sim);
+    const int port = sim.StartTcp();
+    if (!programtest::SocketPortIni(port).Save(*dir_ / "tunedesk.ini").ok) return 0;
+    size_t writes = 0;
+    const TRun run = Run({"okvexpert"}, "operator", "Пароль-1", [&](TMainForm& form) {
+      programtest::TModalAnswerer answerer;
+      form.Action("ReadAction")->trigger();
+      form.Action("WriteAction")->trigger();
+      writes = lkx.LKX->ConfigWrites.size();
+    });
+    return run.MenuVisible ? writes : 0;
+  }
+
   // Runs the program with the suite; the login is answered with User and
   // Password (an empty user cancels it); Script runs once the main window shows.
   TRun Run(const std::vector<std::string>& Arguments, const std::string& User, const std::string& Password,
@@ -180,26 +198,22 @@ class SuiteStartupTest : public QObject {
   }
 
   void aCheckedWriteRecordsItsJournalLineInTheDatabase() {
-    sim::TOkvSimulator sim;
-    sim::TSimLKXController lkx = programtest::ServePlant(sim);
-    const int port = sim.StartTcp();
-    {
-      IniDocument ini = programtest::SocketPortIni(port);
-      QVERIFY(ini.Save(*dir_ / "tunedesk.ini").ok);
-    }
-    size_t writes = 0;
-    const TRun run = Run({"okvexpert"}, "operator", "Пароль-1", [&](TMainForm& form) {
-      programtest::TModalAnswerer answerer;
-      form.Action("ReadAction")->trigger();
-      form.Action("WriteAction")->trigger();
-      writes = lkx.LKX->ConfigWrites.size();
-    });
-    QVERIFY(run.MenuVisible);
-    QVERIFY(writes > 0);
+    QVERIFY(ReadAndWriteThePlant() > 0);
+    QVERIFY(ui_->Shown.empty());
     const std::vector<TSuiteJournalEntry> journal = TSqliteSuiteAdmin(db_).Journal();
     QCOMPARE(journal.size(), size_t(1));
     QCOMPARE(journal[0].Text, std::string("В регистратор N 4660 загружен образ EPROM"));
     QCOMPARE(journal[0].User, std::string("operator"));
+  }
+
+  void aJournalLineThatCannotBeWrittenIsToldAndTheWriteStands() {
+    // Another program holds the database's write lock all the while.
+    suite_fixture::THeldWriteLock lock(db_);
+    QVERIFY(ReadAndWriteThePlant() > 0);
+    QCOMPARE(ui_->Shown, std::vector<std::string>{
+                             "Внимание: Событие не записано в журнал \"Эльмариса\".\nБаза данных комплекса занята другой программой."});
+    lock.Release();
+    QVERIFY(TSqliteSuiteAdmin(db_).Journal().empty());
   }
 
   void theInstallerMakesTheSuiteProgressWindow() {
