@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "common/hex_text.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -25,6 +26,11 @@ std::string WithDeviceId(const std::string& Settings, TSuiteId Id) {
 }  // namespace
 
 bool IsGroupBaseType(int Type) { return Type == kBasePeriodic || Type == kBaseArchive || Type == kBaseOnChange; }
+
+int DeviceBaseNumber(const TMemIniFileEx& Settings) {
+  const long long base = Settings.ReadInteger(kPropertiesSection, "BASE_NUM", 0);
+  return static_cast<int>(std::clamp<long long>(base, -1, std::numeric_limits<int>::max() - 1));
+}
 
 std::vector<TSuiteDeviceEntry> ListSuiteControllerDevices(ISuiteSession& Session,
                                                           const std::function<void(int, int)>& Step) {
@@ -94,7 +100,7 @@ std::vector<TMatchingDevice> ListMatchingDevices(ISuiteSession& Session, const T
     const auto address = image.size() >= 6 ? hex::ByteAt(image, 2) : std::nullopt;
     m.Address = address ? *address : 255;
     m.Serial = static_cast<int>(ini.ReadInteger(kPropertiesSection, "SERIAL_NUMBER", 0));
-    m.Base = static_cast<int>(ini.ReadInteger(kPropertiesSection, "BASE_NUM", 0));
+    m.Base = DeviceBaseNumber(ini);
     if (Filter.BySerial && m.Serial != Filter.Serial) continue;
     if (Filter.ByAddress && m.Address != Filter.Address) continue;
     if (Filter.ByBase && m.Base != Filter.Base) continue;

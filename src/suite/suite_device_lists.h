@@ -6,6 +6,7 @@
 // suite database server's address.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "suite/mem_ini_file_ex.h"
@@ -60,3 +61,12 @@ std::vector<TMatchingDevice> ListMatchingDevices(ISuiteSession& Session, const T
 // True for base types whose adapters have parameter groups (periodic,
 // archive, on change).
 bool IsGroupBaseType(int Type);
+
+// BASE_NUM of a device's settings text. A value beyond what an int holds
+// reads as one that is still outside the image's bases.
+int DeviceBaseNumber(const TMemIniFileEx& Settings);
+
+// What the user is told when a chosen device record names a base outside
+// the image's eight: the device is not changed.
+inline constexpr std::string_view kBadBaseMessage =
+    "Номер базы устройства в \"Эльмарисе\" вне пределов 1..8; устройство не изменено";

@@ -130,13 +130,16 @@ std::string ReorderMessage(TReorderResult Result) {
       return "Количество приборов отличается";
     case TReorderResult::NoMatch:
       return "Нет соответствия приборов";
+    case TReorderResult::BadBase:
+      return std::string(kBadBaseMessage);
     default:
       return {};
   }
 }
 
 TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current) {
-  if (DeviceId < 0 || BaseIndex < 0) return TReorderResult::NothingChosen;
+  if (DeviceId < 0) return TReorderResult::NothingChosen;
+  if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TReorderResult::BadBase;
   std::shared_ptr<ISuiteDevice> device;
   std::unique_ptr<TOkv33042LK> stored;
   std::string storedText;
@@ -248,7 +251,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   if (!useServer) {
     const char* P = kPropertiesSection;
     const char* K = "CONNECTION_PROPERTIES";
-    result.LastBase = static_cast<int>(Node.ReadInteger(P, "BASE_NUM", 0));
+    result.LastBase = DeviceBaseNumber(Node);
     const int net = static_cast<int>(Node.ReadInteger(P, "NET_NUMBER", 255));
     C.SetBinaryProtocol(Node.ReadInteger(P, "PROTOCOL", 0) != 0);
     if (C.DeviceId() != 255) {

@@ -69,11 +69,12 @@ void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Bas
 
 enum class TReorderResult {
   Done,
-  NothingChosen,   // no device or base chosen
+  NothingChosen,   // no device chosen
   NoDevice,        // the suite has no device with that identifier
   StoredRefused,   // the stored image does not parse
   CountDiffers,    // "Количество приборов отличается"
   NoMatch,         // "Нет соответствия приборов"
+  BadBase,         // the device record names a base outside the image's
 };
 
 // The message a result shows (empty for those that end silently).

@@ -8,6 +8,7 @@
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "suite/device_settings.h"
+#include "suite/suite_device_lists.h"
 
 int TIntList::GetItem(int I) const {
   if (I < 0 || I >= Count()) return -1;
@@ -198,7 +199,8 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
   State.Changes = TChangeList{};
   State.Groups.clear();
   State.Device.reset();
-  if (DeviceId < 0 || BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TEditionLoad::NothingChosen;
+  if (DeviceId < 0) return TEditionLoad::NothingChosen;
+  if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TEditionLoad::BadBase;
   State.BaseIndex = BaseIndex;
   State.DeletionMode = DeletionMode;
   if (Session == nullptr || Current.Eprom() == nullptr) return TEditionLoad::NothingChosen;
@@ -242,6 +244,8 @@ std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
       return {};
     case TEditionLoad::NoDevice:
       return "Устройство не найдено в базе \"Эльмариса\"";
+    case TEditionLoad::BadBase:
+      return std::string(kBadBaseMessage);
     case TEditionLoad::StoredRefused:
       return "Конфигурация устройства в базе повреждена; изменения не могут быть определены";
     case TEditionLoad::SuiteError:

@@ -135,7 +135,8 @@ struct TEditionState {
 
 enum class TEditionLoad {
   Built,          // the change list is ready
-  NothingChosen,  // no device or no base
+  NothingChosen,  // no device
+  BadBase,        // the device record names a base outside the image's
   NoDevice,       // the device is no longer in the suite
   StoredRefused,  // the image the device keeps does not parse
   SuiteError,     // a suite call failed

@@ -4,6 +4,7 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "suite/suite_device_lists.h"
 
 #include <string>
 #include <vector>
@@ -208,9 +209,12 @@ TEST(SuiteEdition, LoadingSaysWhyItCannotBuildTheList) {
   TEditionState state;
   std::string error;
   TBrokenSession broken;
-  EXPECT_EQ(LoadEditionState(&broken, 5, -1, false, current, state, error), TEditionLoad::NothingChosen);
   EXPECT_EQ(LoadEditionState(&broken, -1, 0, false, current, state, error), TEditionLoad::NothingChosen);
   EXPECT_EQ(EditionLoadMessage(TEditionLoad::NothingChosen, error), "");
+  // A device whose record names a base outside the image's eight.
+  for (int base : {-1, 8})
+    EXPECT_EQ(LoadEditionState(&broken, 5, base, false, current, state, error), TEditionLoad::BadBase) << base;
+  EXPECT_EQ(EditionLoadMessage(TEditionLoad::BadBase, error), kBadBaseMessage);
   EXPECT_EQ(LoadEditionState(&broken, 5, 2, true, current, state, error), TEditionLoad::SuiteError);
   EXPECT_EQ(error, "нет связи с базой");
   EXPECT_EQ(EditionLoadMessage(TEditionLoad::SuiteError, error), "Ошибка при обращении к базе \"Эльмариса\": нет связи с базой");

@@ -18,6 +18,7 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "suite/sqlite/sqlite_suite.h"
+#include "suite/suite_device_lists.h"
 #include "suite_fixture.h"
 
 using namespace suite_fixture;
@@ -276,7 +277,10 @@ TEST_F(SuiteReorder, RefusalsChangeNothing) {
   };
   const std::vector<Case> cases = {
       {"nothing chosen", [](SuiteReorder&) {}, -1, 0, TReorderResult::NothingChosen},
-      {"no base chosen", [](SuiteReorder&) {}, 1, -1, TReorderResult::NothingChosen},
+      // A device record whose base lies outside the image's eight.
+      {"base -1", [](SuiteReorder&) {}, 0, -1, TReorderResult::BadBase},
+      {"base 8", [](SuiteReorder&) {}, 0, 8, TReorderResult::BadBase},
+      {"base 9", [](SuiteReorder&) {}, 0, 9, TReorderResult::BadBase},
       {"unknown device", [](SuiteReorder&) {}, 999, 0, TReorderResult::NoDevice},
       {"count differs",
        [](SuiteReorder& t) {
@@ -304,6 +308,7 @@ TEST_F(SuiteReorder, RefusalsChangeNothing) {
   EXPECT_EQ(ReorderMessage(TReorderResult::CountDiffers), "Количество приборов отличается");
   EXPECT_EQ(ReorderMessage(TReorderResult::NoMatch), "Нет соответствия приборов");
   EXPECT_EQ(ReorderMessage(TReorderResult::NoDevice), "");
+  EXPECT_EQ(ReorderMessage(TReorderResult::BadBase), kBadBaseMessage);
 }
 
 TEST_F(SuiteReorder, IdenticalRecordsTakeTheFirstMatchAndExtraGroupsKeepTheirPlace) {

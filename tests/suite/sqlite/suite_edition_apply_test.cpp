@@ -267,8 +267,11 @@ TEST_F(SuiteEditionApply, GroupNumbersStayUniqueAndUnchangedOverEditions) {
       for (const auto& g : after) {
         const auto [at, fresh] = owners.emplace(g.Number, g.Id);
         EXPECT_TRUE(fresh) << "groups " << at->second << " and " << g.Id << " both carry number " << g.Number;
-        for (const auto& b : before)
-          if (b.Id == g.Id) EXPECT_EQ(g.Number, b.Number) << g.Name;
+        for (const auto& b : before) {
+          if (b.Id == g.Id) {
+            EXPECT_EQ(g.Number, b.Number) << g.Name;
+          }
+        }
       }
     }
   }

@@ -27,6 +27,7 @@
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/sqlite/suite_edition_fixture.h"
 #include "suite/sqlite/suite_fixture.h"
+#include "suite/suite_device_lists.h"
 #include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
@@ -347,6 +348,10 @@ class EditionWindowTest : public QObject {
     QVERIFY(f.InitMessage.empty());
     QVERIFY(!f.Init(device_ + 100, 0, false));
     QCOMPARE(f.InitMessage, std::string("Устройство не найдено в базе \"Эльмариса\""));
+    for (int base : {-1, 8, 9}) {
+      QVERIFY(!f.Init(device_, base, false));
+      QCOMPARE(f.InitMessage, std::string(kBadBaseMessage));
+    }
     // A stored image that does not parse.
     auto device = suite_->SuiteSession()->Devices()->DeviceById(device_);
     TMemIniFileEx settings;

@@ -36,6 +36,7 @@
 #include "suite/device_settings.h"
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/sqlite/suite_fixture.h"
+#include "suite/suite_device_lists.h"
 #include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
@@ -355,6 +356,37 @@ class SuiteDeviceWindowsTest : public QObject {
       f->reject();
     });
     form_->Command("SortSuiteAdaptersItem")->trigger();
+  }
+
+  void aDeviceRecordWithABaseOutsideTheImageIsRefused() {
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    for (long long wrong : {9LL, -1LL, 4294967296LL}) {
+      {
+        auto device = TSqliteSuiteAdmin(db_).Session()->Devices()->DeviceById(Stored().at(0).Id);
+        TMemIniFileEx settings;
+        settings.SetText(device->SettingsText());
+        settings.WriteInteger(kPropertiesSection, "BASE_NUM", wrong);
+        device->SetSettingsText(settings.GetText());
+        device->Store();
+      }
+      const std::string before = Stored().at(0).Settings;
+      for (const char* command : {"SortSuiteAdaptersItem", "EditSuiteConfigItem"}) {
+        ui_->Shown.clear();
+        bool chosen = false;
+        AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
+          if (f->BaseNumCheckBox->isChecked()) f->BaseNumCheckBox->click();
+          QCOMPARE(f->AdListModel->rowCount(), 1);
+          chosen = true;
+          f->OKButton->click();
+        });
+        form_->Command(command)->trigger();
+        QVERIFY2(chosen, command);
+        QCOMPARE(Messages(), std::vector<std::string>{std::string(kBadBaseMessage)});
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QCOMPARE(Stored().at(0).Settings, before);
+        QCOMPARE(Stored().at(0).Groups.size(), size_t(9));
+      }
+    }
   }
 
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
