@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,22 @@ bool IsValidUtf8(std::string_view bytes) {
     i += n + 1;
   }
   return true;
+}
+
+bool IsPlainText(std::string_view bytes) {
+  if (!IsValidUtf8(bytes)) return false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c == 0x7F) return false;
+    // U+0080..U+009F
+    if (c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) return false;
+  }
+  return true;
+}
+
+size_t Utf8Length(std::string_view utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string ToUtf8(std::string_view text, CodePage from) {

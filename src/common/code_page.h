@@ -13,6 +13,11 @@ std::string ToUtf8(std::string_view text, CodePage from);
 std::string FromUtf8(std::string_view utf8, CodePage to);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
+// Well-formed UTF-8 without control characters (C0, DEL, C1): a text that
+// can stand on one line of a file or a terminal as it is.
+bool IsPlainText(std::string_view bytes);
+// The number of characters of well-formed UTF-8.
+size_t Utf8Length(std::string_view utf8);
 // Text read from a file of the older tools: valid UTF-8 is taken as such,
 // anything else as the file's code page.
 std::string DecodeFileText(std::string_view bytes, CodePage filePage);

@@ -76,6 +76,12 @@ FileResult IniDocument::Load(const std::string& path, CodePage page) {
 }
 
 FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode) const {
+  const auto broken = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  for (const Section& s : sections_) {
+    bool split = broken(s.name);
+    for (const Line& l : s.lines) split = split || broken(l.key) || broken(l.value);
+    if (split) return {false, path + ": перевод строки внутри имени или значения разбил бы файл настроек"};
+  }
   return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode);
 }
 

@@ -25,7 +25,9 @@ class IniDocument {
   // Reads a file; its bytes are taken as UTF-8 when valid, else as `page`.
   // On failure the document is left as it was.
   FileResult Load(const std::string& path, CodePage page = CodePage::Utf8);
-  // Writes the document through a temporary file, converted to `page`.
+  // Writes the document through a temporary file, converted to `page`. A
+  // document with a line break inside a section name, a key or a value is
+  // not written (it would split into made-up lines); the file stays.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644) const;
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;

@@ -121,6 +121,36 @@ TEST(IniDocument, FailedSaveLeavesOldFileAndFailedLoadLeavesDocument) {
   EXPECT_EQ(loaded.ReadString("Keep", "A"), "1");
 }
 
+// A line break inside a name or a value would split the file: the other
+// sections would read a made-up line. Such a document is not written.
+TEST(IniDocument, SaveRefusesALineBreakAndLeavesTheFile) {
+  TempDir dir;
+  const std::string path = (dir.path / "Elmaris.ini").string();
+  struct Case {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"LF in a value", "DB2", "NAME_DATABASE", "Котельные\n[DB1]\nCLSID=x"},
+      {"CR in a value", "DB2", "NAME_DATABASE", "a\rb"},
+      {"line break in a key", "DB2", "NAME\r\nCLSID", "x"},
+      {"line break in a section", "DB2]\n[DB1", "CLSID", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    IniDocument ini;
+    ini.WriteString("DB1", "CLSID", "{0B7E5D3A-92C4-4F1E-A8D6-5C3B71E0F942}");
+    ASSERT_TRUE(ini.Save(path));
+    const auto before = ReadWholeFile(path);
+    ini.WriteString(c.section, c.key, c.value);
+    const FileResult r = ini.Save(path);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(ReadWholeFile(path), before);
+  }
+}
+
 TEST(FileIo, AtomicWriteKeepsModeOfExistingFile) {
   TempDir dir;
   const std::string path = (dir.path / "secret.ini").string();

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/secret_store.h"
+#include "common/code_page.h"
 #include "suite/mem_ini_file_ex.h"
 #include "suite/sqlite/sqlite_db.h"
 #include "suite/sqlite/sqlite_objects.h"
@@ -255,8 +256,29 @@ TSqliteSuiteAdmin::TSqliteSuiteAdmin(const std::string& Path) : impl_(std::make_
 
 TSqliteSuiteAdmin::~TSqliteSuiteAdmin() = default;
 
+std::string CheckSuiteText(std::string_view What, std::string_view Text, size_t MaxCharacters) {
+  const std::string what(What);
+  if (!IsPlainText(Text)) return what + " содержит управляющие символы или не в кодировке UTF-8";
+  if (Text.find_first_not_of(' ') == std::string_view::npos) return what + " не может быть пустым";
+  if (Utf8Length(Text) > MaxCharacters) return what + " длиннее " + std::to_string(MaxCharacters) + " символов";
+  return {};
+}
+
+namespace {
+
+void CheckPassword(const std::string& Password) {
+  if (std::string why = CheckSuiteText("Пароль", Password, kMaxPasswordLength); !why.empty()) throw ESuiteError(why);
+}
+
+}  // namespace
+
 void TSqliteSuiteAdmin::AddUser(const std::string& Login, const std::string& Password) {
-  if (Login.empty()) throw ESuiteError("Пустое имя пользователя");
+  if (std::string why = CheckSuiteText("Имя пользователя", Login, kMaxLoginLength); !why.empty())
+    throw ESuiteError(why);
+  // "admin" and "admin " would look the same in every list.
+  if (Login.front() == ' ' || Login.back() == ' ')
+    throw ESuiteError("Имя пользователя не может начинаться или кончаться пробелом");
+  CheckPassword(Password);
   const std::string hash = HashPassword(Password);
   if (hash.empty()) throw ESuiteError("Не удалось получить свёртку пароля");
   TDb& db = *impl_->db;
@@ -267,6 +289,7 @@ void TSqliteSuiteAdmin::AddUser(const std::string& Login, const std::string& Pas
 }
 
 void TSqliteSuiteAdmin::SetPassword(const std::string& Login, const std::string& Password) {
+  CheckPassword(Password);
   const std::string hash = HashPassword(Password);
   if (hash.empty()) throw ESuiteError("Не удалось получить свёртку пароля");
   TDb& db = *impl_->db;

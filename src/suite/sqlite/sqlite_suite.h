@@ -52,6 +52,15 @@ struct TSuiteUserInfo {
   bool MenuDenied = false;
 };
 
+// Whether a text the administrator gives can be kept: plain UTF-8 (no
+// control characters), not blank, at most MaxCharacters characters. Empty
+// when it can; else the reason, beginning with What ("Пароль", say).
+std::string CheckSuiteText(std::string_view What, std::string_view Text, size_t MaxCharacters);
+
+// The longest login and password a user may have.
+inline constexpr size_t kMaxLoginLength = 64;
+inline constexpr size_t kMaxPasswordLength = 256;
+
 // What the suite's administrator does with a database file, without a login:
 // whoever may write the file may administer it.
 class TSqliteSuiteAdmin {
@@ -65,7 +74,9 @@ class TSqliteSuiteAdmin {
   ~TSqliteSuiteAdmin();
 
   // Passwords are kept only as Argon2id hashes. AddUser throws for an
-  // existing login, SetPassword and SetMenuDenied for an unknown one.
+  // existing login, SetPassword and SetMenuDenied for an unknown one. A
+  // login or password that CheckSuiteText refuses, or a login with a space
+  // at either end, is refused (ESuiteError with the reason).
   void AddUser(const std::string& Login, const std::string& Password);
   void SetPassword(const std::string& Login, const std::string& Password);
   void SetMenuDenied(const std::string& Login, bool Denied);

@@ -3,11 +3,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 
 #include "app/secret_store.h"
+#include "common/code_page.h"
 #include "common/ini_document.h"
 #include "controller/date_time.h"
 #include "suite/sqlite/sqlite_suite.h"
@@ -24,24 +26,43 @@ const char* const kUsage =
     "  tunedesk-suite devices ФАЙЛ\n"
     "  tunedesk-suite groups ФАЙЛ ID-УСТРОЙСТВА\n"
     "  tunedesk-suite journal ФАЙЛ\n"
-    "Пароль читается с терминала без отображения или строкой со стандартного входа.\n";
+    "Пароль читается с терминала без отображения или строкой со стандартного входа.\n"
+    "После \"--\" параметров больше нет: так задаётся имя, начинающееся с \"--\".\n";
+
+// The longest name of a database and path of a file or folder taken.
+constexpr size_t kMaxNameLength = 100;
+constexpr size_t kMaxPathLength = 4096;
 
 class EToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// One line from the descriptor, without its line end; nullopt at the end of input.
+// A text from the command line as an error message may show it.
+std::string Shown(std::string_view Text) {
+  return IsPlainText(Text) && Utf8Length(Text) <= kMaxNameLength ? std::string(Text) : "(недопустимый текст)";
+}
+
+// One line from the descriptor, without its line end; nullopt at the end of
+// input. A line longer than a password may be is read to its end and refused.
 std::optional<std::string> ReadLine(int Fd) {
+  constexpr size_t kMaxBytes = 4 * kMaxPasswordLength + 1;  // room for the line end
   std::string line;
+  bool tooLong = false;
   char c = 0;
   for (;;) {
     const ssize_t n = ::read(Fd, &c, 1);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return line.empty() ? std::nullopt : std::optional(line);
-    if (c == '\n') break;
-    line += c;
+    if (n <= 0) break;
+    if (c == '\n') {
+      line += c;
+      break;
+    }
+    if (line.size() < kMaxBytes) line += c; else tooLong = true;
   }
+  if (tooLong) throw EToolError("Пароль длиннее " + std::to_string(kMaxPasswordLength) + " символов");
+  if (line.empty()) return std::nullopt;
+  if (line.back() == '\n') line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
@@ -87,7 +108,16 @@ bool ValidSection(const std::string& S) {
   return true;
 }
 
-// Options after the positional arguments: "--key value" or "--flag".
+const std::vector<std::string> kValuedOptions = {"--suite-dir", "--database", "--name", "--section"};
+const std::vector<std::string> kFlagOptions = {"--plain", "--allow"};
+
+bool OneOf(const std::vector<std::string>& List, const std::string& Item) {
+  return std::find(List.begin(), List.end(), Item) != List.end();
+}
+
+// Options among the positional arguments: "--key value" or "--flag", each
+// at most once. "--" ends the options, so that a login or a file name may
+// begin with "--".
 struct TArgs {
   std::vector<std::string> positional;
   std::vector<std::pair<std::string, std::string>> options;
@@ -96,17 +126,29 @@ struct TArgs {
       if (k == key) return v;
     return std::nullopt;
   }
+  // Refuses every option but these.
+  void Allow(const std::vector<std::string>& Keys) const {
+    for (const auto& [k, v] : options)
+      if (!OneOf(Keys, k)) throw EToolError("Параметр не подходит к команде: " + k);
+  }
 };
 
-TArgs Split(const std::vector<std::string>& Args, const std::vector<std::string>& Flags) {
+TArgs Split(const std::vector<std::string>& Args) {
   TArgs out;
+  bool options = true;
   for (size_t i = 0; i < Args.size(); ++i) {
     const std::string& a = Args[i];
-    if (a.rfind("--", 0) != 0) {
+    if (options && a == "--") {
+      options = false;
+      continue;
+    }
+    if (!options || a.rfind("--", 0) != 0) {
       out.positional.push_back(a);
       continue;
     }
-    if (std::find(Flags.begin(), Flags.end(), a) != Flags.end()) {
+    if (!OneOf(kValuedOptions, a) && !OneOf(kFlagOptions, a)) throw EToolError("Неизвестный параметр: " + Shown(a));
+    if (out.Option(a)) throw EToolError("Параметр указан дважды: " + a);
+    if (OneOf(kFlagOptions, a)) {
       out.options.emplace_back(a, "");
       continue;
     }
@@ -116,10 +158,20 @@ TArgs Split(const std::vector<std::string>& Args, const std::vector<std::string>
   return out;
 }
 
+// Throws the reason when the text cannot be kept.
+void Check(std::string_view What, const std::string& Text, size_t MaxCharacters) {
+  if (std::string why = CheckSuiteText(What, Text, MaxCharacters); !why.empty()) throw EToolError(why);
+}
+
 int Init(const TArgs& A, std::ostream& Out) {
+  A.Allow({"--suite-dir", "--database", "--name", "--section", "--plain"});
   const auto dir = A.Option("--suite-dir");
   const auto file = A.Option("--database");
   if (!dir || !file) throw EToolError(kUsage);
+  // Each of them ends up on a line of a settings file.
+  Check("Путь к папке комплекса", *dir, kMaxPathLength);
+  Check("Путь к файлу базы данных", *file, kMaxPathLength);
+  if (const auto name = A.Option("--name")) Check("Название базы данных", *name, kMaxNameLength);
   const std::filesystem::path database = std::filesystem::absolute(*file);
   const std::filesystem::path config = std::filesystem::path(*dir) / "Config";
   const std::string settingsFile = (config / "Elmaris.ini").string();
@@ -134,7 +186,7 @@ int Init(const TArgs& A, std::ostream& Out) {
     for (int n = 1; section.empty(); ++n)
       if (!settings.ValueExists("DATABASES", "DB" + std::to_string(n))) section = "DB" + std::to_string(n);
   }
-  if (!ValidSection(section)) throw EToolError("Недопустимое имя раздела: " + section);
+  if (!ValidSection(section)) throw EToolError("Недопустимое имя раздела: " + Shown(section));
   if (settings.ValueExists("DATABASES", section) || settings.SectionExists(section))
     throw EToolError("Раздел уже зарегистрирован: " + section);
 
@@ -155,6 +207,7 @@ int Init(const TArgs& A, std::ostream& Out) {
 int User(const TArgs& A, int InputFd, std::ostream& Out, std::ostream& Err) {
   if (A.positional.size() != 4) throw EToolError(kUsage);
   const std::string& verb = A.positional[1];
+  A.Allow(verb == "deny-menu" ? std::vector<std::string>{"--allow"} : std::vector<std::string>{});
   TSqliteSuiteAdmin admin(A.positional[2]);
   const std::string& login = A.positional[3];
   if (verb == "add") {
@@ -182,6 +235,7 @@ std::string OneLine(std::string s) {
 int List(const TArgs& A, std::ostream& Out) {
   const std::string& what = A.positional[0];
   if (A.positional.size() != (what == "groups" ? 3u : 2u)) throw EToolError(kUsage);
+  A.Allow({});
   TSqliteSuiteAdmin admin(A.positional[1]);
   if (what == "users") {
     for (const TSuiteUserInfo& u : admin.Users())
@@ -204,9 +258,9 @@ int List(const TArgs& A, std::ostream& Out) {
   } else {
     char* end = nullptr;
     const long long id = std::strtoll(A.positional[2].c_str(), &end, 10);
-    if (*end != '\0') throw EToolError("Неверный номер устройства: " + A.positional[2]);
+    if (*end != '\0') throw EToolError("Неверный номер устройства: " + Shown(A.positional[2]));
     const auto device = admin.Session()->Devices()->DeviceById(id);
-    if (!device) throw EToolError("Нет устройства " + A.positional[2]);
+    if (!device) throw EToolError("Нет устройства " + Shown(A.positional[2]));
     const auto groups = device->ParameterGroups();
     for (int i = 0, n = groups->Count(); i < n; ++i) {
       const auto g = groups->GroupByIndex(i);
@@ -225,7 +279,7 @@ int RunSuiteTool(const std::vector<std::string>& Args, int InputFd, std::ostream
       Out << kUsage;
       return 0;
     }
-    const TArgs a = Split(Args, {"--plain", "--allow"});
+    const TArgs a = Split(Args);
     if (a.positional.empty()) throw EToolError(kUsage);
     const std::string& command = a.positional[0];
     if (command == "init" && a.positional.size() == 1) return Init(a, Out);

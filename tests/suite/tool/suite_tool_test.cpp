@@ -30,16 +30,19 @@ struct TRun {
   std::string out, err;
 };
 
-// Runs the tool with `input` on a pipe as its standard input.
+// Runs the tool with `input` as its standard input (a file that is not a
+// terminal, as a pipe would be, of any length).
 TRun RunTool(const std::vector<std::string>& args, const std::string& input = "") {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  if (!input.empty() && ::write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+  char name[] = "/tmp/tdsuite-input-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  ::unlink(name);
+  if (!input.empty() && ::write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     throw std::runtime_error("write");
-  ::close(fds[1]);
+  ::lseek(fd, 0, SEEK_SET);
   std::ostringstream out, err;
-  const int code = RunSuiteTool(args, fds[0], out, err);
-  ::close(fds[0]);
+  const int code = RunSuiteTool(args, fd, out, err);
+  ::close(fd);
   return {code, out.str(), err.str()};
 }
 
@@ -96,6 +99,83 @@ TEST(SuiteTool, InitRefusesWhatWouldOverwriteOrEscape) {
   EXPECT_EQ(ReadWholeFile(dir / "a.db"), database);
   EXPECT_FALSE(std::filesystem::exists(dir / "c.db"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// What the administrator types is refused with a message or stored exactly
+// as typed; the suite's settings file keeps every section whole.
+TEST(SuiteTool, InputIsRefusedOrStoredExactly) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string suite = dir / "suite";
+  const std::string db = dir / "a.db";
+  ASSERT_EQ(RunTool({"init", "--suite-dir", suite, "--database", db, "--name", "Котельные"}).code, 0);
+  const std::string settingsFile = suite + "/Config/Elmaris.ini";
+  const std::string huge(100000, 'x');
+  std::string longest;  // the longest name taken: 100 characters
+  for (int i = 0; i < 100; ++i) longest += "Ж";
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;   // the password lines
+    const char* Stored;  // nullptr: refused; otherwise the name or login that must be stored
+  };
+  const std::vector<TCase> cases = {
+      {"a newline in a name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "Б\n[DB1]\nCLSID=x"}, "", nullptr},
+      {"a carriage return in a name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "Б\rВ"}, "", nullptr},
+      {"a tab in a name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "Б\tВ"}, "", nullptr},
+      {"a C1 control in a name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "Б\xC2\x85"}, "", nullptr},
+      {"invalid UTF-8 in a name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "\xC3\x28"}, "", nullptr},
+      {"100,000 characters of name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", huge}, "", nullptr},
+      {"a blank name", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "  "}, "", nullptr},
+      {"a newline in the database's path", {"init", "--suite-dir", suite, "--database", dir / "b\n[DB1].db"}, "", nullptr},
+      {"invalid UTF-8 in the database's path", {"init", "--suite-dir", suite, "--database", dir / "b\xFF.db"}, "", nullptr},
+      {"an unknown option", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--nmae", "Б"}, "", nullptr},
+      {"an option given twice", {"init", "--suite-dir", suite, "--database", dir / "b.db", "--name", "Б", "--name", "В"}, "", nullptr},
+      {"a name beginning with --", {"init", "--suite-dir", suite, "--database", dir / "c.db", "--name", "--Насосные"}, "", "--Насосные"},
+      {"the longest name", {"init", "--suite-dir", suite, "--database", dir / "d.db", "--name", longest}, "", longest.c_str()},
+      {"a newline in a login", {"user", "add", db, "a\nb"}, "pass\n", nullptr},
+      {"a lone space for a login", {"user", "add", db, " "}, "pass\n", nullptr},
+      {"a login with a space at its end", {"user", "add", db, "admin "}, "pass\n", nullptr},
+      {"100,000 characters of login", {"user", "add", db, huge}, "pass\n", nullptr},
+      {"invalid UTF-8 in a login", {"user", "add", db, "op\xFF"}, "pass\n", nullptr},
+      {"a login beginning with -- and no --", {"user", "add", db, "--x"}, "pass\n", nullptr},
+      {"a login beginning with -- after --", {"user", "add", "--", db, "--x"}, "pass\n", "--x"},
+      {"a control character in a password", {"user", "add", db, "p1"}, "pa\x01ss\n", nullptr},
+      {"invalid UTF-8 in a password", {"user", "add", db, "p2"}, "pa\xFFss\n", nullptr},
+      {"100,000 characters of password", {"user", "add", db, "p3"}, huge + "\n", nullptr},
+      {"a Cyrillic login", {"user", "add", db, "оператор"}, "пароль 1\n", "оператор"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto before = ReadWholeFile(settingsFile);
+    const auto users = TSqliteSuiteAdmin(db).Users();
+    const TRun r = RunTool(c.Args, c.Input);
+    if (c.Stored == nullptr) {
+      EXPECT_EQ(r.code, 1);
+      EXPECT_FALSE(r.err.empty());
+      EXPECT_TRUE(IsValidUtf8(r.err)) << r.err;
+      EXPECT_EQ(ReadWholeFile(settingsFile), before);
+      EXPECT_EQ(TSqliteSuiteAdmin(db).Users().size(), users.size());
+    } else {
+      EXPECT_EQ(r.code, 0) << r.err;
+    }
+    IniDocument ini;
+    ASSERT_TRUE(ini.Load(settingsFile));
+    EXPECT_EQ(ini.ReadString("DB1", "CLSID"), kSqliteDriverId);
+    EXPECT_EQ(ini.Sections().size(), 1 + ini.Keys("DATABASES").size());
+  }
+  IniDocument ini;
+  ASSERT_TRUE(ini.Load(settingsFile));
+  EXPECT_EQ(ini.Keys("DATABASES"), (std::vector<std::string>{"DB1", "DB2", "DB3"}));
+  EXPECT_EQ(ini.ReadString("DB2", "NAME_DATABASE"), "--Насосные");
+  EXPECT_EQ(ini.ReadString("DB3", "NAME_DATABASE"), longest);
+  auto s = CreateSqliteSession();
+  EXPECT_EQ(s->Connect("--x", "pass", SqliteConnectionData(db)), kSuiteConnectOk);
+  EXPECT_EQ(s->Connect("оператор", "пароль 1", SqliteConnectionData(db)), kSuiteConnectOk);
+  std::vector<std::string> logins;
+  for (const auto& u : TSqliteSuiteAdmin(db).Users()) logins.push_back(u.Login);
+  EXPECT_EQ(logins, (std::vector<std::string>{"--x", "оператор"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "b.db"));
 }
 
 TEST(SuiteTool, UsersFromAPipeLogInAndLoseTheirMenu) {
