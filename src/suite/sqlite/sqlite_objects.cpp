@@ -1,6 +1,7 @@
 #include "suite/sqlite/sqlite_objects.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace sqlite_suite {
@@ -372,40 +373,46 @@ class TSqliteDevice : public ISuiteDevice {
   std::string settings_;
 };
 
+// Every device, in the suite's order, read in one query.
+std::vector<std::shared_ptr<TSqliteDevice>> ReadDevices(const std::shared_ptr<TDb>& Db) {
+  TLock lock(Db->Mutex);
+  std::vector<std::shared_ptr<TSqliteDevice>> out;
+  TStmt q(*Db, "SELECT id, name, type_text, type_id, settings FROM devices ORDER BY id");
+  while (q.Step()) out.emplace_back(std::make_shared<TSqliteDevice>(Db))->Read(q);
+  return out;
+}
+
+// Count and DeviceByIndex answer from the list as it was when first asked
+// (or at the last Reload): the whole list is one query, not one per device.
 class TSqliteDeviceCollection : public ISuiteDeviceCollection {
  public:
   explicit TSqliteDeviceCollection(std::shared_ptr<TDb> Db) : db_(std::move(Db)) {}
-  int Count() override {
-    TLock lock(db_->Mutex);
-    TStmt q(*db_, "SELECT COUNT(*) FROM devices");
-    q.Step();
-    return static_cast<int>(q.Int(0));
-  }
+  int Count() override { return static_cast<int>(List().size()); }
   std::shared_ptr<ISuiteDevice> NewDevice() override { return std::make_shared<TSqliteDevice>(db_); }
   std::shared_ptr<ISuiteDevice> DeviceById(TSuiteId Id) override {
     TLock lock(db_->Mutex);
     TStmt q(*db_, "SELECT id, name, type_text, type_id, settings FROM devices WHERE id = ?");
     q.Bind(1, Id);
-    return Row(q);
-  }
-  std::shared_ptr<ISuiteDevice> DeviceByIndex(int Index) override {
-    if (Index < 0) return nullptr;
-    TLock lock(db_->Mutex);
-    TStmt q(*db_, "SELECT id, name, type_text, type_id, settings FROM devices ORDER BY id LIMIT 1 OFFSET ?");
-    q.Bind(1, Index);
-    return Row(q);
-  }
-  void Reload() override {}
-  std::shared_ptr<ISuiteContext> Context() override { return std::make_shared<TSqliteContext>(db_); }
-
- private:
-  std::shared_ptr<ISuiteDevice> Row(TStmt& q) {
     if (!q.Step()) return nullptr;
     auto d = std::make_shared<TSqliteDevice>(db_);
     d->Read(q);
     return d;
   }
+  std::shared_ptr<ISuiteDevice> DeviceByIndex(int Index) override {
+    const auto& list = List();
+    if (Index < 0 || static_cast<size_t>(Index) >= list.size()) return nullptr;
+    return list[static_cast<size_t>(Index)];
+  }
+  void Reload() override { list_.reset(); }
+  std::shared_ptr<ISuiteContext> Context() override { return std::make_shared<TSqliteContext>(db_); }
+
+ private:
+  const std::vector<std::shared_ptr<TSqliteDevice>>& List() {
+    if (!list_) list_ = ReadDevices(db_);
+    return *list_;
+  }
   std::shared_ptr<TDb> db_;
+  std::optional<std::vector<std::shared_ptr<TSqliteDevice>>> list_;
 };
 
 class TSqliteJournal : public ISuiteJournal {
@@ -438,27 +445,19 @@ class TSqliteUser : public ISuiteUser {
 
 class TSqliteFastDeviceList : public ISuiteFastDeviceList {
  public:
-  explicit TSqliteFastDeviceList(TDb& Db) {
-    TLock lock(Db.Mutex);
-    TStmt q(Db, "SELECT id, name, type_id, settings FROM devices ORDER BY id");
-    while (q.Step()) rows_.push_back({q.Int(0), q.Text(1), q.Text(2), q.Text(3)});
-  }
+  explicit TSqliteFastDeviceList(const std::shared_ptr<TDb>& Db) : rows_(ReadDevices(Db)) {}
   int Count() const override { return static_cast<int>(rows_.size()); }
-  TSuiteId Id(int I) const override { return At(I).id; }
-  std::string Name(int I) const override { return At(I).name; }
-  std::string TypeId(int I) const override { return At(I).typeId; }
-  std::string SettingsText(int I) const override { return At(I).settings; }
+  TSuiteId Id(int I) const override { return At(I).Id(); }
+  std::string Name(int I) const override { return At(I).Name(); }
+  std::string TypeId(int I) const override { return At(I).TypeId(); }
+  std::string SettingsText(int I) const override { return At(I).SettingsText(); }
 
  private:
-  struct TRow {
-    TSuiteId id;
-    std::string name, typeId, settings;
-  };
-  const TRow& At(int I) const {
+  const TSqliteDevice& At(int I) const {
     if (I < 0 || I >= Count()) throw ESuiteError("Нет устройства " + std::to_string(I) + " в списке");
-    return rows_[static_cast<size_t>(I)];
+    return *rows_[static_cast<size_t>(I)];
   }
-  std::vector<TRow> rows_;
+  std::vector<std::shared_ptr<TSqliteDevice>> rows_;
 };
 
 }  // namespace
@@ -470,7 +469,7 @@ std::shared_ptr<ISuiteJournal> MakeJournal(std::shared_ptr<TDb> Db) {
   return std::make_shared<TSqliteJournal>(std::move(Db));
 }
 std::shared_ptr<ISuiteUser> MakeUser(std::shared_ptr<TDb> Db) { return std::make_shared<TSqliteUser>(std::move(Db)); }
-std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(TDb& Db) {
+std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(const std::shared_ptr<TDb>& Db) {
   return std::make_shared<TSqliteFastDeviceList>(Db);
 }
 

@@ -12,7 +12,7 @@ namespace sqlite_suite {
 std::shared_ptr<ISuiteDeviceCollection> MakeDeviceCollection(std::shared_ptr<TDb> Db);
 std::shared_ptr<ISuiteJournal> MakeJournal(std::shared_ptr<TDb> Db);
 std::shared_ptr<ISuiteUser> MakeUser(std::shared_ptr<TDb> Db);
-std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(TDb& Db);
+std::shared_ptr<ISuiteFastDeviceList> MakeFastDeviceList(const std::shared_ptr<TDb>& Db);
 
 // The connection and the row of a device of this suite; nullptr for a device
 // of another suite.

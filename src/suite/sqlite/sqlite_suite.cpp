@@ -161,7 +161,7 @@ class TSqliteSession : public ISuiteSession {
   std::shared_ptr<ISuiteFastDeviceList> FastDeviceList() override {
     const std::shared_ptr<TDb> db = Db();
     if (!db->OptionalInterfaces) return nullptr;
-    return MakeFastDeviceList(*db);
+    return MakeFastDeviceList(db);
   }
 
   void BeginTransaction() override {

@@ -1,0 +1,1 @@
+td_add_bench(suite_device_list_bench td_suite_sqlite td_editions)
