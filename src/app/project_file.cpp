@@ -18,12 +18,6 @@ constexpr std::string_view kCommon = "COMMON";
 constexpr std::string_view kComments = "ADAPTER_COMMENTS";
 constexpr std::string_view kDeviceType = "LKX";
 
-// A free-standing controller that holds an image while it is checked.
-class TImageHolder : public TOkv33042LKX {
- public:
-  bool Rejected() const { return ImageRejected; }
-};
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
@@ -120,9 +114,10 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     Fail("В файле " + FileName + " нет образа конфигурации");
     return false;
   }
-  auto holder = std::make_unique<TImageHolder>();
+  // A free-standing controller holds the image while it is checked.
+  auto holder = std::make_unique<TOkv33042LKX>();
   holder->ParseImage(image, 0);
-  if (holder->Rejected()) {
+  if (holder->LastImageRejected()) {
     Fail("Образ конфигурации в файле " + FileName + " не принят: " + holder->LastResult().Text);
     return false;
   }

@@ -44,12 +44,10 @@ void ApplyConfigToController(const TAppContext& Context, TOkv33042LKX& Controlle
 bool LoadImageFile(TAppContext& Context, const std::string& FileName) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return false;
-  struct THolder : TOkv33042LKX {
-    bool Rejected() const { return ImageRejected; }
-  } holder;
+  TOkv33042LKX holder;
   holder.KeepLoadedImage = true;
   holder.LoadImageFromFile(FileName);
-  if (holder.LastResult().Code != 0 && (holder.Rejected() || holder.LoadedImage.empty())) {
+  if (holder.LastResult().Code != 0 && (holder.LastImageRejected() || holder.LoadedImage.empty())) {
     UserInterface().MessageBox(holder.LastResult().Text + "\r" + FileName, "Ошибка", mb::Ok | mb::IconError);
     return false;
   }

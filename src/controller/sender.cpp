@@ -124,11 +124,13 @@ void ReadAlarmTable(std::string_view image, TOkvSender& s) {
 
 void AssignOkvSender(TOkvSender& Dest, const TOkvSender& Source) { Dest = Source; }
 
-bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base) {
+bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base, bool* OutOfRange) {
+  if (OutOfRange) *OutOfRange = false;
   if (Base < 0) return false;
   const size_t b = static_cast<size_t>(Base);
   const TAreaReader r(Image, b, 27);
   TOkvSender s = Sender;
+  bool outOfRange = false;
   try {
     s.PeriodCount = r.Byte(b + 1);
     if (s.PeriodCount == 0) {
@@ -158,9 +160,9 @@ bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base) {
     s.FramesLength = static_cast<int>(r.Word(b + 10));
     s.AlarmTableAddress = static_cast<int>(r.Word(b + 12));
     s.AlarmRecordCount = static_cast<int>(r.Word(b + 14));
-    if (s.FramesAddress < 768 || s.FramesLength < 80 || s.FramesLength > 8192 || !FrameNumberValid(s.DataFrame) ||
-        !FrameNumberValid(s.CircleFirst) || !FrameNumberValid(s.CircleLast))
-      s.PeriodCount = 0;
+    outOfRange = s.FramesAddress < 768 || s.FramesLength < 80 || s.FramesLength > 8192 ||
+                 !FrameNumberValid(s.DataFrame) || !FrameNumberValid(s.CircleFirst) || !FrameNumberValid(s.CircleLast);
+    if (outOfRange) s.PeriodCount = 0;
     for (int i = 0; i < 8; ++i) {
       const uint8_t limit = r.Byte(b + 19 + i);
       s.AgeLimits[i].Kind = limit >> 6;
@@ -170,6 +172,7 @@ bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base) {
     return false;
   }
   Sender = std::move(s);
+  if (OutOfRange) *OutOfRange = outOfRange;
   return true;
 }
 

@@ -104,9 +104,10 @@ struct TOkvSender {
 void AssignOkvSender(TOkvSender& Dest, const TOkvSender& Source);
 
 // Reads the header at Base. False (record unchanged) when the header lies
-// outside the text or is not hex. A header whose addresses, length or frame
-// numbers are out of range reads as a sender not in use (PeriodCount 0).
-bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base);
+// outside the text or is not hex. A header marked in use whose addresses,
+// length or frame numbers are out of range reads as a sender not in use
+// (PeriodCount 0), and sets *OutOfRange when given.
+bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base, bool* OutOfRange = nullptr);
 // Reads the frames block and, with DecodeAlarms, the alarm table. False
 // (record unchanged) when anything of the frames block lies outside
 // FramesAddress .. FramesAddress + FramesLength or outside the text. The

@@ -101,6 +101,9 @@ class TOkv33042 : public TOkv {
   bool ReadEarlyTransitions(int Address);
   bool WriteEarlyTransitions(int Address);
 
+  // The last image parse refused the text and left the image object as it was.
+  bool LastImageRejected() const { return ImageRejected; }
+
   // Sends Data through the controller's channel to a meter and returns its answer.
   // TimeOut in ms; Data at most 255 bytes.
   void TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate, uint8_t Parity, int TimeOut,

@@ -270,12 +270,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress) {
 // ------------------------------------------------------------ LK image
 
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error) {
-  struct TLoader : TOkv33042LK {
-    bool Rejected() const { return ImageRejected; }
-  } lk;
+  TOkv33042LK lk;
   lk.KeepLoadedImage = true;
   lk.LoadImageFromFile(FileName);
-  if (lk.Eprom() == nullptr || (lk.LastResult().Code != 0 && (lk.Rejected() || lk.LoadedImage.empty()))) {
+  if (lk.Eprom() == nullptr || (lk.LastResult().Code != 0 && (lk.LastImageRejected() || lk.LoadedImage.empty()))) {
     Error = lk.LastResult().Text.empty() ? "Ошибка чтения файла!" : lk.LastResult().Text;
     return false;
   }

@@ -346,22 +346,11 @@ int ApplyModemTemplate(TModemInitialization& Init, int Current, const std::vecto
   return variant;
 }
 
-namespace {
-
-// A controller object used only to parse a file's image; tells whether the
-// image was taken at all.
-class TImportDevice : public TOkv33042LKX {
- public:
-  bool Rejected() const { return ImageRejected; }
-};
-
-}  // namespace
-
 TModemInitImport ImportModemInit(std::string_view FileBytes, TModemInitialization& Into, std::string& Message) {
   Message.clear();
-  TImportDevice device;
+  TOkv33042LKX device;
   device.ParseImage(BytesToHex(FileBytes), 0);
-  if (device.Rejected() || device.Eprom() == nullptr) {
+  if (device.LastImageRejected() || device.Eprom() == nullptr) {
     Message = device.LastResult().Text.empty() ? "Конфигурация неверная!" : device.LastResult().Text;
     return TModemInitImport::ParseFailed;
   }

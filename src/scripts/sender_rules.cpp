@@ -5,6 +5,10 @@
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "controller/value_codec.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx.h"
+#include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 
@@ -116,43 +120,69 @@ std::optional<std::string> LayOutSender(TOkvSender& Sender) {
 
 namespace {
 
-enum class TImportRead { Used, Unused, Cut, Unreadable };
+// True when the edition's own parse takes the image text; else its reason.
+// The areas behind the base descriptors are left to the caller.
+template <class TEdition>
+bool EditionTakes(const std::string& Image, std::string& Reason) {
+  TEdition edition;
+  edition.ParseImage(Image, 1);
+  if (!edition.LastImageRejected()) return true;
+  Reason = edition.LastResult().Text;
+  return false;
+}
 
-TImportRead ReadSenderAt(std::string_view FileBytes, const std::string& Image, int Base, TOkvSender& Sender) {
-  if (FileBytes.size() < static_cast<size_t>(Base) + 27 || !ReadOkvSenderHeader(Image, Sender, Base))
-    return TImportRead::Unreadable;
-  if (Sender.PeriodCount == 0) return TImportRead::Unused;
-  // A header in use whose frames area the file does not hold.
-  if (static_cast<size_t>(Sender.FramesAddress) + static_cast<size_t>(Sender.FramesLength) > FileBytes.size() ||
-      !ReadOkvSenderBody(Image, Sender))
-    return TImportRead::Cut;
-  return TImportRead::Used;
+constexpr const char* kSenderDamaged = "Описание рассылки в файле повреждено";
+
+enum class TSenderRead { NotRead, Used, Unused, Damaged };
+
+// The sender of an image an edition took, header at Base, into Sender. A
+// header in use whose values lie outside their ranges, or whose frames area
+// the image does not hold whole, is damaged (Sender then unchanged).
+TSenderRead ReadImportedSender(const std::string& Image, int Base, TOkvSender& Sender) {
+  TOkvSender read;
+  AssignOkvSender(read, Sender);
+  bool outOfRange = false;
+  if (!ReadOkvSenderHeader(Image, read, Base, &outOfRange) || outOfRange) return TSenderRead::Damaged;
+  if (read.PeriodCount > 0) {
+    const size_t areaEnd = static_cast<size_t>(read.FramesAddress) + static_cast<size_t>(read.FramesLength);
+    if (2 * areaEnd > Image.size() || !ReadOkvSenderBody(Image, read)) return TSenderRead::Damaged;
+  }
+  AssignOkvSender(Sender, read);
+  return read.PeriodCount > 0 ? TSenderRead::Used : TSenderRead::Unused;
 }
 
 }  // namespace
 
 std::string ImportSender(std::string_view FileBytes, TOkvSender& Sender) {
-  constexpr const char* kRefused = "Файл не содержит описания рассылки";
-  const std::string image = hex::FromBytes(FileBytes);
-  // Image files hold the used part of the image: one longer than an LK image
-  // is an LKX image; a shorter one is read as LK, and as LKX when the LK
-  // position holds no sender in use.
-  const bool lkx = FileBytes.size() > 34816;
-  TOkvSender first;
-  AssignOkvSender(first, Sender);
-  const TImportRead read = ReadSenderAt(FileBytes, image, lkx ? kLkxSenderBase : kLkSenderBase, first);
-  if (read != TImportRead::Used && !lkx) {
-    TOkvSender second;
-    AssignOkvSender(second, Sender);
-    const TImportRead other = ReadSenderAt(FileBytes, image, kLkxSenderBase, second);
-    if (other == TImportRead::Used) {
-      AssignOkvSender(Sender, second);
+  // As when an image file is loaded, bytes beyond the largest image are not read.
+  const std::string image = hex::FromBytes(FileBytes.substr(0, std::min<size_t>(FileBytes.size(), kLKXImageSize)));
+  // An image file holds the image or its used part: one no longer than an LK
+  // image is read as LK when the LK edition takes it, unless only the LKX
+  // reading finds a sender in use there.
+  std::string lkRefusal;
+  TOkvSender fromLk;
+  AssignOkvSender(fromLk, Sender);
+  const bool lkTaken =
+      FileBytes.size() <= static_cast<size_t>(kLKImageSize) && EditionTakes<TOkv33042LK>(image, lkRefusal);
+  const TSenderRead lk = lkTaken ? ReadImportedSender(image, kLkSenderBase, fromLk) : TSenderRead::NotRead;
+  if (lk != TSenderRead::Used) {
+    std::string lkxRefusal;
+    TOkvSender fromLkx;
+    AssignOkvSender(fromLkx, Sender);
+    const TSenderRead lkx = EditionTakes<TOkv33042LKX>(image, lkxRefusal)
+                                ? ReadImportedSender(image, kLkxSenderBase, fromLkx)
+                                : TSenderRead::NotRead;
+    if (lkx == TSenderRead::Used || (!lkTaken && lkx == TSenderRead::Unused)) {
+      AssignOkvSender(Sender, fromLkx);
       return {};
     }
-    if (other == TImportRead::Cut && read != TImportRead::Cut) return kRefused;
+    if (!lkTaken) {
+      if (lkx == TSenderRead::Damaged) return kSenderDamaged;
+      return lkRefusal.empty() ? lkxRefusal : lkRefusal;
+    }
   }
-  if (read == TImportRead::Unreadable || read == TImportRead::Cut) return kRefused;
-  AssignOkvSender(Sender, first);
+  if (lk == TSenderRead::Damaged) return kSenderDamaged;
+  AssignOkvSender(Sender, fromLk);
   return {};
 }
 

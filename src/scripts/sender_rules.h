@@ -46,10 +46,12 @@ std::string CheckSender(const TOkvSender& Sender, const std::array<TSenderBaseIn
 // does not fit 64 KiB.
 std::optional<std::string> LayOutSender(TOkvSender& Sender);
 
-// Import from a configuration image file's bytes: a file of the LKX image size
-// is read at 1424, any other at 656. The header is read; the frames only when
-// it marks the sender as used. "" when imported, else the refusal (the sender
-// is unchanged).
+// Import from a configuration image file's bytes. Only a file that the LK or
+// the LKX edition takes as its image (sizes, header, list and descriptor
+// checksums) is read, its sender header at 656 or 1424; the frames only when
+// the header marks the sender as used, and then the header's values must lie
+// in their ranges and the frames area inside the file. "" when imported,
+// else the refusal (the sender is unchanged).
 std::string ImportSender(std::string_view FileBytes, TOkvSender& Sender);
 
 // The .mem file text: "Block1" the first 15 header bytes at 656, "Block2" the

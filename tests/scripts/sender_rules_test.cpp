@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "common/hex_text.h"
@@ -143,42 +144,109 @@ TEST(SenderRules, GoldenMemAndRawFrames) {
   EXPECT_FALSE(RawSenderFrames(s));
 }
 
-TEST(SenderRules, ImportFromLkAndLkxImages) {
+// The bytes of an image file holding Sender: LK or LKX, the used part of the
+// image as the build leaves it, or padded to the whole image as the program
+// saves it.
+std::string ImageFile(bool Lkx, const TOkvSender& Sender, bool Whole) {
+  std::string text;
+  if (Lkx) {
+    TOkv33042LKX device;
+    device.Eprom()->Sender = Sender;
+    device.BuildImage(text);
+  } else {
+    TOkv33042LK device;
+    device.Eprom()->Sender = Sender;
+    device.BuildImage(text);
+  }
+  std::string bytes = *hex::ToBytes(text);
+  if (Whole) bytes.resize(Lkx ? 65536 : 34816, '\0');
+  return bytes;
+}
+
+std::string RandomBytes(size_t Count, unsigned Seed) {
+  std::mt19937_64 rng(Seed);
+  std::string bytes(Count, '\0');
+  for (size_t k = 0; k < Count; k += 8) {
+    const uint64_t word = rng();
+    std::memcpy(bytes.data() + k, &word, std::min<size_t>(8, Count - k));
+  }
+  return bytes;
+}
+
+// A word of an LKX image's sender header, the checksum of the block that
+// holds the header (bytes 256..1454, checksum at 1455) made right again.
+void PutLkxSenderWord(std::string& Bytes, size_t Offset, int Value) {
+  constexpr size_t kHeader = 1424, kBlock = 256, kChecksum = 1455;
+  Bytes[kHeader + Offset] = static_cast<char>(Value & 0xFF);
+  Bytes[kHeader + Offset + 1] = static_cast<char>(Value >> 8 & 0xFF);
+  unsigned sum = 0;
+  for (size_t k = kBlock; k < kChecksum; ++k) sum += static_cast<uint8_t>(Bytes[k]);
+  Bytes[kChecksum] = static_cast<char>(255 - sum % 256);
+}
+
+// Only a file that an edition takes as its image, with a whole sender area,
+// is imported; any other is refused with a message and the sender in the
+// dialog stays as it was, "Использовать рассылку" included.
+TEST(SenderRules, ImportTakesOnlySoundImages) {
   TOkvSender source = Sender();
   TSenderTemplateFields fields;
   fields.Phone = "123";
   ASSERT_TRUE(ApplySenderTemplate(source, BuildModemTemplate(fields)));
-  // An LK image (sender at 656) and an LKX image (sender at 1424).
-  for (const bool lkx : {false, true}) {
-    SCOPED_TRACE(lkx ? "LKX" : "LK");
-    std::string text;
-    if (lkx) {
-      TOkv33042LKX device;
-      device.Eprom()->Sender = source;
-      device.BuildImage(text);
+  TOkvSender off = source;
+  off.PeriodCount = 0;
+  const std::string lk = ImageFile(false, source, false);
+  const std::string lkx = ImageFile(true, source, true);
+  const size_t frames = static_cast<size_t>(source.FramesAddress);
+
+  std::string sections = lkx;  // the Send section claims 200 frames
+  sections[frames + 65] = static_cast<char>(200);
+  std::string farAway = lkx;  // the frames area at FFF0, past the image's end
+  PutLkxSenderWord(farAway, 8, 0xFFF0);
+  std::string shortArea = lkx;  // a frames length below the smallest area
+  PutLkxSenderWord(shortArea, 10, 20);
+
+  constexpr const char* kDamaged = "Описание рассылки в файле повреждено";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string refusal;  // "" when imported
+    int periodCount;      // of the imported sender
+  };
+  const Case cases[] = {
+      {"empty", "", "Неверный размер конфигурации", 0},
+      {"an LKX image cut to 1000 bytes", lkx.substr(0, 1000), "*", 0},
+      {"an LK image cut to 1000 bytes", lk.substr(0, 1000), kDamaged, 0},
+      {"random 64 KiB", RandomBytes(65536, 1), "Неверная контрольная сумма конфигурации", 0},
+      {"random 60 MB", RandomBytes(60u << 20, 2), "Неверная контрольная сумма конфигурации", 0},
+      {"frames area cut", lk.substr(0, frames + 10), kDamaged, 0},
+      {"200 frames in a section", sections, kDamaged, 0},
+      {"frames address FFF0", farAway, kDamaged, 0},
+      {"header values out of range", shortArea, kDamaged, 0},
+      {"a sound LK image", lk, "", 1},
+      {"a sound LKX image", lkx, "", 1},
+      {"a sound LKX image, its used part", ImageFile(true, source, false), "", 1},
+      {"a sound image with the sender off", ImageFile(false, off, true), "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkvSender dialog = Sender();
+    const std::string refusal = ImportSender(c.bytes, dialog);
+    if (c.refusal == "*") {
+      EXPECT_FALSE(refusal.empty());
     } else {
-      TOkv33042LK device;
-      device.Eprom()->Sender = source;
-      device.BuildImage(text);
+      EXPECT_EQ(refusal, c.refusal);
     }
-    const std::string bytes = *hex::ToBytes(text);
-    TOkvSender imported;
-    EXPECT_EQ(ImportSender(bytes, imported), "");
-    EXPECT_EQ(imported.SendFrames, source.SendFrames);
-    EXPECT_EQ(imported.ConnectFrames, source.ConnectFrames);
-    EXPECT_EQ(imported.PeriodCount, 1);
-    // Too short for the frames area it names: refused, nothing changed.
-    TOkvSender kept = Sender();
-    EXPECT_EQ(ImportSender(bytes.substr(0, source.FramesAddress + 10), kept), "Файл не содержит описания рассылки");
-    EXPECT_EQ(kept, Sender());
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(dialog, Sender());
+      continue;
+    }
+    EXPECT_EQ(dialog.PeriodCount, c.periodCount);
+    // A sender in use brings its frames; one switched off keeps the dialog's.
+    const TOkvSender& frames = c.periodCount > 0 ? source : Sender();
+    EXPECT_EQ(dialog.ConnectFrames, frames.ConnectFrames);
+    EXPECT_EQ(dialog.SendFrames, frames.SendFrames);
+    EXPECT_EQ(dialog.BreakFrames, frames.BreakFrames);
   }
-  // A header marking the sender unused: count 0, the frame lists kept.
-  std::string unused(34816, '\0');
-  TOkvSender kept = Sender();
-  EXPECT_EQ(ImportSender(unused, kept), "");
-  EXPECT_EQ(kept.PeriodCount, 0);
-  EXPECT_EQ(kept.SendFrames, Sender().SendFrames);
-  EXPECT_EQ(ImportSender("short", kept), "Файл не содержит описания рассылки");
 }
 
 // A template applied, the sender written to the simulated controller and read back.

@@ -200,13 +200,29 @@ class TSenderFormTest : public QObject {
     f.form->LoadButtonClick();
     QCOMPARE(f.form->Sender().SendFrames.size(), size_t{1});
     QCOMPARE(f.form->DataFrameSpinEdit()->value(), 1);
-    // A file cut short inside its frames area: refused, nothing changed.
+    // A file cut short inside its frames area, or one that is no image at
+    // all: refused with a message; the dialog stays as it was, the sender
+    // still in use.
     f.device.SaveImageToFile(f.dir.File("lk.map"));
-    WriteFileAtomic(f.dir.File("bad.map"), ReadWholeFile(f.dir.File("lk.map")).value().substr(0, 0x1000 + 10));
-    f.nextFile = f.dir.File("bad.map");
-    f.form->LoadButtonClick();
-    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QStringLiteral("Файл не содержит описания рассылки"));
-    QCOMPARE(f.form->Sender().SendFrames.size(), size_t{1});
+    WriteFileAtomic(f.dir.File("cut.map"), ReadWholeFile(f.dir.File("lk.map")).value().substr(0, 0x1000 + 10));
+    std::string noise(65536, '\0');
+    for (size_t k = 0; k < noise.size(); ++k) noise[k] = static_cast<char>(k * 7919 % 251);
+    WriteFileAtomic(f.dir.File("noise.map"), noise);
+    const TOkvSender before = f.form->Sender();
+    const std::pair<const char*, const char*> refused[] = {
+        {"cut.map", "Описание рассылки в файле повреждено"},
+        {"noise.map", "Неверная контрольная сумма конфигурации"},
+    };
+    for (const auto& [file, message] : refused) {
+      f.nextFile = f.dir.File(file);
+      const size_t shown = f.ui.Shown.size();
+      f.form->LoadButtonClick();
+      QCOMPARE(f.ui.Shown.size(), shown + 1);
+      QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QString::fromUtf8(message));
+      QVERIFY(f.form->Sender() == before);
+      QVERIFY(f.form->UseSenderCheckBox()->isChecked());
+      QVERIFY(f.form->MainPageControl()->isEnabled());
+    }
     // Export: Block1 at 656 with 15 bytes, Block2 the frames area; and the raw frames.
     f.form->Init(*f.device.Eprom());
     f.nextFile = f.dir.File("out.mem");
