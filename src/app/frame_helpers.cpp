@@ -46,8 +46,10 @@ std::string BinaryFrameAddress(std::string_view frameHex, int address, int posit
   body[at] = static_cast<char>(address & 0xFF);
   if (twoBytes) {
     body[at + 1] = static_cast<char>(address >> 8 & 0xFF);
-    // A routed request repeats its addressee further on.
-    if (position == 0 && body.size() > 9 && byteAt(4) == 0x80) {
+    // A radio modem's routed request (sender 0) repeats its addressee as the
+    // first address of its path. An Ethernet adapter's open request (sender
+    // 1) holds the IP address there, which is not touched.
+    if (position == 0 && body.size() > 9 && byteAt(4) == 0x80 && byteAt(2) == 0 && byteAt(3) == 0) {
       body[7] = static_cast<char>(address & 0xFF);
       body[8] = static_cast<char>(address >> 8 & 0xFF);
     }
