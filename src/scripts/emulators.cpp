@@ -134,12 +134,11 @@ void TCustomEmulator::CheckReceivedData(std::string& Buffer) {
   } else {
     const char term = static_cast<char>(terminator_);
     const size_t at = Buffer.find(term, TerminatorFromSecondByte() ? 1 : 0);
-    if (at != std::string::npos) {
-      complete = expected_.empty() || Buffer.find(expected_) != std::string::npos;
-      final = !TerminatorFromSecondByte();
-    } else if (!transit_) {
-      return;  // the wait goes on
-    }
+    // Until the terminator comes the wait goes on, through transit too: the
+    // reply is then not taken as the answer, and the next attempt follows.
+    if (at == std::string::npos) return;
+    complete = expected_.empty() || Buffer.find(expected_) != std::string::npos;
+    final = !TerminatorFromSecondByte();
   }
   if (complete) {
     SetLastResult(StandardResultOf(0));

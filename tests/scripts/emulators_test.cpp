@@ -344,6 +344,37 @@ TEST_F(EmulatorTransit, RouteFramesCarryTheirLineSettings) {
   EXPECT_EQ(emulator.LastResult().Text.rfind("транзит: ", 0), 0u) << emulator.LastResult().Text;
 }
 
+// A transit reply is whole: one that lacks the terminator is not the answer,
+// and the frame's attempts go on; one with the terminator decides at once.
+TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorLeavesTheAttemptsToGoOn) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    size_t requests;
+    int code;
+  };
+  const Case cases[] = {
+      {"no terminator: every attempt asks again", "OK", 3, 2},
+      {"the terminator without the answer: failed at once", "NO\r", 1, 2},
+      {"the answer and its terminator", "OK\r", 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Device([&c](const std::string&) { return c.reply; });
+    {
+      std::lock_guard lock(archive->Mutex);
+      archive->Received.clear();
+    }
+    TOkvSender sender;
+    sender.ConnectFrames = {SenderFrame("Q;", "OK", '\r', 40, 3)};
+    TSenderEmulator emulator(&transit, nullptr, nullptr);
+    emulator.Sender = &sender;
+    EXPECT_EQ(emulator.Step(0, 0), c.code == 0);
+    EXPECT_EQ(emulator.LastResult().Code, c.code) << emulator.LastResult().Text;
+    EXPECT_EQ(Carried().size(), c.requests);
+  }
+}
+
 TEST_F(EmulatorTransit, LongTimeoutsAreSplitIntoRequestsOfTheMaximum) {
   Device([](const std::string&) { return std::string(); });  // silent
   bool old = false;
