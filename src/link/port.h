@@ -62,6 +62,9 @@ class TCustomPort {
  protected:
   // Port's own event first, then every link in attach order, each with the same bytes.
   void NotifySend(const std::string& data);
+  // Write, then NotifySend when it returns true, with no receive fan-out in
+  // between: the links hear of a request before they hear of its answer.
+  void WriteAndNotifySend(const std::string& data, const std::function<bool()>& Write);
   void NotifyReceive(const std::string& data);
   // Open, close and line-state notifications go only to TPortLink links.
   void NotifyOpen();

@@ -364,13 +364,12 @@ bool TPort::WriteData(const std::string& data) {
 }
 
 void TPort::Send(const std::string& data) {
-  bool ok = true;
-  if (!data.empty() && Handle() != -1) {
-    WaitLinePause();
-    ok = WriteData(data);
-  }
-  lastSendOk_ = ok;
-  NotifySend(data);
+  const bool writes = !data.empty() && Handle() != -1;
+  if (writes) WaitLinePause();
+  WriteAndNotifySend(data, [&] {
+    lastSendOk_ = !writes || WriteData(data);
+    return true;
+  });
 }
 
 void TPort::DoReceive(const std::string& data) {

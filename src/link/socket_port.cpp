@@ -384,17 +384,19 @@ void TSocketPort::Send(const std::string& data) {
     if (!usable()) return;
   }
   WaitLinePause();
-  if (!usable() || data.empty()) return;
-  size_t sent = 0;
-  while (sent < data.size()) {
-    int n = client_->SendBuf(data.data() + sent, static_cast<int>(data.size() - sent));
-    if (n <= 0) {
-      Diagnostic("send failed: " + client_->LastErrorText());
-      return;
+  WriteAndNotifySend(data, [&] {
+    if (!usable() || data.empty()) return false;
+    size_t sent = 0;
+    while (sent < data.size()) {
+      int n = client_->SendBuf(data.data() + sent, static_cast<int>(data.size() - sent));
+      if (n <= 0) {
+        Diagnostic("send failed: " + client_->LastErrorText());
+        return false;
+      }
+      sent += static_cast<size_t>(n);
     }
-    sent += static_cast<size_t>(n);
-  }
-  NotifySend(data);
+    return true;
+  });
 }
 
 void TSocketPort::SetHandle(int handle) {

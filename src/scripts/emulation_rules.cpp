@@ -5,6 +5,7 @@
 
 #include "common/code_page.h"
 #include "common/hex_text.h"
+#include "controller/result_code.h"
 
 namespace {
 
@@ -160,6 +161,11 @@ std::optional<TSenderLiveState> DecodeF9(std::string_view Reply) {
   s.Enabled = (at(51) & 1) != 0;
   s.Active = (at(51) & 2) != 0;
   return s;
+}
+
+bool SenderStateRefused(int Code) {
+  constexpr int kRejected = 24;
+  return Code == kRejected || FindControllerStatus(Code) != nullptr;
 }
 
 TSenderSpyTexts SenderSpyTexts(const TSenderLiveState& State, const std::array<int, 8>& MaxRecords) {

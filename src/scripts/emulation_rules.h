@@ -90,6 +90,10 @@ struct TSenderLiveState {
 };
 // Nothing for a reply shorter than kF9ReplyBytes.
 std::optional<TSenderLiveState> DecodeF9(std::string_view Reply);
+// True when the result of an "F9" poll is the controller's own refusal (a
+// status it answered with, or a rejected command), as opposed to a reply
+// lost or garbled on the way: asking again would only get the same answer.
+bool SenderStateRefused(int Code);
 
 // The watch window's label texts; MaxRecords per base from the configuration.
 struct TSenderSpyTexts {

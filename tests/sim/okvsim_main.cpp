@@ -7,7 +7,7 @@
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //          [--route N=HEX] [--route-status N=S]
-//          [--no-2d] [--meter-status N]
+//          [--no-2d] [--no-f9] [--meter-status N]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -39,7 +39,8 @@
 // from poll to poll (BCD digits), and leaves the record date (the clock's
 // time) in RAM at 1008. --no-2d refuses the poll with the adapter record
 // ("2D") as an unknown command, as older firmware does; --meter-status N puts
-// N in the meter's status byte (2: its serial number differs).
+// N in the meter's status byte (2: its serial number differs). --no-f9 (with
+// --lkx) refuses the sender's live state ("F9") as an unknown command.
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -78,7 +79,7 @@ int Usage() {
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]\n"
                "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
                "              [--route N=HEX] [--route-status N=S]\n"
-               "              [--no-2d] [--meter-status N]\n";
+               "              [--no-2d] [--no-f9] [--meter-status N]\n";
   return 2;
 }
 
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<int, std::string>> routeAnswers;
   std::vector<std::pair<int, uint8_t>> routeStatus;
   bool refuse2D = false;
+  bool refuseF9 = false;
   int meterStatus = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
         }
       }
       else if (arg == "--no-2d") refuse2D = true;
+      else if (arg == "--no-f9") refuseF9 = true;
       else if (arg == "--meter-status") meterStatus = number();
       else if (arg == "--interim") {
         faults.InterimReplies = number();
@@ -226,6 +229,8 @@ int main(int argc, char** argv) {
     };
     lkx.LKX->RefuseExternalPoll = refuse2D;
     lkx.LKX->RecordDateNow = true;
+    std::lock_guard archiveLock(lkx.Archive->Mutex);
+    lkx.Archive->RefuseSenderState = refuseF9;
   }
   {
     // The clock runs from the PC's local time (plus the offset asked for).

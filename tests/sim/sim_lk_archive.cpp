@@ -175,7 +175,9 @@ std::shared_ptr<TSimArchiveState> RegisterLKArchiveCommands(TOkvSimulator& sim) 
     return Ok(std::string(1, static_cast<char>(answer.size())) + answer);
   });
   // "F9": the sender's live state.
-  add(0xF9, [](TSimArchiveState& s, const std::string&) { return Ok(s.SenderState); });
+  add(0xF9, [](TSimArchiveState& s, const std::string&) {
+    return s.RefuseSenderState ? BadFormat() : Ok(s.SenderState);
+  });
   // "25" route, variant, action, coprocessor.
   add(0x25, [](TSimArchiveState& s, const std::string& p) { return p.size() == 4 ? Ok(s.RouteReply) : BadFormat(); });
   // "2D" the adapter record of the poll.

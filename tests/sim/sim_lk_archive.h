@@ -54,6 +54,8 @@ struct TSimArchiveState {
   std::function<std::string(const std::string& Data)> TransitDevice;
   // "F9": the sender's live state, the reply's data after its status.
   std::string SenderState = std::string(52, '\0');
+  // "F9" answered as an unknown command, as firmware without a sender does.
+  bool RefuseSenderState = false;
   // "25": the reply's data after its status (outcome, frame, variant).
   std::string RouteReply = std::string(3, '\0');
   // "2D": the reply's data after its status.

@@ -403,7 +403,10 @@ void TSenderDebugForm::TransitCBClick() {
     transitPort_->Settings.DeviceAddress = device_.DeviceId();
     transitPort_->Settings.DeviceTimeOut = device_.TimeOut();
   }
+  // The log's link joins the port before the emulator, so that received data
+  // is queued for the log before the emulator can end its wait on it.
   TCustomPort* p = WindowPort();
+  if (active_) active_->BindPort(nullptr);
   link_.SetPort(p);
   if (active_) active_->BindPort(p);
 }
@@ -535,7 +538,14 @@ void TSenderDebugForm::OnFrame(int Section, int Frame, const std::string& Text) 
         routeTree_->Model()->FrameIndex(TRouteFramePlace{routeEmulator_->CurrentVariant, Section, Frame});
     if (index.isValid()) routeTree_->FramesVSTree()->setCurrentIndex(index);
   }
-  if (!Text.empty() || activeTree_ == senderTree_) AppendLog(Text, kSilver, true, false);
+  if (!Text.empty() || activeTree_ == senderTree_) PostLog(Text, kSilver);
+}
+
+// Port data reaches the log through the window's event queue; the emulators'
+// and the window's own texts take the same way, so that every frame logs its
+// header, what was sent, what came back and its time in that order.
+void TSenderDebugForm::PostLog(const std::string& Text, uint32_t Colour) {
+  QMetaObject::invokeMethod(this, [this, Text, Colour] { AppendLog(Text, Colour, true, false); }, Qt::QueuedConnection);
 }
 
 void TSenderDebugForm::OnWait(int Section, int Frame, int Elapsed, int Pause) {
@@ -614,8 +624,8 @@ void TSenderDebugForm::EmulatorTimerTimer() {
   }
   emulatorTimer_.stop();
   lastEmulationStart_ = now;
-  AppendLog("Старт эмуляции " + S(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
-            kBlack, true, false);
+  PostLog("Старт эмуляции " + S(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))),
+          kBlack);
   RunButtonClick();
   if (emulationOn_) emulatorTimer_.start();
 }
@@ -679,21 +689,36 @@ void TSenderSpyForm::showEvent(QShowEvent* event) {
     e->Running = true;
   }
   Closing = false;
+  // One chain of polls at a time: a chain still running from an earlier
+  // showing goes on serving this one.
+  if (polling_) return;
+  polling_ = true;
   QMetaObject::invokeMethod(this, &TSenderSpyForm::Poll, Qt::QueuedConnection);
 }
 
 void TSenderSpyForm::Poll() {
-  if (Closing || !isVisible()) return;
+  const bool goOn = PollOnce();
+  polling_ = goOn;
+  if (goOn) QMetaObject::invokeMethod(this, &TSenderSpyForm::Poll, Qt::QueuedConnection);
+}
+
+bool TSenderSpyForm::PollOnce() {
+  if (Closing || !isVisible()) return false;
   TOkv33042LKX& device = owner_.Device();
   device.Execute("F9", 1, 1);
   const TResultCode result = device.LastResult();
-  if (result.Code == 6 || Closing) return;
+  if (result.Code == 6 || Closing) return false;
   if (result.Code == 0) {
     const std::string reply = HexToBytes(device.ReplyText());
     // The reply's data after its status byte.
     if (auto state = DecodeF9(reply.size() > 1 ? reply.substr(1) : std::string())) Fill(*state);
+  } else if (SenderStateRefused(result.Code)) {
+    // A controller that refuses the request answers every repeat at once the
+    // same way: the window says why and asks no more.
+    Label("SenderEnabledLabel")->setText(Q(result.Text));
+    return false;
   }
-  QMetaObject::invokeMethod(this, &TSenderSpyForm::Poll, Qt::QueuedConnection);
+  return true;
 }
 
 void TSenderSpyForm::Fill(const TSenderLiveState& State) {

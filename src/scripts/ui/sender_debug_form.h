@@ -133,6 +133,7 @@ class TSenderDebugForm : public QDialog {
   void ShowTree(QWidget* Tree);
   void OnFrame(int Section, int Frame, const std::string& Text);
   void OnWait(int Section, int Frame, int Elapsed, int Pause);
+  void PostLog(const std::string& Text, uint32_t Colour);
   bool FocusedPosition(int& Section, int& Frame);
   void RenderLog();
   void Prepare(TCustomEmulator* Emulator);
@@ -178,6 +179,7 @@ class TSenderSpyForm : public QDialog {
 
  public:
   explicit TSenderSpyForm(TSenderDebugForm& Owner);
+  // One "F9" request, then the next one queued unless polling ends.
   void Poll();
   bool Closing = false;
   int LastShownFrame = -1;
@@ -189,6 +191,9 @@ class TSenderSpyForm : public QDialog {
   void reject() override;
 
  private:
+  // False when polling ends.
+  bool PollOnce();
   void Fill(const TSenderLiveState& State);
   TSenderDebugForm& owner_;
+  bool polling_ = false;
 };

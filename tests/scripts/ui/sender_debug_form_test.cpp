@@ -148,12 +148,49 @@ class TSenderDebugFormTest : public QObject {
     };
     form.EmuButtonClick();
     QVERIFY(form.EmulationOn());
-    QVERIFY(form.LogModel().PlainText().find("Старт эмуляции ") != std::string::npos);
+    QTRY_VERIFY(form.LogModel().PlainText().find("Старт эмуляции ") != std::string::npos);
     peer.Say(std::string("\x1B\x01\xFF\x00\x09\x00\x05\x00\x03\x0F\x1B\x00", 12));
     const std::string answer("\x1B\x01\x00\xFF\x00\x03\xFF\xFF\xFF\xFC\x1B\x00", 12);
     QTRY_VERIFY(peer.Received().find(answer) != std::string::npos);
     form.StopButtonClick();
     QVERIFY(!form.EmulationOn());
+  }
+
+  // Replies as fast as the line allows, no pauses: each frame still logs its
+  // header, what went out, what came back and its time, in that order.
+  void modemInitRunLogsEachFrameInOrder() {
+    QTemporaryDir dir;
+    PtyPair pty;
+    TPort port;
+    port.Settings().SetPortName(pty.Path());
+    port.SetActive(true);
+    BytePeer peer(pty.Master());
+    TOkv33042LKX device;
+    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    TModemInitVariantArray variants(1);
+    TModemInitFrameList frames;
+    for (const char* command : {"AT", "ATE0", "TEST"}) {
+      peer.On(std::string(command) + "\r", "OK\r\n");
+      TModemInitFrameStore f;
+      f.Request = BytesToHex(std::string(command) + "\r");
+      f.Answer = BytesToHex("OK");
+      f.Limiter = '\n';
+      f.Timeout = 400;
+      f.Repeats = 1;
+      variants[0].Frames.push_back(frames.AddFrame(f));
+    }
+    form.SetModemInit(variants, frames);
+    form.RunButtonClick();
+    QCOMPARE(peer.Received(), std::string("AT\rATE0\rTEST\r"));
+    QTRY_VERIFY(BytePeer::Count(form.LogModel().PlainText(), "Время выполнения") == 3);
+    QStringList lines;
+    for (size_t k = 0; k < form.LogModel().Lines().size(); ++k) {
+      const QString line = QString::fromStdString(form.LogModel().LineText(k)).trimmed();
+      if (!line.isEmpty()) lines << (line.startsWith(QStringLiteral("Время выполнения")) ? QStringLiteral("время") : line);
+    }
+    const QStringList expected = {"Вариант 1, фрейм 1", "AT", "OK", "время", "Вариант 1, фрейм 2", "ATE0", "OK",
+                                  "время", "Вариант 1, фрейм 3", "TEST", "OK", "время"};
+    QCOMPARE(lines, expected);
   }
 
   void modemAndRouteTrees() {
@@ -231,6 +268,43 @@ class TSenderDebugFormTest : public QObject {
     QCOMPARE(form.SpyForm()->Label("FaseLabel")->text(),
              QStringLiteral("Секция Connect, фрейм 2, фаза \"инициализация\", осталось попыток: 1"));
     QVERIFY(!form.ActiveEmulator()->Running);
+  }
+
+  // A controller that refuses "F9" is asked once: the watch window says why
+  // and polls no more while it stays open.
+  void watchWindowStopsAtARefusal() {
+    QTemporaryDir dir;
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    {
+      std::lock_guard lock(archive->Mutex);
+      archive->RefuseSenderState = true;
+    }
+    const auto requests = [&archive] {
+      std::lock_guard lock(archive->Mutex);
+      return archive->Received[0xF9].size();
+    };
+    TSenderDebugForm form(bench.port, bench.device, (dir.path() + "/s.ini").toStdString());
+    form.SetSender(TOkvSender{});
+    // Once the refusal shows, the window's own event processing runs on for
+    // a while (counted in turns of the event loop) before it is closed.
+    QString shown;
+    int turnsAfter = 0;
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, &form, [&] {
+      TSenderSpyForm* spy = form.SpyForm();
+      if (!spy || !spy->isVisible()) return;
+      shown = spy->Label("SenderEnabledLabel")->text();
+      // A window that floods the controller is closed as soon as that shows.
+      if (requests() < 20 && (shown.isEmpty() || ++turnsAfter < 50)) return;
+      watch.stop();
+      spy->close();
+    });
+    watch.start();
+    form.SpyButtonClick();
+    QCOMPARE(shown, QStringLiteral("неизвестная команда или неверный формат команды"));
+    QCOMPARE(requests(), size_t{1});
   }
 };
 
