@@ -352,7 +352,7 @@ std::array<std::string, kServiceInfoRows> ServiceInfoValues(const TOkvServiceInf
   v[9] = Info.IoCoprocessor ? (Info.CoprocessorATmega16 ? "ATmega16" : "ATmega8") : "";
   v[10] = std::to_string(Info.BoardVersion);
   char code[32];
-  std::snprintf(code, sizeof code, "%.4x %.8x", static_cast<unsigned>(Info.ExtendedCodeHigh),
+  std::snprintf(code, sizeof code, "%.4X %.8X", static_cast<unsigned>(Info.ExtendedCodeHigh),
                 static_cast<unsigned>(Info.ExtendedCodeLow));
   v[11] = code;
   v[12] = FormatServiceDateTime(Info.ProgrammedAt);

@@ -149,13 +149,13 @@ std::vector<TChecksumRow> ChecksumCatalogue(std::string_view Bytes) {
   unsigned sum = 0;
   for (char c : Bytes) sum += static_cast<uint8_t>(c);
   return {
-      {"CS СЭТ-4ТМ/Okv BIN", Printf("%.2lx", XorChecksum(Bytes)), false},
-      {"CRC16 A001/FFFF", Printf("%.4lx", Crc16Modbus(Bytes)), true},
-      {"CS ЦЭ68** (7 бит)", Printf("%.2lx", Bytes.size() < 3 ? 0 : ce & 0x7F), false},
-      {"CRC16 Multical", Printf("%.4lx", Crc16Xmodem(Bytes)), true},
-      {"CRC8 ПКУ", Printf("%.2lx", Crc8Maxim(Bytes, 0)), false},
-      {"CRC8 ПКУ 55", Printf("%.2lx", Crc8Maxim(Bytes, 0x55)), false},
-      {"CRC24 Инкотекс", Printf("%.6lx", Crc24(Bytes) & 0xFFFFFF), true},
+      {"CS СЭТ-4ТМ/Okv BIN", Printf("%.2lX", XorChecksum(Bytes)), false},
+      {"CRC16 A001/FFFF", Printf("%.4lX", Crc16Modbus(Bytes)), true},
+      {"CS ЦЭ68** (7 бит)", Printf("%.2lX", Bytes.size() < 3 ? 0 : ce & 0x7F), false},
+      {"CRC16 Multical", Printf("%.4lX", Crc16Xmodem(Bytes)), true},
+      {"CRC8 ПКУ", Printf("%.2lX", Crc8Maxim(Bytes, 0)), false},
+      {"CRC8 ПКУ 55", Printf("%.2lX", Crc8Maxim(Bytes, 0x55)), false},
+      {"CRC24 Инкотекс", Printf("%.6lX", Crc24(Bytes) & 0xFFFFFF), true},
       {"CS ПСЧ", Printf("%.2lX", sum & 0xFF), false},
   };
 }
@@ -168,7 +168,7 @@ std::string ReverseDigitPairs(std::string_view Text) {
 }
 
 std::string OkvAsciiChecksumMessage(std::string_view Text) {
-  return Printf("CS Okv ASCII %.2lx", SumHexBytes(Text, static_cast<unsigned>(Text.size() / 2)));
+  return Printf("CS Okv ASCII %.2lX", SumHexBytes(Text, static_cast<unsigned>(Text.size() / 2)));
 }
 
 TLineEdit InsertChecksumText(std::string_view Line, int SelStart, int SelLength, std::string_view Checksum) {

@@ -53,7 +53,7 @@ std::vector<TChecksumRow> ChecksumCatalogue(std::string_view Bytes);
 uint16_t Crc16Xmodem(std::string_view Bytes);
 // A text of 4 or 6 characters with its digit pairs in reverse order; other lengths unchanged.
 std::string ReverseDigitPairs(std::string_view Text);
-// "CS Okv ASCII %.2x" of the ASCII line's hex pairs.
+// "CS Okv ASCII %.2X" of the ASCII line's hex pairs.
 std::string OkvAsciiChecksumMessage(std::string_view Text);
 
 // The input line after inserting a checksum, with the selection to restore.

@@ -51,14 +51,14 @@ TEST(TerminalTestFrames, EveryItemBuildsItsFrame) {
 
 TEST(TerminalChecksums, CatalogueOfTheCheckString) {
   const std::vector<TChecksumRow> rows = ChecksumCatalogue("123456789");
-  const std::vector<std::string> expected = {"ce", "4b37", "73", "31c3", "a1", "c7", "21cf02", "DD"};
+  const std::vector<std::string> expected = {"CE", "4B37", "73", "31C3", "A1", "C7", "21CF02", "DD"};
   ASSERT_EQ(rows.size(), expected.size());
   for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].Text, expected[k]) << rows[k].Caption;
   EXPECT_EQ(ChecksumCatalogue("ab")[2].Text, "00");  // fewer than 3 bytes
-  EXPECT_EQ(ReverseDigitPairs("4b37"), "374b");
-  EXPECT_EQ(ReverseDigitPairs("21cf02"), "02cf21");
-  EXPECT_EQ(ReverseDigitPairs("ce"), "ce");
-  EXPECT_EQ(OkvAsciiChecksumMessage("01000A"), "CS Okv ASCII 0b");
+  EXPECT_EQ(ReverseDigitPairs("4B37"), "374B");
+  EXPECT_EQ(ReverseDigitPairs("21CF02"), "02CF21");
+  EXPECT_EQ(ReverseDigitPairs("CE"), "CE");
+  EXPECT_EQ(OkvAsciiChecksumMessage("01000A"), "CS Okv ASCII 0B");
 }
 
 TEST(TerminalChecksums, InsertingIntoTheInputLine) {

@@ -16,21 +16,20 @@
 
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "scripts/ui/hex_spin_box.h"
 #include "scripts/ui/modem_init_vars_form.h"
 
 namespace {
 
 constexpr const char* kCaption = "Настройки модема";
 
-// The terminator code as two upper-case hexadecimal digits.
-class THexSpinBox : public QSpinBox {
+// The terminator code as two hexadecimal digits; a typed value outside the
+// range is refused as it is typed.
+class TTerminatorSpinBox : public THexSpinBox {
  public:
-  using QSpinBox::QSpinBox;
+  explicit TTerminatorSpinBox(QWidget* Parent) : THexSpinBox(Parent, 2) {}
 
  protected:
-  QString textFromValue(int Value) const override {
-    return QStringLiteral("%1").arg(Value, 2, 16, QLatin1Char('0')).toUpper();
-  }
   int valueFromText(const QString& Text) const override { return Text.toInt(nullptr, 16); }
   QValidator::State validate(QString& Text, int&) const override {
     bool ok = false;
@@ -98,7 +97,7 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
                  InitExtended, QStringLiteral("расширенная"), this);
 
   SimpleGroup = new QGroupBox(QStringLiteral("Простая"), this);
-  CodeSpinEdit = new THexSpinBox(SimpleGroup);
+  CodeSpinEdit = new TTerminatorSpinBox(SimpleGroup);
   CodeSpinEdit->setObjectName(QStringLiteral("CodeSpinEdit"));
   CodeSpinEdit->setRange(0, 255);
   CodeSpinEdit->setValue(0x0A);

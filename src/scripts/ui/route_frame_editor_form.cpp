@@ -34,6 +34,7 @@
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
+#include "scripts/ui/hex_spin_box.h"
 #include "scripts/ui/qz_edit.h"
 #include "scripts/ui/route_template_form.h"
 #include "scripts/ui/vst_editor.h"
@@ -427,8 +428,10 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       form->addRow(new QLabel(QStringLiteral("Вариант работает без протокола"), page));
       break;
     case 1: {
-      auto* conc = Spin(page, "PLCConcSE", 0, 0xFFFF, 1, 0);
-      conc->setDisplayIntegerBase(16);
+      QSpinBox* conc = new THexSpinBox(page);
+      conc->setObjectName(QStringLiteral("PLCConcSE"));
+      conc->setRange(0, 0xFFFF);
+      conc->setAlignment(Qt::AlignRight);
       form->addRow(QStringLiteral("адрес концентратора"), conc);
       auto* meter = Spin(page, "PLCMeterSE", 0, kMaxMeter, 1, 0);
       form->addRow(QStringLiteral("адрес счетчика"), meter);

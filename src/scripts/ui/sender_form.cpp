@@ -32,6 +32,7 @@
 #include "scripts/ui/alarm_decode_form.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
+#include "scripts/ui/hex_spin_box.h"
 
 namespace {
 
@@ -206,8 +207,9 @@ QWidget* TSenderForm::MakeSettingsPage() {
   last_ = Spin(page, "CircleLastSpinEdit", 1, 64);
   left->addRow(QStringLiteral("последний фрейм цикла передачи"), last_);
   left->addRow(QStringLiteral("пропуск периодов после неудачи"), Spin(page, "PauseAfterFailSE", 0, 31));
-  address_ = Spin(page, "EPROMAddrRxSEdit", 0x320, 0x4800);
-  address_->setDisplayIntegerBase(16);
+  address_ = new THexSpinBox(page);
+  address_->setObjectName(QStringLiteral("EPROMAddrRxSEdit"));
+  address_->setRange(0x320, 0x4800);
   left->addRow(QStringLiteral("адрес записи описания (HEX):"), address_);
   limits_ = new QLabel(page);
   limits_->setObjectName(QStringLiteral("DefAddrLimitsLabel"));
@@ -406,7 +408,7 @@ void TSenderForm::Init(const TOkv33042LKEprom& Image) {
   const int minimum = Image.UsedImageEnd(listAddress, true, false, false, false);
   const int maximum = Image.EpromSizeKB * 1024 - 256;
   address_->setRange(std::min(minimum, maximum), maximum);
-  limits_->setText(QString::asprintf("не менее %.04xh, не более %.04xh", minimum, maximum));
+  limits_->setText(QString::asprintf("не менее %.04Xh, не более %.04Xh", minimum, maximum));
   pages_->setCurrentIndex(0);
   ShowSettings();
 }

@@ -26,6 +26,7 @@
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "scripts/terminal_rules.h"
+#include "scripts/ui/hex_spin_box.h"
 
 namespace {
 
@@ -220,8 +221,7 @@ void TTermForm::Build() {
   interface_ = combo({"RS232TTL", "RS232", "RS485", "RS232TTL-Multical"}, 2);
   copr_ = combo({"1", "2", "3"}, 0);
   interval_ = combo({"0", "10", "50", "100"}, 1);
-  marker_ = new QSpinBox(transitPanel_);
-  marker_->setDisplayIntegerBase(16);
+  marker_ = new THexSpinBox(transitPanel_);
   marker_->setRange(0, 255);
   marker_->setValue(255);
   len_ = new QSpinBox(transitPanel_);

@@ -185,6 +185,14 @@ class TSenderFormTest : public QObject {
     QCOMPARE(f.form->Sender().SendFrames[0].Request, TemplateTextToHex("AT+CMGS=151\r"));
     QCOMPARE(f.form->CircleLastSpinEdit()->value(), 3);
     QCOMPARE(f.form->DataFrameSpinEdit()->value(), 2);
+    // Addresses in hexadecimal capitals: the limits of an LKX image and the address edit.
+    TOkv33042LKX lkx;
+    f.form->Init(*lkx.Eprom());
+    QVERIFY2(f.form->Control<QLabel>("DefAddrLimitsLabel")->text().endsWith(QStringLiteral(", не более FF00h")),
+             qPrintable(f.form->Control<QLabel>("DefAddrLimitsLabel")->text()));
+    auto* address = f.form->Control<QSpinBox>("EPROMAddrRxSEdit");
+    address->setValue(0x7CB);
+    QCOMPARE(address->text(), QStringLiteral("7CB"));
   }
 
   void importExportAndRawFrames() {

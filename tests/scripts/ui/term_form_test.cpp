@@ -125,7 +125,7 @@ class TTermFormTest : public QObject {
     form.ShowMessage = [&](const QString& t) { shown = t; };
     form.ToSendEdit()->setText("01000A");
     form.CSItemClick();
-    QCOMPARE(shown, QStringLiteral("CS Okv ASCII 0b"));
+    QCOMPARE(shown, QStringLiteral("CS Okv ASCII 0B"));
     QVERIFY(form.CRCForm() == nullptr);
 
     // BIN: the catalogue of the line; a button inserts its value and closes.
@@ -135,12 +135,12 @@ class TTermFormTest : public QObject {
     TCRCForm* crc = form.CRCForm();
     QVERIFY(crc && crc->isVisible());
     QCOMPARE(crc->windowTitle(), QStringLiteral("Контрольные суммы"));
-    QCOMPARE(crc->Label(1)->text(), QStringLiteral("4b37"));
-    QCOMPARE(crc->Label(6)->text(), QStringLiteral("21cf02"));
+    QCOMPARE(crc->Label(1)->text(), QStringLiteral("4B37"));
+    QCOMPARE(crc->Label(6)->text(), QStringLiteral("21CF02"));
     crc->MBLBCheckBox()->setChecked(true);
     crc->Button(1)->click();
     QVERIFY(!crc->isVisible());
-    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("31 32 33 34 35 36 37 38 39 37 4b"));
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("31 32 33 34 35 36 37 38 39 37 4B"));
     // Nothing readable: no catalogue.
     QVERIFY(!form.ShowChecksums("zz"));
   }
@@ -152,6 +152,7 @@ class TTermFormTest : public QObject {
     {
       TTermForm form(port, nullptr, ini);
       QCOMPARE(form.MarkerRxSpinEdit()->value(), 255);
+      QCOMPARE(form.MarkerRxSpinEdit()->text(), QStringLiteral("FF"));
       QCOMPARE(form.TimeOutSpinEdit()->value(), 300);
       QCOMPARE(form.InterfaceComboBox()->currentText(), QStringLiteral("RS485"));
       QCOMPARE(form.IntevalCB()->currentText(), QStringLiteral("10"));
