@@ -191,16 +191,20 @@ void TAddElmarisDvcForm::FormClose() {
   }
   ActionSettings.FileName = file->FileName();
   EnsureProgressForm(&main_);
+  std::string failed;  // the device the suite refused
   try {
     for (int i = 0; i < 8; ++i) {
       if (image->Bases[static_cast<size_t>(i)].DatabaseType == kBaseUnused) continue;
       if (BaseModel->item(i, 0)->checkState() != Qt::Checked) continue;
+      failed = Names[static_cast<size_t>(i)];
       CreateSuiteDevice(i, settings);
     }
+    failed.clear();
     session->ChangeNotice();
   } catch (const ESuiteError& e) {
     // The devices made before the failure stay; the user learns where it stopped.
-    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+    const std::string what = failed.empty() ? std::string() : "Устройство \"" + failed + "\" не добавлено.\n";
+    UserInterface().MessageBox(what + e.what(), "Ошибка", mb::Ok | mb::IconError);
   }
 }
 

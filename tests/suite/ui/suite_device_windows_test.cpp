@@ -296,6 +296,20 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(stored[0].Groups.size(), size_t(9));
   }
 
+  void aLockedDatabaseAddsNothingAndSaysWhichDevice() {
+    {
+      suite_fixture::THeldWriteLock lock(db_);
+      AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    }
+    QCOMPARE(Messages(), std::vector<std::string>{
+                             "Устройство \"Котельная\" не добавлено.\nБаза данных комплекса занята другой программой."});
+    QVERIFY(Stored().empty());
+    ui_->Shown.clear();
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    QVERIFY(Messages().empty());
+    QCOMPARE(Stored().size(), size_t(1));
+  }
+
   void selectionSetsTheProgramUpForTheChosenDevice() {
     AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Насосная")}}, 1);
     // Another configuration and other settings meanwhile.
