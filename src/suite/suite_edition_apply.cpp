@@ -440,7 +440,7 @@ TEditionApplyResult TEditionApply::Run() {
     return result_;
   } catch (const std::exception& e) {
     in_.Device->SetSettingsText(oldSettings);
-    result_.Message = std::string("Изменения в \"Эльмарис\" не внесены: ") + e.what();
+    result_.Message = std::string("Изменения в \"Эльмарис\" не внесены.\n") + e.what();
     return result_;
   }
   in_.Settings->SetText(newSettings_);

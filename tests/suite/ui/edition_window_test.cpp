@@ -309,7 +309,7 @@ class EditionWindowTest : public QObject {
       QVERIFY(f.isVisible());
       QVERIFY(!f.Applied);
       QCOMPARE(ui_->Shown.back().Text,
-               std::string("Изменения в \"Эльмарис\" не внесены: База данных комплекса занята другой программой."));
+               std::string("Изменения в \"Эльмарис\" не внесены.\nБаза данных комплекса занята другой программой."));
       QCOMPARE(ui_->Shown.back().Caption, std::string("Ошибка"));
       QCOMPARE(edition_fixture::DumpSuite(main_->Database), before);
     }
