@@ -92,10 +92,12 @@ class AdapterValueFormTest : public QObject {
     SelectAdapters(*form, {Number});
     return form;
   }
-  // Shows the value window and waits for its first reading.
+  // Shows the value window and waits for its first reading. The bound is
+  // only a guard against a hang: on a loaded sanitizer run the type check and
+  // the first poll over the pty have taken close to half a minute.
   static bool FirstReading(TAdapterValueForm& Form) {
     Form.show();
-    return QTest::qWaitFor([&] { return Form.Polls() >= 1 && !Form.Busy(); }, 20000);
+    return QTest::qWaitFor([&] { return Form.Polls() >= 1 && !Form.Busy(); }, 120000);
   }
 
  private slots:
@@ -379,8 +381,8 @@ class AdapterValueFormTest : public QObject {
     form.FillAdapterList();
     QVERIFY(!form.Action("CurrValuesAction")->isEnabled());  // the port is closed
     form.PortActiveItemClick();
-    QTRY_VERIFY(form.CommPort().Active());
-    QTRY_VERIFY(form.Action("CurrValuesAction")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(form.CommPort().Active(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(form.Action("CurrValuesAction")->isEnabled(), 60000);
     for (int row = 0; row < form.AdListModel()->rowCount(); ++row)
       if (form.AdListModel()->Rows()[static_cast<size_t>(row)].Index == 1)
         form.AdListView()->setCurrentIndex(form.AdListModel()->index(row, 0));
