@@ -17,6 +17,7 @@
 #include "scheme/adapter_pages.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/page_form_support.h"
+#include "shard.h"
 
 using namespace scheme_test;
 using namespace scheme_ui_test;
@@ -27,7 +28,8 @@ class AdapterPagesHarnessTest : public QObject {
  private slots:
   void everyPageOfEveryCode_data() {
     QTest::addColumn<int>("code");
-    for (int code = 1; code <= kAdapterTypeCount; ++code) QTest::newRow(std::to_string(code).c_str()) << code;
+    for (int code = 1; code <= kAdapterTypeCount; ++code)
+      if (testshard::TakesRow(code)) QTest::newRow(std::to_string(code).c_str()) << code;
   }
 
   void everyPageOfEveryCode() {
