@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTimer>
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -387,13 +388,20 @@ class AdapterValueFormTest : public QObject {
       if (form.AdListModel()->Rows()[static_cast<size_t>(row)].Index == 1)
         form.AdListView()->setCurrentIndex(form.AdListModel()->index(row, 0));
     QString title;
-    // The window is looked at once it is up (the type check runs before).
+    // The window is looked at once its first reading is over (the type check
+    // runs before). A reading runs an event loop of its own, which this timer
+    // also ticks in: waiting there would hold the reading up until the wait
+    // gave out, so the look only returns until the reading is done.
     QTimer look;
+    QElapsedTimer since;
+    since.start();
     connect(&look, &QTimer::timeout, &form, [&] {
       auto* values = form.findChild<TAdapterValueForm*>();
       if (values == nullptr || !values->isVisible()) return;
+      const bool read = values->Polls() >= 1 && !values->Busy();
+      if (!read && since.elapsed() < 120000) return;
       look.stop();
-      if (FirstReading(*values)) title = values->windowTitle();
+      if (read) title = values->windowTitle();
       values->reject();
     });
     look.start(10);
