@@ -159,7 +159,7 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(device->LastWriteAddress()));
     failure = {std::string(text) + "\r" + kIncompleteConfiguration, true};
   }
-  if (device->LastResult().Code == 0 && image.HasAnalysisProgram() && image.ProgramDesc.MemoryKind == kMemEprom) {
+  if (device->LastResult().Code == 0 && image.HoldsProgramCode()) {
     device->WriteAnalysisProgram();
     if (device->LastResult().Code != 0)
       failure = {std::string(kProgramWriteFailed) + "\r" + kIncompleteConfiguration, true};

@@ -681,7 +681,7 @@ inline void FinishImage(std::string& t, TOkv33042LKEprom& e, std::string& Image,
                         bool withAsdu) {
   const TProgrammDesc& p = e.ProgramDesc;
   int end = e.UsedImageEnd(listAt, true, true, withAsdu, true);
-  if (p.MemoryKind == kMemEprom && e.HasAnalysisProgram()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
+  if (e.HoldsProgramCode()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
   end = std::clamp(end, listAt, imageSize);
   t.resize(2 * static_cast<size_t>(end));
   e.ImageCrc = Crc32Update(0, t.data(), t.size());

@@ -559,6 +559,8 @@ void TOkv33042LK::ReadAnalysisProgram() {
 void TOkv33042LK::WriteAnalysisProgram() {
   TOkv33042LKEprom* eprom = Eprom();
   if (eprom == nullptr || !eprom->HasAnalysisProgram()) return;
+  // No code, nothing to write: the controller keeps the program it has.
+  if (eprom->ProgramDesc.MemoryKind == kMemEprom && !eprom->HoldsProgramCode()) return;
   const TProgrammDesc& program = eprom->ProgramDesc;
   DoAction(0, "Запись программы анализа АС", 2 * program.ProgramSize, 1);
   if (program.MemoryKind > kMemEprom) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "adapters/series_adapter.h"
+#include "editions/okv33042_lk.h"
 #include "controller/value_codec.h"
 
 int TopPageToKBytes(int Page) { return (Page + 1) * 256 / 1024; }
@@ -234,6 +235,10 @@ bool TOkv33042LKEprom::HasSender() const { return Sender.PeriodCount > 0; }
 
 bool TOkv33042LKEprom::HasAnalysisProgram() const {
   return ProgramDesc.MemoryKind >= 0 && ProgramDesc.MemoryKind <= 3 && ProgramDesc.ProgramSize > 0;
+}
+
+bool TOkv33042LKEprom::HoldsProgramCode() const {
+  return HasAnalysisProgram() && ProgramDesc.MemoryKind == kMemEprom && !ProgramDesc.ProgramText.empty();
 }
 
 int TOkv33042LKEprom::UsedImageEnd(int Start, bool WithModemInit, bool WithBlockTable, bool WithAsdu,

@@ -216,6 +216,11 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   bool HasRoutes() const;
   bool HasSender() const;
   bool HasAnalysisProgram() const;
+  // An EPROM program whose code the image holds. A descriptor without its code
+  // (read from a file that ends before the program, or switched to the EPROM
+  // without loading a code file) leaves the controller's program as it is:
+  // nothing is built, saved or written over it.
+  bool HoldsProgramCode() const;
   void SetModemInitAddress(int Address);
   int GetBlockTableSize() const;
 

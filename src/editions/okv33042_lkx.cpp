@@ -207,9 +207,7 @@ int TOkv33042LKX::VerifyConfiguration() {
   // The program the image holds, where the controller keeps it; a program
   // whose bytes were never read has nothing to compare.
   const TOkv33042LKXEprom* e = Eprom();
-  if (e == nullptr || !e->HasAnalysisProgram() || e->ProgramDesc.MemoryKind != kMemEprom ||
-      e->ProgramDesc.ProgramText.empty())
-    return -1;
+  if (e == nullptr || !e->HoldsProgramCode()) return -1;
   const TProgrammDesc& p = e->ProgramDesc;
   DoAction(0, "Проверка ПАС", 2 * p.ProgramSize, 1);
   std::string program;

@@ -4,6 +4,7 @@
 
 #include "common/hex_text.h"
 #include "controller/value_codec.h"
+#include "editions/okv33042_lk.h"
 
 int PaasMemoryItem(int MemoryKind) { return MemoryKind == 1 || MemoryKind == 2 ? MemoryKind : 0; }
 
@@ -96,4 +97,9 @@ bool LoadProgramCode(std::string_view Bytes, TProgrammDesc& Desc, std::string& M
   Desc.ProgramText = BytesToHex(Bytes);
   Desc.ProgramSize = static_cast<int>(Bytes.size());
   return true;
+}
+
+std::string NoProgramCodeNotice(int KindBefore, const TProgrammDesc& Desc) {
+  if (KindBefore == kMemEprom || Desc.MemoryKind != kMemEprom || Desc.ProgramSize <= 0 || !Desc.ProgramText.empty()) return {};
+  return kNoProgramCodeNotice;
 }

@@ -38,3 +38,9 @@ bool ReadPaasEntries(const TPaasEntries& Entries, TProgrammDesc& Desc, std::stri
 // "Загрузить код": the file's bytes as the program code and its size.
 // Refuses an empty file and one larger than the descriptor can hold.
 bool LoadProgramCode(std::string_view Bytes, TProgrammDesc& Desc, std::string& Message);
+// What the user must know on OK when the program was switched to the EPROM
+// (from KindBefore) without its code: the image then holds no program, so a
+// write leaves the controller's own. Empty when there is nothing to say.
+std::string NoProgramCodeNotice(int KindBefore, const TProgrammDesc& Desc);
+inline constexpr const char* kNoProgramCodeNotice =
+    "Код программы не загружен: при записи схемы программа ПАС в EPROM регистратора останется прежней.";

@@ -6,6 +6,8 @@
 
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
+#include "app/startup.h"
+#include "common/file_io.h"
 #include "controller/routes.h"
 
 namespace {
@@ -419,6 +421,79 @@ TEST(CheckedWrite, AFailureAfterTheImageNamesItsStep) {
   ASSERT_EQ(bench.ui.Shown.size(), 1u);
   EXPECT_EQ(bench.ui.Shown[0].Text, std::string("неисправность оборудования\r") + kRegenerationFailed);
   EXPECT_TRUE(bench.suite.Journal.empty());
+}
+
+// The analysis program the controller keeps in its EPROM. An image names it
+// by its descriptor, and may or may not hold its code: only code the image
+// holds is written over it; otherwise the controller's program stays as it
+// was, the write goes through to the restart and nothing is reported.
+TEST(CheckedWrite, TheControllersProgramIsOverwrittenOnlyByCodeTheImageHolds) {
+  constexpr int kAt = 0x3000;
+  constexpr int kSize = 40;
+  const std::string kept(kSize, '\x5C');   // in the controller
+  const std::string fresh(kSize, '\xA7');  // in the image, where it holds code
+  enum class TSource { CodeHeld, FileEndingAtUsedEnd, SwitchedToEprom };
+  const auto describe = [&](TOkv33042LKXEprom& e, int kind, bool code) {
+    e.ProgramDesc = TProgrammDesc{};
+    e.ProgramDesc.MemoryKind = kind;
+    e.ProgramDesc.ProgramAddress = kAt;
+    e.ProgramDesc.ProgramSize = kSize;
+    e.ProgramDesc.RegisterSize = 2;
+    if (code) e.ProgramDesc.ProgramText = hex::FromBytes(fresh);
+  };
+  struct Case {
+    const char* name;
+    TSource source;
+    bool throughFile;  // saved, loaded back, then written
+  };
+  const Case cases[] = {
+      {"code held", TSource::CodeHeld, false},
+      {"code held, saved and loaded", TSource::CodeHeld, true},
+      {"file ending at the used end", TSource::FileEndingAtUsedEnd, false},
+      {"file ending at the used end, saved and loaded", TSource::FileEndingAtUsedEnd, true},
+      {"switched to EPROM without code", TSource::SwitchedToEprom, false},
+      {"switched to EPROM without code, saved and loaded", TSource::SwitchedToEprom, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWriteBench bench;
+    bench.sim.WriteMemory(sim::TSimMemory::Config, kAt, kept);
+    TOkv33042LKXEprom& e = *bench.device.Eprom();
+    switch (c.source) {
+      case TSource::CodeHeld:
+        describe(e, kMemEprom, true);
+        break;
+      case TSource::FileEndingAtUsedEnd: {
+        // A file that ends where the configuration's areas end, before the
+        // program: its descriptor names the program, its bytes do not hold it.
+        const std::string usedEnd = bench.Built();
+        describe(e, kMemEprom, true);
+        const std::string file = bench.dir.File("short.map");
+        ASSERT_TRUE(WriteFileAtomic(file, bench.Built().substr(0, usedEnd.size())));
+        ASSERT_TRUE(LoadImageFile(bench.context, file));
+        ASSERT_TRUE(bench.device.Eprom()->HasAnalysisProgram());
+        ASSERT_TRUE(bench.device.Eprom()->ProgramDesc.ProgramText.empty());
+        break;
+      }
+      case TSource::SwitchedToEprom:
+        // The program dialog sets the kind and keeps the size.
+        describe(e, kMemFlash, false);
+        e.ProgramDesc.MemoryKind = kMemEprom;
+        break;
+    }
+    if (c.throughFile) {
+      const std::string file = bench.dir.File("saved.map");
+      bench.device.SaveImageToFile(file);
+      ASSERT_EQ(bench.device.LastResult().Code, 0);
+      ASSERT_TRUE(LoadImageFile(bench.context, file));
+    }
+    WriteCommand(bench.context, bench.suite, false);
+    EXPECT_EQ(bench.Texts(), std::vector<std::string>{});
+    EXPECT_TRUE(bench.Requested(0x99));
+    EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+    EXPECT_EQ(bench.Memory(kAt, kSize), c.source == TSource::CodeHeld ? fresh : kept);
+    EXPECT_TRUE(bench.progress.Paired());
+  }
 }
 
 TEST(CheckedWrite, MoreAdaptersThanTheEditionTakesAreRefusedByTheBuild) {

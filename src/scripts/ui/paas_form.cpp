@@ -106,6 +106,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
 
 void TPAASForm::Init(const TProgrammDesc& ADesc) {
   Desc = ADesc;
+  InitialKind = ADesc.MemoryKind;
   const TPaasEntries e = PaasEntriesFromDesc(Desc);
   MemTypeComboBox->setCurrentIndex(e.MemoryItem);
   CodeAddrRxSpinEdit->setText(QString::fromStdString(e.CodeAddress));
@@ -159,5 +160,7 @@ void TPAASForm::accept() {
     UserInterface().MessageBox(message, kCaption, mb::Ok | mb::IconWarning);
     return;
   }
+  if (const std::string notice = NoProgramCodeNotice(InitialKind, Desc); !notice.empty())
+    UserInterface().MessageBox(notice, kCaption, mb::Ok | mb::IconInformation);
   QDialog::accept();
 }

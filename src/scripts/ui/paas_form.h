@@ -43,4 +43,7 @@ class TPAASForm : public QDialog {
 
   // Reads the controls into Desc; an unreadable entry keeps the dialog open.
   void accept() override;
+
+ private:
+  int InitialKind = 255;  // the kind Init was given
 };

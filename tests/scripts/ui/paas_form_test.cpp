@@ -11,6 +11,7 @@
 
 #include "app/ui/dialog_test_support.h"
 #include "common/file_io.h"
+#include "scripts/paas_rules.h"
 #include "scripts/ui/paas_form.h"
 
 class TPAASFormTest : public QObject {
@@ -84,6 +85,38 @@ class TPAASFormTest : public QObject {
     f.LoadCodeButton->click();
     QCOMPARE(f.ProgSizeLabel->text(), QString("5000"));
     QCOMPARE(f.Desc.ProgramText.size(), size_t{10000});
+  }
+
+  // Switching a described program to the EPROM without its code is told on
+  // OK (the dialog still closes); with code, or already in the EPROM, not.
+  void switchingToEpromWithoutCodeIsTold() {
+    const std::string code = dir.File("q.cod");
+    QVERIFY(WriteFileAtomic(code, std::string(10, '\x22')));
+    struct Case {
+      const char* name;
+      int kindBefore;
+      bool loadCode;
+      bool told;
+    };
+    for (const Case& c : {Case{"from Flash, no code", 1, false, true}, Case{"from none, no code", 0, false, true},
+                          Case{"from Flash, code loaded", 1, true, false},
+                          Case{"already in EPROM", 2, false, false}}) {
+      dialogtest::TRecordingUi ui;
+      TProgrammDesc d;
+      d.MemoryKind = c.kindBefore;
+      d.ProgramSize = 40;
+      TPAASForm f;
+      f.Init(d);
+      f.AskCodeFile = [&code] { return QString::fromStdString(code); };
+      f.show();
+      if (c.loadCode) f.LoadCodeButton->click();
+      f.MemTypeComboBox->setCurrentIndex(2);
+      f.OkButton->click();
+      QVERIFY2(!f.isVisible(), c.name);
+      QCOMPARE(f.Desc.MemoryKind, 2);
+      QCOMPARE(ui.Shown.size(), size_t{c.told ? 1u : 0u});
+      if (c.told) QCOMPARE(ui.Shown[0].Text, std::string(kNoProgramCodeNotice));
+    }
   }
 };
 
