@@ -260,10 +260,20 @@ bool RunNavigatorStep(int Step, int Choice, TNavigatorActions& A, TCustomDevice&
       if (Choice == 0) call(A.EditPortSettings);
       return true;
     case 2:
-      return code(A.ConnectController) == 0;
+      // The connection shows its own failure; the navigator does not repeat it.
+      if (code(A.ConnectController) == 0) return true;
+      if (A.ConnectController) Device.SetResult(0, "OK");
+      return false;
     case 3:
       if (Choice == 0) return call(A.ChooseSchemeFile);
-      if (Choice == 1) return code(A.ReadControllerConfiguration) == 0;
+      if (Choice == 1) {
+        if (code(A.ReadControllerConfiguration) != 0) return false;
+        // The read answers 0 when its connection failed, having shown why:
+        // nothing was read, and the failure is not shown again.
+        if (Device.LastResult().Code == 0) return true;
+        Device.SetResult(0, "OK");
+        return false;
+      }
       return true;
     case 4: {
       if (Choice != 0) return true;

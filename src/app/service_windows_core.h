@@ -107,7 +107,7 @@ TNavigatorView NavigatorView(int Step);
 // What the steps call; an unset one counts as cancelled or failed.
 struct TNavigatorActions {
   std::function<bool()> EditPortSettings;
-  std::function<int()> ConnectController;           // result code
+  std::function<int()> ConnectController;           // result code; a failure is shown by it
   std::function<bool()> ChooseSchemeFile;           // image and scheme file taken on OK
   std::function<int()> ReadControllerConfiguration;  // result code
   std::function<bool()> EditScheme;                 // the scheme editor on the image
@@ -123,8 +123,8 @@ struct TNavigatorActions {
   std::function<void(int Choice)> ProduceReport;  // 0 preview, 1 print
 };
 // Runs step Step with the page's choice (0 the first). The device's result is
-// reset to (0, "OK") first, and holds the failure when there is one. True when
-// the step succeeded.
+// reset to (0, "OK") first, and holds the failure when there is one still to
+// show (a failed connection has shown its own). True when the step succeeded.
 bool RunNavigatorStep(int Step, int Choice, TNavigatorActions& Actions, TCustomDevice& Device);
 
 // ---- Service information -------------------------------------------------------

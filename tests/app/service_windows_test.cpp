@@ -203,12 +203,37 @@ TEST_F(NavigatorSteps, OutcomesByChoice) {
   };
   EXPECT_TRUE(RunNavigatorStep(1, 1, actions, device));  // no port dialog asked for
   EXPECT_FALSE(RunNavigatorStep(2, 0, actions, device));
-  EXPECT_EQ(device.LastResult().Code, 2);
+  EXPECT_EQ(device.LastResult(), (TResultCode{0, "OK"}));  // shown by the connection
   EXPECT_TRUE(RunNavigatorStep(3, 2, actions, device));  // the current scheme
   EXPECT_EQ(device.LastResult(), (TResultCode{0, "OK"}));
   EXPECT_FALSE(RunNavigatorStep(3, 0, actions, device));  // no chooser: cancelled
   for (int step = 4; step <= 7; ++step) EXPECT_TRUE(RunNavigatorStep(step, 1, actions, device)) << step;
   EXPECT_TRUE(RunNavigatorStep(9, 2, actions, device));
+}
+
+// Reading the scheme from the controller succeeds only when something was
+// read: the read answers 0 also when its connection failed (and showed why).
+TEST_F(NavigatorSteps, ReadingTheSchemeNeedsARead) {
+  struct Case {
+    const char* name;
+    int returned;
+    TResultCode left;    // the device's result the read leaves
+    bool succeeds;
+    TResultCode toShow;  // what the navigator is left to show
+  };
+  const Case cases[] = {
+      {"read", 0, {0, "OK"}, true, {0, "OK"}},
+      {"connection failed", 0, {2, "нет ответа от устройства"}, false, {0, "OK"}},
+      {"read failed", 2, {2, "нет ответа от устройства"}, false, {2, "нет ответа от устройства"}},
+  };
+  for (const Case& c : cases) {
+    actions.ReadControllerConfiguration = [&] {
+      device.SetResult(c.left.Code, c.left.Text);
+      return c.returned;
+    };
+    EXPECT_EQ(RunNavigatorStep(3, 1, actions, device), c.succeeds) << c.name;
+    EXPECT_EQ(device.LastResult(), c.toShow) << c.name;
+  }
 }
 
 TEST_F(NavigatorSteps, AdaptersSucceedOnEitherDialog) {

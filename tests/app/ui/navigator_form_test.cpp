@@ -17,6 +17,7 @@
 #include "app/ui/print_options_form.h"
 #include "app/ui/service_window_bench.h"
 #include "app/config.h"
+#include "app/config_read.h"
 
 class TNavigatorFormTest : public QObject {
   Q_OBJECT
@@ -33,8 +34,10 @@ class TNavigatorFormTest : public QObject {
     int portDialogs = 0;
     form.Actions.EditPortSettings = [&] { ++portDialogs; return true; };
     int connectCode = 2;
+    // As the program's connection: it shows its own failure.
     form.Actions.ConnectController = [&] {
       bench.Device.SetResult(connectCode, connectCode ? "Нет ответа" : "OK");
+      bench.Device.ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
       return connectCode;
     };
     form.RunButton->click();
@@ -65,6 +68,22 @@ class TNavigatorFormTest : public QObject {
     QCOMPARE(form.result(), int(QDialog::Accepted));
     form.HomeButton->click();
     QCOMPARE(form.CurrentStep(), 1);
+  }
+
+  // A controller that does not answer: reading the scheme from it fails the
+  // step, which stays where it is, and its error is shown once.
+  void ReadingTheSchemeFromASilentControllerStays() {
+    uitest::TSimLKX bench;
+    bench.SetSilent(true);
+    TNavigatorForm form(bench.Context);
+    form.Actions.ReadControllerConfiguration = [&] { return static_cast<int>(ReadControllerConfiguration(bench.Context)); };
+    form.GoToStep(3);
+    form.SetChoice(3, 1);
+    form.RunButton->click();
+    QCOMPARE(form.CurrentStep(), 3);
+    QCOMPARE(bench.Ui.Shown.size(), size_t{1});
+    QCOMPARE(bench.Ui.Shown[0].Text.rfind("нет ответа от устройства", 0), size_t{0});
+    QVERIFY(!bench.Sim.Requests().empty());
   }
 
   void PrintOptionsAreStored() {
