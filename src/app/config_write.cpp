@@ -153,24 +153,25 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     return 0;
   }
   // From here on the controller's memory is being changed: a failure says
-  // where the write stopped and what the controller is left with.
+  // where the write stopped, what the controller is left with and what to do.
+  const auto stopped = [&] { return device->LastResult().Code == 6; };
+  const auto incomplete = [&] { return stopped() ? kIncompleteAfterStop : kIncompleteConfiguration; };
   if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) {
     char text[128];
     std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(device->LastWriteAddress()));
-    failure = {std::string(text) + "\r" + kIncompleteConfiguration, true};
+    failure = {std::string(text) + "\r" + incomplete()};
   }
   if (device->LastResult().Code == 0 && image.HoldsProgramCode()) {
     device->WriteAnalysisProgram();
-    if (device->LastResult().Code != 0)
-      failure = {std::string(kProgramWriteFailed) + "\r" + kIncompleteConfiguration, true};
+    if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + incomplete()};
   }
   if (device->LastResult().Code == 0) {
     device->Regenerate(serial);
-    if (device->LastResult().Code != 0) failure = {kRegenerationFailed, false};
+    if (device->LastResult().Code != 0) failure = {stopped() ? kRegenerationStopped : kRegenerationFailed};
   }
   if (Checks && device->LastResult().Code == 0) {
     const int offset = device->VerifyConfiguration();
-    if (device->LastResult().Code != 0) failure = {kVerificationFailed, false};
+    if (device->LastResult().Code != 0) failure = {stopped() ? kVerificationStopped : kVerificationFailed};
     if (offset >= 0) {
       // The controller keeps what was written, but the write did not succeed.
       char text[64];
@@ -191,15 +192,15 @@ void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {
   TConfigurationUi* ui = ConfigurationUi();
   if (!Shift && (ui == nullptr || !ui->ConfirmSchemeWrite())) return;
   TWriteFailure failure;
-  if (WriteConfigurationChecked(Context, Suite, !Shift, &failure) != 0) {
-    // A stop by the user is not an error to report, unless it left the
-    // controller with half a configuration: that the user must know.
-    if (failure.Incomplete)
-      device->ShowError(kErrorCaption, failure.Step, mb::Ok | mb::IconError, {0});
-    else
-      device->ShowError(kErrorCaption, failure.Step, mb::Ok | mb::IconError, {0, 6});
-  }
+  if (WriteConfigurationChecked(Context, Suite, !Shift, &failure) != 0) ShowWriteFailure(*device, failure);
   if (ui != nullptr) ui->UpdateCrcLabel();
+}
+
+bool ShowWriteFailure(TCustomDevice& Device, const TWriteFailure& Failure) {
+  // A Stop before anything was written is no error to report; one that cut
+  // a step after the checks left the controller in a state the user must know.
+  if (Failure.Step.empty()) return Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6}) >= 0;
+  return Device.ShowError(kErrorCaption, Failure.Step, mb::Ok | mb::IconError, {0}) >= 0;
 }
 
 std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& Old) {

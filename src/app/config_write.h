@@ -13,6 +13,7 @@
 
 class TAppContext;
 class TSuiteLink;
+class TCustomDevice;
 class TOkv33042LK;
 class TOkv33042LKEprom;
 class TOkv33042LKXEprom;
@@ -22,11 +23,10 @@ class TOkv33042LKXEprom;
 void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift);
 
 // What the user must read besides the device's result when a step after the
-// checks failed: which step, and whether the controller is left holding an
-// incomplete configuration that has to be written again.
+// checks failed or was stopped: which step, what the controller is left with
+// and what to do.
 struct TWriteFailure {
-  std::string Step;         // shown below the result's text; empty: none
-  bool Incomplete = false;  // the image or its program did not reach the controller whole
+  std::string Step;  // shown below the result's text; empty: none
 };
 
 // 0 when the write went well or when the problem has been reported here; else
@@ -34,6 +34,10 @@ struct TWriteFailure {
 // Failure (when given) telling which step failed.
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks,
                                   TWriteFailure* Failure = nullptr);
+// Shows the device's result after a write that returned non-zero, with the
+// failed step below it; a Stop (code 6) is shown too when a step after the
+// checks was cut. True when a message was shown.
+bool ShowWriteFailure(TCustomDevice& Device, const TWriteFailure& Failure);
 
 // FindMissingDriver's answer when the driver list could not be read (the
 // device's result tells why): no adapter can be blamed.
@@ -84,13 +88,23 @@ inline constexpr const char* kMemorySizeMessage =
     "Объём памяти отличается от ожидаемого,\r\nнужно выполнить автоопределение размеров памяти";
 inline constexpr const char* kNotTechnologicalMessage =
     "Невозможно записать конфигурацию устройства!\rВозможно устройство находится не в технологическом режиме.";
-// What a write cut off after its checks tells the user, by step. The image
-// and program texts end with kIncompleteConfiguration.
+// What a write cut off after its checks tells the user, by step: what the
+// controller is left with and what to do. The image and program texts end
+// with one of the two "incomplete" texts: a user's Stop did not lose the link.
 inline constexpr const char* kImageWriteFailedFormat = "Запись конфигурации прервана по адресу %04Xh.";
 inline constexpr const char* kProgramWriteFailed = "Конфигурация записана, программа ПАС записана не полностью.";
 inline constexpr const char* kIncompleteConfiguration =
     "Конфигурация в регистраторе теперь неполная: запишите её снова, когда связь будет восстановлена.";
+inline constexpr const char* kIncompleteAfterStop = "Конфигурация в регистраторе теперь неполная: запишите её снова.";
 inline constexpr const char* kRegenerationFailed =
-    "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией).";
-inline constexpr const char* kVerificationFailed = "Конфигурация записана и регенерирована, но не проверена.";
+    "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией). "
+    "Выполните \"Регенерация регистратора\".";
+inline constexpr const char* kRegenerationStopped =
+    "Регенерация прервана: конфигурация записана, но регистратор не перезапущен с ней и не проверен. "
+    "Выполните \"Регенерация регистратора\".";
+inline constexpr const char* kVerificationFailed =
+    "Конфигурация записана и регенерирована, но не проверена. Считайте её из регистратора, чтобы проверить.";
+inline constexpr const char* kVerificationStopped =
+    "Проверка прервана: конфигурация записана и регенерирована, но не проверена. "
+    "Считайте её из регистратора, чтобы проверить.";
 inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";

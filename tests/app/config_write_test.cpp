@@ -389,7 +389,7 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
     if (!byStop) {
       EXPECT_NE(text.find("Запись конфигурации прервана по адресу 0080h.\r"), std::string::npos) << text;
     }
-    EXPECT_NE(text.find(kIncompleteConfiguration), std::string::npos) << text;
+    EXPECT_NE(text.find(byStop ? kIncompleteAfterStop : kIncompleteConfiguration), std::string::npos) << text;
     EXPECT_FALSE(bench.Requested(0x99));  // no regeneration of half an image
     EXPECT_TRUE(bench.suite.Journal.empty());
     EXPECT_TRUE(bench.progress.Paired());
@@ -492,6 +492,72 @@ TEST(CheckedWrite, TheControllersProgramIsOverwrittenOnlyByCodeTheImageHolds) {
     EXPECT_TRUE(bench.Requested(0x99));
     EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
     EXPECT_EQ(bench.Memory(kAt, kSize), c.source == TSource::CodeHeld ? fresh : kept);
+    EXPECT_TRUE(bench.progress.Paired());
+  }
+}
+
+// A Stop after the checks, by the step it cut: the message names the step,
+// says what the controller is left with and what to do, and never speaks of
+// a lost link.
+TEST(CheckedWrite, AStopSaysWhichStepItCutAndWhatToDo) {
+  struct Case {
+    const char* name;
+    // When the Stop is pressed, given the requests so far.
+    std::function<bool(const std::vector<uint8_t>&)> stopWhen;
+    std::string start;  // the message begins with
+    std::string end;    // and ends with
+    bool regenerated;
+  };
+  const auto count = [](const std::vector<uint8_t>& codes, uint8_t code) {
+    return std::count(codes.begin(), codes.end(), code);
+  };
+  const auto after99 = [](const std::vector<uint8_t>& codes, uint8_t code) {
+    const auto at = std::find(codes.begin(), codes.end(), uint8_t{0x99});
+    return at != codes.end() && std::find(at, codes.end(), code) != codes.end();
+  };
+  const std::string stop = "прерывание выполнения команды\r";
+  const Case cases[] = {
+      {"an image block", [&](const auto& codes) { return count(codes, 0x08) >= 3; },
+       stop + "Запись конфигурации прервана по адресу ", std::string("\r") + kIncompleteAfterStop, false},
+      {"the regeneration", [&](const auto& codes) { return count(codes, 0x99) >= 1; }, stop + kRegenerationStopped,
+       kRegenerationStopped, true},
+      {"the check", [&](const auto& codes) { return after99(codes, 0x07); }, stop + kVerificationStopped,
+       kVerificationStopped, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TWriteBench bench;
+    bench.device.SetBlockSize(64);
+    // Replies a little late, so that the pump runs while the image goes
+    // out; the restart (when stopped there) and the reads after it are not
+    // answered at all, as by a controller busy regenerating.
+    sim::TSimFaults slow;
+    slow.LateReplyMs = 20;
+    bench.sim.SetFaults(slow);
+    auto restarted = std::make_shared<std::atomic<bool>>(false);
+    const bool restartAnswers = c.end != kRegenerationStopped;
+    bench.sim.RegisterCommand(0x99, [restarted, restartAnswers](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      *restarted = true;
+      return sim::TSimReply{0, {}, !restartAnswers};
+    });
+    const auto read = bench.sim.Handler(0x07);
+    bench.sim.RegisterCommand(0x07, [read, restarted](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+      if (*restarted) return sim::TSimReply{0, {}, true};
+      return read(s, r);
+    });
+    SetTransactionPumpHook([&] {
+      if (c.stopWhen(bench.RequestCodes())) bench.device.Abort();
+    });
+    WriteCommand(bench.context, bench.suite, false);
+    SetTransactionPumpHook({});
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    const std::string& text = bench.ui.Shown[0].Text;
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.end.size())), c.end) << text;
+    EXPECT_EQ(text.find("связь"), std::string::npos) << text;
+    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+    EXPECT_EQ(bench.Requested(0x99), c.regenerated);
+    EXPECT_TRUE(bench.suite.Journal.empty());
     EXPECT_TRUE(bench.progress.Paired());
   }
 }

@@ -125,7 +125,11 @@ void NavigActionExecute(TMainForm& Form, TAppContext& Context) {
     return UserInterface().MessageBox(Text, Caption, mb::YesNo | mb::IconWarning) == mb::IdYes;
   };
   a.WriteConfigurationChecked = [&Form, &Context] {
-    return static_cast<int>(WriteConfigurationChecked(Context, Form.SuiteLink(), true));
+    TWriteFailure failure;
+    const int code = WriteConfigurationChecked(Context, Form.SuiteLink(), true, &failure);
+    // The step fails either way; what was shown here is not shown again.
+    if (code != 0 && ShowWriteFailure(Form.Okv33042LKX(), failure)) Form.Okv33042LKX().SetResult(0, "OK");
+    return code;
   };
   a.ClearBasesRam = [&Form, &Context] { return ClearBasesRam(Context, Form.Okv33042LKX().Eprom()->SerialNumber); };
   a.RunSelfTest = [&Form] { Form.StartTestActionExecute(); };

@@ -199,7 +199,8 @@ class OperationWindowsTest : public QObject {
       const std::string& text = bench.ui.Shown[0].Text;
       QCOMPARE(bench.ui.Shown[0].Caption, std::string("Ошибка"));
       QVERIFY2(text.rfind("прерывание выполнения команды\rЗапись конфигурации прервана по адресу ", 0) == 0, text.c_str());
-      QVERIFY2(text.find(kIncompleteConfiguration) != std::string::npos, text.c_str());
+      QVERIFY2(text.find(kIncompleteAfterStop) != std::string::npos, text.c_str());
+      QVERIFY2(text.find("связь") == std::string::npos, text.c_str());  // the link was not lost
       QVERIFY(form.isEnabled());
       // The last progress text is gone with the operation.
       QCOMPARE(form.StatusPanel(5)->text(), QStringLiteral("Запись в регистратор"));
