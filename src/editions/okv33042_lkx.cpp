@@ -33,6 +33,8 @@ constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
 // The controller's password bytes: the configuration write goes around them.
 constexpr int kPasswordFirst = 1456;
 constexpr int kPasswordEnd = 1463;
+// The first byte the verification compares again after the password.
+constexpr int kCompareAgain = 1472;
 
 // The first offset at which two hex texts of a range disagree (letters in
 // either case), counted from `start`; -1 when they agree.
@@ -197,12 +199,14 @@ int TOkv33042LKX::VerifyConfiguration() {
     SetLastResult(Standard(25));
     return kVerifyReadFailed;
   }
-  // Every byte the write sends: all but the password.
+  // The bytes the write has just sent, but for the password and the bytes
+  // behind it up to kCompareAgain: transitions and daily correction, which
+  // the controller may rewrite itself.
   const size_t head = 2 * static_cast<size_t>(kPasswordFirst);
-  const size_t tail = 2 * static_cast<size_t>(kPasswordEnd);
+  const size_t tail = 2 * static_cast<size_t>(kCompareAgain);
   int offset = FirstDifference(built.substr(0, head), read.substr(0, head), 0);
   if (offset < 0 && read.size() > tail)
-    offset = FirstDifference(built.substr(tail, read.size() - tail), read.substr(tail), kPasswordEnd);
+    offset = FirstDifference(built.substr(tail, read.size() - tail), read.substr(tail), kCompareAgain);
   if (offset >= 0) return offset;
   // The program the image holds, where the controller keeps it; a program
   // whose bytes were never read has nothing to compare.

@@ -12,6 +12,7 @@
 #include <thread>
 #include <tuple>
 
+#include "adapters/adapter_registry.h"
 #include "common/hex_text.h"
 #include "controller/sim_fixture.h"
 #include "link/socket_port.h"
@@ -323,7 +324,7 @@ TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
   // checksum (bytes the older count left unchecked among them), the routes,
   // the modem initialisation, the sender, the program, the last byte.
   const int offsets[] = {0,        14,          255,         256,          1454,        1455,
-                         1463,     1468,        1469,        1471,         1472,        1535,
+                         1472,        1535,
                          1536,     listEnd - 16, listEnd - 1, listEnd,      listEnd + 1, WordAt(text, 1478) + 3,
                          sender.FramesAddress + 5, lkx_images::kProgramAt + 499, size - 1};
   for (const int offset : offsets) {
@@ -333,12 +334,40 @@ TEST(LKXVerify, EverySingleChangedByteIsFoundAtItsOffset) {
     EXPECT_EQ(b.device.LastResult().Code, 0);
     b.Flip(offset);
   }
-  // The password is not the write's and not compared; nothing past the image either.
-  for (const int offset : {1456, 1462, size}) {
+  // The password and the bytes up to 1471 (transitions, daily correction,
+  // which the controller itself may rewrite) are not compared; nothing past
+  // the image either.
+  for (const int offset : {1456, 1462, 1463, 1468, 1469, 1471, size}) {
     SCOPED_TRACE(offset);
     b.Flip(offset);
     EXPECT_EQ(b.device.VerifyConfiguration(), -1);
     b.Flip(offset);
+  }
+}
+
+// Ten adapters: 0..1455 and 1472..1840 (32 per adapter + 1521) are compared,
+// and the adapter list's last bytes and checksum this write has just written
+// up to its end at 1857; 1456..1471 are not.
+TEST(LKXVerify, TenAdaptersAreComparedAtTheirBounds) {
+  TLKXBench b;
+  ASSERT_TRUE(b.device.SetBlockSize(248));
+  TOkv33042LKXEprom& e = *b.device.Eprom();
+  for (int i = 0; i < 10; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  const std::string text = Build(b.device);
+  ASSERT_EQ(text.size(), 2u * 1857);
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  ASSERT_EQ(b.device.VerifyConfiguration(), -1);
+  struct Case {
+    int offset;
+    int found;
+  };
+  for (const Case c : {Case{0, 0}, Case{1455, 1455}, Case{1456, -1}, Case{1462, -1}, Case{1463, -1}, Case{1471, -1},
+                       Case{1472, 1472}, Case{1840, 1840}, Case{1841, 1841}, Case{1856, 1856}, Case{1857, -1}}) {
+    SCOPED_TRACE(c.offset);
+    b.Flip(c.offset);
+    EXPECT_EQ(b.device.VerifyConfiguration(), c.found);
+    EXPECT_EQ(b.device.LastResult().Code, 0);
+    b.Flip(c.offset);
   }
 }
 
