@@ -459,6 +459,15 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
       } else {
         TCustomPort* port = Port();
         if (!port) throw std::runtime_error("нет порта");
+        // A closed port cannot carry the command nor any answer: say so now
+        // rather than wait out the time-out. A port through another
+        // controller learns it from that controller's own port.
+        if (!synchronous && !port->Active()) {
+          TResultCode closed = Standard(26);
+          closed.Text += ": порт закрыт";
+          SetLastResult(closed);
+          break;
+        }
         std::string frame;
         {
           auto lock = LockState();

@@ -196,4 +196,38 @@ TEST(SimSocket, WrongPasswordClosesTheChannelAndNoRequestGetsThrough) {
   EXPECT_EQ(sim.LinkPasswordsAccepted(), 0);
 }
 
+// A command on a port that has closed, because the controller's side dropped
+// the connection or the user closed it, says so at once: nothing is sent and
+// nothing is waited for.
+TEST(SimSocket, ACommandOnAClosedPortSaysSoAtOnce) {
+  for (const bool dropped : {true, false}) {
+    SCOPED_TRACE(dropped ? "dropped by the peer" : "closed by the user");
+    sim::TOkvSimulator sim;
+    const int port = sim.StartTcp();
+    TSocketBench b;
+    ASSERT_NE(b.Open(Loopback(port)), -1) << b.port.LastErrorText();
+    ASSERT_TRUE(b.ReaderReceiving());
+    b.device.Execute("0A", 1, 1);
+    ASSERT_EQ(b.device.LastResult().Code, 0);
+    if (dropped)
+      sim.CloseChannel();
+    else
+      b.port.Close();
+    ASSERT_TRUE(WaitUntil([&] { return !b.port.Active(); }));
+    sim.ClearRequests();
+    // Any wait for a reply is a fault; it ends at its first slice.
+    int waits = 0;
+    b.device.ExternalWaitProc2 = [&](TCustomDevice*, const TExtWaitProcParams&) {
+      ++waits;
+      b.device.Abort();
+    };
+    b.device.SetTimeOutMs(60000);
+    b.device.Execute("0A", 1, 3);
+    EXPECT_EQ(waits, 0);
+    EXPECT_EQ(b.device.LastResult().Code, 26);
+    EXPECT_EQ(b.device.LastResult().Text, "ошибка канала передачи данных: порт закрыт");
+    EXPECT_TRUE(sim.Requests().empty());
+  }
+}
+
 }  // namespace
