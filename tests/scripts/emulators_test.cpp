@@ -99,6 +99,22 @@ TEST(EmulatorAnswer, TerminatorAndExpectedBytesDecideCompletion) {
   }
 }
 
+// On a port that has closed, a frame fails at once, whether it waits for an
+// answer (800 s here: a wait would hang the test) or only sends.
+TEST(EmulatorAnswer, AClosedPortFailsTheFrameAtOnce) {
+  for (const std::string answer : {"OK", ""}) {
+    SCOPED_TRACE(answer);
+    OnLine<TSenderEmulator> line;
+    line.port.SetActive(false);
+    TOkvSender sender;
+    sender.ConnectFrames = {SenderFrame("REQ", answer, 255, 16000)};
+    line.emulator->Sender = &sender;
+    EXPECT_FALSE(line.emulator->Step(0, 0));
+    EXPECT_EQ(line.emulator->LastResult().Code, 26);
+    EXPECT_EQ(line.PauseSteps(), 0);
+  }
+}
+
 TEST(EmulatorAnswer, ModemInitVerdictAtTheTerminatorIsFinal) {
   // A wrong answer ends with code 2 at its terminator: the long time-out is not waited.
   OnLine<TModemInitEmulator> line;
