@@ -348,9 +348,9 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
-                      QWidget* Owner, const std::function<void()>& Refresh) {
+                      QWidget* Owner, const std::function<void()>& Refresh, bool ActiveFromSettings) {
   TPortConfigForm form(Owner, Context.ExpertMode);
-  form.LoadFrom(Port.Active(), Context.AppConfig);
+  form.LoadFrom(ActiveFromSettings ? Context.AppConfig.PortActive : Port.Active(), Context.AppConfig);
   if (form.exec() != QDialog::Accepted) return false;
   TConfig next = Context.AppConfig;
   if (!form.StoreTo(next)) return false;

@@ -100,5 +100,7 @@ class TPortConfigForm : public QDialog {
 // Runs the dialog on Context.AppConfig. On OK the settings are stored and
 // saved, then the port, the modem and the controller reconfigured; Refresh
 // (the status bar) is called after. False when cancelled or refused.
+// "порт активен" shows the port's state, or with ActiveFromSettings (before
+// log-in, when the port is not open yet) the setting that opens it at start.
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
-                      QWidget* Owner, const std::function<void()>& Refresh = {});
+                      QWidget* Owner, const std::function<void()>& Refresh = {}, bool ActiveFromSettings = false);

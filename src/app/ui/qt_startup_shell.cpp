@@ -77,8 +77,10 @@ void TQtStartupShell::ApplyConfig(const TConfig& Config) {
 
 bool TQtStartupShell::ShowAccessDialog(bool& ConnectAtStart) {
   TMainForm* form = mainForm_.get();
-  return TAccessForm::Execute(context_, ConnectAtStart, [form] {
-    if (form->EditPortSettings) form->EditPortSettings();
+  // Before log-in the port is not open yet: the dialog shows the setting.
+  return TAccessForm::Execute(context_, ConnectAtStart, [this, form] {
+    ::EditPortSettings(context_, form->CommPort(), &form->Modem(), &form->Okv33042LKX(), form,
+                       [form] { form->UpdateStatusBar(); }, true);
   });
 }
 

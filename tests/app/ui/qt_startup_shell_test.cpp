@@ -3,6 +3,7 @@
 // it back, save it as a project, start again and open it; and the access
 // dialog that ends the program when cancelled or after four wrong passwords.
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,7 @@
 #include "app/startup.h"
 #include "app/suite_link.h"
 #include "app/ui/access_form.h"
+#include "app/ui/port_config_form.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/qt_configuration_ui.h"
@@ -240,6 +242,64 @@ class QtStartupShellTest : public QObject {
     const std::string profile = ReadWholeFile(GetProfileFileName(dir_->File("tunedesk.ini"))).value_or("");
     QVERIFY(profile.find("Password=") != std::string::npos);
     QVERIFY(profile.find("Мой-пароль") == std::string::npos);
+  }
+
+  // The communication dialog's "порт активен" and the setting stored on OK:
+  // opened from the access dialog (the port is not open yet) it shows the
+  // setting; opened from the main window it shows the port.
+  void portDialogShowsWhetherThePortOpens_data() {
+    QTest::addColumn<bool>("fromAccess");
+    QTest::addColumn<bool>("portActive");
+    QTest::newRow("access dialog, off") << true << false;
+    QTest::newRow("access dialog, on") << true << true;
+    QTest::newRow("main window, off") << false << false;
+    QTest::newRow("main window, on") << false << true;
+  }
+  void portDialogShowsWhetherThePortOpens() {
+    QFETCH(bool, fromAccess);
+    QFETCH(bool, portActive);
+    sim::TOkvSimulator sim;
+    programtest::ServePlant(sim);
+    IniDocument ini = programtest::SocketPortIni(sim.StartTcp());
+    ini.WriteString("Config", "PortActive", portActive ? "1" : "0");
+    QVERIFY(ini.Save(dir_->File("tunedesk.ini")).ok);
+    if (fromAccess) GiveDeploymentPassword();
+    TAppContext context(dir_->File("key"));
+    TNoSuite suite;
+    TQtStartupShell shell(context, suite);
+    int dialogs = 0;
+    bool ticked = !portActive;
+    bool portOpenAtOk = false;
+    QTimer answerer;
+    answerer.setInterval(20);
+    connect(&answerer, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* port = qobject_cast<TPortConfigForm*>(modal)) {
+        ++dialogs;
+        ticked = port->PortActivityCB->isChecked();
+        portOpenAtOk = shell.MainForm()->CommPort().Active();
+        port->Button1->click();
+      } else if (auto* access = qobject_cast<TAccessForm*>(modal)) {
+        // Later: the port dialog runs its own loop, in which this timer
+        // would not fire again.
+        QTimer::singleShot(0, dialogs == 0 ? access->PortButton : access->CancelButton, &QPushButton::click);
+      }
+    });
+    answerer.start();
+    const std::vector<std::string> arguments =
+        fromAccess ? std::vector<std::string>{"nologin"} : std::vector<std::string>{"okvexpert", "nologin"};
+    QCOMPARE(Run(context, shell, arguments, [&] {
+               if (fromAccess) return;
+               shell.MainForm()->Action("PortAction")->trigger();
+               shell.MainForm()->close();
+             }),
+             0);
+    QCOMPARE(dialogs, 1);
+    QCOMPARE(ticked, portActive);
+    if (!fromAccess) QCOMPARE(portOpenAtOk, portActive);
+    IniDocument saved;
+    QVERIFY(saved.Load(dir_->File("tunedesk.ini")).ok);
+    QCOMPARE(saved.ReadInteger("Config", "PortActive", -1), portActive ? 1LL : 0LL);
   }
 
   void cancelledAccessEndsTheProgram() {
