@@ -56,9 +56,9 @@ void ModemAction(TDialCommand& C) {
   C.Modem.Settings().Number = number.toStdString();
   std::string phones = C.Context.AppConfig.PhoneNumbers;
   if (RememberDialledNumber(list, C.Modem.Settings().Number, phones)) {
-    // Losing the list of numbers is no reason to stop the call.
+    // Losing the list of numbers is no reason to stop the call; the user is told.
     C.Context.AppConfig.PhoneNumbers = phones;
-    C.Context.SaveSettings();
+    C.Context.SaveSettingsOrTell();
   }
   C.StatusForm.SetModem(&C.Modem);
   C.Modem.ExternalWaitProc = [](TModem*, int) { QApplication::processEvents(QEventLoop::AllEvents, 50); };

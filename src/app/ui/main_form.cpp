@@ -982,7 +982,7 @@ void TMainForm::PortItemClick(const QString& Name) {
   commPort_->Settings().SetPortName(S(name));
   context_.AppConfig.Port = S(name);
   context_.AppConfig.PortType = 0;
-  context_.SaveSettings();
+  context_.SaveSettingsOrTell();
   commPort_->SetActive(true);
   if (!commPort_->Active())
     UserInterface().MessageBox("Невозможно открыть порт " + S(name), "Tunedesk", mb::Ok | mb::IconWarning);
@@ -1011,7 +1011,7 @@ void TMainForm::CommonAddressItemClick() {
 void TMainForm::SpeedItemClick(int Rate) {
   commPort_->Settings().SetBaudRate(Rate);
   context_.AppConfig.Speed = commPort_->Settings().BaudRate();
-  context_.SaveSettings();
+  context_.SaveSettingsOrTell();
   commPort_->Reopen();
   UpdateStatusBar();
 }

@@ -396,6 +396,26 @@ class MainFormTest : public QObject {
     QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
   }
 
+  // A port or a speed chosen in the status bar that cannot be saved is told;
+  // the choice is taken all the same.
+  void statusBarChoicesThatCannotBeSavedAreTold() {
+    sim::TOkvSimulator sim;
+    const QString pty = QString::fromStdString(sim.StartPty());
+    // A settings file under a plain file cannot be written by anyone.
+    QVERIFY(WriteFileAtomic(dir_->File("plain"), "x").ok);
+    context_->SettingsFile = dir_->File("plain/tunedesk.ini");
+    auto form = NewForm();
+    form->PortItemClick(pty);
+    QCOMPARE(context_->AppConfig.Port, pty.toStdString());
+    QVERIFY(form->CommPort().Active());
+    form->SpeedItemClick(57600);
+    QCOMPARE(context_->AppConfig.Speed, 57600);
+    QCOMPARE(form->CommPort().Settings().BaudRate(), 57600);
+    QCOMPARE(ui_->Shown.size(), size_t(2));
+    for (const std::string& shown : ui_->Shown)
+      QVERIFY2(shown.rfind("Ошибка: Не удалось сохранить настройки программы", 0) == 0, shown.c_str());
+  }
+
   void theFirstAdapterKeepsTheFocusAfterSorting() {
     auto form = NewForm();
     FillImage(form->Okv33042LKX());

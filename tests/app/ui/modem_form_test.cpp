@@ -14,6 +14,8 @@
 
 #include "app/app_context.h"
 #include "app/ui/dial_form.h"
+#include "app/ui/dialog_test_support.h"
+#include "common/file_io.h"
 #include "app/ui/modem_form.h"
 #include "link/hayes_peer.h"
 #include "link/modem.h"
@@ -117,6 +119,26 @@ class TModemFormTest : public QObject {
     QCOMPARE(line.modem.Settings().Number, std::string("5557777"));
     QCOMPARE(line.context.AppConfig.PhoneNumbers, std::string("5557777,111,222"));
     QVERIFY(line.peer.WaitReceived("ATDP5557777\r"));
+  }
+
+  // A dialled number whose list cannot be saved is told; the call goes on.
+  void ANumberListThatCannotBeSavedIsToldAndTheCallGoesOn() {
+    dialogtest::TRecordingUi ui;
+    TModemOnLine line;
+    // A settings file under a plain file cannot be written by anyone.
+    QVERIFY(WriteFileAtomic(line.dir.File("plain"), "x").ok);
+    line.context.SettingsFile = line.dir.File("plain/tunedesk.ini");
+    line.peer.On("ATDP", "\r\nCONNECT 9600\r\n");
+    TModemForm form;
+    bool connected = false;
+    TDialCommand command{line.context, line.modem, form, connected};
+    command.AskNumber = [](TDialForm1&) { return QStringLiteral("5557777"); };
+    line.modem.ExternalWaitProc = nullptr;
+    ModemAction(command);
+    QTRY_VERIFY(connected);
+    QCOMPARE(line.context.AppConfig.PhoneNumbers, std::string("5557777,111,222"));
+    QCOMPARE(ui.Shown.size(), size_t(1));
+    QCOMPARE(ui.Shown[0].Text.rfind("Не удалось сохранить настройки программы", 0), size_t(0));
   }
 
   void FailedDialRetriesUntilCancelled() {
