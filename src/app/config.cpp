@@ -260,10 +260,17 @@ bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
   const std::string hash = HashPassword(CutCharacters(Password, kAccessPasswordLength));
   if (hash.empty()) return false;
   Profile.WriteString(kProfileSection, kProfilePasswordKey, hash);
-  if (!MakeDirectories(ParentDir(profileFile_))) return false;
-  if (!Profile.Save(profileFile_, CodePage::Utf8, 0600)) return false;
+  // With its hash stored, the deployment's password in clear has served.
+  Profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
+  if (!SaveProfile(Profile)) return false;
   hash_ = hash;
   return true;
+}
+
+bool TAccessPassword::SaveProfile(const IniDocument& Profile) const {
+  if (!MakeDirectories(ParentDir(profileFile_))) return false;
+  // Private whoever wrote it first: it has held a password in clear.
+  return static_cast<bool>(Profile.Save(profileFile_, CodePage::Utf8, 0600, ExistingMode::Replace));
 }
 
 void TAccessPassword::Read() {
@@ -274,6 +281,12 @@ void TAccessPassword::Read() {
   const auto stored = profile.Value(kProfileSection, kProfilePasswordKey);
   if (stored && IsPasswordHash(*stored)) {
     hash_ = *stored;
+    // A deployment's password left beside a hash (by an older start, or a
+    // deployment run again) goes now; failing that, the hash still holds.
+    if (profile.Value(kProfileSection, kProfileInitialPasswordKey)) {
+      profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
+      (void)SaveProfile(profile);
+    }
     return;
   }
   std::optional<std::string> password;

@@ -104,7 +104,8 @@ void ApplyControllerPassword(TCustomOkv& Device, std::string_view Hex);
 // holds its hash; a value found in plain text (or protected) is still taken,
 // and replaced by its hash. The program holds no password of its own: the
 // first one comes from the deployment (key "InitialPassword" of the same
-// section) or, without one, from the user at the first start.
+// section, removed once its hash is stored) or, without one, from the user at
+// the first start. The file is kept private (0600).
 inline constexpr std::string_view kProfileSection = "Tunedesk";
 inline constexpr std::string_view kProfilePasswordKey = "Password";
 // Where the deployment may put its initial access password (same section).
@@ -136,7 +137,9 @@ class TAccessPassword {
 
  private:
   std::optional<std::string> InitialPassword(const IniDocument& Profile) const;
+  // Stores the password's hash and drops the deployment's initial password.
   bool Store(IniDocument& Profile, std::string_view Password);
+  bool SaveProfile(const IniDocument& Profile) const;
   std::string profileFile_;
   const TSecretStore& secrets_;
   std::string hash_;

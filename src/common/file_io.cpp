@@ -34,10 +34,10 @@ std::optional<std::string> ReadWholeFile(const std::string& path, std::string* e
   return data;
 }
 
-FileResult WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
+FileResult WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode, ExistingMode existing) {
   FileResult result;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (existing == ExistingMode::Keep && ::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
   std::string tmpl = path + ".tmpXXXXXX";
   const int fd = ::mkstemp(tmpl.data());

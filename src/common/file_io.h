@@ -14,6 +14,10 @@ struct FileResult {
 
 // Reads the whole file; nullopt (with the reason in *error) when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
+// Whether an existing file keeps its permission bits when it is written again.
+// A file that holds secrets takes its mode always, whoever wrote it first.
+enum class ExistingMode { Keep, Replace };
 // Writes `data` to `path` through a temporary file and a rename. `mode` is used for
-// a new file; an existing file keeps its permission bits.
-FileResult WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644);
+// a new file; an existing file keeps its permission bits unless told otherwise.
+FileResult WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode = 0644,
+                           ExistingMode existing = ExistingMode::Keep);

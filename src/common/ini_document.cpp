@@ -75,14 +75,14 @@ FileResult IniDocument::Load(const std::string& path, CodePage page) {
   return {};
 }
 
-FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode) const {
+FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode, ExistingMode existing) const {
   const auto broken = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
   for (const Section& s : sections_) {
     bool split = broken(s.name);
     for (const Line& l : s.lines) split = split || broken(l.key) || broken(l.value);
     if (split) return {false, path + ": перевод строки внутри имени или значения разбил бы файл настроек"};
   }
-  return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode);
+  return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode, existing);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {

@@ -28,7 +28,8 @@ class IniDocument {
   // Writes the document through a temporary file, converted to `page`. A
   // document with a line break inside a section name, a key or a value is
   // not written (it would split into made-up lines); the file stays.
-  FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644) const;
+  FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
+                  ExistingMode existing = ExistingMode::Keep) const;
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;

@@ -366,6 +366,38 @@ TEST_F(AccessPassword, DeploymentInitialPasswordAndOldPlainValue) {
   EXPECT_NE(text.find("[Other]"), std::string::npos);
 }
 
+// A profile a deployment wrote readable for all, with its password in clear:
+// after the first start it is private and holds the hash only; one where an
+// older start left the clear password beside the hash is cleaned the same way.
+TEST_F(AccessPassword, TheProfileIsPrivateAndKeepsNoPasswordInClear) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  TAccessPassword hashed(dir.File("hashed.ini"), secrets);
+  ASSERT_TRUE(hashed.Write("depl"));
+  const Case cases[] = {
+      {"deployed", "[Tunedesk]\r\nInitialPassword=depl\r\n[Other]\r\nX=1\r\n"},
+      {"hash beside it", "[Tunedesk]\r\nPassword=" + hashed.Hash() + "\r\nInitialPassword=depl\r\n[Other]\r\nX=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFileAtomic(profile, c.text, 0644, ExistingMode::Replace));
+    ASSERT_EQ(Mode(profile), 0644u);
+    TAccessPassword access(profile, secrets);
+    access.Read();
+    EXPECT_TRUE(access.Check("depl"));
+    EXPECT_EQ(Mode(profile), 0600u);
+    const std::string text = Read(profile);
+    EXPECT_EQ(text.find("InitialPassword"), std::string::npos) << text;
+    EXPECT_EQ(text.find("depl"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Other]"), std::string::npos) << text;
+    TAccessPassword again(profile, secrets);
+    again.Read();
+    EXPECT_TRUE(again.Check("depl"));
+  }
+}
+
 TEST_F(AccessPassword, WriteCutsTo15CharactersAndUnreadableProfileIsLeftAlone) {
   TAccessPassword access(profile, secrets);
   access.Read();

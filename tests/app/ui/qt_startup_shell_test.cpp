@@ -320,6 +320,12 @@ class QtStartupShellTest : public QObject {
     QCOMPARE(RunProgram(context, shell, suite, Options({"nologin"})), 0);
     QVERIFY(sawAccess);
     QVERIFY(!shell.MainForm()->isVisible());
+    // The deployment's file, readable for all with its password in clear,
+    // is private after the first start and holds the hash only.
+    const std::string profile = GetProfileFileName(dir_->File("tunedesk.ini"));
+    QCOMPARE(std::filesystem::status(profile).permissions() & std::filesystem::perms::all,
+             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    QVERIFY(ReadWholeFile(profile).value_or("").find("InitialPassword") == std::string::npos);
   }
 
   void fourWrongPasswordsEndTheProgram() {
