@@ -222,6 +222,13 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
          b.device.Eprom()->BaseLock = 2;
        },
        kLockMessage, mb::Ok},
+      {"block table on 16w",
+       [](TWriteBench& b) {
+         b.SetVersion("24.16w");
+         b.device.Eprom()->MaxBlockTableIndex = 0;
+         b.device.Eprom()->BlockTable.resize(1);
+       },
+       kBlockTableMessage, mb::Ok},
       {"memory size", [&](TWriteBench& b) { service(b, [](auto& s) { s.FlashKB = 512; }); }, kMemorySizeMessage,
        mb::Ok},
       {"lost driver list",
