@@ -4,7 +4,7 @@
 // the desktop's language is, so Qt's windows do too.
 class QCoreApplication;
 
-// Loads Qt's Russian translations from Qt's translations folder and installs
-// them on App. False, and Qt's texts stay as they are, when they are not
-// installed on this machine.
+// Makes Russian the default locale, then loads Qt's Russian translations from
+// Qt's translations folder and installs them on App. False, and Qt's texts
+// stay as they are, when they are not installed on this machine.
 bool InstallQtTranslations(QCoreApplication& App);

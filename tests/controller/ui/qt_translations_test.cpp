@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -31,6 +32,16 @@ class TQtTranslationsTest : public QObject {
       buttons << button->text();
     QVERIFY2(buttons.contains(QStringLiteral("Отмена")), qPrintable(buttons.join(QLatin1Char('|'))));
     QVERIFY2(buttons.contains(QStringLiteral("&Сохранить")), qPrintable(buttons.join(QLatin1Char('|'))));
+  }
+
+  // Under any desktop locale (the test runs under the machine's own), dates
+  // and the file dialog's columns are Russian.
+  void datesAreRussian() {
+    QCOMPARE(QLocale().language(), QLocale::Russian);
+    const QString date = QLocale().toString(QDate(2024, 3, 5), QStringLiteral("d MMMM yyyy"));
+    QCOMPARE(date, QStringLiteral("5 марта 2024"));
+    QFileSystemModel model;
+    QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата изменения"));
   }
 
   void editBoxMenuSpeaksRussian() {
