@@ -281,4 +281,13 @@ void TOkvProgressForm::DeviceLinkReceivePacket(TCustomDevice*, const std::string
 
 void TOkvProgressForm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
+void TOkvProgressForm::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
+  // After the window system has done with its own change.
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible() && (windowState() & Qt::WindowMinimized)) setWindowState(windowState() & ~Qt::WindowMinimized);
+  });
+}
+
 void TOkvProgressForm::reject() { StopButton->click(); }

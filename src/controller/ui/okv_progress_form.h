@@ -107,6 +107,9 @@ class TOkvProgressForm : public QDialog {
  protected:
   // The user cannot close the window; only HideProgress hides it.
   void closeEvent(QCloseEvent* event) override;
+  // Nor keep it minimised: a window manager that offers the button would
+  // hide the Stop button, and with it the program, until the operation ends.
+  void changeEvent(QEvent* event) override;
   // Escape presses the Stop button.
   void reject() override;
 

@@ -124,6 +124,12 @@ void TOkvProgressFormTest::UserCannotCloseWindow() {
   QVERIFY(form.isVisible());
   // Refusing the close is all it does: nothing is stopped.
   QVERIFY(!controller.device.Aborted());
+  // Nor can it be left minimised (where the window manager offers the button).
+  QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
+  form.setWindowState(Qt::WindowMinimized);
+  QTRY_VERIFY(!(form.windowState() & Qt::WindowMinimized));
+  QVERIFY(form.isVisible());
+  QVERIFY(!controller.device.Aborted());
 
   form.HideProgress();
   QVERIFY(!form.isVisible());
