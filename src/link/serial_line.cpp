@@ -109,10 +109,17 @@ bool ConfigureSerialLine(int fd, const TPortSettings& settings, std::string& err
   return true;
 }
 
+namespace {
+TModemLineCall modemLineCall;
+}  // namespace
+
+void SetModemLineCall(TModemLineCall call) { modemLineCall = std::move(call); }
+
 bool ApplyControlLines(int fd, const TPortSettings& settings, std::string& error) {
   bool ok = true;
   auto line = [&](int bit, bool on) {
-    if (ioctl(fd, on ? TIOCMBIS : TIOCMBIC, &bit) != 0) {
+    const unsigned long request = on ? TIOCMBIS : TIOCMBIC;
+    if ((modemLineCall ? modemLineCall(fd, request, bit) : ioctl(fd, request, &bit)) != 0) {
       if (ok) error = ErrnoText("cannot set the modem lines");
       ok = false;
     }

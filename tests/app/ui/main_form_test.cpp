@@ -15,9 +15,12 @@
 #include <QtTest>
 
 #include <stdlib.h>
+#include <sys/ioctl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "app/ui/print_options_form.h"
 #include "dialog_test_support.h"
 #include "common/file_io.h"
+#include "link/serial_line.h"
 #include "common/hex_text.h"
 #include "controller/value_codec.h"
 #include "common/ini_document.h"
@@ -394,6 +398,43 @@ class MainFormTest : public QObject {
     QVERIFY(!context_->AppConfig.PortActive);
     QVERIFY(!form->MenuItem("DriversItem")->isEnabled());
     QCOMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+  }
+
+  // Converters powered from the control lines: the window's port raises RTS
+  // (and DTR) on the line when it opens and again when a new speed reopens it.
+  void theWindowsPortRaisesRtsAtOpenAndAtReopen() {
+    sim::TOkvSimulator sim;
+    std::mutex mutex;
+    std::vector<std::pair<unsigned long, int>> calls;
+    SetModemLineCall([&](int, unsigned long request, int bit) {
+      std::lock_guard lock(mutex);
+      calls.emplace_back(request, bit);
+      return 0;
+    });
+    struct TDriverAgain {
+      ~TDriverAgain() { SetModemLineCall({}); }
+    } driverAgain;
+    const auto raised = [&](int bit) {
+      std::lock_guard lock(mutex);
+      const bool on = std::count(calls.begin(), calls.end(), std::make_pair(static_cast<unsigned long>(TIOCMBIS), bit)) == 1;
+      const bool off = std::count(calls.begin(), calls.end(), std::make_pair(static_cast<unsigned long>(TIOCMBIC), bit)) > 0;
+      return on && !off;
+    };
+    auto form = NewForm();
+    form->CommPort().Settings().SetPortName(sim.StartPty());
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    QVERIFY(raised(TIOCM_RTS));
+    QVERIFY(raised(TIOCM_DTR));
+    {
+      std::lock_guard lock(mutex);
+      calls.clear();
+    }
+    form->SpeedItemClick(57600);
+    QVERIFY(form->CommPort().Active());
+    QVERIFY(raised(TIOCM_RTS));
+    QVERIFY(raised(TIOCM_DTR));
+    form->CommPort().SetActive(false);
   }
 
   // A port or a speed chosen in the status bar that cannot be saved is told;
