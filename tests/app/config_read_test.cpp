@@ -13,6 +13,8 @@
 #include "app/connect_controller.h"
 #include "app/config_sim_bench.h"
 #include "app/memory_layout.h"
+#include "app/service_commands.h"
+#include "app/service_windows_core.h"
 
 namespace {
 
@@ -302,6 +304,42 @@ TEST(ReadAndAnalyse, AnUnknownControllerEndsTheReadWithoutAnalysingTheOldImage) 
   EXPECT_EQ(bench.device.LastResult().Code, kUnsupportedVersion);
   EXPECT_TRUE(bench.windows.Reports.empty());
   EXPECT_EQ(bench.device.Eprom()->Bases[1].BufferAddress, 3);
+  EXPECT_TRUE(bench.progress.Paired());
+}
+
+// The navigator's step "Чтение схемы с регистратора" reads an image whose
+// analysis program the controller keeps in its EPROM; "Считать программу"
+// then reads that program and saves it as a code file.
+TEST(ReadAndAnalyse, TheProgramOfAnImageReadByTheNavigatorIsReadAndSaved) {
+  TConfigBench bench;
+  TOkv33042LKX source;
+  configtest::FillCleanImage(*source.Eprom());
+  const std::string code("\x12\x34\x00\xFF\x10\x20\x30\x40\x50\x60", 10);
+  TProgrammDesc& program = source.Eprom()->ProgramDesc;
+  program.MemoryKind = kMemEprom;
+  program.ProgramAddress = 0x3000;
+  program.ProgramSize = static_cast<int>(code.size());
+  program.RegisterSize = 2;
+  program.ProgramText = hex::FromBytes(code);
+  bench.Install(source);
+  ASSERT_EQ(bench.sim.ReadMemory(sim::TSimMemory::Config, 0x3000, code.size()), code);
+
+  TNavigatorActions actions;
+  actions.ReadControllerConfiguration = [&] { return static_cast<int>(ReadControllerConfiguration(bench.context)); };
+  ASSERT_TRUE(RunNavigatorStep(3, 1, actions, bench.device));
+  EXPECT_EQ(bench.device.Eprom()->ProgramDesc.MemoryKind, kMemEprom);
+  EXPECT_EQ(bench.device.Eprom()->ProgramDesc.ProgramText, hex::FromBytes(code));
+
+  bench.device.Eprom()->ProgramDesc.ProgramText.clear();  // read again from the controller
+  bench.sim.ClearRequests();
+  TServiceWindows windows;
+  const std::string file = bench.dir.File("program.cod");
+  windows.SavePAASDialog = [&] { return file; };
+  ReadPAAS(bench.context, windows);
+  EXPECT_TRUE(bench.ui.Shown.empty());
+  EXPECT_EQ(bench.device.Eprom()->ProgramDesc.ProgramText, hex::FromBytes(code));
+  EXPECT_EQ(apptest::Read(file), code);
+  EXPECT_TRUE(bench.Requested(0x07)) << "read from the EPROM";
   EXPECT_TRUE(bench.progress.Paired());
 }
 
