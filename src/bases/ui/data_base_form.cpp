@@ -634,11 +634,12 @@ void TDataBaseForm::TestBitBtnClick() {
   TOkv33042LKX* device = Device();
   TBaseRecordReader* reader = Reader();
   if (device == nullptr || reader == nullptr) return;
-  // The test's own reads show no progress of theirs: the window counts records.
+  // The test's own reads show no progress of theirs: the window counts the
+  // records tested of the base's count.
   TOkvProgressForm* progress = OkvProgressForm;
   if (progress != nullptr) {
     progress->Prepare(device);
-    progress->ShowProgress(QStringLiteral("Проверка БД"), 0, static_cast<uint16_t>(std::clamp(state_.Count - 1, 0, 65535)), 2);
+    progress->ShowProgress(QStringLiteral("Проверка БД"), 0, static_cast<uint16_t>(std::clamp(state_.Count, 0, 65535)), 2);
   }
   // Reads report their errors like every other read of the window.
   struct TShownReader : TBaseRecordReader {

@@ -29,6 +29,9 @@ std::string ToCore(const QByteArray& bytes) {
 
 QByteArray ToBytes(const std::string& text) { return QByteArray(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The counting mode in which the bar does not advance by itself.
+constexpr uint8_t kCountByHand = 2;
+
 }  // namespace
 
 // ---------------------------------------------------------------- TOkvProgressBar
@@ -177,6 +180,10 @@ bool TOkvProgressForm::InWindowThread() const { return QThread::currentThread() 
 
 void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, uint16_t Max, uint8_t CountMode) {
   this->CountMode = CountMode;
+  // A bar stepped by hand counts the operation's own steps (records tested,
+  // adapters read); its commands' announcements would set it back to 0 and to
+  // the size of one command each time.
+  ResetOnAction = !(CountMode == kCountByHand && Max > 0);
   setWindowTitle(Caption);
   Notebook1->setCurrentIndex(std::min<int>(PageIndex, Notebook1->count() - 1));
   StatusLabel->clear();

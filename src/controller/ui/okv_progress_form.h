@@ -56,7 +56,9 @@ class TOkvProgressForm : public QDialog {
 
   // Shows the window modeless with the caption and page (0 progress, 1 wait),
   // an empty status line and an empty bar of `Max`, and disables every other
-  // window. A second call before HideProgress adds the windows it disables to
+  // window. An operation that steps the bar itself (`CountMode` 2 with a
+  // `Max`) keeps it through its commands' announcements; any other has
+  // every announcement restart the bar. A second call before HideProgress adds the windows it disables to
   // those already held, so one HideProgress enables them all.
   void ShowProgress(const QString& Caption, uint8_t PageIndex, uint16_t Max, uint8_t CountMode);
   // Enables the windows that ShowProgress disabled and hides the window.
@@ -93,7 +95,7 @@ class TOkvProgressForm : public QDialog {
   // 0: the bar counts bytes sent; 1: reply bytes received; else it is not advanced.
   uint8_t CountMode = 0;
   int ByteCount = 0;
-  // Every action announcement restarts the bar.
+  // Every action announcement restarts the bar: set for each operation by ShowProgress.
   bool ResetOnAction = false;
 
  signals:

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -221,6 +222,49 @@ class DataBaseFormTest : public QObject {
     QCOMPARE(form.Viewer().Number, 4);
     QVERIFY(!progress.isVisible());
     QVERIFY(ui_->Shown.empty());
+  }
+
+  // The test's bar counts the records tested, one step per record read, of
+  // the base's count; the reads' own announcements leave it alone.
+  void testBarCountsTheRecordsTested_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("bad");  // a record with a bad checksum, -1: none
+    QTest::addColumn<bool>("reverse");
+    QTest::addColumn<int>("tested");
+    QTest::newRow("the whole base") << 12 << -1 << false << 12;
+    QTest::newRow("stopped by a bad record") << 12 << 7 << false << 3;
+    QTest::newRow("backwards over the wrap") << 12 << 9 << true << 7;
+  }
+  void testBarCountsTheRecordsTested() {
+    QFETCH(int, count);
+    QFETCH(int, bad);
+    QFETCH(bool, reverse);
+    QFETCH(int, tested);
+    std::vector<std::string> records;
+    for (int n = 0; n < count; ++n) records.push_back(PeriodicRecord(n % 28, 0, 5, n == bad));
+    PeriodicBase(records);  // the last written is record 4
+    TDataBaseForm form(*context_);
+    QVERIFY(form.Init(-1));
+    TOkvProgressForm progress;
+    OkvProgressForm = &progress;
+    std::vector<int> steps;
+    connect(progress.ProgressBar, &QProgressBar::valueChanged, &progress, [&](int At) {
+      if (progress.isVisible()) steps.push_back(At);
+    });
+    const size_t before = bench_->sim.Requests().size();
+    form.ReverseCB->setChecked(reverse);
+    form.TestLinksCB->setChecked(false);
+    form.TestBitBtnClick();
+    OkvProgressForm = nullptr;
+
+    QCOMPARE(static_cast<int>(bench_->sim.Requests().size() - before), tested);
+    QCOMPARE(progress.windowTitle(), QString("Проверка БД"));
+    QCOMPARE(progress.ProgressBar->Max(), count);
+    QCOMPARE(progress.ProgressBar->Position(), tested);
+    std::vector<int> expected;
+    for (int n = 1; n <= tested; ++n) expected.push_back(n);
+    QCOMPARE(steps, expected);
+    QVERIFY(!progress.isVisible());
   }
 
   void archiveAdaptersKeepTheirOwnCurrentNumbers() {

@@ -252,6 +252,7 @@ void TOkvProgressFormTest::CountsSentFrameBytes() {
 
 void TOkvProgressFormTest::CountingRules_data() {
   QTest::addColumn<int>("showMode");
+  QTest::addColumn<int>("showMax");
   QTest::addColumn<bool>("announce");
   QTest::addColumn<int>("actionSize");
   QTest::addColumn<int>("actionType");
@@ -261,20 +262,25 @@ void TOkvProgressFormTest::CountingRules_data() {
   QTest::addColumn<int>("position");
   QTest::addColumn<int>("max");
 
-  QTest::newRow("mode 0 counts sent bytes") << 0 << false << 0 << 0 << QByteArray("abcde") << QByteArray("0011")
+  QTest::newRow("mode 0 counts sent bytes") << 0 << 100 << false << 0 << 0 << QByteArray("abcde") << QByteArray("0011")
                                             << 5 << 5 << 100;
   QTest::newRow("type 1 action switches to reply bytes")
-      << 0 << true << 50 << 1 << QByteArray("abcde") << QByteArray("00112233445566778899") << 10 << 10 << 50;
-  QTest::newRow("type 2 action counts nothing") << 1 << true << 50 << 2 << QByteArray("abc") << QByteArray("0011")
+      << 0 << 100 << true << 50 << 1 << QByteArray("abcde") << QByteArray("00112233445566778899") << 10 << 10 << 50;
+  QTest::newRow("type 2 action counts nothing") << 1 << 100 << true << 50 << 2 << QByteArray("abc") << QByteArray("0011")
                                                 << 0 << 0 << 50;
-  QTest::newRow("half a byte of reply is nothing") << 1 << false << 0 << 0 << QByteArray() << QByteArray("0")
+  QTest::newRow("half a byte of reply is nothing") << 1 << 100 << false << 0 << 0 << QByteArray() << QByteArray("0")
                                                    << 0 << 0 << 100;
-  QTest::newRow("bar stops at its maximum") << 1 << true << 4 << 1 << QByteArray() << QByteArray("00112233445566778899")
+  QTest::newRow("a bar stepped by hand keeps its steps")
+      << 2 << 100 << true << 50 << 1 << QByteArray("abc") << QByteArray("00112233") << 0 << 3 << 100;
+  QTest::newRow("mode 2 without a maximum takes the action's")
+      << 2 << 0 << true << 50 << 1 << QByteArray("abc") << QByteArray("00112233") << 4 << 4 << 50;
+  QTest::newRow("bar stops at its maximum") << 1 << 100 << true << 4 << 1 << QByteArray() << QByteArray("00112233445566778899")
                                             << 10 << 4 << 4;
 }
 
 void TOkvProgressFormTest::CountingRules() {
   QFETCH(int, showMode);
+  QFETCH(int, showMax);
   QFETCH(bool, announce);
   QFETCH(int, actionSize);
   QFETCH(int, actionType);
@@ -286,9 +292,9 @@ void TOkvProgressFormTest::CountingRules() {
 
   TOkvProgressForm form;
   QVERIFY(form.ResetOnAction);
-  form.ShowProgress("Обмен", 0, 100, static_cast<uint8_t>(showMode));
+  form.ShowProgress("Обмен", 0, static_cast<uint16_t>(showMax), static_cast<uint8_t>(showMode));
   if (announce) {
-    form.StepBy(3);  // an announcement starts the bar again
+    form.StepBy(3);  // an announcement starts the bar again, unless it is stepped by hand
     form.DeviceLinkAction(nullptr, 0, "Чтение записи № 1", actionSize, static_cast<uint8_t>(actionType));
   }
   form.OnSendData(sent.toStdString());
@@ -360,7 +366,7 @@ void TOkvProgressFormTest::WaitNoticeBlinksDuringWait() {
 // queue, in the order they were raised.
 void TOkvProgressFormTest::ReaderThreadEventsArriveQueued() {
   TOkvProgressForm form;
-  form.ShowProgress("Обмен", 0, 100, 2);
+  form.ShowProgress("Обмен", 0, 0, 2);
   std::thread reader([&] {
     form.DeviceLink.OnAction(nullptr, 0, "Чтение конфигурации устройства", 40, 0);
     form.PortLink.DoSendData("abc");
