@@ -17,6 +17,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
 #include "app/app_context.h"
+#include "app/ui/spin_edit.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -116,7 +117,7 @@ TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("количество записей"), this));
-  RecordsSE = new QSpinBox(this);
+  RecordsSE = new TSpinEdit(this);
   // The controller takes the count in two bytes.
   RecordsSE->setRange(0, 65535);
   RecordsSE->setValue(10);

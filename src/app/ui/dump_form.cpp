@@ -17,6 +17,7 @@
 #include "app/app_context.h"
 #include "app/service_windows_core.h"
 #include "app/ui/hex_view.h"
+#include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
@@ -28,17 +29,13 @@ namespace {
 
 constexpr const char* kSection = "DumpForm";
 
-// A spin box that shows and takes hexadecimal numbers.
-class THexSpinBox : public QSpinBox {
- public:
-  explicit THexSpinBox(QWidget* parent = nullptr) : QSpinBox(parent) {
-    setDisplayIntegerBase(16);
-    setPrefix(QStringLiteral("$"));
-  }
-
- protected:
-  QString textFromValue(int value) const override { return QString::number(value, 16).toUpper(); }
-};
+// Addresses and sizes are shown and typed in hexadecimal.
+TSpinEdit* HexEdit(QWidget* Parent) {
+  auto* edit = new TSpinEdit(Parent);
+  edit->SetHex();
+  edit->setPrefix(QStringLiteral("$"));
+  return edit;
+}
 
 }  // namespace
 
@@ -58,10 +55,10 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   TypeButtons[0]->setChecked(true);
   left->addWidget(typeGroup);
   auto* grid = new QGridLayout;
-  AddressEdit = new THexSpinBox(this);
+  AddressEdit = HexEdit(this);
   AddressEdit->setRange(0, 0x7FFFFFFF);
   AddressEdit->setSingleStep(16);
-  SizeEdit = new THexSpinBox(this);
+  SizeEdit = HexEdit(this);
   SizeEdit->setRange(0, 0x7FFFFFFF);
   SizeEdit->setSingleStep(16);
   SizeEdit->setValue(0x80);

@@ -21,6 +21,7 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
+#include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "link/socket_port.h"
@@ -126,14 +127,14 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
 
   OKVGroupBox = new QGroupBox(QStringLiteral("Регистратор"), this);
   OKVGroupBox->setObjectName("OKVGroupBox");
-  BlockSizeSpinEdit = new QSpinBox(OKVGroupBox);
+  BlockSizeSpinEdit = new TSpinEdit(OKVGroupBox);
   BlockSizeSpinEdit->setObjectName("BlockSizeSpinEdit");
   BlockSizeSpinEdit->setRange(kMinBlockSize, kMaxBlockSize);
-  AbonentSpinEdit = new QSpinBox(OKVGroupBox);
+  AbonentSpinEdit = new TSpinEdit(OKVGroupBox);
   AbonentSpinEdit->setObjectName("AbonentSpinEdit");
   AbonentSpinEdit->setRange(0, 255);
   AbonentSpinEdit->setValue(255);
-  TimeOutSpinEdit = new QSpinBox(OKVGroupBox);
+  TimeOutSpinEdit = new TSpinEdit(OKVGroupBox);
   TimeOutSpinEdit->setObjectName("TimeOutSpinEdit");
   TimeOutSpinEdit->setRange(0, 255);
   PasswordEdit = new QLineEdit(OKVGroupBox);

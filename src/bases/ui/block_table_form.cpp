@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ui/spin_edit.h"
 #include "bases/poll_table.h"
 #include "editions/okv33042_lk_eprom.h"
 
@@ -21,9 +22,9 @@ QGroupBox* Pair(const char* Caption, QLabel*& MajorLabel, QSpinBox*& Major, QLab
   auto* box = new QGroupBox(Caption);
   auto* grid = new QGridLayout(box);
   MajorLabel = new QLabel;
-  Major = new QSpinBox;
+  Major = new TSpinEdit;
   MinorLabel = new QLabel;
-  Minor = new QSpinBox;
+  Minor = new TSpinEdit;
   grid->addWidget(MajorLabel, 0, 0);
   grid->addWidget(Major, 1, 0);
   grid->addWidget(MinorLabel, 0, 1);

@@ -26,6 +26,7 @@
 #include "app/app_context.h"
 #include "app/database_description.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/spin_edit.h"
 #include "bases/journal_texts.h"
 #include "bases/text_format.h"
 #include "bases/viewer_reader.h"
@@ -77,7 +78,7 @@ const QColor kLinkFailureColour(Qt::red);
 TRecordNumberForm::TRecordNumberForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Переход к записи"));
   auto* label = new QLabel(QStringLiteral("Номер записи в БД"), this);
-  RecordSpinEdit = new QSpinBox(this);
+  RecordSpinEdit = new TSpinEdit(this);
   RecordSpinEdit->setObjectName("RecordSpinEdit");
   label->setBuddy(RecordSpinEdit);
   OKButton = new QPushButton(QStringLiteral("Подтвердить"), this);

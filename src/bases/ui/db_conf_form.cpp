@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "adapters/series_adapter.h"
+#include "app/ui/spin_edit.h"
 #include "bases/layouts.h"
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
@@ -30,19 +31,11 @@ namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Addresses are typed and shown in upper-case hexadecimal.
-class THexSpinBox : public QSpinBox {
- public:
-  THexSpinBox(int Digits, QWidget* parent) : QSpinBox(parent), digits_(Digits) { setDisplayIntegerBase(16); }
-
- protected:
-  QString textFromValue(int value) const override {
-    return QString::number(value, 16).toUpper().rightJustified(digits_, QLatin1Char('0'));
-  }
-  int valueFromText(const QString& text) const override { return text.toInt(nullptr, 16); }
-
- private:
-  int digits_;
-};
+TSpinEdit* HexEdit(int Digits, QWidget* Parent) {
+  auto* edit = new TSpinEdit(Parent);
+  edit->SetHex(Digits);
+  return edit;
+}
 
 QString Hex6(int64_t Value) { return QString::number(static_cast<qlonglong>(Value), 16).toUpper().rightJustified(6, QLatin1Char('0')); }
 
@@ -97,28 +90,28 @@ void TDBConfForm::CreateControls() {
   MemTypeComboBox = new QComboBox(this);
   MemTypeComboBox->addItems({QStringLiteral("RAM"), QStringLiteral("Flash"), QStringLiteral("EPROM")});
   caption(QStringLiteral("Память:"), MemTypeComboBox);
-  BaseAddrRxSpinEdit = new THexSpinBox(6, this);
+  BaseAddrRxSpinEdit = HexEdit(6, this);
   BaseAddrRxSpinEdit->setRange(0, 0xFFFFFF);
   NextFreeAddressLabel = new QLabel(this);
   NextFreeAddressLabel->setToolTip(QStringLiteral("Следующий свободный адрес"));
   caption(QStringLiteral("Начальный адрес:"), BaseAddrRxSpinEdit, NextFreeAddressLabel);
-  BufferAddrRxSpinEdit = new THexSpinBox(4, this);
+  BufferAddrRxSpinEdit = HexEdit(4, this);
   BufferAddrRxSpinEdit->setRange(0, 0xFFFF);
   BufferAddrRxSpinEdit->setSingleStep(0x100);
   caption(QStringLiteral("Адрес буфера:"), BufferAddrRxSpinEdit);
-  RecordSizeSpinEdit = new QSpinBox(this);
+  RecordSizeSpinEdit = new TSpinEdit(this);
   RecordSizeSpinEdit->setRange(0, 30208);
   MinRecordSizeLabel = new QLabel(this);
   MinRecordSizeLabel->setToolTip(QStringLiteral("Двойной щелчок: минимальный размер записи"));
   MinRecordSizeLabel->installEventFilter(this);
   RecordSizeLabel = caption(QStringLiteral("Размер записи:"), RecordSizeSpinEdit, MinRecordSizeLabel);
-  MaxRecordsSpinEdit = new QSpinBox(this);
+  MaxRecordsSpinEdit = new TSpinEdit(this);
   MaxRecordsSpinEdit->setRange(0, 65535);
   caption(QStringLiteral("Количество записей:"), MaxRecordsSpinEdit);
   BaseSizeLabel = new QLabel(this);
   BaseSizeLabel->setObjectName(QStringLiteral("BaseSizeLabel"));
   caption(QStringLiteral("Размер базы:"), BaseSizeLabel);
-  OperandSpinEdit = new QSpinBox(this);
+  OperandSpinEdit = new TSpinEdit(this);
   OperandSpinEdit->setRange(0, 8);
   OperandLabel = caption(QStringLiteral("Длина операнда:"), OperandSpinEdit);
   ArchDepthLabel = new QLabel(this);
@@ -156,7 +149,7 @@ void TDBConfForm::CreateControls() {
   PeriodGroupBox = new QGroupBox(QStringLiteral("Опросы"), this);
   auto* period = new QGridLayout(PeriodGroupBox);
   PeriodBaseStartRB = new QRadioButton(QStringLiteral("периодически:"), PeriodGroupBox);
-  PeriodSpinEdit = new QSpinBox(PeriodGroupBox);
+  PeriodSpinEdit = new TSpinEdit(PeriodGroupBox);
   PeriodSpinEdit->setRange(1, 60);
   BasePeriodComboBox = new QComboBox(PeriodGroupBox);
   TableBaseStartRB = new QRadioButton(QStringLiteral("по таблице"), PeriodGroupBox);

@@ -17,6 +17,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
+#include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -48,7 +49,7 @@ TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Pare
   setWindowTitle(QStringLiteral("Настройки импорта конфигурации PLCII"));
   auto* form = new QFormLayout;
   const auto spin = [this](const char* Name, int Value) {
-    auto* s = new QSpinBox(this);
+    auto* s = new TSpinEdit(this);
     s->setObjectName(QString::fromLatin1(Name));
     s->setRange(1, 8);
     s->setValue(Value);

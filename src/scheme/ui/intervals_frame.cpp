@@ -16,6 +16,7 @@
 
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/adapter_classes.h"
+#include "app/ui/spin_edit.h"
 #include "scheme/ui/rx_spin_edit.h"
 
 namespace {
@@ -142,7 +143,7 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   BufferEdit->SetHex(true);
   BufferEdit->SetRange(0x900, 0x4244);
   BufferEdit->SetValue(0x1000);
-  TimeoutEdit = new QSpinBox(this);
+  TimeoutEdit = new TSpinEdit(this);
   TimeoutEdit->setObjectName(QStringLiteral("TimeoutEdit"));
   TimeoutEdit->setRange(0, 12750);
   TimeoutEdit->setSingleStep(50);

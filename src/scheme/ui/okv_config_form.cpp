@@ -17,6 +17,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
+#include "app/ui/spin_edit.h"
 #include "controller/route_description.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk.h"
@@ -139,12 +140,12 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   QGroupBox* gate =
       ChannelGroup(this, QStringLiteral("Настройки шлюза"), BaudRateComboBox2, ProtoComboBox2, ParityComboBox2);
   gate->setObjectName(QStringLiteral("VarnokGroupBox"));
-  GateTimeoutSpinEdit = new QSpinBox(gate);
+  GateTimeoutSpinEdit = new TSpinEdit(gate);
   GateTimeoutSpinEdit->setObjectName(QStringLiteral("GateTimeoutSpinEdit"));
   GateTimeoutSpinEdit->setRange(kGateTimeoutStep, kGateTimeoutMax);
   GateTimeoutSpinEdit->setSingleStep(kGateTimeoutStep);
   GateTimeoutSpinEdit->setValue(kGateTimeoutStep);
-  GateRetriesSpinEdit = new QSpinBox(gate);
+  GateRetriesSpinEdit = new TSpinEdit(gate);
   GateRetriesSpinEdit->setObjectName(QStringLiteral("GateRetriesSpinEdit"));
   GateRetriesSpinEdit->setRange(1, kGateRetriesMax);
   GateRetriesSpinEdit->setValue(3);
@@ -154,14 +155,14 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   root->addLayout(channels);
 
   auto* work = new QFormLayout;
-  WatchDogSpinEdit = new QSpinBox(this);
+  WatchDogSpinEdit = new TSpinEdit(this);
   WatchDogSpinEdit->setObjectName(QStringLiteral("WatchDogSpinEdit"));
   WatchDogSpinEdit->setRange(kWatchdogMinSeconds, kWatchdogMaxSeconds);
   WatchDogSpinEdit->setValue(kWatchdogDefaultSeconds);
   WatchDogSpinEdit->setToolTip(QStringLiteral("от 51 до 3270 секунд"));
   WatchDogSpinEdit->setMaximumWidth(100);
   work->addRow(QStringLiteral("Максимальное время выполнения процедур (сек)"), WatchDogSpinEdit);
-  ComplexCommandPauseSE = new QSpinBox(this);
+  ComplexCommandPauseSE = new TSpinEdit(this);
   ComplexCommandPauseSE->setObjectName(QStringLiteral("ComplexCommandPauseSE"));
   // The controller keeps the pause in one byte.
   ComplexCommandPauseSE->setRange(0, kComplexCommandPauseMax);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "app/ui/spin_edit.h"
 #include "scheme/ui/report_form.h"
 
 namespace {
@@ -38,7 +39,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
   layout->addWidget(bar);
 
   bar->addWidget(new QLabel(QStringLiteral(" Масштаб "), bar));
-  ZoomSpin = new QSpinBox(bar);
+  ZoomSpin = new TSpinEdit(bar);
   ZoomSpin->setRange(1, 100);
   ZoomSpin->setSingleStep(kZoomStep);
   ZoomSpin->setSuffix(QStringLiteral(" %"));
@@ -46,7 +47,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
   bar->addWidget(ZoomSpin);
   bar->addSeparator();
   bar->addWidget(new QLabel(QStringLiteral(" Страница "), bar));
-  PageSpin = new QSpinBox(bar);
+  PageSpin = new TSpinEdit(bar);
   PageSpin->setRange(1, 1);
   // Changed by its arrows only.
   if (auto* edit = PageSpin->findChild<QLineEdit*>()) edit->setReadOnly(true);

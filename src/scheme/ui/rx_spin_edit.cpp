@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/ui/spin_edit.h"
+
 TRxSpinEdit::TRxSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
   lineEdit()->setText(TextOf(value_));
   connect(lineEdit(), &QLineEdit::textEdited, this, &TRxSpinEdit::OnTextEdited);
@@ -61,8 +63,13 @@ QAbstractSpinBox::StepEnabled TRxSpinEdit::stepEnabled() const {
   return e;
 }
 
-QValidator::State TRxSpinEdit::validate(QString& input, int&) const {
+QValidator::State TRxSpinEdit::validate(QString& input, int& pos) const {
   if (input.isEmpty() || (!hex_ && input == QLatin1String("-") && min_ < 0)) return QValidator::Intermediate;
+  if (TypedAboveMaximum(input, hex_ ? 16 : 10, max_)) {
+    input = TextOf(max_);
+    pos = static_cast<int>(input.size());
+    return QValidator::Acceptable;
+  }
   int64_t v = 0;
   if (!Parse(input, v)) return QValidator::Invalid;
   if (v > max_) return QValidator::Invalid;

@@ -1,6 +1,8 @@
 #pragma once
 // A spin edit over 64-bit values, decimal or hexadecimal: the settings pages'
-// fields wider than an int and their hexadecimal addresses and masks.
+// fields wider than an int and their hexadecimal addresses and masks. A number
+// typed above the maximum becomes the maximum, as in the program's other
+// number edits.
 #include <QAbstractSpinBox>
 
 #include <cstdint>

@@ -37,6 +37,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/driver_plc_adapters.h"
+#include "app/ui/spin_edit.h"
 #include "scheme/ui/intervals_frame.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
@@ -316,7 +317,7 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   LinkGroup->setObjectName(QStringLiteral("LinkGroup"));
   auto* grid = new QGridLayout(LinkGroup);
   auto spin = [this](const char* Name, int Min, int Max, int Step = 1) {
-    auto* s = new QSpinBox(this);
+    auto* s = new TSpinEdit(this);
     s->setObjectName(QString::fromLatin1(Name));
     s->setRange(Min, Max);
     s->setSingleStep(Step);
@@ -486,7 +487,7 @@ QWidget* TSchemeForm::CreateGatewayTab() {
   auto* layout = new QVBoxLayout(tab);
   auto* line = new QHBoxLayout;
   line->addWidget(new QLabel(QStringLiteral("Адрес шлюза"), tab));
-  GateAddrSpinEdit = new QSpinBox(tab);
+  GateAddrSpinEdit = new TSpinEdit(tab);
   GateAddrSpinEdit->setObjectName(QStringLiteral("GateAddrSpinEdit"));
   GateAddrSpinEdit->setRange(0, 31);
   line->addWidget(GateAddrSpinEdit);
@@ -631,7 +632,7 @@ void TSchemeForm::CreatePages() {
         }
         case TFieldKind::Spin:
           if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
-            auto* spin = new QSpinBox(view->Page);
+            auto* spin = new TSpinEdit(view->Page);
             spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
             connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
             widget = spin;

@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "adapters/series_adapter.h"
+#include "app/ui/spin_edit.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/ui/scheme_form.h"
@@ -35,28 +36,6 @@ QString NodeWord(SchemeNodeKind Kind) {
 }
 }  // namespace
 
-namespace {
-// The quantity: a number typed above the maximum becomes the maximum, with a beep.
-class TCountSpinEdit : public QSpinBox {
- public:
-  TCountSpinEdit(const std::function<void()>& Beep, QWidget* Parent) : QSpinBox(Parent), beep_(Beep) {}
-  QValidator::State validate(QString& Input, int& Pos) const override {
-    bool ok = false;
-    const qlonglong typed = Input.trimmed().toLongLong(&ok);
-    if (ok && typed > maximum()) {
-      Input = QString::number(maximum());
-      Pos = static_cast<int>(Input.size());
-      if (beep_) beep_();
-      return QValidator::Acceptable;
-    }
-    return QSpinBox::validate(Input, Pos);
-  }
-
- private:
-  const std::function<void()>& beep_;
-};
-}  // namespace
-
 TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, int FreePlaces, QWidget* Parent)
     : QDialog(Parent) {
   setObjectName(QStringLiteral("CloneAdaptForm"));
@@ -69,7 +48,11 @@ TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, i
   type->setFont(bold);
   StartEdit = new QLineEdit(QString::number(StartAddress), this);
   Beep = [] { QApplication::beep(); };
-  CountSpinEdit = new TCountSpinEdit(Beep, this);
+  auto* count = new TSpinEdit(this);
+  count->OnLowered = [this] {
+    if (Beep) Beep();
+  };
+  CountSpinEdit = count;
   CountSpinEdit->setRange(1, std::max(FreePlaces, 1));
   CountSpinEdit->setValue(1);
   form->addRow(QStringLiteral("Тип адаптера :"), type);

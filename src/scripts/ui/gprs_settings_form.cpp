@@ -10,6 +10,7 @@
 
 #include "app/secret_store.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/spin_edit.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TGPRSSettingsForm::TGPRSSettingsForm(const std::string& SettingsFile, const TSec
   auto* tcpLayout = new QFormLayout(tcp);
   IPAddressLE = new QLineEdit(QStringLiteral("127.0.0.1"), tcp);
   IPAddressLE->setObjectName(QStringLiteral("IPAddressLE"));
-  TCPPortSE = new QSpinBox(tcp);
+  TCPPortSE = new TSpinEdit(tcp);
   TCPPortSE->setObjectName(QStringLiteral("TCPPortSE"));
   TCPPortSE->setRange(0, kMaxTwoBytes);
   TCPPortSE->setValue(5000);
@@ -109,13 +110,13 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
   setObjectName(QStringLiteral("TModInitFrameParamForm"));
   setWindowTitle(QStringLiteral("Параметры соединения"));
   setWindowModality(Qt::WindowModal);
-  YQ2AbonSE = new QSpinBox(this);
+  YQ2AbonSE = new TSpinEdit(this);
   YQ2AbonSE->setObjectName(QStringLiteral("YQ2AbonSE"));
   YQ2AbonSE->setRange(0, kMaxTwoBytes);
   YQ2AbonSE->setValue(1);
   YQ2IPLE = new QLineEdit(QStringLiteral("127.0.0.1"), this);
   YQ2IPLE->setObjectName(QStringLiteral("YQ2IPLE"));
-  YQPortSE = new QSpinBox(this);
+  YQPortSE = new TSpinEdit(this);
   YQPortSE->setObjectName(QStringLiteral("YQPortSE"));
   YQPortSE->setRange(0, kMaxTwoBytes);
   YQPortSE->setValue(10001);

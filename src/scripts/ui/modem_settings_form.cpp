@@ -14,33 +14,17 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
-#include "scripts/ui/hex_spin_box.h"
 #include "scripts/ui/modem_init_vars_form.h"
 
 namespace {
 
 constexpr const char* kCaption = "Настройки модема";
 
-// The terminator code as two hexadecimal digits; a typed value outside the
-// range is refused as it is typed.
-class TTerminatorSpinBox : public THexSpinBox {
- public:
-  explicit TTerminatorSpinBox(QWidget* Parent) : THexSpinBox(Parent, 2) {}
-
- protected:
-  int valueFromText(const QString& Text) const override { return Text.toInt(nullptr, 16); }
-  QValidator::State validate(QString& Text, int&) const override {
-    bool ok = false;
-    const int v = Text.toInt(&ok, 16);
-    if (Text.isEmpty()) return QValidator::Intermediate;
-    return ok && v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Invalid;
-  }
-};
-
 QSpinBox* TimeEdit(QWidget* Parent, const char* Name) {
-  auto* e = new QSpinBox(Parent);
+  auto* e = new TSpinEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
   e->setRange(0, kMaxModemTime);
   e->setSingleStep(50);
@@ -84,7 +68,7 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
   BasePeriodComboBox = new QComboBox(period);
   for (const char* kind : kModemPeriodKinds) BasePeriodComboBox->addItem(QString::fromUtf8(kind));
   BasePeriodComboBox->setCurrentIndex(1);
-  PeriodSpinEdit = new QSpinBox(period);
+  PeriodSpinEdit = new TSpinEdit(period);
   PeriodSpinEdit->setRange(1, 30);
   auto* pl = new QFormLayout(period);
   pl->addRow(QStringLiteral("база:"), BasePeriodComboBox);
@@ -97,7 +81,9 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
                  InitExtended, QStringLiteral("расширенная"), this);
 
   SimpleGroup = new QGroupBox(QStringLiteral("Простая"), this);
-  CodeSpinEdit = new TTerminatorSpinBox(SimpleGroup);
+  auto* code = new TSpinEdit(SimpleGroup);
+  code->SetHex(2);  // the terminator code as two hexadecimal digits
+  CodeSpinEdit = code;
   CodeSpinEdit->setObjectName(QStringLiteral("CodeSpinEdit"));
   CodeSpinEdit->setRange(0, 255);
   CodeSpinEdit->setValue(0x0A);
@@ -113,7 +99,7 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
   sl->addRow(ModemStringsMemo);
 
   auto* extra = new QGroupBox(QStringLiteral("Дополнительно"), this);
-  ExPauseCircleSE = new QSpinBox(extra);
+  ExPauseCircleSE = new TSpinEdit(extra);
   ExPauseCircleSE->setRange(0, 255);
   WriteToJornalCB = new QCheckBox(QStringLiteral("фиксировать ошибки в журнале v XX.14a"), extra);
   TechIsLowCB = new QCheckBox(QStringLiteral("Низкий уровень сигнала Tec (v.XX.13j)"), extra);

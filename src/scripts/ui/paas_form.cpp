@@ -7,12 +7,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/user_interface.h"
 #include "scripts/paas_rules.h"
@@ -21,16 +22,24 @@ namespace {
 
 constexpr const char* kCaption = "Программа анализа ситуаций";
 
-QLineEdit* HexEdit(int Digits, const char* Name, QWidget* Parent) {
-  auto* e = new QLineEdit(Parent);
+TSpinEdit* HexEdit(int Digits, int Max, const char* Name, QWidget* Parent) {
+  auto* e = new TSpinEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
-  e->setMaxLength(Digits);
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), e));
+  e->SetHex(Digits);
+  e->setRange(0, Max);
   return e;
 }
 
+// An address the image holds above the edit's maximum still shows as it is;
+// the dialog's check names it when it is confirmed.
+void ShowHex(QSpinBox* Edit, int Max, const std::string& Entry) {
+  const int value = QString::fromStdString(Entry).toInt(nullptr, 16);
+  Edit->setMaximum(std::max(Max, value));
+  Edit->setValue(value);
+}
+
 QSpinBox* NumberEdit(int Min, int Max, int Value, QWidget* Parent) {
-  auto* e = new QSpinBox(Parent);
+  auto* e = new TSpinEdit(Parent);
   e->setRange(Min, Max);
   e->setValue(Value);
   return e;
@@ -44,7 +53,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
   setWindowModality(Qt::WindowModal);
   MemTypeComboBox = new QComboBox(this);
   MemTypeComboBox->addItems({QStringLiteral("----"), QStringLiteral("Flash"), QStringLiteral("EPROM")});
-  CodeAddrRxSpinEdit = HexEdit(6, "CodeAddrRxSpinEdit", this);
+  CodeAddrRxSpinEdit = HexEdit(6, kMaxPaasCodeAddress, "CodeAddrRxSpinEdit", this);
   ProgSizeLabel = new QLabel(QStringLiteral("0"), this);
   ProgSizeLabel->setObjectName(QStringLiteral("ProgSizeLabel"));
   auto* top = new QFormLayout;
@@ -53,7 +62,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
   top->addRow(QStringLiteral("Размер (в байтах):"), ProgSizeLabel);
 
   auto* registers = new QGroupBox(QStringLiteral("Регистры"), this);
-  RegAddrRxSpinEdit = HexEdit(4, "RegAddrRxSpinEdit", registers);
+  RegAddrRxSpinEdit = HexEdit(4, kMaxPaasRamAddress, "RegAddrRxSpinEdit", registers);
   MaxRegSE = NumberEdit(0, 255, 255, registers);
   RegSizeSE = NumberEdit(2, 8, 8, registers);
   auto* rl = new QFormLayout(registers);
@@ -62,7 +71,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
   rl->addRow(QStringLiteral("Размер регистра:"), RegSizeSE);
 
   auto* counters = new QGroupBox(QStringLiteral("Счетчики"), this);
-  CounterAddrRxSpinEdit = HexEdit(4, "CounterAddrRxSpinEdit", counters);
+  CounterAddrRxSpinEdit = HexEdit(4, kMaxPaasRamAddress, "CounterAddrRxSpinEdit", counters);
   // The descriptor keeps the highest counter number in one byte.
   MaxCounterSE = NumberEdit(0, 255, 255, counters);
   auto* cl = new QFormLayout(counters);
@@ -109,12 +118,12 @@ void TPAASForm::Init(const TProgrammDesc& ADesc) {
   InitialKind = ADesc.MemoryKind;
   const TPaasEntries e = PaasEntriesFromDesc(Desc);
   MemTypeComboBox->setCurrentIndex(e.MemoryItem);
-  CodeAddrRxSpinEdit->setText(QString::fromStdString(e.CodeAddress));
+  ShowHex(CodeAddrRxSpinEdit, kMaxPaasCodeAddress, e.CodeAddress);
   ProgSizeLabel->setText(QString::number(Desc.ProgramSize));
-  RegAddrRxSpinEdit->setText(QString::fromStdString(e.RegisterAddress));
+  ShowHex(RegAddrRxSpinEdit, kMaxPaasRamAddress, e.RegisterAddress);
   MaxRegSE->setValue(e.MaxRegister);
   RegSizeSE->setValue(e.RegisterSize);
-  CounterAddrRxSpinEdit->setText(QString::fromStdString(e.CounterAddress));
+  ShowHex(CounterAddrRxSpinEdit, kMaxPaasRamAddress, e.CounterAddress);
   MaxCounterSE->setValue(e.MaxCounter);
   AutoStartCheckBox->setChecked(e.AutoStart);
   EPCheckBox->setChecked(e.ClearEP);
@@ -144,9 +153,9 @@ void TPAASForm::LoadCodeButtonClick() {
 void TPAASForm::accept() {
   TPaasEntries e;
   e.MemoryItem = MemTypeComboBox->currentIndex();
-  e.CodeAddress = CodeAddrRxSpinEdit->text().toStdString();
-  e.RegisterAddress = RegAddrRxSpinEdit->text().toStdString();
-  e.CounterAddress = CounterAddrRxSpinEdit->text().toStdString();
+  e.CodeAddress = CodeAddrRxSpinEdit->cleanText().toStdString();
+  e.RegisterAddress = RegAddrRxSpinEdit->cleanText().toStdString();
+  e.CounterAddress = CounterAddrRxSpinEdit->cleanText().toStdString();
   e.AutoStart = AutoStartCheckBox->isChecked();
   e.ClearEP = EPCheckBox->isChecked();
   e.ClearDP = DPCheckBox->isChecked();

@@ -10,7 +10,6 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -26,12 +25,12 @@ class TPAASForm : public QDialog {
   void LoadCodeButtonClick();
 
   QComboBox* MemTypeComboBox;
-  QLineEdit* CodeAddrRxSpinEdit;
+  QSpinBox* CodeAddrRxSpinEdit;
   QLabel* ProgSizeLabel;
-  QLineEdit* RegAddrRxSpinEdit;
+  QSpinBox* RegAddrRxSpinEdit;
   QSpinBox* MaxRegSE;
   QSpinBox* RegSizeSE;
-  QLineEdit* CounterAddrRxSpinEdit;
+  QSpinBox* CounterAddrRxSpinEdit;
   QSpinBox* MaxCounterSE;
   QCheckBox* AutoStartCheckBox;
   QCheckBox* EPCheckBox;

@@ -28,6 +28,7 @@
 #include "app/frame_helpers.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/service_dialogs.h"
+#include "app/ui/spin_edit.h"
 #include "common/column_widths.h"
 #include "controller/route_description.h"
 #include "controller/user_interface.h"
@@ -54,7 +55,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 void Warn(const std::string& text) { UserInterface().MessageBox(text, "", mb::Ok | mb::IconWarning); }
 
 QDoubleSpinBox* BigSpin(QWidget* parent, const char* name, double max) {
-  auto* spin = new QDoubleSpinBox(parent);
+  auto* spin = new TDoubleSpinEdit(parent);
   spin->setObjectName(QString::fromLatin1(name));
   spin->setDecimals(0);
   spin->setRange(0, max);
@@ -63,7 +64,7 @@ QDoubleSpinBox* BigSpin(QWidget* parent, const char* name, double max) {
 }
 
 QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int step, int value) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new TSpinEdit(parent);
   spin->setObjectName(QString::fromLatin1(name));
   spin->setRange(min, max);
   spin->setSingleStep(step);

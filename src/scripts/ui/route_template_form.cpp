@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/form_storage.h"
+#include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -51,7 +52,7 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
       QWidget* control = nullptr;
       switch (field.Kind) {
         case TTemplateFieldKind::Number: {
-          auto* spin = new QDoubleSpinBox(tab);
+          auto* spin = new TDoubleSpinEdit(tab);
           spin->setDecimals(0);
           spin->setRange(static_cast<double>(field.Min), static_cast<double>(field.Max));
           spin->setSingleStep(field.Step);

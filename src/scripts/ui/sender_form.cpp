@@ -26,6 +26,7 @@
 #include "app/database_description.h"
 #include "app/secret_store.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -66,7 +67,7 @@ QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, cons
 }
 
 QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
-  auto* s = new QSpinBox(parent);
+  auto* s = new TSpinEdit(parent);
   s->setObjectName(QString::fromLatin1(name));
   s->setRange(min, max);
   return s;

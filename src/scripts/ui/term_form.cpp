@@ -22,11 +22,11 @@
 #include "adapters/meter_passwords.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
+#include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "scripts/terminal_rules.h"
-#include "scripts/ui/hex_spin_box.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ const TMeterPasswordSetting kPscTestPasswordSetting{"PscTestPassword", "48157"};
 TNetNumForm::TNetNumForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Сетевой номер"));
   setWindowModality(Qt::WindowModal);
-  spin_ = new QSpinBox(this);
+  spin_ = new TSpinEdit(this);
   spin_->setObjectName(QStringLiteral("SpinEdit"));
   spin_->setRange(0, 255);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
@@ -221,18 +221,19 @@ void TTermForm::Build() {
   interface_ = combo({"RS232TTL", "RS232", "RS485", "RS232TTL-Multical"}, 2);
   copr_ = combo({"1", "2", "3"}, 0);
   interval_ = combo({"0", "10", "50", "100"}, 1);
-  marker_ = new THexSpinBox(transitPanel_);
+  marker_ = new TSpinEdit(transitPanel_);
+  marker_->setDisplayIntegerBase(16);
   marker_->setRange(0, 255);
   marker_->setValue(255);
-  len_ = new QSpinBox(transitPanel_);
+  len_ = new TSpinEdit(transitPanel_);
   len_->setRange(0, 255);
   len_->setValue(255);
-  timeout_ = new QSpinBox(transitPanel_);
+  timeout_ = new TSpinEdit(transitPanel_);
   timeout_->setRange(0, 127000);
   timeout_->setSingleStep(50);
   timeout_->setValue(300);
   incaps_ = new QCheckBox(QStringLiteral("инкапсуляция для адаптера №"), transitPanel_);
-  incapsAdapter_ = new QSpinBox(transitPanel_);
+  incapsAdapter_ = new TSpinEdit(transitPanel_);
   incapsAdapter_->setRange(0, 1023);
   incapsAdapter_->setValue(255);
   answer_ = new QLabel(transitPanel_);

@@ -12,6 +12,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/spin_edit.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TEchoModeOnForm::TEchoModeOnForm(TAppContext& Context, QWidget* Parent) : QDialo
     grid->addWidget(CoprCB[static_cast<size_t>(k)], 0, k + 1);
     grid->addWidget(CoprChCB[static_cast<size_t>(k)], 1, k + 1);
   }
-  TimeOutSE = new QSpinBox(this);
+  TimeOutSE = new TSpinEdit(this);
   TimeOutSE->setObjectName(QStringLiteral("TimeOutSE"));
   TimeOutSE->setRange(kMinEchoTimeOut, kMaxEchoTimeOut);
   TimeOutSE->setValue(600);
@@ -139,7 +140,7 @@ TTransOptionsForm::TTransOptionsForm(TAppContext& Context, QWidget* Parent) : QD
     rates << QString::fromLatin1(r);
   BaudRateCB = Combo(this, "BaudRateCB", rates, 5);
   FormatCB = Combo(this, "FormatCB", {QStringLiteral("8N1"), QStringLiteral("8O1"), QStringLiteral("8E1")}, 0);
-  IntervalSE = new QSpinBox(this);
+  IntervalSE = new TSpinEdit(this);
   IntervalSE->setObjectName(QStringLiteral("IntervalSE"));
   IntervalSE->setRange(0, 255);
   IntervalSE->setValue(10);

@@ -1,5 +1,6 @@
 #include "service/ui/timer_form.h"
 
+#include "app/ui/spin_edit.h"
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -47,7 +48,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   okvLayout->addWidget(CancelTimerButton);
 
   auto* correctionGroup = new QGroupBox(QStringLiteral("Суточная коррекция (0.01с)"), this);
-  SpinEdit1 = new QSpinBox(correctionGroup);
+  SpinEdit1 = new TSpinEdit(correctionGroup);
   SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
   SpinEdit1->setRange(kMinDailyCorrection, kMaxDailyCorrection);
   SpinEdit1->setValue(0);

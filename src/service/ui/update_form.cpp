@@ -15,6 +15,7 @@
 #include "app/suite_link.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/qt_startup_shell.h"
+#include "app/ui/spin_edit.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -45,7 +46,7 @@ TUpdateForm::TUpdateForm(TAppContext& Context, TSuiteLink& Suite, QWidget* Paren
   NameLabel->setBuddy(CodeEdit);
   ContinueCB = new QCheckBox(QStringLiteral("продолжить с блока №"), this);
   ContinueCB->setObjectName(QStringLiteral("ContinueCB"));
-  SE_BlockNum = new QSpinBox(this);
+  SE_BlockNum = new TSpinEdit(this);
   SE_BlockNum->setObjectName(QStringLiteral("SE_BlockNum"));
   SE_BlockNum->setRange(0, kFirmwareBlocks - 1);
   SE_BlockNum->setSingleStep(1);

@@ -29,6 +29,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/service_dialogs.h"
+#include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ui/ztk_graf_form.h"
@@ -165,12 +166,12 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   // ---- controls
   auto* controls = new QWidget(this);
   auto* grid = new QGridLayout(controls);
-  MaximumSE = new QSpinBox(controls);
+  MaximumSE = new TSpinEdit(controls);
   MaximumSE->setObjectName(QStringLiteral("MaximumSE"));
   MaximumSE->setRange(0, 100);
   MaximumSE->setValue(3);
   // Every test makes at least one exchange.
-  RetriesSE = new QSpinBox(controls);
+  RetriesSE = new TSpinEdit(controls);
   RetriesSE->setObjectName(QStringLiteral("RetriesSE"));
   RetriesSE->setRange(1, 100);
   RetriesSE->setValue(1);
@@ -198,7 +199,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   grid->addWidget(typeBox, 3, 0, 1, 2);
   VariantLimitCB = new QCheckBox(QStringLiteral("поиск вариантов не более"), controls);
   VariantLimitCB->setObjectName(QStringLiteral("VariantLimitCB"));
-  VarianLimitSE = new QSpinBox(controls);
+  VarianLimitSE = new TSpinEdit(controls);
   VarianLimitSE->setObjectName(QStringLiteral("VarianLimitSE"));
   VarianLimitSE->setRange(0, 100);
   VarianLimitSE->setValue(3);

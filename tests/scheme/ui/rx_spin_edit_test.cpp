@@ -34,8 +34,13 @@ class RxSpinEditTest : public QObject {
     int pos = 0;
     QString text = QStringLiteral("G1");
     QCOMPARE(edit.validate(text, pos), QValidator::Invalid);
+    // A number above the maximum becomes the maximum.
     text = QStringLiteral("1000000000000");
-    QCOMPARE(edit.validate(text, pos), QValidator::Invalid);
+    QCOMPARE(edit.validate(text, pos), QValidator::Acceptable);
+    QCOMPARE(text, QStringLiteral("FFFFFFFFFFFF"));
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("1000000000000"));
+    QCOMPARE(edit.Value(), 0xFFFFFFFFFFFFLL);
   }
 
   void decimalWithNegativeMinimum() {
@@ -49,7 +54,8 @@ class RxSpinEditTest : public QObject {
     text = QStringLiteral("-129");
     QCOMPARE(edit.validate(text, pos), QValidator::Intermediate);
     text = QStringLiteral("128");
-    QCOMPARE(edit.validate(text, pos), QValidator::Invalid);
+    QCOMPARE(edit.validate(text, pos), QValidator::Acceptable);
+    QCOMPARE(text, QStringLiteral("127"));
     edit.stepBy(-200);
     QCOMPARE(edit.Value(), -128LL);
     edit.SetRange(0, 10);  // a new range takes the value in

@@ -144,9 +144,9 @@ class TModemCommandsSimTest : public QObject {
       dialog->AskCodeFile = [codeFile] { return QString::fromStdString(codeFile); };
       dialog->LoadCodeButton->click();
       dialog->MemTypeComboBox->setCurrentIndex(2);  // EPROM
-      dialog->CodeAddrRxSpinEdit->setText("C000");
-      dialog->RegAddrRxSpinEdit->setText("1000");
-      dialog->CounterAddrRxSpinEdit->setText("1200");
+      dialog->CodeAddrRxSpinEdit->setValue(0xC000);
+      dialog->RegAddrRxSpinEdit->setValue(0x1000);
+      dialog->CounterAddrRxSpinEdit->setValue(0x1200);
       dialog->AutoStartCheckBox->setChecked(true);
       dialog->OkButton->click();
     });

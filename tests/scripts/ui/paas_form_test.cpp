@@ -45,22 +45,29 @@ class TPAASFormTest : public QObject {
     dialogtest::TRecordingUi ui;
     TProgrammDesc d;
     d.MemoryKind = 1;
+    d.CountersAddress = 0x9000;  // above what the dialog takes, as an image may hold it
     TPAASForm f;
     f.Init(d);
     f.show();
-    f.RegAddrRxSpinEdit->setText("8AEE");
+    QCOMPARE(f.CounterAddrRxSpinEdit->text(), QString("9000"));
     f.AutoStartCheckBox->setChecked(true);
     f.OkButton->click();
     QCOMPARE(ui.Shown.size(), size_t{1});
-    QVERIFY(ui.Shown[0].Text.find("8AEE") != std::string::npos);
+    QVERIFY(ui.Shown[0].Text.find("9000") != std::string::npos);
     QVERIFY(f.isVisible());
     QCOMPARE(f.Desc.MemoryKind, 1);
     QVERIFY(!f.Desc.AutoStart);
-    f.RegAddrRxSpinEdit->setText("8AED");
+    // Typed above the maximum, an address becomes the maximum.
+    f.RegAddrRxSpinEdit->selectAll();
+    QTest::keyClicks(f.RegAddrRxSpinEdit, "8AEE");
+    QCOMPARE(f.RegAddrRxSpinEdit->text(), QString("8AED"));
+    f.CounterAddrRxSpinEdit->selectAll();
+    QTest::keyClicks(f.CounterAddrRxSpinEdit, "1200");
     f.OkButton->click();
     QVERIFY(!f.isVisible());
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QCOMPARE(f.Desc.RegistersAddress, 35565);
+    QCOMPARE(f.Desc.CountersAddress, 0x1200);
     QVERIFY(f.Desc.AutoStart);
   }
 

@@ -1,0 +1,90 @@
+#include "app/ui/spin_edit.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <limits>
+
+namespace {
+
+int DigitValue(QChar C, int Base) {
+  const char16_t c = C.unicode();
+  int v = 99;
+  if (c >= u'0' && c <= u'9') v = c - u'0';
+  else if (c >= u'a' && c <= u'f') v = c - u'a' + 10;
+  else if (c >= u'A' && c <= u'F') v = c - u'A' + 10;
+  return v < Base ? v : -1;
+}
+
+// The typed text without the edit's prefix and suffix, as the spin box itself reads it.
+QString WithoutAffixes(QString Text, const QString& Prefix, const QString& Suffix) {
+  if (!Prefix.isEmpty() && Text.startsWith(Prefix)) Text.remove(0, Prefix.size());
+  if (!Suffix.isEmpty() && Text.endsWith(Suffix)) Text.chop(Suffix.size());
+  return Text;
+}
+
+// The maximum's text in place of the typed one, the caret after it.
+void PutMaximum(QString& Input, int& Pos, const QString& Prefix, const QString& Text, const QString& Suffix) {
+  Input = Prefix + Text + Suffix;
+  Pos = static_cast<int>(Input.size() - Suffix.size());
+}
+
+}  // namespace
+
+bool TypedAboveMaximum(const QString& Typed, int Base, qint64 Max) {
+  const QString digits = Typed.trimmed();
+  if (digits.isEmpty()) return false;
+  quint64 value = 0;
+  bool overflow = false;
+  for (QChar c : digits) {
+    const int d = DigitValue(c, Base);
+    if (d < 0) return false;
+    if (value > (std::numeric_limits<quint64>::max() - static_cast<quint64>(d)) / static_cast<quint64>(Base))
+      overflow = true;
+    else
+      value = value * static_cast<quint64>(Base) + static_cast<quint64>(d);
+  }
+  return overflow || Max < 0 || value > static_cast<quint64>(Max);
+}
+
+// ---------------------------------------------------------------- TSpinEdit
+
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {}
+
+void TSpinEdit::SetHex(int Digits) {
+  digits_ = Digits;
+  setDisplayIntegerBase(16);
+}
+
+QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
+  const QValidator::State state = QSpinBox::validate(Input, Pos);
+  if (state != QValidator::Invalid ||
+      !TypedAboveMaximum(WithoutAffixes(Input, prefix(), suffix()), displayIntegerBase(), maximum()))
+    return state;
+  PutMaximum(Input, Pos, prefix(), textFromValue(maximum()), suffix());
+  if (OnLowered) OnLowered();
+  return QValidator::Acceptable;
+}
+
+QString TSpinEdit::textFromValue(int Value) const {
+  if (displayIntegerBase() != 16) return QSpinBox::textFromValue(Value);
+  return QString::number(Value, 16).toUpper().rightJustified(digits_, QLatin1Char('0'));
+}
+
+// ---------------------------------------------------------- TDoubleSpinEdit
+
+TDoubleSpinEdit::TDoubleSpinEdit(QWidget* parent) : QDoubleSpinBox(parent) {}
+
+QValidator::State TDoubleSpinEdit::validate(QString& Input, int& Pos) const {
+  const QValidator::State state = QDoubleSpinBox::validate(Input, Pos);
+  if (state != QValidator::Invalid) return state;
+  const QString typed = WithoutAffixes(Input, prefix(), suffix()).trimmed();
+  bool ok = false;
+  const double value = locale().toDouble(typed, &ok);
+  // Digits too many for a double stand above every maximum.
+  const bool above = ok ? value > maximum() : TypedAboveMaximum(typed, 10, std::numeric_limits<qint64>::max());
+  if (!above) return state;
+  PutMaximum(Input, Pos, prefix(), textFromValue(maximum()), suffix());
+  if (OnLowered) OnLowered();
+  return QValidator::Acceptable;
+}

@@ -1,0 +1,230 @@
+// The program's number edits, decimal and hexadecimal, in every window that
+// has them: a number typed above an edit's maximum becomes the maximum, never
+// a number cut short by the keystroke that went over. The first rows are the
+// cases met in use; the rest type a number above the maximum into every
+// number edit of every window.
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/suite_link.h"
+#include "app/ui/arch_base_lim_form.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/dump_form.h"
+#include "app/ui/port_config_form.h"
+#include "bases/bases_fixture.h"
+#include "bases/ui/block_table_form.h"
+#include "bases/ui/data_base_form.h"
+#include "bases/ui/db_conf_form.h"
+#include "editions/okv33042_lkx.h"
+#include "link/serial_port.h"
+#include "scheme/scheme_test_support.h"
+#include "scheme/ui/config_imports.h"
+#include "scheme/ui/intervals_frame.h"
+#include "scheme/ui/okv_config_form.h"
+#include "scheme/ui/preview_form.h"
+#include "scheme/ui/report_form.h"
+#include "scheme/ui/rx_spin_edit.h"
+#include "scheme/ui/scheme_form.h"
+#include "scheme/ui/scheme_operations.h"
+#include "scheme/ui/scheme_ui_support.h"
+#include "scripts/ui/gprs_settings_form.h"
+#include "scripts/ui/modem_settings_form.h"
+#include "scripts/ui/paas_form.h"
+#include "scripts/ui/route_frame_editor_form.h"
+#include "scripts/ui/route_template_form.h"
+#include "scripts/ui/sender_form.h"
+#include "scripts/ui/term_form.h"
+#include "service/ui/pass_through_forms.h"
+#include "service/ui/timer_form.h"
+#include "service/ui/update_form.h"
+#include "service/ui/ztk_explorer_form.h"
+
+namespace {
+
+using Spin = QAbstractSpinBox*;
+
+// Typing as the keyboard does it: the whole text selected, then one
+// character at a time through the edit's validation.
+void Type(Spin Edit, const QString& Text) {
+  auto* line = Edit->findChild<QLineEdit*>();
+  line->selectAll();
+  for (QChar c : Text) line->insert(QString(c));
+}
+
+qlonglong ValueOf(Spin Edit) {
+  if (auto* s = qobject_cast<QSpinBox*>(Edit)) return s->value();
+  if (auto* s = qobject_cast<QDoubleSpinBox*>(Edit)) return static_cast<qlonglong>(s->value());
+  return static_cast<TRxSpinEdit*>(Edit)->Value();
+}
+
+qlonglong MaximumOf(Spin Edit) {
+  if (auto* s = qobject_cast<QSpinBox*>(Edit)) return s->maximum();
+  if (auto* s = qobject_cast<QDoubleSpinBox*>(Edit)) return static_cast<qlonglong>(s->maximum());
+  return static_cast<TRxSpinEdit*>(Edit)->Maximum();
+}
+
+int BaseOf(Spin Edit) {
+  if (auto* s = qobject_cast<QSpinBox*>(Edit)) return s->displayIntegerBase();
+  if (auto* s = qobject_cast<TRxSpinEdit*>(Edit)) return s->Hex() ? 16 : 10;
+  return 10;
+}
+
+// The maximum plus one, then one digit more: above the maximum, and cut at
+// the keystroke that goes over it would leave a number below the maximum.
+QString AboveMaximum(Spin Edit) {
+  const auto next = static_cast<quint64>(MaximumOf(Edit)) + 1;
+  return QString::number(next, BaseOf(Edit)).toUpper() + QStringLiteral("1");
+}
+
+bool IsNumberEdit(QObject* Object) {
+  return qobject_cast<QSpinBox*>(Object) || qobject_cast<QDoubleSpinBox*>(Object) ||
+         qobject_cast<TRxSpinEdit*>(Object);
+}
+
+// The name a row gives an edit: its object name, else its place among the
+// window's number edits.
+QString EditName(Spin Edit, int Index) {
+  return Edit->objectName().isEmpty() ? QStringLiteral("#%1").arg(Index) : Edit->objectName();
+}
+
+}  // namespace
+
+class NumberEditsTest : public QObject {
+  Q_OBJECT
+
+  dialogtest::TTempDir dir_;
+  std::unique_ptr<dialogtest::TRecordingUi> ui_;
+  std::unique_ptr<TAppContext> context_;
+  std::unique_ptr<TOkv33042LKX> device_;
+  TPort port_;
+  TNoSuite suite_;
+  TOkv33042LKXEprom image_;
+  std::vector<std::pair<QString, std::unique_ptr<QWidget>>> windows_;
+
+  template <class W>
+  W* Window() const {
+    for (const auto& [name, window] : windows_)
+      if (auto* w = qobject_cast<W*>(window.get())) return w;
+    return nullptr;
+  }
+  template <class W>
+  W* Add(const char* Name, std::unique_ptr<W> Window) {
+    W* w = Window.get();
+    windows_.emplace_back(QString::fromUtf8(Name), std::move(Window));
+    return w;
+  }
+
+ private slots:
+  void initTestCase() {
+    ui_ = std::make_unique<dialogtest::TRecordingUi>();
+    context_ = std::make_unique<TAppContext>(dir_.File("key"));
+    context_->SettingsFile = dir_.File("tunedesk.ini");
+    device_ = std::make_unique<TOkv33042LKX>();
+    context_->SetCurrentDevice(device_.get());
+    const std::string settings = context_->SettingsFile;
+
+    // Base 1 periodic, polled once an hour; a module with a hexadecimal buffer address.
+    basestest::AddAdapters(image_, 1);
+    TDatabaseDesc& hourly = basestest::UseBase(image_, 0, kBasePeriodic, kMemRam, 100);
+    basestest::SetMask(hourly, {0});
+    hourly.PeriodUnit = 3;
+    hourly.StartAddress = 0x2000;
+    hourly.BufferAddress = 0x1000;
+    scheme_test::AddAdapter(image_, {.Type = 20, .Channel = 1});
+
+    Add("Память", std::make_unique<TDumpForm>(*context_));
+    Add("Настройка связи", std::make_unique<TPortConfigForm>(nullptr, true));
+    Add("Ограничение архивных баз", std::make_unique<TArchBaseLimForm>(*context_));
+    Add("Настройки баз данных", std::make_unique<TDBConfForm>())->Init(image_);
+    auto* blocks = Add("Блокировка по времени", std::make_unique<TBlockTableForm>());
+    blocks->PeriodCB->setCurrentIndex(0);  // a year: months and days
+    blocks->BeginMajorSE->setValue(2);
+    Add("Переход к записи", std::make_unique<TRecordNumberForm>())->Setup(100, 1);
+    Add("Сетевой номер", std::make_unique<TNetNumForm>());
+    Add("Терминал", std::make_unique<TTermForm>(port_, device_.get(), settings));
+    Add("Настройки модема", std::make_unique<TModemSettingsForm>(settings, nullptr));
+    Add("Рассылка", std::make_unique<TSenderForm>(settings, nullptr));
+    Add("GPRS", std::make_unique<TGPRSSettingsForm>(settings, nullptr));
+    Add("Параметры соединения", std::make_unique<TModInitFrameParamForm>(settings));
+    Add("Программа анализа ситуаций", std::make_unique<TPAASForm>());
+    Add("Редактор фреймов маршрута", std::make_unique<TRouteFrameEditorForm>(settings));
+    Add("Шаблоны маршрутов", std::make_unique<TRouteTemplateForm>(settings));
+    auto* scheme = Add("Схема", std::make_unique<TSchemeForm>(*context_));
+    scheme->Beep = [] {};
+    scheme->Init(0, image_);
+    scheme_ui_test::SelectAdapters(*scheme, {1});  // the module's page
+    Add("DIO16", std::make_unique<TDIO16Form>());
+    Add("Параметры регистратора", std::make_unique<TOkvConfigForm>(*device_));
+    Add("Импорт PLC-II", std::make_unique<TPLCIIImportOptionsForm>());
+    Add("Просмотр отчета", std::make_unique<TPreviewForm>(std::make_unique<TReportForm>(*context_, image_)));
+    Add("Дублирование", std::make_unique<TCloneAdaptForm>(QStringLiteral("тип"), 1, 10));
+    Add("Обозреватель сети", std::make_unique<TZTKExplorerForm>(*context_, nullptr));
+    Add("Обновление ПО", std::make_unique<TUpdateForm>(*context_, suite_));
+    Add("Эхо", std::make_unique<TEchoModeOnForm>(*context_));
+    Add("Прозрачный режим", std::make_unique<TTransOptionsForm>(*context_));
+    Add("Таймер", std::make_unique<TTimerForm>(*context_));
+  }
+  void cleanupTestCase() {
+    windows_.clear();
+    context_->SetCurrentDevice(nullptr);
+  }
+
+  void typedAboveMaximumBecomesIt_data() {
+    QTest::addColumn<Spin>("edit");
+    QTest::addColumn<QString>("typed");  // empty: AboveMaximum
+    QTest::addColumn<qlonglong>("kept");  // -1: the maximum
+
+    auto* bases = Window<TDBConfForm>();
+    QTest::newRow("Количество записей") << Spin(bases->MaxRecordsSpinEdit) << "70000" << 65535LL;
+    QTest::newRow("опросов в час") << Spin(bases->PeriodSpinEdit) << "90" << 60LL;
+    QTest::newRow("Начальный адрес (RAM, hex)") << Spin(bases->BaseAddrRxSpinEdit) << "FFFFFF0" << -1LL;
+    QTest::newRow("Адрес буфера (hex)") << Spin(bases->BufferAddrRxSpinEdit) << "1ffff" << 0xFFFFLL;
+    QTest::newRow("день начала блокировки в феврале") << Spin(Window<TBlockTableForm>()->BeginMinorSE) << "30"
+                                                      << 28LL;
+    QTest::newRow("YQ 2: номер абонента") << Spin(Window<TModInitFrameParamForm>()->YQ2AbonSE) << "65536"
+                                          << 65535LL;
+    QTest::newRow("Количество (Дублирование)") << Spin(Window<TCloneAdaptForm>()->CountSpinEdit) << "99" << 10LL;
+    QTest::newRow("Адрес в ОЗУ (ПАС, hex)") << Spin(Window<TPAASForm>()->RegAddrRxSpinEdit) << "8AEE" << 0x8AEDLL;
+    QTest::newRow("код завершения (модем, hex)") << Spin(Window<TModemSettingsForm>()->CodeSpinEdit) << "1FF"
+                                                 << 0xFFLL;
+    QTest::newRow("Адрес (Память, hex)") << Spin(Window<TDumpForm>()->AddressEdit) << "$FFFFFFFF0"
+                                         << 0x7FFFFFFFLL;
+    QTest::newRow("Адрес буфера (страница модуля, hex)")
+        << Spin(Window<TSchemeForm>()->FieldWidget("RO1RxSpinEdit")) << "10000" << 0xFFFFLL;
+    QTest::newRow("Суточная коррекция") << Spin(Window<TTimerForm>()->SpinEdit1) << "2000" << 1500LL;
+
+    // Every number edit of every window.
+    for (const auto& [name, window] : windows_) {
+      const QList<QAbstractSpinBox*> edits = window->findChildren<QAbstractSpinBox*>();
+      int index = 0;
+      for (QAbstractSpinBox* edit : edits) {
+        if (!IsNumberEdit(edit) || edit->isReadOnly()) continue;
+        const QString row = name + QStringLiteral(": ") + EditName(edit, index++);
+        QTest::newRow(row.toUtf8().constData()) << edit << QString() << -1LL;
+      }
+    }
+  }
+  void typedAboveMaximumBecomesIt() {
+    QFETCH(Spin, edit);
+    QFETCH(QString, typed);
+    QFETCH(qlonglong, kept);
+    QVERIFY(edit != nullptr);
+    if (typed.isEmpty()) typed = AboveMaximum(edit);
+    if (kept < 0) kept = MaximumOf(edit);
+    Type(edit, typed);
+    QCOMPARE(ValueOf(edit), kept);
+  }
+};
+
+QTEST_MAIN(NumberEditsTest)
+#include "number_edits_test.moc"
