@@ -388,11 +388,16 @@ void TDataBaseForm::ShowAdapterPanel(bool On) {
 
 void TDataBaseForm::SizeColumns() {
   if (ParamGrid == nullptr) return;
-  // The columns follow the panel: an alarm base's event column is narrow.
+  // The columns follow the panel: an alarm base's event column is as narrow
+  // as its longest caption ("Событие 255" at most) lets it be.
   QHeaderView* header = ParamGrid->horizontalHeader();
   if (BaseType() == kBaseAlarm) {
     header->setSectionResizeMode(0, QHeaderView::Fixed);
-    ParamGrid->setColumnWidth(0, 75);
+    const int gridLine = ParamGrid->showGrid() ? 1 : 0;
+    int width = header->sectionSizeHint(0);
+    for (int r = 0; r < ParamGrid->rowCount(); ++r)
+      width = std::max(width, ParamGrid->sizeHintForIndex(ParamGrid->model()->index(r, 0)).width() + gridLine);
+    ParamGrid->setColumnWidth(0, width);
   } else {
     header->setSectionResizeMode(0, QHeaderView::Stretch);
   }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -265,6 +266,26 @@ class DataBaseFormTest : public QObject {
     for (int n = 1; n <= tested; ++n) expected.push_back(n);
     QCOMPARE(steps, expected);
     QVERIFY(!progress.isVisible());
+  }
+
+  // The event column of an alarm base is as wide as its longest caption.
+  void alarmEventColumnFitsItsCaptions() {
+    AddAdapters(e(), 1);
+    TDatabaseDesc& d = UseBase(e(), 1, kBaseAlarm, 0, 0);
+    SetMask(d, {1, 10, 255});
+    d.MaxAdapters = 256;
+    e().CurrentBase = 1;
+    TDataBaseForm form(*context_);
+    form.resize(form.sizeHint());
+    form.Init(-1);
+    QCOMPARE(form.ParamGrid->rowCount(), 3);
+    QCOMPARE(form.ParamGrid->item(2, 0)->text(), QString("Событие 255"));
+    // An item's text keeps the focus frame's margin and one pixel on each side.
+    const int margin = form.ParamGrid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, form.ParamGrid) + 1;
+    const int room = form.ParamGrid->columnWidth(0) - 2 * margin - (form.ParamGrid->showGrid() ? 1 : 0);
+    const QFontMetrics metrics(form.ParamGrid->font());
+    QVERIFY2(metrics.horizontalAdvance(QStringLiteral("Событие 255")) <= room,
+             qPrintable(QStringLiteral("%1 px of room").arg(room)));
   }
 
   void archiveAdaptersKeepTheirOwnCurrentNumbers() {
