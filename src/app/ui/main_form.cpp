@@ -753,13 +753,14 @@ bool TMainForm::WindowRule(const QAction* Command) const {
     return false;
   if (name == QStringLiteral("CurrValuesAction") && adListModel_->rowCount() == 0) return false;
   // The base items follow the type of their base.
-  static const QRegularExpression kBaseItem(QStringLiteral("^(ViewBase|SenderRecBase|SelectiveBase|ClearBase)([1-8])$"));
+  static const QRegularExpression kBaseItem(
+      QStringLiteral("^(ViewBase|SenderRecBase|SelectiveBase|ClearBase|CheckBase)([1-8])$"));
   const QRegularExpressionMatch base = kBaseItem.match(name);
   if (base.hasMatch()) {
     if (image == nullptr) return false;
     const int type = image->Bases[static_cast<size_t>(base.captured(2).toInt() - 1)].DatabaseType;
     const QString kind = base.captured(1);
-    if (kind == QStringLiteral("ViewBase")) return type != 0;
+    if (kind == QStringLiteral("ViewBase") || kind == QStringLiteral("CheckBase")) return type != 0;
     if (kind == QStringLiteral("SenderRecBase")) return type != 0 && type != 4;
     if (kind == QStringLiteral("SelectiveBase")) return type == kBaseArchive && BaseChoices.ChooseAdaptersToCollect;
     // Clearing an archive base asks which adapters, in a dialog of the base windows.

@@ -152,6 +152,8 @@ void TDBConfForm::CreateControls() {
   PeriodSpinEdit = new TSpinEdit(PeriodGroupBox);
   PeriodSpinEdit->setRange(1, 60);
   BasePeriodComboBox = new QComboBox(PeriodGroupBox);
+  BasePeriodComboBox->addItems({QStringLiteral("год"), QStringLiteral("месяц"), QStringLiteral("сутки"),
+                                QStringLiteral("час"), QStringLiteral("минуту")});
   TableBaseStartRB = new QRadioButton(QStringLiteral("по таблице"), PeriodGroupBox);
   IntButton = new QPushButton(QStringLiteral("Таблица опроса устройств"), PeriodGroupBox);
   PAASBaseStartRB = new QRadioButton(QStringLiteral("запуск из ПАС или вручную"), PeriodGroupBox);
@@ -420,12 +422,11 @@ void TDBConfForm::ShowPeriodControls() {
   (mode == TScheduleMode::Paas ? PAASBaseStartRB : mode == TScheduleMode::Table ? TableBaseStartRB : PeriodBaseStartRB)
       ->setChecked(true);
   IntButton->setEnabled(mode == TScheduleMode::Table);
-  QStringList units{QStringLiteral("год"), QStringLiteral("месяц"), QStringLiteral("сутки"), QStringLiteral("час"),
-                    QStringLiteral("минуту")};
-  units = units.mid(0, rules_->UnitCount());
-  if (BasePeriodComboBox->count() != units.size()) SetItems(BasePeriodComboBox, units);
   {
+    // Table mode takes the fifth unit away; put back, it reads "минута".
     const QSignalBlocker block(BasePeriodComboBox);
+    while (BasePeriodComboBox->count() > rules_->UnitCount()) BasePeriodComboBox->removeItem(BasePeriodComboBox->count() - 1);
+    if (BasePeriodComboBox->count() < rules_->UnitCount()) BasePeriodComboBox->addItem(QStringLiteral("минута"));
     BasePeriodComboBox->setCurrentIndex(std::min<int>(d.PeriodUnit, BasePeriodComboBox->count() - 1));
   }
   const bool was = updating_;

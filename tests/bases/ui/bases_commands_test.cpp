@@ -1,6 +1,7 @@
 // The archive base commands in the main window: "Настройка баз данных" is
 // offered once installed; OK changes the controller's image and its base
-// menus, and analyses the image without placing; any other close leaves the
+// menus (the record check only for used bases), and analyses the image
+// without placing; any other close leaves the
 // image byte-identical; the report's repair and the navigator's step open
 // the same dialog.
 #include <QAction>
@@ -94,6 +95,8 @@ class BasesCommandsTest : public QObject {
     auto form = OpenForm();
     TOkv33042LKX& device = form->Okv33042LKX();
     const QString before = form->MenuItem("ViewBase1")->text();
+    // The record check of an unused base has nothing to check.
+    QVERIFY(!form->MenuItem("CheckBase1")->isEnabled());
     AnswerBaseSettings(true);
     form->Action("ConfigDBAction")->trigger();
     const TDatabaseDesc& d = device.Eprom()->Bases[0];
@@ -103,6 +106,8 @@ class BasesCommandsTest : public QObject {
     QVERIFY(form->MenuItem("ViewBase1")->text() != before);
     QVERIFY(form->MenuItem("ClearBase1")->text().startsWith("1 "));
     QCOMPARE(form->MenuItem("ClearBase1")->text(), form->MenuItem("ViewBase1")->text());
+    QVERIFY(form->MenuItem("CheckBase1")->isEnabled());
+    QVERIFY(!form->MenuItem("CheckBase2")->isEnabled());
     QVERIFY(ui_->Shown.empty());
   }
 

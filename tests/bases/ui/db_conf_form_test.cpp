@@ -220,7 +220,9 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(d.RecordLength, 10);
     QVERIFY(!(form.DateListBox->item(3)->flags() & Qt::ItemIsEnabled));
     QVERIFY(form.DateListBox->item(4)->flags() & Qt::ItemIsEnabled);
-    // Table mode: four units, the period shows the moments; back to periodic.
+    // Table mode: four units, the period shows the moments; back to periodic,
+    // the fifth unit is put back as "минута".
+    QCOMPARE(form.BasePeriodComboBox->itemText(4), QString("минуту"));
     form.BasePeriodComboBox->setCurrentIndex(4);
     emit form.BasePeriodComboBox->activated(4);
     QCOMPARE(int(d.PeriodUnit), 4);
@@ -235,6 +237,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(int(d.PeriodCode), 60);  // hourly now: at most 60
     QCOMPARE(form.PeriodSpinEdit->value(), 60);
     QCOMPARE(form.BasePeriodComboBox->count(), 5);
+    QCOMPARE(form.BasePeriodComboBox->itemText(4), QString("минута"));
     // Storage depth: 48 records at 60 an hour.
     form.MaxRecordsSpinEdit->setValue(48);
     QCOMPARE(d.MaxRecords, 48);
