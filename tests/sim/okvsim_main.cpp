@@ -7,7 +7,7 @@
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //          [--route N=HEX] [--route-status N=S]
-//          [--no-2d] [--no-f9] [--meter-status N]
+//          [--no-2d] [--no-f9] [--meter-status N] [--records B=N:LENGTH]
 //
 // Without --tcp, --udp or --relay it serves a pseudo-terminal and prints the
 // path to open; with --tcp it listens on 127.0.0.1:PORT (0: any free port) and
@@ -41,6 +41,10 @@
 // ("2D") as an unknown command, as older firmware does; --meter-status N puts
 // N in the meter's status byte (2: its serial number differs). --no-f9 (with
 // --lkx) refuses the sender's live state ("F9") as an unknown command.
+// --records B=N:LENGTH (with --lkx; may repeat) stores N sound records of
+// LENGTH bytes in base B (1 to 8): the date first (year to second in BCD, an
+// hour apart from record to record), zeros, and the block checksum last; the
+// last written is record N.
 // It runs until interrupted, then prints the number of requests served.
 #include <signal.h>
 
@@ -62,6 +66,7 @@
 #include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_boot_loader.h"
+#include "sim/sim_lk_archive.h"
 #include "sim/sim_lkx_commands.h"
 #include "sim/sim_radio_network.h"
 
@@ -79,7 +84,7 @@ int Usage() {
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]\n"
                "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
                "              [--route N=HEX] [--route-status N=S]\n"
-               "              [--no-2d] [--no-f9] [--meter-status N]\n";
+               "              [--no-2d] [--no-f9] [--meter-status N] [--records B=N:LENGTH]\n";
   return 2;
 }
 
@@ -111,6 +116,10 @@ int main(int argc, char** argv) {
   bool refuse2D = false;
   bool refuseF9 = false;
   int meterStatus = 0;
+  struct TRecords {
+    int Base, Count, Length;
+  };
+  std::vector<TRecords> records;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
@@ -166,6 +175,14 @@ int main(int argc, char** argv) {
           if (!bytes) return Usage();
           routeAnswers.emplace_back(route, *bytes);
         }
+      }
+      else if (arg == "--records") {
+        TRecords r{};
+        char tail = 0;
+        if (std::sscanf(value().c_str(), "%d=%d:%d%c", &r.Base, &r.Count, &r.Length, &tail) != 3 || r.Base < 1 ||
+            r.Base > 8 || r.Count < 1 || r.Count > 65535 || r.Length < 7 || r.Length > 30208)
+          return Usage();
+        records.push_back(r);
       }
       else if (arg == "--no-2d") refuse2D = true;
       else if (arg == "--no-f9") refuseF9 = true;
@@ -272,6 +289,26 @@ int main(int argc, char** argv) {
     std::lock_guard lock(lkx.LKX->Mutex);
     for (const auto& [route, answer] : routeAnswers) lkx.LKX->RouteAnswers[route] = answer;
     for (const auto& [route, status] : routeStatus) lkx.LKX->RouteStatus[route] = status;
+  }
+  if (!records.empty()) {
+    if (!lkx.Archive) return Usage();
+    const auto bcd = [](int v) { return static_cast<char>((v / 10 % 10) << 4 | v % 10); };
+    std::lock_guard lock(lkx.Archive->Mutex);
+    for (const TRecords& r : records) {
+      sim::TSimArchive& base = lkx.Archive->Bases[r.Base - 1];
+      base.Records.clear();
+      for (int n = 0; n < r.Count; ++n) {
+        const int day = n / 24;
+        std::string record{bcd(24), bcd(1 + day / 28 % 12), bcd(1 + day % 28), bcd(n % 24), bcd(0), bcd(0)};
+        record.resize(static_cast<size_t>(r.Length - 1), '\0');
+        unsigned sum = 0;
+        for (char c : record) sum += static_cast<uint8_t>(c);
+        record += static_cast<char>(255 - sum % 256);
+        base.Records.push_back(std::move(record));
+      }
+      base.MaxRecords = static_cast<uint16_t>(r.Count);
+      base.CurrentRecord = static_cast<uint16_t>(r.Count - 1);
+    }
   }
   if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);

@@ -131,6 +131,16 @@ void TDBConfForm::CreateControls() {
   fields->addWidget(BlockTableCB, row, 0);
   fields->addWidget(BlockTableButton, row++, 1);
   fields->setRowStretch(row, 1);
+  // What a base shows or hides never moves the groups beside and the charts
+  // below: the storage depth keeps its row, the third column its widest text.
+  for (QLabel* label : {ArchDepthCaption, ArchDepthLabel}) {
+    QSizePolicy keep = label->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(keep);
+  }
+  int hexDigit = 0;
+  for (QChar c : QStringLiteral("0123456789ABCDEF")) hexDigit = std::max(hexDigit, fontMetrics().horizontalAdvance(c));
+  fields->setColumnMinimumWidth(2, std::max(fontMetrics().horizontalAdvance(QStringLiteral("(>=30208)")), 6 * hexDigit));
 
   // Middle: the date format and the schedule.
   auto* middle = new QVBoxLayout;

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -260,6 +261,32 @@ class TDBConfFormTest : public QObject {
     QTest::mouseDClick(form.MinRecordSizeLabel, Qt::LeftButton);
     QCOMPARE(d.RecordLength, 10);
     QVERIFY(ui.Shown.empty());
+  }
+
+  // Whatever a base shows or hides, the groups and the charts keep their places.
+  void TabsKeepGroupsAndChartsInPlace() {
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 2, 1);
+    for (auto [b, type] : {std::pair{0, kBasePeriodic}, {1, kBaseAlarm}, {2, kBaseJournal}, {3, kBaseArchive}}) {
+      TDatabaseDesc& d = UseBase(e, b, type, kMemRam, 10);
+      if (type != kBaseJournal) SetMask(d, {0});
+      d.StartAddress = 0x2000 + 0x400 * b;
+      d.BufferAddress = 0x1000 + 0x40 * b;
+    }
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    const auto places = [&form] {
+      form.layout()->activate();
+      return QList<QRect>{form.PeriodGroupBox->geometry(), form.MemoryChart->geometry(),
+                          form.MemoryChart2->geometry()};
+    };
+    const QList<QRect> first = places();
+    for (int tab : {1, 2, 3, 7, 0}) {
+      ClickTab(form, tab);
+      QCOMPARE(places(), first);
+    }
   }
 
   void PollTableOpensOnTheWorkingCopy() {
