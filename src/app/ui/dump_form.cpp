@@ -31,8 +31,7 @@ constexpr const char* kSection = "DumpForm";
 
 // Addresses and sizes are shown and typed in hexadecimal.
 TSpinEdit* HexEdit(QWidget* Parent) {
-  auto* edit = new TSpinEdit(Parent);
-  edit->SetHex();
+  TSpinEdit* edit = TSpinEdit::Hex(0, Parent);
   edit->setPrefix(QStringLiteral("$"));
   return edit;
 }

@@ -51,9 +51,11 @@ bool TypedAboveMaximum(const QString& Typed, int Base, qint64 Max) {
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {}
 
-void TSpinEdit::SetHex(int Digits) {
-  digits_ = Digits;
-  setDisplayIntegerBase(16);
+TSpinEdit* TSpinEdit::Hex(int Digits, QWidget* parent) {
+  auto* edit = new TSpinEdit(parent);
+  edit->digits_ = Digits;
+  edit->setDisplayIntegerBase(16);
+  return edit;
 }
 
 QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
@@ -85,6 +87,5 @@ QValidator::State TDoubleSpinEdit::validate(QString& Input, int& Pos) const {
   const bool above = ok ? value > maximum() : TypedAboveMaximum(typed, 10, std::numeric_limits<qint64>::max());
   if (!above) return state;
   PutMaximum(Input, Pos, prefix(), textFromValue(maximum()), suffix());
-  if (OnLowered) OnLowered();
   return QValidator::Acceptable;
 }

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class QString;
-
 // Whether Typed (the digits of a non-negative number in Base 10 or 16, with no
 // prefix or suffix; blanks around them allowed) stands above Max. Digits too
 // many for any number stand above every maximum; anything that is not such a
@@ -22,10 +20,9 @@ class TSpinEdit : public QSpinBox {
 
  public:
   explicit TSpinEdit(QWidget* parent = nullptr);
-
-  // Hexadecimal: shown in upper case with at least Digits digits (0: as many
-  // as the value needs), typed in either case.
-  void SetHex(int Digits = 0);
+  // A hexadecimal one: shown in upper case with at least Digits digits (0: as
+  // many as the value needs), typed in either case.
+  static TSpinEdit* Hex(int Digits, QWidget* parent);
 
   // Called when a typed number was lowered to the maximum: the beep of the
   // edits that ask for one.
@@ -37,7 +34,7 @@ class TSpinEdit : public QSpinBox {
   QString textFromValue(int Value) const override;
 
  private:
-  int digits_ = 0;
+  int digits_ = 0;  // of a hexadecimal edit
 };
 
 class TDoubleSpinEdit : public QDoubleSpinBox {
@@ -45,8 +42,6 @@ class TDoubleSpinEdit : public QDoubleSpinBox {
 
  public:
   explicit TDoubleSpinEdit(QWidget* parent = nullptr);
-
-  std::function<void()> OnLowered;
 
   QValidator::State validate(QString& Input, int& Pos) const override;
 };

@@ -30,13 +30,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Addresses are typed and shown in upper-case hexadecimal.
-TSpinEdit* HexEdit(int Digits, QWidget* Parent) {
-  auto* edit = new TSpinEdit(Parent);
-  edit->SetHex(Digits);
-  return edit;
-}
-
 QString Hex6(int64_t Value) { return QString::number(static_cast<qlonglong>(Value), 16).toUpper().rightJustified(6, QLatin1Char('0')); }
 
 void SetItems(QComboBox* Box, const QStringList& Items) {
@@ -90,12 +83,12 @@ void TDBConfForm::CreateControls() {
   MemTypeComboBox = new QComboBox(this);
   MemTypeComboBox->addItems({QStringLiteral("RAM"), QStringLiteral("Flash"), QStringLiteral("EPROM")});
   caption(QStringLiteral("Память:"), MemTypeComboBox);
-  BaseAddrRxSpinEdit = HexEdit(6, this);
+  BaseAddrRxSpinEdit = TSpinEdit::Hex(6, this);
   BaseAddrRxSpinEdit->setRange(0, 0xFFFFFF);
   NextFreeAddressLabel = new QLabel(this);
   NextFreeAddressLabel->setToolTip(QStringLiteral("Следующий свободный адрес"));
   caption(QStringLiteral("Начальный адрес:"), BaseAddrRxSpinEdit, NextFreeAddressLabel);
-  BufferAddrRxSpinEdit = HexEdit(4, this);
+  BufferAddrRxSpinEdit = TSpinEdit::Hex(4, this);
   BufferAddrRxSpinEdit->setRange(0, 0xFFFF);
   BufferAddrRxSpinEdit->setSingleStep(0x100);
   caption(QStringLiteral("Адрес буфера:"), BufferAddrRxSpinEdit);

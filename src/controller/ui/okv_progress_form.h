@@ -57,9 +57,10 @@ class TOkvProgressForm : public QDialog {
   // Shows the window modeless with the caption and page (0 progress, 1 wait),
   // an empty status line and an empty bar of `Max`, and disables every other
   // window. An operation that steps the bar itself (`CountMode` 2 with a
-  // `Max`) keeps it through its commands' announcements; any other has
-  // every announcement restart the bar. A second call before HideProgress adds the windows it disables to
-  // those already held, so one HideProgress enables them all.
+  // `Max`) keeps it through its commands' announcements; for any other every
+  // announcement restarts the bar. A second call before HideProgress adds the
+  // windows it disables to those already held, so one HideProgress enables
+  // them all.
   void ShowProgress(const QString& Caption, uint8_t PageIndex, uint16_t Max, uint8_t CountMode);
   // Enables the windows that ShowProgress disabled and hides the window.
   void HideProgress();

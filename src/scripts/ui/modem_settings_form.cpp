@@ -81,9 +81,7 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
                  InitExtended, QStringLiteral("расширенная"), this);
 
   SimpleGroup = new QGroupBox(QStringLiteral("Простая"), this);
-  auto* code = new TSpinEdit(SimpleGroup);
-  code->SetHex(2);  // the terminator code as two hexadecimal digits
-  CodeSpinEdit = code;
+  CodeSpinEdit = TSpinEdit::Hex(2, SimpleGroup);  // the terminator code as two digits
   CodeSpinEdit->setObjectName(QStringLiteral("CodeSpinEdit"));
   CodeSpinEdit->setRange(0, 255);
   CodeSpinEdit->setValue(0x0A);

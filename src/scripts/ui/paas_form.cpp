@@ -23,9 +23,8 @@ namespace {
 constexpr const char* kCaption = "Программа анализа ситуаций";
 
 TSpinEdit* HexEdit(int Digits, int Max, const char* Name, QWidget* Parent) {
-  auto* e = new TSpinEdit(Parent);
+  TSpinEdit* e = TSpinEdit::Hex(Digits, Parent);
   e->setObjectName(QString::fromLatin1(Name));
-  e->SetHex(Digits);
   e->setRange(0, Max);
   return e;
 }
