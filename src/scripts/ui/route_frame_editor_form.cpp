@@ -35,7 +35,6 @@
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
-#include "scripts/ui/hex_spin_box.h"
 #include "scripts/ui/qz_edit.h"
 #include "scripts/ui/route_template_form.h"
 #include "scripts/ui/vst_editor.h"
@@ -429,7 +428,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       form->addRow(new QLabel(QStringLiteral("Вариант работает без протокола"), page));
       break;
     case 1: {
-      QSpinBox* conc = new THexSpinBox(page);
+      QSpinBox* conc = TSpinEdit::Hex(0, page);
       conc->setObjectName(QStringLiteral("PLCConcSE"));
       conc->setRange(0, 0xFFFF);
       conc->setAlignment(Qt::AlignRight);

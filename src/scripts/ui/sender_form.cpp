@@ -33,7 +33,6 @@
 #include "scripts/ui/alarm_decode_form.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
-#include "scripts/ui/hex_spin_box.h"
 
 namespace {
 
@@ -208,7 +207,7 @@ QWidget* TSenderForm::MakeSettingsPage() {
   last_ = Spin(page, "CircleLastSpinEdit", 1, 64);
   left->addRow(QStringLiteral("последний фрейм цикла передачи"), last_);
   left->addRow(QStringLiteral("пропуск периодов после неудачи"), Spin(page, "PauseAfterFailSE", 0, 31));
-  address_ = new THexSpinBox(page);
+  address_ = TSpinEdit::Hex(0, page);
   address_->setObjectName(QStringLiteral("EPROMAddrRxSEdit"));
   address_->setRange(0x320, 0x4800);
   left->addRow(QStringLiteral("адрес записи описания (HEX):"), address_);
