@@ -39,6 +39,13 @@ bool IsGatewayForbiddenType(int TypeCode) {
   }
 }
 
+int MaxGatewayAddress(int Channel) { return Channel == 6 ? 31 : 7; }
+
+std::string GatewayRangeText(int Gateway, int Channel) {
+  return "Адрес шлюза " + std::to_string(Gateway) + " на канале «" + ChannelNodeName(Channel) +
+         "» не сохранится: там допустимы адреса шлюзов от 1 до " + std::to_string(MaxGatewayAddress(Channel)) + ".";
+}
+
 int RouteChannel(const TOkv33042LKEprom& Image, int R) {
   if (!Image.Routes || R < 0 || R >= Image.Routes->Count()) return -1;
   const auto& variants = Image.Routes->Routes[static_cast<size_t>(R)].Variants;
@@ -201,52 +208,100 @@ bool CanDropOn(const TSchemeNode& Target, const TSchemeNode* FirstSelected) {
   return !FirstSelected || FirstSelected->Parent != &Target;
 }
 
-void MoveAdapter(TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
-  Adapter.Channel = static_cast<uint8_t>(To.Channel);
+namespace {
+// Where MoveAdapter puts an adapter.
+struct TPlace {
+  int Channel = 0;
+  int Gateway = 0;
+  int GateType = 0;
+  int Route = -1;
+};
+
+TPlace MovedPlace(const TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
+  TPlace p{To.Channel, Adapter.GatewayAddress, Adapter.GateType, Adapter.Route};
   if (IsGatewayForbiddenType(Adapter.TypeCode())) {
-    Adapter.GatewayAddress = 0;
-    return;
+    p.Gateway = 0;
+    return p;
   }
-  Adapter.GatewayAddress = To.Gateway;
-  if (To.GateType >= 0) Adapter.GateType = static_cast<uint8_t>(To.GateType);
-  Adapter.Route = To.Route;
+  p.Gateway = To.Gateway;
+  if (To.GateType >= 0) p.GateType = To.GateType;
+  p.Route = To.Route;
   if (To.Route >= 0) {
     const int channel = RouteChannel(Image, To.Route);
     if (channel >= 0) {
-      Adapter.Channel = static_cast<uint8_t>(channel);
+      p.Channel = channel;
     } else {
-      Adapter.Channel = 0;
-      Adapter.Route = -1;
+      p.Channel = 0;
+      p.Route = -1;
     }
   }
+  return p;
 }
 
-void MoveNode(TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To) {
+// Walks what a drop of Node moves, as MoveNode does: Route(number, channel)
+// for each route node before its adapters, Adapter(number, destination) for
+// each adapter node.
+template <class R, class A>
+void WalkMove(const TSchemeNode& Node, const TDropDestination& To, R&& Route, A&& Adapter) {
   switch (Node.Data.Kind) {
     case SchemeNodeKind::Adapter:
-      if (auto* a = Image.GetSeriesAdapter(Node.Data.Index)) MoveAdapter(Image, *a, To);
+      Adapter(Node.Data.Index, To);
       return;
     case SchemeNodeKind::Gateway: {
       TDropDestination own = To;
       if (own.Gateway == 0) own.Gateway = Node.Data.Index;
-      for (const auto& child : Node.Children) MoveNode(Image, *child, own);
+      for (const auto& child : Node.Children) WalkMove(*child, own, Route, Adapter);
       return;
     }
     case SchemeNodeKind::Route: {
-      const int r = Node.Data.Index;
-      if (Image.Routes && r >= 0 && r < Image.Routes->Count()) {
-        auto& variants = Image.Routes->Routes[static_cast<size_t>(r)].Variants;
-        if (!variants.empty()) variants.front().Channel = To.Channel;
-      }
+      Route(Node.Data.Index, To.Channel);
       TDropDestination own = To;
-      own.Route = r;
-      for (const auto& child : Node.Children) MoveNode(Image, *child, own);
+      own.Route = Node.Data.Index;
+      for (const auto& child : Node.Children) WalkMove(*child, own, Route, Adapter);
       return;
     }
     case SchemeNodeKind::Channel:
-      for (const auto& child : Node.Children) MoveNode(Image, *child, To);
+      for (const auto& child : Node.Children) WalkMove(*child, To, Route, Adapter);
       return;
     case SchemeNodeKind::None:
       return;
   }
+}
+}  // namespace
+
+void MoveAdapter(TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
+  const TPlace p = MovedPlace(Image, Adapter, To);
+  Adapter.Channel = static_cast<uint8_t>(p.Channel);
+  Adapter.GatewayAddress = p.Gateway;
+  Adapter.GateType = static_cast<uint8_t>(p.GateType);
+  Adapter.Route = p.Route;
+}
+
+void MoveNode(TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To) {
+  WalkMove(
+      Node, To,
+      [&](int R, int Channel) {
+        if (Image.Routes && R >= 0 && R < Image.Routes->Count()) {
+          auto& variants = Image.Routes->Routes[static_cast<size_t>(R)].Variants;
+          if (!variants.empty()) variants.front().Channel = Channel;
+        }
+      },
+      [&](int N, const TDropDestination& Destination) {
+        if (auto* a = Image.GetSeriesAdapter(N)) MoveAdapter(Image, *a, Destination);
+      });
+}
+
+TGatewayPlace UnstorableGateway(const TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To) {
+  TGatewayPlace found;
+  // Routed adapters keep no gateway in their record, so a route's new channel
+  // decides nothing here.
+  WalkMove(
+      Node, To, [](int, int) {},
+      [&](int N, const TDropDestination& Destination) {
+        const auto* a = Image.GetSeriesAdapter(N);
+        if (!a || found.Gateway != 0) return;
+        const TPlace p = MovedPlace(Image, *a, Destination);
+        if (p.Route < 0 && p.Gateway > MaxGatewayAddress(p.Channel)) found = {p.Gateway, p.Channel};
+      });
+  return found;
 }

@@ -42,6 +42,14 @@ std::string ChannelNodeName(int Code);
 // Types that are never reached through a gateway: a drop leaves them without one.
 bool IsGatewayForbiddenType(int TypeCode);
 
+// The highest gateway address an adapter record keeps on a channel: the
+// channel byte holds it in five bits on the additional channel (code 6) and in
+// three bits (under the coprocessor's two) on every other.
+int MaxGatewayAddress(int Channel);
+// "Адрес шлюза 17 на канале «Канал 1» не сохранится: ..." for a gateway
+// address its channel cannot keep.
+std::string GatewayRangeText(int Gateway, int Channel);
+
 class TSchemeTree {
  public:
   // Removes every node and builds the tree of Image: the five channel nodes,
@@ -97,3 +105,12 @@ bool CanDropOn(const TSchemeNode& Target, const TSchemeNode* FirstSelected);
 void MoveNode(TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To);
 // Applies MoveNode to one adapter.
 void MoveAdapter(TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, const TDropDestination& To);
+
+// A gateway that an adapter would get and its channel cannot keep.
+struct TGatewayPlace {
+  int Gateway = 0;  // 0: none
+  int Channel = 0;
+};
+// The first adapter that MoveNode of Node to To would put behind a gateway its
+// channel cannot keep (MaxGatewayAddress); Gateway 0 when every one fits.
+TGatewayPlace UnstorableGateway(const TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To);

@@ -155,6 +155,53 @@ TEST(SchemeTree, DropsAreRefusedOnAdaptersAndOnTheDraggedNodesParent) {
   EXPECT_TRUE(CanDropOn(*tree.Find(Gw(5)), first));
 }
 
+// A gateway node dragged onto each channel: the channel byte of the record
+// keeps its address in three bits, five on the additional channel, so a drop
+// that would cut it is refused, and every drop taken is read back as shown.
+TEST(SchemeTree, GatewayDropsKeepOnlyAddressesTheChannelStores) {
+  struct TCase {
+    int Gateway;
+    int Channel;
+    bool Kept;
+  };
+  std::vector<TCase> cases;
+  for (int channel : kChannelNodeCodes)
+    for (int gateway : {7, 8, 17, 31, 32}) cases.push_back({gateway, channel, gateway <= (channel == 6 ? 31 : 7)});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE("gateway " + std::to_string(c.Gateway) + " onto channel " + std::to_string(c.Channel));
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Channel = 6, .Gateway = c.Gateway});
+    AddAdapter(image, {.Type = 35, .Channel = 6});  // never behind a gateway: it keeps none
+    AddAdapter(image, {.Channel = c.Channel == 0 ? 1 : 0});
+    TSchemeTree tree;
+    tree.Rebuild(image);
+    const TSchemeNode* gateway = tree.Find(Gw(c.Gateway));
+    ASSERT_TRUE(gateway);
+    const auto to = DropDestination(*tree.ChannelNode(c.Channel), image);
+    ASSERT_TRUE(to);
+    const TGatewayPlace bad = UnstorableGateway(image, *gateway, *to);
+    EXPECT_EQ(bad.Gateway, c.Kept ? 0 : c.Gateway);
+    if (!c.Kept) {
+      EXPECT_EQ(bad.Channel, c.Channel);
+      EXPECT_NE(GatewayRangeText(bad.Gateway, bad.Channel).find(ChannelNodeName(c.Channel)), std::string::npos);
+      continue;
+    }
+    MoveNode(image, *gateway, *to);
+    const auto back = Reparsed(image);
+    EXPECT_EQ(back->Eprom()->GetSeriesAdapter(0)->Channel, c.Channel);
+    EXPECT_EQ(back->Eprom()->GetSeriesAdapter(0)->GatewayAddress, c.Gateway);
+  }
+  // Whatever a channel node carries along is checked too, and an adapter
+  // dropped onto a channel leaves its gateway behind.
+  TOkv33042LKXEprom image;
+  AddAdapter(image, {.Channel = 6, .Gateway = 17});
+  TSchemeTree tree;
+  tree.Rebuild(image);
+  const auto onto1 = DropDestination(*tree.ChannelNode(0), image);
+  EXPECT_EQ(UnstorableGateway(image, *tree.ChannelNode(6), *onto1).Gateway, 17);
+  EXPECT_EQ(UnstorableGateway(image, *tree.AdapterNode(0), *onto1).Gateway, 0);
+}
+
 TEST(SchemeTree, AdapterMovedToARouteThatIsGoneLosesTheRoute) {
   TOkv33042LKXEprom image;
   TOkv33042SeriesAdapter& a = AddAdapter(image, {.Channel = 2});

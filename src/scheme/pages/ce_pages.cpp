@@ -486,7 +486,8 @@ TPageDesc MakeKVR_U_CE272x() {
   TPageDesc d;
   d.Name = "KVR_U_CE272x";
   d.Changes = {{.Codes = {255, 256, 257}, .Disabled = NetAddr}};
-  TPageField address = AddressField(Field("KVRuAdrSE", K::Spin, "Адрес:", 0, 2147483647));
+  // Kept in four bytes: a 64-bit edit shows whatever they hold.
+  TPageField address = AddressField(Field("KVRuAdrSE", K::Int64Spin, "Адрес:", 0, 2147483647));
   address.Set = [](TAdapter& a, const TFieldValue& v) {
     if (As<TKVR_U>(a) || As<TCE2726>(a)) a.SetAddress(static_cast<uint32_t>(v.Number));
     return true;

@@ -168,7 +168,8 @@ TPageDesc MakeMercury200M() {
   TPageDesc d;
   d.Name = "Mercury200M";
   d.Changes = {{.Codes = {13, 123, 246, 251}, .Disabled = NetAddr}};
-  TPageField number = AddressField(Field("Mercury200MSpinEdit", K::Spin, "Сетевой номер", 0, 99999999));
+  // Kept in four bytes: a 64-bit edit shows whatever they hold.
+  TPageField number = AddressField(Field("Mercury200MSpinEdit", K::Int64Spin, "Сетевой номер", 0, 99999999));
   // Only the Mercury 200 classes and the pulse counters take it.
   number.Set = [](TAdapter& a, const TFieldValue& v) {
     if (As<TMercury200M>(a) || As<TLM1>(a)) a.SetAddress(static_cast<uint32_t>(v.Number));
@@ -337,7 +338,8 @@ TPageDesc MakePC6806() {
   TPageDesc d;
   d.Name = "PC6806";
   d.Changes = {{.Codes = {22}, .Disabled = NetAddr}};
-  TPageField number = AddressField(Field("PC6806SpinEdit", K::Spin, "Сетевой номер", 0, 2147483647));
+  // Kept in four bytes: a 64-bit edit shows whatever they hold.
+  TPageField number = AddressField(Field("PC6806SpinEdit", K::Int64Spin, "Сетевой номер", 0, 2147483647));
   TPageField compatible = Bind<TPC6806>(
       Field("PC6806CheckBox", K::Check, "Режим совместимости с моделями 03(04) (чтение даты/времени)"),
       [](const TPC6806& a) { return a.GetCompatibilityMode(); },

@@ -50,9 +50,12 @@
 #include "scheme/adapter_ops.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "scheme/ui/value_hold.h"
 
 namespace {
 const char* const kSection = "SchemeForm";
+// The narrowest "Прибор" column; it grows into the room the others leave.
+constexpr int kNameColumnWidth = 268;
 const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "9600", "4800", "2400",
                                "1200",   "600",   "300",   "150",   "110",   "100",  "75",   "50"};
 
@@ -98,40 +101,18 @@ class TKeyRule : public QObject {
 
 // ------------------------------------------------------------------ pages
 
-struct TSchemeForm::TFieldControl {
+struct TSchemeForm::TFieldControl : TValueHold {
   TPageField Field;
-  QWidget* Widget = nullptr;
   QLabel* Label = nullptr;
-  QButtonGroup* Group = nullptr;
   TKeyRule* Keys = nullptr;
   bool Used = true;  // dynamic pages: the slot holds a field of the shown adapter
 
   TFieldValue Value() const {
-    TFieldValue v;
-    if (auto* c = qobject_cast<QCheckBox*>(Widget)) v.Number = c->isChecked() ? 1 : 0;
-    else if (auto* c = qobject_cast<QComboBox*>(Widget)) v.Number = c->currentIndex();
-    else if (auto* s = qobject_cast<QSpinBox*>(Widget)) v.Number = s->value();
-    else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) v.Number = s->Value();
-    else if (auto* e = qobject_cast<QLineEdit*>(Widget)) v.Text = S(e->text());
-    else if (Group) v.Number = Group->checkedId();
-    return v;
+    if (qobject_cast<QLineEdit*>(Widget)) return TFieldValue{0, S(Text())};
+    return TFieldValue{Number(), {}};
   }
-  void Show(const TFieldValue& v) {
-    if (auto* c = qobject_cast<QCheckBox*>(Widget)) c->setChecked(v.Number != 0);
-    else if (auto* c = qobject_cast<QComboBox*>(Widget)) c->setCurrentIndex(static_cast<int>(v.Number));
-    else if (auto* s = qobject_cast<QSpinBox*>(Widget)) s->setValue(static_cast<int>(v.Number));
-    else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) s->SetValue(v.Number);
-    else if (auto* e = qobject_cast<QLineEdit*>(Widget)) e->setText(Q(v.Text));
-    else if (Group) {
-      if (QAbstractButton* b = Group->button(static_cast<int>(v.Number))) {
-        b->setChecked(true);
-      } else if (QAbstractButton* checked = Group->checkedButton()) {
-        Group->setExclusive(false);
-        checked->setChecked(false);
-        Group->setExclusive(true);
-      }
-    }
-  }
+  void Show(const TFieldValue& v) { TValueHold::Show(v.Number, Q(v.Text)); }
+  void ShowStored(const TFieldValue& v) { TValueHold::ShowStored(v.Number, Q(v.Text)); }
 };
 
 struct TSchemeForm::TPageView {
@@ -181,7 +162,16 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
 
 TSchemeForm::~TSchemeForm() = default;
 
+void TSchemeForm::FitNameColumn() {
+  QHeaderView* header = AdapterTreeView1->header();
+  int others = 0;
+  for (int c = 1; c < header->count(); ++c) others += header->sectionSize(c);
+  const int width = std::max(kNameColumnWidth, AdapterTreeView1->viewport()->width() - others);
+  if (header->sectionSize(0) != width) header->resizeSection(0, width);
+}
+
 bool TSchemeForm::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == AdapterTreeView1->viewport() && Event->type() == QEvent::Resize) FitNameColumn();
   if (Watched == AdapterTreeView1 && Event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Delete) {
     if (DelAction->isEnabled()) DelAction->trigger();
@@ -216,11 +206,16 @@ void TSchemeForm::CreateControls() {
   QHeaderView* header = AdapterTreeView1->header();
   header->setStretchLastSection(false);
   header->setMinimumSectionSize(16);
-  AdapterTreeView1->setColumnWidth(0, 268);
+  AdapterTreeView1->setColumnWidth(0, kNameColumnWidth);
   AdapterTreeView1->setColumnWidth(1, 80);
   AdapterTreeView1->setColumnWidth(2, 30);
   for (int c = 3; c < kSchemeTreeColumns; ++c) AdapterTreeView1->setColumnWidth(c, 16);
   body->addWidget(AdapterTreeView1);
+  // "Прибор" takes the room the other columns leave.
+  AdapterTreeView1->viewport()->installEventFilter(this);
+  connect(header, &QHeaderView::sectionResized, this, [this](int Section) {
+    if (Section != 0) FitNameColumn();
+  });
   TreeModel->CanDrop = [this](const TSchemeNode& Target) {
     const auto nodes = SelectedNodes();
     return CanDropOn(Target, nodes.empty() ? nullptr : nodes.front());
@@ -459,6 +454,19 @@ QWidget* TSchemeForm::CreateAdapterTab() {
     }
   });
 
+  // The link controls whose range or list is narrower than the record's field.
+  netAddrHold_ = std::make_unique<TValueHold>(NetAddrSpinEdit);
+  netAddrHold_->SetRule(0, 255);
+  depthHold_ = std::make_unique<TValueHold>(BaseDepthSpinEdit);
+  depthHold_->SetRule(0, 65535);
+  formatHold_ = std::make_unique<TValueHold>(ProtocolComboBox);
+  coprocHold_ = std::make_unique<TValueHold>(CoprocCB);
+  channelHold_ = std::make_unique<TValueHold>(ChannelComboBox);
+  for (TValueHold* hold : {netAddrHold_.get(), depthHold_.get()})
+    connect(static_cast<QSpinBox*>(hold->Widget), &QSpinBox::editingFinished, this, [this, hold] {
+      // A number typed over a marked value that the edit does not take was not written.
+      if (!Updating && hold->OutOfRange() && hold->Number() != hold->Stored()) hold->ShowStored(hold->Stored());
+    });
   connect(TimeOutSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::TimeOutSpinEditChange);
   connect(IntSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::IntSpinEditChange);
   connect(NetAddrSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::NetAddrSpinEditChange);
@@ -473,7 +481,9 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   connect(CoprocCB, &QComboBox::currentIndexChanged, this, &TSchemeForm::CoprocCBChange);
   connect(AutoCorrCheckBox, &QCheckBox::clicked, this, &TSchemeForm::AutoCorrCheckBoxClick);
   connect(ChannelComboBox, &QComboBox::currentIndexChanged, this, [this](int Item) {
-    if (!Updating && OnChannelChange) OnChannelChange(ChannelItemCode(Item));
+    if (Updating || !OnChannelChange || Item < 0) return;
+    channelHold_->TakeUsersValue();
+    OnChannelChange(ChannelItemCode(Item));
   });
   connect(TypeComboBox, &QComboBox::currentIndexChanged, this, [this] {
     if (!Updating && OnTypeChange) OnTypeChange(TypeComboBox->currentData().toInt());
@@ -635,6 +645,7 @@ void TSchemeForm::CreatePages() {
             auto* spin = new TSpinEdit(view->Page);
             spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
             connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+            connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
             widget = spin;
             break;
           }
@@ -645,6 +656,7 @@ void TSchemeForm::CreatePages() {
           spin->SetHex(field.Kind == TFieldKind::HexSpin);
           spin->SetRange(FieldMinimum(field), FieldMaximum(field));
           connect(spin, &TRxSpinEdit::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+          connect(spin, &TRxSpinEdit::editingFinished, this, [this, c] { SpinLeft(*c); });
           widget = spin;
           break;
         }
@@ -683,6 +695,11 @@ void TSchemeForm::CreatePages() {
       widget->setObjectName(Q(field.Name));
       if (!field.Hint.empty()) widget->setToolTip(Q(field.Hint));
       c->Widget = widget;
+      c->Caption = caption;
+      c->Hint = Q(field.Hint);
+      c->HintFromText = field.HintFromText;
+      c->SetRule(FieldMinimum(field), FieldMaximum(field));
+      c->SetLength(field.MaxLength);
       if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button) {
         view->Layout->addRow(widget);
       } else if (field.Kind == TFieldKind::Label) {
@@ -747,6 +764,16 @@ void TSchemeForm::done(int Result) {
     storage_->SaveFormPlacement();
   }
   QDialog::done(Result);
+}
+
+void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
+  // The window has no Cancel button: a stray Escape (meant for a list that was
+  // already closed) must not drop the edits. The close box still closes it.
+  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    Event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 void TSchemeForm::OKButtonClick() {
@@ -974,8 +1001,29 @@ void TSchemeForm::ShowMultipleSelection() {
 void TSchemeForm::AdapterTreeView1DragDrop(const TSchemeNode& Target) {
   const auto to = DropDestination(Target, *WorkImage);
   if (!to) return;
-  for (const TSchemeNode* node : SelectedNodes()) MoveNode(*WorkImage, *node, *to);
+  const std::vector<TSchemeNode*> nodes = SelectedNodes();
+  // A gateway the record cannot keep would show in the tree and be cut when
+  // written: such a drop moves nothing.
+  for (const TSchemeNode* node : nodes)
+    if (const TGatewayPlace bad = UnstorableGateway(*WorkImage, *node, *to); bad.Gateway != 0) {
+      RefuseGateway(bad.Gateway, bad.Channel);
+      return;
+    }
+  for (const TSchemeNode* node : nodes) MoveNode(*WorkImage, *node, *to);
   PostRebuildTree(-1, SchemeNodeKind::Adapter);
+}
+
+void TSchemeForm::RefuseGateway(int Gateway, int Channel) {
+  UserInterface().MessageBox(GatewayRangeText(Gateway, Channel), "Ошибка", mb::Ok | mb::IconError);
+}
+
+bool TSchemeForm::GatewayFits(const std::vector<TOkv33042SeriesAdapter*>& Adapters, int Gateway) {
+  for (const TOkv33042SeriesAdapter* a : Adapters)
+    if (a->Route < 0 && Gateway > MaxGatewayAddress(a->Channel)) {
+      RefuseGateway(Gateway, a->Channel);
+      return false;
+    }
+  return true;
 }
 
 void TSchemeForm::AdapterTreeView1DblClick(const QModelIndex& Index) {
@@ -1075,11 +1123,9 @@ void TSchemeForm::ApplyCommonState(const TCommonGroupState& s) {
   TimeOutSpinEdit->setValue(s.TimeoutMs);
   IntSpinEdit->setValue(s.Retries);
   SpeedComboBox->setCurrentIndex(s.Speed);
-  Quiet(NetAddrSpinEdit, [&] {
-    NetAddrSpinEdit->setMaximum(s.NetAddrMax);
-    NetAddrSpinEdit->setValue(s.NetAddr);
-  });
-  ProtocolComboBox->setCurrentIndex(s.FrameFormat);
+  netAddrHold_->SetRule(0, s.NetAddrMax);
+  netAddrHold_->ShowStored(s.NetAddr);
+  formatHold_->ShowStored(s.FrameFormat);
   if (s.GatewayLoaded) {
     Quiet(ModemAddrSpinEdit, [&] {
       ModemAddrSpinEdit->setMinimum(0);
@@ -1089,15 +1135,15 @@ void TSchemeForm::ApplyCommonState(const TCommonGroupState& s) {
   }
   CoprocLabel->setEnabled(s.CoprocEnabled);
   CoprocCB->setEnabled(s.CoprocEnabled);
-  CoprocCB->setCurrentIndex(s.Coproc);
+  coprocHold_->ShowStored(s.Coproc);
   UseModemCheckBox->setChecked(s.UseGatewayChecked);
   UseModemCheckBox->setEnabled(s.UseGatewayEnabled);
   AutoCorrCheckBox->setEnabled(s.ClockSyncEnabled);
   AutoCorrCheckBox->setChecked(s.ClockSyncChecked);
   BaseDepthLabel->setEnabled(s.DepthEnabled);
   BaseDepthSpinEdit->setEnabled(s.DepthEnabled);
-  BaseDepthSpinEdit->setMinimum(s.DepthMin);
-  BaseDepthSpinEdit->setValue(s.Depth);
+  depthHold_->SetRule(s.DepthMin, 65535);
+  depthHold_->ShowStored(s.Depth);
   Quiet(InterfTypeComboBox, [&] { InterfTypeComboBox->setCurrentIndex(s.Interface); });
   InterfTypeComboBox->setEnabled(true);
   RadioContrCB->setEnabled(s.RmcEnabled);
@@ -1139,9 +1185,9 @@ void TSchemeForm::FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter) {
       c.Field = fields[i];
       c.Field.Name = "Param" + std::to_string(i + 1);
       if (c.Label) c.Label->setText(Q(c.Field.Caption));
-      if (auto* e = qobject_cast<QLineEdit*>(c.Widget)) e->setMaxLength(c.Field.MaxLength > 0 ? c.Field.MaxLength : 32767);
+      c.SetLength(c.Field.MaxLength);
       if (c.Keys) c.Keys->rule_ = c.Field.Rule;
-      if (c.Field.Get) c.Show(c.Field.Get(Adapter));
+      if (c.Field.Get) c.ShowStored(c.Field.Get(Adapter));
     }
     return;
   }
@@ -1150,7 +1196,7 @@ void TSchemeForm::FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter) {
   const TPageEffects layout = View.Desc->Layout ? View.Desc->Layout(Adapter) : TPageEffects{};
   if (View.Desc->Layout) ApplyPageEffects(View, layout);
   for (auto& c : View.Controls)
-    if (c->Field.Get) c->Show(c->Field.Get(Adapter));
+    if (c->Field.Get) c->ShowStored(c->Field.Get(Adapter));
   if (View.Desc->Layout) ApplyPageEffects(View, layout);
   UpdateClockSyncFields();
 }
@@ -1188,10 +1234,7 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
           }
         // A list built from the image (no items of its own) shows its stored value again.
         if (renamed && c->Field.Items.empty())
-          if (TOkv33042SeriesAdapter* a = Current(); a && c->Field.Get) {
-            const QSignalBlocker quiet(box);
-            c->Show(c->Field.Get(*a));
-          }
+          if (TOkv33042SeriesAdapter* a = Current(); a && c->Field.Get) c->ShowStored(c->Field.Get(*a));
         if (c->Field.HintFromText) box->setToolTip(box->currentText());
       }
       if (c->Group)
@@ -1205,10 +1248,7 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
     for (const auto& [name, r] : E.Ranges)
       if (name == c->Field.Name) range = r, narrowed = true;
     if (!narrowed && !View.Desc->Layout) continue;
-    if (auto* spin = qobject_cast<QSpinBox*>(c->Widget))
-      Quiet(spin, [&] { spin->setRange(static_cast<int>(range.first), static_cast<int>(range.second)); });
-    else if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget))
-      Quiet(spin, [&] { spin->SetRange(range.first, range.second); });
+    c->SetRule(range.first, range.second);
   }
   for (const auto& [name, caption] : E.Captions)
     for (auto& c : View.Controls)
@@ -1224,10 +1264,7 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
     int length = c->Field.MaxLength;
     for (const auto& [name, n] : E.Lengths)
       if (name == c->Field.Name) length = n;
-    if (edit->maxLength() != (length > 0 ? length : 32767)) {
-      const QSignalBlocker quiet(edit);
-      edit->setMaxLength(length > 0 ? length : 32767);
-    }
+    c->SetLength(length);
   }
   for (const auto& [name, hex] : E.HexFormat)
     for (auto& c : View.Controls)
@@ -1240,11 +1277,19 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
         c->Show(value);
         if (auto* box = qobject_cast<QComboBox*>(c->Widget); box && c->Field.HintFromText) box->setToolTip(box->currentText());
       }
-  if (E.NetAddrMax >= 0) Quiet(NetAddrSpinEdit, [&] { NetAddrSpinEdit->setMaximum(E.NetAddrMax); });
+  if (E.NetAddrMax >= 0) netAddrHold_->SetRule(0, E.NetAddrMax);
   if (E.NetAddrEnabled >= 0) NetAddrSpinEdit->setEnabled(E.NetAddrEnabled != 0);
   // Outside a fill these run the common edits' own handlers, which store them.
-  if (E.NetAddr >= 0) NetAddrSpinEdit->setValue(E.NetAddr);
-  if (E.Depth >= 0) BaseDepthSpinEdit->setValue(E.Depth);
+  if (E.NetAddr >= 0) {
+    const bool changed = NetAddrSpinEdit->value() != E.NetAddr;
+    netAddrHold_->Show(E.NetAddr);
+    if (changed) NetAddrSpinEditChange();
+  }
+  if (E.Depth >= 0) {
+    const bool changed = BaseDepthSpinEdit->value() != E.Depth;
+    depthHold_->Show(E.Depth);
+    if (changed) BaseDepthSpinEditChange();
+  }
   for (const auto& [name, value] : E.Values)
     for (auto& c : View.Controls)
       if (c->Field.Name == name) {
@@ -1288,7 +1333,7 @@ void TSchemeForm::FillAdapterPage(int Number) {
       ResetPage(*shownPage_);
       for (auto& c : shownPage_->Controls) c->Widget->setEnabled(false);
     }
-    Quiet(ChannelComboBox, [&] { ChannelComboBox->setCurrentIndex(state.ChannelItem); });
+    channelHold_->ShowStored(state.ChannelItem);
     SelectTypeInList(a->TypeCode());
   }
   Updating = false;
@@ -1304,6 +1349,7 @@ void TSchemeForm::FillAdapterPage(int Number) {
 
 void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
   if (Updating || !Control.Used || !Control.Field.Set) return;
+  if (!Control.TakeUsersValue()) return;
   const TFieldValue value = Control.Value();
   if (Control.Field.Validate && Current()) {
     const std::string message = Control.Field.Validate(*Current(), value);
@@ -1332,12 +1378,19 @@ void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
       if (!c->Used || !c->Field.Get || c.get() == &Control) continue;
       const TFieldKind kind = c->Field.Kind;
       if (c->Field.Set && kind != TFieldKind::Check && kind != TFieldKind::Radio && kind != TFieldKind::Combo) continue;
-      const QSignalBlocker quiet(c->Widget);
-      c->Show(c->Field.Get(*a));
+      c->ShowStored(c->Field.Get(*a));
     }
     if (View.Desc->Layout) ApplyPageEffects(View, View.Desc->Layout(*a));
   }
   if (Control.Field.Repaint) RepaintCurrentNode();
+}
+
+void TSchemeForm::SpinLeft(TFieldControl& Control) {
+  // A number typed over a marked value that the control does not take was
+  // not written: the control shows the stored value again.
+  TOkv33042SeriesAdapter* a = Current();
+  if (Updating || !Control.Used || !Control.OutOfRange() || !Control.Field.Get || !a) return;
+  if (Control.Number() != Control.Stored()) Control.ShowStored(Control.Field.Get(*a));
 }
 
 void TSchemeForm::FieldLeft(TFieldControl& Control) {
@@ -1415,7 +1468,7 @@ void TSchemeForm::IntSpinEditChange() {
 }
 
 void TSchemeForm::NetAddrSpinEditChange() {
-  if (Updating || NetAddrSpinEdit->text().isEmpty()) return;
+  if (Updating || NetAddrSpinEdit->text().isEmpty() || !netAddrHold_->TakeUsersValue()) return;
   TOkv33042SeriesAdapter* a = Current();
   if (!a) return;
   const int value = NetAddrSpinEdit->value();
@@ -1427,8 +1480,25 @@ void TSchemeForm::NetAddrSpinEditChange() {
 }
 
 void TSchemeForm::ApplyGatewayAddress(int Value) {
+  const bool one = SelectedNodes().size() <= 1;
+  std::vector<TOkv33042SeriesAdapter*> targets = Selection();
+  if (one) {
+    targets.clear();
+    if (TOkv33042SeriesAdapter* a = Current()) targets.push_back(a);
+  }
+  if (!GatewayFits(targets, Value)) {
+    // The controls show what the adapter keeps.
+    const int kept = targets.empty() ? 0 : targets.front()->GatewayAddress;
+    Quiet(ModemAddrSpinEdit, [&] {
+      if (kept == 0) ModemAddrSpinEdit->setMinimum(0);
+      ModemAddrSpinEdit->setValue(kept);
+      ModemAddrSpinEdit->setEnabled(kept != 0);
+    });
+    Quiet(UseModemCheckBox, [&] { UseModemCheckBox->setChecked(kept != 0); });
+    return;
+  }
   Quiet(UseModemCheckBox, [&] { UseModemCheckBox->setChecked(Value != 0); });
-  if (SelectedNodes().size() <= 1) {
+  if (one) {
     if (TOkv33042SeriesAdapter* a = Current()) a->GatewayAddress = Value;
     RebuildTree(CurrentAdapter, SchemeNodeKind::Adapter);
   } else {
@@ -1476,6 +1546,7 @@ void TSchemeForm::SpeedComboBoxChange() {
 
 void TSchemeForm::ProtocolComboBoxChange() {
   if (Updating || ProtocolComboBox->currentIndex() < 0) return;
+  formatHold_->TakeUsersValue();
   for (TOkv33042SeriesAdapter* a : Selection()) a->FrameFormat = ProtocolComboBox->currentIndex();
 }
 
@@ -1485,7 +1556,7 @@ void TSchemeForm::InterfTypeComboBoxChange() {
 }
 
 void TSchemeForm::BaseDepthSpinEditChange() {
-  if (Updating || BaseDepthSpinEdit->text().isEmpty()) return;
+  if (Updating || BaseDepthSpinEdit->text().isEmpty() || !depthHold_->TakeUsersValue()) return;
   for (TOkv33042SeriesAdapter* a : Selection())
     if (a->IsArchive()) a->SetArchiveDepth(BaseDepthSpinEdit->value());
 }
@@ -1507,6 +1578,7 @@ void TSchemeForm::RadioModemContrSEChange() {
 
 void TSchemeForm::CoprocCBChange() {
   if (Updating || CoprocCB->currentIndex() < 0) return;
+  coprocHold_->TakeUsersValue();
   if (TOkv33042SeriesAdapter* a = Current()) a->Coprocessor = CoprocCB->currentIndex();
 }
 
@@ -1525,6 +1597,13 @@ void TSchemeForm::SetModemAddrButtonClick() {
   const std::vector<TSchemeNode*> nodes = SelectedNodes();
   if (!ok || nodes.empty()) return;
   const TSchemeNode* gateway = nodes.front();
+  std::vector<TOkv33042SeriesAdapter*> adapters;
+  for (const auto& child : gateway->Children)
+    if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index)) adapters.push_back(a);
+  if (!GatewayFits(adapters, value)) {
+    Quiet(GateAddrSpinEdit, [&] { GateAddrSpinEdit->setValue(gateway->Data.Index); });
+    return;
+  }
   for (const auto& child : gateway->Children)
     if (TOkv33042SeriesAdapter* a = WorkImage->GetSeriesAdapter(child->Data.Index)) a->GatewayAddress = value;
   SavedSelection = {{SchemeNodeKind::Gateway, value}};

@@ -31,11 +31,13 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 class QItemSelection;
+class QKeyEvent;
 class TAppContext;
 class TFormStorage;
 class TOkv33042LKXEprom;
 class TOkv33042SeriesAdapter;
 class TSchemeTreeModel;
+class TValueHold;
 
 class TSchemeForm : public QDialog {
   Q_OBJECT
@@ -197,6 +199,7 @@ class TSchemeForm : public QDialog {
 
  protected:
   void done(int Result) override;
+  void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
@@ -216,6 +219,7 @@ class TSchemeForm : public QDialog {
   void ResetPage(TPageView& View);
   void FieldChanged(TPageView& View, TFieldControl& Control);
   void FieldLeft(TFieldControl& Control);
+  void SpinLeft(TFieldControl& Control);
   void ApplyPageEffects(TPageView& View, const TPageEffects& Effects);
   void ApplyCommonState(const TCommonGroupState& State);
   void ApplyActionStates();
@@ -233,10 +237,15 @@ class TSchemeForm : public QDialog {
   void ShowGatewayTab();
   void ShowChannelTab();
   void ApplyGatewayAddress(int Value);
+  // A gateway address the adapters' channels cannot keep is refused with a
+  // message (false); RefuseGateway shows it.
+  bool GatewayFits(const std::vector<TOkv33042SeriesAdapter*>& Adapters, int Gateway);
+  void RefuseGateway(int Gateway, int Channel);
   void SetTabShown(QWidget* Tab, bool Shown);
   void ActivateTab(QWidget* Tab);
   int MaxAdapterCount() const;
   void UpdateClockSyncFields();
+  void FitNameColumn();
 
   TAppContext& context_;
   std::unique_ptr<TFormStorage> storage_;
@@ -245,6 +254,12 @@ class TSchemeForm : public QDialog {
   TPageView* shownPage_ = nullptr;
   // The fields a multiple selection of one type disables (they identify one device).
   std::vector<std::string> identityLocked_;
+  // The link controls that show a stored value they would not take, marked.
+  std::unique_ptr<TValueHold> netAddrHold_;
+  std::unique_ptr<TValueHold> depthHold_;
+  std::unique_ptr<TValueHold> formatHold_;
+  std::unique_ptr<TValueHold> coprocHold_;
+  std::unique_ptr<TValueHold> channelHold_;
   bool tabChangeSuspended_ = false;
   int commentWidth_ = 80;
 };

@@ -18,8 +18,11 @@
 #include "app/ui/spin_edit.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
+#include "scheme/link_settings.h"
+#include "scheme/scheme_tree.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "scheme/ui/value_hold.h"
 
 namespace {
 QString NodeWord(SchemeNodeKind Kind) {
@@ -125,20 +128,33 @@ void TSchemeOperations::DelActionExecute() {
 void TSchemeOperations::TypeComboBoxChange(int Code) {
   if (!form_.WorkImage || form_.SelectedAdapters.empty() || Code <= 0) return;
   bool rebuild = false;
+  bool retyped = false;
   for (int n : form_.SelectedAdapters) {
     const TOkv33042SeriesAdapter* a = form_.WorkImage->GetSeriesAdapter(n);
     if (!a || a->TypeCode() == Code) continue;
     rebuild = RetypeAdapter(*form_.WorkImage, n, Code) || rebuild;
-    form_.TreeModel->Refresh(form_.tree_.AdapterNode(n));
+    retyped = true;
   }
-  if (rebuild)
+  // The shown tree learns of it once, however many were retyped.
+  if (rebuild) {
     form_.RebuildTree(-1, SchemeNodeKind::None);
-  else
-    form_.FillAdapterPage(form_.SelectedAdapters.front());
+    return;
+  }
+  if (retyped) form_.TreeModel->RefreshAll();
+  form_.FillAdapterPage(form_.SelectedAdapters.front());
 }
 
 void TSchemeOperations::ChannelComboBoxChange(int Code) {
   if (!form_.WorkImage || form_.SelectedAdapters.empty()) return;
+  for (int n : form_.SelectedAdapters)
+    if (const TOkv33042SeriesAdapter* a = form_.WorkImage->GetSeriesAdapter(n);
+        a && a->Route < 0 && a->GatewayAddress > MaxGatewayAddress(Code)) {
+      form_.RefuseGateway(a->GatewayAddress, Code);
+      // The list shows the channel the adapters kept.
+      if (const TOkv33042SeriesAdapter* shown = form_.Current())
+        form_.channelHold_->ShowStored(ChannelItemIndex(shown->Channel));
+      return;
+    }
   SetAdaptersChannel(*form_.WorkImage, form_.SelectedAdapters, Code);
   form_.RebuildTree(-1, SchemeNodeKind::None);
 }

@@ -157,8 +157,12 @@ QMimeData* TSchemeTreeModel::mimeData(const QModelIndexList&) const {
   return data;
 }
 
-bool TSchemeTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int, int,
+bool TSchemeTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int column,
                                        const QModelIndex& parent) const {
+  // Only a drop onto a node (no row or column of its own) has a target: the
+  // view turns a drop on a node that takes none into one between the rows
+  // of its parent, which is not where the user aimed.
+  if (row != -1 || column != -1) return false;
   const TSchemeNode* target = Node(parent);
   return data && data->hasFormat(QString::fromLatin1(kMime)) && target && CanDrop && CanDrop(*target);
 }
@@ -173,4 +177,11 @@ bool TSchemeTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action
 void TSchemeTreeModel::Refresh(const TSchemeNode* Node) {
   if (!Node) return;
   emit dataChanged(IndexOf(Node, 0), IndexOf(Node, kSchemeTreeColumns - 1));
+}
+
+void TSchemeTreeModel::RefreshAll() {
+  // The changed rows lie under many parents: one change of the layout (no
+  // row moves) tells the view, and whoever follows it, once.
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::NoLayoutChangeHint);
+  emit layoutChanged({}, QAbstractItemModel::NoLayoutChangeHint);
 }

@@ -37,9 +37,9 @@ class TSchemeTreeModel : public QAbstractItemModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-  // Drag and drop: the dragged nodes are the view's selection; a drop hands
-  // the target to OnDrop and never moves rows itself (the image is changed and
-  // the tree rebuilt).
+  // Drag and drop: the dragged nodes are the view's selection; a drop onto a
+  // node that takes drops hands it to OnDrop, and never moves rows itself (the
+  // image is changed and the tree rebuilt); a drop between rows does nothing.
   QStringList mimeTypes() const override;
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
@@ -54,6 +54,9 @@ class TSchemeTreeModel : public QAbstractItemModel {
   QModelIndex IndexOf(const TSchemeNode* Node, int Column = 0) const;
   // Repaints a node's row.
   void Refresh(const TSchemeNode* Node);
+  // Every node's texts and pictures anew, in one change: the rows, their
+  // selection and what is expanded stay.
+  void RefreshAll();
 
  private:
   TSchemeTree& tree_;

@@ -84,6 +84,121 @@ class AdapterPagesHarnessTest : public QObject {
         if (field.Name == name) QVERIFY2(field.Get(back) == value, (name + ": " + value.Text + " -> " + field.Get(back).Text + " (" + field.Caption + ")").c_str());
     }
   }
+
+  // Every field of every page with its stored bytes at their lowest and their
+  // highest (the whole settings block and the network address all zeros, then
+  // all ones): the page shows what is stored, and showing it writes nothing.
+  // One window shows every adapter in turn, as a user clicking down the tree.
+  void everyFieldShowsItsExtremesAsStored() {
+    TFixture fx;
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});
+    for (int code = 1; code <= kAdapterTypeCount; ++code)
+      for (int fill : {0x00, 0xFF}) {
+        TOkv33042SeriesAdapter& stored = AddAdapter(image, {.Type = code, .Channel = 1});
+        std::string block;
+        for (size_t i = 0; i < stored.Settings().size() / 2; ++i) block += fill ? "FF" : "00";
+        QVERIFY(stored.SetSettings(block));
+        stored.NetAddr = static_cast<uint8_t>(fill);
+        // The link fields of the record at their ends too.
+        stored.Timeout = fill ? 2540 : 0;
+        for (uint8_t* field : {&stored.Retries, &stored.Speed}) *field = fill ? 15 : 0;
+        for (int* field : {&stored.FrameFormat, &stored.InterfaceKind, &stored.Coprocessor}) *field = fill ? 3 : 0;
+      }
+    TSchemeForm form(fx.Context);
+    form.Beep = [] {};
+    form.Init(0, image);
+    for (int n = 1; n < static_cast<int>(image.Adapters.size()); ++n) {
+      TOkv33042SeriesAdapter& adapter = *form.WorkImage->GetSeriesAdapter(n);
+      const std::string row = "code " + std::to_string(adapter.TypeCode()) + (n % 2 ? " zeros" : " ones") + ", ";
+      // What the fill may write: the filler's own writes, made on a copy.
+      TOkv33042LKXEprom expected;
+      std::unique_ptr<TOkv33042SeriesAdapter> copy = CreateAdapterOfType(adapter.TypeCode(), &expected);
+      copy->Assign(adapter);
+      const TCommonGroupState common =
+          LoadCommonGroup(*copy, n, kLKXMaxAdapters, fx.Context.AppConfig, PageChangeFor(*copy));
+      ApplyPageFillerWrites(*copy);
+      SelectAdapters(form, {n});
+      QVERIFY2(AdapterText(adapter) == AdapterText(*copy), (row + "the fill wrote").c_str());
+      const std::string link = LinkGroupMismatch(form, common);
+      QVERIFY2(link.empty(), (row + link).c_str());
+      const TPageDesc* page = PageForAdapter(adapter);
+      if (!page) continue;
+      const TPageEffects layout = page->Layout ? page->Layout(adapter) : TPageEffects{};
+      for (const TPageField& field : page->FieldsOf(adapter)) {
+        QWidget* widget = form.FieldWidget(field.Name);
+        QVERIFY2(widget, field.Name.c_str());
+        // What a page only shows, and what it hides, is not the stored field.
+        if (!field.Get || !field.Set || widget->isHidden()) continue;
+        if (std::any_of(layout.Shown.begin(), layout.Shown.end(), [&](const auto& s) { return s.first == field.Name; }))
+          continue;
+        const TFieldValue value = field.Get(adapter);
+        QVERIFY2(Shows(widget, value), (row + field.Name + " (" + field.Caption + "): stored " +
+                                        std::to_string(value.Number) + " \"" + value.Text + "\", shown \"" +
+                                        ShownText(widget).toStdString() + "\"").c_str());
+      }
+    }
+  }
+
+ private:
+  // The control's text as the user reads it.
+  static QString ShownText(QWidget* W) {
+    if (auto* c = qobject_cast<QCheckBox*>(W)) return c->isChecked() ? QStringLiteral("ticked") : QStringLiteral("unticked");
+    if (auto* c = qobject_cast<QComboBox*>(W)) return c->currentText();
+    if (auto* s = qobject_cast<QSpinBox*>(W)) return s->text();
+    if (auto* s = qobject_cast<TRxSpinEdit*>(W)) return s->text();
+    if (auto* e = qobject_cast<QLineEdit*>(W)) return e->text();
+    if (auto* g = qobject_cast<QGroupBox*>(W)) {
+      for (QAbstractButton* b : g->findChildren<QAbstractButton*>())
+        if (b->isChecked()) return b->text();
+      return QStringLiteral("(none)");
+    }
+    return {};
+  }
+
+  // True when the control shows the stored value: as it is, or, for a value
+  // its list or range does not hold, marked as such.
+  static bool Shows(QWidget* W, const TFieldValue& V) {
+    const bool marked = W->property("outOfRange").toBool();
+    if (auto* c = qobject_cast<QCheckBox*>(W)) return c->isChecked() == (V.Number != 0);
+    if (auto* c = qobject_cast<QComboBox*>(W)) return marked ? c->currentIndex() == -1 : c->currentIndex() == V.Number;
+    if (auto* s = qobject_cast<QSpinBox*>(W)) return s->value() == V.Number;
+    if (auto* s = qobject_cast<TRxSpinEdit*>(W)) return s->Value() == V.Number;
+    if (auto* e = qobject_cast<QLineEdit*>(W)) return e->text().toStdString() == V.Text;
+    if (auto* g = qobject_cast<QGroupBox*>(W)) {
+      const auto buttons = g->findChildren<QAbstractButton*>();
+      for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i]->isChecked()) return !marked && i == V.Number;
+      return marked;
+    }
+    return true;
+  }
+
+  // The first control of "Параметры связи" that does not show what the filler
+  // loads for the adapter; empty when all do.
+  static std::string LinkGroupMismatch(const TSchemeForm& Form, const TCommonGroupState& S) {
+    const auto shows = [](QWidget* W, int64_t Value) { return Shows(W, TFieldValue{Value, {}}); };
+    const std::pair<QWidget*, int64_t> controls[] = {
+        {Form.TimeOutSpinEdit, S.TimeoutMs}, {Form.IntSpinEdit, S.Retries},         {Form.SpeedComboBox, S.Speed},
+        {Form.NetAddrSpinEdit, S.NetAddr},   {Form.ProtocolComboBox, S.FrameFormat}, {Form.CoprocCB, S.Coproc},
+        {Form.InterfTypeComboBox, S.Interface}, {Form.BaseDepthSpinEdit, S.Depth},   {Form.ChannelComboBox, S.ChannelItem},
+        {Form.RadioModemContrSE, S.RmcNumber}};
+    for (const auto& [widget, value] : controls)
+      if (!shows(widget, value))
+        return widget->objectName().toStdString() + ": stored " + std::to_string(value) + ", shown \"" +
+               ShownText(widget).toStdString() + "\"";
+    return {};
+  }
+
+  // One adapter's record as a controller would receive it.
+  static std::string AdapterText(const TOkv33042SeriesAdapter& A) {
+    TOkv33042LKXEprom one;
+    std::unique_ptr<TOkv33042SeriesAdapter> copy = CreateAdapterOfType(A.TypeCode(), &one);
+    copy->Assign(A);
+    one.Adapters.push_back(std::move(copy));
+    one.AdapterCount = 1;
+    return ImageText(one);
+  }
 };
 
 QTEST_MAIN(AdapterPagesHarnessTest)

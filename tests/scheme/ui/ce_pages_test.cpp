@@ -96,11 +96,11 @@ class CEPagesTest : public QObject {
   void kvrUAndCE2726() {
     TPageForm kvr(255);
     QVERIFY(kvr.Hidden("CE272xSetTime"));
-    QCOMPARE(kvr.Field<QSpinBox>("KVRuAdrSE")->maximum(), 65535);
+    QCOMPARE(kvr.Field<TRxSpinEdit>("KVRuAdrSE")->Maximum(), 65535);
 
     TPageForm ce(256);
     QVERIFY(!ce.Hidden("CE272xSetTime"));
-    QCOMPARE(ce.Field<QSpinBox>("KVRuAdrSE")->maximum(), 2147483647);
+    QCOMPARE(ce.Field<TRxSpinEdit>("KVRuAdrSE")->Maximum(), 2147483647);
     const auto items = ce.Field("CE272xSetTime")->findChildren<QAbstractButton*>();
     QCOMPARE(items.at(0)->text(), QString("установка"));
     ce.Click("CE272xSetTime", 1);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QScreen>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QtTest>
 
 #include <memory>
@@ -20,6 +23,10 @@
 #include "adapters/adapter_registry.h"
 #include "common/ini_document.h"
 #include "controller/routes.h"
+#include "adapters/discrete_io_adapters.h"
+#include "adapters/driver_plc_adapters.h"
+#include "scheme/ui/page_form_support.h"
+#include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
 
 using namespace scheme_test;
@@ -65,6 +72,31 @@ class SchemeFormTest : public QObject {
     QCOMPARE(form->result(), static_cast<int>(QDialog::Rejected));
     QCOMPARE(ImageText(image), before);
     QCOMPARE(image.GetAdapterComment(1), std::string("щит 2"));
+  }
+
+  // Escape, on the window or on a control of it, keeps the window and its
+  // edits; only "Подтвердить" or the close box end it.
+  void escapeKeepsTheWindowAndItsEdits() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});
+    AddAdapter(image, {.Type = 92, .Channel = 1});
+    const std::string before = ImageText(image);
+    auto form = Open(image, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->AdapterTreeView1DragDrop(*form->TreeModel->Node(form->TreeModel->index(4, 0)));  // onto "Доп."
+    QApplication::processEvents();
+    for (QWidget* target : std::initializer_list<QWidget*>{form.get(), form->AdapterTreeView1, form->SpeedComboBox,
+                                                            form->TimeOutSpinEdit}) {
+      QTest::keyClick(target, Qt::Key_Escape);
+      QVERIFY2(form->isVisible(), qPrintable(target->objectName()));
+      QCOMPARE(form->result(), 0);
+    }
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+    QCOMPARE(ImageText(image), before);
+    form->OKButton->click();
+    QCOMPARE(form->result(), static_cast<int>(QDialog::Accepted));
+    QCOMPARE(image.GetSeriesAdapter(0)->Channel, 6);
   }
 
   void confirmationPlacesTheRouteAreaBehindTheAdapters() {
@@ -118,6 +150,30 @@ class SchemeFormTest : public QObject {
       QVERIFY(form->GatesWarningLabel->isVisible());
     }
     QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->GatewayAddress, 3);
+  }
+
+  // "Прибор" takes the width the other columns leave, and gives it back
+  // when the tree narrows; a long caption shows whole in it.
+  void nameColumnTakesTheFreeRoom() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92});
+    image.GetSeriesAdapter(0)->Attributes.Caption = "Тепловычислитель ОКВ 3304.5 ZHP суточный архив №65530";  // the longest kind
+    auto form = Open(image, 0);
+    form->resize(1200, 700);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTreeView* tree = form->AdapterTreeView1;
+    const auto others = [tree] {
+      int width = 0;
+      for (int c = 1; c < tree->header()->count(); ++c) width += tree->header()->sectionSize(c);
+      return width;
+    };
+    QTRY_COMPARE(tree->columnWidth(0) + others(), tree->viewport()->width());
+    const QModelIndex node = form->TreeModel->IndexOf(form->TreeModel->Node(tree->currentIndex()));
+    const QString caption = form->TreeModel->data(node, Qt::DisplayRole).toString();
+    QVERIFY2(tree->fontMetrics().horizontalAdvance(caption) + 60 < tree->columnWidth(0), qPrintable(QString::number(tree->columnWidth(0))));
+    tree->setColumnWidth(kSchemeCommentColumn, tree->columnWidth(kSchemeCommentColumn) + 40);
+    QCOMPARE(tree->columnWidth(0) + others(), tree->viewport()->width());
   }
 
   void commentWidthSurvivesReopening() {
@@ -275,6 +331,228 @@ class SchemeFormTest : public QObject {
              QStringLiteral("котельная"));
   }
 
+  // Drops through the shown view, with the rows and columns it computes: an
+  // adapter dragged from "Канал 1" onto each kind of node, over its middle,
+  // its top edge and its bottom edge, and onto the empty area below the rows.
+  // Only a node that takes drops changes the adapter; what lies between rows,
+  // or on an adapter, changes nothing.
+  void dropTable_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("position");  // 0 on, 1 top edge, 2 bottom edge
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("gateway");
+    QTest::addColumn<int>("route");
+    const char* const positions[] = {"on", "top edge", "bottom edge"};
+    for (int p = 0; p < 3; ++p) {
+      const QByteArray at = QByteArray(" ") + positions[p];
+      QTest::newRow("channel" + at) << "channel" << p << 1 << 0 << -1;
+      QTest::newRow("gateway" + at) << "gateway" << p << 1 << 3 << -1;
+      QTest::newRow("route" + at) << "route" << p << 7 << 0 << 0;
+      QTest::newRow("adapter behind a gateway" + at) << "adapter" << p << 0 << 0 << -1;
+      QTest::newRow("routed adapter" + at) << "routed" << p << 0 << 0 << -1;
+    }
+    QTest::newRow("empty area") << "empty" << 0 << 0 << 0 << -1;
+  }
+
+  void dropTable() {
+    QFETCH(QString, target);
+    QFETCH(int, position);
+    QFETCH(int, channel);
+    QFETCH(int, gateway);
+    QFETCH(int, route);
+    TOkv33042LKXEprom image;
+    AddRoute(image, 7);
+    AddAdapter(image, {.Type = 92});                             // dragged, on "Канал 1"
+    AddAdapter(image, {.Type = 92, .Channel = 1, .Gateway = 3});  // "Канал 2", "Шлюз 3"
+    AddAdapter(image, {.Type = 92, .Channel = 7, .Route = 0});    // "Основной канал", "Маршрут 1"
+    auto form = Open(image, 0);
+    form->resize(1000, 700);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TSchemeTreeModel* model = form->TreeModel;
+    QTreeView* view = form->AdapterTreeView1;
+    const TSchemeNode* node = nullptr;
+    if (target == "channel") node = model->Node(model->index(1, 0));
+    if (target == "gateway") node = model->Node(model->index(1, 0))->Children.front().get();
+    if (target == "route") node = model->Node(model->index(3, 0))->Children.front().get();
+    if (target == "adapter") node = model->Node(model->index(1, 0))->Children.front()->Children.front().get();
+    if (target == "routed") node = model->Node(model->index(3, 0))->Children.front()->Children.front().get();
+    QPoint point;
+    if (node) {
+      const QRect rect = view->visualRect(model->IndexOf(node));
+      point = position == 0 ? rect.center() : position == 1 ? QPoint(rect.center().x(), rect.top() + 1)
+                                                            : QPoint(rect.center().x(), rect.bottom() - 1);
+    } else {
+      point = QPoint(40, view->viewport()->height() - 5);  // below the last row
+      QVERIFY(!view->indexAt(point).isValid());
+    }
+    // As a drag does it: entering the view makes it the drop's target.
+    const std::unique_ptr<QMimeData> dragged(model->mimeData({}));
+    QDragEnterEvent enter(point, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    QDragMoveEvent move(point, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QDropEvent drop(point, Qt::MoveAction, dragged.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    QApplication::processEvents();  // the rebuild a drop posts
+    const TOkv33042SeriesAdapter& a = *form->WorkImage->GetSeriesAdapter(0);
+    QCOMPARE(static_cast<int>(a.Channel), channel);
+    QCOMPARE(a.GatewayAddress, gateway);
+    QCOMPARE(a.Route, route);
+    // The others stay where they were.
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(1)->GatewayAddress, 3);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(2)->Route, 0);
+  }
+
+  // A gateway address is taken only where the record keeps it: 1..7 on
+  // channels 1-3 and the main one, 1..31 on the additional one. A drop, the
+  // link group's "Адрес шлюза", the channel list and the gateway tab's
+  // "Изменить" refuse any other with a message, and change nothing.
+  void gatewayAddressesTheChannelCannotKeepAreRefused() {
+    dialogtest::TRecordingUi ui;
+    for (int channel : kChannelNodeCodes)
+      for (int gateway : {7, 8, 17}) {
+        const bool kept = gateway <= (channel == 6 ? 31 : 7);
+        const QByteArray what = "gateway " + QByteArray::number(gateway) + " on channel " + QByteArray::number(channel);
+        TOkv33042LKXEprom image;
+        AddAdapter(image, {.Type = 92, .Channel = channel, .Gateway = 1});
+        auto form = Open(image, 0);
+        ui.Shown.clear();
+        form->ModemAddrSpinEdit->setValue(gateway);
+        QVERIFY2(form->WorkImage->GetSeriesAdapter(0)->GatewayAddress == (kept ? gateway : 1), what);
+        QVERIFY2(form->ModemAddrSpinEdit->value() == (kept ? gateway : 1), what);
+        QVERIFY2(ui.Shown.size() == (kept ? 0u : 1u), what);
+        if (!kept) QVERIFY2(ui.Shown.front().Text.find("Адрес шлюза " + std::to_string(gateway)) == 0, what);
+
+        // The gateway tab's "Изменить" on the node of gateway 1.
+        const TSchemeNode* node = form->TreeModel->Node(form->AdapterTreeView1->currentIndex())->Parent;
+        if (!kept) {
+          QVERIFY2(node->Is(SchemeNodeKind::Gateway), what);
+          form->AdapterTreeView1->selectionModel()->select(form->TreeModel->IndexOf(node),
+                                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+          form->GateAddrSpinEdit->setValue(gateway);
+          form->SetModemAddrButton->click();
+          QVERIFY2(form->WorkImage->GetSeriesAdapter(0)->GatewayAddress == 1, what);
+          QVERIFY2(ui.Shown.size() == 2u, what);
+        }
+      }
+    // Onto a channel that cannot keep it: by drop and by the channel list.
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92, .Channel = 6, .Gateway = 17});
+    auto form = Open(image, 0);
+    new TSchemeOperations(*form);
+    ui.Shown.clear();
+    const TSchemeNode* gateway17 = form->TreeModel->Node(form->TreeModel->index(4, 0))->Children.front().get();
+    form->AdapterTreeView1->selectionModel()->select(form->TreeModel->IndexOf(gateway17),
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    form->AdapterTreeView1DragDrop(*form->TreeModel->Node(form->TreeModel->index(1, 0)));
+    QApplication::processEvents();
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    SelectAdapters(*form, {0});
+    form->ChannelComboBox->setCurrentIndex(0);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+    QCOMPARE(form->ChannelComboBox->currentIndex(), 4);
+    QCOMPARE(ui.Shown.size(), size_t{2});
+  }
+
+  // Values the image holds outside what a control takes: shown as stored and
+  // marked, the fill writes nothing; the user's step goes to the nearest end
+  // of the range, a number typed is written once the control takes it (and
+  // the stored one is back if the edit is left before), a list's choice
+  // removes the mark.
+  void storedValuesOutsideAControlsRangeAreShownMarked() {
+    using scheme_ui_test::TPageForm;
+    const auto marked = [](QWidget* W) { return W->property("outOfRange").toBool(); };
+    const auto type = [](QWidget* W, const char* Text) {
+      auto* edit = W->findChild<QLineEdit*>();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(Text));
+    };
+    {
+      // MZQ-DI: a mask of inputs 0..3, stored 0x10.
+      TPageForm p(36, [](TOkv33042SeriesAdapter& a) { static_cast<TMZQ_DIAdapter&>(a).SetMask(0x10); });
+      auto* mask = p.Field<TRxSpinEdit>("MZQ_DIRxSpinEdit");
+      QCOMPARE(mask->Value(), 0x10);
+      QCOMPARE(mask->text(), QString("10"));
+      QVERIFY(marked(mask));
+      QCOMPARE(static_cast<TMZQ_DIAdapter&>(p.Adapter()).GetMask(), 0x10);
+      type(mask, "2");
+      QCOMPARE(static_cast<TMZQ_DIAdapter&>(p.Adapter()).GetMask(), 2);
+      QVERIFY(!marked(mask));
+      QCOMPARE(mask->Maximum(), 3);
+    }
+    {
+      // MZQ-DO: outputs 4..255, stored 1; the arrow up goes to 4.
+      TPageForm p(39, [](TOkv33042SeriesAdapter& a) { static_cast<TMZQ_DOAdapter&>(a).SetMask(1); });
+      auto* mask = p.Field<TRxSpinEdit>("MZQ_DIRxSpinEdit");
+      QCOMPARE(mask->Value(), 1);
+      QVERIFY(marked(mask));
+      mask->stepBy(1);
+      QCOMPARE(static_cast<TMZQ_DOAdapter&>(p.Adapter()).GetMask(), 4);
+      QCOMPARE(mask->Value(), 4);
+      QVERIFY(!marked(mask));
+    }
+    {
+      // The PLC timer's concentrator, 2001..2FFF, stored 0000.
+      TPageForm p(47);
+      auto& timer = static_cast<TPLCTimerAdapter&>(p.Adapter());
+      QCOMPARE(timer.GetConcentratorAddress(), 0);
+      auto* address = p.Field<TRxSpinEdit>("PLCTimerAddressRxSpinEdit");
+      QCOMPARE(address->text(), QString("0"));
+      QVERIFY(marked(address));
+      type(address, "25");
+      QCOMPARE(timer.GetConcentratorAddress(), 0);  // not yet a number the edit takes
+      emit address->editingFinished();
+      QCOMPARE(address->Value(), 0);
+      QVERIFY(marked(address));
+      type(address, "2500");
+      QCOMPARE(timer.GetConcentratorAddress(), 0x2500);
+      QVERIFY(!marked(address));
+    }
+    {
+      // Mercury 230 M220: "Модем 1" 1..255, stored 0.
+      TPageForm p(17);
+      auto* modem = p.Field<QSpinBox>("M230M220Modem1SE");
+      QCOMPARE(modem->value(), 0);
+      QVERIFY(marked(modem));
+      QVERIFY(modem->toolTip().contains("1..255"));
+    }
+    {
+      // CE102: the page shows the address the tree shows.
+      TPageForm p(92, [](TOkv33042SeriesAdapter& a) { a.SetAddress(65530); });
+      QCOMPARE(p.Field<QSpinBox>("CE102AdrSE")->value(), 65530);
+      QVERIFY(QString::fromStdString(p.Adapter().Caption()).endsWith("65530"));
+    }
+    {
+      // "Параметры связи": a network address above the page's 247, a frame
+      // format and a coprocessor the lists do not hold, a channel code
+      // without an item.
+      TPageForm p(261, [](TOkv33042SeriesAdapter& a) {
+        a.NetAddr = 250;
+        a.FrameFormat = 3;
+        a.Coprocessor = 3;
+        a.Channel = 3;
+      });
+      const std::string before = ImageText(*p.Form->WorkImage);
+      TSchemeForm& f = *p.Form;
+      QCOMPARE(f.NetAddrSpinEdit->value(), 250);
+      QVERIFY(marked(f.NetAddrSpinEdit));
+      for (QComboBox* box : {f.ProtocolComboBox, f.CoprocCB, f.ChannelComboBox}) {
+        QCOMPARE(box->currentIndex(), -1);
+        QVERIFY(marked(box));
+        QCOMPARE(box->placeholderText(), QString("значение не из списка"));
+      }
+      QCOMPARE(ImageText(*p.Form->WorkImage), before);
+      f.ProtocolComboBox->setCurrentIndex(2);
+      QCOMPARE(p.Adapter().FrameFormat, 2);
+      QVERIFY(!marked(f.ProtocolComboBox));
+      type(f.NetAddrSpinEdit, "7");
+      QCOMPARE(p.Adapter().NetAddr, 7);
+      QCOMPARE(f.NetAddrSpinEdit->maximum(), 247);
+    }
+  }
+
   void selectingSameTypesChangesTheSelectionOnce() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92});
@@ -324,11 +602,11 @@ class SchemeFormTest : public QObject {
     QCOMPARE(form->PageControl->currentWidget(), form->GatewayTab);
     QCOMPARE(form->GateAddrSpinEdit->value(), 6);
     QVERIFY(form->GateTypeRadioGroup->button(1)->isChecked());
-    form->GateAddrSpinEdit->setValue(9);
+    form->GateAddrSpinEdit->setValue(7);
     form->SetModemAddrButton->click();
-    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->GatewayAddress, 9);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->GatewayAddress, 7);
     QCOMPARE(form->TreeModel->Node(form->AdapterTreeView1->selectionModel()->selectedRows().front())->Data,
-             (SchemeNodeData{SchemeNodeKind::Gateway, 9}));
+             (SchemeNodeData{SchemeNodeKind::Gateway, 7}));
     // "Прибор" on a gateway selects its first adapter.
     form->PageControl->setCurrentWidget(form->AdapterTab);
     QCOMPARE(form->SelectedAdapters, std::vector<int>{0});

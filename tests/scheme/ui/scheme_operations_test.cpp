@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "adapters/ce6823_adapters.h"
@@ -155,6 +156,73 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(form->WorkImage->GetAdapterComment(2), std::string("щит"));
     QCOMPARE(form->CurrentAdapter, 1);
     QCOMPARE(form->SelectedAdapters, std::vector<int>{1});
+  }
+
+  // Each operation on many adapters reaches the shown tree in one change of
+  // its model (a reset or one change of the whole layout), never a signal per
+  // adapter, and the selection it means to keep is kept.
+  void operationsOnManyAdaptersChangeTheTreeOnce() {
+    TOkv33042LKXEprom image;
+    AddRoute(image, 1);
+    for (int i = 0; i < 300; ++i)
+      AddAdapter(image, {.Type = 3, .Channel = i % 3, .Gateway = i % 5 == 0 ? 3 : 0, .Route = i % 7 == 0 ? 0 : -1});
+    auto form = Open(image, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    int changes = 0;
+    TSchemeTreeModel* model = form->TreeModel;
+    const auto count = [&changes] { ++changes; };
+    connect(model, &QAbstractItemModel::modelReset, this, count);
+    connect(model, &QAbstractItemModel::layoutChanged, this, count);
+    connect(model, &QAbstractItemModel::rowsInserted, this, count);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, count);
+    connect(model, &QAbstractItemModel::dataChanged, this, count);
+    std::vector<int> all(300);
+    for (int i = 0; i < 300; ++i) all[static_cast<size_t>(i)] = i;
+    // Every adapter's row: the walk a user's "Выделить все" makes.
+    const auto adapterRows = [model] {
+      std::vector<QModelIndex> rows;
+      std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& Parent) {
+        for (int r = 0; r < model->rowCount(Parent); ++r) {
+          const QModelIndex index = model->index(r, 0, Parent);
+          if (model->Node(index)->Is(SchemeNodeKind::Adapter)) rows.push_back(index);
+          walk(index);
+        }
+      };
+      walk({});
+      return rows;
+    };
+    const auto selectAll = [&] {
+      QItemSelection selection;
+      for (const QModelIndex& row : adapterRows()) selection.select(row, row.siblingAtColumn(kSchemeTreeColumns - 1));
+      form->AdapterTreeView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    };
+    selectAll();
+    QCOMPARE(form->SelectedAdapters, all);
+
+    changes = 0;
+    ChooseType(*form, 4);  // one group with type 3: every adapter keeps its place
+    QCOMPARE(changes, 1);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(299)->TypeCode(), 4);
+    QCOMPARE(form->SelectedAdapters, all);
+    for (const QModelIndex& row : adapterRows())
+      QCOMPARE(model->data(row, Qt::DisplayRole).toString(),
+               QString::fromStdString(form->WorkImage->GetSeriesAdapter(model->Node(row)->Data.Index)->Caption()));
+
+    changes = 0;
+    form->SortButton->click();
+    QCOMPARE(changes, 1);
+    changes = 0;
+    SelectAdapters(*form, {0});
+    typedCount_ = 100;
+    form->CopyAction->trigger();
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{400});
+    QCOMPARE(changes, 1);
+    selectAll();
+    changes = 0;
+    form->DelAction->trigger();
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{0});
+    QCOMPARE(changes, 1);
   }
 
   void duplicatingOffersTheNextSerialNumberAndSelectsTheLastCopy() {

@@ -1,0 +1,179 @@
+#include "scheme/ui/value_hold.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "scheme/ui/rx_spin_edit.h"
+
+namespace {
+int ToInt(int64_t N) { return static_cast<int>(std::clamp<int64_t>(N, INT_MIN, INT_MAX)); }
+}  // namespace
+
+bool TValueHold::IsSpin() const { return qobject_cast<QSpinBox*>(Widget) || qobject_cast<TRxSpinEdit*>(Widget); }
+
+int64_t TValueHold::Number() const {
+  if (auto* c = qobject_cast<QCheckBox*>(Widget)) return c->isChecked() ? 1 : 0;
+  if (auto* c = qobject_cast<QComboBox*>(Widget)) return c->currentIndex();
+  if (auto* s = qobject_cast<QSpinBox*>(Widget)) return s->value();
+  if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) return s->Value();
+  if (Group) return Group->checkedId();
+  return 0;
+}
+
+QString TValueHold::Text() const {
+  auto* e = qobject_cast<QLineEdit*>(Widget);
+  return e ? e->text() : QString();
+}
+
+void TValueHold::Show(int64_t Number, const QString& Text) {
+  Mark(false);
+  SetWidgetRange(min_, max_);
+  SetWidgetLength(length_);
+  Put(Number, Text);
+}
+
+void TValueHold::ShowStored(int64_t Number, const QString& Text) {
+  bool out = false;
+  if (IsSpin()) {
+    out = Number < min_ || Number > max_;
+    stored_ = Number;
+    SetWidgetRange(std::min(min_, Number), std::max(max_, Number));
+  } else if (auto* c = qobject_cast<QComboBox*>(Widget)) {
+    out = Number < 0 || Number >= c->count();
+  } else if (Group) {
+    out = Group->button(ToInt(Number)) == nullptr;
+  } else if (qobject_cast<QLineEdit*>(Widget)) {
+    const int length = static_cast<int>(Text.size());
+    out = length_ > 0 && length > length_;
+    SetWidgetLength(out ? length : length_);
+  }
+  Put(Number, Text);
+  Mark(out);
+}
+
+void TValueHold::SetRule(int64_t Minimum, int64_t Maximum) {
+  min_ = Minimum;
+  max_ = std::max(Minimum, Maximum);
+  if (!IsSpin()) return;
+  const int64_t shown = Number();
+  const bool out = shown < min_ || shown > max_;
+  if (out) stored_ = shown;
+  SetWidgetRange(std::min(min_, shown), std::max(max_, shown));
+  Mark(out);
+}
+
+void TValueHold::SetLength(int Characters) {
+  length_ = Characters;
+  auto* e = qobject_cast<QLineEdit*>(Widget);
+  if (!e) return;
+  const int length = static_cast<int>(e->text().size());
+  const bool out = length_ > 0 && length > length_;
+  SetWidgetLength(out ? length : length_);
+  Mark(out);
+}
+
+bool TValueHold::TakeUsersValue() {
+  if (!outOfRange_) return true;
+  if (IsSpin()) {
+    int64_t v = Number();
+    if (v < min_ || v > max_) {
+      const auto* spin = qobject_cast<QSpinBox*>(Widget);
+      const int64_t step = spin ? spin->singleStep() : 1;
+      if (std::llabs(v - stored_) > step) return false;
+      v = std::clamp(v, min_, max_);
+    }
+    Mark(false);
+    SetWidgetRange(min_, max_);
+    Put(v, {});
+    return true;
+  }
+  Mark(false);
+  SetWidgetLength(length_);
+  return true;
+}
+
+void TValueHold::Put(int64_t Number, const QString& Text) {
+  const QSignalBlocker quiet(Widget);
+  if (auto* c = qobject_cast<QCheckBox*>(Widget)) {
+    c->setChecked(Number != 0);
+  } else if (auto* c = qobject_cast<QComboBox*>(Widget)) {
+    c->setCurrentIndex(Number >= 0 && Number < c->count() ? static_cast<int>(Number) : -1);
+    if (HintFromText) c->setToolTip(c->currentText());
+  } else if (auto* s = qobject_cast<QSpinBox*>(Widget)) {
+    s->setValue(ToInt(Number));
+  } else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget)) {
+    s->SetValue(Number);
+  } else if (auto* e = qobject_cast<QLineEdit*>(Widget)) {
+    e->setText(Text);
+  } else if (Group) {
+    if (QAbstractButton* b = Group->button(ToInt(Number))) {
+      b->setChecked(true);
+    } else if (QAbstractButton* checked = Group->checkedButton()) {
+      Group->setExclusive(false);
+      checked->setChecked(false);
+      Group->setExclusive(true);
+    }
+  }
+}
+
+void TValueHold::SetWidgetRange(int64_t Low, int64_t High) {
+  const QSignalBlocker quiet(Widget);
+  if (auto* s = qobject_cast<QSpinBox*>(Widget))
+    s->setRange(ToInt(Low), ToInt(High));
+  else if (auto* s = qobject_cast<TRxSpinEdit*>(Widget))
+    s->SetRange(Low, High);
+}
+
+void TValueHold::SetWidgetLength(int Characters) {
+  auto* e = qobject_cast<QLineEdit*>(Widget);
+  const int length = Characters > 0 ? Characters : 32767;
+  if (!e || e->maxLength() == length) return;
+  const QSignalBlocker quiet(e);
+  e->setMaxLength(length);
+}
+
+QString TValueHold::RangeText() const {
+  const auto* rx = qobject_cast<const TRxSpinEdit*>(Widget);
+  const bool hex = rx && rx->Hex();
+  const auto text = [hex](int64_t n) {
+    return hex ? QString::number(static_cast<qulonglong>(n), 16).toUpper() : QString::number(n);
+  };
+  return text(min_) + QStringLiteral("..") + text(max_);
+}
+
+void TValueHold::Mark(bool Out) {
+  if (Out == outOfRange_) return;
+  outOfRange_ = Out;
+  Widget->setProperty("outOfRange", Out);
+  if (auto* box = qobject_cast<QGroupBox*>(Widget)) {
+    box->setTitle(Caption + (Out ? QStringLiteral(" (в конфигурации значение не из списка)") : QString()));
+    return;
+  }
+  if (auto* c = qobject_cast<QComboBox*>(Widget)) {
+    c->setPlaceholderText(Out ? QStringLiteral("значение не из списка") : QString());
+    return;
+  }
+  if (!IsSpin() && !qobject_cast<QLineEdit*>(Widget)) return;
+  QPalette palette;  // nothing of its own: the inherited colours
+  if (Out) {
+    palette = Widget->palette();
+    palette.setColor(QPalette::Text, Qt::red);
+  }
+  Widget->setPalette(palette);
+  if (!Out)
+    Widget->setToolTip(Hint);
+  else if (qobject_cast<QLineEdit*>(Widget))
+    Widget->setToolTip(QStringLiteral("В конфигурации значение длиннее %1 знаков").arg(length_));
+  else
+    Widget->setToolTip(QStringLiteral("В конфигурации значение вне пределов %1").arg(RangeText()));
+}

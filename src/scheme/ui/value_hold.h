@@ -1,0 +1,67 @@
+#pragma once
+// A control that shows what the image stores, also a value it would not take
+// from the user: a spin edit's range or an edit's length grows to hold it, a
+// list or a group of choices shows none of its items, and the control is
+// marked (property "outOfRange"). Nothing is written by showing; the user's
+// first value the control takes removes the mark.
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class QButtonGroup;
+class QWidget;
+
+class TValueHold {
+ public:
+  TValueHold() = default;
+  TValueHold(QWidget* Control, QButtonGroup* Group = nullptr) : Widget(Control), Group(Group) {}
+
+  QWidget* Widget = nullptr;
+  QButtonGroup* Group = nullptr;  // a radio group's buttons (Widget is their box)
+  // The control's own caption (a group box's title) and hint, restored with the mark.
+  QString Caption;
+  QString Hint;
+  bool HintFromText = false;  // a list's hint is its chosen item's text
+
+  // The control's value: a number (check, list index, group id, spin edit) or a text.
+  int64_t Number() const;
+  QString Text() const;
+  bool OutOfRange() const { return outOfRange_; }
+  // The number a marked spin edit holds.
+  int64_t Stored() const { return stored_; }
+
+  // Shows a value the program sets (a reset, a value of the page's own): what
+  // the control does not take is brought into its range, unmarked.
+  void Show(int64_t Number, const QString& Text = {});
+  // Shows what the image stores, whole, marked where the control would not
+  // take it from the user.
+  void ShowStored(int64_t Number, const QString& Text = {});
+  // The range (spin edits) or the longest text (edits, 0: no limit) the control
+  // takes from the user; what it shows now stays, marked when outside.
+  void SetRule(int64_t Minimum, int64_t Maximum);
+  void SetLength(int Characters);
+  int64_t Minimum() const { return min_; }
+  int64_t Maximum() const { return max_; }
+  int Length() const { return length_; }
+  // The user changed a marked control: true when its value is one the control
+  // takes (the mark goes); a step of the arrows from a value out of range goes
+  // to the nearest end of it. A number being typed that the control does not
+  // take is not to be written (false) until it is; a longer stored text is
+  // cut to the length.
+  bool TakeUsersValue();
+
+ private:
+  bool IsSpin() const;
+  void Put(int64_t Number, const QString& Text);
+  void SetWidgetRange(int64_t Low, int64_t High);
+  void SetWidgetLength(int Characters);
+  QString RangeText() const;
+  void Mark(bool Out);
+
+  int64_t min_ = 0;
+  int64_t max_ = 0;
+  int length_ = 0;
+  bool outOfRange_ = false;
+  int64_t stored_ = 0;
+};
