@@ -142,7 +142,10 @@ bool AnalyseImage(TAppContext& Context, bool Place) {
         std::unique_ptr<TCustomEprom> copy = image.Create();
         copy->Assign(image);
         auto* working = dynamic_cast<TOkv33042LKXEprom*>(copy.get());
-        if (working != nullptr && ui->EditDatabases(*working)) image.Assign(*working);
+        if (working != nullptr && ui->EditDatabases(*working)) {
+          image.Assign(*working);
+          if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+        }
         break;
       }
       case TReportChoice::EditPAAS:
@@ -162,7 +165,11 @@ void ReadCommand(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device != nullptr) {
     if (code != 0) device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
-    if (device->LastResult().Code == 0) AnalyseImage(Context, false);
+    if (device->LastResult().Code == 0) {
+      // The panel shows what was read while its analysis report is open.
+      if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+      AnalyseImage(Context, false);
+    }
   }
   if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
 }

@@ -111,3 +111,8 @@ class TOkv33042LKX : public TOkv33042LK {
   std::unique_ptr<TOkvDataBlock> PollAdapterWith(int A, const std::string& Command, const std::string& Caption,
                                                  uint64_t Mask);
 };
+
+// The CRC-32 of Image as it would be built now (the used part of the image,
+// what a write sends and a save stores): the checksum the program shows for
+// an image, whatever text it was last parsed from. 0 when it cannot be built.
+uint32_t UsedImageCrc(const TOkv33042LKXEprom& Image);

@@ -244,3 +244,12 @@ void TOkv33042LKX::BuildRoutes(std::string& Image) {
   if (e == nullptr) return;
   PutRouteArea(*e, Image, kRouteAddress, kList, true);
 }
+
+uint32_t UsedImageCrc(const TOkv33042LKXEprom& Image) {
+  // Built on a copy: a build lays out the routes and masks of the object it builds.
+  TOkv33042LKX device;
+  device.Eprom()->Assign(Image);
+  std::string text;
+  device.BuildImage(text);
+  return text.empty() ? 0 : device.Eprom()->ImageCrc;
+}

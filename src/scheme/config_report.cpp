@@ -20,6 +20,7 @@
 #include "editions/okv33042.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx.h"
 #include "scheme/scheme_tree.h"
 
 namespace {
@@ -259,7 +260,9 @@ TConfigReport BuildConfigReport(const TOkv33042LKEprom& Image, const TReportOpti
   std::snprintf(text, sizeof text, "%02d.%02d.%04d", now.Day, now.Month, now.Year);
   r.Date = text;
   r.Time = TimeOfDayText(Options.Now);
-  r.Crc = Hex(Image.ImageCrc, 8);
+  // The image as it stands now, not the text it was last parsed from.
+  const auto* lkx = dynamic_cast<const TOkv33042LKXEprom*>(&Image);
+  r.Crc = Hex(lkx ? UsedImageCrc(*lkx) : Image.ImageCrc, 8);
   r.ControllerBand = Options.PrintBaseConfig;
   if (r.ControllerBand) r.Controller = ControllerReportFields(Image);
   r.Bases = ReportBases(Image);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -238,7 +239,11 @@ TEST(ConfigReport, PrintOptionsChooseTheControllerAndAdapterBands) {
   const TConfigReport all = BuildConfigReport(image, options);
   EXPECT_EQ(all.Date, "15.03.2023");
   EXPECT_EQ(all.Time, "18:00:00");
-  EXPECT_EQ(all.Crc, "0A1B2C3D");
+  // The CRC of the image as it stands, not the one of the text last parsed.
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X", UsedImageCrc(image));
+  EXPECT_EQ(all.Crc, crc);
+  EXPECT_NE(all.Crc, "0A1B2C3D");
   EXPECT_TRUE(all.ControllerBand);
   EXPECT_EQ(Value(all.Controller, "Серийный номер"), "1234");
   EXPECT_EQ(Value(all.Controller, "Сетевой номер"), "5");

@@ -843,7 +843,9 @@ void TMainForm::UpdateImageIndicators() {
 
 void TMainForm::UpdateCrcLabel() {
   TOkv33042LKXEprom* image = okv_->Eprom();
-  const uint32_t crc = image != nullptr ? image->ImageCrc : 0;
+  // Nothing read, loaded or made yet: no checksum to show.
+  const bool any = image != nullptr && (image->ImageCrc != 0 || !image->Adapters.empty());
+  const uint32_t crc = any ? UsedImageCrc(*image) : 0;
   crcLabel_->setText(crc != 0 ? QStringLiteral("CRC: ") + QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0')).toUpper()
                               : QString());
 }
@@ -1051,6 +1053,8 @@ QString TMainForm::AskFile(const QString& Caption, const QString& Filter, bool S
 bool TMainForm::AnalyseForSave() { return !AnalyseImage || AnalyseImage(false); }
 
 void TMainForm::AfterImageChanged() {
+  // The panel shows the new image while its analysis report is open.
+  RefreshDeviceInfo();
   if (AnalyseImage) AnalyseImage(false);
   UpdateImageIndicators();
   RefreshDeviceInfo();

@@ -41,6 +41,8 @@ void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
   Form.InstallCommand("AdaptersFormAction", [&Form, &Context] {
     if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows))
       return;
+    // The panel shows the confirmed image while its analysis report is open.
+    Form.RefreshDeviceInfo();
     if (Form.AnalyseImage) Form.AnalyseImage(true);
     Form.RefreshDeviceInfo();
   });
@@ -56,7 +58,7 @@ void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
     if (form.Init(n, true)) form.exec();
   });
   Form.ReportRepairs.EditAdapters = [&Form, &Context](TOkv33042LKXEprom& Image) {
-    EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows);
+    if (EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows)) Form.RefreshDeviceInfo();
   };
   Form.NavigatorSteps.EditScheme = [&Form, &Context] {
     const bool ok =

@@ -35,6 +35,7 @@
 #include "common/file_io.h"
 #include "link/serial_line.h"
 #include "common/hex_text.h"
+#include "controller/checksums.h"
 #include "controller/value_codec.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
@@ -255,6 +256,29 @@ class MainFormTest : public QObject {
     QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: 7"));
     QVERIFY(form->CRCLabel()->text().startsWith(QStringLiteral("CRC: ")));
     QCOMPARE(form->CRCLabel()->text().size(), 13);
+  }
+
+  // A .map of the controller's whole 64 KiB: the panel shows the checksum of
+  // the image it holds (the used part, as it would be written), not of the
+  // file's text.
+  void wholeMemoryMapShowsTheUsedImagesChecksum() {
+    std::string bytes = *ReadWholeFile(SaveMap("used.map"));
+    bytes.resize(65536, '\xFF');
+    const std::string path = dir_->File("whole.map");
+    QVERIFY(WriteFileAtomic(path, bytes).ok);
+    auto form = NewForm();
+    form->AskFileName = [&](const QString&, const QString&, const QString&, bool) { return QString::fromStdString(path); };
+    form->LoadActionExecute();
+    QCOMPARE(form->AdListModel()->rowCount(), 3);
+    // The image as a write or a save would give it.
+    TOkv33042LKX copy;
+    copy.Eprom()->Assign(*form->Okv33042LKX().Eprom());
+    std::string used;
+    copy.BuildImage(used);
+    QVERIFY(used.size() < 2 * bytes.size());
+    const auto label = [](uint32_t Crc) { return QStringLiteral("CRC: %1").arg(Crc, 8, 16, QLatin1Char('0')).toUpper(); };
+    QCOMPARE(form->CRCLabel()->text(), label(Crc32Update(0, used.data(), used.size())));
+    QVERIFY(form->CRCLabel()->text() != label(form->Okv33042LKX().Eprom()->ImageCrc));  // the whole file's
   }
 
   void damagedMapChangesNothing() {

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/ini_document.h"
+#include "controller/checksums.h"
 #include "controller/ui/okv_progress_form.h"
 #include "link/socket_port.h"
 #include "scheme/ui/scheme_operations.h"
@@ -110,6 +112,7 @@ class SchemeUserFlowTest : public QObject {
     shell.Installers = CommandInstallers();
     TAnswerer answerer;
     std::string confirmed, afterCancel, readBack;
+    QString crcRead, crcConfirmed, crcReadBack;
     size_t before = 0, edited = 0, writes = 0;
     std::vector<int> typesEdited;
     std::vector<bool> analysedAfterEditor, analysedAtConfirm, analysedAtCancel;
@@ -118,6 +121,7 @@ class SchemeUserFlowTest : public QObject {
       const auto image = [form] { return form->Okv33042LKX().Eprom(); };
       form->Action("ReadAction")->trigger();
       before = image()->Adapters.size();
+      crcRead = form->CRCLabel()->text();
       // The program's analysis, watched.
       form->AnalyseImage = [&analysedAfterEditor, analyse = form->AnalyseImage](bool Place) {
         analysedAfterEditor.push_back(Place);
@@ -161,6 +165,7 @@ class SchemeUserFlowTest : public QObject {
       };
       form->Action("AdaptersFormAction")->trigger();
       confirmed = ImageText(*image());
+      crcConfirmed = form->CRCLabel()->text();
       analysedAtConfirm = analysedAfterEditor;
 
       // Edits closed without "Подтвердить" are dropped.
@@ -182,6 +187,7 @@ class SchemeUserFlowTest : public QObject {
       image()->ClearAdapters();
       form->Action("ReadAction")->trigger();
       readBack = ImageText(*image());
+      crcReadBack = form->CRCLabel()->text();
       form->close();
     });
     TStartupOptions options;
@@ -205,6 +211,12 @@ class SchemeUserFlowTest : public QObject {
                           [](const std::string& line) { return line.rfind("Ошибка", 0) == 0; }),
              qPrintable(QString::fromStdString(shown)));
     QVERIFY2(readBack == confirmed, qPrintable(QString::fromStdString(shown)));
+    // The main window's checksum is the confirmed image's at once, and the
+    // one read back.
+    const QString crc = QStringLiteral("CRC: %1").arg(Crc32Update(0, confirmed.data(), confirmed.size()), 8, 16, QLatin1Char('0')).toUpper();
+    QCOMPARE(crcConfirmed, crc);
+    QVERIFY(crcRead != crc);
+    QCOMPARE(crcReadBack, crc);
     // What was read back is the editor's list.
     TOkv33042LKX device;
     device.ParseImage(readBack, 0);
