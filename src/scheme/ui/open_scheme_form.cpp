@@ -64,7 +64,7 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   dirLayout->addWidget(DriveComboBox);
   dirLayout->addWidget(DirLabel);
   dirLayout->addWidget(DirectoryListBox, 1);
-  left->addWidget(DirGroup, 1);
+  left->addWidget(DirGroup, 2);
 
   FileGroup = new QGroupBox(QStringLiteral("Файл"), this);
   auto* fileLayout = new QVBoxLayout(FileGroup);
@@ -76,7 +76,8 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   fileLayout->addWidget(FileEdit);
   fileLayout->addWidget(FileListBox, 1);
   fileLayout->addWidget(FilterComboBox);
-  left->addWidget(FileGroup, 1);
+  // The files are what the user picks from: their list takes the larger part.
+  left->addWidget(FileGroup, 3);
 
   PageControl = new QTabWidget(this);
   AdaptersList = new QListWidget(PageControl);
@@ -105,9 +106,13 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
 
   setMinimumSize(640, 430);
   setMaximumSize(2000, 2000);
-  resize(760, 480);
-  if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
+  // Opens as tall as the screen allows up to 680, so the lists show a good
+  // number of lines.
+  QSize size(820, 680);
+  const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
+  if (screen) size = size.boundedTo(screen->availableGeometry().size() - QSize(40, 80)).expandedTo(minimumSize());
+  resize(size);
+  if (screen) move(screen->availableGeometry().center() - rect().center());
 
   connect(DriveComboBox, &QComboBox::activated, this,
           [this](int Index) { SetDirectory(DriveComboBox->itemData(Index).toString()); });

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QToolBar>
@@ -73,7 +74,11 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
 
   Preview = new QPrintPreviewWidget(printer_.get(), this);
   layout->addWidget(Preview, 1);
-  if (auto* view = Preview->findChild<QGraphicsView*>()) view->viewport()->installEventFilter(this);
+  if (auto* view = Preview->findChild<QGraphicsView*>()) {
+    view->viewport()->installEventFilter(this);
+    // Growing to its maximised size keeps the pages where they are.
+    view->setResizeAnchor(QGraphicsView::NoAnchor);
+  }
 
   connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* P) { report_->Print(*P); });
   connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] { PreviewChanged(); });
@@ -99,6 +104,12 @@ void TPreviewForm::ShowPreview() {
     disabled_.emplace_back(w);
   }
   showMaximized();
+  // Showing the pages centres them on the view: it opens on the top of page 1.
+  ShowTop();
+}
+
+void TPreviewForm::ShowTop() {
+  if (auto* view = Preview->findChild<QGraphicsView*>()) view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
 }
 
 void TPreviewForm::EnableOthers() {
@@ -114,6 +125,7 @@ void TPreviewForm::PreviewChanged() {
     zoomReset_ = true;
     ZoomSpin->setValue(100);
     Preview->setZoomFactor(1.0);
+    ShowTop();  // the zoom keeps the view's centre
   }
   const QSignalBlocker blocker(PageSpin);
   PageSpin->setMaximum(std::max(1, pages));

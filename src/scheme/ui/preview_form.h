@@ -50,6 +50,8 @@ class TPreviewForm : public QWidget {
 
  private:
   void PreviewChanged();
+  // The view on the top of page 1.
+  void ShowTop();
   void EnableOthers();
 
   std::unique_ptr<TReportForm> report_;

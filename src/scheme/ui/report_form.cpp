@@ -23,6 +23,9 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 const QUrl kPictureUrl(QStringLiteral("report:picture"));
 
+// The frame of one adapter's block, which a page keeps whole.
+constexpr int kAdapterBlock = QTextFormat::UserProperty + 1;
+
 // The title's picture: a plain drawing of a logger, the same in every report.
 QImage TitlePicture() {
   QImage image(160, 72, QImage::Format_ARGB32);
@@ -42,7 +45,7 @@ QImage TitlePicture() {
 
 class TDocumentWriter {
  public:
-  explicit TDocumentWriter(QTextDocument& Document) : cursor_(&Document) {
+  explicit TDocumentWriter(QTextDocument& Document) : cursor_(&Document), frame_(Document.rootFrame()) {
     plain_.setFontFamilies({QStringLiteral("Arial")});
     plain_.setFontPointSize(9);
     bold_ = plain_;
@@ -114,14 +117,40 @@ class TDocumentWriter {
     cell.insertText(Text, Format);
   }
 
-  void End() { cursor_.movePosition(QTextCursor::End); }
+  void End() { cursor_ = frame_->lastCursorPosition(); }
   QTextCursor& Cursor() { return cursor_; }
+
+  // What follows goes into a frame of its own (kept on one page) until Close.
+  void OpenAdapterBlock() {
+    QTextFrameFormat format;
+    format.setProperty(kAdapterBlock, true);
+    format.setBorder(0);
+    format.setMargin(0);
+    format.setPadding(0);
+    frame_ = cursor_.insertFrame(format);
+    cursor_ = frame_->firstCursorPosition();
+    first_ = true;
+  }
+  void CloseAdapterBlock() {
+    frame_ = cursor_.document()->rootFrame();
+    End();
+    first_ = true;  // the empty line after the frame takes the next paragraph
+  }
 
  private:
   QTextCursor cursor_;
+  QTextFrame* frame_;
   QTextCharFormat plain_, bold_, grey_;
   bool first_ = true;
 };
+
+// The adapters' blocks in document order.
+std::vector<QTextFrame*> AdapterBlocks(const QTextDocument& Document) {
+  std::vector<QTextFrame*> blocks;
+  for (QTextFrame* frame : Document.rootFrame()->childFrames())
+    if (frame->frameFormat().boolProperty(kAdapterBlock)) blocks.push_back(frame);
+  return blocks;
+}
 
 void WriteReport(QTextDocument& Document, const TConfigReport& R) {
   Document.clear();
@@ -172,6 +201,7 @@ void WriteReport(QTextDocument& Document, const TConfigReport& R) {
   if (R.SchemeBand) {
     w.Paragraph(QStringLiteral("Список адаптеров"), w.Bold(), 11, 10);
     for (const TReportAdapter& a : R.Adapters) {
+      w.OpenAdapterBlock();
       w.Paragraph(Q(a.Number) + QStringLiteral("   ") + Q(a.Channel) + QStringLiteral("   ") + Q(a.Type), w.Bold(), 9,
                   6);
       w.Fields(a.Fields, 3);
@@ -180,6 +210,7 @@ void WriteReport(QTextDocument& Document, const TConfigReport& R) {
         w.Paragraph(QStringLiteral("Параметры в базе данных"), w.Plain(), 0, 2);
         w.Columns(a.Parameters, 3);
       }
+      w.CloseAdapterBlock();
     }
   }
   w.Paragraph(QStringLiteral("Описание схемы"), w.Bold(), 11, 10);
@@ -238,7 +269,80 @@ void TReportForm::Print(QPrinter& Printer) {
   frame.setMargin(0);
   document.rootFrame()->setFrameFormat(frame);
   document.setPageSize(Printer.pageLayout().paintRectPixels(Printer.resolution()).size());
+  KeepAdapterBlocksOnOnePage();
   document.print(&Printer);
+}
+
+void TReportForm::KeepAdapterBlocksOnOnePage() {
+  QTextDocument& document = Document();
+  const QSizeF size = document.pageSize();
+  const qreal page = size.height();
+  if (page <= 0) return;
+  const std::vector<QTextFrame*> blocks = AdapterBlocks(document);
+  if (blocks.empty()) return;
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  // Every change of a laid-out document lays out again what follows it: the
+  // breaks are set with the layout off (a null page size), all at once.
+  const auto setBreaks = [&](const std::vector<bool>& Breaks) {
+    document.setPageSize(QSizeF());
+    for (size_t i = 0; i < blocks.size(); ++i) {
+      QTextFrameFormat format = blocks[i]->frameFormat();
+      const auto policy = Breaks[i] ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
+      if (format.pageBreakPolicy() == policy) continue;
+      format.setPageBreakPolicy(policy);
+      blocks[i]->setFrameFormat(format);
+    }
+    document.setPageSize(size);
+  };
+  std::vector<bool> breaks(blocks.size(), false);
+  setBreaks(breaks);
+  // Where the pages put the first block: what comes before it is laid out
+  // only that far.
+  const QTextBlock firstLine = blocks.front()->firstCursorPosition().block();
+  const qreal firstLineTop = layout->blockBoundingRect(firstLine).top();
+  // Each block's own height and the room after it, on one endless page.
+  document.setPageSize(QSizeF(size.width(), 1e9));
+  std::vector<qreal> heights(blocks.size()), gaps(blocks.size(), 0);
+  QRectF previous;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const QRectF r = layout->frameBoundingRect(blocks[i]);
+    heights[i] = r.height();
+    if (i > 0) gaps[i - 1] = r.top() - previous.bottom();
+    previous = r;
+  }
+  qreal y = firstLineTop - (layout->blockBoundingRect(firstLine).top() - layout->frameBoundingRect(blocks.front()).top());
+  // Page by page: a block that would cross the end of its page starts the
+  // next one, unless it is taller than a page.
+  const auto pageOf = [page](qreal Y) { return static_cast<long>(Y / page); };
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (heights[i] <= page && pageOf(y) != pageOf(y + heights[i] - 1)) {
+      breaks[i] = true;
+      y = (pageOf(y) + 1) * page;
+    }
+    y += heights[i];
+    // The line between two blocks goes whole to the next page too.
+    y = pageOf(y) != pageOf(y + gaps[i] - 1) ? (pageOf(y) + 1) * page + gaps[i] : y + gaps[i];
+  }
+  setBreaks(breaks);
+  // What the reckoning missed is mended block by block, as laid out.
+  for (QTextFrame* frame : blocks) {
+    const QRectF r = layout->frameBoundingRect(frame);
+    if (r.height() > page || pageOf(r.top()) == pageOf(r.bottom() - 1)) continue;
+    QTextFrameFormat format = frame->frameFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    frame->setFrameFormat(format);
+  }
+}
+
+std::vector<std::pair<int, int>> TReportForm::AdapterBlockPages() {
+  QTextDocument& document = Document();
+  const qreal page = document.pageSize().height();
+  std::vector<std::pair<int, int>> pages;
+  for (QTextFrame* frame : AdapterBlocks(document)) {
+    const QRectF r = document.documentLayout()->frameBoundingRect(frame);
+    pages.emplace_back(static_cast<int>(r.top() / page) + 1, static_cast<int>((r.bottom() - 1) / page) + 1);
+  }
+  return pages;
 }
 
 void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }

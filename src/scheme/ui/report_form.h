@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scheme/config_report.h"
 
@@ -35,6 +37,12 @@ class TReportForm {
   static void PreparePrinter(QPrinter& Printer);
   // Lays the document out on the printer's pages and prints it.
   void Print(QPrinter& Printer);
+  // After the document has its page size: each adapter's block that would
+  // cross the end of a page starts a new one instead (one taller than a page
+  // is left to run on).
+  void KeepAdapterBlocksOnOnePage();
+  // The first and last page (from 1) of each adapter's block as laid out.
+  std::vector<std::pair<int, int>> AdapterBlockPages();
 
  private:
   TConfigReport report_;

@@ -14,6 +14,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -112,6 +113,12 @@ class SchemeFileCommandsTest : public QObject {
     QCOMPARE(form.FileListBox->count(), 2);
     QVERIFY(!form.OKButton->isEnabled());
     QVERIFY(form.PageControl->isHidden());
+    // At its opening size, even on a small screen, the file list shows a
+    // dozen names at the default font.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY2(form.FileListBox->viewport()->height() >= 12 * form.FileListBox->sizeHintForRow(0),
+             qPrintable(QString::number(form.FileListBox->viewport()->height())));
 
     SelectFile(form, "good.map");
     QVERIFY(form.Loaded);
@@ -255,6 +262,16 @@ class SchemeFileCommandsTest : public QObject {
     QVERIFY(bytes.count("/Type /Page\n") > 2);
     QCOMPARE(printer.pageLayout().pageSize().id(), QPageSize::A4);
     QCOMPARE(printer.pageLayout().margins(QPageLayout::Millimeter), QMarginsF(10, 10, 10, 10));
+    // No adapter's block is split between two pages, though the blocks run
+    // over several pages and would cross their ends left to themselves.
+    const std::vector<std::pair<int, int>> blocks = report.AdapterBlockPages();
+    QCOMPARE(blocks.size(), size_t{120});
+    QVERIFY(blocks.back().first > 2);
+    for (size_t i = 0; i < blocks.size(); ++i)
+      QVERIFY2(blocks[i].first == blocks[i].second, qPrintable(QStringLiteral("adapter %1 on pages %2-%3")
+                                                                   .arg(i + 1)
+                                                                   .arg(blocks[i].first)
+                                                                   .arg(blocks[i].second)));
 
     // Printing from the main window's report message: without a printer of the
     // system the printer dialog comes first, here set to a PDF file.
@@ -296,6 +313,11 @@ class SchemeFileCommandsTest : public QObject {
     QCOMPARE(preview->PageSpin->maximum(), pages);
     QCOMPARE(preview->ZoomSpin->value(), 100);
     QVERIFY(qFuzzyCompare(preview->Preview->zoomFactor(), 1.0));
+    // It opens on the top of page 1: the title shows.
+    QGraphicsView* view = preview->Preview->findChild<QGraphicsView*>();
+    QTRY_COMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+    QCOMPARE(preview->Preview->currentPage(), 1);
+    QCOMPARE(preview->PageSpin->value(), 1);
 
     QWidget* pages_ = preview->Preview->findChild<QGraphicsView*>()->viewport();
     Wheel(pages_, 120, Qt::ControlModifier);  // away from the user: smaller
