@@ -209,6 +209,9 @@ class NumberEditsTest : public QObject {
       int index = 0;
       for (QAbstractSpinBox* edit : edits) {
         if (!IsNumberEdit(edit) || edit->isReadOnly()) continue;
+        // The editor then refuses a gateway address the adapter's channel cannot
+        // keep and shows the one it keeps (the scheme form's own test).
+        if (edit->objectName() == QLatin1String("ModemAddrSpinEdit")) continue;
         const QString row = name + QStringLiteral(": ") + EditName(edit, index++);
         QTest::newRow(row.toUtf8().constData()) << edit << QString() << -1LL;
       }

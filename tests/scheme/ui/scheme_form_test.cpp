@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSplitter>
 #include <QtTest>
 
 #include <memory>
@@ -159,9 +160,11 @@ class SchemeFormTest : public QObject {
     AddAdapter(image, {.Type = 92});
     image.GetSeriesAdapter(0)->Attributes.Caption = "Тепловычислитель ОКВ 3304.5 ZHP суточный архив №65530";  // the longest kind
     auto form = Open(image, 0);
-    form->resize(1200, 700);
+    form->resize(1400, 700);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // The tree's share of the window is the user's (the splitter): give it room for the caption.
+    form->findChild<QSplitter*>()->setSizes({850, 550});
     QTreeView* tree = form->AdapterTreeView1;
     const auto others = [tree] {
       int width = 0;
