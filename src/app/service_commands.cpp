@@ -423,6 +423,10 @@ bool TTransparentStateQuery::Start(TCustomPort* Port, std::function<void(const s
   return true;
 }
 
+void TTransparentStateQuery::DoSendData(const std::string& data) {
+  if (data != kTransparentQuery) armed_ = false;
+}
+
 void TTransparentStateQuery::DoReceiveData(const std::string& data) {
   if (data.empty() || !armed_.exchange(false)) return;
   std::function<void(const std::string&)> handler;

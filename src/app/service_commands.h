@@ -110,9 +110,11 @@ void TransparentOffItemClick(TAppContext& Context);
 void ReadChannelStatesAction(TAppContext& Context);
 
 // The transparent-mode state query: "?????" goes out raw and the first data
-// that arrives afterwards is handed to the answer handler, once. The handler
-// runs in the port's reader thread; a window passes it on through its queue.
-// Keep the object until the answer came or the query is given up.
+// that arrives afterwards is handed to the answer handler, once. Anything else
+// sent through the port first ends the wait unanswered: what comes then is the
+// reply to that, not the mode's state. The handler runs in the port's reader
+// thread; a window passes it on through its queue. Keep the object until the
+// answer came or the query is given up.
 class TTransparentStateQuery : public TCustomPortLink {
  public:
   TTransparentStateQuery() = default;
@@ -122,7 +124,7 @@ class TTransparentStateQuery : public TCustomPortLink {
   bool Answered() const { return answered_.load(); }
 
   void DoReceiveData(const std::string& data) override;
-  void DoSendData(const std::string&) override {}
+  void DoSendData(const std::string& data) override;
 
  private:
   std::mutex mutex_;

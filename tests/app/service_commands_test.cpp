@@ -607,6 +607,19 @@ TEST(TransparentMode, ExitAndStateQueryGoOutRaw) {
   EXPECT_FALSE(closed.Start(nullptr, [](const std::string&) {}));
 }
 
+TEST(TransparentMode, StateQueryUnansweredTakesNoLaterReply) {
+  // A controller outside transparent mode leaves "?????" unanswered; the reply
+  // to the next command is that command's, never the mode's state.
+  TServiceBench b;
+  TTransparentStateQuery query;
+  std::vector<std::string> answers;
+  ASSERT_TRUE(query.Start(&b.port, [&](const std::string& data) { answers.push_back(data); }));
+  EXPECT_TRUE(b.device.ReadChannelStates());
+  b.port.DoReceive("/000101!02\r\n");
+  EXPECT_TRUE(answers.empty());
+  EXPECT_FALSE(query.Answered());
+}
+
 TEST(ChannelStates, ShownWhateverTheResult) {
   for (bool fails : {false, true}) {
     TServiceBench b;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QWindow>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +13,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include "controller/ui/opener_window.h"
 
 TOkvProgressForm* OkvProgressForm = nullptr;
 
@@ -194,6 +195,7 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   // program had disabled itself stays so after HideProgress. Windows held from
   // an earlier call without HideProgress are kept: they are disabled already
   // and would otherwise never be enabled again.
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active != this) activeBefore_ = active;
   if (!DisabledWindows) DisabledWindows.emplace();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window == this || !window->isVisible() || !window->isEnabled()) continue;
@@ -211,13 +213,7 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   // modal dialog that runs the operation, else the owner.
   QWidget* above = QApplication::activeModalWidget();
   if (above == this || above == nullptr) above = owner_;
-  if (above != nullptr && above->window() != this) {
-    above = above->window();
-    if (above->windowHandle() != nullptr) {
-      winId();
-      windowHandle()->setTransientParent(above->windowHandle());
-    }
-  }
+  StandOver(*this, above);
   show();
   raise();
   activateWindow();
@@ -227,7 +223,22 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
   hide();
+  if (QApplication::activeWindow() == this) ReturnActivation();
   emit ProgressHidden();
+}
+
+void TOkvProgressForm::ReturnActivation() {
+  QWidget* back = activeBefore_ != nullptr ? activeBefore_.data() : owner_.data();
+  if (back != nullptr && back->isVisible()) back->activateWindow();
+}
+
+bool TOkvProgressForm::event(QEvent* event) {
+  // ShowProgress asks the window system for activation, which may come after
+  // a quick operation has already hidden the window: the hidden window would
+  // stay the active one, and the program's window keys would be dead until
+  // another window took activation.
+  if (event->type() == QEvent::WindowActivate && !isVisible()) ReturnActivation();
+  return QDialog::event(event);
 }
 
 void TOkvProgressForm::EnableDisabledWindows() {

@@ -115,14 +115,19 @@ class TOkvProgressForm : public QDialog {
   void changeEvent(QEvent* event) override;
   // Escape presses the Stop button.
   void reject() override;
+  // An activation that arrives once the window has hidden again goes back.
+  bool event(QEvent* event) override;
 
  private:
   void FormCreate();
   bool InWindowThread() const;
   void EnableDisabledWindows();
+  // The window active before ShowProgress becomes the active window again.
+  void ReturnActivation();
 
   std::optional<std::vector<QPointer<QWidget>>> DisabledWindows;
   QPointer<QWidget> owner_;
+  QPointer<QWidget> activeBefore_;
   bool placed_ = false;
 };
 

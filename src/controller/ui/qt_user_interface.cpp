@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "controller/ui/opener_window.h"
 
 namespace {
 
@@ -101,9 +102,7 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
     return RefusingAnswer(flags);
   }
 
-  QWidget* parent = QApplication::activeModalWidget();
-  if (!parent) parent = QApplication::activeWindow();
-  QMessageBox box(parent);
+  QMessageBox box(OpeningWindow(nullptr));
   const QString title = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
   box.setWindowTitle(title);
   // Controller texts are never markup.

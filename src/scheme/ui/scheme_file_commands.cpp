@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/opener_window.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/ui/open_scheme_form.h"
 #include "scheme/ui/preview_form.h"
@@ -47,6 +48,8 @@ void InstallSchemeFileCommands(TMainForm& Form, TAppContext& Context) {
     if (!s->Chooser) s->Chooser = new TOpenSchemeForm(Context, &Form);
     // The folder read again: files may have come or gone since the last time.
     s->Chooser->SetDirectory(Start.isEmpty() ? s->Chooser->Directory() : Start);
+    // Also asked for by the print options and the navigator: over whichever asks.
+    StandOver(*s->Chooser, OpeningWindow(&Form));
     if (s->Chooser->exec() != QDialog::Accepted) return {};
     return QString::fromStdString(Context.SchemeFileName);
   };

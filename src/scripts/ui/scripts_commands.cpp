@@ -1,6 +1,6 @@
 #include "scripts/ui/scripts_commands.h"
 
-#include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +13,7 @@
 #include "app/ui/main_form.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/ui/opener_window.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "link/socket_port.h"
@@ -27,7 +28,8 @@
 
 namespace {
 
-// The windows the commands share for the main window's life.
+// The windows the commands share for the main window's life: children of the
+// main window, each standing over whichever window opens it.
 struct TScriptsState {
   std::unique_ptr<TTermForm> Terminal;
   std::unique_ptr<TRouteFrameEditorForm> RouteEditor;
@@ -38,7 +40,14 @@ struct TScriptsState {
   std::unique_ptr<TSenderDebugForm> Emulation;
 };
 
-// The one emulation window, made on first use, modal over the window that opens it.
+// A kept dialog, modal over the window that asks for it; its owner stays the
+// main window (see StandOver).
+int ExecOver(QDialog& Dialog, TMainForm& Form) {
+  StandOver(Dialog, OpeningWindow(&Form));
+  return Dialog.exec();
+}
+
+// The one emulation window, made on first use.
 TSenderDebugForm& EmulationWindow(TScriptsState& State, TMainForm& Form, TAppContext& Context) {
   if (!State.Emulation) {
     auto w = std::make_unique<TSenderDebugForm>(Form.CommPort(), Form.Okv33042LKX(), Context.SettingsFile, &Form);
@@ -70,13 +79,9 @@ TSenderDebugForm& EmulationWindow(TScriptsState& State, TMainForm& Form, TAppCon
           counts[b] = image->Bases[b].MaxRecords;
       return counts;
     };
+    w->setWindowModality(Qt::WindowModal);
     State.Emulation = std::move(w);
   }
-  QWidget* opener = QApplication::activeModalWidget();
-  if (!opener) opener = QApplication::activeWindow();
-  if (!opener || opener == State.Emulation.get()) opener = &Form;
-  if (State.Emulation->parentWidget() != opener) State.Emulation->setParent(opener, Qt::Dialog);
-  State.Emulation->setWindowModality(Qt::WindowModal);
   return *State.Emulation;
 }
 
@@ -107,7 +112,7 @@ void EditModemSettings(TScriptsState& State, TMainForm& Form, TAppContext& Conte
   TModemSettingsForm& dialog = *State.ModemSettings;
   dialog.AdapterListAddress = device->GetAdapterListAddress();
   dialog.Init(*device->Eprom());
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (ExecOver(dialog, Form) != QDialog::Accepted) return;
   device->Eprom()->Assign(dialog.ImageCopy());
   if (Form.AnalyseImage) Form.AnalyseImage(true);
 }
@@ -118,7 +123,7 @@ bool EditPAAS(TScriptsState& State, TMainForm& Form, TAppContext& Context) {
   if (device == nullptr || device->Eprom() == nullptr) return false;
   if (State.Paas.isNull()) State.Paas = new TPAASForm(&Form);
   State.Paas->Init(device->Eprom()->ProgramDesc);
-  if (State.Paas->exec() != QDialog::Accepted) return false;
+  if (ExecOver(*State.Paas, Form) != QDialog::Accepted) return false;
   device->Eprom()->ProgramDesc = State.Paas->Desc;
   return true;
 }
@@ -150,7 +155,7 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (!s) return false;
     TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
     w.SetSender(Sender);
-    if (w.exec() != QDialog::Accepted) return false;
+    if (ExecOver(w, *form) != QDialog::Accepted) return false;
     AssignOkvSender(Sender, w.Sender());
     return true;
   };
@@ -160,7 +165,7 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (!s) return false;
     TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
     w.SetModemInit(Variants, Frames);
-    if (w.exec() != QDialog::Accepted) return false;
+    if (ExecOver(w, *form) != QDialog::Accepted) return false;
     Frames.Assign(*w.ModemInitFrm()->Frames());
     Variants = w.ModemInitFrm()->Variants;
     return true;
@@ -170,7 +175,7 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (!s) return false;
     TSenderDebugForm& w = EmulationWindow(*s, *form, *context);
     w.SetRoute(Variants, Frames);
-    if (w.exec() != QDialog::Accepted) return false;
+    if (ExecOver(w, *form) != QDialog::Accepted) return false;
     Frames.Assign(*w.RouteEditFrame()->Frames());
     Variants = w.RouteEditFrame()->Variants;
     return true;
@@ -189,11 +194,8 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
       s->RouteEditor = std::move(w);
     }
     TRouteFrameEditorForm& w = *s->RouteEditor;
-    QWidget* opener = QApplication::activeModalWidget();
-    if (!opener || opener == &w) opener = form;
-    if (w.parentWidget() != opener) w.setParent(opener, Qt::Dialog);
     w.SetRoute(Routes.Routes[static_cast<size_t>(Route)], Routes.Frames);
-    if (w.exec() != QDialog::Accepted) return false;
+    if (ExecOver(w, *form) != QDialog::Accepted) return false;
     Routes.Routes[static_cast<size_t>(Route)].Variants = w.Variants;
     Routes.Frames.Assign(*w.Frames());
     Routes.CopyExtensionsToFrames();
@@ -216,7 +218,7 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     }
     TSenderForm& w = *s->SenderEditor;
     w.Init(*device->Eprom());
-    if (w.exec() != QDialog::Accepted || !device->Eprom()) return;
+    if (ExecOver(w, *form) != QDialog::Accepted || !device->Eprom()) return;
     AssignOkvSender(device->Eprom()->Sender, w.Sender());
     if (form->AnalyseImage) form->AnalyseImage(false);
     form->UpdateImageIndicators();

@@ -4,8 +4,14 @@
 // answerer for the modal windows that come up while the program runs.
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPushButton>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
+
+#include <functional>
 
 #include <memory>
 #include <mutex>
@@ -114,6 +120,96 @@ class TModalAnswerer : public QObject {
 
  private:
   QTimer timer_;
+};
+
+// Plays a user's steps through nested modal windows. Each step waits until the
+// modal window of the class it names stands open ("" for none: the main
+// window's turn), then runs its action from the event loop, so that an action
+// opening a window does not hold up the steps that answer that window. Each
+// step notes which window the modal window stood over ("TSchemeForm over
+// TMainForm"), so a test can check that a window opened over its opener.
+class TModalScript : public QObject {
+ public:
+  struct TStep {
+    QString Modal;
+    std::function<void(QWidget* Modal)> Do;
+  };
+
+  explicit TModalScript(std::vector<TStep> Steps) : steps_(std::move(Steps)) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+  }
+
+  // Plays every step; false (with Failure saying where) when a step's window
+  // did not come up within TimeoutMs, or a modal window stayed open after the
+  // last step. Modal windows left open are then closed.
+  bool Run(int TimeoutMs = 30000) {
+    clock_.start();
+    timeoutMs_ = TimeoutMs;
+    timer_.start();
+    loop_.exec();
+    timer_.stop();
+    return Failure.isEmpty();
+  }
+
+  // The class of the window a modal window stands over, through its
+  // transient parent (where the window manager keeps it) or its parent.
+  static QString Over(const QWidget* Modal) {
+    if (Modal == nullptr) return {};
+    const QWindow* handle = Modal->windowHandle();
+    const QWindow* over = handle ? handle->transientParent() : nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (over != nullptr && w->windowHandle() == over) return QString::fromLatin1(w->metaObject()->className());
+    const QWidget* parent = Modal->parentWidget();
+    return parent ? QString::fromLatin1(parent->window()->metaObject()->className()) : QString();
+  }
+
+  QStringList Seen;  // "class over class" of each step's modal window
+  QString Failure;
+
+ private:
+  void Tick() {
+    if (pending_) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (qobject_cast<TOkvProgressForm*>(modal) != nullptr) return;
+    const QString name = modal ? QString::fromLatin1(modal->metaObject()->className()) : QString();
+    if (next_ == steps_.size() && modal == nullptr) {
+      loop_.quit();
+      return;
+    }
+    if (next_ == steps_.size() || name != steps_[next_].Modal || (modal != nullptr && !modal->isVisible())) {
+      if (clock_.elapsed() > timeoutMs_) Fail(name);
+      return;
+    }
+    const TStep& step = steps_[next_];
+    Seen << (modal ? name + QStringLiteral(" over ") + Over(modal) : QStringLiteral("main"));
+    ++next_;
+    clock_.restart();
+    pending_ = true;
+    QMetaObject::invokeMethod(
+        this, [this, modal, run = step.Do] {
+          pending_ = false;
+          if (run) run(modal);
+        },
+        Qt::QueuedConnection);
+  }
+
+  void Fail(const QString& Shown) {
+    const QString wanted = next_ < steps_.size() ? steps_[next_].Modal : QStringLiteral("the end");
+    Failure = QStringLiteral("step %1 waited for \"%2\", \"%3\" stood open")
+                  .arg(next_)
+                  .arg(wanted, Shown.isEmpty() ? QStringLiteral("no modal window") : Shown);
+    next_ = steps_.size();
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+  }
+
+  std::vector<TStep> steps_;
+  size_t next_ = 0;
+  bool pending_ = false;
+  QTimer timer_;
+  QEventLoop loop_;
+  QElapsedTimer clock_;
+  int timeoutMs_ = 30000;
 };
 
 }  // namespace programtest

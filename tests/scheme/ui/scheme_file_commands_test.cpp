@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtTest>
 
 #include <filesystem>
@@ -213,8 +214,12 @@ class SchemeFileCommandsTest : public QObject {
     // The print options' "Выбрать": the chooser, then the file's name in the box.
     fx.Context.SchemeFileName.clear();
     QString shown;
-    dialogtest::AnswerModal<TPrintOptionsForm>([&shown](TPrintOptionsForm* Options) {
-      dialogtest::AnswerModal<TOpenSchemeForm>([](TOpenSchemeForm* Chooser) {
+    bool overOptions = false;
+    dialogtest::AnswerModal<TPrintOptionsForm>([&shown, &overOptions](TPrintOptionsForm* Options) {
+      dialogtest::AnswerModal<TOpenSchemeForm>([Options, &overOptions](TOpenSchemeForm* Chooser) {
+        // The kept chooser, still the main window's, stands over the options that asked for it.
+        overOptions = Chooser->windowHandle()->transientParent() == Options->windowHandle() &&
+                      Chooser->parentWidget() != Options;
         SelectFile(*Chooser, "good.map");
         Chooser->OKButton->click();
       });
@@ -224,6 +229,7 @@ class SchemeFileCommandsTest : public QObject {
     });
     QVERIFY(!form.EditPrintOptions());
     QCOMPARE(shown, QStringLiteral("good.map"));
+    QVERIFY(overOptions);
     QCOMPARE(fx.Context.SchemeFileName, folder.Good);
     QVERIFY(ui.Shown.empty());
     fx.Context.SetCurrentDevice(nullptr);

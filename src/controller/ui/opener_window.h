@@ -1,0 +1,18 @@
+#pragma once
+// Windows that open over the window asking for them. A window kept for the
+// program's life (an editor made on first use) stays the child of what keeps
+// it: made the child of its opener, it would go with an opener made for one
+// use, such as a scheme editor, and leave its keeper a dangling pointer.
+// Instead it stands over its opener as a transient window.
+class QWidget;
+
+// The window a new window opens over: the modal window in front, else the
+// active window, else Fallback.
+QWidget* OpeningWindow(QWidget* Fallback);
+
+// Window stands over Opener's window from its next showing on: the window
+// manager keeps it above that window, and a window-modal Window blocks that
+// window and every window it stands over. Who owns Window does not change.
+// Without an opener, or when the opener is Window itself, it stands over its
+// parent's window.
+void StandOver(QWidget& Window, QWidget* Opener);
