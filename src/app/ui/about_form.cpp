@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "controller/ui/dialog_frame.h"
+
 const char* const kMakerWebAddress = "https://tunedesk.example";
 const char* const kMakerMailAddress = "support@tunedesk.example";
 
@@ -35,7 +37,7 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
   setWindowTitle(QStringLiteral("О программе"));
   auto* layout = new QVBoxLayout(this);
   QLabel* product = PlainLabel(QStringLiteral("Программа настройки регистраторов ОКВ 3304.2LKX"), this);

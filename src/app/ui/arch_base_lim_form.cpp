@@ -18,6 +18,8 @@
 #include "adapters/custom_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/spin_edit.h"
+#include "app/ui/view_columns.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -110,8 +112,7 @@ Qt::ItemFlags TArchBaseLimModel::flags(const QModelIndex& index) const {
 // ----------------------------------------------------------------- the form
 
 TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kFixedDialogFlags),
       context_(Context) {
   setWindowTitle(QStringLiteral("Ограничение архивных баз"));
 
@@ -185,6 +186,8 @@ int TArchBaseLimForm::Execute() {
   else
     Limits = TArchBaseLimits();
   Model->Reload(eprom);
+  // The adapters' names whole.
+  WidenColumnWithWindow(*AdapterTreeView, *AdapterTreeView->header(), TArchBaseLimModel::kAdapterColumn);
   AdapterTreeView->setFocus();
   if (exec() != QDialog::Accepted) return -1;
   return ApplyArchBaseLimits(context_, Limits, RecordsSE->value(), TehnoModeCB->isChecked(),

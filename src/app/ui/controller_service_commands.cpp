@@ -178,8 +178,17 @@ void InstallControllerServiceCommands(TMainForm& Form, TAppContext& Context) {
     f.InstallCommand(QStringLiteral("SenderRecBase%1").arg(n), [&f, &c, n] { SenderRecordAction(c, f.ServiceWindows, n); });
   f.InstallCommand("TestWatchDogAction", [&c] { TestWatchDogAction(c); });
   f.InstallCommand("EchoOffItem", [&f, &c] { f.StatusPanel(5)->setText(Q(EchoOffItemClick(c))); });
-  f.InstallCommand("TransparentOffItem", [&c] { TransparentOffItemClick(c); });
-  f.InstallCommand("TransparentStateItem", [&f, state] { TransparentStateItemClick(f, *state); });
+  // Both go out raw with no answer of their own to show at once: the status
+  // bar names the command, so that the user sees it went.
+  const auto named = [&f](const char* Item) { f.StatusPanel(5)->setText(f.MenuItem(QString::fromLatin1(Item))->text()); };
+  f.InstallCommand("TransparentOffItem", [&c, named] {
+    TransparentOffItemClick(c);
+    named("TransparentOffItem");
+  });
+  f.InstallCommand("TransparentStateItem", [&f, state, named] {
+    TransparentStateItemClick(f, *state);
+    named("TransparentStateItem");
+  });
   f.InstallCommand("ChannelStateItem", [&c] { ReadChannelStatesAction(c); });
   f.InstallCommand("ImportFragmentItem", [&f, &c] {
     ImportFragmentAction(c, f.ServiceWindows);

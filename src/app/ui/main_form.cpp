@@ -877,6 +877,7 @@ void TMainForm::FillAdapterList() {
   }
   adListModel_->SetRows(std::move(rows));
   adListModel_->Sort(SortColumn, SortAscending);
+  FitListColumns();
   adListView_->horizontalHeader()->setSortIndicator(SortColumn, SortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
   // The image's first adapter is focused and selected, wherever the sorting put it.
   const std::vector<TAdapterRow>& sorted = adListModel_->Rows();
@@ -885,6 +886,24 @@ void TMainForm::FillAdapterList() {
   if (first != sorted.end())
     adListView_->setCurrentIndex(adListModel_->index(static_cast<int>(first - sorted.begin()), 0));
   UpdateActions();
+}
+
+void TMainForm::FitListColumns() {
+  // The program's own short texts (number, channel, path, link settings) are
+  // shown whole; the names take what is left of the list's width up to the
+  // longest, the comment the rest (at least its caption). A column the user
+  // widened stays so.
+  const QAbstractItemView& view = *adListView_;
+  const auto need = [&view, this](int Column) {
+    return std::max(view.sizeHintForColumn(Column), adListView_->horizontalHeader()->sectionSizeHint(Column));
+  };
+  int used = 0;
+  for (int c = 1; c < kAdapterListColumns - 1; ++c) {
+    adListView_->setColumnWidth(c, std::max(adListView_->columnWidth(c), need(c)));
+    used += adListView_->columnWidth(c);
+  }
+  const int room = adListView_->viewport()->width() - used - need(kAdapterListColumns - 1);
+  adListView_->setColumnWidth(0, std::max(adListView_->columnWidth(0), std::min(need(0), room)));
 }
 
 void TMainForm::ListColumnClick(int Column) {

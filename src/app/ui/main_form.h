@@ -126,6 +126,8 @@ class TMainForm : public QMainWindow {
   void RefreshView() { RefreshDeviceInfo(); }
   void UpdateCrcLabel();
   void FillAdapterList();
+  // The list's columns widened to what they show, as far as its width allows.
+  void FitListColumns();
   void RefreshBaseMenus();
   // The progress window has hidden: the last status panel shows the caption
   // of the command that ran in place of the operation's last progress text.

@@ -8,11 +8,11 @@
 
 #include "app/app_context.h"
 #include "app/base_service.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 
 TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, kFixedDialogFlags),
       context_(Context) {
   setWindowTitle(QStringLiteral("Выбор баз данных"));
   auto* layout = new QVBoxLayout(this);

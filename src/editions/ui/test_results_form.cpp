@@ -16,13 +16,14 @@
 #include <algorithm>
 #include <array>
 
-#include "editions/current_device.h"
-#include "editions/okv33042_lk.h"
-#include "editions/okv33042_lk_eprom.h"
 #include "controller/routes.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/led_display.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
+#include "editions/current_device.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lk_eprom.h"
 
 namespace {
 
@@ -70,8 +71,7 @@ void TShape::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------- TTestResultsForm
 
 TTestResultsForm::TTestResultsForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(parent, kFixedDialogFlags) {
   setWindowTitle(QStringLiteral("Результаты тестирования"));
 
   Notebook = new QStackedWidget(this);

@@ -22,6 +22,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "controller/device.h"
+#include "controller/ui/caption_width.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/adapter_values.h"
@@ -44,7 +45,9 @@ TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
   Grid = new QTableWidget(0, 2, this);
   Grid->setObjectName(QStringLiteral("Grid"));
   Grid->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
-  Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // The parameters' names whole, the values in the rest.
+  Grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  Grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   Grid->verticalHeader()->hide();
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -203,6 +206,7 @@ bool TAdapterValueForm::Init(int Number, bool FromController) {
   QString title = QStringLiteral("Показания устройства ") + Q(adapter->Caption());
   if (!normal) title += QStringLiteral(" (параметрическое чтение)");
   setWindowTitle(title);
+  FitCaption(*this);
 
   const int rows = std::clamp(adapter->ParamCount, 0, kMaxAdapterParameters);
   Grid->setRowCount(rows);

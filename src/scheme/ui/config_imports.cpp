@@ -4,8 +4,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFont>
-#include <QFontMetrics>
 #include <QFormLayout>
 #include <QPushButton>
 #include <QSpinBox>
@@ -18,6 +16,8 @@
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/caption_width.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -44,7 +44,7 @@ void ShowTooMany() { UserInterface().MessageBox(kImportTooManyMeters, "Вним�
 
 // ------------------------------------------------------------ options
 
-TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Parent) {
+TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Parent, kFixedDialogFlags) {
   setObjectName(QStringLiteral("PLCIIImportOptionsForm"));
   setWindowTitle(QStringLiteral("Настройки импорта конфигурации PLCII"));
   auto* form = new QFormLayout;
@@ -74,12 +74,8 @@ TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Pare
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  // Wide enough for the window manager to show the whole caption (bold,
-  // beside its buttons).
-  QFont bold = font();
-  bold.setBold(true);
-  const int caption = QFontMetrics(bold).horizontalAdvance(windowTitle()) + 120;
-  setFixedSize(std::max(sizeHint().width(), caption), sizeHint().height());
+  // Wide enough for the window manager to show the whole caption.
+  setFixedSize(std::max(sizeHint().width(), CaptionWidth(*this)), sizeHint().height());
 }
 
 TPlcImportOptions TPLCIIImportOptionsForm::Options() const {

@@ -280,7 +280,8 @@ void TSchemeForm::CreateControls() {
   PageControl->addTab(GatewayTab, QStringLiteral("Шлюз"));
   PageControl->addTab(ChannelTab, QStringLiteral("Канал"));
   PageControl->addTab(RouteTab, QStringLiteral("Маршрут"));
-  PageControl->setMinimumWidth(470);
+  // At least what its widest page's controls need (the adapter page's buttons).
+  PageControl->setMinimumWidth(std::max(470, PageControl->minimumSizeHint().width()));
   body->addWidget(PageControl);
   body->setStretchFactor(0, 1);
   body->setStretchFactor(1, 0);

@@ -82,6 +82,10 @@ QVariant TSenderFramesModel::data(const QModelIndex& Index, int Role) const {
     }
     return {};
   }
+  // A frame's bytes run to any length: the column shows what fits, the tooltip all.
+  if (Role == Qt::ToolTipRole && frame >= 0 &&
+      (Index.column() == sender_cell::Request || Index.column() == sender_cell::Answer))
+    Role = Qt::DisplayRole;
   if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
   if (frame < 0) return Index.column() == 0 ? QString::fromLatin1(kSenderSectionNames[section]) : QVariant();
   if (Index.column() == sender_cell::Section) return frame + 1;
@@ -124,7 +128,7 @@ TFramesTreeFrame::TFramesTreeFrame(QWidget* Parent)
       editor_(new TVSTEditor(tree_)),
       combo_(new TQZComboEdit(tree_)),
       popup_(new QMenu(this)) {
-  tree_->SetUp(this, model_, delegate_, {100, 60, 52, 60, 60, 60, 48, 200, 160});
+  tree_->SetUp(this, model_, delegate_, {100, 60, 52, 60, 60, 60, 48, 200, 160}, 7);
 
   combo_->hide();
   for (const char* item : kFrameIntervalItems) combo_->addItem(QString::fromLatin1(item));

@@ -3,8 +3,14 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 TFramesView::TFramesView(QWidget* Parent) : QTreeView(Parent) {
   setDragEnabled(true);
@@ -56,7 +62,7 @@ void TFramesView::dropEvent(QDropEvent* Event) {
 }
 
 void TFramesView::SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItemDelegate* Delegate,
-                        std::initializer_list<int> Widths) {
+                        std::initializer_list<int> Widths, int Fitted) {
   auto* layout = new QVBoxLayout(Owner);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(this);
@@ -70,6 +76,38 @@ void TFramesView::SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItem
   setContextMenuPolicy(Qt::CustomContextMenu);
   int column = 0;
   for (int w : Widths) setColumnWidth(column++, w);
+  if (Fitted > 0) {
+    const auto fit = [this, Fitted] { WidenColumnsToTexts(*this, Fitted); };
+    connect(Model, &QAbstractItemModel::modelReset, this, fit);
+    connect(Model, &QAbstractItemModel::layoutChanged, this, fit);
+    connect(Model, &QAbstractItemModel::rowsInserted, this, fit);
+    connect(Model, &QAbstractItemModel::dataChanged, this, fit);
+  }
+}
+
+void WidenColumnsToTexts(QTreeView& View, int Columns) {
+  const QAbstractItemModel* model = View.model();
+  if (model == nullptr) return;
+  // Every row of the model, collapsed or not, as the delegate draws its text.
+  const QFontMetrics metrics(View.font());
+  const int margin = 2 * (View.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &View) + 1);
+  std::vector<int> widest(static_cast<size_t>(std::max(Columns, 0)), 0);
+  std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& Parent, int Depth) {
+    for (int r = 0; r < model->rowCount(Parent); ++r) {
+      // A row spanning the columns (a section's caption) takes no column's width.
+      if (!View.isFirstColumnSpanned(r, Parent))
+        for (int c = 0; c < Columns && c < model->columnCount(Parent); ++c) {
+          int w = metrics.horizontalAdvance(model->index(r, c, Parent).data().toString()) + margin;
+          if (c == 0) w += View.indentation() * (Depth + (View.rootIsDecorated() ? 1 : 0));
+          widest[static_cast<size_t>(c)] = std::max(widest[static_cast<size_t>(c)], w);
+        }
+      measure(model->index(r, 0, Parent), Depth + 1);
+    }
+  };
+  measure({}, 0);
+  const QHeaderView* header = View.header();
+  for (int c = 0; c < Columns && c < header->count(); ++c)
+    View.setColumnWidth(c, std::max({View.columnWidth(c), header->sectionSizeHint(c), widest[static_cast<size_t>(c)]}));
 }
 
 void TFramesView::EndEdit() {

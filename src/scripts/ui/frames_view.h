@@ -12,8 +12,10 @@ class TFramesView : public QTreeView {
   explicit TFramesView(QWidget* Parent = nullptr);
   // Model, delegate, one selected row at a time, the edit triggers, the
   // owner's pop-up menu and the starting column widths; the view fills Owner.
+  // The first Fitted columns (the frame's settings, before its bytes) are
+  // widened to their captions and texts whenever the rows change.
   void SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItemDelegate* Delegate,
-             std::initializer_list<int> Widths);
+             std::initializer_list<int> Widths, int Fitted = 0);
   // True while a cell editor is open.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
   // Ends the open cell edit, keeping what was typed.
@@ -32,6 +34,10 @@ class TFramesView : public QTreeView {
  private:
   QPersistentModelIndex dragged_;
 };
+
+// Widens the first Columns columns of View to their captions and the texts of
+// the rows in it; a column already wider stays so.
+void WidenColumnsToTexts(QTreeView& View, int Columns);
 
 // Flags of a row of the frames trees: frame rows are dragged and, in the
 // editable columns, edited; every row takes drops.

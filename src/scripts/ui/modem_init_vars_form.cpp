@@ -80,6 +80,9 @@ int TModemInitFramesModel::rowCount(const QModelIndex& Parent) const {
 int TModemInitFramesModel::columnCount(const QModelIndex&) const { return modem_cell::kColumns; }
 
 QVariant TModemInitFramesModel::data(const QModelIndex& Index, int Role) const {
+  // A frame's bytes run to any length: the column shows what fits, the tooltip all.
+  if (Role == Qt::ToolTipRole && (Index.column() == modem_cell::Request || Index.column() == modem_cell::Answer))
+    Role = Qt::DisplayRole;
   if (!Index.isValid() || (Role != Qt::DisplayRole && Role != Qt::EditRole)) return {};
   return Q(ModemInitFrameCellText(Frame(Index.row()), Index.column()));
 }
@@ -171,7 +174,7 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   delegate_ = new TVTEditDelegate(tree_);
   editor_ = new TVSTEditor(tree_);
   combo_ = new TQZComboEdit(tree_);
-  tree_->SetUp(treeHost, model_, delegate_, {84, 72, 64, 60, 56, 68, 72, 220, 160});
+  tree_->SetUp(treeHost, model_, delegate_, {84, 72, 64, 60, 56, 68, 72, 220, 160}, 7);
   tree_->setObjectName(QStringLiteral("FramesVSTree"));
   tree_->setRootIsDecorated(false);
   tree_->CanDrag = [](const QModelIndex&) { return false; };

@@ -115,6 +115,10 @@ QVariant TRouteFramesModel::data(const QModelIndex& Index, int Role) const {
     bold.setBold(true);
     return bold;
   }
+  // A frame's bytes run to any length: the column shows what fits, the tooltip all.
+  if (Role == Qt::ToolTipRole && n.Level == 2 &&
+      (Index.column() == route_cell::Request || Index.column() == route_cell::Answer))
+    Role = Qt::DisplayRole;
   if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
   const int column = Index.column();
   if (n.Level == 0) return column == 0 ? QStringLiteral("Вариант %1").arg(n.Variant + 1) : QVariant();
@@ -168,7 +172,7 @@ TRouteEditFrame::TRouteEditFrame(QWidget* Parent)
       editor_(new TVSTEditor(tree_)),
       popup_(new QMenu(this)) {
   frames_ = std::make_unique<TOkvRouteFrameList>();
-  tree_->SetUp(this, model_, delegate_, {110, 50, 64, 60, 64, 56, 60, 60, 48, 150, 150, 200});
+  tree_->SetUp(this, model_, delegate_, {110, 50, 64, 60, 64, 56, 60, 60, 48, 150, 150, 200}, 9);
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
   tree_->CanDrag = [](const QModelIndex& i) { return TRouteFramesModel::NodeOf(i).Level == 2; };

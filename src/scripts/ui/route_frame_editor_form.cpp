@@ -157,6 +157,9 @@ QVariant TRouteVariantModel::data(const QModelIndex& Index, int Role) const {
     if (Role == Qt::DisplayRole && Index.column() == 0) return QString::fromLatin1(kRouteSectionNames[Index.row()]);
     return {};
   }
+  // A frame's bytes run to any length: the column shows what fits, the tooltip all.
+  if (Role == Qt::ToolTipRole && (Index.column() == route_cell::Request || Index.column() == route_cell::Answer))
+    Role = Qt::DisplayRole;
   if (Role != Qt::DisplayRole && Role != Qt::EditRole) return {};
   const TRouteFramePlace place = PlaceOf(Index, form_->current_);
   const TFrameStore* store = Store(Index);
@@ -258,7 +261,7 @@ TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QW
   model_ = new TRouteVariantModel(this);
   delegate_ = new TVTEditDelegate(tree_);
   editor_ = new TVSTEditor(tree_);
-  tree_->SetUp(treeBox, model_, delegate_, {90, 50, 64, 60, 56, 56, 60, 60, 48, 150, 150, 220});
+  tree_->SetUp(treeBox, model_, delegate_, {90, 50, 64, 60, 56, 56, 60, 60, 48, 150, 150, 220}, 9);
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };

@@ -6,9 +6,12 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -28,8 +31,15 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
   setWindowTitle(QStringLiteral("Шаблоны звеньев маршрутов"));
   auto* layout = new QVBoxLayout(this);
   pages_->setObjectName(QStringLiteral("PageControl"));
-  pages_->setUsesScrollButtons(true);
-  layout->addWidget(pages_, 1);
+  // Fourteen devices' captions never fit one row of tabs: the devices are a
+  // list beside their pages, every one in view.
+  pages_->tabBar()->hide();
+  auto* devices = new QListWidget(this);
+  devices->setObjectName(QStringLiteral("PageList"));
+  auto* body = new QHBoxLayout;
+  body->addWidget(devices);
+  body->addWidget(pages_, 1);
+  layout->addLayout(body, 1);
   for (const TTemplatePage& page : RouteTemplatePages()) {
     auto* tab = new QWidget(pages_);
     auto* tabLayout = new QVBoxLayout(tab);
@@ -91,7 +101,12 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
     }
     tabLayout->addStretch(1);
     pages_->addTab(tab, Q(page.Caption));
+    devices->addItem(Q(page.Caption));
   }
+  devices->setFixedWidth(devices->sizeHintForColumn(0) + 2 * devices->frameWidth() + 8);
+  connect(devices, &QListWidget::currentRowChanged, pages_, &QTabWidget::setCurrentIndex);
+  connect(pages_, &QTabWidget::currentChanged, devices, [devices](int Page) { devices->setCurrentRow(Page); });
+  devices->setCurrentRow(pages_->currentIndex());
   auto* buttons = new QDialogButtonBox(this);
   auto* apply = buttons->addButton(QStringLiteral("Применить"), QDialogButtonBox::AcceptRole);
   apply->setObjectName(QStringLiteral("ApplyButton"));

@@ -138,9 +138,13 @@ void TMdmInitFrameForm::Refresh() {
       item->setFlags(item->flags() | Qt::ItemIsEditable);
       const TModemInitFrameStore* f = frames_->GetFrame(index);
       for (int c = 0; c < modem_cell::kColumns; ++c) item->setText(c, Q(ModemInitFrameCellText(f, c)));
+      // The bytes run to any length: the column shows what fits, the tooltip all.
+      for (int c : {int{modem_cell::Request}, int{modem_cell::Answer}}) item->setToolTip(c, item->text(c));
     }
   }
   tree_->expandAll();
+  // The frame's settings whole ("1…" is no time-out); its bytes take what is left.
+  WidenColumnsToTexts(*tree_, 7);
   filling_ = false;
 }
 

@@ -499,6 +499,8 @@ void TSenderForm::FillBaseGrid() {
       bases_->setItem(b, c, item);
     }
   }
+  // The numbers as narrow as they are, the bases' descriptions in the rest.
+  for (int c = 0; c < 7; ++c) bases_->resizeColumnToContents(c);
   filling_ = was;
 }
 

@@ -18,6 +18,7 @@
 #include "app/database_description.h"
 #include "app/service_windows_core.h"
 #include "app/ui/main_form.h"
+#include "app/ui/view_columns.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -111,6 +112,8 @@ void TAddElmarisDvcForm::Init() {
     BaseModel->item(i, 2)->setText(desc != nullptr ? Q(DescribeDatabase(*desc, kDescribeAdapterCount)) : QString());
   }
   filling_ = false;
+  // The bases' descriptions whole.
+  WidenColumnWithWindow(*BaseTreeView, *BaseTreeView->header(), 2);
 
   ModemCheckBox->setChecked(context_.DialNumber != nullptr);
   TelNumComboBox->clear();

@@ -18,6 +18,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/view_columns.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -216,7 +217,7 @@ void TElmarisEditionForm::AddRow(const QString& Key, const QString& Value, long 
   auto* button = new QToolButton(cell);
   button->setObjectName(QStringLiteral("EllipsisButton"));
   button->setText(QStringLiteral("…"));
-  button->setFixedWidth(22);
+  button->setFixedWidth(std::max(22, button->sizeHint().width()));
   cellLayout->addWidget(button);
   connect(button, &QToolButton::clicked, this, [this, Object] {
     const int at = RowOfObject(Object);
@@ -266,6 +267,8 @@ void TElmarisEditionForm::FillChangeGrid() {
   }
   for (const auto& [name, id] : c.DeleteList) AddRow(Q(name), kDeletion, id, false, true);
   ValueListEditor->setUpdatesEnabled(true);
+  // The devices' names whole.
+  WidenColumnWithWindow(*ValueListEditor, *ValueListEditor->horizontalHeader(), 0);
   filling_ = false;
 }
 

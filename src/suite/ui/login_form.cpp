@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "controller/ui/dialog_frame.h"
+
 namespace {
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
@@ -19,7 +21,7 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FLogin"));
   setWindowTitle(QStringLiteral("Авторизация"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(kFixedDialogFlags);
 
   CB_DB = new QComboBox(this);
   CB_DB->setObjectName(QStringLiteral("CB_DB"));

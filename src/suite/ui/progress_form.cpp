@@ -9,11 +9,19 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "controller/device.h"
+#include "controller/ui/caption_width.h"
 #include "suite/action_execute_thread.h"
 #include "suite/suite_api.h"
 
 QPointer<TProgressForm> ProgressForm;
+
+namespace {
+// The bar's least width, whatever the caption.
+constexpr int kBarWidth = 360;
+}  // namespace
 
 TProgressForm& EnsureProgressForm(QWidget* Owner) {
   if (ProgressForm == nullptr) ProgressForm = new TProgressForm(Owner);
@@ -31,7 +39,7 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
   ProgressBar->setRange(0, 100);
   ProgressBar->setValue(0);
   ProgressBar->setTextVisible(false);
-  ProgressBar->setMinimumWidth(360);
+  ProgressBar->setMinimumWidth(kBarWidth);
   BreakBtn = new QPushButton(QStringLiteral("Прервать"), this);
   BreakBtn->setObjectName(QStringLiteral("BreakBtn"));
   BreakBtn->setAutoDefault(false);
@@ -63,6 +71,10 @@ void TProgressForm::StepIt() {
 void TProgressForm::FormShow() {
   Aborted = 0;
   closing_ = false;
+  // The caption names the device the action works on: the window is as wide
+  // as the title bar needs to show it whole.
+  const QMargins margins = layout()->contentsMargins();
+  ProgressBar->setMinimumWidth(std::max(kBarWidth, CaptionWidth(*this) - margins.left() - margins.right()));
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

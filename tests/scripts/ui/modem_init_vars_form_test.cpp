@@ -342,12 +342,13 @@ class TModemInitVarsFormTest : public QObject {
     // A part that is no number keeps its column's width.
     IniDocument ini;
     QVERIFY(ini.Load(Settings()).ok);
-    ini.WriteString("ModemInitVarsForm", "ColumnsWidth", "80;x;60;");
+    // (Widths above what the captions need: narrower ones widen to the captions.)
+    ini.WriteString("ModemInitVarsForm", "ColumnsWidth", "130;x;110;");
     QVERIFY(ini.Save(Settings()).ok);
     TModemInitVarsForm f(Settings(), nullptr);
-    QCOMPARE(f.FramesVSTree()->columnWidth(0), 80);
+    QCOMPARE(f.FramesVSTree()->columnWidth(0), 130);
     QCOMPARE(f.FramesVSTree()->columnWidth(1), 72);
-    QCOMPARE(f.FramesVSTree()->columnWidth(2), 60);
+    QCOMPARE(f.FramesVSTree()->columnWidth(2), 110);
   }
 };
 

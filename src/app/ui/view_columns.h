@@ -1,0 +1,10 @@
+#pragma once
+// A list's column of texts the program makes (names, descriptions) shown
+// whole: the column takes its widest text and the window widens for it, as
+// far as its screen allows.
+class QAbstractItemView;
+class QHeaderView;
+
+// Widens Column of View (its header Header) to its widest caption or text,
+// and View's window by as much as the column grew, up to the screen's width.
+void WidenColumnWithWindow(QAbstractItemView& View, QHeaderView& Header, int Column);
