@@ -1,0 +1,358 @@
+#pragma once
+// Whether a window opens whole at its opening size, as a user sees it on a
+// 1280x800 screen: its frame on the screen, every text of a label, button,
+// check box, radio button, group title, tab and column header uncut by its
+// widget (unless the widget elides it on purpose and offers the whole text as
+// a tooltip), the texts of the rows in view of its lists and trees uncut (a
+// cell's tooltip does not excuse it), no
+// control cut off by the window's edge, and its main buttons in view without
+// scrolling. Any window test may call InspectWindow; SaveWindowPicture keeps a
+// picture of the window for a person to look at.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWidget>
+
+#include <algorithm>
+#include <functional>
+
+#include "controller/ui/caption_width.h"
+#include <vector>
+
+namespace windowcheck {
+
+// One thing cut or out of view: the window's class, the control (its object
+// name, else its class and text) and what is wrong.
+struct TFinding {
+  QString Window;
+  QString Control;
+  QString Problem;
+  // A row's cell whose whole text its tooltip shows (a caller may accept that
+  // for columns of unbounded data).
+  bool Tooltip = false;
+  QString Line() const { return Window + " | " + Control + " | " + Problem; }
+};
+
+// The screen the windows are judged against.
+inline constexpr int kScreenWidth = 1280;
+inline constexpr int kScreenHeight = 800;
+
+inline QString Shown(QString Text) {
+  // "&&" shows one ampersand; a single one marks the mnemonic and is not drawn.
+  Text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+  Text.remove(QLatin1Char('&'));
+  Text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return Text;
+}
+
+// The widest line of Text under Metrics.
+inline int TextWidth(const QFontMetrics& Metrics, const QString& Text) {
+  int widest = 0;
+  for (const QString& line : Shown(Text).split(QLatin1Char('\n'))) widest = std::max(widest, Metrics.horizontalAdvance(line));
+  return widest;
+}
+
+inline QString Describe(const QWidget* W, const QString& Text = {}) {
+  QString name = W->objectName();
+  if (name.isEmpty()) name = QString::fromLatin1(W->metaObject()->className());
+  if (!Text.isEmpty()) name += QStringLiteral(" \"") + Shown(Text).left(40) + QStringLiteral("\"");
+  return name;
+}
+
+// True when W is shown to the user (itself and every parent up to its window).
+inline bool InView(const QWidget* W) { return W->isVisible() && W->width() > 0 && W->height() > 0; }
+
+// True when W lies inside the viewport of a scroll area of its window (it can
+// be scrolled into view).
+inline const QAbstractScrollArea* ScrolledBy(const QWidget* W) {
+  for (const QWidget* p = W->parentWidget(); p != nullptr && !p->isWindow(); p = p->parentWidget())
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+      return area;
+  return nullptr;
+}
+
+// The part of W's rectangle, in W's coordinates, that its parents up to the
+// window leave visible.
+inline QRect UnclippedRect(const QWidget* W) {
+  QRect visible = W->rect();
+  QPoint offset;  // W's origin in the current parent's coordinates
+  const QWidget* child = W;
+  for (const QWidget* p = W->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    offset += child->pos();
+    visible &= p->rect().translated(-offset);
+    if (p->isWindow()) break;
+    child = p;
+  }
+  return visible;
+}
+
+inline void CheckLabel(const QLabel* L, std::vector<TFinding>& Out, const QString& Window) {
+  if (L->text().isEmpty() || !L->pixmap().isNull() || L->textFormat() == Qt::RichText) return;
+  if (L->textFormat() == Qt::AutoText && Qt::mightBeRichText(L->text())) return;
+  const QRect room = L->contentsRect().adjusted(L->margin(), L->margin(), -L->margin(), -L->margin());
+  const QFontMetrics fm = L->fontMetrics();
+  if (L->wordWrap()) {
+    if (L->heightForWidth(L->width()) > L->height() + 1)
+      Out.push_back({Window, Describe(L, L->text()),
+                     QStringLiteral("wrapped text needs %1 px of height, has %2").arg(L->heightForWidth(L->width())).arg(L->height())});
+    return;
+  }
+  const int indent = std::max(L->indent(), 0);
+  const int need = TextWidth(fm, L->text()) + indent;
+  if (need > room.width() + 1)
+    Out.push_back({Window, Describe(L, L->text()), QStringLiteral("text needs %1 px, has %2").arg(need).arg(room.width())});
+  const int lines = static_cast<int>(L->text().count(QLatin1Char('\n'))) + 1;
+  const int height = lines == 1 ? fm.height() : fm.lineSpacing() * (lines - 1) + fm.height();
+  if (height > room.height() + 1)
+    Out.push_back({Window, Describe(L, L->text()),
+                   QStringLiteral("text needs %1 px of height, has %2").arg(height).arg(room.height())});
+}
+
+inline void CheckButton(QAbstractButton* B, std::vector<TFinding>& Out, const QString& Window) {
+  if (B->text().isEmpty()) return;
+  const QFontMetrics fm = B->fontMetrics();
+  const int textWidth = TextWidth(fm, B->text());
+  const int icon = B->icon().isNull() ? 0 : B->iconSize().width() + 4;
+  QStyle* style = B->style();
+  int room = 0;
+  if (auto* check = qobject_cast<QCheckBox*>(B)) {
+    QStyleOptionButton option;
+    option.initFrom(check);
+    option.text = check->text();
+    room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check).width();
+  } else if (auto* radio = qobject_cast<QRadioButton*>(B)) {
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    option.text = radio->text();
+    room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio).width();
+  } else if (auto* push = qobject_cast<QPushButton*>(B)) {
+    QStyleOptionButton option;
+    option.initFrom(push);
+    option.text = push->text();
+    if (push->menu() != nullptr) option.features |= QStyleOptionButton::HasMenu;
+    room = style->subElementRect(QStyle::SE_PushButtonContents, &option, push).width();
+    if (push->menu() != nullptr) room -= style->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, push);
+  } else if (auto* tool = qobject_cast<QToolButton*>(B)) {
+    if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return;
+    // A tool button draws its text without a frame of its own: its size hint is what it needs.
+    if (tool->width() + 1 < tool->sizeHint().width())
+      Out.push_back({Window, Describe(B, B->text()),
+                     QStringLiteral("needs %1 px, has %2").arg(tool->sizeHint().width()).arg(tool->width())});
+    return;
+  } else {
+    return;
+  }
+  if (textWidth + icon > room + 1 && B->toolTip().isEmpty())
+    Out.push_back({Window, Describe(B, B->text()), QStringLiteral("text needs %1 px, has %2").arg(textWidth + icon).arg(room)});
+}
+
+// A drop-down list's shown choice (not an edit line: its user scrolls that).
+inline void CheckCombo(const QComboBox* C, std::vector<TFinding>& Out, const QString& Window) {
+  if (C->isEditable() || C->currentText().isEmpty()) return;
+  QStyleOptionComboBox option;
+  option.initFrom(C);
+  option.currentText = C->currentText();
+  option.frame = C->hasFrame();
+  const QRect field = C->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, C);
+  const int need = TextWidth(C->fontMetrics(), C->currentText());
+  if (need > field.width() + 1)
+    Out.push_back({Window, Describe(C, C->currentText()), QStringLiteral("choice needs %1 px, has %2").arg(need).arg(field.width())});
+}
+
+inline void CheckGroupBox(const QGroupBox* G, std::vector<TFinding>& Out, const QString& Window) {
+  if (G->title().isEmpty()) return;
+  QStyleOptionGroupBox option;
+  option.initFrom(G);
+  option.text = G->title();
+  option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+  if (G->isCheckable()) option.subControls |= QStyle::SC_GroupBoxCheckBox;
+  option.textAlignment = G->alignment();
+  const QRect label = G->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, G);
+  const int need = TextWidth(G->fontMetrics(), G->title());
+  // The label's rectangle is laid out from the title itself: it is cut when it runs past the box.
+  if (need > label.width() + 1 || label.right() > G->width())
+    Out.push_back({Window, Describe(G, G->title()),
+                   QStringLiteral("title needs %1 px, box is %2 wide").arg(need + label.left()).arg(G->width())});
+}
+
+inline void CheckTabBar(const QTabBar* T, std::vector<TFinding>& Out, const QString& Window) {
+  const QFontMetrics fm = T->fontMetrics();
+  const int space = T->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, T);
+  const bool vertical = T->shape() == QTabBar::RoundedWest || T->shape() == QTabBar::RoundedEast ||
+                        T->shape() == QTabBar::TriangularWest || T->shape() == QTabBar::TriangularEast;
+  for (int i = 0; i < T->count(); ++i) {
+    if (!T->isTabVisible(i)) continue;
+    const QRect tab = T->tabRect(i);
+    const QString text = T->tabText(i);
+    if (!T->rect().contains(tab)) {
+      Out.push_back({Window, Describe(T, text), QStringLiteral("tab %1 of %2 lies outside the tab bar").arg(i + 1).arg(T->count())});
+      continue;
+    }
+    const int need = TextWidth(fm, text) + space;
+    const int has = vertical ? tab.height() : tab.width();
+    if (need > has + 1 && (T->elideMode() == Qt::ElideNone || T->tabToolTip(i).isEmpty()))
+      Out.push_back({Window, Describe(T, text), QStringLiteral("tab text needs %1 px, has %2").arg(need).arg(has)});
+  }
+}
+
+inline void CheckHeader(const QHeaderView* H, std::vector<TFinding>& Out, const QString& Window) {
+  if (!InView(H) || H->orientation() != Qt::Horizontal || H->model() == nullptr) return;
+  const QFontMetrics fm = H->fontMetrics();
+  const int margin = 2 * H->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, H);
+  for (int s = 0; s < H->count(); ++s) {
+    if (H->isSectionHidden(s)) continue;
+    const QString text = H->model()->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+    if (text.isEmpty()) continue;
+    int need = TextWidth(fm, text) + margin;
+    if (H->isSortIndicatorShown() && H->sortIndicatorSection() == s)
+      need += H->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, H) + margin / 2;
+    // A column scrolled out of view is reached by scrolling: only its width counts.
+    const int has = H->sectionSize(s);
+    if (need > has + 1 && H->model()->headerData(s, Qt::Horizontal, Qt::ToolTipRole).toString().isEmpty())
+      Out.push_back({Window, Describe(H->parentWidget(), text), QStringLiteral("column header needs %1 px, has %2").arg(need).arg(has)});
+  }
+}
+
+// The texts of the rows in view: a column that cuts them (with an ellipsis)
+// hides what the user came for.
+inline void CheckRows(const QAbstractItemView* V, std::vector<TFinding>& Out, const QString& Window) {
+  const QAbstractItemModel* model = V->model();
+  if (model == nullptr || V->textElideMode() == Qt::ElideNone) return;
+  const int margin = 2 * (V->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, V) + 1);
+  const QFontMetrics fm(V->font());
+  const QRect viewport = V->viewport()->rect();
+  int reported = 0;
+  std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& Parent) {
+    for (int r = 0; r < model->rowCount(Parent) && reported < 3; ++r) {
+      for (int c = 0; c < model->columnCount(Parent) && reported < 3; ++c) {
+        const QModelIndex index = model->index(r, c, Parent);
+        const QRect rect = V->visualRect(index);
+        if (rect.isEmpty() || !viewport.intersects(rect)) continue;
+        // A tooltip does not excuse a cell: a list whose every row is cut
+        // hides what its user came for, whatever the tooltip shows on demand.
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        int need = TextWidth(index.data(Qt::FontRole).isValid() ? QFontMetrics(index.data(Qt::FontRole).value<QFont>()) : fm, text) + margin;
+        if (index.data(Qt::DecorationRole).isValid()) need += V->iconSize().isValid() ? V->iconSize().width() + 4 : 20;
+        if (index.data(Qt::CheckStateRole).isValid()) need += V->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
+        const int has = rect.width();
+        if (need > has + 1) {
+          ++reported;
+          const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+          Out.push_back({Window, Describe(V) + QStringLiteral(" column %1 \"%2\"").arg(c + 1).arg(header),
+                         QStringLiteral("row text \"%1\" needs %2 px, has %3").arg(text.left(40)).arg(need).arg(has),
+                         index.data(Qt::ToolTipRole).toString() == text});
+        }
+      }
+      if (auto* tree = qobject_cast<const QTreeView*>(V); tree && tree->isExpanded(model->index(r, 0, Parent)))
+        walk(model->index(r, 0, Parent));
+    }
+  };
+  walk(V->rootIndex());
+}
+
+// A control its parents cut off, outside any scroll area (that one can be scrolled).
+inline void CheckPlacement(const QWidget* W, std::vector<TFinding>& Out, const QString& Window) {
+  if (ScrolledBy(W) != nullptr) return;
+  const QRect visible = UnclippedRect(W);
+  const QRect whole = W->rect();
+  if (visible == whole) return;
+  const QString text = qobject_cast<const QAbstractButton*>(W)   ? static_cast<const QAbstractButton*>(W)->text()
+                       : qobject_cast<const QLabel*>(W)         ? static_cast<const QLabel*>(W)->text()
+                       : qobject_cast<const QGroupBox*>(W)      ? static_cast<const QGroupBox*>(W)->title()
+                                                                : QString();
+  Out.push_back({Window, Describe(W, text),
+                 visible.isEmpty() ? QStringLiteral("out of view")
+                                   : QStringLiteral("cut off: %1x%2 of %3x%4 in view")
+                                         .arg(visible.width()).arg(visible.height()).arg(whole.width()).arg(whole.height())});
+}
+
+// True for the buttons that end a window (OK, cancel, close, apply).
+inline bool IsMainButton(const QAbstractButton* B) {
+  if (auto* box = qobject_cast<const QDialogButtonBox*>(B->parentWidget())) return box->buttonRole(const_cast<QAbstractButton*>(B)) != QDialogButtonBox::InvalidRole;
+  static const QStringList kTexts = {"OK", "Ок", "Отмена", "Закрыть", "Выход", "Применить", "Подтвердить", "Сохранить"};
+  return kTexts.contains(Shown(B->text()).trimmed(), Qt::CaseInsensitive);
+}
+
+// The title bar's caption uncut, and a dialog of fixed size offering no
+// minimise or maximise button (nothing to do with either).
+inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QString& Name) {
+  const QString title = W.windowTitle();
+  if (!title.isEmpty()) {
+    const int need = CaptionWidth(W);
+    if (need > W.frameGeometry().width())
+      Out.push_back({Name, QStringLiteral("caption \"") + title.left(60) + "\"",
+                     QStringLiteral("title bar needs %1 px, window is %2 wide").arg(need).arg(W.frameGeometry().width())});
+  }
+  const bool fixed = W.minimumSize() == W.maximumSize();
+  const Qt::WindowFlags f = W.windowFlags();
+  if (fixed && qobject_cast<const QDialog*>(&W) &&
+      (!(f & Qt::CustomizeWindowHint) || (f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))))
+    Out.push_back({Name, QStringLiteral("frame"), QStringLiteral("a dialog of fixed size offers minimise and maximise buttons")});
+}
+
+// Every rule over Window as it stands now.
+inline std::vector<TFinding> InspectWindow(QWidget& Window) {
+  // Laid out as the user sees it: texts just set have asked for a new layout.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  std::vector<TFinding> out;
+  const QString name = QString::fromLatin1(Window.metaObject()->className());
+  const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+  const QRect frame = Window.frameGeometry();
+  if (frame.width() > screen.width() || frame.height() > screen.height())
+    out.push_back({name, QStringLiteral("frame"),
+                   QStringLiteral("%1x%2 is larger than the %3x%4 screen").arg(frame.width()).arg(frame.height()).arg(screen.width()).arg(screen.height())});
+  else if (!screen.contains(frame))
+    out.push_back({name, QStringLiteral("frame"),
+                   QStringLiteral("at %1,%2 (%3x%4) runs past the screen's edge").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())});
+
+  CheckFrame(Window, out, name);
+
+  for (QWidget* w : Window.findChildren<QWidget*>()) {
+    if (!InView(w) || w->window() != &Window) continue;
+    if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label, out, name);
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      CheckButton(button, out, name);
+      if (IsMainButton(button) && ScrolledBy(button) != nullptr)
+        out.push_back({name, Describe(button, button->text()), QStringLiteral("a main button inside a scroll area")});
+    }
+    if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupBox(group, out, name);
+    if (auto* combo = qobject_cast<QComboBox*>(w)) CheckCombo(combo, out, name);
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabBar(tabs, out, name);
+    if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header, out, name);
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) CheckRows(view, out, name);
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w) ||
+                         qobject_cast<QGroupBox*>(w) || qobject_cast<QAbstractScrollArea*>(w);
+    if (control) CheckPlacement(w, out, name);
+  }
+  return out;
+}
+
+// Keeps a picture of Window as Name.png in Folder; false when it cannot be written.
+inline bool SaveWindowPicture(QWidget& Window, const QString& Folder, const QString& Name) {
+  QDir().mkpath(Folder);
+  return Window.grab().save(QDir(Folder).filePath(Name + QStringLiteral(".png")));
+}
+
+}  // namespace windowcheck
