@@ -3,6 +3,10 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <algorithm>
+
+#include "controller/ui/qt_user_interface.h"
+
 TSetSchemeForm::TSetSchemeForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Запись схемы на регистратор"));
   OKButton = new QPushButton(QStringLiteral("Записать"), this);
@@ -16,5 +20,6 @@ TSetSchemeForm::TSetSchemeForm(QWidget* parent) : QDialog(parent) {
   layout->addWidget(CancelButton);
   layout->addStretch(1);
   layout->setContentsMargins(24, 20, 24, 20);
-  setMinimumWidth(320);
+  // Wide enough for the window manager to show the whole caption.
+  setMinimumWidth(std::max(320, TitleBarWidth(font(), windowTitle())));
 }

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
 
 #include <algorithm>
@@ -85,6 +86,13 @@ int TitleBarWidth(const QFont& Font, const QString& Title) {
   QFont bold = Font;
   bold.setBold(true);
   return QFontMetrics(bold).horizontalAdvance(Title) + kTitleBarControls;
+}
+
+void FitCaption(QWidget& Window) {
+  int width = TitleBarWidth(Window.font(), Window.windowTitle());
+  if (const QScreen* screen = Window.screen() != nullptr ? Window.screen() : QGuiApplication::primaryScreen())
+    width = std::min(width, screen->availableGeometry().width());
+  if (Window.width() < width) Window.resize(width, Window.height());
 }
 
 QString MessageText(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFont;
+class QWidget;
 
 #include "controller/user_interface.h"
 
@@ -22,6 +23,9 @@ class TQtUserInterface : public TUserInterface {
 inline constexpr int kTitleBarControls = 120;
 // Width a title bar needs to show Title whole, its text set bolder than Font.
 int TitleBarWidth(const QFont& Font, const QString& Title);
+// Widens Window, up to its screen's width, for its title bar to show its caption
+// whole (a caption that names a device or an operation).
+void FitCaption(QWidget& Window);
 
 // A core text as shown in a window: line ends of any kind become line breaks,
 // and trailing ones are dropped.

@@ -20,6 +20,7 @@
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/led_display.h"
 #include "controller/ui/okv_progress_form.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "editions/current_device.h"
 #include "editions/okv33042_lk.h"
@@ -172,8 +173,9 @@ TTestResultsForm::TTestResultsForm(QWidget* parent)
   connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
-  // The window keeps its size unless the desktop's font needs more room.
-  setFixedSize(QSize(244, 185).expandedTo(formLayout->minimumSize()));
+  // The window keeps its size unless the desktop's font needs more room, for
+  // its controls or for the title bar to show its caption whole.
+  setFixedSize(QSize(std::max(244, TitleBarWidth(font(), windowTitle())), 185).expandedTo(formLayout->minimumSize()));
   if (QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }

@@ -22,7 +22,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "controller/device.h"
-#include "controller/ui/caption_width.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/adapter_values.h"

@@ -16,8 +16,8 @@
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "app/ui/spin_edit.h"
-#include "controller/ui/caption_width.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -75,7 +75,7 @@ TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Pare
   layout->addLayout(form);
   layout->addWidget(buttons);
   // Wide enough for the window manager to show the whole caption.
-  setFixedSize(std::max(sizeHint().width(), CaptionWidth(*this)), sizeHint().height());
+  setFixedSize(std::max(sizeHint().width(), TitleBarWidth(font(), windowTitle())), sizeHint().height());
 }
 
 TPlcImportOptions TPLCIIImportOptionsForm::Options() const {

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "controller/device.h"
-#include "controller/ui/caption_width.h"
+#include "controller/ui/qt_user_interface.h"
 #include "suite/action_execute_thread.h"
 #include "suite/suite_api.h"
 
@@ -74,7 +74,7 @@ void TProgressForm::FormShow() {
   // The caption names the device the action works on: the window is as wide
   // as the title bar needs to show it whole.
   const QMargins margins = layout()->contentsMargins();
-  ProgressBar->setMinimumWidth(std::max(kBarWidth, CaptionWidth(*this) - margins.left() - margins.right()));
+  ProgressBar->setMinimumWidth(std::max(kBarWidth, TitleBarWidth(font(), windowTitle()) - margins.left() - margins.right()));
   adjustSize();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());

@@ -36,9 +36,9 @@
 
 #include <algorithm>
 #include <functional>
-
-#include "controller/ui/caption_width.h"
 #include <vector>
+
+#include "controller/ui/qt_user_interface.h"
 
 namespace windowcheck {
 
@@ -300,7 +300,7 @@ inline bool IsMainButton(const QAbstractButton* B) {
 inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QString& Name) {
   const QString title = W.windowTitle();
   if (!title.isEmpty()) {
-    const int need = CaptionWidth(W);
+    const int need = TitleBarWidth(W.font(), title);
     if (need > W.frameGeometry().width())
       Out.push_back({Name, QStringLiteral("caption \"") + title.left(60) + "\"",
                      QStringLiteral("title bar needs %1 px, window is %2 wide").arg(need).arg(W.frameGeometry().width())});

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@
 #include "controller/routes.h"
 #include "controller/ui/led_display.h"
 #include "controller/ui/okv_progress_form.h"
+#include "controller/ui/qt_user_interface.h"
 #include "editions/ui/test_results_form.h"
 #include "controller/ui/transaction_pump.h"
 #include "controller/user_interface.h"
@@ -161,7 +163,10 @@ class TTestResultsFormTest : public QObject {
 void TTestResultsFormTest::WindowAsCreated() {
   TTestResultsForm form;
   QCOMPARE(form.windowTitle(), QString("Результаты тестирования"));
-  QCOMPARE(form.size(), QSize(244, 185));
+  // Its size fixed, as wide as the title bar needs for the caption.
+  QCOMPARE(form.minimumSize(), form.maximumSize());
+  QCOMPARE(form.height(), 185);
+  QVERIFY(form.width() >= std::max(244, TitleBarWidth(form.font(), form.windowTitle())));
   QCOMPARE(form.RunTestButton->text(), QString("Запуск"));
   QVERIFY(form.RunTestButton->isDefault());
   QCOMPARE(form.ReadResultButton->text(), QString("Чтение"));

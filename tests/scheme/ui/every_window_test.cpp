@@ -28,8 +28,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <unistd.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +56,7 @@
 #include "link/socket_port.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "service/ui/window_fit.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_service.h"
@@ -75,8 +74,8 @@ namespace {
 
 using windowcheck::TFinding;
 
-// Cuts in windows that other steps are reworking now; each entry goes once
-// its step has landed. Window class, a part of the control's description,
+// Cuts in windows whose layout other steps own; each entry goes once its
+// step has mended it. Window class, a part of the control's description,
 // the step that owns it.
 struct TKnownCut {
   const char* Window;
@@ -84,15 +83,9 @@ struct TKnownCut {
   const char* Step;
 };
 const TKnownCut kKnownCuts[] = {
-    {"TDataBaseForm", "", "S62"},
-    {"TZTKExplorerForm", "", "S60"},
-    {"TZTKGrafForm", "", "S60"},
     {"TAdTestForm", "", "S60"},
-    {"TRegStateForm", "", "S60"},
-    {"TUpdateForm", "", "S60"},
     {"TOkvProgressForm", "", "S57"},
     {"TSchemeForm", "\"Прибор\"", "S61"},
-    {"TOpenSchemeForm", "FileListBox", "S61"},
 };
 
 const char* KnownStep(const TFinding& F) {
@@ -106,10 +99,6 @@ const char* KnownStep(const TFinding& F) {
 bool UnboundedData(const TFinding& F) {
   return F.Tooltip && (F.Control.contains(QStringLiteral("\"Передача\"")) || F.Control.contains(QStringLiteral("\"Прием\"")));
 }
-
-// The windows whose own openers other steps are reworking: opened and
-// closed, their insides left alone.
-const std::set<QString> kNotEntered = {"TZTKExplorerForm", "TAdTestForm", "TRegStateForm", "TUpdateForm"};
 
 // Qt's own dialogs: opened by the program, drawn by Qt.
 bool QtStandardDialog(const QWidget* W) {
@@ -398,7 +387,7 @@ class TWalker {
     // Its own openers, once from each opener of this window, and never into a
     // window already open below.
     const auto children = Children.find(name);
-    if (window && children != Children.end() && !kNotEntered.count(name) && walked_.insert(name + " < " + from).second &&
+    if (window && children != Children.end() && walked_.insert(name + " < " + from).second &&
         !stack_.count(name)) {
       stack_.insert(name);
       for (const auto& [label, trigger] : children->second) {
@@ -589,17 +578,6 @@ void SeedArchive(sim::TSimArchiveState& Archive, const TOkv33042LKXEprom& Image)
   }
 }
 
-int SuiteTool(const std::vector<std::string>& Args, const std::string& Input = "") {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  if (!Input.empty() && ::write(fds[1], Input.data(), Input.size()) != static_cast<ssize_t>(Input.size())) return -1;
-  ::close(fds[1]);
-  std::ostringstream out, err;
-  const int code = RunSuiteTool(Args, fds[0], out, err);
-  ::close(fds[0]);
-  return code;
-}
-
 // The main window's commands a user can run: installed, enabled, with a name.
 QStringList MainCommands(TMainForm& Form) {
   QStringList names;
@@ -620,8 +598,7 @@ class EveryWindowTest : public QObject {
  private slots:
   void walk() {
     QVERIFY2(QGuiApplication::primaryScreen()->geometry().size() == QSize(windowcheck::kScreenWidth, windowcheck::kScreenHeight),
-             "the walk judges windows on a 1280x800 screen: "
-             "QT_QPA_PLATFORM=offscreen:configfile=tests/app/ui/screen_1280x800.json");
+             "the walk judges windows on a 1280x800 screen");
     suite_fixture::TTempDir dir;
     const QString pictures = qEnvironmentVariableIsSet("TD_SCREENSHOTS") ? qEnvironmentVariable("TD_SCREENSHOTS")
                                                                          : QString::fromStdString(dir / "pictures");
@@ -630,8 +607,13 @@ class EveryWindowTest : public QObject {
     // The layout check the program's start-up installs.
     TLayoutsCheck layouts;
     SetMemoryLayoutCheck(&layouts);
-    QCOMPARE(SuiteTool({"init", "--suite-dir", dir / "suite", "--database", dir / "plant.db", "--name", "Котельные"}), 0);
-    QCOMPARE(SuiteTool({"user", "add", dir / "plant.db", "operator"}, "Пароль-1\n"), 0);
+    {
+      std::ostringstream out, err;
+      QCOMPARE(RunSuiteTool({"init", "--suite-dir", dir / "suite", "--database", dir / "plant.db", "--name", "Котельные"},
+                            -1, out, err),
+               0);
+      TSqliteSuiteAdmin(dir / "plant.db").AddUser(suite_fixture::kUser, suite_fixture::kPassword);
+    }
 
     sim::TOkvSimulator sim;
     sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
@@ -684,8 +666,8 @@ class EveryWindowTest : public QObject {
       if (auto* dialog = qobject_cast<TFLogin*>(QApplication::activeModalWidget())) {
         loginFindings = windowcheck::InspectWindow(*dialog);
         windowcheck::SaveWindowPicture(*dialog, pictures, QStringLiteral("TFLogin"));
-        dialog->E_User->setText(QStringLiteral("operator"));
-        dialog->E_Pwd->setText(QStringLiteral("Пароль-1"));
+        dialog->E_User->setText(QString::fromUtf8(suite_fixture::kUser));
+        dialog->E_Pwd->setText(QString::fromUtf8(suite_fixture::kPassword));
         dialog->OkButton->click();
         return;
       }
@@ -791,5 +773,5 @@ class EveryWindowTest : public QObject {
   }
 };
 
-QTEST_MAIN(EveryWindowTest)
+TD_QTEST_MAIN_1280X800(EveryWindowTest)
 #include "every_window_test.moc"
