@@ -123,6 +123,10 @@ TTermForm::TTermForm(TCustomPort& Port, TOkv33042LKX* Device, const std::string&
   storage_ = std::make_unique<TFormStorage>(this, SettingsFile, kSection);
   Build();
   RestoreSettings();
+  // Whole on the screen at its first showing, centred unless a place was
+  // stored, and never against the screen's edges with its lower rows out of view.
+  layout()->activate();
+  PlaceOnScreen(*this);
   // The port's reader thread only copies and posts; the log is written here.
   link_.OnSendData = [this](const std::string& d) {
     const QByteArray bytes(d.data(), static_cast<qsizetype>(d.size()));

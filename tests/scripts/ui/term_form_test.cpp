@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
 #include "common/file_io.h"
+#include "common/ini_document.h"
 #include "controller/sim_fixture.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -24,6 +26,7 @@
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
 #include "scripts/ui/term_form.h"
+#include "service/ui/window_fit.h"
 #include "sim/sim_lk_archive.h"
 
 namespace {
@@ -183,6 +186,40 @@ class TTermFormTest : public QObject {
     QCOMPARE(again.ToSendEdit()->text(), QStringLiteral("AT&F"));
   }
 
+  // The terminal opens whole within the screen's free area: centred when no
+  // place is stored, brought in from a stored place past the screen's edges
+  // or a stored size larger than the screen.
+  void opensWholeOnTheScreen_data() {
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("no place stored") << QRect() << true;
+    QTest::newRow("at the lower right corner") << QRect(1100, 700, 820, 560) << false;
+    QTest::newRow("larger than the screen") << QRect(-50, -50, 1600, 1000) << false;
+  }
+  void opensWholeOnTheScreen() {
+    QFETCH(QRect, stored);
+    QFETCH(bool, centred);
+    QTemporaryDir dir;
+    const std::string ini = (dir.path() + "/s.ini").toStdString();
+    if (stored.isValid()) {
+      IniDocument doc;
+      for (const auto& [key, value] : {std::pair{"Left", stored.x()}, {"Top", stored.y()}, {"Width", stored.width()},
+                                       {"Height", stored.height()}})
+        doc.WriteInteger("TermForm", key, value);
+      QVERIFY(doc.Save(ini).ok);
+    }
+    TPort port;
+    TTermForm form(port, nullptr, ini);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect area = form.screen()->availableGeometry();
+    // The frame a window manager puts around it, from where the window was placed.
+    const QRect frame(form.pos(), form.size().grownBy(FrameAllowance()));
+    QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                  .arg(frame.width()).arg(frame.height())));
+    if (centred) QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1 && qAbs(frame.center().y() - area.center().y()) <= 1);
+  }
+
   void transitThroughTheController() {
     QTemporaryDir dir;
     testsim::TSimBench<TOkv33042LKX> bench;
@@ -242,5 +279,5 @@ class TTermFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(TTermFormTest)
+TD_QTEST_MAIN_1280X800(TTermFormTest)
 #include "term_form_test.moc"
