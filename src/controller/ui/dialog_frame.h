@@ -1,7 +1,10 @@
 #pragma once
 // The frame a window manager draws around the program's dialogs of fixed
-// size: a title bar with the caption and a close box (the same as "Отмена"),
-// no minimise or maximise button, nothing to do with either.
+// size: a title bar with the caption and a close box (the same as "Отмена",
+// or "Прервать" on a progress window), no minimise or maximise button,
+// nothing to do with either. A dialog that wants no close box either takes
+// these too: hints that name no button at all tell the window system that the
+// window allows every action, and window managers then draw every button.
 #include <Qt>
 
 inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

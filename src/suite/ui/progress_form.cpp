@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "controller/device.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/qt_user_interface.h"
 #include "suite/action_execute_thread.h"
 #include "suite/suite_api.h"
@@ -31,8 +32,8 @@ TProgressForm& EnsureProgressForm(QWidget* Owner) {
 TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("ProgressForm"));
   setWindowTitle(QStringLiteral("Процесс выполнения"));
-  // A dialog frame with no buttons of its own: only "Прервать" ends it.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A dialog frame with no minimise or maximise button: its close box is "Прервать".
+  setWindowFlags(kFixedDialogFlags);
 
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
