@@ -3,12 +3,14 @@
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -89,7 +91,8 @@ void WidenColumnsToTexts(QTreeView& View, int Columns) {
   const QAbstractItemModel* model = View.model();
   if (model == nullptr) return;
   // Every row of the model, collapsed or not, as the delegate draws its text.
-  const QFontMetrics metrics(View.font());
+  // Rounded up as a cell lays its text out.
+  const QFontMetricsF metrics(View.font());
   const int margin = 2 * (View.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &View) + 1);
   std::vector<int> widest(static_cast<size_t>(std::max(Columns, 0)), 0);
   std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& Parent, int Depth) {
@@ -97,7 +100,7 @@ void WidenColumnsToTexts(QTreeView& View, int Columns) {
       // A row spanning the columns (a section's caption) takes no column's width.
       if (!View.isFirstColumnSpanned(r, Parent))
         for (int c = 0; c < Columns && c < model->columnCount(Parent); ++c) {
-          int w = metrics.horizontalAdvance(model->index(r, c, Parent).data().toString()) + margin;
+          int w = static_cast<int>(std::ceil(metrics.horizontalAdvance(model->index(r, c, Parent).data().toString()))) + margin;
           if (c == 0) w += View.indentation() * (Depth + (View.rootIsDecorated() ? 1 : 0));
           widest[static_cast<size_t>(c)] = std::max(widest[static_cast<size_t>(c)], w);
         }

@@ -17,6 +17,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -35,6 +36,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -64,6 +66,11 @@ inline QString Shown(QString Text) {
   Text.remove(QLatin1Char('&'));
   Text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
   return Text;
+}
+
+// The width a view's cell lays Text out in: its advance rounded up, not to the nearest.
+inline int CellTextWidth(const QFont& Font, const QString& Text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(Font).horizontalAdvance(Text)));
 }
 
 // The widest line of Text under Metrics.
@@ -240,7 +247,6 @@ inline void CheckRows(const QAbstractItemView* V, std::vector<TFinding>& Out, co
   const QAbstractItemModel* model = V->model();
   if (model == nullptr || V->textElideMode() == Qt::ElideNone) return;
   const int margin = 2 * (V->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, V) + 1);
-  const QFontMetrics fm(V->font());
   const QRect viewport = V->viewport()->rect();
   int reported = 0;
   std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& Parent) {
@@ -253,11 +259,11 @@ inline void CheckRows(const QAbstractItemView* V, std::vector<TFinding>& Out, co
         // hides what its user came for, whatever the tooltip shows on demand.
         const QString text = index.data(Qt::DisplayRole).toString();
         if (text.isEmpty()) continue;
-        int need = TextWidth(index.data(Qt::FontRole).isValid() ? QFontMetrics(index.data(Qt::FontRole).value<QFont>()) : fm, text) + margin;
+        int need = CellTextWidth(index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : V->font(), text) + margin;
         if (index.data(Qt::DecorationRole).isValid()) need += V->iconSize().isValid() ? V->iconSize().width() + 4 : 20;
         if (index.data(Qt::CheckStateRole).isValid()) need += V->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4;
         const int has = rect.width();
-        if (need > has + 1) {
+        if (need > has) {
           ++reported;
           const QString header = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
           Out.push_back({Window, Describe(V) + QStringLiteral(" column %1 \"%2\"").arg(c + 1).arg(header),
@@ -307,8 +313,11 @@ inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QStri
   }
   const bool fixed = W.minimumSize() == W.maximumSize();
   const Qt::WindowFlags f = W.windowFlags();
+  // Hints that name no button at all allow every action (controller/ui/dialog_frame.h).
+  const Qt::WindowFlags buttons = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
   if (fixed && qobject_cast<const QDialog*>(&W) &&
-      (!(f & Qt::CustomizeWindowHint) || (f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))))
+      (!(f & Qt::CustomizeWindowHint) || !(f & buttons) ||
+       (f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))))
     Out.push_back({Name, QStringLiteral("frame"), QStringLiteral("a dialog of fixed size offers minimise and maximise buttons")});
 }
 

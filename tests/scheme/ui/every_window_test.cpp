@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -633,6 +635,14 @@ class EveryWindowTest : public QObject {
       std::string text;
       rich->BuildImage(text);
       sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+      // Beside the pictures, the image itself, to try the windows by hand (okvsim --image).
+      if (qEnvironmentVariableIsSet("TD_SCREENSHOTS")) {
+        QDir().mkpath(pictures);
+        QFile map(QDir(pictures).filePath(QStringLiteral("image.map")));
+        QVERIFY(map.open(QIODevice::WriteOnly));
+        const std::string bytes = HexToBytes(text);
+        map.write(bytes.data(), static_cast<qint64>(bytes.size()));
+      }
     }
     SeedArchive(*lkx.Archive, *rich->Eprom());
     {
