@@ -102,6 +102,10 @@ bool UnboundedData(const TFinding& F) {
   return F.Tooltip && (F.Control.contains(QStringLiteral("\"Передача\"")) || F.Control.contains(QStringLiteral("\"Прием\"")));
 }
 
+// Dialogs that keep Escape on purpose: with no Cancel button, a stray Escape
+// (meant for a list already closed) would drop the user's edits.
+const std::set<QString> kEscapeKept = {"TSchemeForm"};
+
 // Qt's own dialogs: opened by the program, drawn by Qt.
 bool QtStandardDialog(const QWidget* W) {
   return qobject_cast<const QFileDialog*>(W) || qobject_cast<const QMessageBox*>(W) ||
@@ -381,7 +385,7 @@ class TWalker {
         Inspect(W, n == 1 ? name : name + QStringLiteral("-%1").arg(n));
       }
       if (!ways_.count(name)) {
-        if (qobject_cast<QDialog*>(&W)) ways_[name].insert(TClose::Escape);
+        if (qobject_cast<QDialog*>(&W) && !kEscapeKept.count(name)) ways_[name].insert(TClose::Escape);
         if (HasCloseBox(W)) ways_[name].insert(TClose::CloseEvent);
         if (ClosingButton(W)) ways_[name].insert(TClose::Button);
       }
