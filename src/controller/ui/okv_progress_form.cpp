@@ -20,6 +20,14 @@ TOkvProgressForm* OkvProgressForm = nullptr;
 
 namespace {
 
+// The window that was active when a progress window showed; it gets activation
+// back when the progress window hides (one operation shows its progress at a time).
+QPointer<QWidget> ActiveBeforeProgress;
+
+}  // namespace
+
+namespace {
+
 QString FromCore(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -195,7 +203,8 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   // program had disabled itself stays so after HideProgress. Windows held from
   // an earlier call without HideProgress are kept: they are disabled already
   // and would otherwise never be enabled again.
-  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active != this) activeBefore_ = active;
+  if (QWidget* active = QApplication::activeWindow(); active != nullptr && active != this)
+    ActiveBeforeProgress = active;
   if (!DisabledWindows) DisabledWindows.emplace();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window == this || !window->isVisible() || !window->isEnabled()) continue;
@@ -228,7 +237,7 @@ void TOkvProgressForm::HideProgress() {
 }
 
 void TOkvProgressForm::ReturnActivation() {
-  QWidget* back = activeBefore_ != nullptr ? activeBefore_.data() : owner_.data();
+  QWidget* back = ActiveBeforeProgress != nullptr ? ActiveBeforeProgress.data() : owner_.data();
   if (back != nullptr && back->isVisible()) back->activateWindow();
 }
 

@@ -127,7 +127,6 @@ class TOkvProgressForm : public QDialog {
 
   std::optional<std::vector<QPointer<QWidget>>> DisabledWindows;
   QPointer<QWidget> owner_;
-  QPointer<QWidget> activeBefore_;
   bool placed_ = false;
 };
 
