@@ -88,12 +88,14 @@ class AdapterPagesHarnessTest : public QObject {
   // Every field of every page with its stored bytes at their lowest and their
   // highest (the whole settings block and the network address all zeros, then
   // all ones): the page shows what is stored, and showing it writes nothing.
-  // One window shows every adapter in turn, as a user clicking down the tree.
+  // One window shows every adapter in turn, as a user clicking down the tree
+  // (the type codes of this run's share, see shard.h).
   void everyFieldShowsItsExtremesAsStored() {
     TFixture fx;
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92});
-    for (int code = 1; code <= kAdapterTypeCount; ++code)
+    for (int code = 1; code <= kAdapterTypeCount; ++code) {
+      if (!testshard::TakesRow(code)) continue;
       for (int fill : {0x00, 0xFF}) {
         TOkv33042SeriesAdapter& stored = AddAdapter(image, {.Type = code, .Channel = 1});
         std::string block;
@@ -105,6 +107,7 @@ class AdapterPagesHarnessTest : public QObject {
         for (uint8_t* field : {&stored.Retries, &stored.Speed}) *field = fill ? 15 : 0;
         for (int* field : {&stored.FrameFormat, &stored.InterfaceKind, &stored.Coprocessor}) *field = fill ? 3 : 0;
       }
+    }
     TSchemeForm form(fx.Context);
     form.Beep = [] {};
     form.Init(0, image);
