@@ -58,10 +58,7 @@ struct TProgramBench {
     TAppContext context(dir.File("key"));
     TNoSuite suite;
     TQtStartupShell shell(context, suite);
-    TStartupOptions options;
-    options.Executable = dir.File("tunedesk");
-    options.SettingsFile = dir.File("tunedesk.ini");
-    options.Arguments = {"okvexpert", "nologin"};
+    const TStartupOptions options = programtest::ProgramOptions(dir.Path, {"okvexpert", "nologin"});
     QTimer::singleShot(0, [&] {
       Script(shell, *shell.MainForm());
       shell.MainForm()->close();

@@ -20,6 +20,7 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "app/startup.h"
 #include "app/ui/set_scheme_form.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
@@ -85,6 +86,16 @@ inline sim::TSimLKXController ServePlant(sim::TOkvSimulator& Sim, int Adapters =
   Sim.WriteMemory(sim::TSimMemory::Config, 0, PlantImage(Adapters));
   Sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
   return controller;
+}
+
+// How a test starts the whole program: as if installed in Folder, with its
+// settings file there, and the command line's Arguments.
+inline TStartupOptions ProgramOptions(const std::string& Folder, std::vector<std::string> Arguments) {
+  TStartupOptions options;
+  options.Executable = Folder + "/tunedesk";
+  options.SettingsFile = Folder + "/tunedesk.ini";
+  options.Arguments = std::move(Arguments);
+  return options;
 }
 
 // Settings that make the program open a socket to the simulator's loopback

@@ -81,11 +81,7 @@ class QtStartupShellTest : public QObject {
   std::unique_ptr<TRecordingUi> ui_;
 
   TStartupOptions Options(std::vector<std::string> Arguments) const {
-    TStartupOptions options;
-    options.Executable = dir_->File("tunedesk");
-    options.SettingsFile = dir_->File("tunedesk.ini");
-    options.Arguments = std::move(Arguments);
-    return options;
+    return programtest::ProgramOptions(dir_->Path, std::move(Arguments));
   }
   // Runs the program; Script runs once the message loop is up.
   int Run(TAppContext& Context, TQtStartupShell& Shell, const std::vector<std::string>& Arguments,

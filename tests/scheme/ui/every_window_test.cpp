@@ -759,10 +759,7 @@ class EveryWindowTest : public QObject {
       form->Action("ExitAction")->trigger();
     });
     driver.start();
-    TStartupOptions options;
-    options.Executable = dir / "tunedesk";
-    options.SettingsFile = dir / "tunedesk.ini";
-    options.Arguments = {"okvexpert"};
+    const TStartupOptions options = programtest::ProgramOptions(dir.Path(), {"okvexpert"});
     QCOMPARE(RunProgram(context, shell, suite, options), 0);
     SetPasswordHashLimits(InteractiveHashLimits());
     SetMemoryLayoutCheck(nullptr);

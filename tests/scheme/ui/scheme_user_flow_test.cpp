@@ -190,10 +190,7 @@ class SchemeUserFlowTest : public QObject {
       crcReadBack = form->CRCLabel()->text();
       form->close();
     });
-    TStartupOptions options;
-    options.Executable = dir.File("tunedesk");
-    options.SettingsFile = dir.File("tunedesk.ini");
-    options.Arguments = {"okvexpert", "nologin"};
+    const TStartupOptions options = programtest::ProgramOptions(dir.Path, {"okvexpert", "nologin"});
     QCOMPARE(RunProgram(context, shell, suite, options), 0);
 
     std::string shown;

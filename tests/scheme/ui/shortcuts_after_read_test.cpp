@@ -87,10 +87,7 @@ class ShortcutsAfterReadTest : public QObject {
       shown = QTest::qWaitFor([&] { return opened(ui); }, dialogtest::kWindowWaitMs);
       form->close();
     });
-    TStartupOptions options;
-    options.Executable = dir.File("tunedesk");
-    options.SettingsFile = dir.File("tunedesk.ini");
-    options.Arguments = {"okvexpert", "nologin"};
+    const TStartupOptions options = programtest::ProgramOptions(dir.Path, {"okvexpert", "nologin"});
     QCOMPARE(RunProgram(context, shell, suite, options), 0);
     QVERIFY(read);
     QVERIFY(shown);

@@ -128,10 +128,7 @@ class SuiteStartupTest : public QObject {
       form->close();
     });
     driver.start();
-    TStartupOptions options;
-    options.Executable = *dir_ / "tunedesk";
-    options.SettingsFile = *dir_ / "tunedesk.ini";
-    options.Arguments = Arguments;
+    const TStartupOptions options = programtest::ProgramOptions(dir_->Path(), Arguments);
     RunProgram(context, shell, suite, options);
     return run;
   }
