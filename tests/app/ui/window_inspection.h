@@ -1,13 +1,16 @@
 #pragma once
-// Whether a window opens whole at its opening size, as a user sees it on a
-// 1280x800 screen: its frame on the screen, every text of a label, button,
-// check box, radio button, group title, tab and column header uncut by its
-// widget (unless the widget elides it on purpose and offers the whole text as
-// a tooltip), the texts of the rows in view of its lists and trees uncut (a
-// cell's tooltip does not excuse it), no
-// control cut off by the window's edge, and its main buttons in view without
-// scrolling. Any window test may call InspectWindow; SaveWindowPicture keeps a
-// picture of the window for a person to look at.
+// Checks a window as it first appears on a 1280x800 screen, for what a user
+// would find cut or out of reach:
+//  - the frame, title bar included, lies on the screen;
+//  - labels, buttons, check and radio boxes, group titles, tabs and column
+//    headers show their whole text; a widget that elides on purpose and
+//    shows the whole text as a tooltip is accepted;
+//  - the rows in view of lists and trees show their whole texts (a cell's
+//    tooltip is not enough: the user reads the list, not the tooltips);
+//  - no control is cut off by the window's edge, and the buttons that end
+//    the window are in view without scrolling.
+// Any window test may call InspectWindow; SaveWindowPicture keeps a picture
+// of the window for a person to look at.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -301,8 +304,9 @@ inline bool IsMainButton(const QAbstractButton* B) {
   return kTexts.contains(Shown(B->text()).trimmed(), Qt::CaseInsensitive);
 }
 
-// The title bar's caption uncut, and a dialog of fixed size offering no
-// minimise or maximise button (nothing to do with either).
+// The caption fits the title bar, and a dialog that cannot be resized asks
+// the window manager for a close button only: it has no other size to
+// maximise to, and a dialog is answered or closed, not put aside.
 inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QString& Name) {
   const QString title = W.windowTitle();
   if (!title.isEmpty()) {

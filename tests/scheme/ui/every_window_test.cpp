@@ -76,23 +76,23 @@ namespace {
 
 using windowcheck::TFinding;
 
-// Cuts in windows whose layout other steps own; each entry goes once its
-// step has mended it. Window class, a part of the control's description,
-// the step that owns it.
+// Cuts known and not yet mended, reported but not failed; an entry goes when
+// its window is mended. Window class, a part of the control's description,
+// what is left to do there.
 struct TKnownCut {
   const char* Window;
   const char* Control;
-  const char* Step;
+  const char* Left;
 };
 const TKnownCut kKnownCuts[] = {
-    {"TAdTestForm", "", "S60"},
-    {"TOkvProgressForm", "", "S57"},
-    {"TSchemeForm", "\"Прибор\"", "S61"},
+    {"TAdTestForm", "", "the link test's adapter and description columns"},
+    {"TOkvProgressForm", "", "the progress window's long captions and its frame hints"},
+    {"TSchemeForm", "\"Прибор\"", "long adapter names at the editor's opening split"},
 };
 
-const char* KnownStep(const TFinding& F) {
+const char* KnownCut(const TFinding& F) {
   for (const TKnownCut& k : kKnownCuts)
-    if (F.Window == QLatin1String(k.Window) && F.Control.contains(QString::fromUtf8(k.Control))) return k.Step;
+    if (F.Window == QLatin1String(k.Window) && F.Control.contains(QString::fromUtf8(k.Control))) return k.Left;
   return nullptr;
 }
 
@@ -772,8 +772,8 @@ class EveryWindowTest : public QObject {
                              .arg(clock.elapsed());
     QStringList cuts;
     for (const TFinding& f : walker->Findings) {
-      if (const char* step = KnownStep(f))
-        qInfo().noquote() << QStringLiteral("known (%1): ").arg(QString::fromLatin1(step)) + f.Line();
+      if (const char* left = KnownCut(f))
+        qInfo().noquote() << QStringLiteral("known (%1): ").arg(QString::fromLatin1(left)) + f.Line();
       else if (!UnboundedData(f))
         cuts << f.Line();
     }
