@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -37,6 +38,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWidget>
+#include <QtTest>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +66,20 @@ struct TFinding {
 // The screen the windows are judged against.
 inline constexpr int kScreenWidth = 1280;
 inline constexpr int kScreenHeight = 800;
+
+// Makes the offscreen screen the one above (its free area the whole screen); call it
+// before the application is made, which reads the file returned (then of no use).
+inline QString UseScreen1280x800() {
+  const QString config = QDir::temp().filePath(QStringLiteral("td-screen-1280x800-%1.json").arg(getpid()));
+  QFile file(config);
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+                   "screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 800,
+                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
+  return config;
+}
 
 inline QString Shown(QString Text) {
   // "&&" shows one ampersand; a single one marks the mnemonic and is not drawn.
@@ -369,3 +387,14 @@ inline bool SaveWindowPicture(QWidget& Window, const QString& Folder, const QStr
 }
 
 }  // namespace windowcheck
+
+// A Qt Test main whose offscreen screen is 1280x800.
+#define TD_QTEST_MAIN_1280X800(TestObject)                    \
+  int main(int argc, char** argv) {                           \
+    const QString config = windowcheck::UseScreen1280x800();  \
+    QApplication app(argc, argv);                             \
+    QFile::remove(config);                                    \
+    TestObject test;                                          \
+    QTEST_SET_MAIN_SOURCE_PATH                                \
+    return QTest::qExec(&test, argc, argv);                   \
+  }

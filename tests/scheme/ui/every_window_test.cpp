@@ -58,7 +58,6 @@
 #include "link/socket_port.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
-#include "service/ui/window_fit.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_service.h"

@@ -17,6 +17,7 @@
 
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
+#include "app/ui/window_inspection.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "controller/sim_fixture.h"
@@ -26,7 +27,6 @@
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
 #include "scripts/ui/term_form.h"
-#include "service/ui/window_fit.h"
 #include "sim/sim_lk_archive.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // holds it (a scroll area's viewport, a group, a splitter), and every text
 // with the room it needs.
 //
-// The offscreen platform's screen is 800x800 unless told otherwise: a test
-// program that checks windows starts with TD_QTEST_MAIN_1280X800.
+// A test program that checks windows starts with TD_QTEST_MAIN_1280X800
+// (app/ui/window_inspection.h).
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -23,30 +23,14 @@
 #include <QtTest>
 
 #include "app/ui/form_storage.h"
+#include "app/ui/window_inspection.h"
 #include "controller/ui/qt_user_interface.h"
 
 namespace windowfit {
 
-// Makes the offscreen screen 1280x800 (free area the whole screen); call it
-// before the application is made, which reads the file returned (then of no use).
-inline QString UseScreen1280x800() {
-  const QString config = QDir::temp().filePath(QStringLiteral("td-screen-1280x800-%1.json").arg(getpid()));
-  QFile file(config);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
-                   "screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 800,
-                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  file.close();
-  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());
-  return config;
-}
-
 // The part of W that shows: its rectangle cut by every widget that holds it, in Window's coordinates.
 inline QRect ShownRect(const QWidget& W, const QWidget& Window) {
-  QRect shown(W.mapTo(&Window, QPoint(0, 0)), W.size());
-  for (const QWidget* p = W.parentWidget(); p != nullptr && p != &Window; p = p->parentWidget())
-    shown &= QRect(p->mapTo(&Window, QPoint(0, 0)), p->size());
-  return shown & Window.rect();
+  return windowcheck::UnclippedRect(&W).translated(W.mapTo(&Window, QPoint(0, 0)));
 }
 
 inline QString Name(const QWidget& W) {
@@ -92,14 +76,3 @@ inline QStringList Faults(const QWidget& Window) {
 }
 
 }  // namespace windowfit
-
-// A Qt Test main whose offscreen screen is 1280x800.
-#define TD_QTEST_MAIN_1280X800(TestObject)                    \
-  int main(int argc, char** argv) {                           \
-    const QString config = windowfit::UseScreen1280x800();    \
-    QApplication app(argc, argv);                             \
-    QFile::remove(config);                                    \
-    TestObject test;                                          \
-    QTEST_SET_MAIN_SOURCE_PATH                                \
-    return QTest::qExec(&test, argc, argv);                   \
-  }
