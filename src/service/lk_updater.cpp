@@ -16,6 +16,10 @@
 namespace {
 constexpr const char* kSection = "LKUpdater";
 constexpr int kUnknownCommand = 101;
+// How far the kept run may lag behind the blocks written: the settings are
+// written this often during a run, and a run cut between two writes sends
+// these blocks again.
+constexpr int kBlocksBetweenRecords = 16;
 }  // namespace
 
 std::optional<TInterruptedUpdate> FirmwareFileIdentity(const std::string& Path) {
@@ -120,7 +124,7 @@ void TLKUpdater::CopyLink(const TCustomOkv& From) {
 }
 
 void TLKUpdater::DetailInfo(TDeviceDetailMode Mode, int Attempt, const std::string& Text) {
-  if (!progressShown_) return;
+  if (!running_) return;
   if (Mode == dmStart) {
     if (OnStatusText) OnStatusText(Text);
   } else if (Mode == dmRepeat) {
@@ -159,7 +163,16 @@ void TLKUpdater::WriteBlock(int Address, const std::string& Data, uint8_t, int) 
   const int Block = Address / kFirmwareBlockSize;
   DetailStartText("Запись блока №" + std::to_string(Block));
   Execute(WriteBlockText(Block, Data), 1, Transactions);
-  if (LastResult().Code == 0) LastWrittenBlock = Block;
+  if (LastResult().Code == 0) {
+    LastWrittenBlock = Block;
+    // A run cut without a word (the program killed, the power gone) is
+    // resumed from the block kept here.
+    if (running_ && interruption_ && Block + 1 - interruption_->NextBlock >= kBlocksBetweenRecords) {
+      auto Kept = *interruption_;
+      Kept.NextBlock = std::min(Block + 1, kFirmwareBlocks - 1);
+      SetInterruption(Kept);
+    }
+  }
   DetailDone();
 }
 
@@ -227,7 +240,10 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     // Blocks below FirstBlock are taken as written: only by the interrupted
     // run, with this very file.
     std::string Text;
-    if (!SameFile)
+    if (!interruption_)
+      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
+             " нельзя: программе не известно прерванное обновление. Обновление можно начать с блока №0.";
+    else if (!SameFile)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
              " нельзя: файл \"" + FileName + "\" не тот, запись которого была прервана.";
     else if (FirstBlock > interruption_->NextBlock)
@@ -280,11 +296,19 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     CheckedMajor = interruption_->Major;
 
   LastWrittenBlock = FirstBlock - 1;
+  // The run is kept from its start, before the loader takes over, and put
+  // back as it was when the loader never did.
+  const std::optional<TInterruptedUpdate> Before = interruption_;
+  if (Identity) {
+    Identity->NextBlock = FirstBlock;
+    Identity->Major = CheckedMajor;
+  }
+  SetInterruption(Identity);
   if (Progress) {
     Progress->SetDevice(this);
     Progress->ShowProgress("Работа с регистратором", 0, 2, 0);
   }
-  progressShown_ = true;
+  running_ = true;
 
   bool Success = false;
   bool LoaderLeft = false;  // the loader was told to hand back to the firmware
@@ -312,7 +336,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     }
   }
 
-  progressShown_ = false;
+  running_ = false;
   if (Progress) {
     Progress->HideProgress();
     Progress->SetDevice(ProgressOwner);
@@ -327,6 +351,8 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
       Identity->Major = CheckedMajor;
     }
     SetInterruption(Identity);
+  } else {
+    SetInterruption(Before);
   }
   ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
   return Success;

@@ -7,9 +7,10 @@
 // then sends that copy. A run that fails with the boot loader still active
 // can be resumed: the loader is addressed directly from the block asked for,
 // which must not lie beyond the blocks the interrupted run wrote, with the
-// same file. The interrupted run is kept in the program's settings, so a
-// program started again while the controller still waits in its loader can
-// resume it too.
+// same file. A run is kept in the program's settings from its start and as
+// its blocks go out, so a program started again while the controller still
+// waits in its loader resumes it too, whether the run failed or the program
+// never saw its end.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -112,7 +113,7 @@ class TLKUpdater : public TOkv33042LK {
   void SetInterruption(std::optional<TInterruptedUpdate> Update);
   void PumpedPause(int Ms);
 
-  bool progressShown_ = false;
+  bool running_ = false;  // a run is under way, its progress shown
   bool runStarted_ = false;
   std::string settingsFile_;
   std::optional<TInterruptedUpdate> interruption_;

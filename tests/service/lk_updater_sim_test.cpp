@@ -1,9 +1,12 @@
 // Whole firmware updates against the simulated controller and its boot loader
 // over a pseudo-terminal, the controller speaking the binary framing.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -238,6 +241,66 @@ TEST_P(Updater, StopDuringABlockShowsNothingAndCanBeResumed) {
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
   ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, next));
   EXPECT_EQ(Firmware(), image);
+}
+
+// The program dies at block 150 of an update (killed: it reports no failure
+// and tidies nothing up) and is started again on the same settings, the
+// controller still waiting in its boot loader: it resumes from the block it
+// kept, and the flash equals the file. A program that knows of no such run
+// says so, and that the update can start from block 0.
+TEST_P(Updater, RunCutByTheProgramDyingResumesFromTheKeptBlock) {
+  if (GetParam() != TLink::Pty) GTEST_SKIP() << "the dying program has the serial device to itself";
+  const std::string settings = dir.File("tunedesk.ini");
+  const std::string tty = static_cast<TPort*>(port.get())->Settings().PortName();
+  port->SetActive(false);  // the other program takes the device
+  std::vector<std::string> args = {TD_LK_UPDATE_CHILD, tty, settings, file, "150"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the update ran to its end: " << status;
+  {
+    std::lock_guard lock(loader->Mutex);
+    ASSERT_TRUE(loader->Active);
+    ASSERT_EQ(loader->BlocksReceived, 151);
+  }
+  port->SetActive(true);
+
+  const auto kept = ReadInterruptedUpdate(settings);
+  ASSERT_TRUE(kept.has_value()) << "the run left no record";
+  EXPECT_EQ(kept->File, std::filesystem::absolute(file).lexically_normal().string());
+  EXPECT_EQ(kept->Major, 24);
+  // The record may lag behind the blocks written, never run ahead of them.
+  EXPECT_LE(kept->NextBlock, 151);
+  EXPECT_GT(kept->NextBlock, 100);
+  const size_t written = static_cast<size_t>(kept->NextBlock) * kFirmwareBlockSize;
+  EXPECT_EQ(Firmware().substr(0, written), image.substr(0, written));
+
+  sim.ClearRequests();
+  {
+    TLKUpdater stranger(device);
+    stranger.SetSettingsFile(dir.File("elsewhere.ini"));
+    EXPECT_FALSE(stranger.UpdateFromFile(file, 0, true, kept->NextBlock));
+    EXPECT_TRUE(sim.Requests().empty());
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Text, "Продолжить обновление с блока №" + std::to_string(kept->NextBlock) +
+                                    " нельзя: программе не известно прерванное обновление. Обновление можно начать "
+                                    "с блока №0.");
+  }
+
+  TLKUpdater after(device);
+  after.Pause = [](int) {};
+  after.SetSettingsFile(settings);
+  ASSERT_TRUE(after.Interrupted());
+  EXPECT_EQ(after.Interruption()->NextBlock, kept->NextBlock);
+  ASSERT_TRUE(after.UpdateFromFile(file, 0, true, kept->NextBlock));
+  EXPECT_EQ(Count(0xF8), 0);
+  EXPECT_EQ(BlocksSent().front(), kept->NextBlock);
+  EXPECT_EQ(Firmware(), image);
+  EXPECT_FALSE(ReadInterruptedUpdate(settings).has_value());
 }
 
 // The program is started again while the controller still waits in its boot
