@@ -116,8 +116,10 @@ struct TZTKModemText {
   std::string Number;
   int Route = -1;
 };
-// "N" or "N(k)", blanks around allowed; nothing for any other text.
-std::optional<TZTKModemText> ParseModemText(std::string_view Text);
+// "N" or "N(k)", blanks around allowed; nothing for any other text. With
+// RouteMayBeText, brackets that hold no number ("N(x)", "N()") give N with
+// no route.
+std::optional<TZTKModemText> ParseModemText(std::string_view Text, bool RouteMayBeText = false);
 
 // Where a file of the explorer stops reading as one: its line and cell (from
 // 1), and why.

@@ -54,7 +54,7 @@ std::string Le16(int value) {
 
 // ------------------------------------------------------------------ parsing
 
-std::optional<TZTKModemText> ParseModemText(std::string_view Text) {
+std::optional<TZTKModemText> ParseModemText(std::string_view Text, bool RouteMayBeText) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!Text.empty() && blank(Text.front())) Text.remove_prefix(1);
   while (!Text.empty() && blank(Text.back())) Text.remove_suffix(1);
@@ -64,9 +64,8 @@ std::optional<TZTKModemText> ParseModemText(std::string_view Text) {
     if (Text.back() != ')') return std::nullopt;
     number = Text.substr(0, open);
     const std::string_view k = Text.substr(open + 1, Text.size() - open - 2);
-    if (k.empty() || k.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    route = Decimal(k);
-    if (!route) return std::nullopt;
+    if (!k.empty() && k.find_first_not_of("0123456789") == std::string_view::npos) route = Decimal(k);
+    if (!route && !RouteMayBeText) return std::nullopt;
   }
   const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
   const auto value = digits ? Decimal(number) : std::nullopt;
@@ -133,7 +132,8 @@ std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, 
     std::string_view text = std::string_view(line).substr(level);
     const bool failed = text.front() == '-';
     if (failed) text.remove_prefix(1);
-    const auto modem = ParseModemText(text);
+    // A tree line's brackets that hold no number give the modem no image route.
+    const auto modem = ParseModemText(text, true);
     if (!modem) return refuse(TZTKTextError::NoModem);
     lines.push_back({static_cast<int>(level), modem->Number, failed, modem->Route});
     previous = static_cast<int>(level);

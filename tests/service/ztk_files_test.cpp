@@ -72,6 +72,34 @@ TEST(ZtkTreeText, ALevelSkippedKeepsTheModel) {
   EXPECT_EQ(b.Tree(), "5 .17");
 }
 
+// A route number in brackets that is no number leaves the modem without an
+// image route; the line still loads.
+TEST(ZtkTreeText, BracketsWithoutANumberGiveNoImageRoute) {
+  const struct {
+    const char* Line;
+    const char* Modem;
+    int ImageRoute;
+  } cases[] = {
+      {"\t3(x)", "3", -1},  {"3()", "3", -1},     {"\t3(-1)", "3", -1}, {"\t3(99999999999)", "3", -1},
+      {"\t-3(x)", "3", -1}, {"\t17(1)", "17", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    TFilesBench b;
+    AddVariant(*b.device.Eprom(), 0, {ZtkRouteFrame({5, 17})});
+    b.e.LoadFromRoutes();
+    const bool child = c.Line[0] == '\t';
+    ASSERT_TRUE(b.e.LoadTreeText(b.Write("in.txt", (child ? "5\r\n" : "") + std::string(c.Line) + "\r\n")));
+    EXPECT_TRUE(b.said.empty());
+    const TZTKNode* node = child ? b.e.Tree.Root(0)->Child(0) : b.e.Tree.Root(0);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Text, c.Modem);
+    ASSERT_TRUE(node->Data);
+    EXPECT_EQ(b.e.Routes.ImageRouteAt(node->Data->RouteIndex), c.ImageRoute);
+    if (child) EXPECT_EQ(b.e.Routes.VariantCount(c.Modem, -1), 1);
+  }
+}
+
 TEST(ZtkTopology, CellSplitting) {
   struct Case {
     const char* Line;
