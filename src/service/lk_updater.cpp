@@ -84,23 +84,27 @@ bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
   return true;
 }
 
-std::string BootLoaderWaitingText(const std::string& LoaderVersion, int NextBlock) {
+std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
+                                  bool InUpdateWindow) {
   std::string Text = "Регистратор ждёт свою программу: отвечает его загрузчик";
   if (!LoaderVersion.empty()) Text += " (код: " + LoaderVersion + ")";
-  Text += ", обновление ПО не завершено.\rЧтобы завершить его, откройте \"Обновить ПО\", выберите файл "
-          "прерванного обновления, отметьте \"продолжить с блока №\"";
-  if (NextBlock >= 0) Text += " (" + std::to_string(NextBlock) + ")";
-  Text += " и нажмите \"Записать\".";
+  Text += ", обновление ПО не завершено.\r";
+  const std::string Open = InUpdateWindow ? "" : "откройте \"Обновить ПО\", ";
+  if (Kept)
+    Text += "Чтобы завершить его, " + Open + "выберите файл \"" + Kept->File +
+            "\", отметьте \"продолжить с блока №\" (" + std::to_string(Kept->NextBlock) + ") и нажмите \"Записать\".";
+  else
+    Text += "Прерванное обновление программе не известно. Чтобы записать программу с начала, " + Open +
+            "выберите её файл, отметьте \"продолжить с блока №\" (0) и нажмите \"Записать\".";
   return Text;
 }
 
-bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile) {
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow) {
   if (Device.LastResult().Code != kUnknownCommand) return false;
   const TResultCode Refusal = Device.LastResult();
   std::string Version;
   if (!BootLoaderWaits(Device, Version)) return false;
-  const auto Kept = ReadInterruptedUpdate(SettingsFile);
-  Device.SetResult(Refusal.Code, BootLoaderWaitingText(Version, Kept ? Kept->NextBlock : -1));
+  Device.SetResult(Refusal.Code, BootLoaderWaitingText(Version, ReadInterruptedUpdate(SettingsFile), InUpdateWindow));
   return true;
 }
 
@@ -259,7 +263,7 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     TVersion Version;
     ReadVersion(Version);
     if (LastResult().Code != 0) {
-      ExplainBootLoader(*this, settingsFile_);
+      ExplainBootLoader(*this, settingsFile_, true);
       ShowError("Ошибка", "", 0, {0, 6});
       return false;
     }

@@ -47,13 +47,16 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
 // running its firmware: it refuses the version command as unknown, and its
 // loader answers in the loader's own framing. LoaderVersion gets the loader's.
 bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
-// What the user reads when a command meets the waiting loader, with the block
-// to resume from (-1: not known).
-std::string BootLoaderWaitingText(const std::string& LoaderVersion, int NextBlock);
+// What the user reads when a command meets the waiting loader: how to finish
+// the interrupted update kept in the settings (its file and block), or, with
+// none kept, how to write the firmware again from block 0. InUpdateWindow: it
+// is read in the update window, which need not be opened.
+std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
+                                  bool InUpdateWindow);
 // A result of 101 ("неизвестная команда") from a controller whose loader
-// waits becomes the loader's text, naming the interrupted update's block kept
-// in SettingsFile. True when it did.
-bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile);
+// waits becomes the loader's text, naming the interrupted update kept in
+// SettingsFile. True when it did.
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow = false);
 
 class TLKUpdater : public TOkv33042LK {
  public:

@@ -307,13 +307,14 @@ TEST_P(Updater, RunCutByTheProgramDyingResumesFromTheKeptBlock) {
 // loader after an update stopped at block 300; its settings keep that run.
 // The controller speaks the ASCII framing, in which its loader answers too.
 TEST_P(Updater, RestartedWithTheLoaderWaiting) {
-  enum class TAct { ReadVersion, ShowError, Resume, ResumeBeyond, OtherFile, ChangedFile, UpdateAgain };
+  enum class TAct { ReadVersion, ShowError, NothingKept, Resume, ResumeBeyond, OtherFile, ChangedFile, UpdateAgain };
   struct {
     const char* Name;
     TAct Act;
   } cases[] = {
       {"version read", TAct::ReadVersion},
       {"a command's error box", TAct::ShowError},
+      {"a command's error box, no run kept", TAct::NothingKept},
       {"resume with the same file", TAct::Resume},
       {"resume past the blocks written", TAct::ResumeBeyond},
       {"another file", TAct::OtherFile},
@@ -321,7 +322,13 @@ TEST_P(Updater, RestartedWithTheLoaderWaiting) {
       {"update without resume", TAct::UpdateAgain},
   };
   const std::string settings = dir.File("tunedesk.ini");
-  const std::string loaderText = BootLoaderWaitingText("BL-2.01", 300);
+  // Read in the main window, it says where to go; in the update window, not.
+  const std::string head =
+      "Регистратор ждёт свою программу: отвечает его загрузчик (код: BL-2.01), обновление ПО не завершено.\r";
+  const std::string finish = "выберите файл \"" + std::filesystem::absolute(file).lexically_normal().string() +
+                             "\", отметьте \"продолжить с блока №\" (300) и нажмите \"Записать\".";
+  const std::string mainText = head + "Чтобы завершить его, откройте \"Обновить ПО\", " + finish;
+  const std::string windowText = head + "Чтобы завершить его, " + finish;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     // The run before the restart: the controller in its firmware, block 300 refused.
@@ -362,17 +369,25 @@ TEST_P(Updater, RestartedWithTheLoaderWaiting) {
         device.ReadVersion(version);
         EXPECT_EQ(device.LastResult().Code, 101);
         EXPECT_TRUE(ExplainBootLoader(device, settings));
-        EXPECT_EQ(device.LastResult().Text, loaderText);
+        EXPECT_EQ(device.LastResult().Text, mainText);
         break;
       }
-      case TAct::ShowError: {
-        device.OnShowError = [&](TCustomDevice&) { ExplainBootLoader(device, settings); };
+      case TAct::ShowError:
+      case TAct::NothingKept: {
+        const bool kept = c.Act == TAct::ShowError;
+        device.OnShowError = [&](TCustomDevice&) { ExplainBootLoader(device, kept ? settings : dir.File("new.ini")); };
         int mode = 0;
         device.ReadWorkMode(mode);
         device.ShowError("Ошибка", "", mb::IconError, {0, 6});
         device.OnShowError = nullptr;
         ASSERT_EQ(ui.Shown.size(), 1u);
-        EXPECT_EQ(ui.Shown[0].Text, loaderText + "\r");  // no extra text after it
+        // No extra text after it.
+        EXPECT_EQ(ui.Shown[0].Text,
+                  (kept ? mainText
+                        : head + "Прерванное обновление программе не известно. Чтобы записать программу с начала, "
+                                 "откройте \"Обновить ПО\", выберите её файл, отметьте \"продолжить с блока №\" (0) и "
+                                 "нажмите \"Записать\".") +
+                      "\r");
         break;
       }
       case TAct::Resume:
@@ -408,7 +423,7 @@ TEST_P(Updater, RestartedWithTheLoaderWaiting) {
         EXPECT_FALSE(after.UpdateFromFile(file, 0x1234, false, 0));
         EXPECT_EQ(Count(0xF8), 0);
         ASSERT_EQ(ui.Shown.size(), 1u);
-        EXPECT_EQ(ui.Shown[0].Text, loaderText + "\r");  // no extra text after it
+        EXPECT_EQ(ui.Shown[0].Text, windowText + "\r");
         break;
     }
     if (c.Act != TAct::Resume) {

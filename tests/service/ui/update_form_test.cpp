@@ -216,7 +216,7 @@ class UpdateFormTest : public QObject {
     ui_->Shown.clear();
     QVERIFY(ConnectController(*context_, false) != 0);
     QCOMPARE(ui_->Shown.size(), size_t{1});
-    QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", 300) + "\r");
+    QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", ReadInterruptedUpdate(context_->SettingsFile), false) + "\r");
 
     auto form = std::make_unique<TUpdateForm>(*context_, journal_);
     QCOMPARE(form->FilenameLabel->text(), QString::fromStdString(file_));
