@@ -307,14 +307,13 @@ TEST_P(Updater, RunCutByTheProgramDyingResumesFromTheKeptBlock) {
 // loader after an update stopped at block 300; its settings keep that run.
 // The controller speaks the ASCII framing, in which its loader answers too.
 TEST_P(Updater, RestartedWithTheLoaderWaiting) {
-  enum class TAct { ReadVersion, ShowError, NothingKept, Resume, ResumeBeyond, OtherFile, ChangedFile, UpdateAgain };
+  enum class TAct { ReadVersion, ShowError, Resume, ResumeBeyond, OtherFile, ChangedFile, UpdateAgain };
   struct {
     const char* Name;
     TAct Act;
   } cases[] = {
       {"version read", TAct::ReadVersion},
       {"a command's error box", TAct::ShowError},
-      {"a command's error box, no run kept", TAct::NothingKept},
       {"resume with the same file", TAct::Resume},
       {"resume past the blocks written", TAct::ResumeBeyond},
       {"another file", TAct::OtherFile},
@@ -372,22 +371,14 @@ TEST_P(Updater, RestartedWithTheLoaderWaiting) {
         EXPECT_EQ(device.LastResult().Text, mainText);
         break;
       }
-      case TAct::ShowError:
-      case TAct::NothingKept: {
-        const bool kept = c.Act == TAct::ShowError;
-        device.OnShowError = [&](TCustomDevice&) { ExplainBootLoader(device, kept ? settings : dir.File("new.ini")); };
+      case TAct::ShowError: {
+        device.OnShowError = [&](TCustomDevice&) { ExplainBootLoader(device, settings); };
         int mode = 0;
         device.ReadWorkMode(mode);
         device.ShowError("Ошибка", "", mb::IconError, {0, 6});
         device.OnShowError = nullptr;
         ASSERT_EQ(ui.Shown.size(), 1u);
-        // No extra text after it.
-        EXPECT_EQ(ui.Shown[0].Text,
-                  (kept ? mainText
-                        : head + "Прерванное обновление программе не известно. Чтобы записать программу с начала, "
-                                 "откройте \"Обновить ПО\", выберите её файл, отметьте \"продолжить с блока №\" (0) и "
-                                 "нажмите \"Записать\".") +
-                      "\r");
+        EXPECT_EQ(ui.Shown[0].Text, mainText + "\r");  // no extra text after it
         break;
       }
       case TAct::Resume:

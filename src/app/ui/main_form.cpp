@@ -795,7 +795,10 @@ void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) 
     const int code = ReadConfiguration();
     if (code != 0) okv_->ShowError("Ошибка", "", mb::IconError, {0, 6});
   }
-  RefreshDeviceInfo();
+  // A start-up read that reached no firmware (nothing answered, or only the
+  // boot loader) leaves the panel empty: it shows no version or numbers that
+  // were never read.
+  if (!Connect || context_.ControllerVersion().Major != 0) RefreshDeviceInfo();
   UpdateImageIndicators();
   RefreshBaseMenus();
 
