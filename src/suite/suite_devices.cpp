@@ -178,13 +178,18 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   const std::vector<int> currentAdapters = AdaptersOfBase(*eprom, BaseIndex);
   if (storedAdapters.size() != currentAdapters.size()) return TReorderResult::CountDiffers;
   std::vector<int> items;
+  // Identical records take the current places in turn: two groups given one
+  // place would leave another place without its group.
+  std::vector<bool> taken(currentAdapters.size(), false);
   for (int s : storedAdapters) {
     const std::string wanted = record(storedText, stored->GetAdapterListAddress(), s);
     int found = -1;
     for (size_t c = 0; c < currentAdapters.size() && found < 0; ++c)
-      if (!wanted.empty() && record(currentText, Current.GetAdapterListAddress(), currentAdapters[c]) == wanted)
+      if (!taken[c] && !wanted.empty() &&
+          record(currentText, Current.GetAdapterListAddress(), currentAdapters[c]) == wanted)
         found = static_cast<int>(c);
     if (found < 0) return TReorderResult::NoMatch;
+    taken[static_cast<size_t>(found)] = true;
     items.push_back(found);
   }
 
@@ -197,7 +202,9 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
     groups[p]->SetPosition(items[p]);
     groups[p]->Store();
   }
-  if (auto g = device->ParameterGroups()) g->Reload();
+  // Groups past the base's adapters keep their places unless one of them is
+  // taken; every number is then its group's position again.
+  if (auto g = device->ParameterGroups()) NumberGroupsByPosition(*g);
   settings.WriteString(kOkvSettingsSection, kEepromKey, currentText);
   device->SetSettingsText(settings.GetText());
   device->Store();

@@ -159,13 +159,7 @@ void TEditionApply::AddGroup(int AdapterIndex, int Position) {
   std::shared_ptr<ISuiteParameterGroup> scratch = groups_->NewGroup();
   if (!scratch) throw ESuiteError("Группа параметров не создана");
   WriteGroupText(*scratch, a, AdapterIndex, Position);
-  const auto group = AddSuiteGroup(*groups_, dynamic_cast<const TParametersAdapter*>(a), Position, name,
-                                   scratch->Text());
-  // Positions move with every deletion while numbers stay (the suite may
-  // key a group's data on its number), so a number taken from the position
-  // could be one another group already carries.
-  group->SetNumber(nextGroupNumber_++);
-  group->Store();
+  AddSuiteGroup(*groups_, dynamic_cast<const TParametersAdapter*>(a), Position, name, scratch->Text());
 }
 
 int TEditionApply::FindFreeParameterNumber(ISuiteParameters& P) {
@@ -256,8 +250,6 @@ void TEditionApply::ReplaceGroup(int R, int P, int Q, bool SameType) {
     group->SetName(ReplaceAll(group->Name(), b->Caption(), a->Caption()));
     group->Store();
   }
-  // Only the place changes: the number stays the group's, as every other
-  // group's does when groups before it are deleted.
   if (P != Q || group->Position() != P) group->SetPosition(P);
   if (SameType) {
     UpdateGroupParameters(*group, *a);
@@ -320,12 +312,8 @@ void TEditionApply::Apply() {
   groups_ = in_.Device->ParameterGroups();
   if (!groups_) throw ESuiteError("Устройство без групп параметров");
   initialGroups_.clear();
-  nextGroupNumber_ = 0;
   for (int i = 0, n = groups_->Count(); i < n; ++i)
-    if (const auto g = groups_->GroupByIndex(i)) {
-      initialGroups_.push_back(g->Id());
-      nextGroupNumber_ = std::max(nextGroupNumber_, g->Number() + 1);
-    }
+    if (const auto g = groups_->GroupByIndex(i)) initialGroups_.push_back(g->Id());
   const auto initialGroup = [&](int Position) -> std::shared_ptr<ISuiteParameterGroup> {
     if (Position < 0 || Position >= static_cast<int>(initialGroups_.size())) return nullptr;
     return groups_->GroupById(initialGroups_[static_cast<size_t>(Position)]);
@@ -402,6 +390,10 @@ void TEditionApply::Apply() {
       Step();
     }
   }
+
+  // Deletions, additions, moves and kept groups have changed the places;
+  // the numbers follow them.
+  NumberGroupsByPosition(*groups_);
 
   std::string image;
   in_.Current->BuildImage(image);

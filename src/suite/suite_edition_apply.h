@@ -139,7 +139,4 @@ class TEditionApply {
   std::vector<TSuiteId> initialGroups_;
   std::string newSettings_;
   int candidate_ = 2000;
-  // The number the next added group takes: past every number the device's
-  // groups carried when the apply began.
-  int nextGroupNumber_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "suite/suite_groups.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "adapters/unit_catalogue.h"
@@ -84,6 +85,7 @@ std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Group
   std::shared_ptr<ISuiteParameterGroup> g = Groups.NewGroup();
   if (!g) throw ESuiteError("Группа параметров не создана");
   g->SetPosition(Position);
+  g->SetNumber(Position);
   g->SetName(Name);
   g->SetText(Text);
   g->Store();
@@ -95,6 +97,25 @@ std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Group
   CreateSuiteParameter(*g, kStateParameterNumber, std::string(kStateParameterName), 1.0, true, 3, 3, 0, 0);
   CreateSuiteParameter(*g, kLinkParameterNumber, std::string(kLinkParameterName), 1.0, true, 3, 3, 0, 0);
   return g;
+}
+
+void NumberGroupsByPosition(ISuiteParameterGroups& Groups) {
+  Groups.Reload();
+  // Read whole before any is moved: the suite lists groups by position.
+  std::vector<std::shared_ptr<ISuiteParameterGroup>> all;
+  for (int i = 0, n = Groups.Count(); i < n; ++i)
+    if (auto g = Groups.GroupByIndex(i)) all.push_back(std::move(g));
+  int next = 0;
+  for (const auto& g : all) {
+    const int place = std::max(g->Position(), next);
+    if (g->Position() != place || g->Number() != place) {
+      g->SetPosition(place);
+      g->SetNumber(place);
+      g->Store();
+    }
+    next = place + 1;
+  }
+  Groups.Reload();
 }
 
 namespace {

@@ -33,11 +33,20 @@ void CreateMeasure(ISuiteParameter& P, int U, int Kind, int DeviceUnit);
 std::shared_ptr<ISuiteParameter> CreateSuiteParameter(ISuiteParameterGroup& Group, int Number, const std::string& Name,
                                                       double Scale, bool Selected, int VarType, int Format,
                                                       int UnitShown, int Quantity);
-// A new group at Position with Name and Text, stored, with one parameter per
-// row of the adapter (number = row; none without an adapter) and the two
-// service parameters.
+// A new group at Position (its number too) with Name and Text, stored, with
+// one parameter per row of the adapter (number = row; none without an
+// adapter) and the two service parameters.
 std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Groups, const TParametersAdapter* A,
                                                     int Position, const std::string& Name, const std::string& Text);
+
+// A device's groups are numbered by their places: every group's number is
+// its position, so no two groups of a device share a number and the number
+// says which adapter of the base the group stands for. Walks the groups in
+// the suite's order and stores those whose number is not their position; a
+// position another group took before it (groups written by another program)
+// moves on to the next free one, so that the order stays and the numbers
+// stay distinct.
+void NumberGroupsByPosition(ISuiteParameterGroups& Groups);
 
 // A group's text is "key=value" lines, each ended by CR LF. Sets the first
 // line of Key (compared without regard to case) or appends one.

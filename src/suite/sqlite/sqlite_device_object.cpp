@@ -4,6 +4,7 @@
 // own connection: a failure or a stop leaves the database as it was. Inside
 // a session transaction (the device itself made in it, say) the action is a
 // part of that transaction, so that the caller keeps both or neither.
+#include <algorithm>
 #include <atomic>
 
 #include "adapters/series_adapter.h"
@@ -86,6 +87,12 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
     const std::shared_ptr<ISuiteParameterGroups> groups = device->ParameterGroups();
     if (Settings.DropDeviceGroups)
       TStmt(*db_, "DELETE FROM parameter_groups WHERE device_id = ?").Bind(1, device_).Run();
+    // Groups the device keeps stay where they are; the new ones follow them,
+    // each numbered by its place as every group is.
+    int first = 0;
+    groups->Reload();
+    if (const int n = groups->Count(); n > 0)
+      if (const auto last = groups->GroupByIndex(n - 1)) first = std::max(0, last->Position() + 1);
 
     TOkv33042LKXEprom& e = *Controller.Eprom();
     std::vector<int> adapters;
@@ -100,9 +107,7 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
       std::string text = SetTextValue("", "AdapterCode", std::to_string(adapter ? adapter->TypeCode() : 0));
       if (series) text = SetTextValue(text, "NET_ADR", std::to_string(series->GetAddress()));
       const std::string caption = adapter ? adapter->Caption() : TAdapterAttributes{}.Caption;
-      const auto group = AddSuiteGroup(*groups, params, static_cast<int>(p), caption, text);
-      group->SetNumber(static_cast<int>(p));
-      group->Store();
+      AddSuiteGroup(*groups, params, first + static_cast<int>(p), caption, text);
       progress_ = static_cast<int>((p + 1) * 99 / adapters.size());
       if (onProgress_) onProgress_(progress_);
     }

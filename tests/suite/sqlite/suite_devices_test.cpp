@@ -311,7 +311,7 @@ TEST_F(SuiteReorder, RefusalsChangeNothing) {
   EXPECT_EQ(ReorderMessage(TReorderResult::BadBase), kBadBaseMessage);
 }
 
-TEST_F(SuiteReorder, IdenticalRecordsTakeTheFirstMatchAndExtraGroupsKeepTheirPlace) {
+TEST_F(SuiteReorder, IdenticalRecordsTakeTheirPlacesInTurnAndExtraGroupsKeepTheirPlace) {
   // Adapter 2 becomes a copy of adapter 1 in both images.
   CopyAdapter(*controller.Eprom(), 1, 2);
   device = Create(0, "Копии");
@@ -327,10 +327,11 @@ TEST_F(SuiteReorder, IdenticalRecordsTakeTheFirstMatchAndExtraGroupsKeepTheirPla
   ASSERT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
   const auto after = Groups(device->Id());
   ASSERT_EQ(after.size(), 10u);
-  // Groups 1 and 2 both take position 1; the others keep theirs.
+  // Groups 1 and 2 take the two copies' places in turn, each numbered by
+  // its place; the extra group keeps its own.
   std::vector<int> positions;
   for (const auto& g : after) positions.push_back(std::get<2>(g));
-  EXPECT_EQ(positions, (std::vector<int>{0, 1, 1, 3, 4, 5, 6, 7, 8, 40}));
+  EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 40}));
 }
 
 TEST_F(SuiteReorder, AFailureInTheMiddleLeavesTheFileAsItWas) {

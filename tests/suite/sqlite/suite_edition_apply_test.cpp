@@ -220,58 +220,82 @@ TEST_F(SuiteEditionApply, DeletedGroupsMoveTheRestUp) {
   }
 }
 
-// Over several editions of additions, deletions (some groups kept) and
-// replacements, no two groups of the device carry one number, and a group
-// keeps its number for as long as it lives.
-TEST_F(SuiteEditionApply, GroupNumbersStayUniqueAndUnchangedOverEditions) {
-  using TEdit = std::function<void(TOkv33042LKXEprom&, std::vector<TSuiteId>& Kept, const std::vector<TGroupView>&)>;
+// Whatever the user does to a device ("Добавить устройство", editions that
+// add, delete, replace, move or keep groups, "Сортировать адаптеры", the
+// suite's own action keeping the groups it has), afterwards every group's
+// number is its place, so no two groups of the device share one.
+TEST_F(SuiteEditionApply, EveryActionNumbersEachGroupByItsPlace) {
+  using TGroups = std::vector<TGroupView>;
+  // One action of the user on the device; Kept collects the groups an
+  // edition keeps with "сохранение без обновления данных".
+  using TAction = std::function<void(TOkv33042LKXEprom&, std::vector<TSuiteId>& Kept, const TGroups&)>;
+  const auto edition = [this](TAction Edit) {
+    return TAction([this, Edit](TOkv33042LKXEprom& e, std::vector<TSuiteId>& kept, const TGroups& g) {
+      Edit(e, kept, g);
+      PutAllInBase0(current);
+      TEditionChoices choices;
+      choices.KeptGroups = kept;
+      const auto r = Apply(choices, false, [](TChangeList& l) {
+        for (auto& b : l.Bindings) b.fill(-1);
+      });
+      ASSERT_TRUE(r.Done) << r.Message;
+    });
+  };
+  // "Сортировать адаптеры" after the adapters at these places changed places.
+  const auto sort = [this](std::vector<std::pair<int, int>> Swaps) {
+    return TAction([this, Swaps](TOkv33042LKXEprom& e, std::vector<TSuiteId>&, const TGroups&) {
+      for (const auto& [a, b] : Swaps) std::swap(e.Adapters[static_cast<size_t>(a)], e.Adapters[static_cast<size_t>(b)]);
+      PutAllInBase0(current);
+      ASSERT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
+    });
+  };
+  // The suite's action run again on the current image without dropping the
+  // device's groups.
+  const TAction suiteAction = [this](TOkv33042LKXEprom&, std::vector<TSuiteId>&, const TGroups&) {
+    auto image = SaveImageToTempFile(current);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(suite_fixture::RunReadAction(device, image->FileName(), false), kSuiteActionDone);
+  };
   const auto erase = [](TOkv33042LKXEprom& e, int at) { e.Adapters.erase(e.Adapters.begin() + at); };
   const auto append = [](TOkv33042LKXEprom& e, int code, int address) {
     e.Adapters.push_back(MakeAdapter(e, code, address));
   };
   struct TCase {
     const char* Name;
-    std::vector<TEdit> Editions;
+    std::vector<TAction> Actions;
   };
   const std::vector<TCase> cases = {
-      {"a deletion, then additions at the end",
-       {[&](auto& e, auto&, auto&) { erase(e, 1); },
-        [&](auto& e, auto&, auto&) { append(e, 27, 40); },
-        [&](auto& e, auto&, auto&) { append(e, 114, 41); }}},
+      {"two editions keep two groups, then a sort and two more editions",
+       {edition([&](auto& e, auto& kept, const auto& g) { kept.push_back(g[1].Id); erase(e, 1); append(e, 27, 40); }),
+        edition([&](auto& e, auto& kept, const auto& g) { kept.push_back(g[7].Id); erase(e, 7); append(e, 114, 41); }),
+        sort({{0, 3}, {2, 8}}),
+        edition([&](auto& e, auto&, auto&) { append(e, 29, 42); }),
+        edition([&](auto& e, auto&, auto&) { erase(e, 4); })}},
+      {"swapping two adapters, then deleting between them",
+       {sort({{1, 9}}), edition([&](auto& e, auto&, auto&) { erase(e, 5); }), sort({{0, 8}})}},
       {"a deletion and an addition in one edition, twice",
-       {[&](auto& e, auto&, auto&) { erase(e, 0); append(e, 27, 40); },
-        [&](auto& e, auto&, auto&) { erase(e, 2); append(e, 29, 41); }}},
+       {edition([&](auto& e, auto&, auto&) { erase(e, 0); append(e, 27, 40); }),
+        edition([&](auto& e, auto&, auto&) { erase(e, 2); append(e, 29, 41); })}},
       {"a replacement behind a deletion moves its group",
-       {[&](auto& e, auto&, auto&) { erase(e, 1); e.Adapters[2] = MakeAdapter(e, 114, 13); },
-        [&](auto& e, auto&, auto&) { append(e, 27, 42); }}},
-      {"a kept group, then additions",
-       {[&](auto& e, auto& kept, const auto& g) { erase(e, 0); kept.push_back(g[0].Id); },
-        [&](auto& e, auto&, auto&) { append(e, 27, 40); append(e, 27, 41); }}},
+       {edition([&](auto& e, auto&, auto&) { erase(e, 1); e.Adapters[2] = MakeAdapter(e, 114, 13); }),
+        sort({{2, 3}})}},
+      {"a kept group, then the suite's action keeping the groups",
+       {edition([&](auto& e, auto& kept, const auto& g) { kept.push_back(g[0].Id); erase(e, 0); }), suiteAction}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     Fresh();
-    Make({29, 27, 29, 27});
-    for (size_t n = 0; n < c.Editions.size(); ++n) {
-      SCOPED_TRACE("edition " + std::to_string(n + 1));
-      const auto before = Groups();
-      TEditionChoices choices;
-      c.Editions[n](*current.Eprom(), choices.KeptGroups, before);
-      PutAllInBase0(current);
-      const auto r = Apply(choices, false, [](TChangeList& l) {
-        for (auto& t : l.Bindings) t.fill(-1);
-      });
-      ASSERT_TRUE(r.Done) << r.Message;
-      const auto after = Groups();
+    Make({29, 27, 29, 27, 29, 27, 29, 27, 29, 27, 29});
+    std::vector<TSuiteId> kept;
+    for (size_t n = 0; n < c.Actions.size(); ++n) {
+      SCOPED_TRACE("action " + std::to_string(n + 1));
+      c.Actions[n](*current.Eprom(), kept, Groups());
+      if (HasFatalFailure()) return;
       std::map<int, TSuiteId> owners;
-      for (const auto& g : after) {
+      for (const auto& g : Groups()) {
         const auto [at, fresh] = owners.emplace(g.Number, g.Id);
         EXPECT_TRUE(fresh) << "groups " << at->second << " and " << g.Id << " both carry number " << g.Number;
-        for (const auto& b : before) {
-          if (b.Id == g.Id) {
-            EXPECT_EQ(g.Number, b.Number) << g.Name;
-          }
-        }
+        EXPECT_EQ(g.Number, g.Position) << g.Name;
       }
     }
   }

@@ -91,14 +91,15 @@ inline void WriteImageFile(const std::string& path, const std::string& imageText
 }
 
 // The suite's configuration-reading action on the device, from an image file,
-// dropping the device's groups first; its result code.
-inline int RunReadAction(const std::shared_ptr<ISuiteDevice>& Device, const std::string& ImageFile) {
+// dropping the device's groups first unless told to keep them; its result code.
+inline int RunReadAction(const std::shared_ptr<ISuiteDevice>& Device, const std::string& ImageFile,
+                         bool DropGroups = true) {
   auto object = SqliteSuiteClasses().CreateDeviceObject(kOkvDeviceTypeId);
   object->AttachDevice(Device);
   object->Prepare();
   TAction002Settings action;
   action.ReadSource = 2;
-  action.DropDeviceGroups = true;
+  action.DropDeviceGroups = DropGroups;
   action.FileName = ImageFile;
   return object->RunAction(2, action.GetText());
 }
