@@ -140,6 +140,10 @@ std::string ReorderMessage(TReorderResult Result) {
 TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current) {
   if (DeviceId < 0) return TReorderResult::NothingChosen;
   if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TReorderResult::BadBase;
+  // The write lock comes first, so that a database another program holds is
+  // waited for once, and the reading below cannot find it busy: a refusal
+  // then says why instead of ending the command without a word.
+  TSuiteTransaction transaction(Session);
   std::shared_ptr<ISuiteDevice> device;
   std::unique_ptr<TOkv33042LK> stored;
   std::string storedText;
@@ -194,7 +198,6 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
 
   // Renumbering and the new stored image land together or not at all.
-  TSuiteTransaction transaction(Session);
   const auto groups = GroupsOf(*device);
   for (size_t p = 0; p < groups.size() && p < items.size(); ++p) {
     if (!groups[p]) continue;

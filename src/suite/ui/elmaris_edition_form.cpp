@@ -27,6 +27,7 @@
 #include "suite/ui/assign_params_form.h"
 #include "suite/ui/compare_params_form.h"
 #include "suite/ui/progress_form.h"
+#include "suite/ui/progress_stages.h"
 #include "suite/ui/radio_group.h"
 
 namespace {
@@ -58,43 +59,6 @@ class TDeleteChoiceDelegate : public QStyledItemDelegate {
 
  private:
   const QStringList& choices_;
-};
-
-// The apply's stages on the program's progress window, shown modeless with
-// "Прервать" disabled.
-class TProgressStages : public TEditionProgress {
- public:
-  explicit TProgressStages(TProgressForm& Form) : form_(Form) {}
-  void Show() override {
-    form_.Step = 1;
-    form_.BreakBtn->setEnabled(false);
-    form_.ProgressBar->setRange(0, 100);
-    form_.ProgressBar->setValue(0);
-    form_.show();
-    Pump();
-  }
-  void StartStage(const std::string& Caption, int Maximum) override {
-    form_.setWindowTitle(Q(Caption));
-    Restart(Maximum);
-  }
-  void Restart(int Maximum) override {
-    form_.ProgressBar->setRange(0, std::max(1, Maximum));
-    form_.ProgressBar->setValue(0);
-    Pump();
-  }
-  void StepIt() override {
-    form_.StepIt();
-    Pump();
-  }
-  void Hide() override {
-    form_.hide();
-    form_.BreakBtn->setEnabled(true);
-  }
-
- private:
-  // Repaints only: the user cannot start anything else meanwhile.
-  static void Pump() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
-  TProgressForm& form_;
 };
 
 const TCustomAdapter* AdapterOf(const TOkv33042LK* Controller, int Index) {

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
@@ -17,6 +18,7 @@
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/login_form.h"
 #include "suite/ui/progress_form.h"
+#include "suite/ui/progress_stages.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
 
 namespace {
@@ -76,10 +78,16 @@ void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suit
   if (!Suite.SuiteSession()) return;
   TReorderResult result = TReorderResult::NothingChosen;
   try {
+    // Up while the reorder waits for a database another program holds.
+    TProgressStages progress(EnsureProgressForm(&Form));
+    progress.StartStage("Сортировка групп параметров", 1);
+    progress.Show();
+    const auto hide = qScopeGuard([&] { progress.Hide(); });
     result = ReorderSuiteGroups(*Suite.SuiteSession(), match.DeviceId, match.BaseIndex, Form.Okv33042LKX());
   } catch (const ESuiteError& e) {
     // Nothing was kept: the whole reorder is one transaction.
-    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+    UserInterface().MessageBox(std::string("Адаптеры не отсортированы.\n") + e.what(), "Ошибка",
+                               mb::Ok | mb::IconError);
     return;
   }
   const std::string message = ReorderMessage(result);

@@ -347,6 +347,57 @@ TEST_F(SuiteReorder, AFailureInTheMiddleLeavesTheFileAsItWas) {
 }
 
 
+// Another program holding the database: the reorder waits for it once and
+// says it is busy, whether the program holds only the write lock or, in a
+// database kept with a rollback journal, the whole file against readers too;
+// nothing changes.
+TEST_F(SuiteReorder, ABusyDatabaseIsRefusedWithItsReasonAndLeftAsItWas) {
+  struct TCase {
+    const char* Name;
+    bool RollbackJournal;  // the file is held against readers too
+  };
+  for (const TCase& c : {TCase{"write lock", false}, TCase{"whole file", true}}) {
+    SCOPED_TRACE(c.Name);
+    if (c.RollbackJournal) {
+      const TSuiteId id = device->Id();
+      device.reset();
+      session.reset();
+      ASSERT_TRUE(ExecOnFile(path, "PRAGMA journal_mode = DELETE"));
+      session = Login(path);
+      device = session->Devices()->DeviceById(id);
+    }
+    const int L = controller.AdapterBaseAddr();
+    Current([&](std::string t) { return SwapRecords(t, L, 0, 8); });
+    const auto before = Groups(device->Id());
+    const std::string image = StoredImage();
+    {
+      sqlite3* other = nullptr;
+      ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+      const auto close = [&] {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+      };
+      ASSERT_EQ(sqlite3_exec(other, c.RollbackJournal ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr, nullptr,
+                             nullptr),
+                SQLITE_OK);
+      try {
+        ReorderSuiteGroups(*session, device->Id(), 0, current);
+        ADD_FAILURE() << "the reorder went on";
+      } catch (const ESuiteError& e) {
+        EXPECT_STREQ(e.what(), "База данных комплекса занята другой программой.");
+      }
+      close();
+    }
+    EXPECT_EQ(Groups(device->Id()), before);
+    EXPECT_EQ(StoredImage(), image);
+    // Once the other program is done, the same reorder goes through.
+    EXPECT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
+    EXPECT_NE(Groups(device->Id()), before);
+    current.ParseImage(original, 0);
+    ASSERT_EQ(ReorderSuiteGroups(*session, device->Id(), 0, current), TReorderResult::Done);
+  }
+}
+
 // ------------------------------------------------------------------ selection
 
 TEST_F(SuiteDevices, ADeviceMadeHereAndChosenRestoresTheController) {

@@ -62,6 +62,16 @@ struct TGroup {
   int Position = 0;
 };
 
+// The captions a window showed itself with.
+class TShownCaptions : public QObject {
+ public:
+  QStringList Captions;
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show) Captions << static_cast<QWidget*>(Watched)->windowTitle();
+    return false;
+  }
+};
+
 }  // namespace
 
 class SuiteDeviceWindowsTest : public QObject {
@@ -401,6 +411,51 @@ class SuiteDeviceWindowsTest : public QObject {
         QCOMPARE(Stored().at(0).Groups.size(), size_t(9));
       }
     }
+  }
+
+  // "Сортировать адаптеры" while another program writes to the database: the
+  // progress window is up through the wait, the message says the adapters
+  // were not sorted and why, and nothing changes until the next try.
+  void aBusyDatabaseSortsNothingAndSaysSo() {
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    auto& adapters = Controller().Eprom()->Adapters;
+    std::swap(adapters[1], adapters[2]);
+    const auto groups = [this] {
+      std::vector<std::pair<std::string, int>> out;
+      const auto stored = Stored();
+      for (const auto& g : stored.at(0).Groups) out.emplace_back(g.Name, g.Position);
+      return out;
+    };
+    const auto before = groups();
+    const std::string settings = Stored().at(0).Settings;
+    const auto choose = [] {
+      AnswerModal<TSelElmarisDevForm>([](TSelElmarisDevForm* f) {
+        QCOMPARE(f->AdListModel->rowCount(), 1);
+        f->OKButton->click();
+      });
+    };
+    TShownCaptions shown;
+    EnsureProgressForm(form_).installEventFilter(&shown);
+    ui_->Shown.clear();
+    {
+      suite_fixture::THeldWriteLock lock(db_);
+      choose();
+      form_->Command("SortSuiteAdaptersItem")->trigger();
+    }
+    QCOMPARE(Messages(), std::vector<std::string>{
+                             "Адаптеры не отсортированы.\nБаза данных комплекса занята другой программой."});
+    QCOMPARE(shown.Captions, QStringList{QStringLiteral("Сортировка групп параметров")});
+    QVERIFY(!ProgressForm->isVisible());
+    QVERIFY(ProgressForm->BreakBtn->isEnabled());
+    QCOMPARE(groups(), before);
+    QCOMPARE(Stored().at(0).Settings, settings);
+
+    ui_->Shown.clear();
+    choose();
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QVERIFY(Messages().empty());
+    QVERIFY(groups() != before);
+    QVERIFY(Stored().at(0).Settings != settings);
   }
 
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
