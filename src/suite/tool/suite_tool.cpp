@@ -163,6 +163,33 @@ void Check(std::string_view What, const std::string& Text, size_t MaxCharacters)
   if (std::string why = CheckSuiteText(What, Text, MaxCharacters); !why.empty()) throw EToolError(why);
 }
 
+// What a failed "init" made goes again: the files it wrote and the folders it
+// created, deepest first (a folder only while it is empty).
+class TMadeByInit {
+ public:
+  ~TMadeByInit() {
+    if (kept_) return;
+    std::error_code ec;
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) std::filesystem::remove(*it, ec);
+  }
+  // The folders of Path that do not exist yet, outermost first.
+  void Folders(const std::filesystem::path& Path) {
+    std::vector<std::filesystem::path> missing;
+    std::error_code ec;
+    for (std::filesystem::path p = Path; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+      missing.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    made_.insert(made_.end(), missing.rbegin(), missing.rend());
+  }
+  void File(const std::filesystem::path& Path) { made_.push_back(Path); }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::vector<std::filesystem::path> made_;
+  bool kept_ = false;
+};
+
 int Init(const TArgs& A, std::ostream& Out) {
   A.Allow({"--suite-dir", "--database", "--name", "--section", "--plain"});
   const auto dir = A.Option("--suite-dir");
@@ -172,16 +199,18 @@ int Init(const TArgs& A, std::ostream& Out) {
   Check("Путь к папке комплекса", *dir, kMaxPathLength);
   Check("Путь к файлу базы данных", *file, kMaxPathLength);
   if (const auto name = A.Option("--name")) Check("Название базы данных", *name, kMaxNameLength);
+  const auto given = A.Option("--section");
+  if (given && given->empty()) throw EToolError("Пустое имя раздела не допускается");
+  // The list of the databases has a section of its own in the same file.
+  if (given && SameName(*given, "DATABASES")) throw EToolError("Имя раздела занято списком баз данных: " + *given);
   const std::filesystem::path database = std::filesystem::absolute(*file);
   const std::filesystem::path config = std::filesystem::path(*dir) / "Config";
   const std::string settingsFile = (config / "Elmaris.ini").string();
-  if (!MakeDirectories((config / "Databases").string(), 0700))
-    throw EToolError("Не удалось создать папку " + (config / "Databases").string());
 
   IniDocument settings;
   if (std::filesystem::exists(settingsFile) && !settings.Load(settingsFile))
     throw EToolError("Не удалось прочитать " + settingsFile);
-  std::string section = A.Option("--section").value_or("");
+  std::string section = given.value_or("");
   if (section.empty()) {
     for (int n = 1; section.empty(); ++n)
       if (!settings.ValueExists("DATABASES", "DB" + std::to_string(n))) section = "DB" + std::to_string(n);
@@ -190,16 +219,23 @@ int Init(const TArgs& A, std::ostream& Out) {
   if (settings.ValueExists("DATABASES", section) || settings.SectionExists(section))
     throw EToolError("Раздел уже зарегистрирован: " + section);
 
+  TMadeByInit made;
+  made.Folders(config / "Databases");
+  if (!MakeDirectories((config / "Databases").string(), 0700))
+    throw EToolError("Не удалось создать папку " + (config / "Databases").string());
   TSqliteSuiteAdmin::CreateDatabase(database.string());
+  for (const char* suffix : {"", "-wal", "-shm"}) made.File(database.string() + suffix);
   const std::string connection = (config / "Databases" / section).string();
   const bool optional = !A.Option("--plain");
   if (auto r = WriteFileAtomic(connection, SqliteConnectionData(database.string(), optional), 0600); !r)
     throw EToolError("Не удалось записать " + connection + ": " + r.error);
+  made.File(connection);
   settings.WriteString("DATABASES", section, "");
   settings.WriteString(section, "NAME_DATABASE", A.Option("--name").value_or(database.stem().string()));
   settings.WriteString(section, "CLSID", std::string(kSqliteDriverId));
   if (auto r = settings.Save(settingsFile, CodePage::Utf8, 0600); !r)
     throw EToolError("Не удалось записать " + settingsFile + ": " + r.error);
+  made.Keep();
   Out << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -99,6 +101,54 @@ TEST(SuiteTool, InitRefusesWhatWouldOverwriteOrEscape) {
   EXPECT_EQ(ReadWholeFile(dir / "a.db"), database);
   EXPECT_FALSE(std::filesystem::exists(dir / "c.db"));
   EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+}
+
+// Every file and folder under Root, each with its contents.
+std::map<std::string, std::string> Tree(const std::string& Root) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(Root))
+    out[e.path().string()] = e.is_regular_file() ? ReadWholeFile(e.path().string()).value_or("?") : "/";
+  return out;
+}
+
+// An "init" that cannot be done leaves no trace: no database, no settings,
+// no folder of its own, whether it is refused at once (a section that is
+// empty or is the list of the databases) or fails midway.
+TEST(SuiteTool, AFailedInitLeavesNothingBehind) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Suite)> Before;  // what is there already
+    std::vector<std::string> Args;  // after "--suite-dir SUITE"; file names lie in the test's folder
+  };
+  const auto none = [](const std::string&) {};
+  const std::vector<TCase> cases = {
+      {"an empty section", none, {"--database", "a.db", "--section", ""}},
+      {"the list's own section", none, {"--database", "a.db", "--section", "DATABASES"}},
+      {"the list's own section in other letters", none, {"--database", "a.db", "--section", "Databases"}},
+      {"the list's own section in a registered suite",
+       [](const std::string& suite) { ASSERT_EQ(RunTool({"init", "--suite-dir", suite, "--database", suite + "/0.db"}).code, 0); },
+       {"--database", "a.db", "--section", "DATABASES"}},
+      {"a database in a folder that is not there", none, {"--database", "missing/a.db"}},
+      {"an empty suite folder, a database that cannot be made",
+       [](const std::string& suite) { std::filesystem::create_directory(suite); },
+       {"--database", "missing/a.db"}},
+      {"a section's connection file that cannot be written",
+       [](const std::string& suite) { std::filesystem::create_directories(suite + "/Config/Databases/DB1/x"); },
+       {"--database", "a.db"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string suite = dir / "suite";
+    c.Before(suite);
+    const auto before = Tree(dir.Path());
+    std::vector<std::string> args = {"init", "--suite-dir", suite};
+    for (const std::string& a : c.Args) args.push_back(a.ends_with(".db") ? dir / a : a);
+    const TRun r = RunTool(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(Tree(dir.Path()), before);
+  }
 }
 
 // What the administrator types is refused with a message or stored exactly
