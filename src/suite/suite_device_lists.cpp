@@ -101,6 +101,9 @@ std::vector<TMatchingDevice> ListMatchingDevices(ISuiteSession& Session, const T
     m.Address = address ? *address : 255;
     m.Serial = static_cast<int>(ini.ReadInteger(kPropertiesSection, "SERIAL_NUMBER", 0));
     m.Base = DeviceBaseNumber(ini);
+    m.BaseText = m.Base >= 0 && m.Base < kLKBaseCount
+                     ? std::to_string(m.Base + 1)
+                     : "BASE_NUM=" + ini.ReadString(kPropertiesSection, "BASE_NUM", "");
     if (Filter.BySerial && m.Serial != Filter.Serial) continue;
     if (Filter.ByAddress && m.Address != Filter.Address) continue;
     if (Filter.ByBase && m.Base != Filter.Base) continue;

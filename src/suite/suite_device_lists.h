@@ -52,6 +52,9 @@ struct TMatchingDevice {
   int Serial = 0;
   int Address = 255;  // the stored image's network address; 255 when it cannot be read
   int Base = 0;
+  // The "База" column: the base as the user counts them (1..8), or, for a
+  // record whose BASE_NUM names none, that key as the record holds it.
+  std::string BaseText;
 };
 
 // Devices whose type text names the controller model, by the collection's

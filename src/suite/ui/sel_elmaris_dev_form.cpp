@@ -10,7 +10,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
@@ -25,6 +28,8 @@
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int kIdRole = Qt::UserRole;
+constexpr int kBaseRole = Qt::UserRole;  // of the "База" cell: the record's base, 0-based
+constexpr int kNumberColumnWidth = 70;
 }  // namespace
 
 TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& Suite, QWidget* Owner)
@@ -60,7 +65,7 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
   AdListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   AdListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   AdListView->header()->setStretchLastSection(false);
-  for (int c = 1; c < 4; ++c) AdListView->setColumnWidth(c, 70);
+  for (int c = 1; c < 4; ++c) AdListView->setColumnWidth(c, kNumberColumnWidth);
   connect(AdListView, &QAbstractItemView::doubleClicked, this, [this] { done(QDialog::Accepted); });
 
   QGroupBox* operation = nullptr;
@@ -159,10 +164,19 @@ void TSelElmarisDevForm::FillDeviceList() {
     for (const TMatchingDevice& d : ListMatchingDevices(*session, filter)) {
       auto* name = new QStandardItem(Q(d.Name));
       name->setData(static_cast<qlonglong>(d.Id), kIdRole);
+      auto* base = new QStandardItem(Q(d.BaseText));
+      base->setData(d.Base, kBaseRole);
       AdListModel->appendRow({name, new QStandardItem(QString::number(d.Serial)),
-                              new QStandardItem(QString::number(d.Address)), new QStandardItem(QString::number(d.Base + 1))});
+                              new QStandardItem(QString::number(d.Address)), base});
     }
   }
+  // A base a record names wrongly is shown whole, however long; the list is
+  // filled before it is first shown, so its texts are measured here.
+  const int padding = 4 * (AdListView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, AdListView) + 1);
+  int baseWidth = kNumberColumnWidth;
+  for (int r = 0; r < AdListModel->rowCount(); ++r)
+    baseWidth = std::max(baseWidth, AdListView->fontMetrics().horizontalAdvance(AdListModel->item(r, 3)->text()) + padding);
+  AdListView->setColumnWidth(3, baseWidth);
   const bool any = AdListModel->rowCount() > 0;
   OKButton->setEnabled(any);
   if (any) AdListView->setCurrentIndex(AdListModel->index(0, 0));
@@ -175,9 +189,7 @@ void TSelElmarisDevForm::done(int Result) {
     if (BaseNumCheckBox->isChecked()) {
       BaseIndex = BaseNumButtons->checkedId();
     } else {
-      bool ok = false;
-      const int base = AdListModel->item(row.row(), 3)->text().toInt(&ok);
-      BaseIndex = ok ? base - 1 : 0;
+      BaseIndex = AdListModel->item(row.row(), 3)->data(kBaseRole).toInt();
     }
   } else {
     DeviceId = -1;

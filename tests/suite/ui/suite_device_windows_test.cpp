@@ -400,6 +400,10 @@ class SuiteDeviceWindowsTest : public QObject {
         AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
           if (f->BaseNumCheckBox->isChecked()) f->BaseNumCheckBox->click();
           QCOMPARE(f->AdListModel->rowCount(), 1);
+          // The record's value as it stands, whole: no base of the list.
+          QCOMPARE(f->AdListModel->item(0, 3)->text(), QStringLiteral("BASE_NUM=%1").arg(wrong));
+          const QString text = f->AdListModel->item(0, 3)->text();
+          QVERIFY(f->AdListView->fontMetrics().horizontalAdvance(text) + 8 <= f->AdListView->columnWidth(3));
           chosen = true;
           f->OKButton->click();
         });
