@@ -1,10 +1,11 @@
 // Not a test: shows one of the suite's windows for a look on a real display.
 //   suite_windows_harness login      the login dialog with two databases
 //   suite_windows_harness empty      the login dialog with none
-//   suite_windows_harness progress   the progress window over a running action
+//   suite_windows_harness progress   the progress window over a running action, owned by a main window
 #include <QApplication>
 #include <QProgressBar>
 #include <QString>
+#include <QWidget>
 
 #include <atomic>
 #include <chrono>
@@ -44,7 +45,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QString what = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("login");
   if (what == QStringLiteral("progress")) {
-    TProgressForm form;
+    // Over a main window that owns it, as in the program.
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Главное окно"));
+    main.resize(800, 600);
+    main.show();
+    TProgressForm form(&main);
     ExecuteSuiteAction(form, QStringLiteral("Создание устройства \"Котельная №3\""), std::make_shared<TSlowAction>(),
                        2, "");
     return 0;
