@@ -46,10 +46,13 @@ std::string BinaryFrameAddress(std::string_view frameHex, int address, int posit
   body[at] = static_cast<char>(address & 0xFF);
   if (twoBytes) {
     body[at + 1] = static_cast<char>(address >> 8 & 0xFF);
-    // A radio modem's routed request (sender 0) repeats its addressee as the
-    // first address of its path. An Ethernet adapter's open request (sender
-    // 1) holds the IP address there, which is not touched.
-    if (position == 0 && body.size() > 9 && byteAt(4) == 0x80 && byteAt(2) == 0 && byteAt(3) == 0) {
+    // A radio modem's routed request (sender 0) whose path starts at the
+    // modem it addresses repeats the addressee as the path's first address,
+    // and the two change together. Where the path starts at another modem
+    // (its own address), that entry is the route and stays; an Ethernet
+    // adapter's open request (sender 1) holds the IP address there.
+    const bool pathStartsAtAddressee = body.size() > 9 && (byteAt(7) | byteAt(8) << 8) == current;
+    if (position == 0 && pathStartsAtAddressee && byteAt(4) == 0x80 && byteAt(2) == 0 && byteAt(3) == 0) {
       body[7] = static_cast<char>(address & 0xFF);
       body[8] = static_cast<char>(address >> 8 & 0xFF);
     }

@@ -71,6 +71,8 @@ TEST(FrameHelpers, SetFrameAddress) {
        "1B011B1B020AEC1B00"},
       {"ZTKv3 open frame: addressee and the first path address", "1B013412000080050234120900711B00", 0x0102, 0,
        true, "1B010201000080050202010900711B00"},
+      {"ZTKv3 open frame whose path starts at another modem: the path untouched",
+       "1B01090000008005030100050009007D1B00", 1000, 0, true, "1B01E80300008005030100050009009F1B00"},
       {"ZTKv3 open frame: sender, the path untouched", "1B013412000080050234120900711B00", 0x0005, 1, true,
        "1B013412050080050234120900741B00"},
       {"YQ2 open frame: addressee, the IP address untouched", "1B0101000100800100000A8813EF1B00", 1000, 0, true,

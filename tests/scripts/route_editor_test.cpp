@@ -10,6 +10,7 @@
 #include "app/frame_helpers.h"
 #include "common/hex_text.h"
 #include "controller/checksums.h"
+#include "controller/route_description.h"
 
 namespace {
 
@@ -185,6 +186,68 @@ TEST(RouteEditor, AddressBoundAndPopupState) {
   EXPECT_FALSE(section.Delete || section.Copy || section.Address);
   TFrameStore empty;
   EXPECT_TRUE(RoutePopupState({&empty, nullptr}, true).Address);
+}
+
+// "Изменить адрес" with 16-bit addresses on the request of every template
+// frame whose sender word is 0 (the controller's binary framing): the
+// addressee changes, and the path's first entry only where it is that same
+// modem. A path that starts at another modem is the route and stays.
+TEST(RouteEditor, ChangingTheAddresseeKeepsTheTemplatesPaths) {
+  const auto body = [](const std::string& hexFrame) {
+    const std::string bytes = hex::ToBytes(hexFrame).value_or("");
+    return bytes.size() < 4 ? std::string() : UnstuffEsc(bytes.substr(2, bytes.size() - 4));
+  };
+  const auto valuesFor = [](long long addressee, const char* path) {
+    TTemplateValues v;
+    for (const char* key : {"ZTKPathEdit", "KWPDPathEdit", "ZTK3PathEdit", "ZTK5PathEdit", "ZTK4PathEdit"})
+      v.Set(key, path);
+    for (const char* key : {"YQ2IPEdit", "YQ3IPEdit"}) v.Set(key, "10.0.0.1");
+    v.Set("VB32ProtocolRG", "1");  // binary
+    v.SetNumber("ZTK3AddrSE", addressee);
+    v.SetNumber("PLC3StationSE", addressee);
+    return v;
+  };
+  TTemplateContext net;
+  net.NetNumber = 0x80;  // puts $80 at byte 4 of the PLC modem's request
+  // The pages whose requests carry a sender word of 0, found over all pages.
+  std::vector<int> pages;
+  for (int page = 0; page < kRouteTemplatePageCount; ++page)
+    for (const TTemplateFrame& f : BuildRouteTemplate(page, valuesFor(9, "1-5-9"), net).Frames) {
+      const std::string b = body(f.Frame.Request);
+      if (f.Frame.Request.rfind("1B01", 0) == 0 && b.size() > 4 && b[2] == 0 && b[3] == 0 &&
+          (pages.empty() || pages.back() != page))
+        pages.push_back(page);
+    }
+  ASSERT_EQ(pages, (std::vector<int>{4, 8})) << "a new template frame with a sender word of 0 needs its row below";
+
+  struct Case {
+    const char* Name;
+    int Page;
+    long long Addressee;
+    const char* Path;
+    const char* PathAfter;  // the path the request holds once the addressee is 1000
+  };
+  const Case cases[] = {
+      {"ZTK3, path from another modem", 4, 9, "1-5-9", "1-5-9"},
+      {"ZTK3, path from the addressee", 4, 1, "1-5-9", "1000-5-9"},
+      {"PLC modem III, $80 at byte 4", 8, 9, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TTemplateFrames built = BuildRouteTemplate(c.Page, valuesFor(c.Addressee, c.Path), net);
+    const TTemplateFrames wanted = BuildRouteTemplate(c.Page, valuesFor(1000, c.PathAfter), net);
+    ASSERT_EQ(built.Frames.size(), wanted.Frames.size());
+    for (size_t k = 0; k < built.Frames.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(SetFrameAddress(built.Frames[k].Frame.Request, 1000, 0, true), wanted.Frames[k].Frame.Request);
+    }
+  }
+  // The editor's change of the ZTK3 frame: its description keeps the route.
+  TFrameStore ztk3;
+  static_cast<TOkvRouteFrame&>(ztk3) = BuildRouteTemplate(4, valuesFor(9, "1-5-9"), net).Frames[0].Frame;
+  EXPECT_TRUE(SetFramesAddress({&ztk3}, 1000, FrameAddressBound(ztk3) == 65535));
+  EXPECT_EQ(DescribeFrame(ztk3, 0), "Радио-модем ZTKv3:1-5-9");
+  EXPECT_EQ(body(ztk3.Answer).substr(0, 4), std::string("\x00\x00\xE8\x03", 4));
 }
 
 // Random editor operations: indexes stay valid, frames out of the route are
