@@ -111,7 +111,11 @@ void TCustomEmulator::SetTransitChannel(int AChannelIndex, int ASpeedIndex, int 
   transit_->Parity = FormatParity(AFormat);
 }
 
-void TCustomEmulator::MakeCommand(const std::string& Command, std::string& Frame) { Frame = HexToBytes(Command); }
+void TCustomEmulator::MakeCommand(const std::string& Command, std::string& Frame) {
+  // Called for every attempt, before its request goes.
+  undecided_ = false;
+  Frame = HexToBytes(Command);
+}
 
 void TCustomEmulator::SetExpected(const std::string& AnswerHex, int Terminator) {
   auto lock = LockState();
@@ -135,8 +139,12 @@ void TCustomEmulator::CheckReceivedData(std::string& Buffer) {
     const char term = static_cast<char>(terminator_);
     const size_t at = Buffer.find(term, TerminatorFromSecondByte() ? 1 : 0);
     // Until the terminator comes the wait goes on, through transit too: the
-    // reply is then not taken as the answer, and the next attempt follows.
-    if (at == std::string::npos) return;
+    // reply is then not taken as the answer, and the attempt runs its
+    // time-out before the next one follows.
+    if (at == std::string::npos) {
+      undecided_ = transit_ != nullptr && !Buffer.empty();
+      return;
+    }
     complete = expected_.empty() || Buffer.find(expected_) != std::string::npos;
     final = !TerminatorFromSecondByte();
   }
@@ -146,8 +154,21 @@ void TCustomEmulator::CheckReceivedData(std::string& Buffer) {
     SetLastResult(StandardResultOf(2));
   } else if (transit_) {
     // The reply of a transit request arrives whole.
-    if (!RetryIncompleteTransit() || Buffer.empty()) SetLastResult(StandardResultOf(2));
+    if (!RetryIncompleteTransit() || Buffer.empty())
+      SetLastResult(StandardResultOf(2));
+    else
+      undecided_ = true;
   }
+}
+
+void TCustomEmulator::WaitOutUndecidedReply() {
+  bool undecided = false;
+  {
+    auto lock = LockState();
+    std::swap(undecided, undecided_);
+  }
+  if (!undecided || !transit_) return;
+  WaitFromStart(transit_->Settings.TimeOut, [this](int) { WaitProc(); });
 }
 
 void TCustomEmulator::Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) {
@@ -160,15 +181,18 @@ void TCustomEmulator::Execute(const std::string& Command, uint16_t TimeoutMultip
   const int timeout = transit_->Settings.TimeOut;
   if (timeout <= max) {
     TCustomDevice::Execute(Command, TimeoutMultiplier, Attempts);
+    WaitOutUndecidedReply();
     return;
   }
   transit_->Settings.TimeOut = max;
   TCustomDevice::Execute(Command, TimeoutMultiplier, Attempts);
+  WaitOutUndecidedReply();
   int remainder = timeout - max;
   while (remainder > 0 && !Aborted()) {
     const int code = LastResult().Code;
     if (code != 1 && code != 2) break;
     TCustomDevice::Execute(std::string(), TimeoutMultiplier, 1);
+    WaitOutUndecidedReply();
     remainder -= max;
   }
 }
@@ -185,11 +209,17 @@ bool TCustomEmulator::Exchange(int TimeoutUnits, int Attempts, int Terminator, c
 }
 
 bool TCustomEmulator::Pause(int Ms, int ASection, int AFrame) {
+  return WaitFromStart(Ms, [&](int elapsed) {
+    if (OnWait) OnWait(ASection, AFrame, elapsed, -1);
+  });
+}
+
+bool TCustomEmulator::WaitFromStart(int Ms, const std::function<void(int Elapsed)>& Step) {
   for (;;) {
     if (Aborted()) return false;
     const int elapsed = Elapsed();
     if (elapsed >= Ms) return true;
-    if (OnWait) OnWait(ASection, AFrame, elapsed, -1);
+    Step(elapsed);
     RunWaitPump();
     const int slice = std::min(kPauseSliceMs, Ms - elapsed);
     std::unique_lock lock(pauseMutex_);
@@ -239,6 +269,7 @@ void TSenderEmulator::SetTransitChannel() {
 }
 
 void TSenderEmulator::RetryExecution(int Attempt) {
+  WaitOutUndecidedReply();
   if (OnFrame) OnFrame(section_, frame_, StatusText(section_, frame_, Attempt));
   StartTick = Tick();
 }
@@ -329,6 +360,7 @@ void TModemInitEmulator::SetCurrentFrame(int AVariant, int AFrame, const std::st
 }
 
 void TModemInitEmulator::RetryExecution(int Attempt) {
+  WaitOutUndecidedReply();
   if (OnFrame)
     OnFrame(variant_, frame_,
             Format("Ожидание %d мс \r\nВариант %d, фрейм %d ", Elapsed(), variant_ + 1, frame_ + 1) +
@@ -465,6 +497,7 @@ bool TRouteEmulator::SearchBreakFrame(int N) {
 }
 
 void TRouteEmulator::RetryExecution(int Attempt) {
+  WaitOutUndecidedReply();
   if (OnFrame) OnFrame(section_, frame_, StatusText(section_, frame_, Attempt));
   StartTick = Tick();
 }

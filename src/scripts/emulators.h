@@ -93,6 +93,11 @@ class TCustomEmulator : public TCustomDevice {
   // Waits Ms from StartTick on the abort signal in slices, running OnWait
   // (APause -1) and the wait pump. False when stopped.
   bool Pause(int Ms, int ASection, int AFrame);
+  // In transit, an attempt whose reply left the answer undecided (no
+  // terminator yet, or a route's partial answer) still lasts its time-out,
+  // as it would on a direct line: the rest of it is waited here, reported
+  // as wait steps. Each subclass calls it before its next attempt.
+  void WaitOutUndecidedReply();
   bool WasAborted() const { return Aborted() || LastResult().Code == 6; }
   void SetExpected(const std::string& AnswerHex, int Terminator);
   void ApplyFrameTransit(int TimeoutUnits, int Terminator, int ByteInterval);
@@ -100,8 +105,13 @@ class TCustomEmulator : public TCustomDevice {
   // Read by CheckReceivedData in the reader thread; set before each exchange.
   std::string expected_;
   int terminator_ = 255;
+  // The transit reply of the current attempt left the answer undecided.
+  bool undecided_ = false;
 
  private:
+  // Waits until Elapsed() reaches Ms, Step reporting each slice. False when stopped.
+  bool WaitFromStart(int Ms, const std::function<void(int Elapsed)>& Step);
+
   TTransitPort* transit_ = nullptr;
   std::mutex pauseMutex_;
   std::condition_variable pauseCv_;

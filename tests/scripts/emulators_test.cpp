@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,17 +365,15 @@ TEST_F(EmulatorTransit, RouteFramesCarryTheirLineSettings) {
 
 // A transit reply is whole: one that lacks the terminator is not the answer,
 // and the frame's attempts go on; one with the terminator decides at once.
-TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorLeavesTheAttemptsToGoOn) {
+TEST_F(EmulatorTransit, AReplyWithTheTerminatorDecidesAtOnce) {
   struct Case {
     const char* name;
     std::string reply;
-    size_t requests;
     int code;
   };
   const Case cases[] = {
-      {"no terminator: every attempt asks again", "OK", 3, 2},
-      {"the terminator without the answer: failed at once", "NO\r", 1, 2},
-      {"the answer and its terminator", "OK\r", 1, 0},
+      {"the terminator without the answer: failed at once", "NO\r", 2},
+      {"the answer and its terminator", "OK\r", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,7 +388,96 @@ TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorLeavesTheAttemptsToGoOn) {
     emulator.Sender = &sender;
     EXPECT_EQ(emulator.Step(0, 0), c.code == 0);
     EXPECT_EQ(emulator.LastResult().Code, c.code) << emulator.LastResult().Text;
-    EXPECT_EQ(Carried().size(), c.requests);
+    EXPECT_EQ(Carried().size(), 1u);
+  }
+}
+
+// A device behind the transit channel that answers without the terminator:
+// the controller hands back what it had at once, and each of the frame's
+// three attempts still lasts the frame's 2000 ms before the next request
+// goes (the last one too). The emulator's clock moves only by its own wait
+// steps, so the elapsed times it reports show how long each attempt waited.
+TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorWaitsEachAttemptsTimeOut) {
+  Device([](const std::string& data) { return data.empty() ? std::string() : std::string("OK"); });
+  TOkvSender sender;
+  sender.ConnectFrames = {SenderFrame("Q;", "OK", '\r', 40, 3)};
+  TModemInitVariantArray modemVariants(1);
+  TModemInitFrameList modemFrames;
+  TModemInitFrameStore m;
+  m.Request = H("Q;");
+  m.Answer = H("OK");
+  m.Limiter = '\r';
+  m.Timeout = 40;
+  m.Repeats = 3;
+  modemVariants[0].Frames = {modemFrames.AddFrame(m)};
+  TOkvRouteArray routeVariants(1);
+  TOkvRouteFrameList routeFrames;
+  TOkvRouteFrame r;
+  r.Request = H("Q;");
+  r.Answer = H("OK");
+  r.Limiter = '\r';
+  r.Timeout = 40;
+  r.Repeats = 3;
+  r.BreakFrame = 255;
+  routeVariants[0].Connect = {routeFrames.AddFrame(r)};
+
+  int64_t now = 0;
+  std::vector<std::string> texts;
+  const TEmulatorFrameEvent onFrame = [&texts](int, int, const std::string& t) { texts.push_back(t); };
+  const TEmulatorWaitEvent onWait = [&now](int, int, int, int pause) {
+    if (pause == 0) now += 500;
+  };
+  struct Kind {
+    const char* name;
+    std::function<std::unique_ptr<TCustomEmulator>()> make;
+    const char* retryText;  // what a retry's text starts with before the elapsed time
+  };
+  const Kind kinds[] = {
+      {"sender",
+       [&] {
+         auto e = std::make_unique<TSenderEmulator>(&transit, onFrame, onWait);
+         e->Sender = &sender;
+         return std::unique_ptr<TCustomEmulator>(std::move(e));
+       },
+       ""},
+      {"modem initialisation",
+       [&] {
+         auto e = std::make_unique<TModemInitEmulator>(&transit, onFrame, onWait);
+         e->Variants = &modemVariants;
+         e->Frames = &modemFrames;
+         return std::unique_ptr<TCustomEmulator>(std::move(e));
+       },
+       "Ожидание "},
+      {"route",
+       [&] {
+         auto e = std::make_unique<TRouteEmulator>(&transit, onFrame, onWait);
+         e->Variants = &routeVariants;
+         e->Frames = &routeFrames;
+         return std::unique_ptr<TCustomEmulator>(std::move(e));
+       },
+       ""},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    {
+      std::lock_guard lock(archive->Mutex);
+      archive->Received.clear();
+    }
+    texts.clear();
+    now = 0;
+    std::unique_ptr<TCustomEmulator> emulator = k.make();
+    emulator->Tick = [&now] { return now; };
+    EXPECT_FALSE(emulator->Step(0, 0));
+    EXPECT_EQ(emulator->LastResult().Code, 2) << emulator->LastResult().Text;
+    EXPECT_EQ(Carried().size(), 3u);
+    // Each retry tells how long the attempt before it lasted.
+    std::vector<int> retried;
+    for (const std::string& t : texts)
+      if (t.find("(повтор ") != std::string::npos && t.rfind(k.retryText, 0) == 0)
+        retried.push_back(std::atoi(t.c_str() + std::string(k.retryText).size()));
+    ASSERT_EQ(retried.size(), 2u);
+    for (int elapsed : retried) EXPECT_GE(elapsed, 2000);
+    EXPECT_GE(emulator->Elapsed(), 2000);  // the last attempt, since its retry began
   }
 }
 
