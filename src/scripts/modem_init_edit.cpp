@@ -293,8 +293,8 @@ std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplat
 
 TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini) {
   TModemTemplateParams p;
-  auto number = [&Ini](const char* section, const char* key, int def) {
-    return static_cast<int>(std::clamp<long long>(Ini.ReadInteger(section, key, def), 0, 65535));
+  auto number = [&Ini](const char* section, const char* key, int def, int max = 65535) {
+    return static_cast<int>(std::clamp<long long>(Ini.ReadInteger(section, key, def), 0, max));
   };
   p.H0 = Ini.ReadString("ModemInitTemplates", "H0", p.H0);
   p.H1 = Ini.ReadString("ModemInitTemplates", "H1", p.H1);
@@ -306,7 +306,7 @@ TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini) {
   p.Port = number("GPRSSettingsForm", "TCPPort", p.Port);
   p.ApnName = Ini.ReadString("GPRSSettingsForm", "APNName");
   p.ApnLogin = Ini.ReadString("GPRSSettingsForm", "APNLogin");
-  p.Yq2Subscriber = number("TModInitFrameParamForm", "Subscriber", p.Yq2Subscriber);
+  p.Yq2Subscriber = number("TModInitFrameParamForm", "Subscriber", p.Yq2Subscriber, kYq2MaxSubscriber);
   p.Yq2Ip = Ini.ReadString("TModInitFrameParamForm", "IPAddress", p.Yq2Ip);
   p.Yq2Port = number("TModInitFrameParamForm", "Port", p.Yq2Port);
   return p;

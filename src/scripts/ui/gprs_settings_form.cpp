@@ -11,13 +11,14 @@
 #include "app/secret_store.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
+#include "scripts/modem_init_edit.h"
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-// Ports and the subscriber number travel in two bytes.
+// Ports travel in two bytes.
 constexpr int kMaxTwoBytes = 65535;
 
 }  // namespace
@@ -112,7 +113,7 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
   setWindowModality(Qt::WindowModal);
   YQ2AbonSE = new TSpinEdit(this);
   YQ2AbonSE->setObjectName(QStringLiteral("YQ2AbonSE"));
-  YQ2AbonSE->setRange(0, kMaxTwoBytes);
+  YQ2AbonSE->setRange(0, kYq2MaxSubscriber);
   YQ2AbonSE->setValue(1);
   YQ2IPLE = new QLineEdit(QStringLiteral("127.0.0.1"), this);
   YQ2IPLE->setObjectName(QStringLiteral("YQ2IPLE"));
