@@ -1,6 +1,7 @@
 #include "scripts/route_editor.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "app/frame_helpers.h"
 #include "common/column_widths.h"
@@ -161,6 +162,29 @@ bool SetFramesAddress(const std::vector<TFrameStore*>& Frames, int Address, bool
     if (!s->Answer.empty()) s->Answer = answer;
   }
   return true;
+}
+
+std::optional<int> AskFramesAddress(int Bound, std::string& Text, const std::function<bool(std::string& Text)>& Ask,
+                                    const std::function<void(const std::string& Message)>& Warn) {
+  for (;;) {
+    std::string typed = Text;
+    if (!Ask(typed)) return std::nullopt;
+    const size_t first = typed.find_first_not_of(" \t");
+    const size_t last = typed.find_last_not_of(" \t");
+    const std::string_view number =
+        first == std::string::npos ? std::string_view() : std::string_view(typed).substr(first, last - first + 1);
+    if (number.empty()) return std::nullopt;
+    int value = 0;
+    const char* begin = number.data() + (number.size() > 1 && number[0] == '+' ? 1 : 0);
+    const char* end = number.data() + number.size();
+    const auto [at, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || at != end) return std::nullopt;
+    Text = typed;
+    if (value > Bound)
+      Warn("Адрес должен быть не больше " + std::to_string(Bound));
+    else if (value >= 0)
+      return value;
+  }
 }
 
 std::string VbChannelText(std::string_view CommandHex) {

@@ -7,6 +7,7 @@
 // stay valid.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,12 @@ int FrameAddressBound(const TFrameStore& Frame);
 // Sets the address in every frame (empty command or answer left as they are);
 // stops at the first frame whose address cannot be set. False when it stopped.
 bool SetFramesAddress(const std::vector<TFrameStore*>& Frames, int Address, bool TwoBytes);
+// The prompt of "Изменить адрес": Ask (false on cancel) shows and edits Text,
+// which starts as the remembered text and is remembered once it is a number.
+// A value above Bound is told through Warn and a value below 0 is asked again.
+// Nothing on cancel or a text that is not a decimal number.
+std::optional<int> AskFramesAddress(int Bound, std::string& Text, const std::function<bool(std::string& Text)>& Ask,
+                                    const std::function<void(const std::string& Message)>& Warn);
 
 // "Именить номер канала": the channel a VB32-4 open command holds (byte 6 of a
 // 10-byte command beginning 01), or "" when it is not one.

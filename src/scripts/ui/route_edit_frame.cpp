@@ -5,11 +5,11 @@
 #include <QFont>
 #include <QMenu>
 
-#include "app/frame_helpers.h"
 #include "app/ui/service_dialogs.h"
 #include "controller/route_description.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
+#include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
 #include "scripts/ui/qz_edit.h"
 #include "scripts/ui/vst_editor.h"
@@ -289,28 +289,27 @@ void TRouteEditFrame::DelItemClick() {
   Rebuilt(nullptr);
 }
 
+// The rule of the route editor: 16-bit addresses in the frames it takes for
+// 16-bit ones, up to that bound.
 void TRouteEditFrame::ChangeAddressItemClick() {
   TRouteFramePlace place;
   if (!SelectedFrame(place)) return;
-  QString text = address_text_;
-  if (!AskAddress || !AskAddress(text)) return;  // cancel changes nothing
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok);
-  if (!ok) return;
-  address_text_ = text;
-  if (value < 0 || value > 255) {
-    UserInterface().MessageBox("Адрес должен быть не больше 255", "", mb::Ok | mb::IconWarning);
-    return;
-  }
   TFrameStore* s = frames_->GetFrame(
       RouteSectionList(Variants[static_cast<size_t>(place.Variant)], place.Section)[static_cast<size_t>(place.Index)]);
   if (!s) return;
-  const std::string command = SetFrameAddress(s->Request, value, 0, false);
-  if (command.empty()) return;
-  const std::string answer = SetFrameAddress(s->Answer, value, 1, false);
-  if (answer.empty()) return;
-  s->Request = command;
-  s->Answer = answer;
+  const int bound = FrameAddressBound(*s);
+  std::string text = address_text_.toStdString();
+  const std::optional<int> value = AskFramesAddress(
+      bound, text,
+      [this](std::string& t) {
+        QString typed = Q(t);
+        const bool ok = AskAddress && AskAddress(typed);
+        t = typed.toStdString();
+        return ok;
+      },
+      [](const std::string& message) { UserInterface().MessageBox(message, "", mb::Ok | mb::IconWarning); });
+  address_text_ = Q(text);
+  if (!value || !SetFramesAddress({s}, *value, bound == 65535)) return;
   emit model_->dataChanged(model_->FrameIndex(place, 0), model_->FrameIndex(place, route_cell::kColumns - 1));
 }
 

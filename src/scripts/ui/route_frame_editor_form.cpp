@@ -810,24 +810,22 @@ void TRouteFrameEditorForm::ChangeAddressItemClick() {
   const TFrameStore* first = StoreAt(places.front());
   if (!first) return;
   const int bound = FrameAddressBound(*first);
-  QString text = addressText_;
-  int value = 0;
-  for (;;) {
-    if (!Ask(QStringLiteral("Изменение сетевого адреса"), QStringLiteral("Введите новое значение (dec): "), text))
-      return;
-    bool ok = false;
-    value = text.trimmed().toInt(&ok);
-    if (!ok) return;
-    addressText_ = text;
-    if (value > bound) {
-      Warn("Адрес должен быть не больше " + std::to_string(bound));
-      continue;
-    }
-    if (value >= 0) break;
-  }
+  std::string text = addressText_.toStdString();
+  const std::optional<int> value = AskFramesAddress(
+      bound, text,
+      [this](std::string& t) {
+        QString typed = Q(t);
+        const bool ok = Ask(QStringLiteral("Изменение сетевого адреса"), QStringLiteral("Введите новое значение (dec): "),
+                            typed);
+        t = typed.toStdString();
+        return ok;
+      },
+      Warn);
+  addressText_ = Q(text);
+  if (!value) return;
   std::vector<TFrameStore*> stores;
   for (const TRouteFramePlace& p : places) stores.push_back(StoreAt(p));
-  SetFramesAddress(stores, value, bound == 65535);
+  SetFramesAddress(stores, *value, bound == 65535);
   tree_->viewport()->update();
 }
 

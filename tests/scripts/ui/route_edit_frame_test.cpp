@@ -151,25 +151,59 @@ class TRouteEditFrameTest : public QObject {
     QCOMPARE(t.Store({0, rsConnect, 0}).Request, request);  // cancel changes nothing
     QVERIFY(t.frame.RememberedAddress().isEmpty());
 
+    // Above the bound: told, and asked again with the text proposed.
+    QStringList answers = {"300", "7"};
+    QStringList proposed;
     t.frame.AskAddress = [&](QString& value) {
-      value = QStringLiteral("300");
+      proposed << value;
+      value = answers.takeFirst();
       return true;
     };
     t.frame.ChangeAddressItemClick();
     QCOMPARE(ui.Shown.size(), size_t{1});
-    QCOMPARE(t.Store({0, rsConnect, 0}).Request, request);
-
-    QString proposed;
-    t.frame.AskAddress = [&](QString& value) {
-      proposed = value;
-      value = QStringLiteral("7");
-      return true;
-    };
-    t.frame.ChangeAddressItemClick();
-    QCOMPARE(proposed, QStringLiteral("300"));  // the remembered text is proposed
+    QCOMPARE(ui.Shown[0].Text, std::string("Адрес должен быть не больше 255"));
+    QCOMPARE(proposed, (QStringList{"", "300"}));
     QCOMPARE(t.frame.RememberedAddress(), QStringLiteral("7"));
-    QVERIFY(t.Store({0, rsConnect, 0}).Request != request);
     QCOMPARE(t.Store({0, rsConnect, 0}).Request, SetFrameAddress(request, 7, 0, false));
+  }
+
+  // The frames the route editor takes for 16-bit addresses are changed the
+  // same way here: both bytes of the addressee and of the answer's sender,
+  // up to 65535.
+  void changeAddressOfSixteenBitFrames() {
+    struct Case {
+      const char* Name;
+      std::string Request;  // address 1000
+      std::string Answer;
+      QStringList Typed;
+      int Warnings;
+      std::string RequestAfter;  // address 7
+      std::string AnswerAfter;
+    };
+    const Case cases[] = {
+        {"YQ2 open frame", "1B01E8030100800100000A8813051B00", "1B010100E80300151B00", {"7"}, 0,
+         "1B0107000100800100000A8813E91B00", "1B010100070000F91B00"},
+        {"ZTKv3 path frame, above the bound first", "1B01E8030000800502E80305007D1B00", "1B010000E80300141B00",
+         {"70000", "7"}, 1, "1B0107000000800502070005007D1B00", "1B010000070000F81B00"},
+    };
+    for (const Case& c : cases) {
+      dialogtest::TRecordingUi ui;
+      RouteTree t;
+      t.Store({0, rsConnect, 0}).Request = c.Request;
+      t.Store({0, rsConnect, 0}).Answer = c.Answer;
+      t.frame.FramesVSTree()->setCurrentIndex(t.M()->FrameIndex({0, rsConnect, 0}));
+      QStringList typed = c.Typed;
+      t.frame.AskAddress = [&](QString& value) {
+        value = typed.takeFirst();
+        return true;
+      };
+      t.frame.ChangeAddressItemClick();
+      QVERIFY2(typed.isEmpty(), c.Name);
+      QCOMPARE(static_cast<int>(ui.Shown.size()), c.Warnings);
+      if (c.Warnings > 0) QCOMPARE(ui.Shown[0].Text, std::string("Адрес должен быть не больше 65535"));
+      QCOMPARE(t.Store({0, rsConnect, 0}).Request, c.RequestAfter);
+      QCOMPARE(t.Store({0, rsConnect, 0}).Answer, c.AnswerAfter);
+    }
   }
 };
 
