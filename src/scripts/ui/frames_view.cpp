@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -87,14 +88,17 @@ void TFramesView::SetUp(QWidget* Owner, QAbstractItemModel* Model, QAbstractItem
   }
 }
 
-void WidenColumnsToTexts(QTreeView& View, int Columns) {
+namespace {
+
+// The width each of the first Columns columns needs for the texts of every
+// row of the model, collapsed or not, as the delegate draws them (rounded up
+// as a cell lays its text out).
+std::vector<int> ColumnTextWidths(const QTreeView& View, int Columns) {
+  std::vector<int> widest(static_cast<size_t>(std::max(Columns, 0)), 0);
   const QAbstractItemModel* model = View.model();
-  if (model == nullptr) return;
-  // Every row of the model, collapsed or not, as the delegate draws its text.
-  // Rounded up as a cell lays its text out.
+  if (model == nullptr) return widest;
   const QFontMetricsF metrics(View.font());
   const int margin = 2 * (View.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &View) + 1);
-  std::vector<int> widest(static_cast<size_t>(std::max(Columns, 0)), 0);
   std::function<void(const QModelIndex&, int)> measure = [&](const QModelIndex& Parent, int Depth) {
     for (int r = 0; r < model->rowCount(Parent); ++r) {
       // A row spanning the columns (a section's caption) takes no column's width.
@@ -108,9 +112,50 @@ void WidenColumnsToTexts(QTreeView& View, int Columns) {
     }
   };
   measure({}, 0);
+  return widest;
+}
+
+}  // namespace
+
+void WidenColumnsToTexts(QTreeView& View, int Columns) {
+  if (View.model() == nullptr) return;
+  const std::vector<int> widest = ColumnTextWidths(View, Columns);
   const QHeaderView* header = View.header();
   for (int c = 0; c < Columns && c < header->count(); ++c)
     View.setColumnWidth(c, std::max({View.columnWidth(c), header->sectionSizeHint(c), widest[static_cast<size_t>(c)]}));
+}
+
+void FitColumnsToView(QTreeView& View, std::initializer_list<int> GiveFirst) {
+  QHeaderView* header = View.header();
+  const int count = header->count();
+  // Room for a vertical scroll bar too: the rows may call for one once laid out.
+  int room = View.viewport()->width();
+  if (!View.verticalScrollBar()->isVisible())
+    room -= View.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, View.verticalScrollBar());
+  int excess = header->length() - room;
+  if (excess <= 0) return;
+  const std::vector<int> texts = ColumnTextWidths(View, count);
+  const auto givesFirst = [&GiveFirst](int c) { return std::find(GiveFirst.begin(), GiveFirst.end(), c) != GiveFirst.end(); };
+  // A column giving first keeps its caption (its tooltips show its texts);
+  // any other keeps its caption and its texts.
+  std::vector<int> floor(static_cast<size_t>(count));
+  for (int c = 0; c < count; ++c)
+    floor[static_cast<size_t>(c)] =
+        givesFirst(c) ? header->sectionSizeHint(c) : std::max(header->sectionSizeHint(c), texts[static_cast<size_t>(c)]);
+  for (const bool first : {true, false}) {
+    // The widest column of the round gives a pixel at a time, so they end even.
+    while (excess > 0) {
+      int widest = -1;
+      for (int c = 0; c < count; ++c) {
+        if (header->isSectionHidden(c) || givesFirst(c) != first) continue;
+        if (View.columnWidth(c) <= floor[static_cast<size_t>(c)]) continue;
+        if (widest < 0 || View.columnWidth(c) > View.columnWidth(widest)) widest = c;
+      }
+      if (widest < 0) break;
+      View.setColumnWidth(widest, View.columnWidth(widest) - 1);
+      --excess;
+    }
+  }
 }
 
 void TFramesView::EndEdit() {

@@ -39,6 +39,12 @@ class TFramesView : public QTreeView {
 // the rows in it; a column already wider stays so.
 void WidenColumnsToTexts(QTreeView& View, int Columns);
 
+// Narrows the columns of View, as it stands laid out, until they fit its
+// viewport: first those of GiveFirst (whose whole texts their tooltips show)
+// down to their captions, then the others down to their captions and texts.
+// Columns that fit already are left as they are.
+void FitColumnsToView(QTreeView& View, std::initializer_list<int> GiveFirst);
+
 // Flags of a row of the frames trees: frame rows are dragged and, in the
 // editable columns, edited; every row takes drops.
 Qt::ItemFlags FrameTreeFlags(bool Row, bool FrameRow, bool EditableColumn);

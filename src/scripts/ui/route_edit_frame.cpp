@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMenu>
+#include <QScrollBar>
 
 #include "app/ui/service_dialogs.h"
 #include "controller/route_description.h"
@@ -211,6 +212,11 @@ void TRouteEditFrame::SetHexMode(bool On) {
 
 QString TRouteEditFrame::GetColumnWidths() const { return SaveColumnWidths(tree_); }
 void TRouteEditFrame::SetColumnWidths(const QString& AText) { RestoreColumnWidths(tree_, AText); }
+
+void TRouteEditFrame::ShowFromLeftEdge() {
+  FitColumnsToView(*tree_, {route_cell::Request, route_cell::Answer});
+  tree_->horizontalScrollBar()->setValue(0);
+}
 
 void TRouteEditFrame::Rebuilt(const TRouteFramePlace* Select) {
   model_->Rebuild();

@@ -68,6 +68,8 @@ class TRouteEditFrame : public QWidget {
   void SetHexMode(bool On);
   QString GetColumnWidths() const;
   void SetColumnWidths(const QString& AText);
+  // At the window's opening: the columns within the view, from its left edge.
+  void ShowFromLeftEdge();
 
   TFramesView* FramesVSTree() const { return tree_; }
   TRouteFramesModel* Model() const { return model_; }

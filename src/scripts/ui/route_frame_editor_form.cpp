@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -535,6 +536,15 @@ void TRouteFrameEditorForm::SetRoute(const TOkvRouteWithVariants& ARoute, const 
   current_ = 0;
   RebuildTabs();
   ShowVariant();
+}
+
+// The window lives on between uses: each opening starts at the left edge of
+// the frames, with the columns within the view.
+void TRouteFrameEditorForm::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (layout()) layout()->activate();
+  FitColumnsToView(*tree_, {route_cell::Request, route_cell::Answer});
+  tree_->horizontalScrollBar()->setValue(0);
 }
 
 void TRouteFrameEditorForm::RebuildTabs() {

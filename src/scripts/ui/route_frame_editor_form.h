@@ -152,6 +152,9 @@ class TRouteFrameEditorForm : public QDialog {
 
   void done(int Result) override;
 
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
  private:
   friend class TRouteVariantModel;
   QWidget* MakeExtensionPage(int Kind);

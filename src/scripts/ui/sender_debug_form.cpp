@@ -652,6 +652,13 @@ bool TSenderDebugForm::eventFilter(QObject* Watched, QEvent* Event) {
   return QDialog::eventFilter(Watched, Event);
 }
 
+void TSenderDebugForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (activeTree_ != routeTree_) return;
+  if (layout()) layout()->activate();
+  routeTree_->ShowFromLeftEdge();
+}
+
 void TSenderDebugForm::closeEvent(QCloseEvent* event) {
   emulationOn_ = false;
   emulatorTimer_.stop();

@@ -124,6 +124,7 @@ class TSenderDebugForm : public QDialog {
   TOkv33042LKX& Device() const { return device_; }
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

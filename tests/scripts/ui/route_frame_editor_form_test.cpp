@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -24,10 +25,12 @@
 #include "app/frame_helpers.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "app/ui/window_inspection.h"
 #include "common/hex_text.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
+#include "scripts/ui/route_edit_frame.h"
 #include "scripts/ui/route_frame_editor_form.h"
 #include "scripts/ui/route_template_form.h"
 #include "scripts/ui/scripts_commands.h"
@@ -371,6 +374,72 @@ class TRouteFrameEditorFormTest : public QObject {
     QVERIFY(f.form->Variants == f.route.Variants);  // restoring stored nothing into the route
   }
 
+  // The window lives on between uses: each opening, of the same route or
+  // another, starts at the left edge of the frames with every column whole
+  // in view, whatever the user left behind (a widened column, the view
+  // scrolled sideways); so does the emulation window "Отладка" opens.
+  void opensAtTheLeftEdgeWithItsColumnsWhole() {
+    QTemporaryDir dir;
+    dialogtest::TRecordingUi ui;
+    TAppContext context((dir.path() + "/key").toStdString());
+    context.SettingsFile = (dir.path() + "/tunedesk.ini").toStdString();
+    context.ExpertMode = true;
+    TMainForm main(context);
+    InstallScriptsCommands(main, context);
+    TOkvRoutes routes;
+    routes.Routes.resize(2);
+    TTemplateValues values;
+    values.Set("ZTK3PathEdit", "1-5-9");  // a long comment: "Радио-модем ZTKv3:1-5-9"
+    for (TOkvRouteWithVariants& route : routes.Routes) {
+      route.Variants.resize(1);
+      for (const TTemplateFrame& t : BuildRouteTemplate(4, values, {}).Frames)
+        RouteSectionList(route.Variants[0], t.Section).push_back(routes.Frames.AddFrame(t.Frame));
+    }
+    QStringList found;
+    const auto inspect = [&found](QTreeView* tree, const QString& where) {
+      if (tree->horizontalScrollBar()->value() != 0) found << where + ": scrolled sideways";
+      if (tree->header()->length() > tree->viewport()->width())
+        found << where + QStringLiteral(": columns %1 px wide in a view of %2").arg(tree->header()->length()).arg(tree->viewport()->width());
+      std::vector<windowcheck::TFinding> cut;
+      windowcheck::CheckHeader(tree->header(), cut, where);
+      for (const windowcheck::TFinding& f : cut) found << f.Line();
+      cut.clear();
+      windowcheck::CheckRows(tree, cut, where);
+      for (const windowcheck::TFinding& f : cut)
+        if (!f.Tooltip) found << f.Line();  // the frame's bytes: their tooltips show them whole
+    };
+    // What a user leaves behind: the bytes widened and the view scrolled to the right.
+    const auto widenAndScroll = [](QTreeView* tree) {
+      tree->setColumnWidth(route_cell::Request, 1500);
+      QScrollBar* bar = tree->horizontalScrollBar();
+      QTRY_VERIFY(bar->maximum() > 0);
+      bar->setValue(bar->maximum());
+    };
+    for (int route : {1, 1, 0}) {
+      dialogtest::AnswerModal<TRouteFrameEditorForm>([&](TRouteFrameEditorForm* w) {
+        QCOMPARE(w->size(), QSize(980, 600));
+        inspect(w->FramesVSTree(), QStringLiteral("route editor, route %1").arg(route + 1));
+        widenAndScroll(w->FramesVSTree());
+        w->close();
+      });
+      main.ScriptWindows.EditRoute(routes, route);
+    }
+    dialogtest::AnswerModal<TRouteFrameEditorForm>([&](TRouteFrameEditorForm* w) {
+      for (int opening = 1; opening <= 2; ++opening) {
+        dialogtest::AnswerModal<TSenderDebugForm>([&](TSenderDebugForm* d) {
+          QCOMPARE(d->size(), QSize(900, 640));
+          inspect(d->RouteEditFrame()->FramesVSTree(), QStringLiteral("emulation window, opening %1").arg(opening));
+          widenAndScroll(d->RouteEditFrame()->FramesVSTree());
+          d->reject();
+        });
+        w->EmulButton()->click();
+      }
+      w->close();
+    });
+    main.ScriptWindows.EditRoute(routes, 1);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+  }
+
   void debugRoundTrip() {
     Fixture f;
     int runs = 0;
@@ -441,5 +510,5 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 };
 
-QTEST_MAIN(TRouteFrameEditorFormTest)
+TD_QTEST_MAIN_1280X800(TRouteFrameEditorFormTest)
 #include "route_frame_editor_form_test.moc"
