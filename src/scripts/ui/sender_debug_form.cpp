@@ -243,6 +243,8 @@ void TSenderDebugForm::Build() {
   QPushButton* clear = button("ClearButton", "Очистить");
   QPushButton* spy = button("SpyButton", "Слежение");
   QPushButton* emu = button("EmuButton", "Эмуляция");
+  // Held down while emulation mode is on; "Прервать" ends it.
+  emu->setCheckable(true);
   QPushButton* ok = button("OKButton", "Закрыть и сохранить изменеия");
   QCheckBox* noSpaces = check("NoSpacesCB", "убирать пустые строки");
   QCheckBox* da = check("DACB", "показать 0D 0A");
@@ -426,7 +428,22 @@ void TSenderDebugForm::Lock(bool On) {
   for (const char* name : {"RunButton", "StepButton", "PortButton", "OKButton", "ResumeButton"})
     Button(QString::fromLatin1(name))->setEnabled(!On);
   log_->setReadOnly(On);
-  Button("StopButton")->setEnabled(On);
+  ShowStopState();
+}
+
+// "Прервать" ends a run, and emulation mode, which lasts between its runs.
+void TSenderDebugForm::ShowStopState() {
+  Button("StopButton")->setEnabled(running_ || emulationOn_);
+  QPushButton* emu = Button("EmuButton");
+  emu->setChecked(emulationOn_);
+  emu->setEnabled(!emulationOn_);
+}
+
+// A port that cannot carry the script (closed, its link dropped) is told in
+// the log: the emulators' own texts give only positions and times.
+void TSenderDebugForm::ReportPortFailure() {
+  const TResultCode result = active_->LastResult();
+  if (result.Code == 26) PostLog(result.Text, kBlack);
 }
 
 bool TSenderDebugForm::FocusedPosition(int& Section, int& Frame) {
@@ -476,6 +493,7 @@ void TSenderDebugForm::RunButtonClick() {
   if (active_ == routeEmulator_.get()) routeEmulator_->CurrentVariant = 0;
   active_->Run(0, 0);
   Lock(false);
+  ReportPortFailure();
 }
 
 void TSenderDebugForm::StepButtonClick() {
@@ -486,6 +504,7 @@ void TSenderDebugForm::StepButtonClick() {
   log_->setFocus();
   active_->Step(s, f);
   Lock(false);
+  ReportPortFailure();
 }
 
 void TSenderDebugForm::ResumeButtonClick() {
@@ -497,11 +516,13 @@ void TSenderDebugForm::ResumeButtonClick() {
   log_->setFocus();
   active_->Run(s, f);
   Lock(false);
+  ReportPortFailure();
 }
 
 void TSenderDebugForm::StopButtonClick() {
   emulationOn_ = false;
   emulatorTimer_.stop();
+  ShowStopState();
   if (active_) active_->Stop();
 }
 
@@ -611,8 +632,9 @@ void TSenderDebugForm::EmuButtonClick() {
   int count = 1;
   if (EmulationPeriod) EmulationPeriod(base, count);
   const int period = EmulationPeriodMinutes(base, count);
-  if (period <= 0) return;
-  emulationOn_ = true;
+  emulationOn_ = period > 0;
+  ShowStopState();
+  if (!emulationOn_) return;
   emulationPeriod_ = period;
   lastEmulationStart_ = 0;
   requests_.Clear();
@@ -659,11 +681,14 @@ void TSenderDebugForm::showEvent(QShowEvent* event) {
   routeTree_->ShowFromLeftEdge();
 }
 
-void TSenderDebugForm::closeEvent(QCloseEvent* event) {
+// Every way of closing (the close box, Escape, "Закрыть и сохранить
+// изменеия") ends emulation mode and a run: neither goes on in a hidden window.
+void TSenderDebugForm::done(int Result) {
   emulationOn_ = false;
   emulatorTimer_.stop();
+  ShowStopState();
   if (running_ && active_) active_->Stop();
-  QDialog::closeEvent(event);
+  QDialog::done(Result);
 }
 
 void TSenderDebugForm::SpyButtonClick() {

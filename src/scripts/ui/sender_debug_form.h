@@ -96,6 +96,8 @@ class TSenderDebugForm : public QDialog {
   // Port data as it arrives (sent or received).
   void PortData(const std::string& Bytes, bool Sent);
   void EmulatorTimerTimer();
+  // Every way of closing ends emulation mode and a run.
+  void done(int Result) override;
 
   TCustomEmulator* ActiveEmulator() const { return active_; }
   TSenderEmulator* SenderEmulator() const { return senderEmulator_.get(); }
@@ -125,12 +127,13 @@ class TSenderDebugForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void Build();
   void Lock(bool On);
+  void ShowStopState();
+  void ReportPortFailure();
   void ShowTree(QWidget* Tree);
   void OnFrame(int Section, int Frame, const std::string& Text);
   void OnWait(int Section, int Frame, int Elapsed, int Pause);

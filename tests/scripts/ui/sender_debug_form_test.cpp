@@ -18,6 +18,8 @@
 #include "link/byte_peer.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
+#include "link/socket_port.h"
+#include "link/socket_test_server.h"
 #include "link/wait_pump.h"
 #include "scripts/emulators.h"
 #include "scripts/ui/frames_tree_frame.h"
@@ -191,6 +193,77 @@ class TSenderDebugFormTest : public QObject {
     const QStringList expected = {"Вариант 1, фрейм 1", "AT", "OK", "время", "Вариант 1, фрейм 2", "ATE0", "OK",
                                   "время", "Вариант 1, фрейм 3", "TEST", "OK", "время"};
     QCOMPARE(lines, expected);
+  }
+
+  // A socket port whose peer has closed the connection carries nothing: the
+  // run says so in the log, not only its times.
+  void aRunOnAPortThePeerClosedSaysSo() {
+    QTemporaryDir dir;
+    sockettest::LoopbackTcpListener listener;
+    TSocketPort port;
+    port.Settings().SetPortName("127.0.0.1:" + listener.PortText());
+    QVERIFY(port.Open() != -1);
+    std::unique_ptr<sockettest::TestPeer> peer = listener.Accept();
+    QVERIFY(peer);
+    TOkv33042LKX device;
+    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    peer->Close();
+    QTRY_VERIFY(!port.Active());
+    TModemInitVariantArray variants(1);
+    TModemInitFrameList frames;
+    TModemInitFrameStore f;
+    f.Request = BytesToHex("AT\r");
+    f.Answer = BytesToHex("OK");
+    f.Limiter = '\n';
+    f.Timeout = 400;
+    f.Repeats = 1;
+    variants[0].Frames = {frames.AddFrame(f)};
+    form.SetModemInit(variants, frames);
+    form.RunButtonClick();
+    QTRY_VERIFY(form.LogModel().PlainText().find("Время выполнения") != std::string::npos);
+    QTRY_VERIFY2(form.LogModel().PlainText().find("ошибка канала передачи данных: порт закрыт") != std::string::npos,
+                 form.LogModel().PlainText().c_str());
+  }
+
+  // Emulation mode shows while it waits for its next run, "Прервать" ends
+  // it there, and so does every way of closing the window.
+  void emulationModeShowsAndEnds() {
+    QTemporaryDir dir;
+    PtyPair pty;
+    TPort port;
+    port.Settings().SetPortName(pty.Path());
+    port.SetActive(true);
+    BytePeer peer(pty.Master());
+    TOkv33042LKX device;
+    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    form.SetSender(TOkvSender{});
+    form.EmulationPeriod = [](int& base, int& count) {
+      base = 3;
+      count = 4;
+    };
+    QPushButton* emu = form.Button("EmuButton");
+    QPushButton* stop = form.Button("StopButton");
+    const std::vector<std::pair<const char*, std::function<void()>>> endings = {
+        {"Прервать", [stop] { stop->click(); }},
+        {"Escape", [&form] { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"Закрыть и сохранить изменеия", [&form] { form.Button("OKButton")->click(); }},
+        {"the close box", [&form] { form.close(); }},
+    };
+    for (const auto& [name, end] : endings) {
+      form.show();
+      QVERIFY(!stop->isEnabled());
+      emu->click();
+      QVERIFY2(form.EmulationOn(), name);
+      // Its first run is over: the mode waits for the next one.
+      QTRY_VERIFY(form.LogModel().PlainText().find("Старт эмуляции ") != std::string::npos);
+      QVERIFY(form.Button("RunButton")->isEnabled());
+      QVERIFY2(emu->isChecked() && !emu->isEnabled(), name);
+      QVERIFY2(stop->isEnabled(), name);
+      end();
+      QVERIFY2(!form.EmulationOn(), name);
+      QVERIFY2(!emu->isChecked() && emu->isEnabled() && !stop->isEnabled(), name);
+      form.ClearButtonClick();
+    }
   }
 
   void modemAndRouteTrees() {
