@@ -37,6 +37,17 @@ TOkvSenderFrame SenderFrame(const std::string& request, const std::string& answe
   return f;
 }
 
+TModemInitFrameStore ModemFrame(const std::string& request, const std::string& answer, int limiter, int timeoutUnits,
+                                int repeats) {
+  TModemInitFrameStore f;
+  f.Request = H(request);
+  f.Answer = H(answer);
+  f.Limiter = limiter;
+  f.Timeout = timeoutUnits;
+  f.Repeats = repeats;
+  return f;
+}
+
 struct Event {
   int section;
   int frame;
@@ -124,13 +135,8 @@ TEST(EmulatorAnswer, ModemInitVerdictAtTheTerminatorIsFinal) {
   line.peer.On("AT\r", "ERROR\r");
   TModemInitVariantArray variants(1);
   TModemInitFrameList frames;
-  TModemInitFrameStore f;
-  f.Request = H("AT\r");
-  f.Answer = H("OK");
-  f.Limiter = '\r';
-  f.Timeout = 16000;  // 800 s: a wait for it would hang the test
-  f.Repeats = 1;
-  variants[0].Frames = {frames.AddFrame(f)};
+  // 800 s: a wait for it would hang the test.
+  variants[0].Frames = {frames.AddFrame(ModemFrame("AT\r", "OK", '\r', 16000, 1))};
   line.emulator->Variants = &variants;
   line.emulator->Frames = &frames;
   EXPECT_FALSE(line.emulator->Step(0, 0));
@@ -403,13 +409,7 @@ TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorWaitsEachAttemptsTimeOut) {
   sender.ConnectFrames = {SenderFrame("Q;", "OK", '\r', 40, 3)};
   TModemInitVariantArray modemVariants(1);
   TModemInitFrameList modemFrames;
-  TModemInitFrameStore m;
-  m.Request = H("Q;");
-  m.Answer = H("OK");
-  m.Limiter = '\r';
-  m.Timeout = 40;
-  m.Repeats = 3;
-  modemVariants[0].Frames = {modemFrames.AddFrame(m)};
+  modemVariants[0].Frames = {modemFrames.AddFrame(ModemFrame("Q;", "OK", '\r', 40, 3))};
   TOkvRouteArray routeVariants(1);
   TOkvRouteFrameList routeFrames;
   TOkvRouteFrame r;

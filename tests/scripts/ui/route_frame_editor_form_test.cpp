@@ -104,6 +104,21 @@ struct Fixture {
   }
 };
 
+// The main window with the scripts' commands installed, as the program has it.
+struct Program {
+  QTemporaryDir dir;
+  dialogtest::TRecordingUi ui;
+  TAppContext context{(dir.path() + "/key").toStdString()};
+  TMainForm main{Context(context, dir)};
+
+  Program() { InstallScriptsCommands(main, context); }
+  static TAppContext& Context(TAppContext& Context, const QTemporaryDir& Dir) {
+    Context.SettingsFile = (Dir.path() + "/tunedesk.ini").toStdString();
+    Context.ExpertMode = true;
+    return Context;
+  }
+};
+
 }  // namespace
 
 class TRouteFrameEditorFormTest : public QObject {
@@ -379,13 +394,8 @@ class TRouteFrameEditorFormTest : public QObject {
   // in view, whatever the user left behind (a widened column, the view
   // scrolled sideways); so does the emulation window "Отладка" opens.
   void opensAtTheLeftEdgeWithItsColumnsWhole() {
-    QTemporaryDir dir;
-    dialogtest::TRecordingUi ui;
-    TAppContext context((dir.path() + "/key").toStdString());
-    context.SettingsFile = (dir.path() + "/tunedesk.ini").toStdString();
-    context.ExpertMode = true;
-    TMainForm main(context);
-    InstallScriptsCommands(main, context);
+    Program program;
+    TMainForm& main = program.main;
     TOkvRoutes routes;
     routes.Routes.resize(2);
     TTemplateValues values;
@@ -457,13 +467,8 @@ class TRouteFrameEditorFormTest : public QObject {
 
   // Through the scripts installer, with the real emulation window for "Отладка".
   void applyHandsOverAndCloseBoxDiscards() {
-    QTemporaryDir dir;
-    dialogtest::TRecordingUi ui;
-    TAppContext context((dir.path() + "/key").toStdString());
-    context.SettingsFile = (dir.path() + "/tunedesk.ini").toStdString();
-    context.ExpertMode = true;
-    TMainForm main(context);
-    InstallScriptsCommands(main, context);
+    Program program;
+    TMainForm& main = program.main;
     QVERIFY(main.ScriptWindows.EditRoute);
     TOkvRoutes routes;
     routes.Routes.resize(2);

@@ -41,6 +41,22 @@ TOkvSenderFrame Frame(const std::string& request, const std::string& answer, int
   return f;
 }
 
+// The window on a pseudo-terminal whose far end is a scripted byte peer.
+struct OnLine {
+  QTemporaryDir dir;
+  PtyPair pty;
+  TPort port;
+  BytePeer peer{pty.Master()};
+  TOkv33042LKX device;
+  TSenderDebugForm form{OpenPort(port, pty), device, (dir.path() + "/s.ini").toStdString()};
+
+  static TPort& OpenPort(TPort& Port, const PtyPair& Pty) {
+    Port.Settings().SetPortName(Pty.Path());
+    Port.SetActive(true);
+    return Port;
+  }
+};
+
 }  // namespace
 
 class TSenderDebugFormTest : public QObject {
@@ -51,16 +67,11 @@ class TSenderDebugFormTest : public QObject {
   void cleanup() { SetWaitPumpHook({}); }
 
   void senderRunIsLoggedAndEditsComeBack() {
-    QTemporaryDir dir;
-    PtyPair pty;
-    TPort port;
-    port.Settings().SetPortName(pty.Path());
-    port.SetActive(true);
-    BytePeer peer(pty.Master());
+    OnLine line;
+    BytePeer& peer = line.peer;
+    TSenderDebugForm& form = line.form;
     peer.On("C1;", "ok\r\n");
     peer.On("D1;", "ok\r\n");
-    TOkv33042LKX device;
-    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
     QCOMPARE(form.windowTitle(), QStringLiteral("Эмуляция"));
     TOkvSender sender;
     sender.ConnectFrames = {Frame("C1;", "ok")};
@@ -98,7 +109,7 @@ class TSenderDebugFormTest : public QObject {
     QCOMPARE(sender.ConnectFrames[0].Repeats, 1);
 
     // Saved as RTF with the colours.
-    const QString file = dir.path() + "/log.rtf";
+    const QString file = line.dir.path() + "/log.rtf";
     form.AskSaveFileName = [&] { return file; };
     form.SaveLogButtonClick();
     QFile rtf(file);
@@ -110,14 +121,9 @@ class TSenderDebugFormTest : public QObject {
   }
 
   void stopEndsAPauseAndEmulationModeAnswers() {
-    QTemporaryDir dir;
-    PtyPair pty;
-    TPort port;
-    port.Settings().SetPortName(pty.Path());
-    port.SetActive(true);
-    BytePeer peer(pty.Master());
-    TOkv33042LKX device;
-    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    OnLine line;
+    BytePeer& peer = line.peer;
+    TSenderDebugForm& form = line.form;
     TOkvSender sender;
     sender.SendFrames = {Frame("S1;", "", 60000), Frame("S2;", "")};
     form.SetSender(sender);
@@ -161,14 +167,9 @@ class TSenderDebugFormTest : public QObject {
   // Replies as fast as the line allows, no pauses: each frame still logs its
   // header, what went out, what came back and its time, in that order.
   void modemInitRunLogsEachFrameInOrder() {
-    QTemporaryDir dir;
-    PtyPair pty;
-    TPort port;
-    port.Settings().SetPortName(pty.Path());
-    port.SetActive(true);
-    BytePeer peer(pty.Master());
-    TOkv33042LKX device;
-    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    OnLine line;
+    BytePeer& peer = line.peer;
+    TSenderDebugForm& form = line.form;
     TModemInitVariantArray variants(1);
     TModemInitFrameList frames;
     for (const char* command : {"AT", "ATE0", "TEST"}) {
@@ -228,14 +229,8 @@ class TSenderDebugFormTest : public QObject {
   // Emulation mode shows while it waits for its next run, "Прервать" ends
   // it there, and so does every way of closing the window.
   void emulationModeShowsAndEnds() {
-    QTemporaryDir dir;
-    PtyPair pty;
-    TPort port;
-    port.Settings().SetPortName(pty.Path());
-    port.SetActive(true);
-    BytePeer peer(pty.Master());
-    TOkv33042LKX device;
-    TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
+    OnLine line;
+    TSenderDebugForm& form = line.form;
     form.SetSender(TOkvSender{});
     form.EmulationPeriod = [](int& base, int& count) {
       base = 3;
