@@ -17,6 +17,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
 #include "app/app_context.h"
+#include "app/ui/adapter_images.h"
 #include "app/ui/spin_edit.h"
 #include "app/ui/view_columns.h"
 #include "controller/ui/dialog_frame.h"
@@ -76,7 +77,7 @@ QVariant TArchBaseLimModel::data(const QModelIndex& index, int role) const {
   if (column == kAdapterColumn) {
     const TCustomAdapter* adapter = eprom_ != nullptr ? eprom_->GetAdapter(a) : nullptr;
     if (role == Qt::DisplayRole) return adapter != nullptr ? QString::fromStdString(adapter->Caption()) : QString();
-    if (role == Qt::DecorationRole && AdapterImage && adapter != nullptr)
+    if (role == Qt::DecorationRole && adapter != nullptr)
       return AdapterImage(AdapterTypeImageIndex(adapter->TypeCode()));
     return {};
   }

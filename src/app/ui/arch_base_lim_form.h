@@ -7,7 +7,6 @@
 #include <QAbstractTableModel>
 #include <QDialog>
 #include <QIcon>
-#include <functional>
 
 #include "app/base_service.h"
 
@@ -34,9 +33,6 @@ class TArchBaseLimModel : public QAbstractTableModel {
   // Repaints a row, or the whole grid.
   void RowChanged(int Row);
   void AllChanged();
-
-  // The icon of an adapter image index (the main window's adapter images); none when unset.
-  std::function<QIcon(int ImageIndex)> AdapterImage;
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -33,6 +33,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/config.h"
+#include "app/ui/adapter_images.h"
 #include "app/connect_controller.h"
 #include "app/database_description.h"
 #include "app/project_file.h"
@@ -139,6 +140,7 @@ QVariant TAdapterListModel::data(const QModelIndex& index, int role) const {
     if (index.column() == 2 || index.column() == 3) return int(Qt::AlignRight | Qt::AlignVCenter);
     return int(Qt::AlignLeft | Qt::AlignVCenter);
   }
+  if (role == Qt::DecorationRole && index.column() == 0) return AdapterImage(row.ImageIndex);
   if (role == Qt::UserRole) return row.Index;
   return {};
 }

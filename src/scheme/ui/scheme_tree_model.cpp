@@ -1,13 +1,12 @@
 #include "scheme/ui/scheme_tree_model.h"
 
 #include <QMimeData>
-#include <QPainter>
-#include <QPixmap>
 
 #include <array>
 #include <exception>
 
 #include "adapters/adapter_registry.h"
+#include "app/ui/adapter_images.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -15,50 +14,7 @@ const char* const kMime = "application/x-tunedesk-scheme-nodes";
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
-QIcon MakeImage(int Index) {
-  struct TLook {
-    QColor Colour;
-    const char* Letter;
-  };
-  static const std::array<TLook, 6> kTypes = {{{QColor(230, 190, 40), "Э"},
-                                              {QColor(210, 70, 50), "Т"},
-                                              {QColor(60, 120, 210), "Р"},
-                                              {QColor(120, 120, 120), "М"},
-                                              {QColor(60, 160, 90), "П"},
-                                              {QColor(140, 90, 170), "С"}}};
-  QPixmap pixmap(16, 16);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  if (Index == kBaseMemberImage) {
-    painter.setBrush(QColor(0, 128, 0));
-    painter.setPen(Qt::NoPen);
-    painter.drawEllipse(QRectF(4, 4, 8, 8));
-    return QIcon(pixmap);
-  }
-  const bool gateway = Index == kGatewayImage;
-  const TLook look = gateway ? TLook{QColor(90, 90, 160), "Ш"}
-                             : kTypes[static_cast<size_t>(Index >= 0 && Index < 6 ? Index : 5)];
-  painter.setBrush(look.Colour);
-  painter.setPen(look.Colour.darker(140));
-  painter.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-  painter.setPen(Qt::white);
-  QFont font = painter.font();
-  font.setPixelSize(11);
-  font.setBold(true);
-  painter.setFont(font);
-  painter.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromUtf8(look.Letter));
-  return QIcon(pixmap);
-}
 }  // namespace
-
-QIcon SchemeImage(int Index) {
-  static std::array<QIcon, 16> cache;
-  if (Index < 0 || Index >= static_cast<int>(cache.size())) return {};
-  QIcon& icon = cache[static_cast<size_t>(Index)];
-  if (icon.isNull()) icon = MakeImage(Index);
-  return icon;
-}
 
 TSchemeTreeModel::TSchemeTreeModel(TSchemeTree& Tree, QObject* parent) : QAbstractItemModel(parent), tree_(Tree) {}
 
@@ -112,15 +68,15 @@ QVariant TSchemeTreeModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (role == Qt::DecorationRole) {
-    if (column == 0 && node->Is(SchemeNodeKind::Gateway)) return SchemeImage(kGatewayImage);
+    if (column == 0 && node->Is(SchemeNodeKind::Gateway)) return AdapterImage(kGatewayImage);
     if (column == 0 && adapter)
       if (const TCustomAdapter* a = image_->GetAdapter(node->Data.Index))
-        return SchemeImage(AdapterTypeImageIndex(a->TypeCode()));
+        return AdapterImage(AdapterTypeImageIndex(a->TypeCode()));
     if (column >= 3 && adapter) {
       const TDatabaseDesc& base = image_->Bases[static_cast<size_t>(column - 3)];
       const int type = base.DatabaseType;
       if ((type == 1 || type == 4 || type == 5) && image_->IsAdapterInBase(node->Data.Index, column - 3))
-        return SchemeImage(kBaseMemberImage);
+        return AdapterImage(kBaseMemberImage);
     }
   }
   return {};

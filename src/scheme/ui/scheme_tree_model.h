@@ -2,7 +2,6 @@
 // The adapter tree of the scheme editor as a Qt model over the core's nodes.
 // Columns: "Прибор", "Коммент", "№" and the membership in bases 1..8.
 #include <QAbstractItemModel>
-#include <QIcon>
 
 #include <functional>
 
@@ -12,12 +11,6 @@ class TOkv33042LKEprom;
 
 inline constexpr int kSchemeTreeColumns = 11;
 inline constexpr int kSchemeCommentColumn = 1;
-inline constexpr int kGatewayImage = 11;
-inline constexpr int kBaseMemberImage = 13;
-
-// A small picture of an image index of the adapter images (types 0..5, the
-// gateway, the base membership).
-QIcon SchemeImage(int Index);
 
 class TSchemeTreeModel : public QAbstractItemModel {
   Q_OBJECT

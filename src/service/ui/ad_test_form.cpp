@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/ui/adapter_images.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
 #include "editions/okv33042_lkx.h"
@@ -27,18 +28,17 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// Column 0's images: channels, gateways and routes, adapters, and a failed test.
+// Column 0's images: channels and a failed test; gateways, routes and the
+// adapters' types as the other windows draw them.
 QIcon NodeIcon(int Image) {
   QStyle* style = QApplication::style();
   switch (Image) {
     case 10:
       return style->standardIcon(QStyle::SP_DirIcon);
-    case 11:
-      return style->standardIcon(QStyle::SP_DriveNetIcon);
     case 14:
       return style->standardIcon(QStyle::SP_MessageBoxCritical);
     default:
-      return style->standardIcon(QStyle::SP_ComputerIcon);
+      return AdapterImage(Image);
   }
 }
 

@@ -1,6 +1,8 @@
 // The archive-limit window: the grid filled from the image, clicks on cells
 // and headers, and the sequence it runs against the simulated controller on
 // "Подтвердить", leaving technological mode also when a step fails.
+#include "adapters/custom_adapter.h"
+#include "app/ui/adapter_images.h"
 #include "app/ui/arch_base_lim_form.h"
 
 #include <QApplication>
@@ -122,11 +124,13 @@ class TArchBaseLimFormTest : public QObject {
 
  private:
   void CheckGrid(TArchBaseLimForm* f);
+  TAppContext* context_ = nullptr;
   void CheckClicks(TArchBaseLimForm* f);
 };
 
 void TArchBaseLimFormTest::WindowAndGrid() {
   TBench bench;
+  context_ = &bench.context;
   TArchBaseLimForm form(bench.context);
   QCOMPARE(form.windowTitle(), QString("Ограничение архивных баз"));
   QCOMPARE(form.RecordsSE->value(), 10);
@@ -153,13 +157,18 @@ void TArchBaseLimFormTest::CheckGrid(TArchBaseLimForm* f) {
   QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QString("Адаптер"));
   QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QString("№"));
   QCOMPARE(model->headerData(9, Qt::Horizontal).toString(), QString("8"));
-  QCOMPARE(view->columnWidth(0), 210);
+  // At least its 210 pixels: wider where a name and its picture need it.
+  QVERIFY(view->columnWidth(0) >= 210);
   QCOMPARE(view->columnWidth(1), 30);
   for (int c = 2; c < 10; ++c) QCOMPARE(view->columnWidth(c), 16);
   // Every column is in sight without scrolling sideways.
   QVERIFY(view->viewport()->width() >= 210 + 30 + 8 * 16);
   QCOMPARE(model->data(model->index(0, 1)).toInt(), 2);
   QVERIFY(!model->data(model->index(0, 0)).toString().isEmpty());
+  // The name beside its type's picture, as the scheme tree draws it.
+  const TCustomAdapter* second = context_->CurrentDevice()->Eprom()->GetAdapter(1);
+  QCOMPARE(model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>().cacheKey(),
+           AdapterImage(AdapterTypeImageIndex(second->TypeCode())).cacheKey());
   // Archive members ticked; periodic members not; other cells in the button colour.
   QVERIFY(Ticked(f, 0, 0));
   QVERIFY(!Ticked(f, 0, 1));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/adapter_images.h"
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
@@ -251,6 +252,14 @@ class MainFormTest : public QObject {
     QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
     QCOMPARE(form->AdListModel()->rowCount(), 3);
     QCOMPARE(Column(*form, 1), (QStringList{"1", "2", "3"}));
+    // Each name beside its type's picture, as the scheme tree draws it.
+    for (int r = 0; r < 3; ++r) {
+      const TAdapterRow& row = form->AdListModel()->Rows()[static_cast<size_t>(r)];
+      const int type = form->Okv33042LKX().Eprom()->GetSeriesAdapter(row.Index)->TypeCode();
+      const QIcon icon = form->AdListModel()->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+      QVERIFY(!icon.isNull());
+      QCOMPARE(icon.cacheKey(), AdapterImage(AdapterTypeImageIndex(type)).cacheKey());
+    }
     QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(path));
     QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
     QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: 7"));

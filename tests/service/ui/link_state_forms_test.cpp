@@ -27,6 +27,7 @@
 #include "app/app_context.h"
 #include "app/suite_link.h"
 #include "common/file_io.h"
+#include "app/ui/adapter_images.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
@@ -141,6 +142,15 @@ class LinkStateFormsTest : public QObject {
     QVERIFY2(stats(1).startsWith(QStringLiteral("1/1 (")), qPrintable(stats(1)));
     QVERIFY(window->RefreshButton->isEnabled());
     QVERIFY(!window->StopButton->isEnabled());
+    // The adapter that answered shows its type's picture, as the scheme tree
+    // and the main window's list draw it; the one that did not, the failure's.
+    const auto picture = [&](int Row) {
+      return window->Model().index(Row, 0, main).data(Qt::DecorationRole).value<QIcon>().cacheKey();
+    };
+    const int answered = TAdTestModel::NodeAt(window->Model().index(1, 0, main))->Data.Index;
+    const int type = form->Okv33042LKX().Eprom()->GetSeriesAdapter(answered)->TypeCode();
+    QCOMPARE(picture(1), AdapterImage(AdapterTypeImageIndex(type)).cacheKey());
+    QVERIFY(picture(0) != picture(1));
 
     // Cyclic until "Остановить".
     window->CircleCheckBox->setChecked(true);
