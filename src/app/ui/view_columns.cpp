@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -18,4 +19,10 @@ void WidenColumnWithWindow(QAbstractItemView& View, QHeaderView& Header, int Col
   int width = window->width() + deficit;
   if (const QScreen* screen = QGuiApplication::primaryScreen()) width = std::min(width, screen->availableGeometry().width());
   window->resize(width, window->height());
+}
+
+void KeepListTextsWhole(QAbstractItemView& View, int Floor) {
+  int need = View.sizeHintForColumn(0) + 2 * View.frameWidth() + View.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &View);
+  if (const QScreen* screen = View.screen()) need = std::min(need, screen->availableGeometry().width() / 2);
+  View.setMinimumWidth(std::max(need, Floor));
 }

@@ -8,3 +8,8 @@ class QHeaderView;
 // Widens Column of View (its header Header) to its widest caption or text,
 // and View's window by as much as the column grew, up to the screen's width.
 void WidenColumnWithWindow(QAbstractItemView& View, QHeaderView& Header, int Column);
+
+// A list without a header shows its widest text whole: it is kept at least
+// that wide (and at least Floor), up to half its screen's width; its window
+// widens for it through its layout.
+void KeepListTextsWhole(QAbstractItemView& View, int Floor = 0);

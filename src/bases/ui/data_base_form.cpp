@@ -27,6 +27,7 @@
 #include "app/database_description.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
+#include "app/ui/view_columns.h"
 #include "bases/journal_texts.h"
 #include "bases/text_format.h"
 #include "bases/viewer_reader.h"
@@ -542,6 +543,8 @@ void TDataBaseForm::BaseNumTabControlChange() {
       AdListBox->addItem(Q(text));
       adapters_.push_back(a);
     }
+    // The names and routes whole: the numbers and routes tell the adapters apart.
+    KeepListTextsWhole(*AdListBox);
     int& remembered = positions_[static_cast<size_t>(state_.Base)];
     if (remembered >= AdListBox->count()) remembered = 0;
     if (AdListBox->count() > 0) AdListBox->setCurrentRow(remembered);

@@ -21,6 +21,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/ui/spin_edit.h"
+#include "app/ui/view_columns.h"
 #include "bases/layouts.h"
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
@@ -276,6 +277,8 @@ void TDBConfForm::Init(const TOkv33042LKEprom& Image) {
       item->setCheckState(Qt::Unchecked);
     }
   }
+  // The names end in the adapter's number, which tells two of one type apart.
+  KeepListTextsWhole(*AdaptersListView, AlarmsListView->minimumWidth());
   usedImageEnd_ = e.UsedImageEnd(AdapterListAddress(e), true, true, true, true);
   rules_->SelectBase(TabControl1->currentIndex());
   ShowBase();
@@ -441,23 +444,20 @@ void TDBConfForm::ShowPeriodControls() {
   updating_ = was;
 }
 
-void TDBConfForm::SetAddressBounds() {
+std::pair<int64_t, int64_t> TDBConfForm::AddressBounds() const {
   const TOkv33042LKEprom& e = rules_->Image();
-  int64_t low = 0;
-  int64_t high = 0;
   switch (rules_->Desc().MemoryKind) {
     case 0:
-      low = charts_.BufferZoneEnd;
-      high = int64_t{e.RamSizeKB} * 1024;
-      break;
+      return {charts_.BufferZoneEnd, int64_t{e.RamSizeKB} * 1024};
     case 1:
-      high = int64_t{e.FlashSizeKB} * 1024;
-      break;
+      return {0, int64_t{e.FlashSizeKB} * 1024};
     default:
-      low = usedImageEnd_;
-      high = int64_t{e.EpromSizeKB} * 1024;
-      break;
+      return {usedImageEnd_, int64_t{e.EpromSizeKB} * 1024};
   }
+}
+
+void TDBConfForm::SetAddressBounds() {
+  const auto [low, high] = AddressBounds();
   // A start outside the bounds (an older image) still shows as it is.
   const int64_t start = rules_->Desc().StartAddress;
   BaseAddrRxSpinEdit->setRange(static_cast<int>(std::min(low, start)), static_cast<int>(std::max(high, start)));
@@ -490,7 +490,13 @@ void TDBConfForm::DBTypeComboBoxChange(int Index) {
 
 void TDBConfForm::MemTypeComboBoxChange(int Index) {
   if (updating_ || !rules_) return;
-  rules_->Desc().MemoryKind = static_cast<uint8_t>(Index);
+  TDatabaseDesc& d = rules_->Desc();
+  d.MemoryKind = static_cast<uint8_t>(Index);
+  // A base moved to another memory starts within that memory's bounds: in the
+  // EPROM not below the end of the used image.
+  const auto [low, high] = AddressBounds();
+  if (d.StartAddress < low) d.StartAddress = static_cast<int>(low);
+  else if (d.StartAddress > high && high >= low) d.StartAddress = static_cast<int>(high);
   ShowBase();
 }
 

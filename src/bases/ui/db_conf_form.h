@@ -97,6 +97,8 @@ class TDBConfForm : public QDialog {
   void ShowDateList();
   void ShowList();
   void ShowPeriodControls();
+  // The lowest and highest start address in the shown base's memory.
+  std::pair<int64_t, int64_t> AddressBounds() const;
   void SetAddressBounds();
   void ShowStorageDepth();
   void RefreshCharts();

@@ -30,6 +30,7 @@
 #include "controller/ui/okv_progress_form.h"
 #include "editions/okv33042_lkx.h"
 #include "link/wait_pump.h"
+#include "scheme/scheme_test_support.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -345,6 +346,22 @@ class DataBaseFormTest : public QObject {
     none.Init(0);
     QCOMPARE(none.BaseNumTabControl->currentIndex(), 5);
     QCOMPARE(none.AllRecordsLabel->text(), QString("База данных не задействована"));
+  }
+
+  // The adapter list shows each name and the route after it whole at the
+  // window's opening size.
+  void adapterListShowsNamesAndRoutesWhole() {
+    PeriodicBase(FiveRecords());
+    e().GetSeriesAdapter(1)->Route = scheme_test::AddRoute(e(), 1);
+    TDataBaseForm form(*context_);
+    form.Init(-1);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(form.AdListBox->item(1)->text().contains(QStringLiteral(" -> Маршрут 1")));
+    const int need = form.AdListBox->sizeHintForColumn(0);
+    QVERIFY2(form.AdListBox->viewport()->width() >= need,
+             qPrintable(QString("%1 px for lines of %2 px").arg(form.AdListBox->viewport()->width()).arg(need)));
+    form.reject();
   }
 
   void emptyPeriodicBaseShowsTheBufferAndSettingsPersist() {

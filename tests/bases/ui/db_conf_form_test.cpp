@@ -16,6 +16,7 @@
 
 #include "app/ui/dialog_test_support.h"
 #include "bases/bases_fixture.h"
+#include "bases/layouts.h"
 #include "bases/poll_table.h"
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/db_conf_form.h"
@@ -261,6 +262,61 @@ class TDBConfFormTest : public QObject {
     QTest::mouseDClick(form.MinRecordSizeLabel, Qt::LeftButton);
     QCOMPARE(d.RecordLength, 10);
     QVERIFY(ui.Shown.empty());
+  }
+
+  // The adapter list shows each name whole at the dialog's opening size: two
+  // adapters of one type differ only in the number at the name's end.
+  void AdapterNamesShowWholeWithTheirNumbers() {
+    TOkv33042LKXEprom e;
+    for (int i = 0; i < 30; ++i) {
+      e.Adapters.push_back(CreateAdapterOfType(253, &e));  // "Тепловычислитель ВИС.Т (Modbus)"
+      e.GetSeriesAdapter(i)->SetAddress(static_cast<uint32_t>(i + 1));
+    }
+    e.AdapterCount = e.TAdaptersEprom::AdapterCount();
+    UseBase(e, 0, kBasePeriodic, kMemRam, 10);
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    QVERIFY(form.AdaptersListView->isVisible());
+    QVERIFY(form.AdaptersListView->item(5)->text() != form.AdaptersListView->item(23)->text());
+    const int need = form.AdaptersListView->sizeHintForColumn(0);
+    QVERIFY2(form.AdaptersListView->viewport()->width() >= need,
+             qPrintable(QString("%1 px for names of %2 px").arg(form.AdaptersListView->viewport()->width()).arg(need)));
+  }
+
+  // A base moved to another memory starts within it: in the EPROM not below
+  // the end of the used image, in RAM not inside the buffer zone; a start
+  // already within the new memory stays.
+  void MovingABaseStartsItWithinTheNewMemory() {
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 3, 2);
+    TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemFlash, 10);
+    SetMask(d, {0});
+    d.BufferAddress = 0x1000;
+    TDBConfForm form;
+    form.Init(e);
+    const TDatabaseDesc& shown = form.Eprom().Bases[0];
+    const int imageEnd = form.Eprom().UsedImageEnd(AdapterListAddress(form.Eprom()), true, true, true, true);
+    QVERIFY(imageEnd > kLKXAdapterListAddress);
+    const int bufferEnd = 0x1000 + shown.RecordLength;
+    struct TCase {
+      int From;
+      uint8_t To;
+      int Start;
+    };
+    for (const TCase& c : {TCase{0, kMemEprom, imageEnd}, TCase{0x100, kMemEprom, imageEnd},
+                           TCase{0x3000, kMemEprom, 0x3000}, TCase{0x100, kMemRam, bufferEnd},
+                           TCase{0x3000, kMemRam, 0x3000}}) {
+      form.MemTypeComboBox->setCurrentIndex(kMemFlash);
+      form.BaseAddrRxSpinEdit->setValue(c.From);
+      QCOMPARE(shown.StartAddress, c.From);
+      form.MemTypeComboBox->setCurrentIndex(c.To);
+      QCOMPARE(int(shown.MemoryKind), int(c.To));
+      QCOMPARE(shown.StartAddress, c.Start);
+      QCOMPARE(form.BaseAddrRxSpinEdit->value(), c.Start);
+      QVERIFY(form.BaseAddrRxSpinEdit->minimum() > 0);
+    }
   }
 
   // Whatever a base shows or hides, the groups and the charts keep their places.
