@@ -80,7 +80,10 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
     view->setResizeAnchor(QGraphicsView::NoAnchor);
   }
 
-  connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* P) { report_->Print(*P); });
+  connect(Preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* P) {
+    TReportProgressWindow progress;
+    report_->Print(*P, &progress);
+  });
   connect(Preview, &QPrintPreviewWidget::previewChanged, this, [this] { PreviewChanged(); });
   connect(ZoomSpin, &QSpinBox::valueChanged, this, [this](int Percent) { Preview->setZoomFactor(Percent / 100.0); });
   connect(PageSpin, &QSpinBox::valueChanged, this, [this](int Page) {
@@ -154,7 +157,8 @@ bool TPreviewForm::WheelOverPages(QWheelEvent* Event) {
 }
 
 void TPreviewForm::PrintButtonClick() {
-  if (PrintReport(*report_, *printer_, this)) Preview->updatePreview();
+  TReportProgressWindow progress;
+  if (PrintReport(*report_, *printer_, this, &progress)) Preview->updatePreview();
 }
 
 void TPreviewForm::SetupButtonClick() {

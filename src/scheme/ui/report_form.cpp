@@ -1,5 +1,8 @@
 #include "scheme/ui/report_form.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -7,14 +10,17 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QAbstractTextDocumentLayout>
+#include <QPushButton>
 #include <QTextCursor>
-#include <QTextFrame>
+#include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "app/app_context.h"
 #include "controller/date_time.h"
+#include "controller/ui/okv_progress_form.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -22,9 +28,6 @@ namespace {
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 
 const QUrl kPictureUrl(QStringLiteral("report:picture"));
-
-// The frame of one adapter's block, which a page keeps whole.
-constexpr int kAdapterBlock = QTextFormat::UserProperty + 1;
 
 // The title's picture: a plain drawing of a logger, the same in every report.
 QImage TitlePicture() {
@@ -43,11 +46,18 @@ QImage TitlePicture() {
   return image;
 }
 
-class TDocumentWriter {
+// One piece of the report, kept on one page.
+struct TPiece {
+  std::unique_ptr<QTextDocument> Document;
+  bool Adapter = false;
+};
+
+// Writes the report's texts piece by piece into documents of their own.
+class TPieceWriter {
  public:
-  explicit TDocumentWriter(QTextDocument& Document) : cursor_(&Document), frame_(Document.rootFrame()) {
-    plain_.setFontFamilies({QStringLiteral("Arial")});
-    plain_.setFontPointSize(9);
+  // Arial 9 is each piece's own font: the formats hold only what differs
+  // from it, and are the cheaper to copy into every cell.
+  TPieceWriter() {
     bold_ = plain_;
     bold_.setFontWeight(QFont::Bold);
     grey_ = plain_;
@@ -56,6 +66,20 @@ class TDocumentWriter {
 
   const QTextCharFormat& Plain() const { return plain_; }
   const QTextCharFormat& Bold() const { return bold_; }
+
+  // Starts the next piece.
+  void Start(bool Adapter = false) {
+    piece_.Document = std::make_unique<QTextDocument>();
+    piece_.Adapter = Adapter;
+    QTextDocument& d = *piece_.Document;
+    d.setUndoRedoEnabled(false);
+    d.setDefaultFont(QFont(QStringLiteral("Arial"), 9));
+    d.setDocumentMargin(0);
+    cursor_ = QTextCursor(&d);
+    first_ = true;
+  }
+  TPiece Take() { return std::move(piece_); }
+  QTextDocument& Document() { return *piece_.Document; }
 
   void Paragraph(const QString& Text, QTextCharFormat Format, qreal PointSize = 0, qreal SpaceBefore = 0,
                  Qt::Alignment Align = Qt::AlignLeft) {
@@ -117,91 +141,102 @@ class TDocumentWriter {
     cell.insertText(Text, Format);
   }
 
-  void End() { cursor_ = frame_->lastCursorPosition(); }
-  QTextCursor& Cursor() { return cursor_; }
-
-  // What follows goes into a frame of its own (kept on one page) until Close.
-  void OpenAdapterBlock() {
-    QTextFrameFormat format;
-    format.setProperty(kAdapterBlock, true);
-    format.setBorder(0);
-    format.setMargin(0);
-    format.setPadding(0);
-    frame_ = cursor_.insertFrame(format);
-    cursor_ = frame_->firstCursorPosition();
-    first_ = true;
-  }
-  void CloseAdapterBlock() {
-    frame_ = cursor_.document()->rootFrame();
-    End();
-    first_ = true;  // the empty line after the frame takes the next paragraph
-  }
+  void End() { cursor_.movePosition(QTextCursor::End); }
 
  private:
+  TPiece piece_;
   QTextCursor cursor_;
-  QTextFrame* frame_;
   QTextCharFormat plain_, bold_, grey_;
   bool first_ = true;
 };
 
-// The adapters' blocks in document order.
-std::vector<QTextFrame*> AdapterBlocks(const QTextDocument& Document) {
-  std::vector<QTextFrame*> blocks;
-  for (QTextFrame* frame : Document.rootFrame()->childFrames())
-    if (frame->frameFormat().boolProperty(kAdapterBlock)) blocks.push_back(frame);
-  return blocks;
+// How many pieces WritePieces makes of R.
+int PieceCount(const TConfigReport& R) {
+  size_t count = 1 + (R.ControllerBand ? 1 : 0) + R.Bases.size() + R.PollLines.size() +
+                 (R.SchemeBand ? R.Adapters.size() : 0) + 1 + R.Description.size() + 1;
+  if (R.ControllerBand && R.Bases.empty()) ++count;  // the bases' heading alone
+  if (R.SchemeBand && R.Adapters.empty()) ++count;    // the adapters' heading alone
+  return static_cast<int>(count);
 }
 
-void WriteReport(QTextDocument& Document, const TConfigReport& R) {
-  Document.clear();
-  QFont font(QStringLiteral("Arial"), 9);
-  Document.setDefaultFont(font);
-  Document.setDocumentMargin(0);
-  Document.addResource(QTextDocument::ImageResource, kPictureUrl, TitlePicture());
-  TDocumentWriter w(Document);
+// Writes the report's pieces in print order, handing each to Take; stops
+// when Take returns false.
+bool WritePieces(const TConfigReport& R, const std::function<bool(TPiece)>& Take) {
+  TPieceWriter w;
+  const auto poll = [&w](QTextTable* Table, int Row, const std::array<std::string, 6>& Line) {
+    for (int c = 0; c < 6; ++c) TPieceWriter::Cell(Table, Row, c, Q(Line[static_cast<size_t>(c)]), w.Plain());
+  };
 
   // Title.
+  w.Start();
   w.Paragraph(QString::fromUtf8(kReportTitle), w.Bold(), 14, 0, Qt::AlignHCenter);
   QTextTable* title = w.Table(4, 3);
   const std::vector<std::pair<const char*, std::string>> rows = {
       {"Дата", R.Date}, {"Время", R.Time}, {"Организация", kReportOrganisation}, {"CRC", R.Crc}};
   for (int i = 0; i < 4; ++i) {
-    TDocumentWriter::Cell(title, i, 0, QString::fromUtf8(rows[static_cast<size_t>(i)].first), w.Plain());
-    TDocumentWriter::Cell(title, i, 1, Q(rows[static_cast<size_t>(i)].second), w.Bold());
+    TPieceWriter::Cell(title, i, 0, QString::fromUtf8(rows[static_cast<size_t>(i)].first), w.Plain());
+    TPieceWriter::Cell(title, i, 1, Q(rows[static_cast<size_t>(i)].second), w.Bold());
   }
   title->mergeCells(0, 2, 4, 1);
+  w.Document().addResource(QTextDocument::ImageResource, kPictureUrl, TitlePicture());
   QTextImageFormat picture;
   picture.setName(kPictureUrl.toString());
   picture.setWidth(120);
   title->cellAt(0, 2).firstCursorPosition().insertImage(picture);
   w.End();
+  if (!Take(w.Take())) return false;
 
+  // The headings go with the piece that follows them.
+  QString basesHeading;
   if (R.ControllerBand) {
+    w.Start();
     w.Paragraph(QStringLiteral("Параметры регистратора"), w.Bold(), 11, 10);
     w.Fields(R.Controller, 2);
-    w.Paragraph(QStringLiteral("Конфигурация баз данных"), w.Bold(), 11, 10);
+    if (!Take(w.Take())) return false;
+    basesHeading = QStringLiteral("Конфигурация баз данных");
+    if (R.Bases.empty()) {
+      w.Start();
+      w.Paragraph(basesHeading, w.Bold(), 11, 10);
+      if (!Take(w.Take())) return false;
+    }
   }
   for (const TReportBase& b : R.Bases) {
+    w.Start();
+    if (!basesHeading.isEmpty()) w.Paragraph(basesHeading, w.Bold(), 11, 10);
+    basesHeading.clear();
     w.Paragraph(QStringLiteral("База № ") + QString::number(b.Number), w.Bold(), 10, 8);
     std::vector<TReportField> fields(b.Fields.begin(), b.Fields.end() - 1);
     w.Fields(fields, 2);
     w.Fields({b.Fields.back(), b.AdapterCount}, 2);
     w.Columns(b.Members, 3);
+    if (!Take(w.Take())) return false;
   }
-  if (!R.PollLines.empty()) {
-    w.Paragraph(QString::fromUtf8(kPollTableTitle), w.Bold(), 10, 8);
-    QTextTable* table = w.Table(static_cast<int>(R.PollLines.size()) + 1, 6, 0.5);
-    for (int c = 0; c < 6; ++c)
-      TDocumentWriter::Cell(table, 0, c, c % 2 == 0 ? QStringLiteral("Номер опроса") : QStringLiteral("Время"), w.Bold());
-    for (size_t l = 0; l < R.PollLines.size(); ++l)
+  // The poll table a line to a piece, its title and header with the first.
+  for (size_t l = 0; l < R.PollLines.size(); ++l) {
+    w.Start();
+    if (l == 0) {
+      w.Paragraph(QString::fromUtf8(kPollTableTitle), w.Bold(), 10, 8);
+      QTextTable* table = w.Table(2, 6, 0.5);
       for (int c = 0; c < 6; ++c)
-        TDocumentWriter::Cell(table, static_cast<int>(l) + 1, c, Q(R.PollLines[l][static_cast<size_t>(c)]), w.Plain());
+        TPieceWriter::Cell(table, 0, c, c % 2 == 0 ? QStringLiteral("Номер опроса") : QStringLiteral("Время"), w.Bold());
+      poll(table, 1, R.PollLines[l]);
+    } else {
+      poll(w.Table(1, 6, 0.5), 0, R.PollLines[l]);
+    }
     w.End();
+    if (!Take(w.Take())) return false;
+  }
+  if (R.SchemeBand && R.Adapters.empty()) {
+    w.Start();
+    w.Paragraph(QStringLiteral("Список адаптеров"), w.Bold(), 11, 10);
+    if (!Take(w.Take())) return false;
   }
   if (R.SchemeBand) {
-    w.Paragraph(QStringLiteral("Список адаптеров"), w.Bold(), 11, 10);
+    bool first = true;
     for (const TReportAdapter& a : R.Adapters) {
-      w.OpenAdapterBlock();
+      w.Start(true);
+      if (first) w.Paragraph(QStringLiteral("Список адаптеров"), w.Bold(), 11, 10);
+      first = false;
       w.Paragraph(Q(a.Number) + QStringLiteral("   ") + Q(a.Channel) + QStringLiteral("   ") + Q(a.Type), w.Bold(), 9,
                   6);
       w.Fields(a.Fields, 3);
@@ -210,13 +245,21 @@ void WriteReport(QTextDocument& Document, const TConfigReport& R) {
         w.Paragraph(QStringLiteral("Параметры в базе данных"), w.Plain(), 0, 2);
         w.Columns(a.Parameters, 3);
       }
-      w.CloseAdapterBlock();
+      if (!Take(w.Take())) return false;
     }
   }
+  w.Start();
   w.Paragraph(QStringLiteral("Описание схемы"), w.Bold(), 11, 10);
   w.Paragraph(Q(R.SchemeFile), w.Plain());
-  for (const std::string& line : R.Description) w.Paragraph(Q(line), w.Plain());
+  if (!Take(w.Take())) return false;
+  for (const std::string& line : R.Description) {
+    w.Start();
+    w.Paragraph(Q(line), w.Plain());
+    if (!Take(w.Take())) return false;
+  }
+  w.Start();
   w.Paragraph(QStringLiteral("Инженер   ") + Q(R.Engineer), w.Plain(), 0, 12);
+  return Take(w.Take());
 }
 
 TPrinterSetup& PrinterSetupHook() {
@@ -224,7 +267,59 @@ TPrinterSetup& PrinterSetupHook() {
   return hook;
 }
 
+// The printable area of Printer's pages, in its own units.
+QSizeF PageOf(const QPrinter& Printer) { return Printer.pageLayout().paintRectPixels(Printer.resolution()).size(); }
+
 }  // namespace
+
+// -------------------------------------------------------------- the progress
+
+void TReportProgressWindow::Begin(const QString& Caption, int Steps) {
+  End();
+  stopped_ = false;
+  TOkvProgressForm* form = OkvProgressForm;
+  if (form == nullptr) return;
+  shown_ = true;
+  device_ = form->DeviceLink.Device();
+  form->SetDevice(nullptr);
+  form->ShowProgress(Caption, 0, static_cast<uint16_t>(std::clamp(Steps, 0, 65535)), 2);
+  stop_ = QObject::connect(form->StopButton, &QPushButton::clicked, [this] { stopped_ = true; });
+}
+
+bool TReportProgressWindow::Step() {
+  if (!shown_ || OkvProgressForm == nullptr) return true;
+  OkvProgressForm->StepBy(1);
+  // The window answers between two steps, its "Прервать" included.
+  QCoreApplication::processEvents();
+  return !stopped_;
+}
+
+void TReportProgressWindow::End() {
+  if (!shown_) return;
+  QObject::disconnect(stop_);
+  if (TOkvProgressForm* form = OkvProgressForm) {
+    form->HideProgress();
+    form->SetDevice(device_);
+  }
+  shown_ = false;
+}
+
+// ---------------------------------------------------------------- the report
+
+struct TReportForm::TLayout {
+  struct TPlaced {
+    TPiece Piece;
+    qreal Height = 0;
+    int First = 0;  // pages from 0
+    int Last = 0;
+    qreal Top = 0;
+    qreal Bottom = 0;
+  };
+  int Resolution = 0;
+  QSizeF Page;
+  std::vector<TPlaced> Pieces;
+  int Pages = 0;
+};
 
 TReportForm::TReportForm(const TAppContext& Context, const TOkv33042LKEprom& Image) {
   TReportOptions options;
@@ -240,17 +335,16 @@ TReportForm::~TReportForm() = default;
 
 void TReportForm::LoadSchemeDescription(const std::string& Path) {
   ::LoadSchemeDescription(report_, Path);
-  document_.reset();
+  layout_.reset();
 }
 
-QTextDocument& TReportForm::Document() {
-  if (!document_) Rebuild();
-  return *document_;
-}
-
-void TReportForm::Rebuild() {
-  document_ = std::make_unique<QTextDocument>();
-  WriteReport(*document_, report_);
+QString TReportForm::Text() const {
+  QStringList texts;
+  WritePieces(report_, [&texts](TPiece Piece) {
+    texts << Piece.Document->toPlainText();
+    return true;
+  });
+  return texts.join(QLatin1Char('\n'));
 }
 
 void TReportForm::PreparePrinter(QPrinter& Printer) {
@@ -258,91 +352,123 @@ void TReportForm::PreparePrinter(QPrinter& Printer) {
                                     QPageLayout::Millimeter));
 }
 
-void TReportForm::Print(QPrinter& Printer) {
+bool TReportForm::Layout(QPrinter& Printer, TReportProgress* Progress) {
+  const QSizeF page = PageOf(Printer);
+  if (layout_ && layout_->Resolution == Printer.resolution() && layout_->Page == page) return true;
+  layout_.reset();
+  auto layout = std::make_unique<TLayout>();
+  layout->Resolution = Printer.resolution();
+  layout->Page = page;
+  if (Progress) Progress->Begin(QStringLiteral("Подготовка отчета"), PieceCount(report_));
+  // Laid out in the printer's own units on the width of its printable area, so
+  // the margins are the printer's and nothing is added to them.
+  const bool done = WritePieces(report_, [&](TPiece Piece) {
+    QTextDocument& document = *Piece.Document;
+    document.documentLayout()->setPaintDevice(&Printer);
+    document.setTextWidth(page.width());
+    TLayout::TPlaced placed;
+    placed.Height = document.size().height();
+    placed.Piece = std::move(Piece);
+    layout->Pieces.push_back(std::move(placed));
+    return Progress == nullptr || Progress->Step();
+  });
+  if (Progress) Progress->End();
+  if (!done) return false;
+
+  // Page by page: a piece that would cross the end of its page starts the
+  // next one; one taller than a page starts a page and runs on, its lines
+  // kept whole by its own page breaks.
+  int current = 0;
+  qreal y = 0;
+  for (TLayout::TPlaced& p : layout->Pieces) {
+    if (p.Height > page.height()) {
+      if (y > 0) ++current;
+      p.Piece.Document->setPageSize(page);
+      p.First = current;
+      p.Last = current + std::max(1, p.Piece.Document->pageCount()) - 1;
+      p.Top = 0;
+      p.Bottom = page.height();
+      current = p.Last;
+      y = page.height();
+      continue;
+    }
+    if (y > 0 && y + p.Height > page.height()) {
+      ++current;
+      y = 0;
+    }
+    p.First = p.Last = current;
+    p.Top = y;
+    p.Bottom = y + p.Height;
+    y = p.Bottom;
+  }
+  layout->Pages = current + 1;
+  layout_ = std::move(layout);
+  return true;
+}
+
+bool TReportForm::Print(QPrinter& Printer, TReportProgress* Progress) {
   // The printer dialog may have changed the paper: the margins stay.
   Printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-  // Laid out in the printer's own units on pages of its printable area, so the
-  // margins are the printer's and nothing is added to them.
-  QTextDocument& document = Document();
-  document.documentLayout()->setPaintDevice(&Printer);
-  QTextFrameFormat frame = document.rootFrame()->frameFormat();
-  frame.setMargin(0);
-  document.rootFrame()->setFrameFormat(frame);
-  document.setPageSize(Printer.pageLayout().paintRectPixels(Printer.resolution()).size());
-  KeepAdapterBlocksOnOnePage();
-  document.print(&Printer);
+  if (!Layout(Printer, Progress)) return false;
+  QPainter painter;
+  if (!painter.begin(&Printer)) return false;
+  if (Progress) Progress->Begin(QStringLiteral("Печать отчета"), layout_->Pages);
+  const qreal height = layout_->Page.height();
+  const QRectF area(QPointF(0, 0), layout_->Page);
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette.setColor(QPalette::Text, Qt::black);
+  int current = 0;
+  bool stopped = false;
+  for (const TLayout::TPlaced& p : layout_->Pieces) {
+    for (int page = p.First; page <= p.Last && !stopped; ++page) {
+      while (current < page && !stopped) {
+        stopped = Progress != nullptr && !Progress->Step();
+        if (!stopped) Printer.newPage();
+        ++current;
+      }
+      if (stopped) break;
+      painter.save();
+      if (p.First == p.Last) {
+        painter.translate(0, p.Top);
+        context.clip = QRectF();
+      } else {
+        // One page of a piece taller than a page.
+        const qreal from = (page - p.First) * height;
+        painter.setClipRect(area);
+        painter.translate(0, -from);
+        context.clip = QRectF(0, from, area.width(), height);
+      }
+      p.Piece.Document->documentLayout()->draw(&painter, context);
+      painter.restore();
+    }
+    if (stopped) break;
+  }
+  if (!stopped && Progress != nullptr) stopped = !Progress->Step();
+  if (stopped) Printer.abort();
+  painter.end();
+  if (Progress) Progress->End();
+  // A report cut short is no report.
+  if (stopped && !Printer.outputFileName().isEmpty()) QFile::remove(Printer.outputFileName());
+  return !stopped;
 }
 
-void TReportForm::KeepAdapterBlocksOnOnePage() {
-  QTextDocument& document = Document();
-  const QSizeF size = document.pageSize();
-  const qreal page = size.height();
-  if (page <= 0) return;
-  const std::vector<QTextFrame*> blocks = AdapterBlocks(document);
-  if (blocks.empty()) return;
-  QAbstractTextDocumentLayout* layout = document.documentLayout();
-  // Every change of a laid-out document lays out again what follows it: the
-  // breaks are set with the layout off (a null page size), all at once.
-  const auto setBreaks = [&](const std::vector<bool>& Breaks) {
-    document.setPageSize(QSizeF());
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      QTextFrameFormat format = blocks[i]->frameFormat();
-      const auto policy = Breaks[i] ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto;
-      if (format.pageBreakPolicy() == policy) continue;
-      format.setPageBreakPolicy(policy);
-      blocks[i]->setFrameFormat(format);
-    }
-    document.setPageSize(size);
-  };
-  std::vector<bool> breaks(blocks.size(), false);
-  setBreaks(breaks);
-  // Where the pages put the first block: what comes before it is laid out
-  // only that far.
-  const QTextBlock firstLine = blocks.front()->firstCursorPosition().block();
-  const qreal firstLineTop = layout->blockBoundingRect(firstLine).top();
-  // Each block's own height and the room after it, on one endless page.
-  document.setPageSize(QSizeF(size.width(), 1e9));
-  std::vector<qreal> heights(blocks.size()), gaps(blocks.size(), 0);
-  QRectF previous;
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    const QRectF r = layout->frameBoundingRect(blocks[i]);
-    heights[i] = r.height();
-    if (i > 0) gaps[i - 1] = r.top() - previous.bottom();
-    previous = r;
-  }
-  qreal y = firstLineTop - (layout->blockBoundingRect(firstLine).top() - layout->frameBoundingRect(blocks.front()).top());
-  // Page by page: a block that would cross the end of its page starts the
-  // next one, unless it is taller than a page.
-  const auto pageOf = [page](qreal Y) { return static_cast<long>(Y / page); };
-  for (size_t i = 0; i < blocks.size(); ++i) {
-    if (heights[i] <= page && pageOf(y) != pageOf(y + heights[i] - 1)) {
-      breaks[i] = true;
-      y = (pageOf(y) + 1) * page;
-    }
-    y += heights[i];
-    // The line between two blocks goes whole to the next page too.
-    y = pageOf(y) != pageOf(y + gaps[i] - 1) ? (pageOf(y) + 1) * page + gaps[i] : y + gaps[i];
-  }
-  setBreaks(breaks);
-  // What the reckoning missed is mended block by block, as laid out.
-  for (QTextFrame* frame : blocks) {
-    const QRectF r = layout->frameBoundingRect(frame);
-    if (r.height() > page || pageOf(r.top()) == pageOf(r.bottom() - 1)) continue;
-    QTextFrameFormat format = frame->frameFormat();
-    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-    frame->setFrameFormat(format);
-  }
-}
+int TReportForm::PageCount() const { return layout_ ? layout_->Pages : 0; }
 
-std::vector<std::pair<int, int>> TReportForm::AdapterBlockPages() {
-  QTextDocument& document = Document();
-  const qreal page = document.pageSize().height();
+double TReportForm::PageHeight() const { return layout_ ? layout_->Page.height() : 0; }
+
+std::vector<std::pair<int, int>> TReportForm::AdapterBlockPages() const {
   std::vector<std::pair<int, int>> pages;
-  for (QTextFrame* frame : AdapterBlocks(document)) {
-    const QRectF r = document.documentLayout()->frameBoundingRect(frame);
-    pages.emplace_back(static_cast<int>(r.top() / page) + 1, static_cast<int>((r.bottom() - 1) / page) + 1);
-  }
+  if (!layout_) return pages;
+  for (const TLayout::TPlaced& p : layout_->Pieces)
+    if (p.Piece.Adapter) pages.emplace_back(p.First + 1, p.Last + 1);
   return pages;
+}
+
+std::vector<TReportForm::TPlacement> TReportForm::Placements() const {
+  std::vector<TPlacement> placements;
+  if (!layout_) return placements;
+  for (const TLayout::TPlaced& p : layout_->Pieces) placements.push_back({p.First + 1, p.Top, p.Bottom});
+  return placements;
 }
 
 void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }
@@ -354,10 +480,9 @@ bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent) {
   return dialog.exec() == QDialog::Accepted;
 }
 
-bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent) {
+bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent, TReportProgress* Progress) {
   // Neither a printer nor a file: the system has no printer (or no printing at all).
   if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty() && !RunPrinterSetup(Printer, Parent))
     return false;
-  Report.Print(Printer);
-  return true;
+  return Report.Print(Printer, Progress);
 }

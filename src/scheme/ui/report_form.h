@@ -1,8 +1,13 @@
 #pragma once
-// The configuration report as an A4 document (10 mm margins, Arial) laid out
-// from the report's texts, printed on a printer or shown in the preview.
-// Every text from the image or the description file goes in as plain text.
-#include <QTextDocument>
+// The configuration report as A4 pages (10 mm margins, Arial), printed on a
+// printer or shown in the preview. The report is laid out piece by piece: the
+// title, each band of the controller and its bases, each line of the poll
+// table and of the description, and each adapter's block. A piece is kept on
+// one page (one taller than a page runs on, line by line), so no line is ever
+// cut by a page's end. Every text from the image or the description file goes
+// in as plain text.
+#include <QObject>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,9 +18,42 @@
 #include "scheme/config_report.h"
 
 class QPrinter;
+class TDevice;
+class QTextDocument;
 class QWidget;
 class TAppContext;
 class TOkv33042LKEprom;
+
+// Told of a long build or print step by step; the user may stop it.
+class TReportProgress {
+ public:
+  virtual ~TReportProgress() = default;
+  virtual void Begin(const QString& Caption, int Steps) = 0;
+  // False: the user stopped it.
+  virtual bool Step() = 0;
+  virtual void End() = 0;
+};
+
+// The program's progress window over a build or print: "Прервать" (and
+// Escape) stops it. Nothing shows while the program has no progress window.
+class TReportProgressWindow : public TReportProgress {
+ public:
+  TReportProgressWindow() = default;
+  ~TReportProgressWindow() override { End(); }
+  TReportProgressWindow(const TReportProgressWindow&) = delete;
+  TReportProgressWindow& operator=(const TReportProgressWindow&) = delete;
+  void Begin(const QString& Caption, int Steps) override;
+  bool Step() override;
+  void End() override;
+
+ private:
+  bool shown_ = false;
+  bool stopped_ = false;
+  QMetaObject::Connection stop_;
+  // The controller the window follows is set aside meanwhile: "Прервать"
+  // here stops the report, not the controller's next command.
+  TDevice* device_ = nullptr;
+};
 
 class TReportForm {
  public:
@@ -28,25 +66,34 @@ class TReportForm {
   void LoadSchemeDescription(const std::string& Path);
 
   const TConfigReport& Report() const { return report_; }
-  TConfigReport& Report() { return report_; }
-  // The document of the report's texts (built again after a change of them).
-  QTextDocument& Document();
-  void Rebuild();
+  // The whole text as printed, piece after piece.
+  QString Text() const;
 
   // A4 portrait with 10 mm margins.
   static void PreparePrinter(QPrinter& Printer);
-  // Lays the document out on the printer's pages and prints it.
-  void Print(QPrinter& Printer);
-  // After the document has its page size: each adapter's block that would
-  // cross the end of a page starts a new one instead (one taller than a page
-  // is left to run on).
-  void KeepAdapterBlocksOnOnePage();
+  // Lays the report out on Printer's pages (again only when they differ from
+  // the last layout's). False when Progress was stopped: nothing is laid out.
+  bool Layout(QPrinter& Printer, TReportProgress* Progress = nullptr);
+  // Lays out as needed and prints. False when Progress was stopped; a file
+  // being printed into is then removed.
+  bool Print(QPrinter& Printer, TReportProgress* Progress = nullptr);
+  int PageCount() const;
   // The first and last page (from 1) of each adapter's block as laid out.
-  std::vector<std::pair<int, int>> AdapterBlockPages();
+  std::vector<std::pair<int, int>> AdapterBlockPages() const;
+  // Each piece's page (from 1) and its top and bottom on that page, in the
+  // printer's units, with the height of a page's printable area.
+  struct TPlacement {
+    int Page = 0;
+    double Top = 0;
+    double Bottom = 0;
+  };
+  std::vector<TPlacement> Placements() const;
+  double PageHeight() const;
 
  private:
+  struct TLayout;
   TConfigReport report_;
-  std::unique_ptr<QTextDocument> document_;
+  std::unique_ptr<TLayout> layout_;
 };
 
 // The printer dialog ("Конфигурация принтера"); true on OK. Tests replace it
@@ -56,5 +103,5 @@ void SetPrinterSetup(TPrinterSetup Setup);
 bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent);
 
 // Prints the report: without a printer of the system the printer dialog comes
-// first (it offers a PDF file); false when it was cancelled.
-bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent);
+// first (it offers a PDF file); false when it was cancelled or the print stopped.
+bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent, TReportProgress* Progress = nullptr);

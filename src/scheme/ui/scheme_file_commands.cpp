@@ -12,6 +12,7 @@
 #include "scheme/ui/open_scheme_form.h"
 #include "scheme/ui/preview_form.h"
 #include "scheme/ui/report_form.h"
+#include "scheme/ui/report_form.h"
 
 namespace {
 
@@ -29,15 +30,18 @@ struct TSchemeFileState {
 TPreviewForm* ProduceConfigReport(TAppContext& Context, const TOkv33042LKEprom& Image, int Choice, QWidget* Parent) {
   auto report = std::make_unique<TReportForm>(Context, Image);
   report->LoadSchemeDescription(Context.SchemeFileName);
+  TReportProgressWindow progress;
   if (Choice != 0) {
     QPrinter printer;
     TReportForm::PreparePrinter(printer);
-    PrintReport(*report, printer, Parent);
+    PrintReport(*report, printer, Parent, &progress);
     return nullptr;
   }
-  auto* preview = new TPreviewForm(std::move(report));
+  auto preview = std::make_unique<TPreviewForm>(std::move(report));
+  // Laid out before the window shows: stopped, there is nothing to show.
+  if (!preview->Report().Layout(preview->Printer(), &progress)) return nullptr;
   preview->ShowPreview();
-  return preview;
+  return preview.release();
 }
 
 void InstallSchemeFileCommands(TMainForm& Form, TAppContext& Context) {

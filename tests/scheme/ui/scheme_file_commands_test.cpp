@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QProgressBar>
+#include <QTimer>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -29,6 +31,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/print_options_form.h"
 #include "common/code_page.h"
+#include "controller/ui/okv_progress_form.h"
 #include "scheme/ui/open_scheme_form.h"
 #include "scheme/ui/preview_form.h"
 #include "scheme/ui/report_form.h"
@@ -246,7 +249,7 @@ class SchemeFileCommandsTest : public QObject {
 
     TReportForm report(fx.Context, *device.Eprom());
     report.LoadSchemeDescription(fx.Context.SchemeFileName);
-    const QString text = report.Document().toPlainText();
+    const QString text = report.Text();
     for (const char* expected : {"Отчет по конфигурации регистратора", "Параметры регистратора", "База № 1",
                                  "Таблица опроса адартеров", "Список адаптеров", "Файл схемы: good.map",
                                  "Котельная №3", "Инженер"})
@@ -279,6 +282,17 @@ class SchemeFileCommandsTest : public QObject {
                                                                    .arg(blocks[i].first)
                                                                    .arg(blocks[i].second)));
 
+    // Each piece lies on its page: no line crosses a page's end into its margin.
+    const double page = report.PageHeight();
+    QVERIFY(page > 0);
+    for (const TReportForm::TPlacement& p : report.Placements())
+      QVERIFY2(p.Top >= 0 && p.Bottom <= page, qPrintable(QStringLiteral("page %1: %2..%3 of %4")
+                                                              .arg(p.Page)
+                                                              .arg(p.Top)
+                                                              .arg(p.Bottom)
+                                                              .arg(page)));
+    QCOMPARE(report.Placements().back().Page, report.PageCount());
+
     // Printing from the main window's report message: without a printer of the
     // system the printer dialog comes first, here set to a PDF file.
     const std::string second = folder.Dir.File("second.pdf");
@@ -296,6 +310,65 @@ class SchemeFileCommandsTest : public QObject {
       QCOMPARE(asked, 1);
       QVERIFY(std::filesystem::file_size(second) > 1000);
     }
+  }
+
+  // The report is laid out and printed under the progress window, whose
+  // "Прервать" stops it in either part: no preview opens, no file is left,
+  // and the windows are enabled again; let run, it prints whole.
+  void reportBuildAndPrintStopOnTheProgressWindowsButton() {
+    TFixture fx;
+    TSchemeFolder folder;
+    WriteScheme(folder.Dir.File("big.map"), 120);
+    TOkv33042LKX device;
+    device.LoadImageFromFile(folder.Dir.File("big.map"));
+    TOkvProgressForm progress;
+    OkvProgressForm = &progress;
+    progress.SetDevice(&device);
+    QWidget other;
+    other.show();
+    const std::string pdf = folder.Dir.File("stopped.pdf");
+    SetPrinterSetup([&](QPrinter& P, QWidget*) {
+      P.setOutputFormat(QPrinter::PdfFormat);
+      P.setOutputFileName(Q(pdf));
+      return true;
+    });
+    struct TCase {
+      int Choice;       // 0 the preview, 1 printing
+      const char* Part; // the progress window's caption when "Прервать" is pressed; none: let run
+    };
+    for (const TCase& c : {TCase{0, "Подготовка отчета"}, TCase{1, "Подготовка отчета"}, TCase{1, "Печать отчета"},
+                           TCase{1, nullptr}}) {
+      const QString part = c.Part ? QString::fromUtf8(c.Part) : QString();
+      std::filesystem::remove(pdf);
+      QStringList shown;
+      bool pressed = false;
+      const QMetaObject::Connection watch =
+          connect(progress.ProgressBar, &QProgressBar::valueChanged, &progress, [&](int Value) {
+            if (!progress.isVisible()) return;
+            if (shown.isEmpty() || shown.back() != progress.windowTitle()) shown << progress.windowTitle();
+            QVERIFY(!other.isEnabled());
+            if (pressed || progress.windowTitle() != part || Value != 3) return;
+            pressed = true;
+            QTimer::singleShot(0, progress.StopButton, [&progress] { QTest::mouseClick(progress.StopButton, Qt::LeftButton); });
+          });
+      QPointer<TPreviewForm> preview = ProduceConfigReport(fx.Context, *device.Eprom(), c.Choice, &other);
+      disconnect(watch);
+      QVERIFY(!progress.isVisible());
+      QCOMPARE(pressed, c.Part != nullptr);
+      if (c.Part != nullptr) {
+        QCOMPARE(shown.back(), part);
+        QVERIFY(preview.isNull());
+        QVERIFY(!std::filesystem::exists(pdf));
+        QVERIFY(other.isEnabled());
+      } else {
+        QCOMPARE(shown, QStringList({QStringLiteral("Подготовка отчета"), QStringLiteral("Печать отчета")}));
+        QVERIFY(std::filesystem::file_size(pdf) > 1000);
+      }
+      // The window follows the controller again.
+      QCOMPARE(progress.DeviceLink.Device(), &device);
+    }
+    SetPrinterSetup(nullptr);
+    OkvProgressForm = nullptr;
   }
 
   void previewZoomsAndPagesByWheelAndEnablesTheWindowsAgain() {
