@@ -50,6 +50,8 @@ enum class TTextRule : uint8_t {
 struct TFieldValue {
   int64_t Number = 0;
   std::string Text;
+  // The stored bytes are no number: Number or Text is what the adapter makes of them.
+  bool NotANumber = false;
   bool operator==(const TFieldValue&) const = default;
 };
 

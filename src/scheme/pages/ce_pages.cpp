@@ -529,6 +529,13 @@ TPageDesc MakeEMPS() {
                                             [](TEMPS_D210S4Adapter& a, const std::string& t) { return a.SetIdentifier(t); });
   id.MaxLength = 8;
   id.Repaint = true;
+  id.Get = [](const TAdapter& a) {
+    const auto* t = As<TEMPS_D210S4Adapter>(a);
+    if (!t) return TFieldValue{};
+    // The first byte holds the identifier's length, 0..8, as two decimal digits.
+    const std::string length = a.GetSettingsDigits(0, 2);
+    return TFieldValue{0, t->GetIdentifier(), length < "00" || length > "08"};
+  };
   TPageField password = Field("EMPSPwdEdit", K::Edit, "Пароль (ровно 8 знаков)");
   password.MaxLength = 8;
   password.Get = [](const TAdapter& a) {
@@ -589,7 +596,9 @@ TPageDesc MakeMS1000() {
   id.Repaint = true;
   id.Get = [](const TAdapter& a) {
     const TMS1000* t = As<TMS1000>(a);
-    return TFieldValue{0, t ? std::to_string(t->GetIdentifier()) : std::string()};
+    if (!t) return TFieldValue{};
+    // Twelve packed decimal digits from the first byte.
+    return TFieldValue{0, std::to_string(t->GetIdentifier()), !StoredNumber(a, 0, 0, 6)};
   };
   id.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;

@@ -129,6 +129,13 @@ TPageDesc MakePSC() {
   d.Name = "PSC";
   d.Changes = {{.Codes = {2, 3, 4, 52, 54, 59, 64, 66, 84, 87, 167}, .Disabled = NetAddr}};
   TPageField number = AddressField(Field("PSCNetNumberSpinEdit", K::Spin, "Сетевой номер", 0, 999));
+  // Three digit characters from the first byte.
+  number.Get = [](const TAdapter& a) {
+    if (!As<TPSC3_4Adapter>(a)) return AddressValue(a);
+    const std::string digits = a.GetSettingsChars(0, 3);
+    const bool isNumber = digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return TFieldValue{static_cast<int64_t>(a.GetAddress()), {}, !isNumber};
+  };
   TPageField password = Text<TPSC3_4Adapter>(
       Field("PSCPasswordEdit", K::Edit, "Пароль"), [](const TPSC3_4Adapter& a) { return a.GetPassword(); },
       [](TPSC3_4Adapter& a, const std::string& t) { return a.SetPassword(t); });
@@ -207,14 +214,16 @@ TPageField Merc23xPassword(std::string Name) {
 }
 
 TPageField Merc23xAccessLevel(std::string Name) {
-  return Bind<TMercury230BaseLK>(Field(std::move(Name), K::Radio, "Уровень доступа", 0, 0, {"1", "2"}),
+  // The two-item groups of these pages side by side: the page of the most
+  // fields (230ART) then shows whole at the editor's opening size.
+  return Bind<TMercury230BaseLK>(Columns(Field(std::move(Name), K::Radio, "Уровень доступа", 0, 0, {"1", "2"}), 2),
                                  [](const TMercury230BaseLK& a) { return a.GetAccessLevel() >= 2 ? 1 : 0; },
                                  [](TMercury230BaseLK& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v + 1)); });
 }
 
 TPageField Merc23xTimeSet(std::string Name) {
   TPageField f = Bind<TMercury230BaseLK>(
-      Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"}),
+      Columns(Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"}), 2),
       [](const TMercury230BaseLK& a) { return a.GetTimeSetting(); },
       [](TMercury230BaseLK& a, int64_t v) { a.SetTimeSetting(v == 1); });
   f.FollowsClockSync = true;
@@ -257,7 +266,7 @@ TPageDesc MakeMercury230() {
   TPageDesc d;
   d.Name = "Mercury230";
   TPageField dataType = Bind<TMercury230ARTDayArch>(
-      Field("MercDataTypeRG", K::Radio, "Тип данных (для версий > XX.14U)", 0, 0, {"показания", "приращения"}),
+      Columns(Field("MercDataTypeRG", K::Radio, "Тип данных (для версий > XX.14U)", 0, 0, {"показания", "приращения"}), 2),
       [](const TMercury230ARTDayArch& a) { return a.GetIncrements(); },
       [](TMercury230ARTDayArch& a, int64_t v) { a.SetIncrements(v > 0); });
   TPageField journal = Bind<TMercury230ARTJournalArch>(
@@ -275,7 +284,7 @@ TPageDesc MakeMercury230() {
       Merc23xAccessLevel("Merc230PassLevelRadioGroup"),
       Merc23xTimeSet("MercSetTime"),
       dataType,
-      Bind<TMercury230ARTDayArch>(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"}),
+      Bind<TMercury230ARTDayArch>(Columns(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"}), 2),
                                   [](const TMercury230ARTDayArch& a) { return !a.GetReadFromMemory(); },
                                   [](TMercury230ARTDayArch& a, int64_t v) { a.SetReadFromMemory(v == 0); }),
       Bind<TMercury230BaseLK>(Field("Merc230Trf1QryCB", K::Check, "тарифы одним запросом (v.16U)"),

@@ -114,7 +114,9 @@ TPageDesc MakeKVR81() {
   f.MaxLength = 5;
   f.Get = [](const TAdapter& a) {
     const auto* t = As<TKVR8_2Adapter>(a);
-    return TFieldValue{0, t ? std::to_string(t->GetSerialNumber()) : std::string()};
+    if (!t) return TFieldValue{};
+    // Four packed decimal digits from the first byte.
+    return TFieldValue{0, std::to_string(t->GetSerialNumber()), !StoredNumber(a, 0, 0, 2)};
   };
   // An empty text is 0; a number beyond 16 bits is refused.
   f.Set = [](TAdapter& a, const TFieldValue& v) {

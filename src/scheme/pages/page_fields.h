@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "adapters/adapter_class.h"
 #include "adapters/series_adapter.h"
 #include "scheme/adapter_pages.h"
 
@@ -90,9 +91,23 @@ TPageField Text(TPageField F, G Get, S Set) {
   return F;
 }
 
+// False when the bytes of a settings field are no number of its encoding
+// (bytes FF of a packed decimal field, say): the adapter reads them as 0.
+inline bool StoredNumber(const TAdapter& A, unsigned At, int Encoding, unsigned Size) {
+  return A.ReadSetting(At, Encoding, Size) != kUndecodableValue;
+}
+
+// The adapter's address; bytes of an address in the settings that are no
+// number are shown marked.
+inline TFieldValue AddressValue(const TAdapter& A) {
+  const TSettingsField field = ClassAddressField(A.ClassType());
+  return TFieldValue{static_cast<int64_t>(A.GetAddress()), {},
+                     field.Size != 0 && !StoredNumber(A, field.At, field.Encoding, field.Size)};
+}
+
 // The adapter's own address (GetAddress / SetAddress); the caption follows it.
 inline TPageField AddressField(TPageField F) {
-  F.Get = [](const TAdapter& a) { return TFieldValue{static_cast<int64_t>(a.GetAddress()), {}}; };
+  F.Get = AddressValue;
   F.Set = [](TAdapter& a, const TFieldValue& v) {
     a.SetAddress(static_cast<uint32_t>(v.Number));
     return true;

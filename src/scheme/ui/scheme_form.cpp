@@ -112,7 +112,7 @@ struct TSchemeForm::TFieldControl : TValueHold {
     return TFieldValue{Number(), {}};
   }
   void Show(const TFieldValue& v) { TValueHold::Show(v.Number, Q(v.Text)); }
-  void ShowStored(const TFieldValue& v) { TValueHold::ShowStored(v.Number, Q(v.Text)); }
+  void ShowStored(const TFieldValue& v) { TValueHold::ShowStored(v.Number, Q(v.Text), v.NotANumber); }
 };
 
 struct TSchemeForm::TPageView {
@@ -1334,7 +1334,7 @@ void TSchemeForm::FillAdapterPage(int Number) {
       ResetPage(*shownPage_);
       for (auto& c : shownPage_->Controls) c->Widget->setEnabled(false);
     }
-    channelHold_->ShowStored(state.ChannelItem);
+    channelHold_->ShowStored(state.ChannelItem, QString::number(a->Channel));
     SelectTypeInList(a->TypeCode());
   }
   Updating = false;

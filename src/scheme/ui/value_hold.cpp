@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <climits>
@@ -42,7 +44,17 @@ void TValueHold::Show(int64_t Number, const QString& Text) {
   Put(Number, Text);
 }
 
-void TValueHold::ShowStored(int64_t Number, const QString& Text) {
+void TValueHold::ShowStored(int64_t Number, const QString& Text, bool NotANumber) {
+  // Marked anew: the mark names what is stored now.
+  Mark(false);
+  if (NotANumber) {
+    stored_ = Number;
+    if (IsSpin()) SetWidgetRange(std::min(min_, Number), std::max(max_, Number));
+    Put(Number, Text);
+    notANumber_ = true;
+    Mark(true);
+    return;
+  }
   bool out = false;
   if (IsSpin()) {
     out = Number < min_ || Number > max_;
@@ -50,6 +62,7 @@ void TValueHold::ShowStored(int64_t Number, const QString& Text) {
     SetWidgetRange(std::min(min_, Number), std::max(max_, Number));
   } else if (auto* c = qobject_cast<QComboBox*>(Widget)) {
     out = Number < 0 || Number >= c->count();
+    storedName_ = Text.isEmpty() ? QString::number(Number) : Text;
   } else if (Group) {
     out = Group->button(ToInt(Number)) == nullptr;
   } else if (qobject_cast<QLineEdit*>(Widget)) {
@@ -154,13 +167,28 @@ QString TValueHold::RangeText() const {
 void TValueHold::Mark(bool Out) {
   if (Out == outOfRange_) return;
   outOfRange_ = Out;
+  if (!Out) notANumber_ = false;
   Widget->setProperty("outOfRange", Out);
   if (auto* box = qobject_cast<QGroupBox*>(Widget)) {
     box->setTitle(Caption + (Out ? QStringLiteral(" (в конфигурации значение не из списка)") : QString()));
     return;
   }
   if (auto* c = qobject_cast<QComboBox*>(Widget)) {
-    c->setPlaceholderText(Out ? QStringLiteral("значение не из списка") : QString());
+    // The mark names the stored value and is read whole.
+    const QString mark = QStringLiteral("%1: не из списка").arg(storedName_);
+    c->setPlaceholderText(Out ? mark : QString());
+    c->setToolTip(Out ? QStringLiteral("В конфигурации значение %1 не из списка").arg(storedName_)
+                      : (HintFromText ? c->currentText() : Hint));
+    if (Out) {
+      if (listWidth_ < 0) listWidth_ = c->minimumWidth();
+      QStyleOptionComboBox option;
+      option.initFrom(c);
+      const QSize text(c->fontMetrics().horizontalAdvance(mark), c->fontMetrics().height());
+      c->setMinimumWidth(std::max(listWidth_, c->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, c).width()));
+    } else if (listWidth_ >= 0) {
+      c->setMinimumWidth(listWidth_);
+      listWidth_ = -1;
+    }
     return;
   }
   if (!IsSpin() && !qobject_cast<QLineEdit*>(Widget)) return;
@@ -170,8 +198,11 @@ void TValueHold::Mark(bool Out) {
     palette.setColor(QPalette::Text, Qt::red);
   }
   Widget->setPalette(palette);
+  if (auto* e = qobject_cast<QLineEdit*>(Widget)) e->setPlaceholderText(Out && notANumber_ ? QStringLiteral("не число") : QString());
   if (!Out)
     Widget->setToolTip(Hint);
+  else if (notANumber_)
+    Widget->setToolTip(QStringLiteral("В конфигурации значение не число"));
   else if (qobject_cast<QLineEdit*>(Widget))
     Widget->setToolTip(QStringLiteral("В конфигурации значение длиннее %1 знаков").arg(length_));
   else

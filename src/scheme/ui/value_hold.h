@@ -35,8 +35,10 @@ class TValueHold {
   // the control does not take is brought into its range, unmarked.
   void Show(int64_t Number, const QString& Text = {});
   // Shows what the image stores, whole, marked where the control would not
-  // take it from the user.
-  void ShowStored(int64_t Number, const QString& Text = {});
+  // take it from the user. A list names the stored value it has no item for
+  // by Text, else by Number. NotANumber: the stored bytes are no number, the
+  // control shows Number or Text marked as such.
+  void ShowStored(int64_t Number, const QString& Text = {}, bool NotANumber = false);
   // The range (spin edits) or the longest text (edits, 0: no limit) the control
   // takes from the user; what it shows now stays, marked when outside.
   void SetRule(int64_t Minimum, int64_t Maximum);
@@ -64,4 +66,7 @@ class TValueHold {
   int length_ = 0;
   bool outOfRange_ = false;
   int64_t stored_ = 0;
+  QString storedName_;  // a list's stored value it has no item for
+  bool notANumber_ = false;
+  int listWidth_ = -1;  // a marked list's own minimum width
 };

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSplitter>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 #include <memory>
@@ -541,10 +542,19 @@ class SchemeFormTest : public QObject {
       TSchemeForm& f = *p.Form;
       QCOMPARE(f.NetAddrSpinEdit->value(), 250);
       QVERIFY(marked(f.NetAddrSpinEdit));
+      // Each list names the stored value, whole.
+      f.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&f));
       for (QComboBox* box : {f.ProtocolComboBox, f.CoprocCB, f.ChannelComboBox}) {
         QCOMPARE(box->currentIndex(), -1);
         QVERIFY(marked(box));
-        QCOMPARE(box->placeholderText(), QString("значение не из списка"));
+        QCOMPARE(box->placeholderText(), QString("3: не из списка"));
+        QCOMPARE(box->toolTip(), QString("В конфигурации значение 3 не из списка"));
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(text.width() >= box->fontMetrics().horizontalAdvance(box->placeholderText()),
+                 qPrintable(box->objectName() + QString(": %1 px").arg(text.width())));
       }
       QCOMPARE(ImageText(*p.Form->WorkImage), before);
       f.ProtocolComboBox->setCurrentIndex(2);
@@ -554,6 +564,42 @@ class SchemeFormTest : public QObject {
       QCOMPARE(p.Adapter().NetAddr, 7);
       QCOMPARE(f.NetAddrSpinEdit->maximum(), 247);
     }
+  }
+
+  // Settings bytes FF are no number: each field shows what the adapter makes
+  // of them marked as such, the fill writes nothing, and the user's number
+  // removes the mark.
+  void storedBytesThatAreNoNumberAreShownMarked() {
+    using scheme_ui_test::TPageForm;
+    struct TCase {
+      int Code;
+      const char* Field;
+      const char* Typed;
+    };
+    const TCase cases[] = {{6, "KVR81Serial", "123"},           // KVR8.2 "Серийный номер"
+                           {3, "PSCNetNumberSpinEdit", "12"},   // ПСЧ-3 "Сетевой номер"
+                           {120, "SEB2BNetAddrSpinEdit", "12"}, // Пульсар-24М "Сетевой номер"
+                           {106, "MS1000IDE", "123"},           // MS1000 "Идентификатор"
+                           {67, "EMPSIDEdit", "123"}};          // EMPS "Идентификатор"
+    for (const TCase& c : cases) {
+      TPageForm p(c.Code, [](TOkv33042SeriesAdapter& a) { QVERIFY(a.SetSettings(std::string(42, 'F'))); });
+      const std::string before = ImageText(*p.Form->WorkImage);
+      QWidget* field = p.Field(c.Field);
+      QVERIFY2(field != nullptr, c.Field);
+      QVERIFY2(field->property("outOfRange").toBool(), c.Field);
+      QCOMPARE(field->toolTip(), QString("В конфигурации значение не число"));
+      QCOMPARE(ImageText(*p.Form->WorkImage), before);
+      auto* edit = qobject_cast<QLineEdit*>(field);
+      if (edit == nullptr) edit = field->findChild<QLineEdit*>();
+      edit->selectAll();
+      QTest::keyClicks(edit, QString::fromLatin1(c.Typed));
+      emit edit->editingFinished();
+      QVERIFY2(!field->property("outOfRange").toBool(), c.Field);
+      QVERIFY2(ImageText(*p.Form->WorkImage) != before, c.Field);
+    }
+    // A number stored whole is not marked.
+    TPageForm p(6);
+    QVERIFY(!p.Field("KVR81Serial")->property("outOfRange").toBool());
   }
 
   void selectingSameTypesChangesTheSelectionOnce() {
