@@ -34,7 +34,6 @@
 #include "app/app_context.h"
 #include "app/app_test_support.h"
 #include "editions/lkx_image_generator.h"
-#include "old_report_layout.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_tree.h"
 #include "scheme/ui/scheme_form.h"
@@ -377,24 +376,6 @@ void BM_Report1023Adapters(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Report1023Adapters)->Unit(benchmark::kMillisecond);
-
-// The same report laid out as before, as one document laid out again.
-void BM_Report1023AdaptersBefore(benchmark::State& state) {
-  TAppContext& context = Context();
-  context.AppConfig.PrintScheme = true;
-  context.AppConfig.PrintBaseConfig = true;
-  context.AppConfig.PrintDBParams = true;
-  for (auto _ : state) {
-    old_report::TReportForm report(context, FullImage());
-    QPrinter printer;
-    TReportForm::PreparePrinter(printer);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QStringLiteral("/tmp/td-scheme-bench-report-before.pdf"));
-    report.Print(printer);
-    state.counters["pages"] = static_cast<double>(report.AdapterBlockPages().back().second);
-  }
-}
-BENCHMARK(BM_Report1023AdaptersBefore)->Unit(benchmark::kMillisecond);
 
 void BM_SortAdaptersCore(benchmark::State& state) {
   for (auto _ : state) {
