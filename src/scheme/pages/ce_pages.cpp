@@ -598,7 +598,9 @@ TPageDesc MakeMS1000() {
     const TMS1000* t = As<TMS1000>(a);
     if (!t) return TFieldValue{};
     // Twelve packed decimal digits from the first byte.
-    return TFieldValue{0, std::to_string(t->GetIdentifier()), !StoredNumber(a, 0, 0, 6)};
+    const std::string digits = a.GetSettingsDigits(0, 12);
+    const bool isNumber = std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return TFieldValue{0, std::to_string(t->GetIdentifier()), !isNumber};
   };
   id.Validate = [](const TAdapter&, const TFieldValue& v) {
     uint64_t n = 0;

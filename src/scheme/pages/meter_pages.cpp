@@ -214,16 +214,14 @@ TPageField Merc23xPassword(std::string Name) {
 }
 
 TPageField Merc23xAccessLevel(std::string Name) {
-  // The two-item groups of these pages side by side: the page of the most
-  // fields (230ART) then shows whole at the editor's opening size.
-  return Bind<TMercury230BaseLK>(Columns(Field(std::move(Name), K::Radio, "Уровень доступа", 0, 0, {"1", "2"}), 2),
+  return Bind<TMercury230BaseLK>(Field(std::move(Name), K::Radio, "Уровень доступа", 0, 0, {"1", "2"}),
                                  [](const TMercury230BaseLK& a) { return a.GetAccessLevel() >= 2 ? 1 : 0; },
                                  [](TMercury230BaseLK& a, int64_t v) { a.SetAccessLevel(static_cast<uint8_t>(v + 1)); });
 }
 
 TPageField Merc23xTimeSet(std::string Name) {
   TPageField f = Bind<TMercury230BaseLK>(
-      Columns(Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"}), 2),
+      Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"}),
       [](const TMercury230BaseLK& a) { return a.GetTimeSetting(); },
       [](TMercury230BaseLK& a, int64_t v) { a.SetTimeSetting(v == 1); });
   f.FollowsClockSync = true;
@@ -266,7 +264,7 @@ TPageDesc MakeMercury230() {
   TPageDesc d;
   d.Name = "Mercury230";
   TPageField dataType = Bind<TMercury230ARTDayArch>(
-      Columns(Field("MercDataTypeRG", K::Radio, "Тип данных (для версий > XX.14U)", 0, 0, {"показания", "приращения"}), 2),
+      Field("MercDataTypeRG", K::Radio, "Тип данных (для версий > XX.14U)", 0, 0, {"показания", "приращения"}),
       [](const TMercury230ARTDayArch& a) { return a.GetIncrements(); },
       [](TMercury230ARTDayArch& a, int64_t v) { a.SetIncrements(v > 0); });
   TPageField journal = Bind<TMercury230ARTJournalArch>(
@@ -284,7 +282,7 @@ TPageDesc MakeMercury230() {
       Merc23xAccessLevel("Merc230PassLevelRadioGroup"),
       Merc23xTimeSet("MercSetTime"),
       dataType,
-      Bind<TMercury230ARTDayArch>(Columns(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"}), 2),
+      Bind<TMercury230ARTDayArch>(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"}),
                                   [](const TMercury230ARTDayArch& a) { return !a.GetReadFromMemory(); },
                                   [](TMercury230ARTDayArch& a, int64_t v) { a.SetReadFromMemory(v == 0); }),
       Bind<TMercury230BaseLK>(Field("Merc230Trf1QryCB", K::Check, "тарифы одним запросом (v.16U)"),

@@ -79,7 +79,8 @@ void TValueHold::SetRule(int64_t Minimum, int64_t Maximum) {
   max_ = std::max(Minimum, Maximum);
   if (!IsSpin()) return;
   const int64_t shown = Number();
-  const bool out = shown < min_ || shown > max_;
+  // A stored value that is no number stays marked whatever the range.
+  const bool out = notANumber_ || shown < min_ || shown > max_;
   if (out) stored_ = shown;
   SetWidgetRange(std::min(min_, shown), std::max(max_, shown));
   Mark(out);
@@ -90,9 +91,9 @@ void TValueHold::SetLength(int Characters) {
   auto* e = qobject_cast<QLineEdit*>(Widget);
   if (!e) return;
   const int length = static_cast<int>(e->text().size());
-  const bool out = length_ > 0 && length > length_;
-  SetWidgetLength(out ? length : length_);
-  Mark(out);
+  const bool longer = length_ > 0 && length > length_;
+  SetWidgetLength(longer ? length : length_);
+  Mark(notANumber_ || longer);
 }
 
 bool TValueHold::TakeUsersValue() {
