@@ -175,6 +175,9 @@ void TValueHold::Mark(bool Out) {
     return;
   }
   if (auto* c = qobject_cast<QComboBox*>(Widget)) {
+    // A list without a choice takes its first item when its placeholder goes:
+    // showing writes nothing.
+    const QSignalBlocker quiet(c);
     // The mark names the stored value and is read whole.
     const QString mark = QStringLiteral("%1: не из списка").arg(storedName_);
     c->setPlaceholderText(Out ? mark : QString());

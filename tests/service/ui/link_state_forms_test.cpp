@@ -147,10 +147,10 @@ class LinkStateFormsTest : public QObject {
     const auto picture = [&](int Row) {
       return window->Model().index(Row, 0, main).data(Qt::DecorationRole).value<QIcon>().cacheKey();
     };
-    const int answered = TAdTestModel::NodeAt(window->Model().index(1, 0, main))->Data.Index;
+    const int answered = TAdTestModel::NodeAt(window->Model().index(0, 0, main))->Data.Index;
     const int type = form->Okv33042LKX().Eprom()->GetSeriesAdapter(answered)->TypeCode();
-    QCOMPARE(picture(1), AdapterImage(AdapterTypeImageIndex(type)).cacheKey());
-    QVERIFY(picture(0) != picture(1));
+    QCOMPARE(picture(0), AdapterImage(AdapterTypeImageIndex(type)).cacheKey());
+    QVERIFY(picture(1) != picture(0));
 
     // Cyclic until "Остановить".
     window->CircleCheckBox->setChecked(true);
