@@ -59,14 +59,16 @@ std::optional<uint64_t> ParseHex(std::string_view s) {
   return v;
 }
 
-// Value of a decimal digit string read as 0.digits, times 10^exponent, rounded once.
+// Value of a decimal digit string read as 0.digits, every digit in its place
+// (leading zeros included), times 10^exponent, rounded once.
 double DecimalFraction(std::string_view digits, long exponent) {
+  const long places = static_cast<long>(digits.size());
   const size_t first = digits.find_first_not_of('0');
   if (first == std::string_view::npos) return 0.0;
   digits.remove_prefix(first);
   std::string text(digits);
   text += 'e';
-  text += std::to_string(exponent - static_cast<long>(digits.size()));
+  text += std::to_string(exponent - places);
   double v = 0.0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
   if (res.ec == std::errc::result_out_of_range) {
@@ -74,6 +76,13 @@ double DecimalFraction(std::string_view digits, long exponent) {
     return exponent < 0 ? 0.0 : std::numeric_limits<double>::infinity();
   }
   return v;
+}
+
+// The normalised mantissa of types 4 and 5: the number is divided by ten until
+// it is below 1, so leading zeros take no place.
+std::string_view Normalised(std::string_view digits) {
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos ? std::string_view{} : digits.substr(first);
 }
 
 // Working from the least significant digit: trailing zeros stay, the first
@@ -112,7 +121,7 @@ std::optional<double> DecodeType4(std::string_view text, size_t size) {
   std::string digits(1, first);
   digits += ReversePairs(text, size - 1);
   if (!AllDecimal(digits)) return std::nullopt;
-  return DecimalFraction(digits, x - 8);
+  return DecimalFraction(Normalised(digits), x - 8);
 }
 
 std::optional<double> DecodeType5(std::string_view text, size_t size) {
@@ -122,7 +131,7 @@ std::optional<double> DecodeType5(std::string_view text, size_t size) {
   if (sign < 0 || x < 0) return std::nullopt;
   const std::string digits = ReversePairs(text, size - 1);
   if (!AllDecimal(digits)) return std::nullopt;
-  const double v = DecimalFraction(digits, x - 8);
+  const double v = DecimalFraction(Normalised(digits), x - 8);
   return sign != 0 ? -v : v;
 }
 

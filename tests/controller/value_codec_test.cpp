@@ -43,6 +43,13 @@ TEST(ValueCodecDecode, WorkedExamplesAndEdges) {
       {"45230183", 2, 4, 123.45L},
       {"55769883", 2, 4, -123.45L},
       {"12345600", 2, 4, 0},  // exponent byte 00
+      // Every mantissa digit keeps its place: a zero after the sign digit
+      // divides by ten, it is not dropped.
+      {"12629986", 2, 4, -37880.0L},
+      {"95252981", 2, 4, -0.7405L},
+      {"45230083", 2, 4, 23.45L},
+      {"10000081", 2, 4, 0.001L},
+      {"100080", 2, 3, 0.01L},
       {"452301G3", 2, 4, kSentinel},
       {"45A30183", 2, 4, kSentinel},
       {"83", 2, 1, kSentinel},
