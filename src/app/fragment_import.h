@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "editions/image_limits.h"
+
 class TAppContext;
 class TOkv33042LKXEprom;
 struct TServiceWindows;
 
-// The most routes an LKX adapter record can address (10-bit route numbers).
-inline constexpr int kLKXMaxRoutes = 1024;
 
 // Merges Fragment into Current. RouteMap gets, for each fragment route, its
 // index in Current. Refused (false, Error set, Current unchanged) when the

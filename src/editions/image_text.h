@@ -13,6 +13,7 @@
 #include "controller/checksums.h"
 #include "controller/date_time.h"
 #include "editions/okv33042_lk.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "controller/value_codec.h"
 
@@ -367,7 +368,8 @@ inline void PutAdapterListRecord(TOkv33042LK& d, std::string& t, TOkv33042Series
   d.WriteImageField(t, base, kRecordNetAddr, adapter.NetAddr);
   int channel = 0, retries = adapter.Retries & 15;
   if (adapter.Route < 0) {
-    channel = (adapter.Channel + adapter.GatewayAddress * 8 + adapter.Coprocessor * 64) & 0xFF;
+    const int coprocessor = ChannelKeepsCoprocessor(adapter.Channel) ? adapter.Coprocessor : 0;
+    channel = (adapter.Channel + adapter.GatewayAddress * 8 + (coprocessor & 3) * 64) & 0xFF;
     retries += (adapter.GateType & 1) * 128 + (adapter.GatewayAddress & 1) * 64;
   } else {
     encodeRoute(adapter.Route, channel, retries);

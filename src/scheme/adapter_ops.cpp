@@ -200,7 +200,7 @@ void DeleteRouteNode(TOkv33042LKEprom& Image, int R) {
     if (!a) continue;
     if (a->Route == R) {
       // An adapter shown under the route's channel moves to that very channel.
-      if (ShownChannel(a->Channel) == ShownChannel(channel)) a->Channel = static_cast<uint8_t>(channel);
+      if (ShownChannel(a->Channel) == ShownChannel(channel)) PutOnChannel(*a, channel);
       a->Route = -1;
     } else if (a->Route > R) {
       --a->Route;
@@ -387,7 +387,7 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
 
 void SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel) {
   for (int n : Numbers)
-    if (auto* a = Image.GetSeriesAdapter(n)) a->Channel = static_cast<uint8_t>(Channel);
+    if (auto* a = Image.GetSeriesAdapter(n)) PutOnChannel(*a, Channel);
 }
 
 int SortAdapters(TOkv33042LKEprom& Image, const TSchemeTree& Tree, int Current) {

@@ -10,6 +10,7 @@
 #include "adapters/series_adapter.h"
 #include "app/config.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "scheme/scheme_tree.h"
 
 namespace {
 using TTypeSet = std::bitset<kAdapterTypeCount + 1>;
@@ -131,7 +132,7 @@ TCommonGroupState LoadCommonGroup(TOkv33042SeriesAdapter& A, int Number, int Max
     if (Change->NetAddrFromAddress) s.NetAddr = static_cast<int>(A.GetAddress());
     if (Change->NetAddrShown >= 0) s.NetAddr = Change->NetAddrShown;
     if (Change->FrameFormatShown >= 0) s.FrameFormat = Change->FrameFormatShown;
-    if (Change->ForcedChannel >= 0) A.Channel = static_cast<uint8_t>(Change->ForcedChannel);
+    if (Change->ForcedChannel >= 0) PutOnChannel(A, Change->ForcedChannel);
   }
   s.ChannelItem = ChannelItemIndex(A.Channel);
   s.TypeEnabled = Number < MaxAdapterCount;

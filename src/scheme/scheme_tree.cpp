@@ -4,6 +4,7 @@
 
 #include "adapters/series_adapter.h"
 #include "controller/routes.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -40,6 +41,11 @@ bool IsGatewayForbiddenType(int TypeCode) {
 }
 
 int MaxGatewayAddress(int Channel) { return Channel == 6 ? 31 : 7; }
+
+void PutOnChannel(TOkv33042SeriesAdapter& Adapter, int Channel) {
+  Adapter.Channel = static_cast<uint8_t>(Channel);
+  if (!ChannelKeepsCoprocessor(Channel)) Adapter.Coprocessor = 0;
+}
 
 std::string GatewayRangeText(int Gateway, int Channel) {
   return "Адрес шлюза " + std::to_string(Gateway) + " на канале «" + ChannelNodeName(Channel) +
@@ -271,7 +277,7 @@ void WalkMove(const TSchemeNode& Node, const TDropDestination& To, R&& Route, A&
 
 void MoveAdapter(TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
   const TPlace p = MovedPlace(Image, Adapter, To);
-  Adapter.Channel = static_cast<uint8_t>(p.Channel);
+  PutOnChannel(Adapter, p.Channel);
   Adapter.GatewayAddress = p.Gateway;
   Adapter.GateType = static_cast<uint8_t>(p.GateType);
   Adapter.Route = p.Route;

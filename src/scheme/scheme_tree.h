@@ -46,6 +46,9 @@ bool IsGatewayForbiddenType(int TypeCode);
 // channel byte holds it in five bits on the additional channel (code 6) and in
 // three bits (under the coprocessor's two) on every other.
 int MaxGatewayAddress(int Channel);
+// Puts Adapter on Channel; a coprocessor the channel's record cannot keep
+// (ChannelKeepsCoprocessor) is dropped, every way an adapter moves.
+void PutOnChannel(TOkv33042SeriesAdapter& Adapter, int Channel);
 // "Адрес шлюза 17 на канале «Канал 1» не сохранится: ..." for a gateway
 // address its channel cannot keep.
 std::string GatewayRangeText(int Gateway, int Channel);

@@ -327,6 +327,60 @@ TEST(AdapterOps, ChannelChangeAndFamilySettingsCopy) {
   EXPECT_EQ(At(image, 2).Channel, 7);
 }
 
+// "Доп." keeps the gateway in the bits where other channels keep the
+// coprocessor: an adapter moved there by any way drops its coprocessor, and an
+// image never carries one there, so a read gives back the gateway the user set.
+TEST(AdapterOps, AnAdapterMovedToTheAdditionalChannelLeavesItsCoprocessorBehind) {
+  using Move = void (*)(TOkv33042LKXEprom&, int Channel);
+  struct Case {
+    const char* way;
+    Move move;
+  };
+  const Case cases[] = {
+      {"channel list", [](TOkv33042LKXEprom& image, int channel) { SetAdaptersChannel(image, {0}, channel); }},
+      {"drop on the channel",
+       [](TOkv33042LKXEprom& image, int channel) {
+         MoveAdapter(image, At(image, 0), TDropDestination{.Channel = channel, .Gateway = 3, .GateType = -1});
+       }},
+      {"route deleted under it",
+       [](TOkv33042LKXEprom& image, int channel) {
+         const int r = AddRoute(image, channel);
+         At(image, 0).Route = r;
+         At(image, 0).Channel = static_cast<uint8_t>(channel);
+         DeleteRouteNode(image, r);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int channel : {6, 0, 7}) {
+      SCOPED_TRACE(std::string(c.way) + ", channel " + std::to_string(channel));
+      TOkv33042LKXEprom image;
+      TOkv33042SeriesAdapter& a = AddAdapter(image, {.Type = 92, .Channel = 1, .Gateway = 3});
+      a.Coprocessor = 1;
+      c.move(image, channel);
+      ASSERT_EQ(At(image, 0).Channel, channel);
+      EXPECT_EQ(At(image, 0).Coprocessor, channel == 6 ? 0 : 1);
+      const auto back = Reparsed(image);
+      const TOkv33042SeriesAdapter* read = back->Eprom()->GetSeriesAdapter(0);
+      ASSERT_NE(read, nullptr);
+      EXPECT_EQ(read->Channel, channel);
+      EXPECT_EQ(read->GatewayAddress, 3);
+      EXPECT_EQ(read->Coprocessor, At(image, 0).Coprocessor);
+    }
+  }
+
+  // A model that still holds a coprocessor on "Доп." (an older project) is
+  // written with the gateway alone.
+  for (int coprocessor = 0; coprocessor < 3; ++coprocessor) {
+    SCOPED_TRACE("coprocessor index " + std::to_string(coprocessor));
+    TOkv33042LKXEprom image;
+    TOkv33042SeriesAdapter& a = AddAdapter(image, {.Type = 92, .Channel = 6, .Gateway = 3});
+    a.Coprocessor = coprocessor;
+    const std::string text = ImageText(image);
+    EXPECT_EQ(lk_images::ByteAt(text, 1536 + 2), 3 * 8 + 6);
+    EXPECT_EQ(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->GatewayAddress, 3);
+  }
+}
+
 }  // namespace
 
 TEST(AdapterOps, DeletingASelectionAtOnceEqualsDeletingItsAdaptersOneByOne) {

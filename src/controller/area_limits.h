@@ -1,0 +1,25 @@
+#pragma once
+// What the route, modem-initialisation and sender areas of an image hold at
+// most. Each limit is the width of a stored field; the editors and the image
+// build check against the same numbers, so what the user keeps is what a read
+// gives back.
+#include <string>
+
+#include "controller/modem_init.h"
+#include "controller/routes.h"
+#include "controller/sender.h"
+
+// A route's descriptor keeps the running count of its variants' frame
+// references in one byte.
+inline constexpr int kMaxRouteReferences = 255;
+int RouteFrameReferences(const TOkvRouteWithVariants& Route);
+
+// The modem initialisation keeps the running count over all its variants in one byte.
+inline constexpr int kMaxModemInitReferences = 255;
+
+// A longer frames block reads back as a sender not in use.
+inline constexpr int kMaxSenderFramesLength = 8192;
+// The bytes the frames block of Sender takes when written (its FramesLength).
+int OkvSenderFramesLength(const TOkvSender& Sender);
+// "" when the frames block fits kMaxSenderFramesLength, else the refusal.
+std::string SenderFramesLengthRefusal(const TOkvSender& Sender);
