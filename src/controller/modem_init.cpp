@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "controller/area_bytes.h"
+#include "controller/area_limits.h"
 #include "controller/checksums.h"
 
 namespace {
 
 constexpr size_t kMaxStoredLength = 255;  // request and answer lengths are one byte
-constexpr int kMaxReferences = 255;       // the cumulative variant byte is one byte
 constexpr int64_t kAddressLimit = 65536;
 
 int ReferenceCount(const TModemInitVariantArray& variants) {
@@ -185,7 +185,7 @@ bool TModemInitialization::SaveToImage(std::string& Image) {
   if (Variants.size() == 1 && Variants[0].Frames.empty()) Variants.clear();
   if (ImageOffset < 0 || Variants.size() > 255) return false;
   const int references = ReferenceCount(Variants);
-  if (references > kMaxReferences) return false;
+  if (references > kMaxModemInitReferences) return false;
   for (const TModemInitVariant& v : Variants)
     for (int index : v.Frames) {
       const TModemInitFrameStore* f = Frames.GetFrame(index);

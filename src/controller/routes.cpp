@@ -8,11 +8,11 @@
 #include "controller/area_bytes.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
+#include "controller/area_limits.h"
 
 namespace {
 
 constexpr size_t kMaxStoredLength = 255;  // request and answer lengths are one byte
-constexpr int kMaxReferences = 255;       // the cumulative descriptor bytes are one byte
 constexpr int kAddressLimit = 65536;      // every address in the area is a 16-bit word
 
 size_t PathCount(const TOkvRouteExtension& e) { return std::min<size_t>(e.ExtPath.size(), 255); }
@@ -305,6 +305,12 @@ void PrependBreakFrame(TOkvRoute& Variant, int FrameIndex) {
   Variant.Break.insert(Variant.Break.begin(), FrameIndex);
 }
 
+int RouteFrameReferences(const TOkvRouteWithVariants& Route) {
+  int references = 0;
+  for (const TOkvRoute& v : Route.Variants) references += VariantFrameCount(v);
+  return references;
+}
+
 int VariantFrameCount(const TOkvRoute& Variant) {
   return static_cast<int>(Variant.Connect.size() + Variant.Disconnect.size() + Variant.Break.size());
 }
@@ -535,7 +541,7 @@ bool TOkvRoutes::CanSave(std::string_view Image) const {
         if (!s || s->Deleted) sound = false;
       });
     }
-    if (!sound || references > kMaxReferences) return false;
+    if (!sound || references > kMaxRouteReferences) return false;
     descriptorsEnd += 1 + 4 * static_cast<int64_t>(route.Variants.size()) + 2 * references;
   }
   // The layout must still be the one AreaSize(true) made: records between the

@@ -489,7 +489,8 @@ inline void ReadModemSettings(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_v
 }
 
 // areasStart: where the areas behind the adapter list begin.
-inline void PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLayout& m, int areasStart) {
+// False when the extended initialisation is on and its block could not be written.
+inline bool PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLayout& m, int areasStart) {
   PutByte(t, m.flagsAt + 1, e.ModemPeriod);
   PutByte(t, m.flagsAt + 2, e.ModemPeriodUnit);
   PutByte(t, m.flagsAt + 3, e.ModemOffTime / 50);
@@ -501,11 +502,10 @@ inline void PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLay
   if (e.ExtendedModemInit) {
     const int address = e.HasRoutes() ? e.Routes->BaseAddress + e.Routes->AreaSize(false) : areasStart;
     e.SetModemInitAddress(address);
-    if (e.ModemInitArea->SaveToImage(t)) {
-      PutWord(t, m.initAt + 1, address);
-      PutWord(t, m.initAt + 3, e.ModemInitArea->GetSize());
-      PutByte(t, m.initAt + 5, e.ExtendedInitPause);
-    }
+    if (!e.ModemInitArea->SaveToImage(t)) return false;
+    PutWord(t, m.initAt + 1, address);
+    PutWord(t, m.initAt + 3, e.ModemInitArea->GetSize());
+    PutByte(t, m.initAt + 5, e.ExtendedInitPause);
   } else {
     // More than the room would run into the fields behind the inline text.
     const int length = std::min<int>(static_cast<int>(e.ModemInitText.size()), kInlineInitRoom);
@@ -515,6 +515,7 @@ inline void PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLay
     for (int k = 0; k < length; ++k)
       PutByte(t, m.initAt + 3 + k, static_cast<uint8_t>(e.ModemInitText[static_cast<size_t>(k)]));
   }
+  return true;
 }
 
 // The route area the words at routeAt and routeAt + 2 name; the route count
@@ -544,14 +545,16 @@ inline int ParseRouteArea(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string
   return e.Routes->Count();
 }
 
-inline void PutRouteArea(TOkv33042LKEprom& e, std::string& Image, int routeAt, int listAt, bool wide) {
+// False when the routes could not be written where the parse looks for them.
+inline bool PutRouteArea(TOkv33042LKEprom& e, std::string& Image, int routeAt, int listAt, bool wide) {
   const int address = e.Routes ? e.Routes->BaseAddress : 0;
-  if (!e.Routes || address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return;
+  if (!e.Routes || address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return false;
   if (wide) e.Routes->WideCount = true;
   const int length = e.Routes->AreaSize(true);
-  if (!e.Routes->SaveToImage(Image)) return;
+  if (!e.Routes->SaveToImage(Image)) return false;
   PutWord(Image, routeAt, address);
   PutWord(Image, routeAt + 2, length);
+  return true;
 }
 
 // The analysis program descriptor at `at` past its kind and size bytes, and
@@ -676,6 +679,54 @@ inline bool AdapterListFits(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxAd
   d.SetResult(1, "Количество адаптеров больше " + std::to_string(maxAdapters));
   Image.clear();
   return false;
+}
+
+// What the areas behind the adapter list hold and their stored form cannot
+// keep, named for the user; "" when all of it fits. maxRoutes: the routes the
+// edition's route count and records number.
+inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
+  const auto number = [](size_t i) { return std::to_string(i + 1); };
+  if (e.HasRoutes()) {
+    const TOkvRoutes& routes = *e.Routes;
+    if (routes.Count() > maxRoutes)
+      return "Маршрутов " + std::to_string(routes.Count()) + ": в конфигурации помещается не больше " +
+             std::to_string(maxRoutes);
+    for (size_t i = 0; i < routes.Routes.size(); ++i) {
+      const TOkvRouteWithVariants& route = routes.Routes[i];
+      if (route.Variants.size() > 255) return "Маршрут " + number(i) + ": вариантов больше 255";
+      const int references = RouteFrameReferences(route);
+      if (references > kMaxRouteReferences)
+        return "Маршрут " + number(i) + ": ссылок на фреймы " + std::to_string(references) +
+               ", в описании маршрута помещается не больше " + std::to_string(kMaxRouteReferences);
+    }
+  }
+  if (e.ExtendedModemInit && e.ModemInitArea) {
+    const TModemInitVariantArray& variants = e.ModemInitArea->Variants;
+    if (variants.size() > 255) return "Инициализация модема: вариантов больше 255";
+    size_t references = 0;
+    for (size_t j = 0; j < variants.size(); ++j) {
+      references += variants[j].Frames.size();
+      if (references > static_cast<size_t>(kMaxModemInitReferences))
+        return "Инициализация модема: вариант " + number(j) + " не помещается, во всех вариантах вместе не больше " +
+               std::to_string(kMaxModemInitReferences) + " ссылок на фреймы";
+    }
+  }
+  return {};
+}
+
+// Refuses the build (result 1, Image empty) when the areas hold what they cannot store.
+inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, std::string& Image) {
+  const std::string problem = UnstorableAreas(e, maxRoutes);
+  if (problem.empty()) return true;
+  d.SetResult(1, problem);
+  Image.clear();
+  return false;
+}
+
+// Refuses a build whose area writer found the area still not storable.
+inline void RefuseArea(TOkv33042LK& d, const char* area, std::string& Image) {
+  d.SetResult(1, std::string(area) + " не помещаются в образ конфигурации");
+  Image.clear();
 }
 
 // Cuts the built text t to the used part of the image and hands it over as Image.

@@ -213,6 +213,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     return;
   }
   if (!AdapterListFits(*this, *e, kLKMaxAdapters, Image)) return;
+  if (!AreasFit(*this, *e, kLKMaxRoutes, Image)) return;
   // Byte 763 is the block table's when there is one, which leaves the ASDU
   // one length byte: a longer description would come back cut.
   const bool blockTable = std::any_of(e->Bases.begin(), e->Bases.end(), [](const TDatabaseDesc& d) {
@@ -272,7 +273,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
           (e->ModemType ? 0 : 1) | (e->LogModemErrors ? 2 : 0) | (e->ModemControlType ? 4 : 0) |
               (e->ModemSignalActive ? 8 : 0) | (e->SkipInitWithCD ? 16 : 0) | (e->ExtendedModemInit ? 32 : 0) |
               (e->ModemChannels & 3) * 64);
-  PutModemSettings(t, *e, kModem, areasStart);
+  if (!PutModemSettings(t, *e, kModem, areasStart)) return RefuseArea(*this, "Фреймы инициализации модема", Image);
 
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgramKind, p.MemoryKind);
@@ -282,7 +283,8 @@ void TOkv33042LK::BuildImage(std::string& Image) {
 
   if (e->HasSender()) WriteOkvSender(t, e->Sender, kSenderHeader);
 
-  if (e->HasRoutes()) BuildRoutes(t);
+  if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kLKAdapterListAddress, false))
+    return RefuseArea(*this, "Маршруты", Image);
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));
 

@@ -171,6 +171,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     return;
   }
   if (!AdapterListFits(*this, *e, kLKXMaxAdapters, Image)) return;
+  if (!AreasFit(*this, *e, kLKXMaxRoutes, Image)) return;
   std::string t(2 * static_cast<size_t>(kLKXImageSize), '0');
 
   const int count = static_cast<int>(e->Adapters.size());
@@ -218,7 +219,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   PutByte(t, kModemFlags,
           1 | (e->LogModemErrors ? 2 : 0) | (e->ModemControlType ? 4 : 0) | (e->ModemSignalActive ? 8 : 0) |
               (e->SkipInitWithCD ? 16 : 0) | (e->ExtendedModemInit ? 32 : 0) | (e->ModemChannels & 3) * 64);
-  PutModemSettings(t, *e, kModem, areasStart);
+  if (!PutModemSettings(t, *e, kModem, areasStart)) return RefuseArea(*this, "Фреймы инициализации модема", Image);
 
   const TProgrammDesc& p = e->ProgramDesc;
   PutByte(t, kProgram, p.MemoryKind);
@@ -227,7 +228,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   }
 
   if (e->HasSender()) WriteOkvSender(t, e->Sender, kSenderHeader);
-  if (e->HasRoutes()) BuildRoutes(t);
+  if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kList, true)) return RefuseArea(*this, "Маршруты", Image);
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));
 

@@ -5,6 +5,7 @@
 
 #include "app/frame_helpers.h"
 #include "common/ini_document.h"
+#include "controller/area_limits.h"
 #include "controller/binary_framing.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -51,6 +52,14 @@ TModemInitFrameStore NewModemInitFrame() {
   f.Repeats = 1;
   f.Limiter = 0xFF;
   return f;
+}
+
+std::string ModemInitReferencesRefusal(const TModemInitialization& Init, size_t Adding) {
+  size_t references = Adding;
+  for (const TModemInitVariant& v : Init.Variants) references += v.Frames.size();
+  if (references <= static_cast<size_t>(kMaxModemInitReferences)) return {};
+  return "Во всех вариантах инициализации модема вместе помещается не больше " +
+         std::to_string(kMaxModemInitReferences) + " фреймов";
 }
 
 int AddModemInitFrame(TModemInitialization& Init, int Variant, int Focused) {

@@ -26,6 +26,10 @@ int DeleteModemInitVariant(TModemInitialization& Init, int Current);
 // "<" (Step -1) and ">" (Step +1): swaps with the neighbour.
 int MoveModemInitVariant(TModemInitialization& Init, int Current, int Step);
 
+// "" when Adding more frame references still fit the image (all variants
+// together keep at most 255), else the refusal.
+std::string ModemInitReferencesRefusal(const TModemInitialization& Init, size_t Adding);
+
 // A new frame of the store: time-out 100 ms, one try, no terminator.
 TModemInitFrameStore NewModemInitFrame();
 // "+": a new store frame placed after position Focused of the variant (at the

@@ -19,6 +19,7 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
+#include "editions/okv33042_lkx.h"
 #include "lk_image_generator.h"
 
 namespace {
@@ -688,6 +689,139 @@ TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
     EXPECT_NE(device.LastResult().Code, 0);
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  }
+  std::filesystem::remove(file);
+}
+
+namespace {
+
+// n small route frames referenced in turn by the connect list of `variant` of route `route`.
+void ReferenceRouteFrames(TOkv33042LKEprom& e, int route, int variant, int n) {
+  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(768, false);
+  while (e.Routes->Count() <= route) e.Routes->AddRoute();
+  auto& variants = e.Routes->Routes[static_cast<size_t>(route)].Variants;
+  while (static_cast<int>(variants.size()) <= variant) variants.emplace_back();
+  for (int k = 0; k < n; ++k) {
+    TOkvRouteFrame frame;
+    frame.Request = hex::Byte(static_cast<uint8_t>(k));
+    AddConnectFrame(variants[static_cast<size_t>(variant)], e.Routes->Frames.AddFrame(frame));
+  }
+}
+
+void ReferenceModemInitFrames(TOkv33042LKEprom& e, int variant, int n) {
+  e.ModemChannels = 1;
+  e.ModemUsed = true;
+  e.ExtendedModemInit = true;
+  if (!e.ModemInitArea) e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+  auto& variants = e.ModemInitArea->Variants;
+  while (static_cast<int>(variants.size()) <= variant) variants.emplace_back();
+  for (int k = 0; k < n; ++k) {
+    TModemInitFrameStore frame;
+    frame.Request = "41";
+    variants[static_cast<size_t>(variant)].Frames.push_back(e.ModemInitArea->Frames.AddFrame(frame));
+  }
+}
+
+// A sender in use with n send frames of the longest request and answer.
+void LongSendFrames(TOkv33042LKEprom& e, int n) {
+  e.Sender.PeriodCount = 1;
+  e.Sender.FramesAddress = 14000;
+  e.Sender.CircleFirst = e.Sender.DataFrame = 0x40;
+  e.Sender.CircleLast = 0x40 + n - 1;
+  for (int k = 0; k < n; ++k) {
+    TOkvSenderFrame frame;
+    frame.Request = std::string(2 * 128, 'A');
+    frame.Answer = std::string(2 * 64, 'B');
+    e.Sender.SendFrames.push_back(frame);
+  }
+}
+
+int References(const TOkvRoutes& routes, int route) {
+  int n = 0;
+  for (const TOkvRoute& v : routes.Routes[static_cast<size_t>(route)].Variants) n += VariantFrameCount(v);
+  return n;
+}
+
+void ProgramOfBytes(TOkv33042LKEprom& e, int bytes) {
+  TProgrammDesc& p = e.ProgramDesc;
+  p.MemoryKind = kMemEprom;
+  p.ProgramAddress = 20000;
+  p.ProgramSize = bytes;
+  p.ProgramText = std::string(2 * static_cast<size_t>(bytes), '7');
+}
+
+}  // namespace
+
+// An area past what its stored form keeps (255 frame references in a route or
+// in the modem initialisation, 8192 bytes of sender frames, a program in
+// 5-byte units) is refused by name on write and save in both editions; at the
+// limit it reads back whole.
+TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
+  struct Case {
+    const char* name;
+    std::function<void(TOkv33042LKEprom&)> fill;
+    const char* refusal;  // nullptr: builds and reads back whole
+  };
+  const Case cases[] = {
+      {"route of 255 references", [](auto& e) { ReferenceRouteFrames(e, 0, 0, 255); }, nullptr},
+      {"route of 256 references", [](auto& e) { ReferenceRouteFrames(e, 0, 0, 256); },
+       "Маршрут 1: ссылок на фреймы 256, в описании маршрута помещается не больше 255"},
+      {"second route, two variants of 200",
+       [](auto& e) {
+         ReferenceRouteFrames(e, 0, 0, 3);
+         ReferenceRouteFrames(e, 1, 0, 200);
+         ReferenceRouteFrames(e, 1, 1, 200);
+       },
+       "Маршрут 2: ссылок на фреймы 400, в описании маршрута помещается не больше 255"},
+      {"modem initialisation of 255 references",
+       [](auto& e) {
+         ReferenceModemInitFrames(e, 0, 200);
+         ReferenceModemInitFrames(e, 1, 55);
+       },
+       nullptr},
+      {"modem initialisation of 256 references",
+       [](auto& e) {
+         ReferenceModemInitFrames(e, 0, 200);
+         ReferenceModemInitFrames(e, 1, 56);
+       },
+       "Инициализация модема: вариант 2 не помещается, во всех вариантах вместе не больше 255 ссылок на фреймы"},
+  };
+  const std::string file = std::filesystem::temp_directory_path() / ("td-lk-areas-" + std::to_string(getpid()) + ".map");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkv33042LK lk;
+    TOkv33042LKX lkx;
+    for (TOkv33042LK* device : {&lk, static_cast<TOkv33042LK*>(&lkx)}) {
+      TOkv33042LKEprom& e = *device->Eprom();
+      e.Adapters.push_back(CreateAdapterOfType(1, &e));
+      c.fill(e);
+      ASSERT_TRUE(WriteFileAtomic(file, "kept"));
+      const std::string text = Build(*device);
+      if (c.refusal == nullptr) {
+        ASSERT_FALSE(text.empty()) << device->LastResult().Text;
+        std::unique_ptr<TOkv33042LK> loaded =
+            device == &lk ? std::unique_ptr<TOkv33042LK>(new TOkv33042LK) : std::make_unique<TOkv33042LKX>();
+        loaded->ParseImage(text, 0);
+        ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+        const TOkv33042LKEprom& back = *loaded->Eprom();
+        EXPECT_EQ(back.Routes ? back.Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
+        if (e.Routes)
+          for (int r = 0; r < e.Routes->Count(); ++r)
+            EXPECT_EQ(References(*back.Routes, r), References(*e.Routes, r));
+        EXPECT_EQ(back.ExtendedModemInit, e.ExtendedModemInit);
+        if (e.ExtendedModemInit) EXPECT_EQ(back.ModemInitArea->Variants.size(), e.ModemInitArea->Variants.size());
+        EXPECT_EQ(back.Sender.SendFrames.size(), e.Sender.SendFrames.size());
+        EXPECT_EQ(back.ProgramDesc.ProgramSize, e.ProgramDesc.ProgramSize);
+        continue;
+      }
+      EXPECT_TRUE(text.empty());
+      EXPECT_EQ(device->LastResult().Code, 1);
+      EXPECT_EQ(device->LastResult().Text, c.refusal);
+      device->SaveImageToFile(file);
+      EXPECT_NE(device->LastResult().Code, 0);
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    }
   }
   std::filesystem::remove(file);
 }

@@ -17,7 +17,7 @@
 namespace {
 
 // Variants of the given frame counts; each frame's Request names it (the bytes "v1f0").
-void Fill(TModemInitialization& init, std::initializer_list<int> counts) {
+void Fill(TModemInitialization& init, const std::vector<int>& counts) {
   int v = 0;
   for (int n : counts) {
     TModemInitVariant variant;
@@ -103,6 +103,23 @@ TEST(ModemInitEdit, FrameOperations) {
   DeleteModemInitFrame(init, 0, 0);
   DeleteModemInitFrame(init, 0, 0);
   EXPECT_EQ(DeleteModemInitFrame(init, 0, 0), -1);
+}
+
+// All variants together keep 255 frame references: adding past that is refused.
+TEST(ModemInitEdit, FramesPastTheImageLimitAreRefused) {
+  struct Case {
+    std::vector<int> frames;
+    size_t adding;
+    bool refused;
+  };
+  for (const Case& c : {Case{{200, 54}, 1, false}, Case{{200, 55}, 1, true}, Case{{250}, 5, false},
+                        Case{{250}, 6, true}, Case{{0}, 256, true}}) {
+    TModemInitialization init;
+    Fill(init, c.frames);
+    const std::string refusal = ModemInitReferencesRefusal(init, c.adding);
+    EXPECT_EQ(refusal.empty(), !c.refused) << c.frames.front() << " + " << c.adding;
+    if (c.refused) EXPECT_EQ(refusal, "Во всех вариантах инициализации модема вместе помещается не больше 255 фреймов");
+  }
 }
 
 TEST(ModemInitEdit, FrameCells) {

@@ -20,7 +20,7 @@ struct Route {
   TOkvRouteArray variants;
   TOkvRouteFrameList frames;
 
-  explicit Route(std::initializer_list<std::array<int, 3>> counts) {
+  explicit Route(const std::vector<std::array<int, 3>>& counts) {
     int v = 0;
     for (const auto& c : counts) {
       TOkvRoute variant;
@@ -102,6 +102,22 @@ TEST(RouteEditor, InsertAndDeleteFramesRouteWide) {
   DeleteRouteFrames(r.variants, r.frames, {{0, rsConnect, 1}, {1, rsDisconnect, 0}});
   EXPECT_EQ(r.Names(), (std::vector<std::string>{"v0c0", "v0c1", "v1c0", "v1d0"}));
   EXPECT_EQ(r.BreakNumbers(), (std::vector<int>{1, 3, 3, 255}));
+}
+
+// A route's variants together keep 255 frame references: adding past that is refused.
+TEST(RouteEditor, FramesPastTheImageLimitAreRefused) {
+  struct Case {
+    std::vector<std::array<int, 3>> variants;
+    size_t adding;
+    bool refused;
+  };
+  for (const Case& c : {Case{{{200, 50, 4}}, 1, false}, Case{{{200, 50, 5}}, 1, true},
+                        Case{{{100, 0, 0}, {150, 0, 0}}, 5, false}, Case{{{100, 0, 0}, {150, 0, 0}}, 6, true}}) {
+    Route r(c.variants);
+    const std::string refusal = RouteReferencesRefusal(r.variants, c.adding);
+    EXPECT_EQ(refusal.empty(), !c.refused) << c.variants.size() << " + " << c.adding;
+    if (c.refused) EXPECT_EQ(refusal, "Во всех вариантах маршрута вместе помещается не больше 255 фреймов");
+  }
 }
 
 TEST(RouteEditor, TemplateFramesPlacedAndRenumbered) {

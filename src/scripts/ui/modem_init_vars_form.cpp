@@ -334,6 +334,10 @@ void TModemInitVarsForm::MoveVariantClick(int Step) {
 
 void TModemInitVarsForm::AddFrameClick() {
   EndCellEdit();
+  if (const std::string refusal = ModemInitReferencesRefusal(*modemInit_, 1); !refusal.empty()) {
+    UserInterface().MessageBox(refusal, kCaption, mb::Ok | mb::IconWarning);
+    return;
+  }
   const int at = AddModemInitFrame(*modemInit_, VariantIndex, FocusedFrame());
   model_->Rebuild();
   SelectFrame(at);
@@ -408,6 +412,12 @@ void TModemInitVarsForm::TemplateClick(int Item) {
   if (!ModemTemplateFits(lists)) {
     UserInterface().MessageBox("Команда шаблона длиннее 255 байт: сократите параметры", kCaption,
                                mb::Ok | mb::IconWarning);
+    return;
+  }
+  size_t adding = 0;
+  for (const TModemTemplateList& list : lists) adding += list.size();
+  if (const std::string refusal = ModemInitReferencesRefusal(*modemInit_, adding); !refusal.empty()) {
+    UserInterface().MessageBox(refusal, kCaption, mb::Ok | mb::IconWarning);
     return;
   }
   VariantIndex = ApplyModemTemplate(*modemInit_, VariantIndex, lists);

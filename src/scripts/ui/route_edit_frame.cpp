@@ -283,6 +283,10 @@ void TRouteEditFrame::AddItemClick() {
   const TRouteFramesModel::Node n = TRouteFramesModel::NodeOf(tree_->currentIndex());
   if (n.Level < 0) return;
   const int section = n.Level == 0 ? rsConnect : n.Section;
+  if (const std::string refusal = RouteReferencesRefusal(Variants, 1); !refusal.empty()) {
+    UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
+    return;
+  }
   const TRouteFramePlace place = AddRouteFrame(Variants, *frames_, n.Variant, section);
   Rebuilt(&place);
 }
@@ -323,6 +327,11 @@ void TRouteEditFrame::FramesVSTreeDragDrop(const QModelIndex& Source, const QMod
   const TRouteFramesModel::Node s = TRouteFramesModel::NodeOf(Source);
   const TRouteFramesModel::Node t = TRouteFramesModel::NodeOf(Target);
   if (s.Level != 2 || t.Level < 0 || Source.siblingAtColumn(0) == Target.siblingAtColumn(0)) return;
+  if (Copy)
+    if (const std::string refusal = RouteReferencesRefusal(Variants, 1); !refusal.empty()) {
+      UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
+      return;
+    }
   TRouteFramePlace target{t.Variant, t.Level == 0 ? rsConnect : t.Section, t.Level == 2 ? t.Index + 1 : 0};
   const TRouteFramePlace placed = DropRouteFrame(Variants, *frames_, {s.Variant, s.Section, s.Index}, target, Copy);
   Rebuilt(&placed);

@@ -784,6 +784,7 @@ void TRouteFrameEditorForm::AddItemClick() {
   if (editing_) return;
   const TRouteFramePlace focused = TRouteVariantModel::PlaceOf(tree_->currentIndex(), current_);
   if (focused.Section < 0) return;
+  if (const std::string refusal = RouteReferencesRefusal(Variants, 1); !refusal.empty()) return Warn(refusal);
   const TRouteFramePlace at{current_, focused.Section, focused.Index < 0 ? 0 : focused.Index + 1};
   const TRouteFramePlace placed = InsertRouteFrame(Variants, *frames_, at, DefaultRouteFrame(), false);
   ShowVariant();
@@ -796,6 +797,7 @@ void TRouteFrameEditorForm::CopyItemClick() {
   if (focused.Section < 0) return;
   const TFrameStore* source = focused.Index < 0 ? nullptr : StoreAt(focused);
   const TOkvRouteFrame frame = source ? static_cast<const TOkvRouteFrame&>(*source) : DefaultRouteFrame();
+  if (const std::string refusal = RouteReferencesRefusal(Variants, 1); !refusal.empty()) return Warn(refusal);
   const TRouteFramePlace at{current_, focused.Section, focused.Index < 0 ? 0 : focused.Index + 1};
   const TRouteFramePlace placed = InsertRouteFrame(Variants, *frames_, at, frame, source != nullptr);
   ShowVariant();
@@ -884,6 +886,8 @@ void TRouteFrameEditorForm::FramesVSTreeDragDrop(const QModelIndex& Source, cons
   if (!TRouteVariantModel::IsFrameRow(Source) || !Target.isValid() ||
       Source.siblingAtColumn(0) == Target.siblingAtColumn(0))
     return;
+  if (Copy)
+    if (const std::string refusal = RouteReferencesRefusal(Variants, 1); !refusal.empty()) return Warn(refusal);
   const TRouteFramePlace s = TRouteVariantModel::PlaceOf(Source, current_);
   const TRouteFramePlace t = TRouteVariantModel::PlaceOf(Target, current_);
   const TRouteFramePlace placed =
@@ -898,6 +902,8 @@ void TRouteFrameEditorForm::AddFrames(const TTemplateFrames& Template) {
     Warn(Template.Error);
     return;
   }
+  if (const std::string refusal = RouteReferencesRefusal(Variants, Template.Frames.size()); !refusal.empty())
+    return Warn(refusal);
   AddTemplateFrames(Variants, *frames_, current_, Template);
   ShowVariant();
 }
