@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "common/code_page.h"
 #include "controller/area_bytes.h"
+#include "controller/area_limits.h"
 #include "controller/value_codec.h"
 
 namespace {
@@ -16,7 +18,8 @@ constexpr size_t kMaxAlarmText = kAlarmRecordSize - 4;
 constexpr size_t kMaxSectionFrames = 255;  // the frame count of a section is one byte
 constexpr int64_t kAddressLimit = 65536;
 
-TOkvSenderFrames* Section(TOkvSender& s, int index) {
+template <class Sender>
+auto* Section(Sender& s, int index) {
   switch (index) {
     case 0: return &s.ConnectFrames;
     case 1: return &s.SendFrames;
@@ -160,7 +163,7 @@ bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base, b
     s.FramesLength = static_cast<int>(r.Word(b + 10));
     s.AlarmTableAddress = static_cast<int>(r.Word(b + 12));
     s.AlarmRecordCount = static_cast<int>(r.Word(b + 14));
-    outOfRange = s.FramesAddress < 768 || s.FramesLength < 80 || s.FramesLength > 8192 ||
+    outOfRange = s.FramesAddress < 768 || s.FramesLength < 80 || s.FramesLength > kMaxSenderFramesLength ||
                  !FrameNumberValid(s.DataFrame) || !FrameNumberValid(s.CircleFirst) || !FrameNumberValid(s.CircleLast);
     if (outOfRange) s.PeriodCount = 0;
     for (int i = 0; i < 8; ++i) {
@@ -208,6 +211,23 @@ bool ReadOkvSenderBody(std::string_view Image, TOkvSender& Sender) {
   return true;
 }
 
+int OkvSenderFramesLength(const TOkvSender& Sender) {
+  size_t length = 76;
+  for (int section = 0; section < 4; ++section)
+    for (TOkvSenderFrame frame : *Section(Sender, section)) {
+      CutFrame(frame);
+      length += 2 + FrameSize(frame);
+    }
+  return static_cast<int>(std::min<size_t>(length, std::numeric_limits<int>::max()));
+}
+
+std::string SenderFramesLengthRefusal(const TOkvSender& Sender) {
+  const int length = OkvSenderFramesLength(Sender);
+  if (length <= kMaxSenderFramesLength) return {};
+  return "Описание фреймов рассылки занимает " + std::to_string(length) + " байт, допустимо не больше " +
+         std::to_string(kMaxSenderFramesLength);
+}
+
 bool WriteOkvSender(std::string& Image, TOkvSender& Sender, int Base) {
   TAreaWriter w(Image);
   if (Base < 0 || !w.Fits(static_cast<size_t>(Base), 27) || Sender.FramesAddress < 0) return false;
@@ -224,6 +244,8 @@ bool WriteOkvSender(std::string& Image, TOkvSender& Sender, int Base) {
     }
   }
   const size_t framesEnd = end;
+  // A longer block reads back as a sender not in use.
+  if (framesEnd - a > static_cast<size_t>(kMaxSenderFramesLength)) return false;
   std::vector<std::pair<int, int>> alarms;  // code, entry
   if (s.DecodeAlarms) {
     for (int code = 0; code < 256; ++code)

@@ -711,6 +711,8 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
                std::to_string(kMaxModemInitReferences) + " ссылок на фреймы";
     }
   }
+  if (e.HasSender())
+    if (std::string refusal = SenderFramesLengthRefusal(e.Sender); !refusal.empty()) return refusal;
   return {};
 }
 

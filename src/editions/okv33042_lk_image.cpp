@@ -281,7 +281,8 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
   }
 
-  if (e->HasSender()) WriteOkvSender(t, e->Sender, kSenderHeader);
+  if (e->HasSender() && !WriteOkvSender(t, e->Sender, kSenderHeader))
+    return RefuseArea(*this, "Фреймы рассылки", Image);
 
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kLKAdapterListAddress, false))
     return RefuseArea(*this, "Маршруты", Image);

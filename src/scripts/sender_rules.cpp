@@ -4,6 +4,7 @@
 
 #include "common/hex_text.h"
 #include "common/ini_document.h"
+#include "controller/area_limits.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -89,6 +90,8 @@ std::string CheckSender(const TOkvSender& Sender, const std::array<TSenderBaseIn
       if (f.Request.size() / 2 > 128) line(name + ": передача длиннее 128 байт");
       if (f.Answer.size() / 2 > 64) line(name + ": ответ длиннее 64 байт");
     }
+  // A longer frames block reads back from the controller as a sender not in use.
+  if (const std::string refusal = SenderFramesLengthRefusal(Sender); !refusal.empty()) line(refusal);
   std::string baseLines;
   bool usable = false;
   for (int n = 1; n <= 8; ++n) {

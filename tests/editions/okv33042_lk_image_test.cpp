@@ -785,6 +785,9 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
          ReferenceModemInitFrames(e, 1, 56);
        },
        "Инициализация модема: вариант 2 не помещается, во всех вариантах вместе не больше 255 ссылок на фреймы"},
+      {"sender frames of 8196 bytes", [](auto& e) { LongSendFrames(e, 40); },
+       "Описание фреймов рассылки занимает 8196 байт, допустимо не больше 8192"},
+      {"sender frames of 7993 bytes", [](auto& e) { LongSendFrames(e, 39); }, nullptr},
   };
   const std::string file = std::filesystem::temp_directory_path() / ("td-lk-areas-" + std::to_string(getpid()) + ".map");
   for (const Case& c : cases) {

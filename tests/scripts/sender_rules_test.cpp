@@ -37,6 +37,13 @@ TOkvSender Sender() {
   return s;
 }
 
+// n Break frames of the longest command and answer, 203 bytes each in the frames block.
+TOkvSenderFrames LongFrames(int n) {
+  TOkvSenderFrame f = Frame(std::string(128, 'x'));
+  f.Answer = hex::FromBytes(std::string(64, 'y'));
+  return TOkvSenderFrames(static_cast<size_t>(n), f);
+}
+
 std::array<TSenderBaseInfo, 8> Bases() {
   std::array<TSenderBaseInfo, 8> b{};
   b[0] = {1, 100};
@@ -90,6 +97,10 @@ TEST(SenderRules, CheckSenderLines) {
       {"bad type", [](TOkvSender&, auto& b) { b[0] = {6, 1}; }, "База №1: недопустимый тип базы"},
       {"long command", [](TOkvSender& s, auto&) { s.ConnectFrames = {Frame(std::string(129, 'x'))}; },
        "Фрейм Connect 1: передача длиннее 128 байт"},
+      // 76 header bytes, 45 of the three Send frames, 203 for each long one.
+      {"frames of 8038 bytes", [](TOkvSender& s, auto&) { s.BreakFrames = LongFrames(39); }, ""},
+      {"frames of 8241 bytes", [](TOkvSender& s, auto&) { s.BreakFrames = LongFrames(40); },
+       "Описание фреймов рассылки занимает 8241 байт, допустимо не больше 8192"},
   };
   for (const Case& c : cases) {
     TOkvSender s = Sender();
