@@ -10,6 +10,7 @@
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
@@ -265,6 +266,11 @@ void WritePAAS(TAppContext& Context, const TServiceWindows& Windows) {
   }
   if (code->empty()) {
     Message("Файл нулевой длинны");
+    return;
+  }
+  // The descriptor counts the program in 5-byte units: a longer tail would be cut from it.
+  if (const std::string refusal = ProgramSizeRefusal(static_cast<int64_t>(code->size())); !refusal.empty()) {
+    Message(refusal, kErrorCaption, mb::Ok | mb::IconError);
     return;
   }
   // A program longer than its memory would run over whatever lies behind it.

@@ -582,7 +582,7 @@ inline void ReadProgramFields(const std::string& Image, TProgrammDesc& p, int at
 inline void PutProgramFields(std::string& t, const TProgrammDesc& p, int at, int listAt) {
   PutWord(t, at + 1, p.ProgramAddress);
   PutByte(t, at + 3, p.ProgramAddress >> 16);
-  PutWord(t, at + 4, p.ProgramSize / 5);
+  PutWord(t, at + 4, p.ProgramSize / kProgramUnit);
   PutByte(t, at + 6, p.MaxRegisters);
   PutByte(t, at + 7, p.RegisterSize);
   PutWord(t, at + 8, p.RegistersAddress);
@@ -713,6 +713,7 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
   }
   if (e.HasSender())
     if (std::string refusal = SenderFramesLengthRefusal(e.Sender); !refusal.empty()) return refusal;
+  if (e.HasAnalysisProgram()) return ProgramSizeRefusal(e.ProgramDesc.ProgramSize);
   return {};
 }
 

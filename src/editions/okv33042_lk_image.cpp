@@ -195,7 +195,7 @@ void TOkv33042LK::ParseAnalysisProgramDescriptor(const std::string& Image) {
   if (e == nullptr) return;
   TProgrammDesc& p = e->ProgramDesc;
   p.MemoryKind = ByteAt(Image, kProgramKind);
-  p.ProgramSize = WordAt(Image, 644) * 5;
+  p.ProgramSize = WordAt(Image, 644) * kProgramUnit;
   if (!e->HasAnalysisProgram()) {
     p = TProgrammDesc{};
     p.MemoryKind = 255;

@@ -158,7 +158,7 @@ void TOkv33042LKX::ParseAnalysisProgramDescriptor(const std::string& Image) {
   p.MemoryKind = 0;
   if (kind != kMemFlash && kind != kMemEprom) return;
   p.MemoryKind = kind;
-  p.ProgramSize = WordAt(Image, kProgram + 4) * 5;
+  p.ProgramSize = WordAt(Image, kProgram + 4) * kProgramUnit;
   ReadProgramFields(Image, p, kProgram);
 }
 

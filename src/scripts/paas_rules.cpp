@@ -4,6 +4,7 @@
 
 #include "common/hex_text.h"
 #include "controller/value_codec.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
 
 int PaasMemoryItem(int MemoryKind) { return MemoryKind == 1 || MemoryKind == 2 ? MemoryKind : 0; }
@@ -94,6 +95,8 @@ bool LoadProgramCode(std::string_view Bytes, TProgrammDesc& Desc, std::string& M
     Message = "Файл кода больше " + std::to_string(kMaxProgramBytes) + " байт: программа не поместится в описатель";
     return false;
   }
+  Message = ProgramSizeRefusal(static_cast<int64_t>(Bytes.size()));
+  if (!Message.empty()) return false;
   Desc.ProgramText = BytesToHex(Bytes);
   Desc.ProgramSize = static_cast<int>(Bytes.size());
   return true;

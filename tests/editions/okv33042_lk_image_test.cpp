@@ -788,6 +788,11 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       {"sender frames of 8196 bytes", [](auto& e) { LongSendFrames(e, 40); },
        "Описание фреймов рассылки занимает 8196 байт, допустимо не больше 8192"},
       {"sender frames of 7993 bytes", [](auto& e) { LongSendFrames(e, 39); }, nullptr},
+      {"program of 5000 bytes", [](auto& e) { ProgramOfBytes(e, 5000); }, nullptr},
+      {"program of 5001 bytes", [](auto& e) { ProgramOfBytes(e, 5001); },
+       "Программа анализа ситуаций: размер 5001 байт не кратен 5"},
+      {"program of 5004 bytes", [](auto& e) { ProgramOfBytes(e, 5004); },
+       "Программа анализа ситуаций: размер 5004 байт не кратен 5"},
   };
   const std::string file = std::filesystem::temp_directory_path() / ("td-lk-areas-" + std::to_string(getpid()) + ".map");
   for (const Case& c : cases) {
