@@ -143,6 +143,9 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   BufferEdit->SetHex(true);
   BufferEdit->SetRange(0x900, 0x4244);
   BufferEdit->SetValue(0x1000);
+  bufferHold_ = TValueHold(BufferEdit);
+  bufferHold_.SetRule(0x900, 0x4244);
+  connect(BufferEdit, &TRxSpinEdit::valueChanged, this, [this] { bufferHold_.TakeUsersValue(); });
   TimeoutEdit = new TSpinEdit(this);
   TimeoutEdit->setObjectName(QStringLiteral("TimeoutEdit"));
   TimeoutEdit->setRange(0, 12750);
@@ -201,7 +204,7 @@ void TDIO16Form::RefreshTexts() {
 }
 
 void TDIO16Form::Fill(const TMZQ_DIO16& A) {
-  BufferEdit->SetValue(A.GetBufferAddress());
+  bufferHold_.ShowStored(A.GetBufferAddress());
   TimeoutEdit->setValue(A.GetTriggerTimeout() * 50);
   SetChannels(A.InheritsFrom(&TDIO12Class) ? 12 : 16);
   const QSignalBlocker quiet(OutputList);
@@ -212,15 +215,25 @@ void TDIO16Form::Fill(const TMZQ_DIO16& A) {
     Tick(InversionList->item(i), (A.GetInversionMask() >> i & 1) != 0);
   }
   RefreshTexts();
+  shownOutput_ = static_cast<uint16_t>(TickedMask(OutputList, 16));
+  shownTrigger_ = static_cast<uint16_t>(TickedMask(TriggerList, 16));
+  shownUsed_ = static_cast<uint16_t>(TickedMask(UsedList, 16));
+  shownInversion_ = static_cast<uint16_t>(TickedMask(InversionList, 16));
 }
 
 void TDIO16Form::Store(TMZQ_DIO16& A) const {
-  A.SetOutputMask(static_cast<uint16_t>(TickedMask(OutputList, 16)));
-  A.SetTriggerMask(static_cast<uint16_t>(TickedMask(TriggerList, 16)));
-  A.SetBufferAddress(static_cast<uint16_t>(BufferEdit->Value()));
+  const uint16_t lines = static_cast<uint16_t>((1u << Channels()) - 1);
+  // A changed list gives its lines; bits of channels without a line stay.
+  const auto edited = [lines](uint16_t Stored, const QListWidget* List, uint16_t Shown) {
+    const auto ticked = static_cast<uint16_t>(TickedMask(List, 16));
+    return ticked == Shown ? Stored : static_cast<uint16_t>((Stored & ~lines) | ticked);
+  };
+  A.SetOutputMask(edited(A.GetOutputMask(), OutputList, shownOutput_));
+  A.SetTriggerMask(edited(A.GetTriggerMask(), TriggerList, shownTrigger_));
+  if (!bufferHold_.OutOfRange()) A.SetBufferAddress(static_cast<uint16_t>(BufferEdit->Value()));
   A.SetTriggerTimeout(static_cast<uint8_t>(TimeoutEdit->value() / 50));
-  A.SetUsedMask(static_cast<uint16_t>(TickedMask(UsedList, 16)));
-  A.SetInversionMask(static_cast<uint16_t>(TickedMask(InversionList, 16)));
+  A.SetUsedMask(edited(A.GetUsedMask(), UsedList, shownUsed_));
+  A.SetInversionMask(edited(A.GetInversionMask(), InversionList, shownInversion_));
 }
 
 bool TDIO16Form::Execute(TMZQ_DIO16& Adapter) {

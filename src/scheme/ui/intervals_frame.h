@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "scheme/ui/value_hold.h"
+
 class QListWidget;
 class QSpinBox;
 class TRxSpinEdit;
@@ -71,4 +73,11 @@ class TDIO16Form : public QDialog {
  private:
   void SetChannels(int Count);
   void RefreshTexts();
+
+  // The address as the image holds it, marked when outside the range the
+  // dialog takes; written only once the user sets one it takes.
+  TValueHold bufferHold_;
+  // The masks as the lists showed them when filled: a list the user left as
+  // it was writes nothing, so bits without a line or an enabled tick stay.
+  uint16_t shownOutput_ = 0, shownTrigger_ = 0, shownUsed_ = 0, shownInversion_ = 0;
 };

@@ -149,6 +149,59 @@ class IntervalsTest : public QObject {
     QCOMPARE(stored.GetTriggerMask(), 0xFFFF & ~0b100);
     QCOMPARE(stored.GetTriggerTimeout(), 1);
   }
+
+  // OK without an edit leaves the settings as the image holds them: a buffer
+  // address outside the dialog's range is shown whole and marked, the bits of
+  // channels a DIO12 has no line for and the trigger bits of output channels
+  // stay. Only what the user changes is written.
+  void dio16StoredValuesStayUnlessEdited() {
+    struct Case {
+      const char* name;
+      int type;
+      const char* settings;
+    };
+    const Case cases[] = {
+        {"DIO16 of zeros", 85, "000000000000000000000000000000000000000000"},
+        {"DIO12, masks of all 16 bits", 113, "FFFF0000FFFFFFFF000000000000000000000000FF"},
+        {"DIO16, buffer above the range", 85, "0500FF7F0500FFFF0000000000000000000000000A"},
+    };
+    for (const Case& c : cases) {
+      TFixture fx;
+      TOkv33042LKXEprom image;
+      TOkv33042SeriesAdapter& a = AddAdapter(image, {.Type = c.type});
+      QVERIFY2(a.SetSettings(c.settings), c.name);
+      const std::string before = a.Settings();
+      TSchemeForm form(fx.Context);
+      form.Init(0, image);
+      SelectAdapters(form, {0});
+      int64_t shown = -1;
+      bool marked = false;
+      OnModal([&](QWidget* modal) {
+        auto* d = qobject_cast<TDIO16Form*>(modal);
+        shown = d->BufferEdit->Value();
+        marked = d->BufferEdit->property("outOfRange").toBool();
+      });
+      qobject_cast<QPushButton*>(form.FieldWidget("DIO16Button"))->click();
+      const auto& dio = dynamic_cast<const TMZQ_DIO16&>(*form.WorkImage->GetSeriesAdapter(0));
+      QVERIFY2(dio.Settings() == before, c.name);
+      QCOMPARE(shown, static_cast<int64_t>(dio.GetBufferAddress()));
+      QCOMPARE(marked, dio.GetBufferAddress() < 0x900 || dio.GetBufferAddress() > 0x4244);
+    }
+
+    // The user's own edit of the address is written.
+    TFixture fx;
+    TOkv33042LKXEprom image;
+    QVERIFY(AddAdapter(image, {.Type = 85}).SetSettings(std::string(42, '0')));
+    TSchemeForm form(fx.Context);
+    form.Init(0, image);
+    SelectAdapters(form, {0});
+    OnModal([](QWidget* modal) {
+      auto* d = qobject_cast<TDIO16Form*>(modal);
+      d->BufferEdit->SetValue(0x1234);
+    });
+    qobject_cast<QPushButton*>(form.FieldWidget("DIO16Button"))->click();
+    QCOMPARE(dynamic_cast<const TMZQ_DIO16&>(*form.WorkImage->GetSeriesAdapter(0)).GetBufferAddress(), 0x1234);
+  }
 };
 
 QTEST_MAIN(IntervalsTest)
