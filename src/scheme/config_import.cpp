@@ -281,12 +281,15 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
   TOkv33042LKXEprom copy;
   copy.Assign(Image);
   copy.Assign(*lk.Eprom());
-  // What the LKX controller is stays its own: the image layout and the memory sizes.
+  // The image layout stays the LKX one; the memory sizes come with the LK image.
   copy.FieldTable = Image.FieldTable;
   copy.SetLKXListChecksumOffset(ListCount(copy));
-  copy.RamSizeKB = Image.RamSizeKB;
-  copy.EpromSizeKB = Image.EpromSizeKB;
-  copy.FlashSizeKB = Image.FlashSizeKB;
+  // The LKX image keeps a program in Flash or EPROM only; any other kind reads
+  // back as the cleared descriptor, so it is taken as that.
+  if (copy.ProgramDesc.MemoryKind != kMemFlash && copy.ProgramDesc.MemoryKind != kMemEprom) {
+    copy.ProgramDesc = TProgrammDesc{};
+    copy.ProgramDesc.MemoryKind = 0;
+  }
   for (TDatabaseDesc& desc : copy.Bases)
     if (desc.DatabaseType != kBaseUnused || desc.AdapterMask.size() < kLKXBaseMaskBytes)
       desc.AdapterMask.resize(kLKXBaseMaskBytes, 0);

@@ -286,10 +286,20 @@ TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
 
 // ---------------------------------------------------------------- LK image
 
-// An LK image file: five adapters, three bases, a route.
-void WriteLkImage(const std::string& File) {
+// An LK image file: five adapters, three bases, a route; memory of 32, 32
+// and 512 KiB, and an analysis program of the given kind.
+void WriteLkImage(const std::string& File, int ProgramKind = 255) {
   TOkv33042LK lk;
   TOkv33042LKEprom& e = *lk.Eprom();
+  e.RamSizeKB = 32;
+  e.EpromSizeKB = 32;
+  e.FlashSizeKB = 512;
+  e.ProgramDesc.MemoryKind = ProgramKind;
+  if (ProgramKind != 255) {
+    e.ProgramDesc.ProgramAddress = 0x2000;
+    e.ProgramDesc.ProgramSize = 500;
+    e.ProgramDesc.MaxRegisters = 12;
+  }
   for (int i = 0; i < 5; ++i) AddAdapter(e, {.Type = 92, .Channel = 0});
   e.Routes = std::make_unique<TOkvRoutes>(0, false);  // an LK image counts its routes in one byte
   AddRoute(e, 6);
@@ -324,13 +334,17 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
 
   TOkv33042LKXEprom image;
   Fill(image, 7);
-  image.RamSizeKB = 512;
+  image.RamSizeKB = 128;
+  image.EpromSizeKB = 64;
+  image.FlashSizeKB = 1024;
   std::string error;
   ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error)) << error;
   EXPECT_EQ(image.Adapters.size(), 5u);
   EXPECT_EQ(image.AdapterCount, 5);
-  EXPECT_EQ(image.RamSizeKB, 512);
-  EXPECT_EQ(image.EpromSizeKB, 64);
+  // The LK image is the configuration, its memory sizes too: not what was open before.
+  EXPECT_EQ(image.RamSizeKB, 32);
+  EXPECT_EQ(image.EpromSizeKB, 32);
+  EXPECT_EQ(image.FlashSizeKB, 512);
   for (const TDatabaseDesc& d : image.Bases) EXPECT_EQ(d.AdapterMask.size(), 128u);
   EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{2, 3, 4}));
   // The buffers one after another from 0x1400, each on a page of its own.
@@ -354,6 +368,33 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
   EXPECT_EQ(MaskBits(b.Bases[1]), (std::vector<int>{2, 3, 4}));
   ASSERT_TRUE(b.Routes);
   EXPECT_EQ(b.Routes->Count(), 1);
+  EXPECT_EQ(b.RamSizeKB, 32);
+  EXPECT_EQ(b.EpromSizeKB, 32);
+  EXPECT_EQ(b.FlashSizeKB, 512);
+}
+
+// The analysis program descriptor is taken as the LKX image keeps it: a kind
+// it has no program for (none, RAM) comes in as the cleared descriptor a read
+// gives back, never as a value the next read would change.
+TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
+  struct Case {
+    int lkKind;
+    int kind;
+    int registers;
+  };
+  for (const Case c : {Case{255, 0, 0}, Case{kMemRam, 0, 0}, Case{kMemFlash, kMemFlash, 12}}) {
+    SCOPED_TRACE(c.lkKind);
+    TTempDir dir;
+    const std::string file = dir.File("lk.map");
+    WriteLkImage(file, c.lkKind);
+    TOkv33042LKXEprom image;
+    Fill(image, 2);
+    std::string error;
+    ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error)) << error;
+    EXPECT_EQ(image.ProgramDesc.MemoryKind, c.kind);
+    EXPECT_EQ(image.ProgramDesc.MaxRegisters, c.registers);
+    EXPECT_EQ(Reparsed(image)->Eprom()->ProgramDesc, image.ProgramDesc);
+  }
 }
 
 TEST(ConfigImport, ADamagedLkImageLeavesTheImageAsItWas) {
