@@ -227,6 +227,9 @@ TPlace MovedPlace(const TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& A
   TPlace p{To.Channel, Adapter.GatewayAddress, Adapter.GateType, Adapter.Route};
   if (IsGatewayForbiddenType(Adapter.TypeCode())) {
     p.Gateway = 0;
+    // Such an adapter keeps its route, and its record names the route alone:
+    // it stays on the route's channel.
+    if (const int channel = RouteChannel(Image, Adapter.Route); channel >= 0) p.Channel = channel;
     return p;
   }
   p.Gateway = To.Gateway;
