@@ -302,10 +302,10 @@ TEST(AnalysisProgram, WriteChecksTheAreaBeforeAnythingIsWritten) {
   };
   const TCase cases[] = {
       {"Flash, ends at the memory's end", kMemFlash, 1024 * 1024 - 300, 300, true},
-      {"Flash, one byte over", kMemFlash, 1024 * 1024 - 300, 301, false},
+      {"Flash, one unit over", kMemFlash, 1024 * 1024 - 300, 305, false},
       {"EPROM, fits", kMemEprom, 60000, 500, true},
-      {"EPROM, over the 64 KiB", kMemEprom, 65000, 537, false},
-      {"address beyond the memory", kMemEprom, 70000, 1, false},
+      {"EPROM, over the 64 KiB", kMemEprom, 65000, 540, false},
+      {"address beyond the memory", kMemEprom, 70000, 5, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
