@@ -813,11 +813,12 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
         ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
         const TOkv33042LKEprom& back = *loaded->Eprom();
         EXPECT_EQ(back.Routes ? back.Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
-        if (e.Routes)
-          for (int r = 0; r < e.Routes->Count(); ++r)
-            EXPECT_EQ(References(*back.Routes, r), References(*e.Routes, r));
+        for (int r = 0; e.Routes && r < e.Routes->Count(); ++r)
+          EXPECT_EQ(References(*back.Routes, r), References(*e.Routes, r));
         EXPECT_EQ(back.ExtendedModemInit, e.ExtendedModemInit);
-        if (e.ExtendedModemInit) EXPECT_EQ(back.ModemInitArea->Variants.size(), e.ModemInitArea->Variants.size());
+        if (e.ExtendedModemInit) {
+          EXPECT_EQ(back.ModemInitArea->Variants.size(), e.ModemInitArea->Variants.size());
+        }
         EXPECT_EQ(back.Sender.SendFrames.size(), e.Sender.SendFrames.size());
         EXPECT_EQ(back.ProgramDesc.ProgramSize, e.ProgramDesc.ProgramSize);
         continue;

@@ -118,7 +118,9 @@ TEST(ModemInitEdit, FramesPastTheImageLimitAreRefused) {
     Fill(init, c.frames);
     const std::string refusal = ModemInitReferencesRefusal(init, c.adding);
     EXPECT_EQ(refusal.empty(), !c.refused) << c.frames.front() << " + " << c.adding;
-    if (c.refused) EXPECT_EQ(refusal, "Во всех вариантах инициализации модема вместе помещается не больше 255 фреймов");
+    if (c.refused) {
+      EXPECT_EQ(refusal, "Во всех вариантах инициализации модема вместе помещается не больше 255 фреймов");
+    }
   }
 }
 

@@ -116,7 +116,9 @@ TEST(RouteEditor, FramesPastTheImageLimitAreRefused) {
     Route r(c.variants);
     const std::string refusal = RouteReferencesRefusal(r.variants, c.adding);
     EXPECT_EQ(refusal.empty(), !c.refused) << c.variants.size() << " + " << c.adding;
-    if (c.refused) EXPECT_EQ(refusal, "Во всех вариантах маршрута вместе помещается не больше 255 фреймов");
+    if (c.refused) {
+      EXPECT_EQ(refusal, "Во всех вариантах маршрута вместе помещается не больше 255 фреймов");
+    }
   }
 }
 
