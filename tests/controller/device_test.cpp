@@ -276,7 +276,11 @@ TEST(DeviceExecute, BreakSignalAbortsLikeAbort) {
   b.sim.SetFaults(f);
   auto signal = std::make_shared<TWaitSignal>();
   b.device.SetBreakHandle(signal);
-  std::thread setter([signal] {
+  // The signal comes once the request is out: on a busy machine a fixed
+  // delay could fire before the first attempt was even sent.
+  std::thread setter([signal, &b] {
+    for (int i = 0; i < 10000 && b.sim.Requests().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     signal->Set();
   });

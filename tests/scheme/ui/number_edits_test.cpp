@@ -191,8 +191,8 @@ class NumberEditsTest : public QObject {
     QTest::newRow("Адрес буфера (hex)") << Spin(bases->BufferAddrRxSpinEdit) << "1ffff" << 0xFFFFLL;
     QTest::newRow("день начала блокировки в феврале") << Spin(Window<TBlockTableForm>()->BeginMinorSE) << "30"
                                                       << 28LL;
-    QTest::newRow("YQ 2: номер абонента") << Spin(Window<TModInitFrameParamForm>()->YQ2AbonSE) << "65536"
-                                          << 65535LL;
+    QTest::newRow("YQ 2: номер абонента") << Spin(Window<TModInitFrameParamForm>()->YQ2AbonSE) << "65537"
+                                          << 65536LL;
     QTest::newRow("Количество (Дублирование)") << Spin(Window<TCloneAdaptForm>()->CountSpinEdit) << "99" << 10LL;
     QTest::newRow("Адрес в ОЗУ (ПАС, hex)") << Spin(Window<TPAASForm>()->RegAddrRxSpinEdit) << "8AEE" << 0x8AEDLL;
     QTest::newRow("код завершения (модем, hex)") << Spin(Window<TModemSettingsForm>()->CodeSpinEdit) << "1FF"
