@@ -32,11 +32,6 @@ void ShowDeviceError(TCustomDevice& Device, const std::string& Caption = kErrorC
   Device.ShowError(Caption, "", mb::Ok | mb::IconError, {0, 6});
 }
 
-std::string SerialText(const TOkv33042LKX& Device) {
-  const TOkv33042LKEprom* image = Device.Eprom();
-  return std::to_string(image ? image->SerialNumber : 0);
-}
-
 // A whole decimal number, blanks around it allowed.
 bool ParseWholeNumber(const std::string& Text, long long& Value) {
   size_t first = Text.find_first_not_of(" \t");
@@ -64,6 +59,17 @@ bool IsPasswordEntry(const std::string& Text) {
          std::all_of(Text.begin(), Text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
+// The serial number the mode commands go under: the image's, or, when no
+// configuration has been read (serial 0), the controller's own from its RAM.
+// False, with the device's result, when the controller could not say it.
+bool ModeCommandSerial(TOkv33042LKX& Device, uint16_t& Serial) {
+  Serial = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
+  if (Serial != 0) return true;
+  uint8_t address = 0;
+  Device.IdentifyDevice(Serial, address, true);
+  return Device.LastResult().Code == 0;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------- service mode
@@ -73,16 +79,17 @@ bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState&
   if (device == nullptr) return false;
   TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
   try {
-    if (!device->EnterServiceMode()) {
+    uint16_t serial = 0;
+    if (!ModeCommandSerial(*device, serial) || !device->EnterServiceMode(serial)) {
       progress.Hide();
-      Message("Ошибка при переключении в технологический режим");
+      Message("Ошибка при переключении в технологический режим: " + device->LastResult().Text);
       return false;
     }
     int mode = 0;
     if (!device->ReadWorkMode(mode) || mode != 1) return false;
     progress.Hide();
     State.InServiceMode = true;
-    State.ServiceModeSerial = device->Eprom() ? device->Eprom()->SerialNumber : 0;
+    State.ServiceModeSerial = serial;
     Suite.WriteJournal("Регистратор N " + std::to_string(State.ServiceModeSerial) +
                        " переведен в технологический режим");
     Message("Регистратор переведен в технологический режим");
@@ -95,13 +102,19 @@ bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState&
 void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
+  uint16_t serial = 0;
+  bool switched = false;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
-    device->SwitchToWorkMode();
+    switched = ModeCommandSerial(*device, serial) && device->SwitchToWorkMode(serial);
+  }
+  if (!switched) {
+    Message("Ошибка при переключении в рабочий режим: " + device->LastResult().Text);
+    return;
   }
   Message("Регистратор переведен в рабочий режим");
   State.InServiceMode = false;
-  Suite.WriteJournal("Регистратор N " + SerialText(*device) + " переведен в рабочий режим");
+  Suite.WriteJournal("Регистратор N " + std::to_string(serial) + " переведен в рабочий режим");
   if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
 }
 

@@ -288,11 +288,13 @@ std::string TCustomOkv::ObservedCommand(const std::string& command) const {
   return command.substr(0, keep) + std::string(command.size() - keep, '*');
 }
 
-bool TCustomOkv::EnterServiceMode() {
+bool TCustomOkv::EnterServiceMode() { return EnterServiceMode(ImageSerialNumber()); }
+
+bool TCustomOkv::EnterServiceMode(uint16_t Serial) {
   DoAction(0, "Перевод в технологический режим", 12, 1);
   std::string password = ControllerPassword();
   if (password.empty()) password = DefaultControllerPassword();
-  Execute("1B" + Word16(ImageSerialNumber()) + StringToHex(password), 1, Transactions);
+  Execute("1B" + Word16(Serial) + StringToHex(password), 1, Transactions);
   return LastResult().Code == 0;
 }
 

@@ -81,7 +81,9 @@ class TCustomOkv : public TDevice {
   void CheckReceivedData(std::string& Buffer) override;
   void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
 
+  // Command 1B under the image's serial number, or under Serial.
   bool EnterServiceMode();
+  bool EnterServiceMode(uint16_t Serial);
   bool LeaveServiceMode();
   // WaitSeconds < 0: multiplier 5; 0: no answer awaited; > 0: long enough for WaitSeconds.
   void SwitchMode(uint16_t KeyWord, uint16_t Mode, int WaitSeconds);

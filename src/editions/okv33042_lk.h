@@ -157,8 +157,11 @@ class TOkv33042LK : public TOkv33042 {
   void ReadSelfTestResult(TLKSelfTestResult& Result) override;
   // Restarts the controller; waits up to 45 s for its answer.
   void Regenerate(uint16_t Serial);
-  // Sends the controller into work mode without waiting; no login is left.
-  void SwitchToWorkMode();
+  // Sends the controller of serial number Serial into work mode; no login is
+  // left. The controller restarts and may leave the command unanswered, but
+  // a refusal (the key of another serial number) comes back at once: the
+  // reply is awaited briefly, once, and only a refusal makes it false.
+  bool SwitchToWorkMode(uint16_t Serial);
   bool StartTask(int Task, uint8_t Mask);
   bool SetSenderRecordNumber(uint8_t Channel, uint16_t N);
   bool SetActiveCoprocessor(uint8_t C);

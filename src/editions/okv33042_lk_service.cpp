@@ -240,10 +240,17 @@ void TOkv33042LK::Regenerate(uint16_t Serial) {
   DetailDone();
 }
 
-void TOkv33042LK::SwitchToWorkMode() {
-  SwitchMode(ImageSerialNumber(), 0, 0);
+bool TOkv33042LK::SwitchToWorkMode(uint16_t Serial) {
+  constexpr int kRefusalWaitMs = 2000;
+  const int timeOut = TimeOutMs();
+  SetTimeOutMs(std::min(timeOut, kRefusalWaitMs));
+  Execute("99" + hex::Byte(KeyByte(Serial)) + "0000", 1, 1);
+  SetTimeOutMs(timeOut);
+  if (LastResult().Code == 2) SetLastResult(StandardResultOf(0));
+  if (LastResult().Code != 0) return false;
   WorkMode = 0;
   SetLoginState(0);
+  return true;
 }
 
 bool TOkv33042LK::StartTask(int Task, uint8_t Mask) {

@@ -198,7 +198,7 @@ TEST(ServiceMode, RefusedOrNotTechnologicalLeavesStateAlone) {
     std::vector<std::string> Texts;
   };
   const TCase cases[] = {
-      {"wrong password", "1111111", true, {"Ошибка при переключении в технологический режим"}},
+      {"wrong password", "1111111", true, {"Ошибка при переключении в технологический режим: некорректные параметры команды"}},
       {"mode stays 0", "5813472", false, {}},
   };
   for (const TCase& c : cases) {
@@ -218,6 +218,57 @@ TEST(ServiceMode, RefusedOrNotTechnologicalLeavesStateAlone) {
     EXPECT_FALSE(state.InServiceMode);
     EXPECT_EQ(b.Texts(), c.Texts);
     EXPECT_TRUE(b.journal.Lines.empty());
+    EXPECT_TRUE(b.progress.Paired());
+  }
+}
+
+// The mode commands go under the controller's serial number: without a read
+// (image serial 0) it is read from the controller's RAM; under another
+// controller's image the controller refuses, and the refusal is said, never
+// the success message.
+TEST(ServiceMode, ModeCommandsUnderTheControllersSerial) {
+  struct TCase {
+    const char* Name;
+    uint16_t ImageSerial;
+    bool Technological;  // else work mode
+    bool Done;
+    const char* Text;    // the message, or its start when refused
+  };
+  const TCase cases[] = {
+      {"work mode, nothing read", 0, false, true, "Регистратор переведен в рабочий режим"},
+      {"work mode, another controller's image", 0x4321, false, false, "Ошибка при переключении в рабочий режим: "},
+      {"technological mode, nothing read", 0, true, true, "Регистратор переведен в технологический режим"},
+      {"technological mode, another controller's image", 0x4321, true, false,
+       "Ошибка при переключении в технологический режим: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TServiceBench b;
+    b.ModeFollowsServiceMode();
+    b.sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
+    b.device.Eprom()->SerialNumber = c.ImageSerial;
+    if (!c.Technological) {
+      ASSERT_TRUE(b.device.EnterServiceMode(kSerial));
+    }
+    TServiceModeState state{!c.Technological, kSerial};
+    if (c.Technological)
+      EXPECT_EQ(TehnoModeAction(b.context, b.journal, state), c.Done);
+    else
+      WorkModeAction(b.context, b.journal, state);
+    ASSERT_EQ(b.Texts().size(), 1u);
+    if (c.Done) {
+      EXPECT_EQ(b.Texts()[0], c.Text);
+      EXPECT_EQ(state.InServiceMode, c.Technological);
+      EXPECT_EQ(b.sim.ServiceMode(), c.Technological);
+      EXPECT_EQ(b.journal.Lines.back().rfind("Регистратор N 4660 ", 0), 0u);
+    } else {
+      EXPECT_EQ(b.Texts()[0].rfind(c.Text, 0), 0u) << b.Texts()[0];
+      // The reason follows the colon.
+      EXPECT_GT(b.Texts()[0].size(), std::string(c.Text).size()) << b.Texts()[0];
+      EXPECT_EQ(state.InServiceMode, !c.Technological);
+      EXPECT_EQ(b.sim.ServiceMode(), !c.Technological);
+      EXPECT_TRUE(b.journal.Lines.empty());
+    }
     EXPECT_TRUE(b.progress.Paired());
   }
 }

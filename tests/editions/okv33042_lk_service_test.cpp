@@ -726,16 +726,24 @@ TEST_F(LKService, WaitsOfRegenerationAndMemoryProbeFollowTheTimeOut) {
   }
 }
 
-TEST_F(LKService, SwitchToWorkModeSendsWithoutWaitingAndDropsTheLogin) {
-  device().SetLoginState(4);
-  device().WorkMode = 0x26;
-  controller().ClearRequests();
-  device().SwitchToWorkMode();
-  EXPECT_EQ(device().LastResult().Code, 0);
-  EXPECT_EQ(device().WorkMode, 0);
-  EXPECT_EQ(device().LoginState(), 0);
-  ASSERT_TRUE(testsim::WaitForRequests(controller(), 1));
-  EXPECT_EQ(controller().Requests()[0].CommandHex, "99260000");
+// Command 99 under the key of the serial number given; the controller's
+// refusal (another serial's key) is awaited briefly and reported, and only a
+// switch that went through drops the login.
+TEST_F(LKService, SwitchToWorkModeUnderTheSerialsKey) {
+  const uint16_t serial = device().Eprom()->SerialNumber;
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "the controller's serial" : "another serial");
+    device().SetLoginState(4);
+    device().WorkMode = 0x26;
+    controller().ClearRequests();
+    EXPECT_EQ(device().SwitchToWorkMode(right ? serial : static_cast<uint16_t>(serial ^ 0x0100)), right);
+    EXPECT_EQ(device().LastResult().Code == 0, right);
+    EXPECT_EQ(device().WorkMode, right ? 0 : 0x26);
+    EXPECT_EQ(device().LoginState(), right ? 0 : 4);
+    ASSERT_TRUE(testsim::WaitForRequests(controller(), 1));
+    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 2), "99");
+    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(4), "0000");
+  }
 }
 
 }  // namespace
