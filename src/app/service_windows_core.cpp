@@ -113,7 +113,9 @@ std::optional<TModemText> ModemActionText(int Action, const std::string& Number,
 
 std::optional<TModemText> ModemCommandText(int Category, int Action, const std::string& Number, int BaudRate,
                                            const std::string& Reply) {
-  const bool silent = Category == mcTimeOut || Category == mcPortNotOpen || Category == 7;
+  // A modem that answers nothing in time is there, only silent; one that
+  // cannot be reached at all is off.
+  const bool silent = Category == mcPortNotOpen || Category == 7;
   if (Category == mcConnected && Action == maDial)
     return TModemText{false, "Соединение установлено.\rНомер : " + Number + "\r" + "Скорость : " + Baud(BaudRate) +
                                  " бод"};
@@ -126,6 +128,11 @@ std::optional<TModemText> ModemCommandText(int Category, int Action, const std::
     if (Action == maInit) return TModemText{false, "Инициализиация не выполнена !\rМодем отключен !"};
     if (Action == maHangUp) return TModemText{false, "Невозможно разорвать связь !\rМодем отключен !"};
   }
+  if (Category == mcTimeOut) {
+    if (Action == maDial) return TModemText{false, "Соединение не установлено !\rМодем не отвечает !"};
+    if (Action == maInit) return TModemText{false, "Инициализиация не выполнена !\rМодем не отвечает !"};
+    if (Action == maHangUp) return TModemText{false, "Невозможно разорвать связь !\rМодем не отвечает !"};
+  }
   return std::nullopt;
 }
 
@@ -134,8 +141,12 @@ std::string StripLeadingLineEnds(const std::string& Reply) {
   return first == std::string::npos ? std::string() : Reply.substr(first);
 }
 
-std::string DialFailureText(const std::string& Reply) {
-  return "Подключение невозможно: " + StripLeadingLineEnds(Reply);
+std::string DialFailureText(int Category, const std::string& Reply) {
+  const std::string reply = StripLeadingLineEnds(Reply);
+  if (!reply.empty()) return "Подключение невозможно: " + reply;
+  if (Category == mcTimeOut) return "Подключение невозможно: модем не отвечает";
+  if (Category == mcPortNotOpen) return "Подключение невозможно: порт модема не открыт";
+  return "Подключение невозможно: модем не ответил";
 }
 
 // ---- Dial dialog's numbers ---------------------------------------------------

@@ -71,8 +71,9 @@ std::optional<TModemText> ModemCommandText(int Category, int Action, const std::
                                            const std::string& Reply);
 // Reply without its leading CR and LF characters.
 std::string StripLeadingLineEnds(const std::string& Reply);
-// "Подключение невозможно: " + the reply without leading line ends.
-std::string DialFailureText(const std::string& Reply);
+// "Подключение невозможно: " + the reply without leading line ends, or,
+// when the modem said nothing, why by the dial's category.
+std::string DialFailureText(int Category, const std::string& Reply);
 
 // ---- Dial dialog's numbers ---------------------------------------------------
 

@@ -150,11 +150,14 @@ void TCustomDevice::SetResult(int code, const std::string& text) {
   MakeResultCode(code, text, lastResult_);
 }
 
-void TCustomDevice::Abort() {
+void TCustomDevice::Abort() { Abort(Standard(6)); }
+
+void TCustomDevice::Abort(const TResultCode& Why) {
   {
     auto lock = LockState();
     aborted_ = true;
-    lastResult_ = Standard(6);
+    abortResult_ = Why;
+    lastResult_ = Why;
   }
   abortEvent_->Set();
 }
@@ -374,7 +377,8 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         }
       } else if (abortEvent_->IsSet() || breakSet()) {
         what = kAbort;
-        lastResult_ = Standard(6);
+        if (!aborted_) abortResult_ = Standard(6);
+        lastResult_ = abortResult_;
         aborted_ = true;
         done = true;
       }
@@ -482,7 +486,8 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
         port->Send(frame);
         NotifyPacket(Command, true);
         if (Aborted()) {
-          SetLastResult(Standard(6));
+          auto lock = LockState();
+          lastResult_ = abortResult_;
         } else if (StopAfterSend) {
           SetLastResult(Standard(0));
           leave = true;

@@ -150,6 +150,9 @@ class TCustomDevice : public TCustomPortLink {
   // Ends a waiting transaction with code 6; safe from the pump hook, from an
   // event handler during the wait, or from another thread.
   void Abort();
+  // The same, ending it with Why instead: the link under the controller has
+  // gone, and the operation ends saying so.
+  void Abort(const TResultCode& Why);
   // An extra signal that aborts a waiting transaction like Abort(); nullptr removes it.
   void SetBreakHandle(std::shared_ptr<TWaitSignal> handle);
   TWaitSignal* AbortEvent() const { return abortEvent_.get(); }
@@ -244,6 +247,7 @@ class TCustomDevice : public TCustomPortLink {
   std::string command_;  // the command of sentFrame_
   bool busy_ = false;
   bool aborted_ = false;
+  TResultCode abortResult_;  // what an abort ends the transaction with
   std::string receiveBuffer_;
   std::string replyData_;
   int lastAttempt_ = 0;

@@ -128,16 +128,22 @@ TEST(ModemTexts, ActionsAndAnswers) {
       {2, 0, T{false, "Соединение не установлено !\rNO CARRIER\r\nНет связи"}},
       {2, 2, std::nullopt},
       {7, 0, T{false, "Соединение не установлено !\rМодем отключен !"}},
-      {5, 1, T{false, "Инициализиация не выполнена !\rМодем отключен !"}},
+      {6, 1, T{false, "Инициализиация не выполнена !\rМодем отключен !"}},
       {6, 2, T{false, "Невозможно разорвать связь !\rМодем отключен !"}},
+      // A silent modem is no modem switched off.
+      {5, 0, T{false, "Соединение не установлено !\rМодем не отвечает !"}},
+      {5, 1, T{false, "Инициализиация не выполнена !\rМодем не отвечает !"}},
+      {5, 2, T{false, "Невозможно разорвать связь !\rМодем не отвечает !"}},
       {5, 4, std::nullopt},
       {3, 0, std::nullopt},
   };
   for (const Row& row : rows)
     EXPECT_EQ(ModemCommandText(row.Category, row.Action, "55", 19200, "\r\nNO CARRIER\r\nНет связи"), row.Text)
         << row.Category << " " << row.Action;
-  EXPECT_EQ(DialFailureText("\r\n\r\nBUSY\r\n"), "Подключение невозможно: BUSY\r\n");
-  EXPECT_EQ(DialFailureText("\r\n"), "Подключение невозможно: ");
+  EXPECT_EQ(DialFailureText(2, "\r\n\r\nBUSY\r\n"), "Подключение невозможно: BUSY\r\n");
+  // Nothing after the colon would say nothing: the category says why.
+  EXPECT_EQ(DialFailureText(5, "\r\n"), "Подключение невозможно: модем не отвечает");
+  EXPECT_EQ(DialFailureText(6, ""), "Подключение невозможно: порт модема не открыт");
 }
 
 TEST(DialNumbers, ListSelectionAndRemembering) {

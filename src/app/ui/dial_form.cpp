@@ -69,6 +69,8 @@ void ModemAction(TDialCommand& C) {
       C.ModemConnected = true;
       break;
     }
+    // "Прервать": the modem has hung up; the user wants no other try.
+    if (C.Modem.LastCommand() == mcAborted) break;
     // The cause of a failed call arrives after the answer the window was told
     // of: the window shows the whole reply once the dial is over.
     QCoreApplication::sendPostedEvents(&C.StatusForm);
@@ -76,7 +78,7 @@ void ModemAction(TDialCommand& C) {
       const auto text = ModemCommandText(category, maDial, C.Modem.Settings().Number, 0, C.Modem.ModemReceivedData());
       if (text) C.StatusForm.ShowText(QString::fromStdString(text->Text), text->Append);
     }
-    const QString text = QString::fromStdString(DialFailureText(C.Modem.ModemReceivedData()));
+    const QString text = QString::fromStdString(DialFailureText(category, C.Modem.ModemReceivedData()));
     const bool retry = C.AskRetry ? C.AskRetry(text)
                                   : UserInterface().MessageBox(text.toStdString(), "Ошибка связи", mb::RetryCancel) ==
                                         mb::IdRetry;

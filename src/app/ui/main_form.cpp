@@ -51,7 +51,9 @@
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/ui/test_results_form.h"
+#include "controller/command_text.h"
 #include "controller/user_interface.h"
+#include "link/modem.h"
 #include "link/socket_port.h"
 
 namespace {
@@ -200,6 +202,13 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   okv_->SetSenderId(0);
   okv_->SetSenderIDCount(5);
   modem_ = CreateMainModem(commPort_.get());
+  // The modem reports a dropped call from the port's reader.
+  modemLink_ = std::make_unique<TModemLink>();
+  modemLink_->OnChangeState = [this](TModem* Modem) {
+    if (Modem->Connected() == 0)
+      QMetaObject::invokeMethod(this, [this] { ModemConnectionLost(); }, Qt::QueuedConnection);
+  };
+  modemLink_->SetModem(modem_.get());
 
   // Open and close come from any thread; the window learns of them queued.
   QPointer<TMainForm> self(this);
@@ -243,6 +252,7 @@ TMainForm::~TMainForm() {
   deviceLink_.SetDevice(nullptr);
   portLink_.SetPort(nullptr);
   okv_->SetPort(nullptr);
+  modemLink_.reset();
   modem_.reset();
   commPort_->SetActive(false);
 }
@@ -830,6 +840,20 @@ void TMainForm::OnPortOpenClose() {
   UpdatePortActions();
   UpdateStatusBar();
   emit PortStateChanged();
+}
+
+void TMainForm::ModemConnectionLost() {
+  if (!ModemConnected) return;
+  // A dropped call is a lost link, not the user's choice: the operation
+  // running over it ends now, saying so, instead of waiting out every
+  // command's time-out.
+  ModemConnected = false;
+  Action("ModemAction")->setChecked(false);
+  if (okv_->Busy()) {
+    TResultCode lost = StandardResultOf(26);
+    lost.Text += ": связь с модемом потеряна (NO CARRIER)";
+    okv_->Abort(lost);
+  }
 }
 
 void TMainForm::UpdatePortActions() {

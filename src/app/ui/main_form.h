@@ -32,6 +32,7 @@ class QFrame;
 class TAppContext;
 struct TConfig;
 class TModem;
+class TModemLink;
 class TOkv33042LKX;
 class TOkv33042SeriesAdapter;
 class TSocketPort;
@@ -284,6 +285,8 @@ class TMainForm : public QMainWindow {
   void AfterImageChanged();
   bool AnalyseForSave();
   void OnPortOpenClose();
+  // The modem's call has dropped (NO CARRIER).
+  void ModemConnectionLost();
   // The port's commands follow the port, without noting its state in the settings.
   void EnablePortActions();
   TTestResultsForm& SelfTestForm();
@@ -294,6 +297,7 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TSocketPort> commPort_;
   std::unique_ptr<TOkv33042LKX> okv_;
   TModemPtr modem_;
+  std::unique_ptr<TModemLink> modemLink_;
   TPortLink portLink_;
   TDeviceLink deviceLink_;
 

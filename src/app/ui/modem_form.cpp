@@ -88,8 +88,13 @@ void TModemForm::AbortButtonClick() {
 }
 
 void TModemForm::ShowStatus() {
+  // The window belongs to the main window: disabling that one would disable
+  // this one too, "Прервать" with it, and leave a silent modem holding the
+  // program for the whole dial. The windows it belongs to are held off by
+  // its modality instead.
+  setWindowModality(Qt::ApplicationModal);
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == this || !w->isEnabled() || !w->isVisible()) continue;
+    if (w == this || w->isAncestorOf(this) || !w->isEnabled() || !w->isVisible()) continue;
     w->setEnabled(false);
     disabled_.emplace_back(w);
   }

@@ -33,6 +33,9 @@
 #include "app/ui/main_form.h"
 #include "app/ui/print_options_form.h"
 #include "dialog_test_support.h"
+#include "link/modem.h"
+#include "modem_relay.h"
+#include "program_test_support.h"
 #include "common/file_io.h"
 #include "link/serial_line.h"
 #include "common/hex_text.h"
@@ -406,6 +409,38 @@ class MainFormTest : public QObject {
     FillImage(form->Okv33042LKX());
     form->FillAdapterList();
     QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
+  }
+
+  // A call that drops in the middle of a read (the modem says NO CARRIER) is
+  // a lost link: the read ends at once, saying so, instead of waiting out
+  // every command's time-out, and the dial button is released.
+  void aCallDroppedDuringAReadEndsItSayingSo() {
+    dialogtest::TRecordingUi ui;
+    sim::TOkvSimulator sim;
+    programtest::ServePlant(sim);
+    TModemRelay relay(sim.StartPty(), 600);
+    auto form = NewForm();
+    form->ReadCommand = [this] { ReadCommand(*context_); };
+    form->HooksChanged();
+    InstallControllerServiceCommands(*form, *context_);
+    form->CommPort().Settings().SetPortName(relay.Path());
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    form->Okv33042LKX().SetDeviceId(1);
+    form->Modem().Settings().Number = "5557777";
+    QCOMPARE(form->Modem().Dial(), mcConnected);
+    form->ModemConnected = true;
+    form->Action("ModemAction")->setChecked(true);
+
+    form->Action("ReadAction")->trigger();
+    QVERIFY(relay.Dropped());
+    QVERIFY(!form->ModemConnected);
+    QVERIFY(!form->Action("ModemAction")->isChecked());
+    QStringList shown;
+    for (const auto& m : ui.Shown) shown << QString::fromStdString(m.Text);
+    QVERIFY2(shown.join(QLatin1Char('|')).contains(QStringLiteral("связь с модемом потеряна (NO CARRIER)")),
+             qPrintable(shown.join(QLatin1Char('|'))));
+    form->CommPort().SetActive(false);
   }
 
   void portOpenedFromTheStatusBarEnablesCommands() {

@@ -171,6 +171,44 @@ class TModemFormTest : public QObject {
     QCOMPARE(dials, 2);
   }
 
+  // The modem window belongs to the main window, as the program makes it. A
+  // modem that stays silent while dialling is left with "Прервать": the dial
+  // ends at once, the modem is told ATH0, and no other try is offered.
+  void AbortWhileASilentModemDials() {
+    TModemOnLine line;
+    line.peer.On("ATH0", "\r\nOK\r\n");
+    QWidget mainWindow;
+    mainWindow.show();
+    auto* form = new TModemForm(&mainWindow);
+    bool connected = false;
+    TDialCommand command{line.context, line.modem, *form, connected};
+    command.AskNumber = [](TDialForm1&) { return QStringLiteral("5557777"); };
+    QStringList asked;
+    command.AskRetry = [&](const QString& text) {
+      asked << text;
+      return false;
+    };
+    bool abortEnabled = false;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      if (!form->isVisible() || line.peer.Received().find("ATDP5557777") == std::string::npos) return;
+      press.stop();
+      abortEnabled = form->AbortButton->isEnabled();
+      QTest::mouseClick(form->AbortButton, Qt::LeftButton);
+      // A disabled button takes no click: end the dial all the same, so the
+      // test fails on the button instead of waiting out the modem.
+      if (!abortEnabled) form->AbortButtonClick();
+    });
+    press.start(5);
+    ModemAction(command);
+    QVERIFY(abortEnabled);
+    QVERIFY(!connected);
+    QVERIFY(asked.isEmpty());
+    QVERIFY(line.peer.WaitReceived("ATH0\r"));
+    QVERIFY(!form->isVisible());
+    QVERIFY(mainWindow.isEnabled());
+  }
+
   void CancelledDialogDialsNothing() {
     TModemOnLine line;
     TModemForm form;
