@@ -443,6 +443,25 @@ class MainFormTest : public QObject {
     form->CommPort().SetActive(false);
   }
 
+  // A link that drops is no choice of the user's: the stored "port active"
+  // stays, so the next start opens the port again, and the status bar says
+  // the port is not open.
+  void aDroppedLinkKeepsThePortSetting() {
+    sim::TOkvSimulator sim;
+    const int tcp = sim.StartTcp();
+    auto form = NewForm();
+    form->CommPort().Settings().SetPortName("127.0.0.1:" + std::to_string(tcp));
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    QVERIFY(context_->AppConfig.PortActive);
+    sim.CloseChannel();
+    QTRY_VERIFY(!form->CommPort().Active());
+    QTRY_COMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+    QVERIFY(context_->AppConfig.PortActive);
+    QCOMPARE(form->StatusPanel(5)->text(),
+             QStringLiteral("Порт 127.0.0.1:%1 не открыт").arg(tcp));
+  }
+
   void portOpenedFromTheStatusBarEnablesCommands() {
     sim::TOkvSimulator sim;
     auto form = NewForm();
