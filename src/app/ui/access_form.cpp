@@ -11,11 +11,14 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "controller/ui/keep_restored.h"
 #include "controller/user_interface.h"
 
 TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(Context) {
   setObjectName("AccessForm");
+  // Shown before the main window: minimised, nothing would bring it back.
+  KeepRestored(*this);
   setWindowTitle(QStringLiteral("Доступ"));
 
   NameEdit = new QLineEdit(this);
@@ -95,6 +98,7 @@ bool TAccessForm::Execute(TAppContext& Context, bool& ConnectAtStart, const std:
 TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName("NewAccessPasswordForm");
+  KeepRestored(*this);
   setWindowTitle(QStringLiteral("Пароль доступа"));
   auto* hint = new QLabel(QStringLiteral("Выберите пароль доступа к программе"), this);
   PasswordEdit = new QLineEdit(this);

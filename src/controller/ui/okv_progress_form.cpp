@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "controller/ui/dialog_frame.h"
+#include "controller/ui/keep_restored.h"
 #include "controller/ui/opener_window.h"
 
 TOkvProgressForm* OkvProgressForm = nullptr;
@@ -73,7 +75,8 @@ void TOkvProgressBar::Apply() {
 TOkvProgressForm::TOkvProgressForm(QWidget* owner)
     // No parent: ShowProgress disables the other windows, and a child window
     // would be disabled with its parent, Stop button and Escape included.
-    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), owner_(owner) {
+    // Its close box is "Прервать".
+    : QDialog(nullptr, kFixedDialogFlags), owner_(owner) {
   setFixedSize(310, 88);
   // Operations also run from modal windows; a plain window shown above one
   // takes no input, and the Stop button must stay reachable.
@@ -171,6 +174,7 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
       emit ReceivePacketQueued(ToBytes(packet), ToBytes(data));
   };
 
+  KeepRestored(*this);
   FormCreate();
 }
 
@@ -306,15 +310,10 @@ void TOkvProgressForm::DeviceLinkReceivePacket(TCustomDevice*, const std::string
   ByteCount += n;
 }
 
-void TOkvProgressForm::closeEvent(QCloseEvent* event) { event->ignore(); }
-
-void TOkvProgressForm::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
-  if (event->type() != QEvent::WindowStateChange || !(windowState() & Qt::WindowMinimized)) return;
-  // After the window system has done with its own change.
-  QTimer::singleShot(0, this, [this] {
-    if (isVisible() && (windowState() & Qt::WindowMinimized)) setWindowState(windowState() & ~Qt::WindowMinimized);
-  });
+void TOkvProgressForm::closeEvent(QCloseEvent* event) {
+  // Only HideProgress hides the window; its close box stops the operation.
+  event->ignore();
+  if (isVisible()) StopButton->click();
 }
 
 void TOkvProgressForm::reject() { StopButton->click(); }

@@ -108,11 +108,9 @@ class TOkvProgressForm : public QDialog {
   void ReceivePacketQueued(QByteArray APacket, QByteArray AData);
 
  protected:
-  // The user cannot close the window; only HideProgress hides it.
+  // The close box is "Прервать": the window stays until HideProgress hides
+  // it. Nor is it kept minimised, which would hide the Stop button.
   void closeEvent(QCloseEvent* event) override;
-  // Nor keep it minimised: a window manager that offers the button would
-  // hide the Stop button, and with it the program, until the operation ends.
-  void changeEvent(QEvent* event) override;
   // Escape presses the Stop button.
   void reject() override;
   // An activation that arrives once the window has hidden again goes back.

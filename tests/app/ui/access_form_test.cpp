@@ -34,6 +34,21 @@ class TAccessFormTest : public QObject {
     QVERIFY(form.OkButton->isDefault());
   }
 
+  // Shown before the main window, the dialogs cannot be lost by minimising:
+  // on a desktop without a panel nothing would bring them back.
+  void MinimisedTheyComeBack() {
+    TDialogContext dc;
+    TAccessForm access(dc.context);
+    TNewAccessPasswordForm newPassword;
+    for (QDialog* form : {static_cast<QDialog*>(&access), static_cast<QDialog*>(&newPassword)}) {
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form));
+      form->setWindowState(Qt::WindowMinimized);
+      QTRY_VERIFY(!(form->windowState() & Qt::WindowMinimized));
+      QVERIFY(form->isVisible());
+    }
+  }
+
   void RightPasswordOpensAndSavesTheName() {
     TRecordingUi ui;
     TDialogContext dc("Right-1");

@@ -59,7 +59,7 @@ class TOkvProgressFormTest : public QObject {
 
   void StopAbortsWaitingTransaction_data();
   void StopAbortsWaitingTransaction();
-  void UserCannotCloseWindow();
+  void CloseBoxStopsTheOperation();
   void OtherWindowsDisabledWhileShown();
   void NestedShowEnablesAllOnHide();
   void ReplyWhileShownCompletesTransaction();
@@ -110,26 +110,27 @@ void TOkvProgressFormTest::StopAbortsWaitingTransaction() {
   QVERIFY(form.isVisible());  // only HideProgress hides it
 }
 
-void TOkvProgressFormTest::UserCannotCloseWindow() {
+void TOkvProgressFormTest::CloseBoxStopsTheOperation() {
   TSimController controller;
   TOkvProgressForm form;
   form.Prepare(&controller.device);
   form.ShowProgress("Запись", 0, 10, 2);
-  QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
 
-  QVERIFY(!form.close());
-  QCloseEvent fromWindowSystem;
-  QApplication::sendEvent(&form, &fromWindowSystem);
-  QVERIFY(!fromWindowSystem.isAccepted());
-  QVERIFY(form.isVisible());
-  // Refusing the close is all it does: nothing is stopped.
-  QVERIFY(!controller.device.Aborted());
   // Nor can it be left minimised (where the window manager offers the button).
   QVERIFY(!(form.windowFlags() & Qt::WindowMinimizeButtonHint));
   form.setWindowState(Qt::WindowMinimized);
   QTRY_VERIFY(!(form.windowState() & Qt::WindowMinimized));
   QVERIFY(form.isVisible());
   QVERIFY(!controller.device.Aborted());
+
+  // Its close box is "Прервать": the operation stops, and the window stays
+  // until the operation has ended and HideProgress hides it.
+  QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+  QCloseEvent fromWindowSystem;
+  QApplication::sendEvent(&form, &fromWindowSystem);
+  QVERIFY(!fromWindowSystem.isAccepted());
+  QVERIFY(form.isVisible());
+  QVERIFY(controller.device.Aborted());
 
   form.HideProgress();
   QVERIFY(!form.isVisible());
