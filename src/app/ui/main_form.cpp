@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolBar>
 #include <QTableView>
 #include <QThread>
@@ -402,6 +403,7 @@ QAction* TMainForm::AddItem(QMenu* Menu, const QString& Name, const QString& Cap
   // Available: the window's own item, carried out here; the others wait for an installer.
   item->setProperty("built", Available);
   item->setEnabled(Available);
+  connect(item, &QAction::triggered, this, [this, Caption] { commandText_ = Caption; });
   items_[item->objectName()] = item;
   return item;
 }
@@ -709,6 +711,20 @@ void TMainForm::CreateStatusBar() {
     std::unique_ptr<QMenu> menu(BuildPortPopupMenu());
     menu->exec(bar->mapToGlobal(pos));
   });
+}
+
+bool TMainForm::event(QEvent* event) {
+  if (event->type() != QEvent::StatusTip) return QMainWindow::event(event);
+  const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+  QLabel* panel = statusPanels_[5];
+  if (!tip.isEmpty()) {
+    if (!beforeTip_) beforeTip_ = panel->text();
+    panel->setText(tip);
+  } else if (beforeTip_) {
+    panel->setText(*beforeTip_);
+    beforeTip_.reset();
+  }
+  return true;
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

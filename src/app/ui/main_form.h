@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,9 @@ class TMainForm : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A hovered control's tip goes into the message panel only: the status
+  // bar's own message would hide every panel while it shows.
+  bool event(QEvent* event) override;
 
  private:
   void CreateActions();
@@ -316,6 +320,7 @@ class TMainForm : public QMainWindow {
   QTableView* adListView_ = nullptr;
   TAdapterListModel* adListModel_ = nullptr;
   QString commandText_;  // caption of the command triggered last
+  std::optional<QString> beforeTip_;  // the message panel's text under a shown tip
   std::array<QLabel*, 6> statusPanels_{};
   QMenu* elmarisMenu_ = nullptr;
   QMenu* viewerMenu_ = nullptr;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QTableView>
 #include <QToolBar>
+#include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <QtTest>
@@ -460,6 +462,35 @@ class MainFormTest : public QObject {
     QVERIFY(context_->AppConfig.PortActive);
     QCOMPARE(form->StatusPanel(5)->text(),
              QStringLiteral("Порт 127.0.0.1:%1 не открыт").arg(tcp));
+  }
+
+  // The status bar keeps its panels: a hovered control's tip shows in the
+  // message panel only, and goes when the pointer leaves; the panel names
+  // the command run last, a menu item's as well as an action's.
+  void statusBarKeepsItsPanels() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->UpdateStatusBar();
+    const QString port = form->StatusPanel(0)->text();
+    QStatusTipEvent hover(QStringLiteral("Чтение из регистратора"));
+    QApplication::sendEvent(form.get(), &hover);
+    for (int i = 0; i < 6; ++i) QVERIFY(form->StatusPanel(i)->isVisible());
+    QCOMPARE(form->StatusPanel(0)->text(), port);
+    QCOMPARE(form->StatusPanel(5)->text(), QStringLiteral("Чтение из регистратора"));
+    QVERIFY(form->statusBar()->currentMessage().isEmpty());
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(form.get(), &leave);
+    QVERIFY(form->StatusPanel(5)->text().isEmpty());
+
+    for (const char* item : {"ServiceInfoItem", "DriversItem"}) {
+      form->InstallCommand(QString::fromLatin1(item), [] {});
+      QAction* command = form->MenuItem(QString::fromLatin1(item));
+      command->setEnabled(true);
+      command->trigger();
+      form->OperationEnded();
+      QCOMPARE(form->StatusPanel(5)->text(), command->text());
+    }
   }
 
   void portOpenedFromTheStatusBarEnablesCommands() {
