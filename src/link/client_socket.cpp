@@ -1,4 +1,5 @@
 #include "link/client_socket.h"
+#include "common/system_error_text.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,10 +24,17 @@ std::string Hex(long value, int digits) {
   return buf;
 }
 
-std::string SystemText(int error) {
-  char buf[256];
-  // The GNU strerror_r returns the text, which may not be in buf.
-  return strerror_r(error, buf, sizeof buf);
+std::string SystemText(int error) { return SystemErrorText(error); }
+
+// getaddrinfo's reasons, whose own texts follow the desktop's language.
+std::string ResolverText(int rc) {
+  switch (rc) {
+    case EAI_NONAME: return "имя не найдено";
+    case EAI_AGAIN: return "служба имён временно недоступна";
+    case EAI_FAIL: return "служба имён не ответила";
+    case EAI_SYSTEM: return SystemErrorText(errno);
+    default: return "ошибка поиска имени " + std::to_string(rc);
+  }
 }
 
 bool ReadsAsPortNumber(const std::string& text, int& number) {
@@ -286,7 +294,7 @@ bool TIpSocket::MakeAddress(const std::string& host, const std::string& port, so
   int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
   if (rc != 0 || !found) {
     int error = rc == EAI_SYSTEM ? errno : EHOSTUNREACH;
-    ReportError(error, "Неизвестный узел \"" + host + "\": " + gai_strerror(rc));
+    ReportError(error, "Неизвестный узел \"" + host + "\": " + ResolverText(rc));
     return false;
   }
   std::memset(&address, 0, sizeof address);

@@ -1,4 +1,5 @@
 #include "link/serial_line.h"
+#include "common/system_error_text.h"
 
 #include <asm/termbits.h>
 #include <linux/serial.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + SystemErrorText(errno); }
 
 // The rates with a code of their own; tools that read the line the old way see these.
 tcflag_t StandardRateCode(int baud) {

@@ -1,4 +1,5 @@
 #include "link/serial_port.h"
+#include "common/system_error_text.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -61,7 +62,7 @@ int NiceOf(TThreadPriority p) {
   return 0;
 }
 
-std::string ErrnoText() { return std::strerror(errno); }
+std::string ErrnoText() { return SystemErrorText(errno); }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "service/pipe_thread.h"
+#include "common/system_error_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,7 +24,7 @@ extern char** environ;
 
 namespace {
 
-std::string SystemText(int Code) { return std::strerror(Code); }
+std::string SystemText(int Code) { return SystemErrorText(Code); }
 
 // The private folder's name and the socket's within it, past the root:
 // "/tunedesk-XXXXXX/tunedesk" and the process id.

@@ -1,4 +1,5 @@
 #include "service/ui/ext_cfg_run_form.h"
+#include "common/system_error_text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -116,7 +117,7 @@ std::string ChooseConfiguratorFile(TAppContext& Context, QWidget* Parent,
   // Whether it runs is known only now: the dialog lists every file.
   int error = 0;
   if (!IsExecutableFile(chosen.toStdString(), &error)) {
-    UserInterface().MessageBox("Ошибка при запуске программы: " + std::string(std::strerror(error)), "", mb::Ok);
+    UserInterface().MessageBox("Ошибка при запуске программы: " + SystemErrorText(error), "", mb::Ok);
     return {};
   }
   if (!Context.SettingsFile.empty()) storage.WriteString(kFileKey, chosen.toStdString());

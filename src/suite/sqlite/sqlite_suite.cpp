@@ -1,4 +1,5 @@
 #include "suite/sqlite/sqlite_suite.h"
+#include "common/system_error_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,7 +226,7 @@ void TSqliteSuiteAdmin::CreateDatabase(const std::string& Path) {
   // The file is made here, empty and private, so that SQLite never creates
   // it with looser rights, and an existing file is never taken over.
   const int fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw ESuiteError("Не удалось создать файл базы данных " + Path + ": " + std::strerror(errno));
+  if (fd < 0) throw ESuiteError("Не удалось создать файл базы данных " + Path + ": " + SystemErrorText(errno));
   ::fchmod(fd, 0600);
   ::close(fd);
   try {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +44,35 @@ class TQtTranslationsTest : public QObject {
     QCOMPARE(date, QStringLiteral("5 марта 2024"));
     QFileSystemModel model;
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата изменения"));
+  }
+
+  // The file dialog writes a file's size and date in the program's locale,
+  // whatever the desktop's (the test runs under the machine's own).
+  void fileDialogSizesAndDatesAreRussian() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("plant.map")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(QByteArray(65536, '\0')) == 65536);
+    file.close();
+    const QDateTime modified = QFileInfo(file).lastModified();
+    QFileDialog dialog(nullptr, QStringLiteral("Чтение с диска"), dir.path(), QStringLiteral("Файлы конфигурации (*.map)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QVERIFY(view != nullptr);
+    QAbstractItemModel* model = view->model();
+    QModelIndex row;
+    QTRY_VERIFY((row = [&] {
+                  const QModelIndex root = view->rootIndex();
+                  for (int r = 0; r < model->rowCount(root); ++r)
+                    if (model->index(r, 0, root).data().toString() == QStringLiteral("plant.map")) return model->index(r, 0, root);
+                  return QModelIndex();
+                }()).isValid());
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QCOMPARE(row.siblingAtColumn(1).data().toString(), russian.formattedDataSize(65536));
+    QCOMPARE(row.siblingAtColumn(3).data().toString(), russian.toString(modified, QLocale::ShortFormat));
   }
 
   void editBoxMenuSpeaksRussian() {
