@@ -80,7 +80,8 @@ int ConnectController(TAppContext& Context, bool Refresh) {
   }
   device->SetResult(0, "OK");
   if (!IsSupportedVersion(version)) {
-    UserInterface().MessageBox("Неизвестная версия устройства !", "Ошибка", mb::Ok | mb::IconError);
+    // The version the controller gave, under the verdict, as a project's is shown.
+    UserInterface().MessageBox(version.Text, "Неизвестная версия устройства !", mb::Ok | mb::IconError);
     // The device's result says so too: a command that goes on from a good
     // connection (the read's image check) must not take this one for good.
     device->SetResult(kUnsupportedVersion, "Неизвестная версия устройства !");

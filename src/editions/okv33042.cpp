@@ -10,6 +10,7 @@
 #include "controller/command_text.h"
 #include "controller/binary_framing.h"
 #include "controller/checksums.h"
+#include "editions/okv33042_lk_eprom.h"
 #include "editions/time_out_guard.h"
 #include "controller/value_codec.h"
 
@@ -556,6 +557,13 @@ void TOkv33042::LoadImageFromFile(const std::string& FileName) {
   const auto content = ReadWholeFile(FileName);
   if (!content) {
     SetResult(1, "Ошибка чтения файла!");
+    return;
+  }
+  // A 3304.2LK image is a file of its own size, which the larger 3304.2LKX
+  // image would read as a damaged one: the user is pointed to its import.
+  if (content->size() == static_cast<size_t>(kLKImageSize) && GetEprom()->GetImageSize() > kLKImageSize) {
+    SetResult(1, "Файл содержит конфигурацию регистратора 3304.2LK: откройте её командой \"Импорт конфигурации LK\"");
+    ImageRejected = true;
     return;
   }
   const size_t size = std::min(content->size(), static_cast<size_t>(GetEprom()->GetImageSize()));

@@ -124,8 +124,9 @@ TEST_F(Connect, OtherGenerationIsRefusedWith50) {
   progress = {};
   EXPECT_EQ(ConnectController(context, true), kUnsupportedVersion);
   ASSERT_EQ(ui.Shown.size(), 1u);
-  EXPECT_EQ(ui.Shown[0].Text, "Неизвестная версия устройства !");
-  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
+  // The version the controller gave, under the verdict.
+  EXPECT_EQ(ui.Shown[0].Text, "25.01X");
+  EXPECT_EQ(ui.Shown[0].Caption, "Неизвестная версия устройства !");
   EXPECT_EQ(ui.Shown[0].Flags & mb::IconError, mb::IconError);
   // The last accepted controller stays what the program works with.
   EXPECT_EQ(context.ControllerVersion().Text, "24.16X");

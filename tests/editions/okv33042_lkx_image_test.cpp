@@ -440,4 +440,23 @@ TEST(LKXImageMapFile, FullConfigurationThroughTheMapFile) {
   EXPECT_TRUE(Build(loaded) == text);
 }
 
+// A 3304.2LK configuration opened as a 3304.2LKX one is said to be what it
+// is, with the command that takes it in, and the loaded image stays as it was.
+TEST(LKXImageFile, AnLKFileIsNamedAndLeftToItsImport) {
+  TOkv33042LK lk;
+  lk.Eprom()->SerialNumber = 0x1234;
+  const std::string path = ::testing::TempDir() + "lk_" + std::to_string(::getpid()) + ".map";
+  lk.SaveImageToFile(path);
+  ASSERT_EQ(lk.LastResult().Code, 0) << lk.LastResult().Text;
+  TOkv33042LKX device;
+  device.Eprom()->SerialNumber = 0x4321;
+  device.LoadImageFromFile(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(device.LastResult().Code, 1);
+  EXPECT_NE(device.LastResult().Text.find("3304.2LK"), std::string::npos) << device.LastResult().Text;
+  EXPECT_NE(device.LastResult().Text.find("\"Импорт конфигурации LK\""), std::string::npos);
+  EXPECT_TRUE(device.ImageRejected);
+  EXPECT_EQ(device.Eprom()->SerialNumber, 0x4321);
+}
+
 }  // namespace
