@@ -13,12 +13,13 @@ constexpr int64_t kSystemAreaSize = 4863;  // RAM 0..0x12FE
 constexpr int64_t kBufferPage = 0x100;
 constexpr int64_t kBufferTop = 0x7FFF;
 
-// Upper-case hexadecimal of at least four digits; a negative 32-bit address
+// Lower-case hexadecimal of at least four digits, as the controller's
+// documentation writes the areas; a negative 32-bit address
 // reads as the controller's unsigned one.
 std::string Hex(int64_t Value) {
   const uint64_t v = Value < 0 && Value >= INT32_MIN ? static_cast<uint32_t>(Value) : static_cast<uint64_t>(Value);
   char text[24];
-  std::snprintf(text, sizeof text, "%.4" PRIX64, v);
+  std::snprintf(text, sizeof text, "%.4" PRIx64, v);
   return text;
 }
 

@@ -6,7 +6,7 @@
 
 inline std::string UpdateStartJournalText(int Serial, uint16_t Code, int FirstBlock) {
   char Text[160];
-  std::snprintf(Text, sizeof Text, "Обновление кода регистратора №%d c кодом %.08X, начиная с блока №%d", Serial,
+  std::snprintf(Text, sizeof Text, "Обновление кода регистратора №%d c кодом %.08x, начиная с блока №%d", Serial,
                 static_cast<unsigned>(Code), FirstBlock);
   return Text;
 }

@@ -17,7 +17,7 @@ using Messages = std::vector<std::string>;
 
 TDatabaseDesc& Base(TOkv33042LKEprom& e, int B, uint8_t Type, int Kind, int Start, int Length, int Records,
                     int Buffer) {
-  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+  TDatabaseDesc& d = e.Bases[static_cast<size_t>(b)];
   d.DatabaseType = Type;
   d.MemoryKind = static_cast<uint8_t>(Kind);
   d.StartAddress = Start;
@@ -46,10 +46,10 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
       {"a clean image", [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400); }, {}},
       {"RAM base 1 at 0x1000 over the system area",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x1000, 16, 16, 0x1400); },
-       {"Конфликт между База 1 (1000,10FF) и Системная область (0000,12FE)"}},
+       {"Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)"}},
       {"a new base's default buffer at 0x1000",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0x1800, 9, 1, 0x1000); },
-       {"Конфликт между Буфер базы 1 (1000,1008) и Системная область (0000,12FE)"}},
+       {"Конфликт между Буфер базы 1 (1000,1008) и Системная область (0000,12fe)"}},
       {"a buffer off its page",
        [](TOkv33042LKXEprom& e) { Base(e, 1, kBasePeriodic, kMemFlash, 0, 16, 16, 0x1410); },
        {"Начальный адрес Буфер базы 2 не кратен 100H"}},
@@ -61,20 +61,20 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
        {"Начальный адрес Буфер базы 1 больше допустимого", "Буфер базы 1 выходит за верхнюю границу"}},
       {"a RAM base ending at 0x20000 with 128 KB",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x1F001, 0x1000, 1, 0x1400); },
-       {"Конечный адрес База 1 (20000) больше максимально допустимого (1FFFF)"}},
+       {"Конечный адрес База 1 (20000) больше максимально допустимого (1ffff)"}},
       {"a RAM base starting beyond 64 KB of RAM",
        [](TOkv33042LKXEprom& e) {
          e.RamSizeKB = 64;
          Base(e, 0, kBasePeriodic, kMemRam, 0x10000, 16, 1, 0x1400);
        },
-       {"Начальный адрес База 1 (10000) больше максимально допустимого (FFFF)",
-        "Конечный адрес База 1 (1000F) больше максимально допустимого (FFFF)"}},
+       {"Начальный адрес База 1 (10000) больше максимально допустимого (ffff)",
+        "Конечный адрес База 1 (1000f) больше максимально допустимого (ffff)"}},
       {"an EPROM base inside the adapter and route area",
        [](TOkv33042LKXEprom& e) {
          basestest::AddAdapters(e, 2);
          Base(e, 0, kBasePeriodic, kMemEprom, 0x500, 16, 2, 0x1400);
        },
-       {"Конфликт между База 1 (0500,051F) и Область описания адаптеров и маршрутов (0000,0640)"}},
+       {"Конфликт между База 1 (0500,051f) и Область описания адаптеров и маршрутов (0000,0640)"}},
       {"a base without records gives only its buffer",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemRam, 0x10, 16, 0, 0x1400); }, {}},
       {"an archive base of no bytes overlaps nothing",
@@ -91,9 +91,9 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
          Base(e, 3, kBasePeriodic, kMemRam, 0x1400, 0x10, 1, 0x1A00);
        },
        {"Начальный адрес Буфер базы 2 не кратен 100H",
-        "Конфликт между База 4 (1400,140F) и Буфер базы 1 (1400,14FF)",
-        "Конфликт между База 3 (0100,010F) и Область описания адаптеров и маршрутов (0000,05FF)",
-        "Конфликт между База 2 (0200,02FF) и База 1 (0100,02FF)"}},
+        "Конфликт между База 4 (1400,140f) и Буфер базы 1 (1400,14ff)",
+        "Конфликт между База 3 (0100,010f) и Область описания адаптеров и маршрутов (0000,05ff)",
+        "Конфликт между База 2 (0200,02ff) и База 1 (0100,02ff)"}},
       {"registers and counters take the room placement gives them",
        [](TOkv33042LKXEprom& e) {
          TProgrammDesc& p = e.ProgramDesc;
@@ -107,12 +107,12 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
          Base(e, 0, kBasePeriodic, kMemRam, 0x1830, 0x10, 1, 0x1400);
          Base(e, 1, kBasePeriodic, kMemRam, 0x1820, 0x4, 1, 0x1500);
        },
-       {"Конфликт между Счетчики программы анализа (1828,1831) и База 1 (1830,183F)",
+       {"Конфликт между Счетчики программы анализа (1828,1831) и База 1 (1830,183f)",
         "Конфликт между Регистры программы анализа (1800,1827) и База 2 (1820,1823)"}},
       {"a base of more than 4 GB does not wrap to a small one",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 0x10000, 0x10001, 0x1400); },
        {"Буфер базы 1 выходит за верхнюю границу",
-        "Конечный адрес База 1 (10000FFFF) больше максимально допустимого (FFFFF)"}},
+        "Конечный адрес База 1 (10000ffff) больше максимально допустимого (fffff)"}},
   };
   for (const TLayoutCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -138,7 +138,7 @@ TEST(MemoryLayout, WithoutAListTheMessagesShowInOneBox) {
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0],
             "Начальный адрес Буфер базы 1 не кратен 100H\n"
-            "Конфликт между База 1 (1000,10FF) и Системная область (0000,12FE)");
+            "Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)");
   Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400);
   EXPECT_TRUE(CheckMemoryLayout(e, nullptr, false));
   EXPECT_EQ(ui.Shown.size(), 1u);
@@ -215,7 +215,7 @@ TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {
   Messages m{"earlier"};
   EXPECT_FALSE(CheckMemoryLayout(e, m, false));
   SetMemoryLayoutCheck(nullptr);
-  EXPECT_EQ(m, (Messages{"earlier", "Конфликт между База 1 (1000,10FF) и Системная область (0000,12FE)"}));
+  EXPECT_EQ(m, (Messages{"earlier", "Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)"}));
 }
 
 }  // namespace

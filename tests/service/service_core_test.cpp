@@ -11,6 +11,7 @@
 #include "service/pass_through_modes.h"
 #include "service/timer_core.h"
 #include "service/transitions.h"
+#include "service/update_journal.h"
 
 namespace {
 
@@ -103,3 +104,10 @@ TEST(ModemAnswers, RegistrationOperatorAndSignal) {
 }
 
 }  // namespace
+
+// The suite keeps this line in its journal: the code in lower-case
+// hexadecimal, as the journal's readers have always found it.
+TEST(UpdateJournal, StartLineHasTheCodeInLowerCase) {
+  EXPECT_EQ(UpdateStartJournalText(4321, 0xBEEF, 3),
+            "Обновление кода регистратора №4321 c кодом 0000beef, начиная с блока №3");
+}
