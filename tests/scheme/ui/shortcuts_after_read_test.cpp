@@ -10,41 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "app/startup.h"
-#include "app/suite_link.h"
-#include "app/ui/command_installer.h"
-#include "app/ui/dialog_test_support.h"
-#include "app/ui/main_form.h"
-#include "app/ui/program_test_support.h"
-#include "app/ui/qt_startup_shell.h"
+#include "plant_program.h"
 #include "service/ui/reg_state_form.h"
 #include "scripts/ui/term_form.h"
-#include "sim/okv_simulator.h"
-
-namespace {
-
-using TOpened = std::function<bool(const programtest::TRecordingUi&)>;
-
-template <class T>
-TOpened WindowShown() {
-  return [](const programtest::TRecordingUi&) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (qobject_cast<T*>(w) != nullptr && w->isVisible()) return true;
-    return false;
-  };
-}
-
-TOpened MessageShown(const std::string& Caption) {
-  return [Caption](const programtest::TRecordingUi& Ui) {
-    for (const std::string& shown : Ui.Shown)
-      if (shown.rfind(Caption + ": ", 0) == 0) return true;
-    return false;
-  };
-}
-
-}  // namespace
-
-Q_DECLARE_METATYPE(TOpened)
 
 class ShortcutsAfterReadTest : public QObject {
   Q_OBJECT
@@ -52,28 +20,19 @@ class ShortcutsAfterReadTest : public QObject {
  private slots:
   void keyOpensItsWindowRightAfterARead_data() {
     QTest::addColumn<QKeySequence>("keys");
-    QTest::addColumn<TOpened>("opened");
-    QTest::newRow("Ctrl+H") << QKeySequence(QStringLiteral("Ctrl+H")) << MessageShown("Список горячих клавиш");
-    QTest::newRow("Ctrl+Alt+S") << QKeySequence(QStringLiteral("Ctrl+Alt+S")) << WindowShown<TRegStateForm>();
-    QTest::newRow("Ctrl+Alt+J") << QKeySequence(QStringLiteral("Ctrl+Alt+J")) << WindowShown<TTermForm>();
+    QTest::addColumn<programtest::TOpened>("opened");
+    QTest::newRow("Ctrl+H") << QKeySequence(QStringLiteral("Ctrl+H")) << programtest::MessageShown("Список горячих клавиш");
+    QTest::newRow("Ctrl+Alt+S") << QKeySequence(QStringLiteral("Ctrl+Alt+S")) << programtest::WindowShown<TRegStateForm>();
+    QTest::newRow("Ctrl+Alt+J") << QKeySequence(QStringLiteral("Ctrl+Alt+J")) << programtest::WindowShown<TTermForm>();
   }
 
   void keyOpensItsWindowRightAfterARead() {
     QFETCH(QKeySequence, keys);
-    QFETCH(TOpened, opened);
-    dialogtest::TTempDir dir;
+    QFETCH(programtest::TOpened, opened);
     programtest::TRecordingUi ui;
-    sim::TOkvSimulator sim;
-    programtest::ServePlant(sim);
-    QVERIFY(programtest::SocketPortIni(sim.StartTcp()).Save(dir.File("tunedesk.ini")).ok);
-
-    TAppContext context(dir.File("key"));
-    TNoSuite suite;
-    TQtStartupShell shell(context, suite);
-    shell.Installers = CommandInstallers();
     bool read = false, shown = false;
-    QTimer::singleShot(0, [&] {
-      TMainForm* form = shell.MainForm();
+    const int code = programtest::RunPlantProgram([&](TMainForm& Form) {
+      TMainForm* form = &Form;
       // The user's window is the active one when the read starts.
       form->activateWindow();
       if (!QTest::qWaitForWindowActive(form, dialogtest::kWindowWaitMs)) {
@@ -87,8 +46,7 @@ class ShortcutsAfterReadTest : public QObject {
       shown = QTest::qWaitFor([&] { return opened(ui); }, dialogtest::kWindowWaitMs);
       form->close();
     });
-    const TStartupOptions options = programtest::ProgramOptions(dir.Path, {"okvexpert", "nologin"});
-    QCOMPARE(RunProgram(context, shell, suite, options), 0);
+    QCOMPARE(code, 0);
     QVERIFY(read);
     QVERIFY(shown);
   }

@@ -1,0 +1,161 @@
+#pragma once
+// A desktop of its own for tests whose fault shows only with a real X server
+// and a window manager: activation, focus and the input events the server
+// delivers. TXDesktop starts Xvfb on a free display (the server picks it and
+// reports it through -displayfd) and openbox on it, and feeds the server
+// pointer and key events through the XTEST extension, as a user's hand would.
+// It must be made before the QApplication, which then connects to it.
+#include <QByteArray>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, KeyPress) would break Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace xdesktop {
+
+class TXDesktop {
+ public:
+  TXDesktop() {
+    if (!StartServer()) return;
+    qputenv("DISPLAY", display_);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!StartWindowManager()) return;
+  }
+
+  ~TXDesktop() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+    Stop(wm_);
+    Stop(server_);
+  }
+
+  TXDesktop(const TXDesktop&) = delete;
+  TXDesktop& operator=(const TXDesktop&) = delete;
+
+  // The server could not start: the tests cannot run here (Why says why).
+  bool NoServer() const { return server_ <= 0; }
+  bool Ready() const { return x_ != nullptr && wm_ > 0; }
+  QString Why;
+
+  void Click(QPoint Global) {
+    XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
+    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XFlush(x_);
+  }
+
+  // Keys as written in a shortcut ("Ctrl+Alt+J"): the modifiers are held
+  // while the last key goes down and up.
+  void Keys(const QString& Sequence) {
+    std::vector<KeyCode> held;
+    const QStringList parts = Sequence.split(QLatin1Char('+'));
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+      const KeySym sym = parts[i] == QLatin1String("Ctrl")    ? XK_Control_L
+                         : parts[i] == QLatin1String("Alt")   ? XK_Alt_L
+                                                              : XK_Shift_L;
+      held.push_back(XKeysymToKeycode(x_, sym));
+    }
+    const KeyCode key = XKeysymToKeycode(x_, XStringToKeysym(parts.last().toLower().toLatin1().constData()));
+    for (KeyCode k : held) XTestFakeKeyEvent(x_, k, True, CurrentTime);
+    XTestFakeKeyEvent(x_, key, True, CurrentTime);
+    XTestFakeKeyEvent(x_, key, False, CurrentTime);
+    for (auto k = held.rbegin(); k != held.rend(); ++k) XTestFakeKeyEvent(x_, *k, False, CurrentTime);
+    XFlush(x_);
+  }
+
+ private:
+  bool StartServer() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      Why = QStringLiteral("no pipe for the display number");
+      return false;
+    }
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
+    server_ = Spawn(args);
+    close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (server_ <= 0 || number.empty()) {
+      Why = QStringLiteral("Xvfb did not start (is the xvfb package installed?)");
+      Stop(server_);
+      server_ = 0;
+      return false;
+    }
+    display_ = QByteArray(":") + QByteArray::fromStdString(number);
+    x_ = XOpenDisplay(display_.constData());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (x_ == nullptr || !XTestQueryExtension(x_, &event, &error, &major, &minor)) {
+      Why = QStringLiteral("no XTEST on the display ") + QString::fromLatin1(display_);
+      return false;
+    }
+    return true;
+  }
+
+  bool StartWindowManager() {
+    wm_ = Spawn({"openbox", "--sm-disable"});
+    if (wm_ <= 0) {
+      Why = QStringLiteral("openbox did not start (is the openbox package installed?)");
+      return false;
+    }
+    // The window manager is up once it holds the screen's manager selection.
+    const Atom selection = XInternAtom(x_, "WM_S0", False);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (XGetSelectionOwner(x_, selection) == None) {
+      int status = 0;
+      if (waitpid(wm_, &status, WNOHANG) == wm_ || std::chrono::steady_clock::now() > giveUp) {
+        wm_ = 0;
+        Why = QStringLiteral("openbox did not take the screen");
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // Started with the test's environment, its output dropped.
+  static pid_t Spawn(const std::vector<std::string>& Args) {
+    std::vector<char*> argv;
+    for (const std::string& a : Args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+  }
+
+  static void Stop(pid_t Pid) {
+    if (Pid <= 0) return;
+    kill(Pid, SIGTERM);
+    waitpid(Pid, nullptr, 0);
+  }
+
+  pid_t server_ = 0;
+  pid_t wm_ = 0;
+  QByteArray display_;
+  Display* x_ = nullptr;
+};
+
+}  // namespace xdesktop

@@ -1,0 +1,68 @@
+#pragma once
+// The whole program with every subsystem's commands, in expert mode without
+// the access dialog, against the simulated plant's controller on a loopback
+// socket. Steps run from the event loop once the main window is up, and end
+// by closing it.
+#include <QApplication>
+#include <QDialog>
+#include <QMetaType>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+#include "app/startup.h"
+#include "app/suite_link.h"
+#include "app/ui/command_installer.h"
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "app/ui/program_test_support.h"
+#include "app/ui/qt_startup_shell.h"
+#include "sim/okv_simulator.h"
+
+namespace programtest {
+
+// RunProgram's code (-1 when the settings could not be laid out).
+inline int RunPlantProgram(const std::function<void(TMainForm& Form)>& Steps) {
+  dialogtest::TTempDir dir;
+  sim::TOkvSimulator sim;
+  ServePlant(sim);
+  if (!SocketPortIni(sim.StartTcp()).Save(dir.File("tunedesk.ini")).ok) return -1;
+  TAppContext context(dir.File("key"));
+  TNoSuite suite;
+  TQtStartupShell shell(context, suite);
+  shell.Installers = CommandInstallers();
+  QTimer::singleShot(0, [&] { Steps(*shell.MainForm()); });
+  return RunProgram(context, shell, suite, ProgramOptions(dir.Path, {"okvexpert", "nologin"}));
+}
+
+// Whether a command's window has come up, for the keys' tests. A window
+// found is closed again: a modal one runs a loop of its own.
+using TOpened = std::function<bool(const TRecordingUi&)>;
+
+template <class T>
+TOpened WindowShown() {
+  return [](const TRecordingUi&) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (qobject_cast<T*>(w) == nullptr || !w->isVisible()) continue;
+      if (auto* dialog = qobject_cast<QDialog*>(w))
+        dialog->reject();
+      else
+        w->close();
+      return true;
+    }
+    return false;
+  };
+}
+
+inline TOpened MessageShown(const std::string& Caption) {
+  return [Caption](const TRecordingUi& Ui) {
+    for (const std::string& shown : Ui.Shown)
+      if (shown.rfind(Caption + ": ", 0) == 0) return true;
+    return false;
+  };
+}
+
+}  // namespace programtest
+
+Q_DECLARE_METATYPE(programtest::TOpened)
