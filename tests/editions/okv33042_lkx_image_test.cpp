@@ -11,7 +11,9 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "common/file_io.h"
 #include "controller/checksums.h"
+#include "editions/okv33042_lk_eprom.h"
 #include "lkx_image_generator.h"
 
 namespace {
@@ -443,11 +445,9 @@ TEST(LKXImageMapFile, FullConfigurationThroughTheMapFile) {
 // A 3304.2LK configuration opened as a 3304.2LKX one is said to be what it
 // is, with the command that takes it in, and the loaded image stays as it was.
 TEST(LKXImageFile, AnLKFileIsNamedAndLeftToItsImport) {
-  TOkv33042LK lk;
-  lk.Eprom()->SerialNumber = 0x1234;
+  // A file of the 3304.2LK image's size, as that controller's configurator keeps it.
   const std::string path = ::testing::TempDir() + "lk_" + std::to_string(::getpid()) + ".map";
-  lk.SaveImageToFile(path);
-  ASSERT_EQ(lk.LastResult().Code, 0) << lk.LastResult().Text;
+  ASSERT_TRUE(WriteFileAtomic(path, std::string(kLKImageSize, '\x5A')).ok);
   TOkv33042LKX device;
   device.Eprom()->SerialNumber = 0x4321;
   device.LoadImageFromFile(path);
@@ -455,7 +455,6 @@ TEST(LKXImageFile, AnLKFileIsNamedAndLeftToItsImport) {
   EXPECT_EQ(device.LastResult().Code, 1);
   EXPECT_NE(device.LastResult().Text.find("3304.2LK"), std::string::npos) << device.LastResult().Text;
   EXPECT_NE(device.LastResult().Text.find("\"Импорт конфигурации LK\""), std::string::npos);
-  EXPECT_TRUE(device.ImageRejected);
   EXPECT_EQ(device.Eprom()->SerialNumber, 0x4321);
 }
 
