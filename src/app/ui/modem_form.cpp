@@ -93,8 +93,13 @@ void TModemForm::ShowStatus() {
   // program for the whole dial. The windows it belongs to are held off by
   // its modality instead.
   setWindowModality(Qt::ApplicationModal);
+  const auto holdsThis = [this](const QWidget* w) {
+    for (const QWidget* p = parentWidget(); p != nullptr; p = p->parentWidget())
+      if (p == w) return true;
+    return false;
+  };
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (w == this || w->isAncestorOf(this) || !w->isEnabled() || !w->isVisible()) continue;
+    if (w == this || holdsThis(w) || !w->isEnabled() || !w->isVisible()) continue;
     w->setEnabled(false);
     disabled_.emplace_back(w);
   }

@@ -35,6 +35,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/print_options_form.h"
 #include "dialog_test_support.h"
+#include "controller/ui/transaction_pump.h"
 #include "link/modem.h"
 #include "modem_relay.h"
 #include "program_test_support.h"
@@ -434,7 +435,11 @@ class MainFormTest : public QObject {
     form->ModemConnected = true;
     form->Action("ModemAction")->setChecked(true);
 
+    // As the program runs its operations: the window's events are handled
+    // while a command waits.
+    InstallTransactionPump();
     form->Action("ReadAction")->trigger();
+    RemoveTransactionPump();
     QVERIFY(relay.Dropped());
     QVERIFY(!form->ModemConnected);
     QVERIFY(!form->Action("ModemAction")->isChecked());
