@@ -105,7 +105,12 @@ class ShortcutsAfterMouseReadTest : public QObject {
           dialogtest::kWindowWaitMs);
       if (!read) return fail(QStringLiteral("the read did not end"));
       Desktop->Keys(keys);
-      shown = QTest::qWaitFor([&] { return opened(ui); }, dialogtest::kWindowWaitMs);
+      // Looked for from a timer: a modal window opened by the key runs its
+      // own loop until it is found and closed.
+      QTimer look;
+      QObject::connect(&look, &QTimer::timeout, [&] { shown = shown || opened(ui); });
+      look.start(20);
+      QTest::qWaitFor([&] { return shown; }, dialogtest::kWindowWaitMs);
       form->close();
     });
     QCOMPARE(code, 0);
