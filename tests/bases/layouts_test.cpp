@@ -17,7 +17,7 @@ using Messages = std::vector<std::string>;
 
 TDatabaseDesc& Base(TOkv33042LKEprom& e, int B, uint8_t Type, int Kind, int Start, int Length, int Records,
                     int Buffer) {
-  TDatabaseDesc& d = e.Bases[static_cast<size_t>(b)];
+  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
   d.DatabaseType = Type;
   d.MemoryKind = static_cast<uint8_t>(Kind);
   d.StartAddress = Start;
