@@ -36,7 +36,7 @@ TEST(LayoutCheckedWrite, OverlappingRamBasesStopTheWriteWithTheirMessages) {
   WriteCommand(bench.context, bench.suite, false);
   ASSERT_EQ(bench.windows.Reports.size(), 1u);
   EXPECT_EQ(bench.windows.Reports[0],
-            std::vector<std::string>{"Конфликт между База 2 (3000,3383) и База 1 (2000,BC3F)"});
+            std::vector<std::string>{"Конфликт между База 2 (3000,3383) и База 1 (2000,bc3f)"});
   EXPECT_EQ(bench.windows.Confirmations, 0);
   EXPECT_TRUE(bench.Writes().empty());
   EXPECT_TRUE(bench.suite.Journal.empty());

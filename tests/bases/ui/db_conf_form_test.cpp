@@ -63,7 +63,7 @@ class TDBConfFormTest : public QObject {
     form.OKButton->click();
     QCOMPARE(ui.Shown.size(), size_t{1});
     QCOMPARE(QString::fromStdString(ui.Shown[0].Text),
-             QString("Конфликт между База 2 (2100,24E7) и База 1 (2000,23E7)"));
+             QString("Конфликт между База 2 (2100,24e7) и База 1 (2000,23e7)"));
     QVERIFY(form.isVisible());
     QCOMPARE(form.result(), int(QDialog::Rejected));
 
