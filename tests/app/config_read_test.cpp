@@ -300,7 +300,8 @@ TEST(ReadAndAnalyse, AnUnknownControllerEndsTheReadWithoutAnalysingTheOldImage) 
   bench.sim.SetVersionText("25.01X");
   ReadCommand(bench.context);
   ASSERT_EQ(bench.ui.Shown.size(), 1u);
-  EXPECT_EQ(bench.ui.Shown[0].Text, "Неизвестная версия устройства !");
+  EXPECT_EQ(bench.ui.Shown[0].Caption, "Неизвестная версия устройства !");
+  EXPECT_EQ(bench.ui.Shown[0].Text, "25.01X");
   EXPECT_EQ(bench.device.LastResult().Code, kUnsupportedVersion);
   EXPECT_TRUE(bench.windows.Reports.empty());
   EXPECT_EQ(bench.device.Eprom()->Bases[1].BufferAddress, 3);

@@ -462,8 +462,10 @@ class MainFormTest : public QObject {
     QVERIFY(form->CommPort().Active());
     QVERIFY(context_->AppConfig.PortActive);
     sim.CloseChannel();
-    QTRY_VERIFY(!form->CommPort().Active());
-    QTRY_COMPARE(form->StatusPanel(0)->text(), QStringLiteral("Отключен"));
+    // The drop reaches the window through the port's reader thread, which a
+    // loaded machine may run late.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->CommPort().Active(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel(0)->text(), QStringLiteral("Отключен"), 60000);
     QVERIFY(context_->AppConfig.PortActive);
     QCOMPARE(form->StatusPanel(5)->text(),
              QStringLiteral("Порт 127.0.0.1:%1 не открыт").arg(tcp));

@@ -15,6 +15,8 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include "common/system_error_text.h"
+
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -284,7 +286,7 @@ class LinkStateFormsTest : public QObject {
     const auto ask = [&](const QString&) { return QString::fromStdString(plain); };
     QCOMPARE(ChooseConfiguratorFile(*context_, nullptr, ask), std::string());
     QCOMPARE(ui_->Shown.size(), size_t{1});
-    QCOMPARE(ui_->Shown[0].Text, "Ошибка при запуске программы: " + std::string(std::strerror(EACCES)));
+    QCOMPARE(ui_->Shown[0].Text, "Ошибка при запуске программы: " + SystemErrorText(EACCES));
     QCOMPARE(TFormStorage(nullptr, context_->SettingsFile, "ExternConfigOpenDialog").ReadString("FileName"),
              std::string());
   }
