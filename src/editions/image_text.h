@@ -176,7 +176,8 @@ inline std::optional<std::string_view> AcceptImageText(TOkv33042LK& d, TOkv33042
 
 // The adapter list's checksum and the base descriptors' one; a failure
 // (reported with listError or the descriptors' message) leaves no adapters
-// of an earlier image under this header.
+// of an earlier image under this header, nor their routes: those were placed
+// for the earlier header's memory and would no longer build under this one.
 inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int listAt,
                              int baseAreaEnd, const char* listError) {
   const std::string_view text = image;
@@ -187,6 +188,7 @@ inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::str
     d.SetResult(1, listError);
     e.AdapterCount = 0;
     e.ClearAdapters();
+    if (e.Routes) e.Routes->Clear();
     return false;
   }
   if (ToInt(d.ReadImageField(image, 0, kBaseAreaChecksum)) !=
@@ -194,6 +196,7 @@ inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::str
     d.SetResult(1, "Неверная контрольная сумма описателей баз");
     e.AdapterCount = 0;
     e.ClearAdapters();
+    if (e.Routes) e.Routes->Clear();
     return false;
   }
   return true;

@@ -376,6 +376,29 @@ TEST(LKImageChecksums, EachChecksumFailsWithItsTextAndStopsOrGoesOn) {
   EXPECT_FALSE(loaded.Eprom()->ExtendedModemInit);
 }
 
+// An image whose list or base area is refused takes its header (the memory
+// pages among it) and drops the earlier adapters; routes placed for the
+// earlier memory must go with them, or the next build refuses them.
+TEST(LKImageChecksums, RefusedListDropsTheEarlierRoutesAndTheObjectStillBuilds) {
+  std::string zeros(2 * static_cast<size_t>(kLKImageSize), '0');
+  std::string listDamaged = zeros;  // a declared adapter whose list sum fails, no memory pages
+  PutByte(listDamaged, 14, 1);
+  MendChecksums(listDamaged);
+  PutByte(listDamaged, 769, ByteAt(listDamaged, 769) ^ 1);
+  std::string basesDamaged = zeros;  // no adapters, base area sum wrong
+  PutByte(basesDamaged, 2, 0xFF);
+  for (const std::string* damaged : {&listDamaged, &basesDamaged}) {
+    TRandomImage earlier(8, TLKImageShape{.Adapters = 12});
+    ASSERT_TRUE(earlier.e().HasRoutes());
+    earlier.device.ParseImage(*damaged, 0);
+    ASSERT_EQ(earlier.device.LastResult().Code, 1);
+    ASSERT_TRUE(earlier.device.LastImageRejected());
+    EXPECT_FALSE(earlier.e().HasRoutes());
+    const std::string rebuilt = Build(earlier.device);
+    EXPECT_FALSE(rebuilt.empty()) << earlier.device.LastResult().Text;
+  }
+}
+
 // Addresses and lengths that the text carries but cannot hold: the area stays
 // empty, nothing outside the text is touched, the rest of the image is taken.
 TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
