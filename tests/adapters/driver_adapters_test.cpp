@@ -17,7 +17,6 @@
 
 namespace {
 
-std::string Zeros(size_t characters) { return std::string(characters, '0'); }
 // A settings text from its first bytes, zeros after them.
 std::string Block(const std::string& head) { return head + Zeros(42 - head.size()); }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kZeros(42, '0');
-
 TEST(HeatMeters, EveryCodeIsDescribedWithItsArchiveFlagAndMaskWidth) {
   struct Case {
     int code;
@@ -335,7 +333,7 @@ TEST(HeatMeters, DefaultMeterPasswordReachesNewConcentratorsOnly) {
   EXPECT_EQ(SettingsBytes(*old, 2, 4), "03070402") << "an existing adapter keeps its password";
   // The meter adapters have no password.
   SetMeterDefaultPassword(DefaultMeterPassword, "A1B2C3D4");
-  EXPECT_EQ(NewAdapter(&TCVG1Class)->Settings(), kZeros);
+  EXPECT_EQ(NewAdapter(&TCVG1Class)->Settings(), kZeroSettings);
 }
 
 }  // namespace

@@ -14,8 +14,6 @@
 
 namespace {
 
-const std::string kZeros(42, '0');
-
 TEST(HeatMetersII, EveryCodeIsDescribedWithItsArchiveFlagAndMaskWidth) {
   struct Case {
     int code;
@@ -117,7 +115,7 @@ TEST(HeatMetersII, SixteenBitAddressesInTheSettingsBlock) {
     auto a = NewAdapter(cls);
     const std::string bare = a->Caption();
     EXPECT_EQ(a->GetAddress(), 0u);
-    EXPECT_EQ(a->Settings(), kZeros);
+    EXPECT_EQ(a->Settings(), kZeroSettings);
     a->SetAddress(65535);
     EXPECT_EQ(a->Settings(), "FFFF" + std::string(38, '0'));
     EXPECT_EQ(a->GetAddress(), 65535u);
@@ -155,7 +153,7 @@ TEST(HeatMetersII, US800UnitWeightIsASixByteDeviceFloat) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->Settings(), "00000000017E" + std::string(30, '0'));
   EXPECT_DOUBLE_EQ(a->GetUnitWeight(), 0.001);
-  ASSERT_TRUE(a->SetSettings(kZeros));
+  ASSERT_TRUE(a->SetSettings(kZeroSettings));
   EXPECT_EQ(a->GetUnitWeight(), 0) << "an exponent byte 0 reads as 0";
   struct Case {
     double value;
@@ -196,7 +194,7 @@ TEST(HeatMetersII, TV7SystemPeriodAndMasks) {
     SCOPED_TRACE(code);
     auto a = NewAdapter<TTermotronicBase>(FindAdapterClass(code));
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->Settings(), kZeros);
+    EXPECT_EQ(a->Settings(), kZeroSettings);
     a->SetSystemNumber(1);
     EXPECT_EQ(a->Settings(), "01" + std::string(40, '0'));
     EXPECT_EQ(a->GetSystemNumber(), 1);

@@ -19,8 +19,6 @@ struct PasswordsReset {
   ~PasswordsReset() { ResetMeterDefaultPasswords(); }
 };
 
-const std::string kZeros(42, '0');
-
 uint64_t AllRows(const TOkv33042SeriesAdapter& a) { return (uint64_t{1} << a.ParamCount) - 1; }
 
 // The request-group mask a selection gives, as WriteMask stores it.
@@ -211,7 +209,7 @@ TEST(HeatMetersIII, MagikaIdentifierIsEightCharacterBytes) {
     EXPECT_EQ(SettingsBytes(*a, 0, 8), c.bytes);
   }
   // Row 23 is past the map: it asks for no group.
-  ASSERT_TRUE(a->SetSettings(kZeros));
+  ASSERT_TRUE(a->SetSettings(kZeroSettings));
   EXPECT_EQ(a->GetGroupMap().size(), 23u);
   EXPECT_EQ(MaskOf(*a, RowMask({23})), "0000000000");
   EXPECT_EQ(MaskOf(*a, RowMask({0, 9})), "0600000000");
@@ -383,7 +381,7 @@ TEST(HeatMetersIII, STU1ArchiveTypeAndRecordLimitShareByteOne) {
   EXPECT_EQ(MaskOf(*a, AllRows(*a)), "0100000000");
 
   auto current = NewAdapter(&TSTU1Class);
-  EXPECT_EQ(current->Settings(), kZeros);
+  EXPECT_EQ(current->Settings(), kZeroSettings);
   EXPECT_EQ(current->GetGroupMap().size(), 38u);
   EXPECT_EQ(current->RequestGroupCount(AllRows(*current)), 5);
   EXPECT_EQ(MaskOf(*current, RowMask({1, 37})), "1800000000") << "groups 3 and 4";

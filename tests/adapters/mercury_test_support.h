@@ -18,6 +18,11 @@
 #include "common/hex_text.h"
 #include "controller/value_codec.h"
 
+// A hex text of zero bytes, and the settings text of an adapter whose 21
+// settings bytes are all zero.
+inline std::string Zeros(size_t characters) { return std::string(characters, '0'); }
+inline const std::string kZeroSettings = Zeros(42);
+
 template <class T = TOkv33042SeriesAdapter>
 std::unique_ptr<T> NewAdapter(TAdapterClass cls) {
   std::unique_ptr<TCustomAdapter> made = CreateAdapter(cls, nullptr);

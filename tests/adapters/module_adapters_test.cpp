@@ -16,10 +16,6 @@
 
 namespace {
 
-const std::string kZeros(42, '0');
-
-std::string Zeros(size_t characters) { return std::string(characters, '0'); }
-
 TEST(ModuleAdapters, EveryCodeIsDescribedWithItsRowsArchiveFlagAndMaskWidth) {
   struct Case {
     int code;
@@ -83,12 +79,12 @@ TEST(ModuleAdapters, NewAdaptersHoldTheirSettingsDefaults) {
        [](const TOkv33042SeriesAdapter& a) { EXPECT_EQ(dynamic_cast<const TRO1&>(a).GetBufferAddress(), 4096u); }},
       {&TMZQ_DIAdapterClass, "03" + Zeros(40),
        [](const TOkv33042SeriesAdapter& a) { EXPECT_EQ(dynamic_cast<const TMZQ_DIAdapter&>(a).GetMask(), 3); }},
-      {&TKVR8_2DIAdapterClass, kZeros,
+      {&TKVR8_2DIAdapterClass, kZeroSettings,
        [](const TOkv33042SeriesAdapter& a) {
          const auto& d = dynamic_cast<const TKVR8_2DIAdapter&>(a);
          EXPECT_EQ(d.GetInputMask() | d.GetInversionMask() | d.GetStatusBitMask(), 0);
        }},
-      {&TMZQ_TAdapterClass, kZeros,
+      {&TMZQ_TAdapterClass, kZeroSettings,
        [](const TOkv33042SeriesAdapter& a) {
          const auto& t = dynamic_cast<const TMZQ_TAdapter&>(a);
          EXPECT_EQ(t.GetLowThreshold(), 0);
@@ -102,7 +98,7 @@ TEST(ModuleAdapters, NewAdaptersHoldTheirSettingsDefaults) {
          EXPECT_EQ(k.GetPassword(), 0x02040703u);
          EXPECT_EQ(k.Caption(), "ОКВ 3304.5 KVR U") << "no number until an address is set";
        }},
-      {&TMZQ_CTArchClass, kZeros,
+      {&TMZQ_CTArchClass, kZeroSettings,
        [](const TOkv33042SeriesAdapter& a) {
          EXPECT_FALSE(dynamic_cast<const TMZQ_CTArch&>(a).GetRecordLimit());
          EXPECT_EQ(a.GetSelectedParamsMask(), RowMask({3})) << "the record number is selected";
@@ -117,7 +113,7 @@ TEST(ModuleAdapters, NewAdaptersHoldTheirSettingsDefaults) {
          EXPECT_FALSE(g.GetSaveToLog());
          EXPECT_TRUE(g.GetClockSync());
        }},
-      {&TAdam4000Class, kZeros,
+      {&TAdam4000Class, kZeroSettings,
        [](const TOkv33042SeriesAdapter& a) {
          const auto& d = dynamic_cast<const TAdam4000&>(a);
          EXPECT_EQ(d.GetChannelCount(), 0);
@@ -234,7 +230,7 @@ TEST(ModuleAdapters, FlagsReadAnyNonZeroValueAsOn) {
   ASSERT_TRUE(arch->SetSettings("A0" + Zeros(40)));
   EXPECT_TRUE(arch->GetRecordLimit());
   arch->SetRecordLimit(false);
-  EXPECT_EQ(arch->Settings(), kZeros);
+  EXPECT_EQ(arch->Settings(), kZeroSettings);
 
   auto nl = NewAdapter<TDI_NL16>(&TDI_NL16Class);
   ASSERT_TRUE(nl->SetSettings("0605" + Zeros(38)));
@@ -427,7 +423,7 @@ TEST(ModuleAdapters, SerialNumberOfRowZeroOnAnySeriesAdapter) {
   TOkv33042SeriesAdapter bare(nullptr);
   EXPECT_FALSE(SetSerialNumber(bare, 1)) << "no row 0";
   EXPECT_EQ(GetSerialNumber(bare), 0);
-  EXPECT_EQ(bare.Settings(), kZeros);
+  EXPECT_EQ(bare.Settings(), kZeroSettings);
 }
 
 TEST(ModuleAdapters, KVRUAddressInTheSettingsBlock) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-const std::string kZeroSettings(42, '0');
-
 // The mask bytes WriteMask leaves after selecting exactly `rows`.
 std::string MaskBytesOf(TOkv33042SeriesAdapter& a, std::initializer_list<int> rows, unsigned count) {
   SelectRows(a, rows);

@@ -10,8 +10,6 @@
 
 namespace {
 
-const std::string kZeroSettings(42, '0');
-
 TEST(SingleMeters, NewAdaptersAreDescribedAndWriteNothingIntoTheirSettings) {
   struct Case {
     int code;

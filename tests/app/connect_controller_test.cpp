@@ -38,7 +38,7 @@ TEST(Version, Parsing) {
   EXPECT_FALSE(IsSupportedVersion(ParseVersion("2a.16")));
 }
 
-class TRecordingProgress : public TAppProgress {
+class TCountingProgress : public TAppProgress {
  public:
   void SetDevice(TCustomDevice* Device) override { Devices.push_back(Device); }
   void ShowProgress(const std::string& Caption, uint8_t, uint8_t, uint16_t) override {
@@ -76,7 +76,7 @@ class Connect : public ::testing::Test {
 
   apptest::TTempDir dir;
   apptest::TRecordingUi ui;
-  TRecordingProgress progress;
+  TCountingProgress progress;
   TAppContext context{dir.File("secret.key")};
   testsim::TSimBench<TOkv33042LKX> bench;
   int refreshed = 0;

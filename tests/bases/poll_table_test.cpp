@@ -60,7 +60,7 @@ TEST(PollMoments, EncodingIsAFractionOfADayWithMidnightExactlyZero) {
 }
 
 // Separate tables: base 1 (index 0) with entries 0..1, base 3 with 2..4.
-void TwoTables(TOkv33042LKEprom& e) {
+void TwoTablesOfMoments(TOkv33042LKEprom& e) {
   e.PerBasePollTimes = true;
   e.PollTimeRanges[0] = {0, 2};
   e.PollTimeRanges[2] = {2, 3};
@@ -69,7 +69,7 @@ void TwoTables(TOkv33042LKEprom& e) {
 
 TEST(PollTable, DeleteInBaseOneMovesBaseThreeDownWithItsMoments) {
   TOkv33042LKEprom e;
-  TwoTables(e);
+  TwoTablesOfMoments(e);
   EXPECT_EQ(PollTableRowCount(e, 0), 2);
   ASSERT_TRUE(DeletePollMoment(e, 0, 0));
   EXPECT_EQ(e.PollTimeRanges[0].Count, 1);
@@ -85,7 +85,7 @@ TEST(PollTable, DeleteInBaseOneMovesBaseThreeDownWithItsMoments) {
 
 TEST(PollTable, AddToBaseTwoOpensAnEntryBetweenBasesOneAndThree) {
   TOkv33042LKEprom e;
-  TwoTables(e);
+  TwoTablesOfMoments(e);
   e.PollTimeRanges[1] = {0, 0};
   ASSERT_TRUE(AddPollMoment(e, 1));
   EXPECT_EQ(e.PollTimeRanges[1].First, 2);
@@ -105,7 +105,7 @@ TEST(PollTable, AddToBaseTwoOpensAnEntryBetweenBasesOneAndThree) {
 
 TEST(PollTable, AddWithAllEntriesInUseChangesNothing) {
   TOkv33042LKEprom e;
-  TwoTables(e);
+  TwoTablesOfMoments(e);
   e.PollTimeRanges[2] = {2, 110};
   for (int k = 0; k < 112; ++k) e.PollTimes[static_cast<size_t>(k)] = EncodeMoment(k / 60, k % 60 + 1);
   const auto before = e.PollTimes;
@@ -135,7 +135,7 @@ TEST(PollTable, SharedTableDeletesInPlaceAndClearsEverything) {
 
 TEST(PollTable, ClearRemovesTheBasesRangeAndKeepsTheTableSeparate) {
   TOkv33042LKEprom e;
-  TwoTables(e);
+  TwoTablesOfMoments(e);
   ClearPollTable(e, 2);
   EXPECT_EQ(e.PollTimeRanges[2].Count, 0);
   EXPECT_EQ(e.PollTimeRanges[0].Count, 2);
@@ -148,14 +148,14 @@ TEST(PollTable, ClearRemovesTheBasesRangeAndKeepsTheTableSeparate) {
 
 TEST(PollTable, TableKindSwitches) {
   TOkv33042LKEprom e;
-  TwoTables(e);
+  TwoTablesOfMoments(e);
   SetPollTableKind(e, 0, false);  // "общая (до 16R)"
   EXPECT_FALSE(e.PerBasePollTimes);
   for (int k = 0; k < 112; ++k) ASSERT_EQ(e.PollTimes[static_cast<size_t>(k)], kEmptyMoment);
   for (const TPollTimeRange& r : e.PollTimeRanges) EXPECT_EQ(r.Count, 0);
 
   TOkv33042LKEprom f;
-  TwoTables(f);
+  TwoTablesOfMoments(f);
   f.PerBasePollTimes = false;
   SetPollTableKind(f, 4, true);  // "раздельная"
   EXPECT_TRUE(f.PerBasePollTimes);

@@ -13,6 +13,13 @@
 
 namespace lkx_images {
 
+// The image text the device's image object builds from its configuration.
+inline std::string Build(TOkv33042LKX& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
 struct TLKXImageShape {
   int Adapters = -1;  // negative: at random
   int Routes = -1;    // route count; negative: at random (0 when Adapters is 0)

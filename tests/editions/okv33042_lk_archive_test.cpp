@@ -19,6 +19,7 @@
 #include "controller/value_codec.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_commands.h"
+#include "controller/moment.h"
 
 namespace {
 
@@ -61,10 +62,6 @@ std::string B(std::initializer_list<int> values) {
   return bytes;
 }
 
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
-}
-
 int64_t Num(const TOkvDataBlock* block, size_t k) { return static_cast<int64_t>(block->Values[k].Value.AsNumber()); }
 
 // An LK controller whose image holds: adapter 0 (rows 2 sel, 1 unsel, 1 sel),
@@ -98,7 +95,7 @@ TEST_F(LKRecords, PeriodicRecordDecodesEachAdapterOfTheBase) {
     auto record = device.ParseRecord(Sealed(bytes));
     ASSERT_TRUE(record) << int(type);
     EXPECT_EQ(device.LastResult().Code, 0);
-    EXPECT_DOUBLE_EQ(record->DateTime, At(1995, 6, 15, 12, 30));
+    EXPECT_DOUBLE_EQ(record->DateTime, Moment(1995, 6, 15, 12, 30));
     EXPECT_EQ(record->Status, 0x42);
     ASSERT_EQ(record->GetCount(), 2);
     const TOkvDataBlock* first = record->GetBlock(0);
@@ -135,7 +132,7 @@ TEST_F(LKRecords, BaseRecordYearsAndJournalParameterCoding) {
     auto record = device.ParseRecord(Sealed(B({r.YearByte, 0x02, 0x28, r.Event, r.Param, 0, 0, 0, 0, 0, 0, 0x10})));
     ASSERT_TRUE(record) << r.Event;
     EXPECT_EQ(device.LastResult().Code, 0);
-    EXPECT_DOUBLE_EQ(record->DateTime, At(r.Year, 2, 28)) << r.YearByte;
+    EXPECT_DOUBLE_EQ(record->DateTime, Moment(r.Year, 2, 28)) << r.YearByte;
     const TOkvDataBlock* block = record->GetBlock(0);
     ASSERT_NE(block, nullptr);
     ASSERT_EQ(block->Values.size(), 9u);
@@ -162,7 +159,7 @@ TEST_F(LKRecords, AlarmRecordMasksAndOperand) {
   auto record = device.ParseRecord(Sealed(bytes));
   ASSERT_TRUE(record);
   EXPECT_EQ(device.LastResult().Code, 0);
-  EXPECT_DOUBLE_EQ(record->DateTime, At(2024, 1, 31, 23));
+  EXPECT_DOUBLE_EQ(record->DateTime, Moment(2024, 1, 31, 23));
   const TOkvDataBlock* block = record->GetBlock(0);
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(block->Values.size(), 20u);
@@ -187,7 +184,7 @@ TEST_F(LKRecords, AdapterRecordOfAnArchiveBase) {
   auto record = device.ParseAdapterRecord(2, Sealed(B({0x95, 0x12, 0x31, 0x05, 0x2A})));
   ASSERT_TRUE(record);
   EXPECT_EQ(device.LastResult().Code, 0);
-  EXPECT_DOUBLE_EQ(record->DateTime, At(2095, 12, 31, 5));
+  EXPECT_DOUBLE_EQ(record->DateTime, Moment(2095, 12, 31, 5));
   EXPECT_EQ(record->Status, 0);
   ASSERT_EQ(record->GetCount(), 2);
   EXPECT_EQ(record->GetBlock(0), nullptr);
@@ -316,7 +313,7 @@ TEST_F(LKArchiveSim, RecordReadInBlocksWithDetailsBeyondNine) {
     auto record = device().ReadRecord(2);
     ASSERT_TRUE(record) << device().LastResult().Text;
     EXPECT_EQ(record->Number, 2);
-    EXPECT_DOUBLE_EQ(record->DateTime, At(2024, 5, 3));
+    EXPECT_DOUBLE_EQ(record->DateTime, Moment(2024, 5, 3));
     const auto sent = Hex(Sent(0x85));
     ASSERT_EQ(sent.size(), static_cast<size_t>((length + 31) / 32));
     EXPECT_EQ(sent[0], "030200000020");
@@ -381,7 +378,7 @@ TEST_F(LKArchiveSim, BatchedRecordReadThroughAA) {
   }
   record = device().ReadRecordExtended(0);
   ASSERT_TRUE(record) << device().LastResult().Text;
-  EXPECT_DOUBLE_EQ(record->DateTime, At(2024, 5, 1));
+  EXPECT_DOUBLE_EQ(record->DateTime, Moment(2024, 5, 1));
 }
 
 TEST_F(LKArchiveSim, BaseInfosAreAskedForInGroups) {
@@ -450,10 +447,10 @@ TEST_F(LKArchiveSim, FindersAndPresenceMap) {
     state->Adapters[{0, 3}].Records = state->Bases[0].Records;
     state->Adapters[{0, 3}].Present = {true, false, false, true, false, false, false, false, false, true};
   }
-  EXPECT_EQ(device().FindRecordByDate(At(2024, 5, 4, 10, 20)), 3);
+  EXPECT_EQ(device().FindRecordByDate(Moment(2024, 5, 4, 10, 20)), 3);
   EXPECT_EQ(Hex(Sent(0x8D)).back(), "000424050400");
   EXPECT_EQ(device().FindRecordByDate(0), -1);
-  EXPECT_EQ(device().FindAdapterRecordByDate(3, At(2024, 5, 5)), 4);
+  EXPECT_EQ(device().FindAdapterRecordByDate(3, Moment(2024, 5, 5)), 4);
   EXPECT_EQ(device().LastResult().Text, "номер записи: 5");
   EXPECT_EQ(Hex(Sent(0x9D)).back(), "00030424050500");
   EXPECT_EQ(device().FindAdapterRecordByDate(3, 1.0), -1);
@@ -462,7 +459,7 @@ TEST_F(LKArchiveSim, FindersAndPresenceMap) {
     std::lock_guard lock(state->Mutex);
     state->CutReplies[0x9D] = 1;
   }
-  EXPECT_EQ(device().FindAdapterRecordByDate(3, At(2024, 5, 5)), -1);
+  EXPECT_EQ(device().FindAdapterRecordByDate(3, Moment(2024, 5, 5)), -1);
   EXPECT_EQ(device().LastResult().Code, 25);
 
   bool any = false;
@@ -497,7 +494,7 @@ TEST_F(LKArchiveSim, AdapterRecordsOfAnArchiveBase) {
   ASSERT_TRUE(read) << device().LastResult().Text;
   EXPECT_EQ(Hex(Sent(0x95)), (std::vector<std::string>{"060101000004", "060101000404", "060101000801"}));
   EXPECT_EQ(read->Number, 1);
-  EXPECT_DOUBLE_EQ(read->DateTime, At(2095, 7, 4, 23));
+  EXPECT_DOUBLE_EQ(read->DateTime, Moment(2095, 7, 4, 23));
   ASSERT_EQ(read->GetCount(), 2);
   ASSERT_NE(read->GetBlock(1), nullptr);
   EXPECT_EQ(Num(read->GetBlock(1), 1), 0x12345678);

@@ -15,12 +15,9 @@
 #include "controller/sim_fixture.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lk_service.h"
+#include "controller/moment.h"
 
 namespace {
-
-TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
-  return *TryEncodeDate(year, month, day) + *TryEncodeTime(hour, minute, second, 0);
-}
 
 // A poll-time entry as the image holds it: hh * 60 + mm minutes as a day fraction.
 TDateTime Entry(int hh, int mm) { return (hh * 60 + mm) / 1440.0 + 1e-9; }
@@ -318,7 +315,7 @@ TEST_F(LKService, ServiceInformation) {
   EXPECT_EQ(info.BoardVersion, 2);
   EXPECT_EQ(info.ExtendedCodeHigh, 0x1234);
   EXPECT_EQ(info.ExtendedCodeLow, 0x12345678u);
-  EXPECT_DOUBLE_EQ(info.ProgrammedAt, At(2024, 3, 15, 10, 20, 30));
+  EXPECT_DOUBLE_EQ(info.ProgrammedAt, Moment(2024, 3, 15, 10, 20, 30));
 
   // Bit 0 clear: the other processor; bits 1..7 the seven flags in order.
   Reply(0x12, Bytes({8, 0xFE, 1, 0, 0, 0, 0, 0, 0, 0x31, 0x12, 0x09, 0x23, 0x59, 0x59}));
@@ -326,7 +323,7 @@ TEST_F(LKService, ServiceInformation) {
   EXPECT_EQ(info.CpuType, "AT89C55WD");
   EXPECT_TRUE(info.SecondChannelEmulation && info.AnalysisProgramSupport && info.AnalysisDebugSupport &&
               info.IoCoprocessor && info.AlarmDecoding && info.GuardDeviceSupport && info.CoprocessorATmega16);
-  EXPECT_DOUBLE_EQ(info.ProgrammedAt, At(2009, 12, 31, 23, 59, 59));
+  EXPECT_DOUBLE_EQ(info.ProgrammedAt, Moment(2009, 12, 31, 23, 59, 59));
 
   // No such date: the record is read, its date is 0.
   Reply(0x12, Bytes({8, 0, 1, 0, 0, 0, 0, 0, 0, 0x31, 0x02, 0x09, 0x23, 0x59, 0x59}));
@@ -438,7 +435,7 @@ TEST_F(LKService, LoginLevelFollowsTheCommand) {
   device().SetControllerPassword("1234567");
   controller().SetPassword("1234567");
   device().ReadClock();  // read level on this edition
-  device().SetClock(At(2024, 6, 15, 12, 0));
+  device().SetClock(Moment(2024, 6, 15, 12, 0));
   std::string text;
   device().ReadDeviceVersion(text);
   const auto logins = controller().Logins();
@@ -468,7 +465,7 @@ class LKClock : public LKService {
     return bcd(second) + bcd(minute) + bcd(hour) + bcd(day) + bcd(month) + bcd(year % 100);
   }
 
-  TDateTime now = At(2024, 6, 15, 11, 0);
+  TDateTime now = Moment(2024, 6, 15, 11, 0);
 };
 
 TEST_F(LKClock, ClockStopsOneSecondPastTheNextPollMomentOfTheTable) {
@@ -479,12 +476,12 @@ TEST_F(LKClock, ClockStopsOneSecondPastTheNextPollMomentOfTheTable) {
   t[1] = Entry(18, 0);
   t[5] = Entry(12, 30);
   t[6] = Entry(12, 0);
-  EXPECT_FALSE(device().SetClockAligned(0, At(2024, 6, 15, 13, 0)));
+  EXPECT_FALSE(device().SetClockAligned(0, Moment(2024, 6, 15, 13, 0)));
   EXPECT_EQ(ClockSent(), Clock(2024, 6, 15, 12, 30, 1));
 
   // Past every moment before Target: the present time.
-  now = At(2024, 6, 15, 12, 40);
-  EXPECT_TRUE(device().SetClockAligned(0, At(2024, 6, 15, 13, 0)));
+  now = Moment(2024, 6, 15, 12, 40);
+  EXPECT_TRUE(device().SetClockAligned(0, Moment(2024, 6, 15, 13, 0)));
   EXPECT_EQ(ClockSent(), Clock(2024, 6, 15, 12, 40, 0));
 }
 
@@ -497,23 +494,23 @@ TEST_F(LKClock, BoundaryOfAPeriodicBase) {
     std::string Clock;
   };
   const Row rows[] = {
-      {"four an hour, before the quarter", kBasePeriodic, 4, 3, At(2024, 6, 15, 12, 58), At(2024, 6, 15, 13, 7), 0,
+      {"four an hour, before the quarter", kBasePeriodic, 4, 3, Moment(2024, 6, 15, 12, 58), Moment(2024, 6, 15, 13, 7), 0,
        false, Clock(2024, 6, 15, 13, 0, 1)},
-      {"four an hour, past the quarter", kBasePeriodic, 4, 3, At(2024, 6, 15, 13, 1), At(2024, 6, 15, 13, 7), 0,
+      {"four an hour, past the quarter", kBasePeriodic, 4, 3, Moment(2024, 6, 15, 13, 1), Moment(2024, 6, 15, 13, 7), 0,
        true, Clock(2024, 6, 15, 13, 1, 0)},
-      {"on change, twice a minute", kBaseOnChange, 2, 4, At(2024, 6, 15, 13, 6, 10), At(2024, 6, 15, 13, 6, 50), 0,
+      {"on change, twice a minute", kBaseOnChange, 2, 4, Moment(2024, 6, 15, 13, 6, 10), Moment(2024, 6, 15, 13, 6, 50), 0,
        false, Clock(2024, 6, 15, 13, 6, 31)},
-      {"three a day", kBasePeriodic, 3, 2, At(2024, 6, 15, 15, 0), At(2024, 6, 15, 17, 0), 0, false,
+      {"three a day", kBasePeriodic, 3, 2, Moment(2024, 6, 15, 15, 0), Moment(2024, 6, 15, 17, 0), 0, false,
        Clock(2024, 6, 15, 16, 0, 1)},
-      {"monthly: midnight", kBasePeriodic, 1, 1, At(2024, 6, 14, 23, 59), At(2024, 6, 15, 0, 30), 0, false,
+      {"monthly: midnight", kBasePeriodic, 1, 1, Moment(2024, 6, 14, 23, 59), Moment(2024, 6, 15, 0, 30), 0, false,
        Clock(2024, 6, 15, 0, 0, 1)},
-      {"no period", kBasePeriodic, 0, 3, At(2024, 6, 15, 12, 58), At(2024, 6, 15, 13, 7), 0, true,
+      {"no period", kBasePeriodic, 0, 3, Moment(2024, 6, 15, 12, 58), Moment(2024, 6, 15, 13, 7), 0, true,
        Clock(2024, 6, 15, 12, 58, 0)},
-      {"alarm base", kBaseAlarm, 4, 3, At(2024, 6, 15, 12, 58), At(2024, 6, 15, 13, 7), 0, true,
+      {"alarm base", kBaseAlarm, 4, 3, Moment(2024, 6, 15, 12, 58), Moment(2024, 6, 15, 13, 7), 0, true,
        Clock(2024, 6, 15, 12, 58, 0)},
-      {"Target already passed", kBasePeriodic, 4, 3, At(2024, 6, 15, 13, 8), At(2024, 6, 15, 13, 7), 0, true,
+      {"Target already passed", kBasePeriodic, 4, 3, Moment(2024, 6, 15, 13, 8), Moment(2024, 6, 15, 13, 7), 0, true,
        Clock(2024, 6, 15, 13, 8, 0)},
-      {"two thirds of the delay", kBasePeriodic, 4, 3, At(2024, 6, 15, 12, 58), At(2024, 6, 15, 13, 7), 3 * kOneSecond,
+      {"two thirds of the delay", kBasePeriodic, 4, 3, Moment(2024, 6, 15, 12, 58), Moment(2024, 6, 15, 13, 7), 3 * kOneSecond,
        false, Clock(2024, 6, 15, 13, 0, 3)},
   };
   for (const Row& row : rows) {
@@ -535,13 +532,13 @@ TEST_F(LKClock, FailedSettingsAreRepeatedWithTargetMovedOn) {
   controller().SetFaults(faults);
   controller().ClearRequests();
   // Each reading of the clock is a minute later than the one before.
-  TDateTime clock = At(2024, 6, 15, 12, 55);
+  TDateTime clock = Moment(2024, 6, 15, 12, 55);
   device().NowFunc = [&clock] {
     const TDateTime value = clock;
     clock += 60 * kOneSecond;
     return value;
   };
-  device().SetClockAligned(0, At(2024, 6, 15, 12, 59));
+  device().SetClockAligned(0, Moment(2024, 6, 15, 12, 59));
   const auto requests = controller().Requests();
   ASSERT_EQ(requests.size(), 3u);  // Transactions passes
   // Pass 1: present 12:56, boundary 12:45; pass 2: Target 13:01 (moved by the
@@ -551,7 +548,7 @@ TEST_F(LKClock, FailedSettingsAreRepeatedWithTargetMovedOn) {
 }
 
 TEST(LKPollMoment, EveryBaseUnit) {
-  const TDateTime now = At(2024, 6, 15, 12, 50);
+  const TDateTime now = Moment(2024, 6, 15, 12, 50);
   struct Row {
     const char* Name;
     TDateTime Entry;
@@ -560,16 +557,16 @@ TEST(LKPollMoment, EveryBaseUnit) {
     TDateTime Moment;
   };
   const Row rows[] = {
-      {"yearly: month and day", Entry(3, 25), 0, At(2024, 6, 15, 13, 0), At(2024, 3, 25, 0, 0)},
-      {"yearly, after Target: this year's", Entry(12, 1), 0, At(2024, 6, 15, 13, 0), At(2024, 12, 1, 0, 0)},
-      {"monthly: day and hour", Entry(15, 8), 1, At(2024, 6, 20, 0, 0), At(2024, 6, 15, 8, 0)},
-      {"monthly, after Target: the present month", Entry(15, 8), 1, At(2024, 7, 10, 0, 0), At(2024, 6, 15, 8, 0)},
-      {"daily: hour and minute", Entry(12, 30), 2, At(2024, 6, 16, 13, 0), At(2024, 6, 16, 12, 30)},
-      {"daily, after Target: today's", Entry(12, 30), 2, At(2024, 6, 16, 12, 0), At(2024, 6, 15, 12, 30)},
-      {"hourly: minute and second", Entry(30, 15), 3, At(2024, 6, 15, 13, 40), At(2024, 6, 15, 13, 30, 15)},
-      {"hourly, after Target: this hour's", Entry(30, 15), 3, At(2024, 6, 15, 13, 20), At(2024, 6, 15, 12, 30, 15)},
-      {"minute unit has none", Entry(0, 30), 4, At(2024, 6, 15, 13, 0), 0},
-      {"no 31 June", Entry(31, 8), 1, At(2024, 6, 20, 0, 0), 0},
+      {"yearly: month and day", Entry(3, 25), 0, Moment(2024, 6, 15, 13, 0), Moment(2024, 3, 25, 0, 0)},
+      {"yearly, after Target: this year's", Entry(12, 1), 0, Moment(2024, 6, 15, 13, 0), Moment(2024, 12, 1, 0, 0)},
+      {"monthly: day and hour", Entry(15, 8), 1, Moment(2024, 6, 20, 0, 0), Moment(2024, 6, 15, 8, 0)},
+      {"monthly, after Target: the present month", Entry(15, 8), 1, Moment(2024, 7, 10, 0, 0), Moment(2024, 6, 15, 8, 0)},
+      {"daily: hour and minute", Entry(12, 30), 2, Moment(2024, 6, 16, 13, 0), Moment(2024, 6, 16, 12, 30)},
+      {"daily, after Target: today's", Entry(12, 30), 2, Moment(2024, 6, 16, 12, 0), Moment(2024, 6, 15, 12, 30)},
+      {"hourly: minute and second", Entry(30, 15), 3, Moment(2024, 6, 15, 13, 40), Moment(2024, 6, 15, 13, 30, 15)},
+      {"hourly, after Target: this hour's", Entry(30, 15), 3, Moment(2024, 6, 15, 13, 20), Moment(2024, 6, 15, 12, 30, 15)},
+      {"minute unit has none", Entry(0, 30), 4, Moment(2024, 6, 15, 13, 0), 0},
+      {"no 31 June", Entry(31, 8), 1, Moment(2024, 6, 20, 0, 0), 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -587,9 +584,9 @@ TEST(LKYearTransitions, RecordBytes) {
     const char* Record;
   };
   const Row rows[] = {
-      {"both on", true, true, At(2025, 3, 30, 2, 0), At(2025, 10, 26, 3, 0), "255303300253102603C6"},
-      {"summer off: the present year", false, true, 0, At(2026, 10, 25, 3, 0), "2600130100531025033A"},
-      {"both off", false, false, At(2025, 3, 30, 2, 0), At(2025, 10, 26, 3, 0), "260013010000130100B1"},
+      {"both on", true, true, Moment(2025, 3, 30, 2, 0), Moment(2025, 10, 26, 3, 0), "255303300253102603C6"},
+      {"summer off: the present year", false, true, 0, Moment(2026, 10, 25, 3, 0), "2600130100531025033A"},
+      {"both off", false, false, Moment(2025, 3, 30, 2, 0), Moment(2025, 10, 26, 3, 0), "260013010000130100B1"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -598,22 +595,22 @@ TEST(LKYearTransitions, RecordBytes) {
 }
 
 TEST_F(LKService, YearTransitionsRoundTripThroughRam) {
-  device().NowFunc = [] { return At(2026, 1, 10, 9, 0); };
-  device().WriteYearTransitions(true, true, kYearTransitionsAddress, At(2026, 3, 29, 2, 0), At(2026, 10, 25, 3, 0));
+  device().NowFunc = [] { return Moment(2026, 1, 10, 9, 0); };
+  device().WriteYearTransitions(true, true, kYearTransitionsAddress, Moment(2026, 3, 29, 2, 0), Moment(2026, 10, 25, 3, 0));
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(hex::FromBytes(controller().ReadMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, 10)),
-            BuildYearTransitions(true, true, At(2026, 3, 29, 2, 0), At(2026, 10, 25, 3, 0), 2026));
+            BuildYearTransitions(true, true, Moment(2026, 3, 29, 2, 0), Moment(2026, 10, 25, 3, 0), 2026));
 
   TDateTime summer = 0, winter = 0;
   bool summerOn = false, winterOn = false;
   device().ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn);
   ASSERT_EQ(device().LastResult().Code, 0);
-  EXPECT_DOUBLE_EQ(summer, At(2026, 3, 29, 2, 0));
-  EXPECT_DOUBLE_EQ(winter, At(2026, 10, 25, 3, 0));
+  EXPECT_DOUBLE_EQ(summer, Moment(2026, 3, 29, 2, 0));
+  EXPECT_DOUBLE_EQ(winter, Moment(2026, 10, 25, 3, 0));
   EXPECT_TRUE(summerOn && winterOn);
 
   // A transition that is off reads back off, with no date.
-  device().WriteYearTransitions(true, false, kYearTransitionsAddress, At(2026, 3, 29, 2, 0), At(2026, 10, 25, 3, 0));
+  device().WriteYearTransitions(true, false, kYearTransitionsAddress, Moment(2026, 3, 29, 2, 0), Moment(2026, 10, 25, 3, 0));
   device().ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn);
   ASSERT_EQ(device().LastResult().Code, 0);
   EXPECT_TRUE(summerOn);
@@ -628,8 +625,8 @@ TEST_F(LKService, YearTransitionsWithAWrongChecksumAreStillDecoded) {
   bool summerOn = false, winterOn = false;
   device().ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn);
   EXPECT_EQ(device().LastResult(), (TResultCode{13, "ошибка контрольной суммы"}));
-  EXPECT_DOUBLE_EQ(summer, At(2025, 3, 30, 2, 0));
-  EXPECT_DOUBLE_EQ(winter, At(2025, 10, 26, 3, 0));
+  EXPECT_DOUBLE_EQ(summer, Moment(2025, 3, 30, 2, 0));
+  EXPECT_DOUBLE_EQ(winter, Moment(2025, 10, 26, 3, 0));
   EXPECT_TRUE(summerOn && winterOn);
 
   // A failed read leaves the values alone.

@@ -22,11 +22,7 @@ using lk_images::ByteAt;
 using lk_images::PutByte;
 using lk_images::WordAt;
 
-std::string Build(TOkv33042LKX& device) {
-  std::string text;
-  device.BuildImage(text);
-  return text;
-}
+using lkx_images::Build;
 
 bool SumIs255(const std::string& text, int at, int length) {
   int sum = 0;

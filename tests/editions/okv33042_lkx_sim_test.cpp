@@ -73,11 +73,7 @@ int Mismatch(const std::string& a, const std::string& b) {
   return a.size() == b.size() ? -1 : static_cast<int>(n / 2);
 }
 
-std::string Build(TOkv33042LKX& device) {
-  std::string text;
-  device.BuildImage(text);
-  return text;
-}
+using lkx_images::Build;
 
 // A full configuration (1023 adapters and routes, sender, modem init, block
 // table, an EPROM program) as the controller would hold it, its password

@@ -15,14 +15,11 @@
 #include "controller/sim_fixture.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
+#include "controller/moment.h"
 
 namespace {
 
 std::string Bytes(const std::string& hexText) { return *hex::ToBytes(hexText); }
-
-TDateTime At(int y, int mo, int d, int h, int mi, int s = 0) {
-  return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
-}
 
 std::vector<std::string> Codes(const sim::TOkvSimulator& sim) {
   std::vector<std::string> codes;
@@ -194,9 +191,9 @@ TEST_F(BaseControllerSim, ThreeWrongCountsFailTheBlock) {
 }
 
 TEST_F(BaseControllerSim, ClockWithAnInjectedNow) {
-  EXPECT_DOUBLE_EQ(device().ReadClock(), At(2024, 6, 15, 12, 30));
+  EXPECT_DOUBLE_EQ(device().ReadClock(), Moment(2024, 6, 15, 12, 30));
 
-  device().SetClock(At(2025, 1, 2, 3, 4, 5));
+  device().SetClock(Moment(2025, 1, 2, 3, 4, 5));
   ASSERT_EQ(device().LastResult().Code, 0);
   {
     std::lock_guard lock(state->Mutex);
@@ -205,13 +202,13 @@ TEST_F(BaseControllerSim, ClockWithAnInjectedNow) {
 
   // Each reading of "now" moves it on by three seconds: the round trip is
   // three seconds, and two thirds of it are added to the controller's time.
-  TDateTime now = At(2025, 1, 1, 0, 0);
+  TDateTime now = Moment(2025, 1, 1, 0, 0);
   device().NowFunc = [&now] { return now += 3 * kOneSecond; };
   TDateTime delay = 0;
   const TDateTime compensated = device().ReadClockCompensated(delay);
   ASSERT_EQ(device().LastResult().Code, 0);
   EXPECT_NEAR(delay, 3 * kOneSecond, 1e-9);
-  EXPECT_NEAR(compensated, At(2025, 1, 2, 3, 4, 7), 1e-9);
+  EXPECT_NEAR(compensated, Moment(2025, 1, 2, 3, 4, 7), 1e-9);
 
   {
     std::lock_guard lock(state->Mutex);
@@ -235,10 +232,10 @@ TEST_F(BaseControllerSim, SetClockAlignedTable) {
   };
   const Row rows[] = {
       // 4 polls an hour: the boundary before 10:07 is 10:00
-      {"PastTheBoundary", 4, At(2024, 5, 6, 10, 20, 7), At(2024, 5, 6, 10, 7), true, "072010060524"},
-      {"BeforeTheBoundary", 4, At(2024, 5, 6, 9, 55), At(2024, 5, 6, 10, 7), false, "010010060524"},
+      {"PastTheBoundary", 4, Moment(2024, 5, 6, 10, 20, 7), Moment(2024, 5, 6, 10, 7), true, "072010060524"},
+      {"BeforeTheBoundary", 4, Moment(2024, 5, 6, 9, 55), Moment(2024, 5, 6, 10, 7), false, "010010060524"},
       // table 08:00, 10:30, 09:00: the last entry in table order before 10:45 is 09:00
-      {"PollTable", 0, At(2024, 5, 6, 8, 50), At(2024, 5, 6, 10, 45), false, "010009060524"},
+      {"PollTable", 0, Moment(2024, 5, 6, 8, 50), Moment(2024, 5, 6, 10, 45), false, "010009060524"},
   };
   for (const Row& row : rows) {
     TOkv33042Eprom* e = device().Eprom();
@@ -298,7 +295,7 @@ TEST_F(BaseControllerSim, ReadsAnArchiveRecordInBlocks) {
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   ASSERT_NE(parsed, nullptr);
   EXPECT_EQ(parsed->Number, 7);
-  EXPECT_DOUBLE_EQ(parsed->DateTime, At(2024, 6, 15, 12, 30));
+  EXPECT_DOUBLE_EQ(parsed->DateTime, Moment(2024, 6, 15, 12, 30));
   EXPECT_EQ(parsed->Status, 5);
   ASSERT_EQ(parsed->GetCount(), 2);
   ASSERT_NE(parsed->GetBlock(0), nullptr);
@@ -328,7 +325,7 @@ TEST_F(BaseControllerSim, RecordNumbersAndSearch) {
   }
   EXPECT_EQ(device().ReadCurrentRecordNumber(), 17);
   EXPECT_EQ(device().ReadMaxRecordCount(), 99);
-  EXPECT_EQ(device().FindRecordByDate(At(2024, 6, 15, 12, 30)), 321);
+  EXPECT_EQ(device().FindRecordByDate(Moment(2024, 6, 15, 12, 30)), 321);
   EXPECT_EQ(device().FindRecordByDate(0), -1);
   device().Eprom()->ArchiveRecordCount = 50;
   TDatabaseInfo info;
@@ -425,16 +422,16 @@ TEST_F(BaseControllerSim, PollsAnAdapter) {
 TEST_F(BaseControllerSim, EarlyTransitions) {
   controller().WriteMemory(sim::TSimMemory::Config, 0x0100, Bytes("032502103103"));
   ASSERT_TRUE(device().ReadEarlyTransitions(0x0100));
-  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, At(2000, 3, 25, 2, 0));
-  EXPECT_DOUBLE_EQ(device().Eprom()->WinterTime, At(2000, 10, 31, 3, 0));
+  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, Moment(2000, 3, 25, 2, 0));
+  EXPECT_DOUBLE_EQ(device().Eprom()->WinterTime, Moment(2000, 10, 31, 3, 0));
 
   controller().WriteMemory(sim::TSimMemory::Config, 0x0100, Bytes("131313023002"));
   ASSERT_TRUE(device().ReadEarlyTransitions(0x0100));
   EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, 0) << "month 13: no transition";
-  EXPECT_DOUBLE_EQ(device().Eprom()->WinterTime, At(2000, 10, 25, 3, 0)) << "30 February: the default";
+  EXPECT_DOUBLE_EQ(device().Eprom()->WinterTime, Moment(2000, 10, 25, 3, 0)) << "30 February: the default";
 
   device().Eprom()->SummerTime = 0;
-  device().Eprom()->WinterTime = At(2011, 11, 6, 4, 0);
+  device().Eprom()->WinterTime = Moment(2011, 11, 6, 4, 0);
   ASSERT_TRUE(device().WriteEarlyTransitions(0x0200));
   EXPECT_EQ(hex::FromBytes(controller().ReadMemory(sim::TSimMemory::Config, 0x0200, 6)), "130100110604");
   ASSERT_TRUE(device().ReadEarlyTransitions(0x0200));
@@ -442,7 +439,7 @@ TEST_F(BaseControllerSim, EarlyTransitions) {
 
   controller().WriteMemory(sim::TSimMemory::Config, 0x0100, Bytes("142502103103"));
   ASSERT_TRUE(device().ReadEarlyTransitions(0x0100));
-  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, At(2000, 3, 25, 2, 0)) << "month 14: the default";
+  EXPECT_DOUBLE_EQ(device().Eprom()->SummerTime, Moment(2000, 3, 25, 2, 0)) << "month 14: the default";
 }
 
 TEST_F(BaseControllerSim, PasswordNeverReachesObservers) {
@@ -471,7 +468,7 @@ TEST_F(BaseControllerSim, SameCommandsInTheAsciiFraming) {
   device().ReadData(0x0300, 3, 2, data);
   ASSERT_EQ(device().LastResult().Code, 0);
   EXPECT_EQ(data, "1B0001");
-  EXPECT_DOUBLE_EQ(device().ReadClock(), At(2024, 6, 15, 12, 30));
+  EXPECT_DOUBLE_EQ(device().ReadClock(), Moment(2024, 6, 15, 12, 30));
 }
 
 // ------------------------------------------------------------------ .map files

@@ -2,7 +2,6 @@
 // when, and how the reader starts and ends with the port.
 #include "link/serial_port.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,6 +20,7 @@
 
 #include "common/debug_log.h"
 #include "link/pty_pair.h"
+#include "link/thread_count.h"
 
 namespace {
 
@@ -68,16 +68,6 @@ class Collector {
   int blocks_ = 0;
   Log events_;
 };
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    closedir(d);
-  }
-  return n;
-}
 
 bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 

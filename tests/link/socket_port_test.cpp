@@ -1,7 +1,6 @@
 // The socket port on loopback: choosing serial or network by name, TCP and UDP
 // exchange, the relay handshake, the password greeting, the end of the channel,
 // closing and handing the socket over.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +12,7 @@
 #include "common/debug_log.h"
 #include "link/socket_port.h"
 #include "link/socket_test_server.h"
+#include "link/thread_count.h"
 
 using namespace sockettest;
 using namespace std::chrono_literals;
@@ -69,15 +69,6 @@ struct DebugCapture {
     return all;
   }
 };
-
-int ThreadCount() {
-  int n = 0;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) n += e->d_name[0] != '.';
-    closedir(d);
-  }
-  return n;
-}
 
 // For what another thread finishes after the peer already saw its effect.
 bool Eventually(const std::function<bool()>& condition) {

@@ -15,13 +15,6 @@ using namespace scheme_test;
 
 namespace {
 
-std::vector<int> MaskBits(const TDatabaseDesc& Base) {
-  std::vector<int> bits;
-  for (int i = 0; i < static_cast<int>(Base.AdapterMask.size()) * 8; ++i)
-    if ((Base.AdapterMask[static_cast<size_t>(i / 8)] >> (i % 8) & 1) != 0) bits.push_back(i);
-  return bits;
-}
-
 void SetMask(TDatabaseDesc& Base, std::initializer_list<int> Bits) {
   std::fill(Base.AdapterMask.begin(), Base.AdapterMask.end(), 0);
   int highest = -1;

@@ -20,13 +20,6 @@ namespace {
 
 const std::string kData = std::string(TD_SOURCE_DIR) + "/tests/scheme/data/";
 
-std::vector<int> MaskBits(const TDatabaseDesc& Base) {
-  std::vector<int> bits;
-  for (int i = 0; i < static_cast<int>(Base.AdapterMask.size()) * 8; ++i)
-    if ((Base.AdapterMask[static_cast<size_t>(i / 8)] >> (i % 8) & 1) != 0) bits.push_back(i);
-  return bits;
-}
-
 std::vector<int> SelectedRows(const TOkv33042SeriesAdapter& A) {
   std::vector<int> rows;
   for (int i = 0; i < A.ParamCount; ++i)

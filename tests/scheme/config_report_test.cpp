@@ -23,7 +23,7 @@ void PrintTo(const TReportField& F, std::ostream* Out) { *Out << F.Label << "=" 
 
 namespace {
 
-void SetMask(TDatabaseDesc& Base, std::initializer_list<int> Bits) {
+void SetMaskBits(TDatabaseDesc& Base, std::initializer_list<int> Bits) {
   std::fill(Base.AdapterMask.begin(), Base.AdapterMask.end(), 0);
   for (int b : Bits) Base.AdapterMask[static_cast<size_t>(b / 8)] |= static_cast<uint8_t>(1u << (b % 8));
 }
@@ -70,7 +70,7 @@ TEST(ConfigReport, BasesPrintUpToTheFirstUnusedOneWithTheirFieldsAndMembers) {
   b1.FirstDateField = 3;
   b1.DateFieldCount = 3;
   // Bit 5 names no adapter of the list: it counts for nothing.
-  SetMask(b1, {0, 2, 5});
+  SetMaskBits(b1, {0, 2, 5});
   image.Bases[2].DatabaseType = kBasePeriodic;  // after an unused base 2: not printed
 
   const std::vector<TReportBase> bases = ReportBases(image);
@@ -108,7 +108,7 @@ TEST(ConfigReport, MembersAreNamedByTheBaseType) {
     TOkv33042LKXEprom image;
     for (const char* name : {"A", "B", "C"}) AddAdapter(image, {}).Attributes.Caption = name;
     image.Bases[0].DatabaseType = c.Type;
-    SetMask(image.Bases[0], {0, 2});
+    SetMaskBits(image.Bases[0], {0, 2});
     const TReportBase b = ReportBases(image).at(0);
     EXPECT_EQ(b.Journal, c.Type == kBaseJournal);
     EXPECT_EQ(b.Members, c.Members);

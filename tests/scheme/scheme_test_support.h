@@ -3,6 +3,7 @@
 // adapters of chosen types and places, and routes on chosen channels.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
@@ -52,6 +53,14 @@ inline std::unique_ptr<TOkv33042LKX> Reparsed(const TOkv33042LKXEprom& Image) {
   auto device = std::make_unique<TOkv33042LKX>();
   device->ParseImage(ImageText(Image), 0);
   return device;
+}
+
+// The adapters a base's mask selects, lowest first.
+inline std::vector<int> MaskBits(const TDatabaseDesc& Base) {
+  std::vector<int> bits;
+  for (int i = 0; i < static_cast<int>(Base.AdapterMask.size()) * 8; ++i)
+    if ((Base.AdapterMask[static_cast<size_t>(i / 8)] >> (i % 8) & 1) != 0) bits.push_back(i);
+  return bits;
 }
 
 }  // namespace scheme_test

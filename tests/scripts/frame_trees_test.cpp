@@ -10,11 +10,11 @@ namespace {
 // A route of variants whose sections hold the given numbers of frames; each
 // frame's Request names it ("v0c1" = variant 0, Connect, frame 1) and its
 // BreakFrame is set by the test.
-struct RouteFixture {
+struct RouteTreeFixture {
   TOkvRouteArray variants;
   TOkvRouteFrameList frames;
 
-  RouteFixture(std::initializer_list<std::array<int, 3>> counts) {
+  RouteTreeFixture(std::initializer_list<std::array<int, 3>> counts) {
     int v = 0;
     for (const auto& c : counts) {
       TOkvRoute variant;
@@ -53,7 +53,7 @@ struct RouteFixture {
 }  // namespace
 
 TEST(RouteFramesTree, NumberingIsRouteWide) {
-  RouteFixture r({{2, 0, 0}, {1, 1, 1}, {0, 0, 2}});
+  RouteTreeFixture r({{2, 0, 0}, {1, 1, 1}, {0, 0, 2}});
   EXPECT_EQ(RouteFrameNumber(r.variants, {1, rsConnect, 0}), 2);  // second variant's Connect from 3 (shown)
   EXPECT_EQ(RouteFrameNumber(r.variants, {1, rsBreak, 0}), 4);
   EXPECT_EQ(RouteFrameNumber(r.variants, {2, rsBreak, 1}), 6);
@@ -74,7 +74,7 @@ TEST(RouteFramesTree, BreakNumbersFollowTheirFrames) {
 }
 
 TEST(RouteFramesTree, AddAppendsDefaultFrameAndKeepsBreakTargets) {
-  RouteFixture r({{2, 1, 0}, {1, 0, 1}});
+  RouteTreeFixture r({{2, 1, 0}, {1, 0, 1}});
   r.At("v1c0").BreakFrame = r.NumberOf("v1b0");  // 4
   r.At("v0c0").BreakFrame = 255;
   r.At("v0c1").BreakFrame = r.NumberOf("v0d0");  // 2
@@ -89,7 +89,7 @@ TEST(RouteFramesTree, AddAppendsDefaultFrameAndKeepsBreakTargets) {
 }
 
 TEST(RouteFramesTree, DeleteMarksTheFrameAndRenumbersBreaks) {
-  RouteFixture r({{2, 0, 1}, {1, 0, 0}});
+  RouteTreeFixture r({{2, 0, 1}, {1, 0, 0}});
   r.At("v1c0").BreakFrame = r.NumberOf("v0b0");  // 2
   r.At("v0b0").BreakFrame = 0;
   const int index = r.variants[0].Connect[0];
@@ -116,7 +116,7 @@ TEST(RouteFramesTree, DropMovesOrCopies) {
       {{0, rsConnect, 1}, {0, rsBreak, 0}, true, {"v0c0", "v0c1", "v0d0", "v0c1", "v1c0", "v1b0"}},
   };
   for (const Case& c : cases) {
-    RouteFixture r({{2, 1, 0}, {1, 0, 1}});
+    RouteTreeFixture r({{2, 1, 0}, {1, 0, 1}});
     const std::string dragged = r.Order()[static_cast<size_t>(RouteFrameNumber(r.variants, c.source))];
     for (const char* name : {"v0c0", "v0c1", "v0d0", "v1c0", "v1b0"}) r.At(name).BreakFrame = r.NumberOf("v1b0");
     const int frameCount = r.frames.Count();
@@ -135,7 +135,7 @@ TEST(RouteFramesTree, DropMovesOrCopies) {
 }
 
 TEST(RouteFramesTree, DropOntoItselfChangesNothing) {
-  RouteFixture r({{3, 0, 0}});
+  RouteTreeFixture r({{3, 0, 0}});
   EXPECT_EQ(DropRouteFrame(r.variants, r.frames, {0, rsConnect, 1}, {0, rsConnect, 2}, false),
             (TRouteFramePlace{0, rsConnect, 1}));
   EXPECT_EQ(r.Order(), (std::vector<std::string>{"v0c0", "v0c1", "v0c2"}));

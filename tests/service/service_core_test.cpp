@@ -12,12 +12,9 @@
 #include "service/timer_core.h"
 #include "service/transitions.h"
 #include "service/update_journal.h"
+#include "controller/moment.h"
 
 namespace {
-
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
-}
 
 TEST(DailyCorrection, TwoSignedBytesOfDivAndModBy23) {
   struct Case {
@@ -36,7 +33,7 @@ TEST(DailyCorrection, TwoSignedBytesOfDivAndModBy23) {
 }
 
 TEST(DailyCorrection, DriftInWholeSecondsTimes100UpTo1896) {
-  const TDateTime device = At(2024, 6, 15, 12, 0, 0);
+  const TDateTime device = Moment(2024, 6, 15, 12, 0, 0);
   struct Case {
     double Seconds;
     std::optional<int> V;
@@ -48,25 +45,25 @@ TEST(DailyCorrection, DriftInWholeSecondsTimes100UpTo1896) {
 }
 
 TEST(ClockEdit, TimeFromItsFixedPositions) {
-  EXPECT_EQ(ParseEditedTime("15.06.2024 12:30:05"), At(2024, 6, 15, 12, 30, 5));
-  EXPECT_EQ(FormatDeviceTime(At(2024, 6, 5, 7, 8, 9)), "05.06.2024 07:08:09");
-  EXPECT_EQ(FormatPcTime(At(2024, 6, 5, 7, 8, 9)), "05.06.2024  07:08:09");
+  EXPECT_EQ(ParseEditedTime("15.06.2024 12:30:05"), Moment(2024, 6, 15, 12, 30, 5));
+  EXPECT_EQ(FormatDeviceTime(Moment(2024, 6, 5, 7, 8, 9)), "05.06.2024 07:08:09");
+  EXPECT_EQ(FormatPcTime(Moment(2024, 6, 5, 7, 8, 9)), "05.06.2024  07:08:09");
   for (const char* bad : {"31.02.2024 10:00:00", "15.13.2024 10:00:00", "15.06.2024 24:00:00", "15.06.2024 10:60:00",
                           "1a.06.2024 10:00:00", "15.06.2024 10:00:", " 5.06.2024 10:00:00", ""})
     EXPECT_FALSE(ParseEditedTime(bad)) << bad;
 }
 
 TEST(Transitions, StandardMomentsOfTheYear) {
-  EXPECT_EQ(YearStandardMoments(2025).Summer, At(2025, 3, 30, 2));
-  EXPECT_EQ(YearStandardMoments(2025).Winter, At(2025, 10, 26, 3));
-  EXPECT_EQ(YearStandardMoments(2026).Summer, At(2026, 3, 29, 2));
-  EXPECT_EQ(YearStandardMoments(2026).Winter, At(2026, 10, 25, 3));
-  EXPECT_EQ(EarlyStandardMoments(2026).Summer, At(2026, 3, 25, 2));
-  EXPECT_EQ(EarlyStandardMoments(2026).Winter, At(2026, 10, 25, 3));
+  EXPECT_EQ(YearStandardMoments(2025).Summer, Moment(2025, 3, 30, 2));
+  EXPECT_EQ(YearStandardMoments(2025).Winter, Moment(2025, 10, 26, 3));
+  EXPECT_EQ(YearStandardMoments(2026).Summer, Moment(2026, 3, 29, 2));
+  EXPECT_EQ(YearStandardMoments(2026).Winter, Moment(2026, 10, 25, 3));
+  EXPECT_EQ(EarlyStandardMoments(2026).Summer, Moment(2026, 3, 25, 2));
+  EXPECT_EQ(EarlyStandardMoments(2026).Winter, Moment(2026, 10, 25, 3));
   // A Sunday is its own next Sunday; the time of day is dropped.
-  EXPECT_EQ(NextSundayFrom(At(2026, 10, 25, 13)), At(2026, 10, 25));
-  EXPECT_EQ(NextSundayFrom(At(2026, 10, 26)), At(2026, 11, 1));
-  EXPECT_EQ(NextSundayFrom(At(1899, 12, 30)), At(1899, 12, 31)) << "day 0, a Saturday";
+  EXPECT_EQ(NextSundayFrom(Moment(2026, 10, 25, 13)), Moment(2026, 10, 25));
+  EXPECT_EQ(NextSundayFrom(Moment(2026, 10, 26)), Moment(2026, 11, 1));
+  EXPECT_EQ(NextSundayFrom(Moment(1899, 12, 30)), Moment(1899, 12, 31)) << "day 0, a Saturday";
 }
 
 TEST(EchoMode, MaskOfTheChosenChannels) {

@@ -18,14 +18,11 @@
 #include "service/pass_through_modes.h"
 #include "service/timer_core.h"
 #include "service/transitions.h"
+#include "controller/moment.h"
 
 namespace {
 
 using configtest::TConfigBench;
-
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);
-}
 
 // Runs Action once from inside the next transaction's wait, as a click that
 // the waiting window takes while an exchange runs.
@@ -66,7 +63,7 @@ struct TClockBench : TConfigBench {
     faults.LateReplyMs = ms;
     sim.SetFaults(faults);
   }
-  TDateTime now = At(2024, 6, 15, 12, 30, 18);
+  TDateTime now = Moment(2024, 6, 15, 12, 30, 18);
   TTimerFormCore core{context, [this] { return now; }};
   std::vector<TDateTime> shown;
   int closes = 0;
@@ -74,12 +71,12 @@ struct TClockBench : TConfigBench {
 
 TEST(ClockWindow, InitReadsTheCorrectionShowsTheTimeAndPolls) {
   TClockBench b;
-  b.core.Init(At(2024, 6, 15, 12, 0));
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
   EXPECT_EQ(b.core.Correction(), -500);
   EXPECT_FALSE(b.core.CorrectionChanged()) << "Button1 stays off";
   EXPECT_TRUE(b.core.Polling());
   ASSERT_EQ(b.shown.size(), 2u) << "T, then the tick's read";
-  EXPECT_EQ(b.shown[1], At(2024, 6, 15, 12, 30, 0)) << "the simulator's clock";
+  EXPECT_EQ(b.shown[1], Moment(2024, 6, 15, 12, 30, 0)) << "the simulator's clock";
   // The PC moment of that read is 18 s ahead: the drift is the 1800 clamped.
   b.core.FixButtonClick();
   EXPECT_EQ(b.core.Correction(), 1500);
@@ -96,7 +93,7 @@ TEST(ClockWindow, InitReadsTheCorrectionShowsTheTimeAndPolls) {
     std::lock_guard lock(failed.controller.LKX->LK->Mutex);
     failed.controller.LKX->LK->ReadLengthDelta = -1;
   }
-  failed.core.Init(At(2024, 6, 15, 12, 0));
+  failed.core.Init(Moment(2024, 6, 15, 12, 0));
   EXPECT_EQ(failed.core.Correction(), 0);
   TClockBench none;
   none.core.Init(0);
@@ -107,7 +104,7 @@ TEST(ClockWindow, InitReadsTheCorrectionShowsTheTimeAndPolls) {
 
 TEST(ClockWindow, NeverTwoReadsAtOnceAndClicksDuringAReadGoOutAfterIt) {
   TClockBench b;
-  b.core.Init(At(2024, 6, 15, 12, 0));
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
   b.core.SpinEdit1Change(500);
   b.sim.ClearRequests();
   b.SlowReplies(300);
@@ -134,7 +131,7 @@ TEST(ClockWindow, NeverTwoReadsAtOnceAndClicksDuringAReadGoOutAfterIt) {
 
 TEST(ClockWindow, ATypedTimeIsCheckedBeforeAnythingIsSent) {
   TClockBench b;
-  b.core.Init(At(2024, 6, 15, 12, 0));
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
   b.core.CancelTimerButtonClick();
   EXPECT_FALSE(b.core.Polling());
   b.sim.ClearRequests();
@@ -148,13 +145,13 @@ TEST(ClockWindow, ATypedTimeIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(b.Codes(), "02 ");
   EXPECT_TRUE(b.core.Polling()) << "a typed time set starts polling again";
   b.core.TimerTimer();
-  EXPECT_EQ(b.shown.back(), At(2024, 3, 1, 10, 0, 0));
+  EXPECT_EQ(b.shown.back(), Moment(2024, 3, 1, 10, 0, 0));
 }
 
 TEST(ClockWindow, ClosingAsksForAChangedCorrection) {
   for (const int answer : {mb::IdOk, mb::IdCancel}) {
     TClockBench b;
-    b.core.Init(At(2024, 6, 15, 12, 0));
+    b.core.Init(Moment(2024, 6, 15, 12, 0));
     b.core.SpinEdit1Change(-500 + 1);
     b.ui.Answer = answer;
     b.core.Button5Click();
@@ -167,7 +164,7 @@ TEST(ClockWindow, ClosingAsksForAChangedCorrection) {
 
 TEST(ClockWindow, ClosingDuringASlowReadAbortsItAndWritesAfterIt) {
   TClockBench b;
-  b.core.Init(At(2024, 6, 15, 12, 0));
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
   b.core.SpinEdit1Change(500);
   b.sim.ClearRequests();
   // Only the read is slow: its answer would come after 20 s.
@@ -200,7 +197,7 @@ TEST(ClockWindow, TheCorrectionSurvivesAConfigurationReadAndWrite) {
   configtest::FillCleanImage(*source.Eprom());
   source.Eprom()->SetDailyCorrection(500);
   b.Install(source);
-  b.core.Init(At(2024, 6, 15, 12, 0));
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
   EXPECT_EQ(b.core.Correction(), 500);
   b.core.CancelTimerButtonClick();
   b.core.SpinEdit1Change(-500);
@@ -221,8 +218,8 @@ TEST(Transitions, YearlyTableReadOfUnsetMomentsGivesNone) {
   b.sim.WriteMemory(sim::TSimMemory::Config, address, std::string("\x13\x01\x00\x10\x25\x03", 6));
   ASSERT_TRUE(ReadEarlyTransitionTable(b.context));
   EXPECT_EQ(b.device.Eprom()->SummerTime, 0);
-  EXPECT_EQ(b.device.Eprom()->WinterTime, At(2000, 10, 25, 3));
-  b.device.Eprom()->SummerTime = At(2000, 3, 31, 2);
+  EXPECT_EQ(b.device.Eprom()->WinterTime, Moment(2000, 10, 25, 3));
+  b.device.Eprom()->SummerTime = Moment(2000, 3, 31, 2);
   ASSERT_TRUE(WriteEarlyTransitionTable(b.context));
   EXPECT_EQ(hex::FromBytes(b.sim.ReadMemory(sim::TSimMemory::Config, address, 6)), "033102102503");
   EXPECT_TRUE(b.progress.Paired());
