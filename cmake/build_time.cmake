@@ -1,0 +1,152 @@
+# Compile time. Nearly every file pulls in the standard library, Qt or
+# GoogleTest, and with the sanitizers and debug information their headers cost
+# more than most files' own code; CI builds the whole tree cold on two cores.
+# So, for every target of the tree, applied here once after all folders are
+# read (a new folder or file needs nothing of its own):
+#
+# Unity batches, for the test programs (a test folder's files, which already
+# share one program and must not define one name twice). Their files are
+# compiled eight to a batch, so the headers are read and their templates
+# instantiated once per batch instead of once per file. A batch sees the names
+# of all its files: when a new file clashes with a neighbour (both define one
+# name in their anonymous namespaces, or one's `using namespace` makes
+# another's name ambiguous), the compiler stops at the batch with "redefinition
+# of" or "is ambiguous". Move a helper two files repeat into a header of the
+# folder, or give the name a spelling of its own; where neither is wanted,
+# keep the file out of the batches in its folder's CMakeLists.txt:
+#   set_source_files_properties(foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# Names that clash across batches are still found: the batches are separate
+# objects, and scripts/check-odr.sh compares them. The libraries under src/
+# (and the simulator) compile file by file: their files keep file-local names
+# of the same spelling by design (each adapter family its own kPasswordByte).
+# -DTD_UNITY=OFF compiles the tests file by file too (to find a missing
+# include, say).
+#
+# Precompiled headers. One per kind of target, built once per tree and reused
+# by every target of its kind (REUSE_FROM), since its flags must match theirs:
+# Qt windows and their tests, GoogleTest programs, the rest. Which kinds get
+# one is a cache list (TD_PCH_KINDS), set by measurement per compiler: with
+# GCC, loading a precompiled header of the standard library alone, made with
+# the sanitizers and -g, costs about what parsing it does, so GCC trees
+# precompile only the Qt and GoogleTest headers; Clang loads one lazily and
+# gains with all three.
+
+option(TD_UNITY "Compile each target's files in unity batches" ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(td_pch_default qt gtest)
+else()
+  set(td_pch_default qt gtest std)
+endif()
+set(TD_PCH_KINDS "${td_pch_default}" CACHE STRING "Kinds of targets given a precompiled header (qt gtest std)")
+
+set(TD_PCH_STD
+  <algorithm> <array> <chrono> <cstddef> <cstdint> <cstring> <functional>
+  <map> <memory> <optional> <span> <string> <string_view> <utility> <vector>)
+set(TD_PCH_QT
+  ${TD_PCH_STD}
+  <QApplication> <QCheckBox> <QComboBox> <QDialog> <QHBoxLayout> <QLabel>
+  <QLineEdit> <QPushButton> <QSpinBox> <QString> <QTimer> <QVBoxLayout> <QWidget>)
+set(TD_PCH_GTEST ${TD_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+
+# Every target defined in dir and below it.
+function(td_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    td_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether target links library, itself or through its libraries.
+function(td_links target library out)
+  set(seen "")
+  set(queue ${target})
+  set(found OFF)
+  while(queue AND NOT found)
+    list(POP_FRONT queue item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item STREQUAL library)
+      set(found ON)
+    elseif(TARGET ${item} AND NOT item IN_LIST seen)
+      list(APPEND seen ${item})
+      get_target_property(type ${item} TYPE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(libs ${item} LINK_LIBRARIES)
+        if(libs)
+          list(APPEND queue ${libs})
+        endif()
+      endif()
+      get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+      if(libs)
+        list(APPEND queue ${libs})
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The target holding the precompiled header of a kind, made on first use.
+function(td_pch_holder kind out)
+  set(holder td_pch_${kind})
+  if(NOT TARGET ${holder})
+    set(source ${PROJECT_BINARY_DIR}/td_pch_holder.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// Compiled only to make the precompiled headers that other targets reuse.\n")
+    endif()
+    add_library(${holder} OBJECT EXCLUDE_FROM_ALL ${source})
+    set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
+    if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Without it ccache cannot cache the files that use a Clang one.
+      target_compile_options(${holder} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+    if(kind STREQUAL "qt")
+      target_link_libraries(${holder} PRIVATE Qt6::Widgets)
+      target_precompile_headers(${holder} PRIVATE ${TD_PCH_QT})
+    elseif(kind STREQUAL "gtest")
+      target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+      target_precompile_headers(${holder} PRIVATE ${TD_PCH_GTEST})
+    else()
+      target_precompile_headers(${holder} PRIVATE ${TD_PCH_STD})
+    endif()
+  endif()
+  set(${out} ${holder} PARENT_SCOPE)
+endfunction()
+
+function(td_speed_up_compilation)
+  td_targets_below(${PROJECT_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY)$" OR target MATCHES "^td_pch_")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    if(TD_UNITY AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/" AND NOT target STREQUAL "td_sim")
+      set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+    endif()
+    td_links(${target} Qt6::Core qt)
+    if(NOT qt)
+      # moc has nothing to do there, and its step would wait for the libraries.
+      set_property(TARGET ${target} PROPERTY AUTOMOC OFF)
+    endif()
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    td_links(${target} Qt6::Widgets widgets)
+    if(widgets)
+      set(kind qt)
+    elseif(libs MATCHES "GTest::")
+      set(kind gtest)
+    else()
+      set(kind std)
+    endif()
+    if(kind IN_LIST TD_PCH_KINDS)
+      td_pch_holder(${kind} holder)
+      target_precompile_headers(${target} REUSE_FROM ${holder})
+      if(CCACHE_PROGRAM AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # GCC's preprocessor then names the precompiled header instead of
+        # expanding it, so ccache hashes the header once, not its text per file.
+        target_compile_options(${target} PRIVATE -fpch-preprocess)
+      endif()
+    endif()
+  endforeach()
+endfunction()
