@@ -4,23 +4,25 @@
 # So, for every target of the tree, applied here once after all folders are
 # read (a new folder or file needs nothing of its own):
 #
-# Unity batches, for the test programs (a test folder's files, which already
-# share one program and must not define one name twice). Their files are
-# compiled eight to a batch, so the headers are read and their templates
-# instantiated once per batch instead of once per file. A batch sees the names
-# of all its files: when a new file clashes with a neighbour (both define one
-# name in their anonymous namespaces, or one's `using namespace` makes
-# another's name ambiguous), the compiler stops at the batch with "redefinition
-# of" or "is ambiguous". Move a helper two files repeat into a header of the
-# folder, or give the name a spelling of its own; where neither is wanted,
-# keep the file out of the batches in its folder's CMakeLists.txt:
+# Unity batches, for the GoogleTest programs (a test folder's files, linked
+# into one program already). Their files are compiled eight to a batch, so the
+# headers are read and their templates instantiated once per batch instead of
+# once per file. A batch sees the names of all its files: when a new file
+# clashes with a neighbour (both define one name in their anonymous
+# namespaces, or a name of one hides a name another calls), the compiler stops
+# at the batch with "redefinition of" or "is ambiguous". Move a helper two
+# files repeat into a header of the folder, or give the name a spelling of its
+# own; where neither is wanted, keep the file out of the batches in its
+# folder's CMakeLists.txt:
 #   set_source_files_properties(foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Names that clash across batches are still found: the batches are separate
 # objects, and scripts/check-odr.sh compares them. The libraries under src/
-# (and the simulator) compile file by file: their files keep file-local names
-# of the same spelling by design (each adapter family its own kPasswordByte).
-# -DTD_UNITY=OFF compiles the tests file by file too (to find a missing
-# include, say).
+# and the simulator compile file by file: their files keep file-local names of
+# one spelling by design (each adapter family its own kPasswordByte). So do
+# the window test programs for now: their files still repeat fixtures under
+# one name (TTempDir, TRecordingUi), though their sources are already compiled
+# through files of their own that could share a batch. -DTD_UNITY=OFF compiles
+# the tests file by file too (to find a missing include, say).
 #
 # Precompiled headers. One per kind of target, built once per tree and reused
 # by every target of its kind (REUSE_FROM), since its flags must match theirs:
@@ -121,10 +123,6 @@ function(td_speed_up_compilation)
     if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY|SHARED_LIBRARY)$" OR target MATCHES "^td_pch_")
       continue()
     endif()
-    get_target_property(dir ${target} SOURCE_DIR)
-    if(TD_UNITY AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests/" AND NOT target STREQUAL "td_sim")
-      set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
-    endif()
     td_links(${target} Qt6::Core qt)
     if(NOT qt)
       # moc has nothing to do there, and its step would wait for the libraries.
@@ -136,6 +134,9 @@ function(td_speed_up_compilation)
       set(kind qt)
     elseif(libs MATCHES "GTest::")
       set(kind gtest)
+      if(TD_UNITY)
+        set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+      endif()
     else()
       set(kind std)
     endif()
