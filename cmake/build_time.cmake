@@ -30,10 +30,10 @@
 # one is a cache list (TD_PCH_KINDS), set by measurement per compiler: with
 # GCC, loading a precompiled header of the standard library alone, made with
 # the sanitizers and -g, costs about what parsing it does, so GCC trees
-# precompile only the Qt and GoogleTest headers; Clang loads one lazily and
-# gains with all three.
+# precompile only the Qt and GoogleTest headers; Clang reads from one only
+# what a file uses, so the fuzz tree precompiles the standard library too.
 
-option(TD_UNITY "Compile each target's files in unity batches" ON)
+option(TD_UNITY "Compile the GoogleTest programs' files in unity batches" ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(td_pch_default qt gtest)
 else()
