@@ -28,7 +28,7 @@ void Put(std::string& image, int k, int value) {
   image.replace(2 * static_cast<size_t>(k), 2, digits);
 }
 
-int Complement(const std::string& image, int from, int to) {
+int ComplementOfRange(const std::string& image, int from, int to) {
   int sum = 0;
   for (int k = from; k <= to; ++k) sum += At(image, k);
   return (255 - sum % 256 + 256) % 256;
@@ -36,12 +36,12 @@ int Complement(const std::string& image, int from, int to) {
 
 // The two checksums as a controller computes them.
 void FixChecksums(std::string& image) {
-  Put(image, 255, Complement(image, 0, 254));
-  Put(image, 4352, Complement(image, 256, 4350));
+  Put(image, 255, ComplementOfRange(image, 0, 254));
+  Put(image, 4352, ComplementOfRange(image, 256, 4350));
 }
 
 bool ChecksumsHold(const std::string& image) {
-  return At(image, 255) == Complement(image, 0, 254) && At(image, 4352) == Complement(image, 256, 4350);
+  return At(image, 255) == ComplementOfRange(image, 0, 254) && At(image, 4352) == ComplementOfRange(image, 256, 4350);
 }
 
 TOkv33042SeriesAdapter& AddAdapter(TOkv33042Eprom& eprom, int code) {
