@@ -204,6 +204,14 @@ void TOkvSimulator::Stop() {
 
 void TOkvSimulator::CloseChannel() {
   std::lock_guard lock(mutex_);
+  // A client's connect is over once its connection waits on the listening
+  // socket, which the service loop may not have taken yet on a busy machine:
+  // that connection is the current one all the same, and is dropped too
+  // instead of being served after the close.
+  if (connFd_ < 0 && listenFd_ >= 0) {
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd >= 0) close(fd);
+  }
   CloseConnectionLocked();
   Wake();
 }

@@ -128,7 +128,8 @@ class TOkvSimulator {
   int LinkPasswordsAccepted() const;
   int LinkPasswordsRefused() const;
   void Stop();
-  // Closes the current connection (pty master or accepted socket) now.
+  // Closes the current connection (pty master or socket, accepted or still
+  // waiting to be) now.
   void CloseChannel();
 
   // Identity.
