@@ -873,8 +873,13 @@ void TMainForm::ModemConnectionLost() {
 }
 
 void TMainForm::UpdatePortActions() {
+  // The stored setting is the user's choice (the status bar's "Порт
+  // активен", "Параметры связи"): a port that would not open or a link that
+  // dropped leaves it, and the next start tries the port again.
   EnablePortActions();
-  context_.AppConfig.PortActive = commPort_->Active();
+  if (!commPort_->Active() && context_.AppConfig.PortActive)
+    statusPanels_[5]->setText(QStringLiteral("Порт ") + Q(commPort_->Settings().PortName()) +
+                              QStringLiteral(" не открыт"));
 }
 
 void TMainForm::EnablePortActions() { UpdateImageIndicators(); }
@@ -1057,6 +1062,7 @@ void TMainForm::PortItemClick(const QString& Name) {
 
 void TMainForm::PortActiveItemClick() {
   commPort_->SetActive(!commPort_->Active());
+  context_.AppConfig.PortActive = commPort_->Active();
   // A port that would not open sends no notice: the window is brought up to date here too.
   OnPortOpenClose();
 }

@@ -450,6 +450,25 @@ class MainFormTest : public QObject {
     form->CommPort().SetActive(false);
   }
 
+  // A link that drops is no choice of the user's: the stored "port active"
+  // stays, so the next start opens the port again, and the status bar says
+  // the port is not open.
+  void aDroppedLinkKeepsThePortSetting() {
+    sim::TOkvSimulator sim;
+    const int tcp = sim.StartTcp();
+    auto form = NewForm();
+    form->CommPort().Settings().SetPortName("127.0.0.1:" + std::to_string(tcp));
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    QVERIFY(context_->AppConfig.PortActive);
+    sim.CloseChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->CommPort().Active(), dialogtest::kWindowWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel(0)->text(), QStringLiteral("Отключен"), dialogtest::kWindowWaitMs);
+    QVERIFY(context_->AppConfig.PortActive);
+    QCOMPARE(form->StatusPanel(5)->text(),
+             QStringLiteral("Порт 127.0.0.1:%1 не открыт").arg(tcp));
+  }
+
   // The status bar keeps its panels: a hovered control's tip shows in the
   // message panel only, and goes when the pointer leaves; the panel names
   // the command run last, a menu item's as well as an action's.
