@@ -94,6 +94,9 @@ struct TPageField {
   int FieldBytes = 0;
   int MaxLength = 0;  // edits; 0: no limit
   int Columns = 2;    // radio groups: items per line
+  // Boxes and groups: shown beside the box or group before it, in one row,
+  // so a page of many of them keeps its height.
+  bool Beside = false;
   std::vector<std::string> Items;
   std::function<TFieldValue(const TOkv33042SeriesAdapter&)> Get;
   // False: the value is refused (a beep; nothing written).

@@ -220,8 +220,10 @@ TPageField Merc23xAccessLevel(std::string Name) {
 }
 
 TPageField Merc23xTimeSet(std::string Name) {
+  // Beside the access level: the 230ART page of four such groups then shows
+  // whole at the editor's opening size.
   TPageField f = Bind<TMercury230BaseLK>(
-      Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"}),
+      Beside(Field(std::move(Name), K::Radio, "Время (v. XX.15G)", 0, 0, {"коррекция", "установка"})),
       [](const TMercury230BaseLK& a) { return a.GetTimeSetting(); },
       [](TMercury230BaseLK& a, int64_t v) { a.SetTimeSetting(v == 1); });
   f.FollowsClockSync = true;
@@ -239,6 +241,7 @@ TPageField Merc23xSession(std::string Name, bool Close) {
           a.SetNoSessionOpen(v != 0);
       });
   f.Hint = Close ? "Не закрывать сеанс" : "Не открывать сеанс";
+  f.Beside = Close;  // the session's two boxes share a row
   return f;
 }
 
@@ -282,7 +285,7 @@ TPageDesc MakeMercury230() {
       Merc23xAccessLevel("Merc230PassLevelRadioGroup"),
       Merc23xTimeSet("MercSetTime"),
       dataType,
-      Bind<TMercury230ARTDayArch>(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"}),
+      Bind<TMercury230ARTDayArch>(Beside(Field("Merc23xReadTypeRG", K::Radio, "Способ чтения", 0, 0, {"из памяти", "командой"})),
                                   [](const TMercury230ARTDayArch& a) { return !a.GetReadFromMemory(); },
                                   [](TMercury230ARTDayArch& a, int64_t v) { a.SetReadFromMemory(v == 0); }),
       Bind<TMercury230BaseLK>(Field("Merc230Trf1QryCB", K::Check, "тарифы одним запросом (v.16U)"),

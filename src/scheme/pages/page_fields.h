@@ -43,6 +43,12 @@ inline TPageField Columns(TPageField F, int Count) {
   return F;
 }
 
+// A box or group shown beside the one before it, in one row.
+inline TPageField Beside(TPageField F) {
+  F.Beside = true;
+  return F;
+}
+
 // A field of the stored field's full unsigned range ("0-0").
 inline TPageField FullRange(std::string Name, TFieldKind Kind, std::string Caption, int Bytes) {
   TPageField f = Field(std::move(Name), Kind, std::move(Caption));

@@ -120,6 +120,8 @@ struct TSchemeForm::TPageView {
   QWidget* Page = nullptr;
   QFormLayout* Layout = nullptr;
   std::vector<std::unique_ptr<TFieldControl>> Controls;
+  // Rows holding two boxes or groups side by side: shown while either is.
+  std::vector<QWidget*> SharedRows;
 };
 
 // ------------------------------------------------------------------ creation
@@ -598,6 +600,7 @@ void TSchemeForm::CreatePages() {
         fields.push_back(f);
       }
     }
+    QWidget* wideBefore = nullptr;  // the row's box or group a Beside field may join
     for (const TPageField& field : fields) {
       auto control = std::make_unique<TFieldControl>();
       control->Field = field;
@@ -701,8 +704,19 @@ void TSchemeForm::CreatePages() {
       c->HintFromText = field.HintFromText;
       c->SetRule(FieldMinimum(field), FieldMaximum(field));
       c->SetLength(field.MaxLength);
-      if (field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button) {
+      const bool wide = field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button;
+      if (wide && field.Beside && wideBefore != nullptr) {
+        auto* row = new QWidget(view->Page);
+        auto* pair = new QHBoxLayout(row);
+        pair->setContentsMargins(0, 0, 0, 0);
+        delete view->Layout->replaceWidget(wideBefore, row);
+        pair->addWidget(wideBefore, 1);
+        pair->addWidget(widget, 1);
+        view->SharedRows.push_back(row);
+        wideBefore = nullptr;
+      } else if (wide) {
         view->Layout->addRow(widget);
+        wideBefore = widget;
       } else if (field.Kind == TFieldKind::Label) {
         view->Layout->addRow(static_cast<QWidget*>(nullptr), widget);  // under the control before it
       } else {
@@ -710,6 +724,7 @@ void TSchemeForm::CreatePages() {
         if (desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
         view->Layout->addRow(c->Label, widget);
       }
+      if (!wide) wideBefore = nullptr;
       view->Controls.push_back(std::move(control));
     }
     // A page taller than the group (IUVV, KVR8-2DI) scrolls instead of squeezing its rows.
@@ -1214,6 +1229,10 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
       // The fields that identify one device stay disabled while several are selected.
       c->Widget->setEnabled(shown && !named(E.Disabled, c->Field.Name) && !named(identityLocked_, c->Field.Name));
     }
+  for (QWidget* row : View.SharedRows) {
+    const QList<QWidget*> pair = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    row->setVisible(std::any_of(pair.begin(), pair.end(), [](const QWidget* w) { return !w->isHidden(); }));
+  }
   for (const auto& [name, items] : E.Items)
     for (auto& c : View.Controls) {
       if (c->Field.Name != name) continue;
