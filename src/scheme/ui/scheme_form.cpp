@@ -153,8 +153,9 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
       DIO16Form->Execute(*dio);
     }
   };
+  // The settings pages are built when an adapter first needs one: opening the
+  // editor does not wait for the widgets of some seventy pages it may never show.
   CreateControls();
-  CreatePages();
   // FormCreate: driver list, empty selection, radio-modem controller controls as the settings say.
   FillDriverList();
   Updating = false;
@@ -582,159 +583,160 @@ QWidget* TSchemeForm::CreateRouteTab() {
   return tab;
 }
 
-void TSchemeForm::CreatePages() {
-  for (const TPageDesc* desc : DescribedPages()) {
-    auto view = std::make_unique<TPageView>();
-    view->Desc = desc;
-    view->Page = new QWidget(Notebook);
-    view->Page->setObjectName(Q(desc->Name));
-    view->Layout = new QFormLayout(view->Page);
-    // A page whose fields follow the adapter keeps three edit slots.
-    std::vector<TPageField> fields = desc->Fields;
-    if (desc->FieldsFor) {
-      fields.clear();
-      for (int i = 1; i <= 3; ++i) {
-        TPageField f;
-        f.Name = "Param" + std::to_string(i);
-        f.Kind = TFieldKind::Edit;
-        fields.push_back(f);
-      }
+TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
+  for (auto& built : pages_)
+    if (built->Desc == Desc) return *built;
+  auto view = std::make_unique<TPageView>();
+  view->Desc = Desc;
+  view->Page = new QWidget(Notebook);
+  view->Page->setObjectName(Q(Desc->Name));
+  view->Layout = new QFormLayout(view->Page);
+  // A page whose fields follow the adapter keeps three edit slots.
+  std::vector<TPageField> fields = Desc->Fields;
+  if (Desc->FieldsFor) {
+    fields.clear();
+    for (int i = 1; i <= 3; ++i) {
+      TPageField f;
+      f.Name = "Param" + std::to_string(i);
+      f.Kind = TFieldKind::Edit;
+      fields.push_back(f);
     }
-    QWidget* wideBefore = nullptr;  // the row's box or group a Beside field may join
-    for (const TPageField& field : fields) {
-      auto control = std::make_unique<TFieldControl>();
-      control->Field = field;
-      TFieldControl* c = control.get();
-      TPageView* v = view.get();
-      const QString caption = Q(field.Caption);
-      QWidget* widget = nullptr;
-      switch (field.Kind) {
-        case TFieldKind::Check: {
-          auto* box = new QCheckBox(caption, view->Page);
-          connect(box, &QCheckBox::clicked, this, [this, v, c] { FieldChanged(*v, *c); });
-          widget = box;
-          break;
+  }
+  QWidget* wideBefore = nullptr;  // the row's box or group a Beside field may join
+  for (const TPageField& field : fields) {
+    auto control = std::make_unique<TFieldControl>();
+    control->Field = field;
+    TFieldControl* c = control.get();
+    TPageView* v = view.get();
+    const QString caption = Q(field.Caption);
+    QWidget* widget = nullptr;
+    switch (field.Kind) {
+      case TFieldKind::Check: {
+        auto* box = new QCheckBox(caption, view->Page);
+        connect(box, &QCheckBox::clicked, this, [this, v, c] { FieldChanged(*v, *c); });
+        widget = box;
+        break;
+      }
+      case TFieldKind::Combo: {
+        auto* box = new QComboBox(view->Page);
+        // A long item does not widen the page past its group; the list shows it whole.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+        for (const std::string& item : field.Items) box->addItem(Q(item));
+        connect(box, &QComboBox::currentIndexChanged, this, [this, v, c, box] {
+          if (c->Field.HintFromText) box->setToolTip(box->currentText());
+          FieldChanged(*v, *c);
+        });
+        widget = box;
+        break;
+      }
+      case TFieldKind::Radio: {
+        auto* group = new QGroupBox(caption, view->Page);
+        // Two columns unless the group says otherwise: a page of several groups keeps its height.
+        auto* layout = new QGridLayout(group);
+        c->Group = new QButtonGroup(group);
+        const int columns = std::max(1, field.Columns);
+        int id = 0;
+        for (const std::string& item : field.Items) {
+          auto* b = new QRadioButton(Q(item), group);
+          layout->addWidget(b, id / columns, id % columns);
+          c->Group->addButton(b, id++);
         }
-        case TFieldKind::Combo: {
-          auto* box = new QComboBox(view->Page);
-          // A long item does not widen the page past its group; the list shows it whole.
-          box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-          box->setMinimumContentsLength(12);
-          for (const std::string& item : field.Items) box->addItem(Q(item));
-          connect(box, &QComboBox::currentIndexChanged, this, [this, v, c, box] {
-            if (c->Field.HintFromText) box->setToolTip(box->currentText());
-            FieldChanged(*v, *c);
-          });
-          widget = box;
-          break;
-        }
-        case TFieldKind::Radio: {
-          auto* group = new QGroupBox(caption, view->Page);
-          // Two columns unless the group says otherwise: a page of several groups keeps its height.
-          auto* layout = new QGridLayout(group);
-          c->Group = new QButtonGroup(group);
-          const int columns = std::max(1, field.Columns);
-          int id = 0;
-          for (const std::string& item : field.Items) {
-            auto* b = new QRadioButton(Q(item), group);
-            layout->addWidget(b, id / columns, id % columns);
-            c->Group->addButton(b, id++);
-          }
-          connect(c->Group, &QButtonGroup::idClicked, this, [this, v, c] { FieldChanged(*v, *c); });
-          widget = group;
-          break;
-        }
-        case TFieldKind::Spin:
-          if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
-            auto* spin = new TSpinEdit(view->Page);
-            spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
-            connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
-            connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
-            widget = spin;
-            break;
-          }
-          [[fallthrough]];
-        case TFieldKind::HexSpin:
-        case TFieldKind::Int64Spin: {
-          auto* spin = new TRxSpinEdit(view->Page);
-          spin->SetHex(field.Kind == TFieldKind::HexSpin);
-          spin->SetRange(FieldMinimum(field), FieldMaximum(field));
-          connect(spin, &TRxSpinEdit::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
-          connect(spin, &TRxSpinEdit::editingFinished, this, [this, c] { SpinLeft(*c); });
+        connect(c->Group, &QButtonGroup::idClicked, this, [this, v, c] { FieldChanged(*v, *c); });
+        widget = group;
+        break;
+      }
+      case TFieldKind::Spin:
+        if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
+          auto* spin = new TSpinEdit(view->Page);
+          spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
+          connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+          connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
           widget = spin;
           break;
         }
-        case TFieldKind::Button: {
-          auto* button = new QPushButton(caption, view->Page);
-          const std::string name = field.Name;
-          connect(button, &QPushButton::clicked, this, [this, name] {
-            TOkv33042SeriesAdapter* a = Current();
-            if (a && PageButton) PageButton(name, *a);
-          });
-          widget = button;
-          break;
-        }
-        case TFieldKind::Label: {
-          auto* label = new QLabel(caption, view->Page);
-          label->setWordWrap(true);
-          widget = label;
-          break;
-        }
-        case TFieldKind::Edit: {
-          auto* edit = new QLineEdit(view->Page);
-          if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
-          c->Keys = new TKeyRule(field.Rule, [this] { if (Beep) Beep(); }, edit);
-          edit->installEventFilter(c->Keys);
-          connect(edit, &QLineEdit::textEdited, this, [this, v, c] {
-            if (!c->Field.OnLeave) FieldChanged(*v, *c);
-          });
-          connect(edit, &QLineEdit::editingFinished, this, [this, v, c] {
-            FieldLeft(*c);
-            if (c->Field.OnLeave) FieldChanged(*v, *c);
-          });
-          widget = edit;
-          break;
-        }
+        [[fallthrough]];
+      case TFieldKind::HexSpin:
+      case TFieldKind::Int64Spin: {
+        auto* spin = new TRxSpinEdit(view->Page);
+        spin->SetHex(field.Kind == TFieldKind::HexSpin);
+        spin->SetRange(FieldMinimum(field), FieldMaximum(field));
+        connect(spin, &TRxSpinEdit::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
+        connect(spin, &TRxSpinEdit::editingFinished, this, [this, c] { SpinLeft(*c); });
+        widget = spin;
+        break;
       }
-      widget->setObjectName(Q(field.Name));
-      if (!field.Hint.empty()) widget->setToolTip(Q(field.Hint));
-      c->Widget = widget;
-      c->Caption = caption;
-      c->Hint = Q(field.Hint);
-      c->HintFromText = field.HintFromText;
-      c->SetRule(FieldMinimum(field), FieldMaximum(field));
-      c->SetLength(field.MaxLength);
-      const bool wide = field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button;
-      if (wide && field.Beside && wideBefore != nullptr) {
-        auto* row = new QWidget(view->Page);
-        auto* pair = new QHBoxLayout(row);
-        pair->setContentsMargins(0, 0, 0, 0);
-        delete view->Layout->replaceWidget(wideBefore, row);
-        pair->addWidget(wideBefore, 1);
-        pair->addWidget(widget, 1);
-        view->SharedRows.push_back(row);
-        wideBefore = nullptr;
-      } else if (wide) {
-        view->Layout->addRow(widget);
-        wideBefore = widget;
-      } else if (field.Kind == TFieldKind::Label) {
-        view->Layout->addRow(static_cast<QWidget*>(nullptr), widget);  // under the control before it
-      } else {
-        c->Label = new QLabel(caption, view->Page);
-        if (desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
-        view->Layout->addRow(c->Label, widget);
+      case TFieldKind::Button: {
+        auto* button = new QPushButton(caption, view->Page);
+        const std::string name = field.Name;
+        connect(button, &QPushButton::clicked, this, [this, name] {
+          TOkv33042SeriesAdapter* a = Current();
+          if (a && PageButton) PageButton(name, *a);
+        });
+        widget = button;
+        break;
       }
-      if (!wide) wideBefore = nullptr;
-      view->Controls.push_back(std::move(control));
+      case TFieldKind::Label: {
+        auto* label = new QLabel(caption, view->Page);
+        label->setWordWrap(true);
+        widget = label;
+        break;
+      }
+      case TFieldKind::Edit: {
+        auto* edit = new QLineEdit(view->Page);
+        if (field.MaxLength > 0) edit->setMaxLength(field.MaxLength);
+        c->Keys = new TKeyRule(field.Rule, [this] { if (Beep) Beep(); }, edit);
+        edit->installEventFilter(c->Keys);
+        connect(edit, &QLineEdit::textEdited, this, [this, v, c] {
+          if (!c->Field.OnLeave) FieldChanged(*v, *c);
+        });
+        connect(edit, &QLineEdit::editingFinished, this, [this, v, c] {
+          FieldLeft(*c);
+          if (c->Field.OnLeave) FieldChanged(*v, *c);
+        });
+        widget = edit;
+        break;
+      }
     }
-    // A page taller than the group (IUVV, KVR8-2DI) scrolls instead of squeezing its rows.
-    auto* scroll = new QScrollArea(Notebook);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(view->Page);
-    Notebook->addWidget(scroll);
-    pages_.push_back(std::move(view));
+    widget->setObjectName(Q(field.Name));
+    if (!field.Hint.empty()) widget->setToolTip(Q(field.Hint));
+    c->Widget = widget;
+    c->Caption = caption;
+    c->Hint = Q(field.Hint);
+    c->HintFromText = field.HintFromText;
+    c->SetRule(FieldMinimum(field), FieldMaximum(field));
+    c->SetLength(field.MaxLength);
+    const bool wide = field.Kind == TFieldKind::Check || field.Kind == TFieldKind::Radio || field.Kind == TFieldKind::Button;
+    if (wide && field.Beside && wideBefore != nullptr) {
+      auto* row = new QWidget(view->Page);
+      auto* pair = new QHBoxLayout(row);
+      pair->setContentsMargins(0, 0, 0, 0);
+      delete view->Layout->replaceWidget(wideBefore, row);
+      pair->addWidget(wideBefore, 1);
+      pair->addWidget(widget, 1);
+      view->SharedRows.push_back(row);
+      wideBefore = nullptr;
+    } else if (wide) {
+      view->Layout->addRow(widget);
+      wideBefore = widget;
+    } else if (field.Kind == TFieldKind::Label) {
+      view->Layout->addRow(static_cast<QWidget*>(nullptr), widget);  // under the control before it
+    } else {
+      c->Label = new QLabel(caption, view->Page);
+      if (Desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
+      view->Layout->addRow(c->Label, widget);
+    }
+    if (!wide) wideBefore = nullptr;
+    view->Controls.push_back(std::move(control));
   }
+  // A page taller than the group (IUVV, KVR8-2DI) scrolls instead of squeezing its rows.
+  auto* scroll = new QScrollArea(Notebook);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(view->Page);
+  Notebook->addWidget(scroll);
+  pages_.push_back(std::move(view));
+  return *pages_.back();
 }
 
 // ------------------------------------------------------------------ Init and closing
@@ -1342,12 +1344,10 @@ void TSchemeForm::FillAdapterPage(int Number) {
     ApplyPageFillerWrites(*a);
     ApplyCommonState(state);
     if (const TPageDesc* page = PageForAdapter(*a)) {
-      for (auto& view : pages_)
-        if (view->Desc == page) {
-          shownPage_ = view.get();
-          Notebook->setCurrentWidget(view->Page->parentWidget()->parentWidget());
-          FillPage(*view, *a);
-        }
+      TPageView& view = PageView(page);
+      shownPage_ = &view;
+      Notebook->setCurrentWidget(view.Page->parentWidget()->parentWidget());
+      FillPage(view, *a);
     } else if (shownPage_) {
       // The notebook keeps its page, but shows no other adapter's values.
       ResetPage(*shownPage_);

@@ -214,7 +214,8 @@ class TSchemeForm : public QDialog {
   QWidget* CreateGatewayTab();
   QWidget* CreateChannelTab();
   QWidget* CreateRouteTab();
-  void CreatePages();
+  // The page of Desc, built on its first use.
+  TPageView& PageView(const TPageDesc* Desc);
   void FillPage(TPageView& View, TOkv33042SeriesAdapter& Adapter);
   void ResetPage(TPageView& View);
   void FieldChanged(TPageView& View, TFieldControl& Control);
