@@ -591,6 +591,9 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
   view->Page = new QWidget(Notebook);
   view->Page->setObjectName(Q(Desc->Name));
   view->Layout = new QFormLayout(view->Page);
+  // The group around the notebook keeps the margin; a page of its own would
+  // take that height again from its rows.
+  view->Layout->setContentsMargins(0, 0, 0, 0);
   // A page whose fields follow the adapter keeps three edit slots.
   std::vector<TPageField> fields = Desc->Fields;
   if (Desc->FieldsFor) {
