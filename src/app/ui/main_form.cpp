@@ -915,6 +915,9 @@ void TMainForm::RefreshDeviceInfo() {
   senderLabel_->setVisible(image->HasSender());
   pasLabel_->setVisible(image->HasAnalysisProgram());
   workModeLabel_->setVisible(okv_->WorkMode != 0);
+  // The image may have new bases (a repair from the analysis report): their
+  // items are named and enabled from the same image, never one without the other.
+  RefreshBaseMenus();
 }
 
 void TMainForm::FillAdapterList() {

@@ -6,6 +6,7 @@
 // the same dialog.
 #include <QAction>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -13,8 +14,12 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/config_read.h"
+#include "app/database_description.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/eprom_error_form.h"
 #include "app/ui/main_form.h"
+#include "app/ui/qt_configuration_ui.h"
 #include "bases/ui/bases_commands.h"
 #include "bases/ui/db_conf_form.h"
 #include "editions/okv33042_lkx.h"
@@ -139,6 +144,41 @@ class BasesCommandsTest : public QObject {
     QCOMPARE(int(form->Okv33042LKX().Eprom()->Bases[0].DatabaseType), 0);
     AnswerBaseSettings(false);
     QVERIFY(!form->ReportRepairs.EditDatabases(copy));
+  }
+
+  // A journal base that the analysis report's repair turns into another type
+  // (the analysis runs before a write, a save and after the scheme editor):
+  // the base's menu items name the new type. They kept the name "Журнал"
+  // while their state followed the new type, so with the port open
+  // "Обнуление баз данных → 1 Журнал" stood enabled.
+  void theReportsRepairRenamesTheBaseMenus() {
+    auto form = OpenForm();
+    TOkv33042LKXEprom& image = *form->Okv33042LKX().Eprom();
+    image.Bases[0].DatabaseType = kBaseJournal;
+    image.Bases[0].RecordLength = 16;
+    image.Bases[0].BufferAddress = 0x1234;  // what the analysis reports
+    form->RefreshBaseMenus();
+    QCOMPARE(form->MenuItem("ClearBase1")->text(), QString("1 Журнал"));
+    QVERIFY(!form->MenuItem("ClearBase1")->isEnabled());
+
+    TQtConfigurationUi ui(form.get());
+    ui.OnEditDatabases = form->ReportRepairs.EditDatabases;
+    SetConfigurationUi(&ui);
+    QString reported;
+    dialogtest::AnswerModal<TEPROMErrorForm>([&reported](TEPROMErrorForm* report) {
+      reported = report->RepMemo->toPlainText();
+      report->EditDBButton->click();
+    });
+    AnswerBaseSettings(true);
+    const bool analysed = AnalyseImage(*context_, false);
+    SetConfigurationUi(nullptr);
+    QVERIFY(analysed);
+    QCOMPARE(reported, QStringLiteral("База 1: адрес буфера должен быть кратен 100H"));
+
+    QCOMPARE(int(image.Bases[0].DatabaseType), int(kBasePeriodic));
+    for (const char* kind : {"ViewBase", "SenderRecBase", "SelectiveBase", "ClearBase"})
+      QCOMPARE(form->MenuItem(QString("%1%2").arg(kind).arg(1))->text(),
+               QString::fromStdString("1 " + DescribeDatabase(image.Bases[0], 0)));
   }
 };
 
