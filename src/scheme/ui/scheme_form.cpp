@@ -379,12 +379,14 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   grid->addWidget(BaseDepthLabel, row, 2);
   grid->addWidget(BaseDepthSpinEdit, row, 3);
   ++row;
+  // The radio-modem controller's row stands alone: without it (the settings
+  // hide it) the row takes no height from the device settings below.
   grid->addWidget(RadioContrCB, row, 0, 1, 2);
   grid->addWidget(RadioModemContrSE, row, 2);
-  grid->addWidget(AutoCorrCheckBox, row, 3);
   ++row;
   grid->addWidget(CoprocLabel, row, 0, 1, 2);
   grid->addWidget(CoprocCB, row, 2);
+  grid->addWidget(AutoCorrCheckBox, row, 3);
   ++row;
   GatesWarningLabel = new QLabel(
       QStringLiteral("Для использования шлюзов в версиях регистраторов до 19.14f необходимо в \"настройках "
