@@ -264,13 +264,6 @@ const TPageDesc* PageForAdapter(const TCustomAdapter& Adapter) {
   return PassesGuard(row, Adapter) ? row.Desc : nullptr;
 }
 
-std::vector<const TPageDesc*> DescribedPages() {
-  std::vector<const TPageDesc*> pages;
-  for (const TPageTableRow& row : AdapterPageTable())
-    if (row.Desc && std::find(pages.begin(), pages.end(), row.Desc) == pages.end()) pages.push_back(row.Desc);
-  return pages;
-}
-
 const TCommonChange* PageChangeFor(const TCustomAdapter& Adapter) {
   const TPageDesc* page = PageForAdapter(Adapter);
   return page ? page->ChangeFor(Adapter.TypeCode()) : nullptr;

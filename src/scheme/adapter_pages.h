@@ -184,9 +184,6 @@ const TPageDesc& StandartPage();
 const TPageDesc& EmptySEB2APage();
 const TPageDesc& EmptyLM24x3Page();
 
-// Every described page, each once (the window builds one notebook page each).
-std::vector<const TPageDesc*> DescribedPages();
-
 // The common-group change and the filler's writes of an adapter's page, as
 // the filler applies them.
 const TCommonChange* PageChangeFor(const TCustomAdapter& Adapter);
