@@ -209,7 +209,6 @@ TEST(OkvLogin, ObserversNeverSeeThePassword) {
 
 TEST(OkvServiceCommands, ServiceModeUsesTheFactoryPasswordWhenNoneIsSet) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(1000);
   std::vector<std::string> actions;
   b.device.OnAction = [&](TCustomDevice*, uint8_t, const std::string& s, int size, uint8_t type) {
     actions.push_back(s + "/" + std::to_string(size) + "/" + std::to_string(type));
@@ -246,6 +245,7 @@ TEST(OkvServiceCommands, WritePasswordKeepsThePlainPassword) {
 
 TEST(OkvServiceCommands, SwitchModeWaitsAsAsked) {
   TSimBench<> b;
+  b.device.SetTimeOutMs(1000);  // the waits below are counted in seconds of it
   const uint16_t serial = b.sim.SerialNumber();
 
   TSimFaults silent;

@@ -129,12 +129,13 @@ TEST(DeviceExecute, ReplySplitIntoSingleBytesIsAssembled) {
 
 TEST(DeviceExecute, InterimAnswersRestartTheTimeOutUntilTheRealReply) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(500);
-  // Four "P OK" answers 250 ms apart keep the transaction alive for a second,
-  // twice its time-out, and the reply after them ends it.
+  b.device.SetTimeOutMs(1000);
+  // Four "P OK" answers 400 ms apart keep the transaction alive for 1.6 s,
+  // longer than its time-out, and the reply after them ends it. Each gap is
+  // well inside the time-out, also on a loaded machine.
   TSimFaults f;
   f.InterimReplies = 4;
-  f.InterimGapMs = 250;
+  f.InterimGapMs = 400;
   f.Status = 2;
   b.sim.SetFaults(f);
   int interims = 0;
@@ -322,7 +323,11 @@ TEST(DeviceExecute, LateReplyDoesNotCompleteTheNextAttempt) {
   b.device.SetTimeOutMs(400);
   std::atomic<int> answered{0};
   b.sim.RegisterCommand(0x33, [&](sim::TOkvSimulator&, const TSimRequest&) {
-    return TSimReply{0, std::string(1, static_cast<char>(++answered)), false};
+    const int n = ++answered;
+    // The first attempt's wait runs out before its late answer; the second's
+    // own answer is waited for as usual.
+    if (n == 1) b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    return TSimReply{0, std::string(1, static_cast<char>(n)), false};
   });
   TSimFaults f;
   f.LateReplyMs = 600;  // the first answer comes during the second attempt

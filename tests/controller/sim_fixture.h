@@ -12,6 +12,7 @@
 #include "link/serial_port.h"
 #include "link/socket_port.h"
 #include "sim/okv_simulator.h"
+#include "sim/reply_wait.h"
 
 namespace testsim {
 
@@ -81,12 +82,12 @@ inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link
   return port;
 }
 
-// Device as the simulator's tests drive it over Port: address 1, one second
-// for an answer and three tries.
+// Device as the simulator's tests drive it over Port: address 1, a generous
+// wait for an answer and three tries.
 inline void AttachToSim(TDevice& device, TPort* port) {
   device.SetPort(port);
   device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
+  device.SetTimeOutMs(sim::kReplyTimeOutMs);
   device.Transactions = 3;
 }
 

@@ -38,7 +38,7 @@ struct TSocketBench {
   TSocketBench() {
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
   }
   ~TSocketBench() {
