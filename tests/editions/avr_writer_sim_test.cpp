@@ -37,7 +37,7 @@ struct TAvrBench {
     device.SetPort(port.get());
     device.SetDeviceId(1);
     device.SetBinaryProtocol(Binary);
-    device.SetTimeOutMs(1000);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.GetEprom()->SerialNumber = sim.SerialNumber();
     if (Technological) {

@@ -262,7 +262,7 @@ class LKArchiveSim : public ::testing::Test {
   LKArchiveSim() {
     lk = sim::RegisterLKCommands(bench.sim);
     state = sim::RegisterLKArchiveCommands(bench.sim);
-    device().SetTimeOutMs(300);
+    device().SetTimeOutMs(sim::kReplyTimeOutMs);
     device().Eprom()->SerialNumber = bench.sim.SerialNumber();
     device().OnDetailedInfo = [this](const TCustomDevice*, TDeviceDetailMode mode, const std::string& text, int) {
       if (mode == dmStart) details.push_back(text);
@@ -519,12 +519,14 @@ TEST_F(LKArchiveSim, LimitsAndSelectiveCollection) {
 }
 
 TEST_F(LKArchiveSim, ClearingAFlashBaseWaitsForTheErase) {
-  // 15 KiB of Flash: one second of erase on top of the device time-out.
+  // 150 KiB of Flash: ten seconds of erase on top of the device time-out,
+  // which alone is too short for the slow answer.
   TDatabaseDesc& d = e().Bases[1];
   d.DatabaseType = kBasePeriodic;
   d.MemoryKind = kMemFlash;
-  d.RecordLength = 15;
+  d.RecordLength = 150;
   d.MaxRecords = 1024;
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   {
     std::lock_guard lock(state->Mutex);
@@ -532,7 +534,7 @@ TEST_F(LKArchiveSim, ClearingAFlashBaseWaitsForTheErase) {
   }
   device().ClearArchive(0x1234, 1);
   EXPECT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
-  EXPECT_EQ(device().ActionText, "Обнуление архива 2, время ожидания - 1 сек.");
+  EXPECT_EQ(device().ActionText, "Обнуление архива 2, время ожидания - 10 сек.");
   EXPECT_EQ(Hex(Sent(0xB2)).back(), "2601");
   EXPECT_EQ(device().TimeOutMs(), 300);
 
@@ -560,21 +562,23 @@ TEST_F(LKArchiveSim, SelectiveClearingCountsTheChosenAdaptersOfTheBase) {
   d.MemoryKind = kMemFlash;
   d.DateFieldCount = 4;
   d.MaxAdapters = 8;
-  d.MaxRecords = 3072;
+  d.MaxRecords = 30720;
   // Adapters 0 and 1 of 6-byte records (4 date bytes, one value, checksum).
   AddAdapter(e(), 1, {{1, true}});
   AddAdapter(e(), 1, {{1, true}});
   AddAdapter(e(), 1, {{1, true}});
   PutInBase(d, 0);
   PutInBase(d, 1);
+  // The device's own time-out alone is too short for the slow answer.
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   {
     std::lock_guard lock(state->Mutex);
     state->ClearDelayMs = 600;
   }
-  // Mask: adapters 0 and 2; only 0 is in the base: 6 * 3072 bytes = 1000 ms.
+  // Mask: adapters 0 and 2; only 0 is in the base: 6 * 30720 bytes = 10000 ms.
   EXPECT_TRUE(device().ClearArchiveSelective(0x1234, 7, B({0x05})));
-  EXPECT_EQ(device().ActionText, "Выборочное обнуление архива 8, время ожидания - 1 сек.");
+  EXPECT_EQ(device().ActionText, "Выборочное обнуление архива 8, время ожидания - 10 сек.");
   EXPECT_EQ(Hex(Sent(0xB3)).back(), "26070105");
   // Adapter 2 alone: nothing of the base is erased, no extra time.
   EXPECT_FALSE(device().ClearArchiveSelective(0x1234, 7, B({0x04})));

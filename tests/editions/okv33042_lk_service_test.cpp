@@ -33,7 +33,7 @@ class LKService : public ::testing::Test {
   LKService() {
     base = sim::RegisterBaseCommands(controller());
     state = sim::RegisterLKServiceCommands(controller());
-    device().SetTimeOutMs(300);
+    device().SetTimeOutMs(sim::kReplyTimeOutMs);
     device().Eprom()->SerialNumber = controller().SerialNumber();
   }
   TOkv33042LK& device() { return bench.device; }
@@ -421,6 +421,9 @@ TEST_F(LKService, AccessLevelsOfTheLKCommands) {
       {"01", 0, false, 1}, {"0E", 3, true, 3}, {"19", 3, true, 3}, {"C8", 0, false, 1}, {"CA", 2, false, 1},
       {"ED", 4, true, 4},  {"0F", 0, false, 1}, {"98", 0, false, 1},
   };
+  // Only the pending command matters here, not its answer: the commands the
+  // simulated controller leaves unanswered are waited out briefly.
+  device().SetTimeOutMs(300);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Command);
     // Sets the pending command; the factory password asks for no login.

@@ -57,7 +57,7 @@ class LKSimBase : public ::testing::Test {
  protected:
   LKSimBase() {
     state = sim::RegisterLKCommands(bench.sim);
-    device().SetTimeOutMs(300);
+    device().SetTimeOutMs(sim::kReplyTimeOutMs);
     device().Eprom()->SerialNumber = bench.sim.SerialNumber();
   }
   Device& device() { return bench.device; }
@@ -139,6 +139,7 @@ TEST_F(LKMemorySim, BlockReadRejectsBadRepliesThreeTimes) {
 
 TEST_F(LKMemorySim, FailedTransactionEndsTheTries) {
   controller().SetFaults(SilentFaults());
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   std::string data;
   device().ReadBlock(0, 4, data, 0);
@@ -237,7 +238,6 @@ TEST_F(LKBatchSim, BatchesAreLimitedTo247BytesOfCommands) {
   controller().WriteMemory(sim::TSimMemory::Config, 0, bytes);
   ASSERT_TRUE(device().SetBlockSize(200));
   device().UseComplexCommand = true;
-  device().SetTimeOutMs(2000);
   std::string data;
   device().ReadData(0, 50 * 247, 2, data);
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
@@ -273,9 +273,20 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
       state->DropReplies = {{row.Dropped, row.Drops}};
       state->Batches.clear();
     }
+    // The batch with a lost reply is waited out; the replies that come reach
+    // the device in one write, so a second is ample for them. The re-request's
+    // answer, when it comes, is waited for as usual.
+    device().SetTimeOutMs(1000);
+    const auto batch = controller().Handler(0xAA);
+    controller().RegisterCommand(0xAA, [&, batch, batches = 0](sim::TOkvSimulator& s,
+                                                              const sim::TSimRequest& r) mutable {
+      if (++batches == 2 && row.Drops > 0) device().SetTimeOutMs(sim::kReplyTimeOutMs);
+      return batch(s, r);
+    });
     controller().ClearRequests();
     std::string data = "stale";
     device().ReadData(0, 600, 0, data);
+    controller().RegisterCommand(0xAA, batch);
     EXPECT_EQ(device().LastResult().Code, row.Result) << device().LastResult().Text;
     if (row.Result == 0) {
       EXPECT_EQ(data, hex::FromBytes(bytes));
@@ -538,7 +549,6 @@ TEST_F(LKConfigurationSim, WriteSendsTheBuiltImageOnly) {
   device().ParseImage(text, 0);
   ASSERT_EQ(device().LastResult().Code, 0);
   ASSERT_TRUE(device().SetBlockSize(255));
-  device().SetTimeOutMs(1000);
   device().WriteConfiguration();
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   const size_t size = text.size() / 2;
@@ -577,6 +587,7 @@ TEST_F(LKConfigurationSim, AnalysisProgramTravelsBothWays) {
   eprom.ProgramDesc.MemoryKind = 0;
   eprom.ProgramDesc.ProgramText = "AB";
   controller().SetFaults(SilentFaults());
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   device().ReadAnalysisProgram();
   EXPECT_EQ(device().LastResult().Code, 2);

@@ -24,7 +24,7 @@ class LKTransitSim : public ::testing::Test {
  protected:
   LKTransitSim() {
     state = sim::RegisterLKArchiveCommands(bench.sim);
-    device().SetTimeOutMs(300);
+    device().SetTimeOutMs(sim::kReplyTimeOutMs);
     device().Eprom()->SerialNumber = bench.sim.SerialNumber();
   }
   ~LKTransitSim() override { UseOldTimeouts = false; }
@@ -90,7 +90,7 @@ TEST_F(LKTransitSim, TransitRequestBytes) {
   }
   UseOldTimeouts = false;
   EXPECT_EQ(device().ActionText, "Транзитная команда");
-  EXPECT_EQ(device().TimeOutMs(), 300);
+  EXPECT_EQ(device().TimeOutMs(), sim::kReplyTimeOutMs);
 }
 
 TEST_F(LKTransitSim, TransitRepliesShortOfTheirLength) {
@@ -119,7 +119,7 @@ TEST_F(LKTransitSim, TransitRepliesShortOfTheirLength) {
 
 TEST_F(LKTransitSim, ExtendedTransitThroughAnAdapter) {
   auto adapter = std::make_unique<TOkv33042SeriesAdapter>(&e());
-  adapter->Timeout = 20;  // one second
+  adapter->Timeout = 200;  // ten seconds: far beyond the late reply below
   e().Adapters.push_back(std::move(adapter));
   {
     std::lock_guard lock(state->Mutex);
@@ -131,9 +131,11 @@ TEST_F(LKTransitSim, ExtendedTransitThroughAnAdapter) {
   EXPECT_EQ(result.Result.Code, 0);
   EXPECT_EQ(result.Data, "OK");
   EXPECT_EQ(device().ActionText, "Расширенная транзитная команда");
-  EXPECT_EQ(device().TimeOutMs(), 300);
+  EXPECT_EQ(device().TimeOutMs(), sim::kReplyTimeOutMs);
 
-  // The adapter's time-out is waited for on top of the device's.
+  // The adapter's time-out is waited for on top of the device's, which
+  // alone is too short for the late reply.
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   sim::TSimFaults late;
   late.LateReplyMs = 700;
@@ -175,17 +177,19 @@ TEST_F(LKTransitSim, RouteReplies) {
 TEST_F(LKTransitSim, RouteOpeningWaitLengthensTheWait) {
   e().Routes = std::make_unique<TOkvRoutes>();
   TOkvRouteFrame connect;
-  connect.Timeout = 10;  // 500 ms, twice: one second to open
+  connect.Timeout = 100;  // 5 s, twice: ten seconds to open, far beyond the late reply below
   connect.Repeats = 2;
   const int index = e().Routes->Frames.AddFrame(connect);
   TOkvRouteWithVariants route;
   route.Variants.emplace_back();
   route.Variants.back().Connect = {index};
   e().Routes->Routes.push_back(route);
-  ASSERT_EQ(e().Routes->OpeningWaitTime(0), 1000);
+  ASSERT_EQ(e().Routes->OpeningWaitTime(0), 10000);
 
   int frame = 0, variant = 0;
   ASSERT_TRUE(device().ExecuteRoute(0, 255, 0, 0, frame, variant));  // logs in first
+  // The device's own wait alone is too short for the late reply.
+  device().SetTimeOutMs(300);
   device().Transactions = 1;
   sim::TSimFaults late;
   late.LateReplyMs = 700;

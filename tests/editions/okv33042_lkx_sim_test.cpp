@@ -642,7 +642,7 @@ TEST(LKXController, WholeCommandSetOverTheBaseOne) {
   TOkv33042LKX device;
   device.SetPort(&port);
   device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
+  device.SetTimeOutMs(sim::kReplyTimeOutMs);
   device.Transactions = 2;
   const std::string text = FullImage(81);
   simulator.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));

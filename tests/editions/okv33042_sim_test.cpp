@@ -33,7 +33,7 @@ class BaseControllerSim : public ::testing::Test {
     bench.sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
     state = sim::RegisterBaseCommands(bench.sim);
     device().SetBinaryProtocol(true);
-    device().SetTimeOutMs(300);
+    device().SetTimeOutMs(sim::kReplyTimeOutMs);
     device().Eprom()->SerialNumber = bench.sim.SerialNumber();
   }
   TOkv33042& device() { return bench.device; }
@@ -150,8 +150,13 @@ TEST_F(BaseControllerSim, FactoryPasswordNeedsNoLogin) {
 
 TEST_F(BaseControllerSim, RetriesAfterADroppedReply) {
   int seen = 0;
-  controller().RegisterCommand(0x07, [&seen](sim::TOkvSimulator& sim, const sim::TSimRequest& r) {
-    if (seen++ == 0) return sim::TSimReply{0, {}, true};  // the first answer is lost
+  // The lost answer is waited out briefly; the repeat's is waited for as usual.
+  device().SetTimeOutMs(300);
+  controller().RegisterCommand(0x07, [&](sim::TOkvSimulator& sim, const sim::TSimRequest& r) {
+    if (seen++ == 0) {
+      device().SetTimeOutMs(sim::kReplyTimeOutMs);
+      return sim::TSimReply{0, {}, true};  // the first answer is lost
+    }
     const uint32_t address = static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8;
     const size_t count = static_cast<uint8_t>(r.Command[3]);
     return sim::TSimReply{0, std::string(1, static_cast<char>(count)) + sim.ReadMemory(sim::TSimMemory::Config, address, count), false};

@@ -30,6 +30,7 @@
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "sim/okv_simulator.h"
+#include "sim/reply_wait.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lk_service.h"
 
@@ -46,7 +47,7 @@ struct TSimController {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.Eprom()->SerialNumber = sim.SerialNumber();
     CurrentDevice = &device;
