@@ -105,7 +105,7 @@ class BaseService : public ::testing::Test {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(300);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.Eprom()->SerialNumber = sim.SerialNumber();
     context.SetCurrentDevice(&device);
@@ -138,10 +138,14 @@ class BaseService : public ::testing::Test {
     });
   }
   // "0A" stays silent for its first Count requests, as a controller busy erasing.
+  // The first `count` versions are not answered. The caller shortens the
+  // wait before them; the answer after them is waited for as usual.
   std::shared_ptr<std::atomic<int>> SilentVersion(int count) {
     auto left = std::make_shared<std::atomic<int>>(count);
-    sim.RegisterCommand(0x0A, [left](sim::TOkvSimulator&, const sim::TSimRequest&) {
-      if (left->fetch_sub(1) > 0) return sim::TSimReply{0, {}, true};
+    sim.RegisterCommand(0x0A, [this, left](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      const int before = left->fetch_sub(1);
+      if (before == 1) device.SetTimeOutMs(sim::kReplyTimeOutMs);
+      if (before > 0) return sim::TSimReply{0, {}, true};
       return sim::TSimReply{0, "26.01a", false};
     });
     return left;
@@ -253,6 +257,11 @@ TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
   Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
   Image().Bases[2] = Base(kBaseJournal, kMemRam, 16, 10);
   Image().Bases[7] = Base(kBaseArchive, kMemFlash, 0, 0, 2);
+  // The silent versions after the clearing are waited out. The clearing
+  // keeps the device's time-out aside while it runs and puts it back after,
+  // so it cannot be shortened between the two: a second is ample for the
+  // clearing's replies and short enough to wait out.
+  device.SetTimeOutMs(1000);
   SilentVersion(2);
   sim.ClearRequests();
 
@@ -330,6 +339,7 @@ TEST_F(BaseService, RegenerationFailuresAreShown) {
     sim::TSimFaults faults;
     faults.Silent = row.Silent;
     sim.SetFaults(faults);
+    device.SetTimeOutMs(row.Silent ? 300 : sim::kReplyTimeOutMs);  // a silence is waited out briefly
     EXPECT_FALSE(RegenerateController(context));
     EXPECT_EQ(device.LastResult().Code, row.Code);
     ASSERT_EQ(ui.Shown.size(), 1u);

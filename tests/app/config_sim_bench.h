@@ -132,7 +132,7 @@ struct TConfigBench {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.SetBlockSize(248);
     context.SetCurrentDevice(&device);

@@ -236,6 +236,7 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
          b.sim.RegisterCommand(0x8F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
            return sim::TSimReply{0, {}, true};
          });
+         b.device.SetTimeOutMs(300);  // the silence is waited out
        },
        "нет ответа", mb::Ok | mb::IconError},
       {"failed size command",
@@ -256,13 +257,13 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
          b.sim.RegisterCommand(0x0E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
            return sim::TSimReply{0, {}, true};
          });
+         b.device.SetTimeOutMs(300);
        },
        "нет ответа", mb::Ok | mb::IconError},
   };
   for (const TRefusal& r : refusals) {
     SCOPED_TRACE(r.name);
     TWriteBench bench;
-    bench.device.SetTimeOutMs(300);
     r.setup(bench);
     WriteCommand(bench.context, bench.suite, false);
     ASSERT_EQ(bench.ui.Shown.size(), 1u);
@@ -355,7 +356,6 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
   for (const bool byStop : {false, true}) {
     SCOPED_TRACE(byStop ? "stopped" : "frozen");
     TWriteBench bench;
-    bench.device.SetTimeOutMs(200);
     bench.device.SetBlockSize(64);  // the image in some thirty blocks
     WriteCommand(bench.context, bench.suite, false);  // the old configuration, whole
     ASSERT_TRUE(bench.ui.Shown.empty());
@@ -368,6 +368,7 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
     e.Adapters.push_back(CreateAdapterOfType(1, &e));
     bench.sim.ClearRequests();
     bench.suite.Journal.clear();
+    const auto write = bench.sim.Handler(0x08);
     const auto blocksSent = [&] {
       const auto now = bench.RequestCodes();
       return std::count(now.begin(), now.end(), 0x08);
@@ -386,9 +387,17 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
       frozen.Silent = true;
       frozen.HealthyRequests = firstWrite + 2;  // two blocks go through
       bench.sim.SetFaults(frozen);
+      // Only the frozen block is waited out, briefly: the wait shortens as
+      // the second block is answered.
+      bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+        if (++blocks == 2) bench.device.SetTimeOutMs(200);
+        return write(s, r);
+      });
     }
     WriteCommand(bench.context, bench.suite, false);
     SetTransactionPumpHook({});
+    bench.sim.RegisterCommand(0x08, write);
+    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
     ASSERT_EQ(bench.ui.Shown.size(), 1u);
     const std::string& text = bench.ui.Shown[0].Text;
     EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");

@@ -55,7 +55,7 @@ class TCountingProgress : public TAppProgress {
 class Connect : public ::testing::Test {
  protected:
   Connect() {
-    bench.device.SetTimeOutMs(300);
+    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
     bench.sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));
     context.SetCurrentDevice(&bench.device);
     context.Progress = &progress;

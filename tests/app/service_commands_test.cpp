@@ -62,7 +62,7 @@ struct TServiceBench {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(1000);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.SetBlockSize(248);
     device.Eprom()->SerialNumber = kSerial;
@@ -313,11 +313,11 @@ TEST(WatchDog, TimeOutRestoredOnEveryPath) {
       return true;
     };
     TestWatchDogAction(b.context);
-    EXPECT_EQ(b.device.TimeOutMs(), 1000) << "the device's own time-out is back";
+    EXPECT_EQ(b.device.TimeOutMs(), sim::kReplyTimeOutMs) << "the device's own time-out is back";
     ASSERT_FALSE(attempts.empty());
     EXPECT_EQ(attempts[0], std::make_pair(0xFD, kWatchDogTimeOutMs));
     EXPECT_EQ(b.Requests(0xFD).size(), 1u) << "the watchdog command is sent once";
-    for (size_t k = 1; k < attempts.size(); ++k) EXPECT_EQ(attempts[k].second, 1000);
+    for (size_t k = 1; k < attempts.size(); ++k) EXPECT_EQ(attempts[k].second, sim::kReplyTimeOutMs);
     ASSERT_EQ(b.ui.Shown.size(), 1u);
     EXPECT_EQ(b.ui.Shown[0].Text.rfind(c.Text, 0), 0u) << b.ui.Shown[0].Text;
     EXPECT_EQ(b.ui.Shown[0].Flags, c.Flags);
@@ -498,7 +498,10 @@ TEST(Clock, TimeShownAlsoAfterAFailure) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TServiceBench b;
-    if (c.Silent) b.Answer(0x01, 0, true);
+    if (c.Silent) {
+      b.Answer(0x01, 0, true);
+      b.device.SetTimeOutMs(300);  // the silence is waited out briefly
+    }
     {
       std::lock_guard lock(b.base->Mutex);
       b.base->Clock = c.Clock;

@@ -56,7 +56,7 @@ class DumpSim : public ::testing::Test {
  protected:
   DumpSim() {
     sim::RegisterLKXController(bench.sim);
-    bench.device.SetTimeOutMs(500);
+    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
   }
   std::vector<std::string> Codes() const {
     std::vector<std::string> codes;

@@ -53,7 +53,7 @@ struct TBench {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(300);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     TOkv33042LKEprom& eprom = *device.Eprom();
     eprom.SerialNumber = sim.SerialNumber();

@@ -46,7 +46,7 @@ struct TBench {
     port.SetActive(true);
     device.SetPort(&port);
     device.SetDeviceId(1);
-    device.SetTimeOutMs(300);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.Eprom()->SerialNumber = sim.SerialNumber();
     auto& bases = device.Eprom()->Bases;

@@ -13,6 +13,7 @@
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "sim/okv_simulator.h"
+#include "sim/reply_wait.h"
 #include "sim/sim_lkx_commands.h"
 
 namespace uitest {
@@ -54,7 +55,7 @@ struct TSimLKX {
     Port.SetActive(true);
     Device.SetPort(&Port);
     Device.SetDeviceId(1);
-    Device.SetTimeOutMs(500);
+    Device.SetTimeOutMs(sim::kReplyTimeOutMs);
     Device.Transactions = 2;
     Context.SettingsFile = Dir.File("tunedesk.ini");
     Context.SetCurrentDevice(&Device);
