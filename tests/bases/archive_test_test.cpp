@@ -41,7 +41,7 @@ class ArchiveTestSim : public ::testing::Test {
  protected:
   ArchiveTestSim() {
     controller = sim::RegisterLKXController(bench.sim);
-    bench.device.SetTimeOutMs(300);
+    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
     bench.device.Eprom()->SerialNumber = bench.sim.SerialNumber();
   }
   TOkv33042LKXEprom& e() { return *bench.device.Eprom(); }

@@ -44,7 +44,7 @@ class Updater : public ::testing::TestWithParam<TLink> {
     device.SetPort(port.get());
     device.SetDeviceId(1);
     device.SetBinaryProtocol(true);
-    device.SetTimeOutMs(400);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     if (GetParam() == TLink::Tcp) WaitForLink([this] { int mode = 0; return device.ReadWorkMode(mode); });
     updater = std::make_unique<TLKUpdater>(device);

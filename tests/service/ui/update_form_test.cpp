@@ -84,7 +84,7 @@ class UpdateFormTest : public QObject {
     device_->SetPort(port_.get());
     device_->SetDeviceId(1);
     device_->SetBinaryProtocol(true);
-    device_->SetTimeOutMs(400);
+    device_->SetTimeOutMs(sim::kReplyTimeOutMs);
     device_->Transactions = 2;
     device_->GetEprom()->SerialNumber = 4321;
     context_ = std::make_unique<TAppContext>(dir_.File("key"));
@@ -209,7 +209,7 @@ class UpdateFormTest : public QObject {
     device_ = std::make_unique<TOkv33042LKX>();
     device_->SetPort(port_.get());
     device_->SetDeviceId(1);
-    device_->SetTimeOutMs(400);
+    device_->SetTimeOutMs(sim::kReplyTimeOutMs);
     device_->Transactions = 2;
     context_->SetCurrentDevice(device_.get());
     WatchForBootLoader(*device_, *context_);

@@ -70,7 +70,7 @@ class WindowFitTest : public QObject {
     port_ = testsim::OpenSimChannel(*sim_, testsim::TLink::Pty);
     device_ = std::make_unique<TOkv33042LKX>();
     device_->SetPort(port_.get());
-    device_->SetTimeOutMs(1000);
+    device_->SetTimeOutMs(sim::kReplyTimeOutMs);
     device_->Transactions = 2;
     // Adapters on the main channel, on a route and behind a gateway; radio routes of two variants.
     TOkv33042LKXEprom& e = *device_->Eprom();

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
   TOkv33042LKX device;
   device.SetPort(port.get());
   device.SetDeviceId(1);
-  device.SetTimeOutMs(1000);
+  device.SetTimeOutMs(sim::kReplyTimeOutMs);
   device.Transactions = 2;
   context.SetCurrentDevice(&device);
   TOkv33042LKXEprom& e = *device.Eprom();
