@@ -177,6 +177,7 @@ TEST_F(BaseControllerSim, ReplyWithBadCheckIsRetried) {
   sim::TSimFaults faults;
   faults.WrongChecksum = true;
   controller().SetFaults(faults);
+  device().SetTimeOutMs(300);  // a refused reply is waited out as none
   device().ReadClock();
   EXPECT_EQ(device().LastResult().Code, 2);
   EXPECT_EQ(controller().Requests().size(), 3u);
