@@ -193,7 +193,6 @@ void InstallControllerServiceCommands(TMainForm& Form, TAppContext& Context) {
   f.InstallCommand("ImportFragmentItem", [&f, &c] {
     ImportFragmentAction(c, f.ServiceWindows);
     f.RefreshDeviceInfo();
-    f.RefreshBaseMenus();
   });
   for (int n = 0; n <= 8; ++n) {
     f.InstallCommand(n == 0 ? QStringLiteral("ClearAllItem") : QStringLiteral("ClearBase%1").arg(n), [&f, &c, n] {

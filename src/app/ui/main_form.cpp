@@ -1131,7 +1131,6 @@ void TMainForm::AfterImageChanged() {
   if (AnalyseImage) AnalyseImage(false);
   UpdateImageIndicators();
   RefreshDeviceInfo();
-  RefreshBaseMenus();
 }
 
 void TMainForm::LoadActionExecute() {
@@ -1205,7 +1204,6 @@ void TMainForm::ReadVerActionExecute() { ConnectController(context_, true); }
 void TMainForm::ReadActionExecute() {
   if (ReadCommand) ReadCommand();
   RefreshDeviceInfo();
-  RefreshBaseMenus();
   UpdateImageIndicators();
 }
 
