@@ -4,25 +4,37 @@
 # So, for every target of the tree, applied here once after all folders are
 # read (a new folder or file needs nothing of its own):
 #
-# Unity batches, for the GoogleTest programs (a test folder's files, linked
-# into one program already). Their files are compiled eight to a batch, so the
-# headers are read and their templates instantiated once per batch instead of
-# once per file. A batch sees the names of all its files: when a new file
-# clashes with a neighbour (both define one name in their anonymous
+# Unity batches, for the test programs: the GoogleTest programs (a test
+# folder's files, linked into one program already) and the window test
+# programs (tests/*/ui, one per folder, made by td_add_folder_qtests: each test
+# source and tool is compiled through a file of its own that renames its main,
+# and those files share the batches; the generated main that picks the test
+# stays out). Their files are compiled eight to a batch, so the headers are
+# read and their templates instantiated once per batch instead of once per
+# file. A batch sees the names of all its files, and what each of them brings
+# in at file level (a using-declaration or using-directive, a macro): when a
+# new file clashes with a neighbour (both define one name in their anonymous
 # namespaces, or a name of one hides a name another calls), the compiler stops
-# at the batch with "redefinition of" or "is ambiguous". Move a helper two
-# files repeat into a header of the folder, or give the name a spelling of its
-# own; where neither is wanted, keep the file out of the batches in its
-# folder's CMakeLists.txt:
+# at the batch with "redefinition of" or "is ambiguous". Move a fixture or
+# helper two files repeat into the folder's support header (for the window
+# tests of app/ui, dialog_test_support.h has the private folder, the recording
+# user interface and progress window), or give the name a spelling of its own
+# that says what it makes; where neither is wanted, keep the file out of the
+# batches in its folder's CMakeLists.txt:
 #   set_source_files_properties(foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# (for a window test, the file to name is its renaming file,
+# ${CMAKE_CURRENT_BINARY_DIR}/<program>_entries/foo_test.cpp).
+# One clash does not stop the compiler: a file-level function of one file with
+# other parameters than a function of the same name another file calls
+# unqualified joins its overloads, and may be the better match. So a new
+# file-level helper gets a name no neighbour uses; in doubt, build the program
+# with -DTD_UNITY=OFF too and compare the results test by test.
 # Names that clash across batches are still found: the batches are separate
 # objects, and scripts/check-odr.sh compares them. The libraries under src/
 # and the simulator compile file by file: their files keep file-local names of
-# one spelling by design (each adapter family its own kPasswordByte). So do
-# the window test programs for now: their files still repeat fixtures under
-# one name (TTempDir, TRecordingUi), though their sources are already compiled
-# through files of their own that could share a batch. -DTD_UNITY=OFF compiles
-# the tests file by file too (to find a missing include, say).
+# one spelling by design (each adapter family its own kPasswordByte).
+# -DTD_UNITY=OFF compiles the test programs file by file too (to find a
+# missing include, say).
 #
 # Precompiled headers. One per kind of target, built once per tree and reused
 # by every target of its kind (REUSE_FROM), since its flags must match theirs:
@@ -33,7 +45,7 @@
 # precompile only the Qt and GoogleTest headers; Clang reads from one only
 # what a file uses, so the fuzz tree precompiles the standard library too.
 
-option(TD_UNITY "Compile the GoogleTest programs' files in unity batches" ON)
+option(TD_UNITY "Compile the test programs' files in unity batches" ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(td_pch_default qt gtest)
 else()
@@ -132,6 +144,9 @@ function(td_speed_up_compilation)
     td_links(${target} Qt6::Widgets widgets)
     if(widgets)
       set(kind qt)
+      if(TD_UNITY AND libs MATCHES "Qt6::Test")
+        set_property(TARGET ${target} PROPERTY UNITY_BUILD ON)
+      endif()
     elseif(libs MATCHES "GTest::")
       set(kind gtest)
       if(TD_UNITY)

@@ -1,6 +1,6 @@
 #pragma once
 // Images for the archive base tests: adapters of an installed type whose
-// selected values take a chosen number of bytes.
+// selected values take a chosen number of bytes; the BCD digits of their dates.
 #include <initializer_list>
 
 #include "adapters/adapter_registry.h"
@@ -8,6 +8,9 @@
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace basestest {
+
+// Two decimal digits of V as a controller's date and time bytes hold them.
+inline int Bcd(int v) { return (v / 10) << 4 | (v % 10); }
 
 // Adapter A's selected values take Bytes bytes (one selected row).
 inline void SetSelectedBytes(TOkv33042LKEprom& e, int A, int Bytes) {

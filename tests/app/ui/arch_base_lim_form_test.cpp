@@ -27,16 +27,6 @@
 
 namespace {
 
-class TRecordingProgress : public TAppProgress {
- public:
-  void SetDevice(TCustomDevice*) override {}
-  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
-    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
-  }
-  void HideProgress() override { Events.push_back("hide"); }
-  std::vector<std::string> Events;
-};
-
 void SetMember(TDatabaseDesc& desc, int a) {
   desc.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1u << (a % 8));
 }
@@ -44,8 +34,8 @@ void SetMember(TDatabaseDesc& desc, int a) {
 // An LKX controller on a pseudo-terminal to the simulated one. Its image:
 // adapter 0 is no archive adapter, 1..11 are; base 1 archive of all twelve,
 // base 2 periodic of adapters 1 and 2, base 3 archive of adapter 3, base 4 a journal.
-struct TBench {
-  TBench() : context(dir.File("key")) {
+struct TLimitsBench {
+  TLimitsBench() : context(dir.File("key")) {
     sim::RegisterBaseCommands(sim);
     lkx = sim::RegisterLKXController(sim);
     port.Settings().SetPortName(sim.StartPty());
@@ -70,7 +60,7 @@ struct TBench {
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
   }
-  ~TBench() {
+  ~TLimitsBench() {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
   }
@@ -84,7 +74,7 @@ struct TBench {
   dialogtest::TTempDir dir;
   TAppContext context;
   dialogtest::TRecordingUi ui;
-  TRecordingProgress progress;
+  dialogtest::TRecordingProgress progress;
   sim::TOkvSimulator sim;
   sim::TSimLKXController lkx;
   testsim::TEndReportingPort port;
@@ -129,7 +119,7 @@ class TArchBaseLimFormTest : public QObject {
 };
 
 void TArchBaseLimFormTest::WindowAndGrid() {
-  TBench bench;
+  TLimitsBench bench;
   context_ = &bench.context;
   TArchBaseLimForm form(bench.context);
   QCOMPARE(form.windowTitle(), QString("Ограничение архивных баз"));
@@ -183,7 +173,7 @@ void TArchBaseLimFormTest::CheckGrid(TArchBaseLimForm* f) {
 }
 
 void TArchBaseLimFormTest::ClicksOnCellsAndHeaders() {
-  TBench bench;
+  TLimitsBench bench;
   TArchBaseLimForm form(bench.context);
   dialogtest::AnswerModal<TArchBaseLimForm>([this](TArchBaseLimForm* f) {
     CheckClicks(f);
@@ -221,7 +211,7 @@ void TArchBaseLimFormTest::CheckClicks(TArchBaseLimForm* f) {
 }
 
 void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
-  TBench bench;
+  TLimitsBench bench;
   TArchBaseLimForm form(bench.context);
   bench.sim.ClearRequests();
   dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {
@@ -245,7 +235,7 @@ void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
 }
 
 void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
-  TBench bench;
+  TLimitsBench bench;
   bench.sim.RegisterCommand(0x9F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
     return sim::TSimReply{2, {}, false};
   });
@@ -267,7 +257,7 @@ void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
 }
 
 void TArchBaseLimFormTest::CancelSendsNothing() {
-  TBench bench;
+  TLimitsBench bench;
   TArchBaseLimForm form(bench.context);
   bench.sim.ClearRequests();
   dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {

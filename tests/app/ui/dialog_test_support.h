@@ -1,12 +1,15 @@
 #pragma once
 // Shared pieces of the dialog tests: a private folder holding the settings,
 // the profile and the key; a context on it; a user interface that records the
-// messages it is shown; and a way to answer a modal dialog from inside its loop.
+// messages it is shown; a progress window that records its steps; and a way
+// to answer a modal dialog from inside its loop.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
 #include <stdlib.h>
+
+#include <cstdint>
 
 #include <filesystem>
 #include <functional>
@@ -51,6 +54,24 @@ class TRecordingUi : public TUserInterface {
   }
   std::vector<TShownMessage> Shown;
   int Answer = mb::IdOk;  // the button every message is answered with
+};
+
+// True when a message holding Part was shown, as "caption: text".
+inline bool Saw(const TRecordingUi& Ui, const std::string& Part) {
+  for (const auto& m : Ui.Shown)
+    if ((m.Caption + ": " + m.Text).find(Part) != std::string::npos) return true;
+  return false;
+}
+
+// Records the progress window's showing and hiding, in order.
+class TRecordingProgress : public TAppProgress {
+ public:
+  void SetDevice(TCustomDevice*) override {}
+  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
+    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
+  }
+  void HideProgress() override { Events.push_back("hide"); }
+  std::vector<std::string> Events;
 };
 
 // A context whose settings file, profile and key live in a private folder,

@@ -21,6 +21,7 @@
 #include "app/suite_link.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
+#include "app/ui/dialog_test_support.h"
 #include "app/ui/simulated_form_support.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
@@ -33,45 +34,10 @@ namespace {
 
 constexpr uint16_t kSerial = 0x1234;  // the image's serial number in OpenSimulatedForm
 
-class TRecordingUi : public TUserInterface {
- public:
-  TRecordingUi() { SetUserInterface(this); }
-  ~TRecordingUi() override { SetUserInterface(nullptr); }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned) override {
-    Shown.push_back(caption + ": " + text);
-    return Answer;
-  }
-  QByteArray All() const {
-    std::string all;
-    for (const std::string& s : Shown) all += s + " | ";
-    return QByteArray::fromStdString(all);
-  }
-  bool Saw(const std::string& part) const {
-    for (const std::string& s : Shown)
-      if (s.find(part) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> Shown;
-  int Answer = mb::IdYes;
-};
-
 class TJournal : public TNoSuite {
  public:
   void WriteJournal(const std::string& Text) override { Lines.push_back(Text); }
   std::vector<std::string> Lines;
-};
-
-struct TTempDir {
-  TTempDir() {
-    char pattern[] = "/tmp/td-mainsvc-XXXXXX";
-    Path = ::mkdtemp(pattern);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
 };
 
 }  // namespace
@@ -80,9 +46,9 @@ class MainFormServiceTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<dialogtest::TTempDir> dir_;
   std::unique_ptr<TAppContext> context_;
-  std::unique_ptr<TRecordingUi> ui_;
+  std::unique_ptr<simformtest::TRecordingUi> ui_;
   std::unique_ptr<sim::TOkvSimulator> sim_;
   sim::TSimLKXController lkx_;
   TJournal journal_;
@@ -97,11 +63,11 @@ class MainFormServiceTest : public QObject {
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TTempDir>();
+    dir_ = std::make_unique<dialogtest::TTempDir>();
     context_ = std::make_unique<TAppContext>(dir_->File("key"));
     context_->SettingsFile = dir_->File("tunedesk.ini");
     context_->ExpertMode = true;
-    ui_ = std::make_unique<TRecordingUi>();
+    ui_ = std::make_unique<simformtest::TRecordingUi>();
     sim_ = std::make_unique<sim::TOkvSimulator>();
     sim::RegisterBaseCommands(*sim_);
     lkx_ = sim::RegisterLKXController(*sim_);

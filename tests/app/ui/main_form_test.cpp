@@ -33,6 +33,7 @@
 #include "app/ui/controller_service_commands.h"
 #include "app/config_read.h"
 #include "app/ui/main_form.h"
+#include "app/ui/simulated_form_support.h"
 #include "app/ui/print_options_form.h"
 #include "dialog_test_support.h"
 #include "controller/ui/transaction_pump.h"
@@ -53,31 +54,6 @@
 #include "sim/sim_lkx_commands.h"
 
 namespace {
-
-class TRecordingUi : public TUserInterface {
- public:
-  TRecordingUi() { SetUserInterface(this); }
-  ~TRecordingUi() override { SetUserInterface(nullptr); }
-  int MessageBox(const std::string& text, const std::string& caption, unsigned) override {
-    Shown.push_back(caption + ": " + text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  int Answer = mb::IdYes;
-};
-
-struct TTempDir {
-  TTempDir() {
-    char pattern[] = "/tmp/td-main-XXXXXX";
-    Path = ::mkdtemp(pattern);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
 
 // An adapter of the image with the link settings the list shows.
 TOkv33042SeriesAdapter& AddAdapter(TOkv33042LKX& Device, int Code, uint8_t Channel, int Gateway, int Route) {
@@ -114,9 +90,9 @@ class MainFormTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TTempDir> dir_;
+  std::unique_ptr<dialogtest::TTempDir> dir_;
   std::unique_ptr<TAppContext> context_;
-  std::unique_ptr<TRecordingUi> ui_;
+  std::unique_ptr<simformtest::TRecordingUi> ui_;
 
   std::unique_ptr<TMainForm> NewForm() {
     auto form = std::make_unique<TMainForm>(*context_);
@@ -133,10 +109,10 @@ class MainFormTest : public QObject {
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TTempDir>();
+    dir_ = std::make_unique<dialogtest::TTempDir>();
     context_ = std::make_unique<TAppContext>(dir_->File("key"));
     context_->SettingsFile = dir_->File("tunedesk.ini");
-    ui_ = std::make_unique<TRecordingUi>();
+    ui_ = std::make_unique<simformtest::TRecordingUi>();
   }
   void cleanup() {
     ui_.reset();

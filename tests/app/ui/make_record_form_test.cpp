@@ -18,16 +18,6 @@
 
 namespace {
 
-class TRecordingProgress : public TAppProgress {
- public:
-  void SetDevice(TCustomDevice*) override {}
-  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
-    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
-  }
-  void HideProgress() override { Events.push_back("hide"); }
-  std::vector<std::string> Events;
-};
-
 TDatabaseDesc Base(uint8_t type, uint8_t unit, uint8_t polls) {
   TDatabaseDesc desc;
   desc.DatabaseType = type;
@@ -37,8 +27,8 @@ TDatabaseDesc Base(uint8_t type, uint8_t unit, uint8_t polls) {
 }
 
 // An LKX controller on a pseudo-terminal to the simulated one, as the context's controller.
-struct TBench {
-  TBench() : context(dir.File("key")) {
+struct TRecordBench {
+  TRecordBench() : context(dir.File("key")) {
     sim::RegisterBaseCommands(sim);
     lkx = sim::RegisterLKXController(sim);
     port.Settings().SetPortName(sim.StartPty());
@@ -58,7 +48,7 @@ struct TBench {
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
   }
-  ~TBench() {
+  ~TRecordBench() {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
   }
@@ -72,7 +62,7 @@ struct TBench {
   dialogtest::TTempDir dir;
   TAppContext context;
   dialogtest::TRecordingUi ui;
-  TRecordingProgress progress;
+  dialogtest::TRecordingProgress progress;
   sim::TOkvSimulator sim;
   sim::TSimLKXController lkx;
   testsim::TEndReportingPort port;
@@ -98,7 +88,7 @@ class TMakeRecordFormTest : public QObject {
 };
 
 void TMakeRecordFormTest::BoxesDescribeTheBases() {
-  TBench bench;
+  TRecordBench bench;
   TMakeRecordForm form(bench.context);
   QCOMPARE(form.windowTitle(), QString("Выбор баз данных"));
   QCOMPARE(form.OKButton->text(), QString("OK"));
@@ -122,7 +112,7 @@ void TMakeRecordFormTest::BoxesDescribeTheBases() {
 }
 
 void TMakeRecordFormTest::MaskOfTheTickedBoxes() {
-  TBench bench;
+  TRecordBench bench;
   TMakeRecordForm form(bench.context);
   form.show();
   QCOMPARE(form.GetBaseMask(), uint8_t(0));
@@ -134,7 +124,7 @@ void TMakeRecordFormTest::MaskOfTheTickedBoxes() {
 }
 
 void TMakeRecordFormTest::OkFormsTheRecords() {
-  TBench bench;
+  TRecordBench bench;
   TMakeRecordForm form(bench.context);
   bench.sim.ClearRequests();
   dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
@@ -150,7 +140,7 @@ void TMakeRecordFormTest::OkFormsTheRecords() {
 }
 
 void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
-  TBench bench;
+  TRecordBench bench;
   TMakeRecordForm form(bench.context);
   bench.sim.ClearRequests();
   dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
@@ -168,7 +158,7 @@ void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
 }
 
 void TMakeRecordFormTest::FailureIsShown() {
-  TBench bench;
+  TRecordBench bench;
   sim::TSimFaults faults;
   faults.Status = 3;
   bench.sim.SetFaults(faults);

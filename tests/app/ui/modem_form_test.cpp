@@ -24,19 +24,6 @@
 
 namespace {
 
-struct TTempDir {
-  TTempDir() {
-    char pattern[] = "/tmp/td-modem-XXXXXX";
-    Path = ::mkdtemp(pattern);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
-
 struct TModemOnLine {
   TModemOnLine() {
     port.Settings().SetPortName(pty.Path());
@@ -50,7 +37,7 @@ struct TModemOnLine {
   }
   ~TModemOnLine() { modem.SetPort(nullptr); }
 
-  TTempDir dir;
+  dialogtest::TTempDir dir;
   PtyPair pty;
   TPort port;
   TModem modem;

@@ -30,6 +30,7 @@
 #include "app/ui/access_form.h"
 #include "app/ui/port_config_form.h"
 #include "app/ui/controller_service_commands.h"
+#include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
 #include "app/ui/qt_configuration_ui.h"
 #include "app/ui/qt_startup_shell.h"
@@ -45,21 +46,7 @@
 
 namespace {
 
-struct TTempDir {
-  TTempDir() {
-    char pattern[] = "/tmp/td-shell-XXXXXX";
-    Path = ::mkdtemp(pattern);
-  }
-  ~TTempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(Path, ec);
-  }
-  std::string File(const std::string& name) const { return Path + "/" + name; }
-  std::string Path;
-};
-
 using programtest::TModalAnswerer;
-using programtest::TRecordingUi;
 
 QStringList Rows(const TMainForm& Form) {
   QStringList rows;
@@ -77,8 +64,8 @@ class QtStartupShellTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TTempDir> dir_;
-  std::unique_ptr<TRecordingUi> ui_;
+  std::unique_ptr<dialogtest::TTempDir> dir_;
+  std::unique_ptr<programtest::TRecordingUi> ui_;
 
   TStartupOptions Options(std::vector<std::string> Arguments) const {
     return programtest::ProgramOptions(dir_->Path, std::move(Arguments));
@@ -99,8 +86,8 @@ class QtStartupShellTest : public QObject {
 
  private slots:
   void init() {
-    dir_ = std::make_unique<TTempDir>();
-    ui_ = std::make_unique<TRecordingUi>();
+    dir_ = std::make_unique<dialogtest::TTempDir>();
+    ui_ = std::make_unique<programtest::TRecordingUi>();
     SetPasswordHashLimits(MinimalHashLimits());
   }
   void cleanup() {

@@ -38,8 +38,6 @@ namespace {
 
 using namespace basestest;
 
-int Bcd(int v) { return (v / 10) << 4 | (v % 10); }
-
 // Record bytes with their checksum; Month 13 makes the date impossible.
 std::string Sealed(std::vector<int> Bytes, bool BadChecksum = false) {
   std::string s;

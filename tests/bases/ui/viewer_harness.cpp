@@ -32,9 +32,7 @@ using namespace basestest;
 
 namespace {
 
-int Bcd(int v) { return (v / 10) << 4 | (v % 10); }
-
-std::string Sealed(std::initializer_list<int> Head, std::string Tail = {}) {
+std::string SealedRecord(std::initializer_list<int> Head, std::string Tail = {}) {
   std::string s;
   for (int b : Head) s += static_cast<char>(b);
   s += Tail;
@@ -75,7 +73,7 @@ void Fill(TOkv33042LKXEprom& e, sim::TSimLKXController& c) {
       tail += static_cast<char>(n % 5 == 0 ? 0x23 : 0x00);
       tail += static_cast<char>(n % 4 == 0 ? 0x02 : 0x00);
       for (int k = 0; k < 9; ++k) tail += static_cast<char>(n * 9 + k);
-      base.Records.push_back(Sealed({}, tail));
+      base.Records.push_back(SealedRecord({}, tail));
     }
     base.Records[7].back() ^= 1;
     base.CurrentRecord = 12;
@@ -90,7 +88,7 @@ void Fill(TOkv33042LKXEprom& e, sim::TSimLKXController& c) {
     std::string state(8, '\0'), valid(8, '\xFF');
     state[0] = static_cast<char>(n % 2 ? 0x20 : 0x02);
     tail += state + valid;
-    c.Archive->Bases[1].Records.push_back(Sealed({}, tail));
+    c.Archive->Bases[1].Records.push_back(SealedRecord({}, tail));
   }
   c.Archive->Bases[1].CurrentRecord = 3;
   // 3: journal.
@@ -100,7 +98,7 @@ void Fill(TOkv33042LKXEprom& e, sim::TSimLKXController& c) {
   const int events[] = {134, 136, 140, 146, 131};
   for (int n = 0; n < 10; ++n) {
     std::string tail = Date(n) + static_cast<char>(events[n % 5]) + std::string("\x02\x01\x00\x00\x00\x00\x00\x00", 8);
-    c.Archive->Bases[2].Records.push_back(Sealed({}, tail));
+    c.Archive->Bases[2].Records.push_back(SealedRecord({}, tail));
   }
   c.Archive->Bases[2].CurrentRecord = 4;
   // 4: archive over adapters 4 and 5.
@@ -109,7 +107,7 @@ void Fill(TOkv33042LKXEprom& e, sim::TSimLKXController& c) {
   arch.MaxAdapters = 5;
   std::lock_guard lkx(c.LKX->Mutex);
   c.LKX->CurrentRecords[3] = 17;
-  for (int n = 0; n < 40; ++n) c.LKX->Records[{3, n}] = Sealed({}, Date(n) + std::string{static_cast<char>(n), 0x12});
+  for (int n = 0; n < 40; ++n) c.LKX->Records[{3, n}] = SealedRecord({}, Date(n) + std::string{static_cast<char>(n), 0x12});
   for (int n = 0; n < 40; ++n) {
     c.Archive->Adapters[{3, 3}].Present.push_back(n % 6 != 0);
   }

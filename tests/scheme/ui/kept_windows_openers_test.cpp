@@ -48,7 +48,7 @@ TStep Trigger(const char* Action) {
 TStep Reject(const QString& Modal) {
   return {Modal, [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }};
 }
-TStep Click(const QString& Modal, const char* Button) {
+TStep ClickButton(const QString& Modal, const char* Button) {
   return {Modal, [Button](QWidget* w) { w->findChild<QPushButton*>(QString::fromLatin1(Button))->click(); }};
 }
 // On the scheme editor: select route 0, then run the route command.
@@ -76,7 +76,7 @@ class KeptWindowsOpenersTest : public QObject {
 
     QTest::newRow("route editor again from a new scheme editor")
         << std::vector<TStep>{Trigger("AdaptersFormAction"), OnRoute(editRoute), Reject(kRouteEditor),
-                              Click(kScheme, "OKButton"), Trigger("AdaptersFormAction"), OnRoute(editRoute),
+                              ClickButton(kScheme, "OKButton"), Trigger("AdaptersFormAction"), OnRoute(editRoute),
                               Reject(kRouteEditor), Reject(kScheme)}
         << QStringList{"main", schemeOverMain, editorOverScheme, schemeOverMain,
                        "main", schemeOverMain, editorOverScheme, schemeOverMain};
@@ -93,10 +93,10 @@ class KeptWindowsOpenersTest : public QObject {
         << QStringList{"main", schemeOverMain, editorOverScheme, schemeOverMain};
     QTest::newRow("route debugged, confirmed, then the exit")
         << std::vector<TStep>{Trigger("AdaptersFormAction"), OnRoute(debugRoute), Reject(kEmulation),
-                              Click(kScheme, "OKButton")}
+                              ClickButton(kScheme, "OKButton")}
         << QStringList{"main", schemeOverMain, kEmulation + " over " + kScheme, schemeOverMain};
     QTest::newRow("route editor's debugging, then the sender's")
-        << std::vector<TStep>{Trigger("AdaptersFormAction"), OnRoute(editRoute), Click(kRouteEditor, "EmulButton"),
+        << std::vector<TStep>{Trigger("AdaptersFormAction"), OnRoute(editRoute), ClickButton(kRouteEditor, "EmulButton"),
                               Reject(kEmulation), Reject(kRouteEditor), Reject(kScheme), Trigger("SenderAction"),
                               {kSender,
                                [](QWidget* w) {

@@ -25,12 +25,12 @@ namespace {
 
 // A form on an image of adapters of these codes (numbers 1.. in order, after
 // one of code 92), the first of them selected.
-struct TPageForm {
+struct TMeterPageForm {
   TFixture Fx;
   TOkv33042LKXEprom Image;
   std::unique_ptr<TSchemeForm> Form;
   int Beeps = 0;
-  explicit TPageForm(std::vector<int> Codes, const std::function<void(TOkv33042SeriesAdapter&, int)>& Prepare = {}) {
+  explicit TMeterPageForm(std::vector<int> Codes, const std::function<void(TOkv33042SeriesAdapter&, int)>& Prepare = {}) {
     AddAdapter(Image, {.Type = 92});
     for (size_t i = 0; i < Codes.size(); ++i) {
       TOkv33042SeriesAdapter& a = AddAdapter(Image, {.Type = Codes[i], .Channel = 1});
@@ -78,7 +78,7 @@ class MeterPagesTest : public QObject {
     QFETCH(int, code);
     QFETCH(QString, edit);
     const std::string name = edit.toStdString();
-    TPageForm p({code});
+    TMeterPageForm p({code});
     auto* line = p.Field<QLineEdit>(name.c_str());
     line->selectAll();
     QTest::keyClick(line, Qt::Key_Backspace);  // an empty text: beep, nothing stored
@@ -111,7 +111,7 @@ class MeterPagesTest : public QObject {
     QFETCH(int, from);
     QFETCH(int, step);
     QFETCH(int, stored);
-    TPageForm p({58}, [&](TOkv33042SeriesAdapter& a, int) {
+    TMeterPageForm p({58}, [&](TOkv33042SeriesAdapter& a, int) {
       dynamic_cast<TMercury230ARTJournalArch&>(a).SetJournalCode(static_cast<uint8_t>(from));
     });
     auto* spin = p.Field<QSpinBox>("Merc230JourCodeSE");
@@ -124,7 +124,7 @@ class MeterPagesTest : public QObject {
   // Ticking the alternative concentrator puts the two alternatives after the
   // concentrator; unticking stores 0 as the first and keeps the second.
   void alternativeConcentrator() {
-    TPageForm p({29});
+    TMeterPageForm p({29});
     auto* conc = p.Field<TRxSpinEdit>("PLCAddressRxSpinEdit");
     auto* alt = p.Field<TRxSpinEdit>("PLCAltAddrRxSpinEdit");
     auto* alt2 = p.Field<TRxSpinEdit>("PLCAlt3AddrRxSpinEdit");
@@ -147,7 +147,7 @@ class MeterPagesTest : public QObject {
   // The group adapter's first alternative is its concentrator's own field:
   // shown, never written; the box sets and clears only the second.
   void groupAlternativeTouchesOnlyTheSecond() {
-    TPageForm p({44});
+    TMeterPageForm p({44});
     TMercuryPLCGroupBase& a = p.As<TMercuryPLCGroupBase>();
     auto* conc = p.Field<TRxSpinEdit>("GroupPLCAddressRxSpinEdit");
     auto* first = p.Field<TRxSpinEdit>("GroupPLCAltAddrRxSpinEdit");
@@ -166,7 +166,7 @@ class MeterPagesTest : public QObject {
 
   // Showing a PC6806 again, or any of these meters in turn, stores nothing.
   void showingAgainStoresNothing() {
-    TPageForm p({22, 22, 17, 55, 236});
+    TMeterPageForm p({22, 22, 17, 55, 236});
     const std::string before = p.Text();
     for (int n : {2, 1, 2, 1, 4, 5, 1}) SelectAdapters(*p.Form, {n});
     // Code 17's page stores modem type 0 when shown (the filler's own write).
@@ -177,7 +177,7 @@ class MeterPagesTest : public QObject {
   // The argument list follows the meter type and the command; the stored byte
   // is the item's, and the list is chosen by it when the page is shown.
   void merc225ShortArguments() {
-    TPageForm p({236}, [](TOkv33042SeriesAdapter& a, int) {
+    TMeterPageForm p({236}, [](TOkv33042SeriesAdapter& a, int) {
       auto& m = dynamic_cast<TMerc225Short&>(a);
       m.SetMeterType(0);
       m.SetCommand(0);
@@ -207,7 +207,7 @@ class MeterPagesTest : public QObject {
 
   // The PSC password is stored when the edit is left; the SET-4TM one at each key.
   void passwordWrittenOnLeavingOrAtEachKey() {
-    TPageForm psc({2});
+    TMeterPageForm psc({2});
     const std::string old = psc.As<TPSC3_4Adapter>().GetPassword();
     auto* edit = psc.Field<QLineEdit>("PSCPasswordEdit");
     edit->selectAll();
@@ -216,7 +216,7 @@ class MeterPagesTest : public QObject {
     QTest::keyClick(edit, Qt::Key_Return);
     QCOMPARE(psc.As<TPSC3_4Adapter>().GetPassword(), std::string("12345"));
 
-    TPageForm set({10});
+    TMeterPageForm set({10});
     auto* setEdit = set.Field<QLineEdit>("SET4PasswordEdit");
     setEdit->selectAll();
     set.Type("SET4PasswordEdit", "9");
@@ -226,7 +226,7 @@ class MeterPagesTest : public QObject {
   // Three SET-4TM meters with their own passwords and protocols selected
   // together: the selection changes nothing; a typed password goes to all three.
   void severalSetMetersAtOnce() {
-    TPageForm p({10, 10, 10}, [](TOkv33042SeriesAdapter& a, int i) {
+    TMeterPageForm p({10, 10, 10}, [](TOkv33042SeriesAdapter& a, int i) {
       auto& s = dynamic_cast<TSET2BaseAdapter&>(a);
       s.SetPassword(std::string(6, static_cast<char>('1' + i)));
       s.SetProtocol(i % 2 != 0);
@@ -267,21 +267,21 @@ class MeterPagesTest : public QObject {
     QFETCH(int, code);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, hidden);
-    TPageForm p({code});
+    TMeterPageForm p({code});
     for (const QString& n : shown) QVERIFY2(!p.Field(n.toStdString().c_str())->isHidden(), qPrintable(n));
     for (const QString& n : hidden) QVERIFY2(p.Field(n.toStdString().c_str())->isHidden(), qPrintable(n));
   }
 
   // The SET archive number's range and label follow the code.
   void setArchiveNumberRange() {
-    TPageForm p({55, 56});
+    TMeterPageForm p({55, 56});
     auto* spin = p.Field<QSpinBox>("SETArchNumSE");
     QCOMPARE(spin->maximum(), 3);
     SelectAdapters(*p.Form, {2});
     QCOMPARE(spin->minimum(), 1);
     QCOMPARE(spin->maximum(), 81);
     // The network address of the pages that own it is not the common edit's.
-    TPageForm psc({3});
+    TMeterPageForm psc({3});
     QVERIFY(!psc.Form->NetAddrSpinEdit->isEnabled());
   }
 
@@ -291,7 +291,7 @@ class MeterPagesTest : public QObject {
     const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
     if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
     const std::vector<int> codes = {10, 55, 56, 62, 87, 13, 251, 17, 57, 58, 60, 22, 29, 75, 114, 44, 65, 149, 150, 236};
-    TPageForm p(codes);
+    TMeterPageForm p(codes);
     p.Form->show();
     QVERIFY(QTest::qWaitForWindowExposed(p.Form.get()));
     for (size_t i = 0; i < codes.size(); ++i) {

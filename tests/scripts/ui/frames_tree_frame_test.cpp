@@ -12,7 +12,7 @@
 
 namespace {
 
-TOkvSender Sample() {
+TOkvSender SampleSender() {
   TOkvSender s;
   for (int i = 0; i < 3; ++i) {
     TOkvSenderFrame f;
@@ -46,7 +46,7 @@ class TFramesTreeFrameTest : public QObject {
 
  private slots:
   void rowsAndCells() {
-    TOkvSender s = Sample();
+    TOkvSender s = SampleSender();
     TFramesTreeFrame frame;
     frame.SenderData = &s;
     frame.RebuildTree();
@@ -72,7 +72,7 @@ class TFramesTreeFrameTest : public QObject {
   }
 
   void entries() {
-    TOkvSender s = Sample();
+    TOkvSender s = SampleSender();
     TFramesTreeFrame frame;
     frame.SenderData = &s;
     frame.RebuildTree();
@@ -91,7 +91,7 @@ class TFramesTreeFrameTest : public QObject {
   }
 
   void addAndDelete() {
-    TOkvSender s = Sample();
+    TOkvSender s = SampleSender();
     TFramesTreeFrame frame;
     frame.SenderData = &s;
     frame.RebuildTree();
@@ -129,7 +129,7 @@ class TFramesTreeFrameTest : public QObject {
   }
 
   void drops() {
-    TOkvSender s = Sample();
+    TOkvSender s = SampleSender();
     TFramesTreeFrame frame;
     frame.SenderData = &s;
     frame.RebuildTree();
@@ -151,7 +151,7 @@ class TFramesTreeFrameTest : public QObject {
   }
 
   void ownerMayReplaceThePopupHandler() {
-    TOkvSender s = Sample();
+    TOkvSender s = SampleSender();
     TFramesTreeFrame frame;
     frame.SenderData = &s;
     frame.RebuildTree();

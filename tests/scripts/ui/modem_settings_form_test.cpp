@@ -22,7 +22,7 @@ using dialogtest::AnswerModal;
 
 namespace {
 
-void Sample(TOkv33042LKXEprom& e) {
+void SampleModems(TOkv33042LKXEprom& e) {
   e.ModemChannels = 1;
   e.ModemPeriodUnit = 1;
   e.ModemPeriod = 10;
@@ -56,7 +56,7 @@ class TModemSettingsFormTest : public QObject {
  private slots:
   void showsTheImageAndKeepsItsTimes() {
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.Init(e);
     QVERIFY(f.FirstChannelCB->isChecked() && !f.SecondChannelCB->isChecked());
@@ -79,7 +79,7 @@ class TModemSettingsFormTest : public QObject {
 
   void channelBoxes() {
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     e.ModemChannels = 3;
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.Init(e);
@@ -108,7 +108,7 @@ class TModemSettingsFormTest : public QObject {
 
   void controlTypeLoadsItsDefaults() {
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.Init(e);
     f.CtrlLevel->click();
@@ -121,7 +121,7 @@ class TModemSettingsFormTest : public QObject {
 
   void periodAndMethod() {
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     e.ModemPeriod = 30;
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.Init(e);
@@ -147,7 +147,7 @@ class TModemSettingsFormTest : public QObject {
   void stringsAndRefusal() {
     dialogtest::TRecordingUi ui;
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.Init(e);
     f.ModemStringsMemo->setPlainText("ATZ\nAT&F");
@@ -166,7 +166,7 @@ class TModemSettingsFormTest : public QObject {
 
   void extendedEditorResultIsTakenBack() {
     TOkv33042LKXEprom e;
-    Sample(e);
+    SampleModems(e);
     e.AdapterCount = 0;
     TModemSettingsForm f(dir.File("s.ini"), nullptr);
     f.AdapterListAddress = 1536;

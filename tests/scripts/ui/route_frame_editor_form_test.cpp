@@ -46,7 +46,7 @@ TOkvRouteFrame Named(const std::string& name, int breakFrame = 0) {
 }
 
 // A route of two variants: a, b (Connect) | c (Connect), d (Disconnect), e (Break).
-struct Fixture {
+struct TRouteEditorFixture {
   dialogtest::TTempDir dir;
   dialogtest::TRecordingUi ui;
   TOkvRouteWithVariants route;
@@ -55,7 +55,7 @@ struct Fixture {
   std::deque<QString> answers;  // the prompts' answers; an empty deque cancels
   QStringList prompts;          // the texts each prompt was opened with
 
-  Fixture() {
+  TRouteEditorFixture() {
     route.Variants.resize(2);
     const char* names[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i) frames.AddFrame(Named(names[i], 4));
@@ -126,7 +126,7 @@ class TRouteFrameEditorFormTest : public QObject {
 
  private slots:
   void tabsNumberingAndVariantButtons() {
-    Fixture f;
+    TRouteEditorFixture f;
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Редактирование маршрута"));
     QCOMPARE(f.form->TabControl()->count(), 2);
     QVERIFY(f.form->DelVariantButton()->isEnabled());
@@ -165,7 +165,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void cellsFollowTheHexSwitch() {
-    Fixture f;
+    TRouteEditorFixture f;
     struct Case {
       int column;
       const char* typed;
@@ -188,7 +188,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void addCopyDeleteAndDrag() {
-    Fixture f;
+    TRouteEditorFixture f;
     // "Добавить" on a: the default frame right after it; b's break to e moves on.
     f.SelectRows({{0, 0}});
     f.form->FramesPopupMenuPopup();
@@ -225,7 +225,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void addressPromptRefusesAndAsksAgain() {
-    Fixture f;
+    TRouteEditorFixture f;
     // An ASCII controller frame: 8-bit addresses; 300 refused, then 5 taken.
     f.StoreOf(0, 0, 0)->Request = hex::FromBytes("/0102A5!00\r\n");
     f.StoreOf(0, 0, 0)->Answer = hex::FromBytes("/0201A5!00\r\n");
@@ -260,7 +260,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void channelAndIpPrompts() {
-    Fixture f;
+    TRouteEditorFixture f;
     TTemplateValues v;
     v.Set("YQ3IPEdit", "192.168.0.1");
     v.SetNumber("YQ3SettingsCB", 0);
@@ -292,7 +292,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void extensionPages() {
-    Fixture f;
+    TRouteEditorFixture f;
     // "Группа PLC-II": the switch stores the shown time-outs, retries and addresses.
     f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(1, 1)->setText("1A2B");
     f.form->ProtoExPC()->setCurrentIndex(5);
@@ -343,7 +343,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void templatesAndTheirRefusal() {
-    Fixture f;
+    TRouteEditorFixture f;
     f.form->NetNumber = [] { return 1; };
     // The CE831x menu item: 6 Connect frames appended, 2 Disconnect frames first.
     f.form->TemplatePopupMenu()->actions().last()->trigger();
@@ -377,7 +377,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void storedSettings() {
-    Fixture f;
+    TRouteEditorFixture f;
     f.form->HEX_RB()->setChecked(true);
     f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(0, 1)->setText("00AB");
     f.form->PageControl<QSpinBox>("PLC2xRetryesSE")->setValue(7);
@@ -451,7 +451,7 @@ class TRouteFrameEditorFormTest : public QObject {
   }
 
   void debugRoundTrip() {
-    Fixture f;
+    TRouteEditorFixture f;
     int runs = 0;
     f.form->Emulate = [&runs](TOkvRouteArray& variants, TOkvRouteFrameList& frames) {
       ++runs;

@@ -30,7 +30,7 @@
 
 namespace {
 
-TOkvSenderFrame Frame(const std::string& request, const std::string& answer, int pause = 0) {
+TOkvSenderFrame ExchangeFrame(const std::string& request, const std::string& answer, int pause = 0) {
   TOkvSenderFrame f;
   f.Request = BytesToHex(request);
   f.Answer = BytesToHex(answer);
@@ -74,8 +74,8 @@ class TSenderDebugFormTest : public QObject {
     peer.On("D1;", "ok\r\n");
     QCOMPARE(form.windowTitle(), QStringLiteral("Эмуляция"));
     TOkvSender sender;
-    sender.ConnectFrames = {Frame("C1;", "ok")};
-    sender.DisconnectFrames = {Frame("D1;", "ok")};
+    sender.ConnectFrames = {ExchangeFrame("C1;", "ok")};
+    sender.DisconnectFrames = {ExchangeFrame("D1;", "ok")};
     form.SetSender(sender);
     QVERIFY(form.Button("SpyButton")->isEnabled());
     QVERIFY(!form.Button("StopButton")->isEnabled());
@@ -125,7 +125,7 @@ class TSenderDebugFormTest : public QObject {
     BytePeer& peer = line.peer;
     TSenderDebugForm& form = line.form;
     TOkvSender sender;
-    sender.SendFrames = {Frame("S1;", "", 60000), Frame("S2;", "")};
+    sender.SendFrames = {ExchangeFrame("S1;", "", 60000), ExchangeFrame("S2;", "")};
     form.SetSender(sender);
     // "Прервать" while the first frame's 50-minute pause runs.
     // Once the pause is under way (the frame has gone out); checked from the
@@ -312,7 +312,7 @@ class TSenderDebugFormTest : public QObject {
     }
     TSenderDebugForm form(bench.port, bench.device, (dir.path() + "/s.ini").toStdString());
     TOkvSender sender;
-    sender.ConnectFrames = {Frame("A", ""), Frame("B", "")};
+    sender.ConnectFrames = {ExchangeFrame("A", ""), ExchangeFrame("B", "")};
     sender.ConnectFrames[1].Repeats = 3;
     form.SetSender(sender);
     // Closed once the controller's frame is shown, checked from the window's

@@ -35,7 +35,7 @@
 
 namespace {
 
-TOkvSenderFrame Frame(const std::string& text) {
+TOkvSenderFrame RequestFrame(const std::string& text) {
   TOkvSenderFrame f;
   f.Request = hex::FromBytes(text);
   f.Limiter = 255;
@@ -50,7 +50,7 @@ void FillImage(TOkv33042LKEprom& e) {
   s.PeriodCount = 2;
   s.BasePeriod = 3;
   s.FramesAddress = 0x1000;
-  s.SendFrames = {Frame("a"), Frame("0123456789"), Frame("c")};
+  s.SendFrames = {RequestFrame("a"), RequestFrame("0123456789"), RequestFrame("c")};
   s.CircleFirst = 0x40;
   s.DataFrame = 0x41;
   s.CircleLast = 0x42;
@@ -58,14 +58,14 @@ void FillImage(TOkv33042LKEprom& e) {
   s.Schedules[0] = {1, 10, 0, 0};
 }
 
-struct Fixture {
+struct TSenderFixture {
   dialogtest::TTempDir dir;
   dialogtest::TRecordingUi ui;
   TAppContext context{dir.File("key")};
   TOkv33042LK device;
   std::unique_ptr<TSenderForm> form;
   std::string nextFile;
-  Fixture() {
+  TSenderFixture() {
     context.SettingsFile = dir.File("tunedesk.ini");
     FillImage(*device.Eprom());
     Make();
@@ -84,7 +84,7 @@ class TSenderFormTest : public QObject {
 
  private slots:
   void settingsAndPeriods() {
-    Fixture f;
+    TSenderFixture f;
     QCOMPARE(f.form->windowTitle(), QStringLiteral("Рассылка"));
     QVERIFY(f.form->UseSenderCheckBox()->isChecked());
     QCOMPARE(f.form->PeriodSpinEdit()->value(), 2);
@@ -111,7 +111,7 @@ class TSenderFormTest : public QObject {
   }
 
   void applyChecksOnlyAUsedSender() {
-    Fixture f;
+    TSenderFixture f;
     f.form->CircleLastSpinEdit()->setValue(4);
     f.form->ApplyButtonClick();
     QCOMPARE(f.form->result(), 0);  // stays open
@@ -132,7 +132,7 @@ class TSenderFormTest : public QObject {
   }
 
   void cycleItemsAndBlockLimit() {
-    Fixture f;
+    TSenderFixture f;
     f.form->MainPageControl()->setCurrentIndex(1);
     QCOMPARE(f.form->BlockLenSpinEdit()->maximum(), 233);  // a 10-byte data frame
     TFramesTreeFrame* frames = f.form->FramesTreeFrame();
@@ -159,7 +159,7 @@ class TSenderFormTest : public QObject {
   }
 
   void templatesReplaceTheFrames() {
-    Fixture f;
+    TSenderFixture f;
     f.form->BuildTemplate(0);  // e-mail through "Wavecom (AT-команды)": no pre-check
     QCOMPARE(f.form->MainPageControl()->currentIndex(), 1);
     QCOMPARE(f.form->BlockLenSpinEdit()->value(), 241);
@@ -196,11 +196,11 @@ class TSenderFormTest : public QObject {
   }
 
   void importExportAndRawFrames() {
-    Fixture f;
+    TSenderFixture f;
     // Import from an LKX image file.
     TOkv33042LKX lkx;
     FillImage(*lkx.Eprom());
-    lkx.Eprom()->Sender.SendFrames = {Frame("imported")};
+    lkx.Eprom()->Sender.SendFrames = {RequestFrame("imported")};
     lkx.Eprom()->Sender.CircleLast = lkx.Eprom()->Sender.DataFrame = 0x40;
     lkx.Eprom()->Sender.FramesAddress = 0x9000;
     f.nextFile = f.dir.File("lkx.map");
@@ -248,7 +248,7 @@ class TSenderFormTest : public QObject {
   }
 
   void storedFieldsWithProtectedPasswords() {
-    Fixture f;
+    TSenderFixture f;
     f.form->Control<QLineEdit>("PasswordEdit")->setText("smtp-secret");
     f.form->Control<QLineEdit>("APNPasswLE")->setText("apn-secret");
     f.form->Control<QLineEdit>("ServerEdit")->setText("mail.example.org");

@@ -17,7 +17,7 @@
 
 namespace {
 
-TOkvRouteFrame Frame(const char* request, const char* answer, int brk) {
+TOkvRouteFrame RouteFrame(const char* request, const char* answer, int brk) {
   TOkvRouteFrame f = DefaultRouteFrame();
   f.Request = CellToFrameBytes(request);
   f.Answer = CellToFrameBytes(answer);
@@ -28,24 +28,24 @@ TOkvRouteFrame Frame(const char* request, const char* answer, int brk) {
 void FillRoute(TOkvRouteArray& variants, TOkvRouteFrameList& frames) {
   variants.assign(3, TOkvRoute{});
   auto add = [&](int v, int s, TOkvRouteFrame f) { RouteSectionList(variants[static_cast<size_t>(v)], s).push_back(frames.AddFrame(f)); };
-  add(0, rsConnect, Frame("ATZ\r", "OK", 3));
-  add(0, rsConnect, Frame("ATD1234567\r", "CONNECT", 3));
-  add(0, rsDisconnect, Frame("+++", "OK", 255));
-  add(0, rsBreak, Frame("ATH\r", "OK", 255));
+  add(0, rsConnect, RouteFrame("ATZ\r", "OK", 3));
+  add(0, rsConnect, RouteFrame("ATD1234567\r", "CONNECT", 3));
+  add(0, rsDisconnect, RouteFrame("+++", "OK", 255));
+  add(0, rsBreak, RouteFrame("ATH\r", "OK", 255));
   TOkvRouteFrame ascii;
   ascii = DefaultRouteFrame();
   ascii.Request = "2F3031303241352130300D0A";
   ascii.Answer = "2F3032303141352130300D0A";
   ascii.BreakFrame = 6;
   add(1, rsConnect, ascii);
-  add(1, rsDisconnect, Frame("AT+CHUP\r", "OK", 255));
-  add(1, rsBreak, Frame("ATH0\r", "OK", 255));
+  add(1, rsDisconnect, RouteFrame("AT+CHUP\r", "OK", 255));
+  add(1, rsBreak, RouteFrame("ATH0\r", "OK", 255));
   TOkvRouteFrame binary = DefaultRouteFrame();
   binary.Request = "1B0102030405";
   binary.Answer = "1B01A1";
   binary.SpeedCode = 2;
   add(2, rsConnect, binary);
-  add(2, rsConnect, Frame("Привет", "Ок", 0));
+  add(2, rsConnect, RouteFrame("Привет", "Ок", 0));
 }
 
 void FillSender(TOkvSender& s) {

@@ -50,11 +50,7 @@ namespace {
 using dialogtest::TRecordingUi;
 using dialogtest::TTempDir;
 
-bool Saw(const TRecordingUi& Ui, const std::string& Part) {
-  for (const auto& m : Ui.Shown)
-    if ((m.Caption + ": " + m.Text).find(Part) != std::string::npos) return true;
-  return false;
-}
+using dialogtest::Saw;
 
 template <class T>
 T* Shown(const QWidget& Owner) {

@@ -44,12 +44,7 @@ namespace {
 using dialogtest::TRecordingUi;
 using dialogtest::TTempDir;
 
-// True when a message holding Part was shown, as "caption: text".
-bool Saw(const TRecordingUi& Ui, const std::string& Part) {
-  for (const auto& m : Ui.Shown)
-    if ((m.Caption + ": " + m.Text).find(Part) != std::string::npos) return true;
-  return false;
-}
+using dialogtest::Saw;
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);

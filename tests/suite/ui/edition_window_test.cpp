@@ -44,11 +44,7 @@ namespace {
 using suite_fixture::TTempDir;
 using suitetest::AnswerModal;
 
-void SetAdapter(TOkv33042LKXEprom& E, int Index, int Type) {
-  auto a = CreateAdapterOfType(Type, &E);
-  for (int i = 0; i < a->ParamCount; ++i) a->Parameters[static_cast<size_t>(i)].Selected = 1;
-  E.Adapters[static_cast<size_t>(Index)] = std::move(a);
-}
+using suitetest::SetAdapter;
 
 QStringList Column(const QTableWidget& T, int C) {
   QStringList out;

@@ -1,8 +1,9 @@
 #pragma once
 // Shared pieces of the suite window tests and harnesses: a login that takes
 // the first registered database, the main window logged in to a database the
-// suite's tool made, and an answer to a modal dialog that closes it even when
-// a check inside fails, so a failure cannot hang the run.
+// suite's tool made, an answer to a modal dialog that closes it even when
+// a check inside fails, so a failure cannot hang the run, and an image's
+// adapter of a type with every value selected.
 #include <QScopeGuard>
 
 #include <filesystem>
@@ -12,10 +13,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "adapters/adapter_registry.h"
+#include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/secret_store.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/sqlite/suite_fixture.h"
 #include "suite/suite_session.h"
@@ -92,5 +96,12 @@ class TSuiteMainWindow {
   std::unique_ptr<TElmarisSuiteLink> Suite;
   std::unique_ptr<TMainForm> Form;
 };
+
+// Adapter Index of E becomes one of Type with every value selected.
+inline void SetAdapter(TOkv33042LKXEprom& E, int Index, int Type) {
+  auto a = CreateAdapterOfType(Type, &E);
+  for (int i = 0; i < a->ParamCount; ++i) a->Parameters[static_cast<size_t>(i)].Selected = 1;
+  E.Adapters[static_cast<size_t>(Index)] = std::move(a);
+}
 
 }  // namespace suitetest
