@@ -115,7 +115,9 @@ void CloneEveryAdapter(const std::vector<std::unique_ptr<TOkv33042SeriesAdapter>
     SCOPED_TRACE(testing::Message() << "type " << originals[i]->TypeCode() << " " << clone->ClassType()->Name);
     EXPECT_NE(clone, originals[i]);
     EXPECT_EQ(clone->Eprom, &target);
-    EXPECT_EQ(typeid(*clone), typeid(*originals[i]));
+    const TCustomAdapter& copy = *clone;
+    const TCustomAdapter& original = *originals[i];
+    EXPECT_EQ(typeid(copy), typeid(original));
     ExpectSameSeriesAdapter(*clone, *originals[i]);
   }
 }

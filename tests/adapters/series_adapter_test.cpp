@@ -157,7 +157,8 @@ TEST(SeriesAdapter, ChainAppliesRootToLeafWhatEachClassStates) {
   finishCalls = 0;
   auto a = Make(&kGrandchildClass);
   ASSERT_TRUE(a);
-  EXPECT_EQ(typeid(*a), typeid(TChainAdapter)) << "the C++ type is inherited";
+  const TCustomAdapter& made = *a;
+  EXPECT_EQ(typeid(made), typeid(TChainAdapter)) << "the C++ type is inherited";
   EXPECT_EQ(a->ClassType(), &kGrandchildClass);
   EXPECT_EQ(a->Caption(), "Внук");
   ASSERT_EQ(a->ParamCount, 1) << "the child's rows replace the inherited";

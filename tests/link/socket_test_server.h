@@ -94,7 +94,7 @@ class TestPeer {
 // A TCP listener on an ephemeral loopback port.
 class LoopbackTcpListener {
  public:
-  explicit LoopbackTcpListener(int family = AF_INET, int backlog = 8) : family_(family) {
+  explicit LoopbackTcpListener(int family = AF_INET, int backlog = 8) {
     fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage address{};
     socklen_t length;
@@ -132,7 +132,6 @@ class LoopbackTcpListener {
   }
 
  private:
-  int family_;
   int fd_ = -1;
   int port_ = 0;
   bool ok_ = false;

@@ -40,7 +40,7 @@ void TQtStartupShell::CreateForms() {
   mainForm_ = std::make_unique<TMainForm>(context_);
   TMainForm* form = mainForm_.get();
   form->Suite = &suite_;
-  form->ApplyConfig = [this, form](const TConfig& Config) {
+  form->ApplyConfig = [form](const TConfig& Config) {
     ::ApplyConfig(form->CommPort(), &form->Modem(), Config);
   };
   form->EditPortSettings = [this, form] {

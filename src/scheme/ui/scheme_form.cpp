@@ -453,7 +453,9 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   layout->addLayout(buttons);
   // The buttons follow their actions.
   QTimer::singleShot(0, this, [this, clone, del] {
-    for (auto [button, act] : {std::pair{clone, CopyAction}, std::pair{del, DelAction}}) {
+    for (const auto& pair : {std::pair{clone, CopyAction}, std::pair{del, DelAction}}) {
+      QPushButton* button = pair.first;
+      QAction* act = pair.second;
       button->setEnabled(act->isEnabled());
       connect(act, &QAction::changed, button, [button, act] { button->setEnabled(act->isEnabled()); });
       connect(button, &QPushButton::clicked, act, &QAction::trigger);
@@ -1293,10 +1295,10 @@ void TSchemeForm::ApplyPageEffects(TPageView& View, const TPageEffects& E) {
       if (name == c->Field.Name) length = n;
     c->SetLength(length);
   }
-  for (const auto& [name, hex] : E.HexFormat)
+  for (const auto& format : E.HexFormat)
     for (auto& c : View.Controls)
-      if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget); spin && c->Field.Name == name && spin->Hex() != hex)
-        Quiet(spin, [&] { spin->SetHex(hex); });
+      if (auto* spin = qobject_cast<TRxSpinEdit*>(c->Widget); spin && c->Field.Name == format.first && spin->Hex() != format.second)
+        Quiet(spin, [&] { spin->SetHex(format.second); });
   for (const auto& [name, value] : E.Shown)
     for (auto& c : View.Controls)
       if (c->Field.Name == name) {

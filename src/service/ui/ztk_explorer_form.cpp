@@ -144,7 +144,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   setWindowTitle(QStringLiteral("Поиск ZTK"));
   TZTKExplorer& e = *explorer_;
   e.Progress = progress_.get();
-  e.ShowMessage = [this](const std::string& text) {
+  e.ShowMessage = [](const std::string& text) {
     UserInterface().MessageBox(text, "Поиск ZTK", mb::Ok | mb::IconInformation);
   };
   e.OnNodeChanged = [this](TZTKNode* node) { NodeChanged(node); };

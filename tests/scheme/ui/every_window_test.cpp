@@ -395,9 +395,9 @@ class TWalker {
     if (window && children != Children.end() && walked_.insert(name + " < " + from).second &&
         !stack_.count(name)) {
       stack_.insert(name);
-      for (const auto& [label, trigger] : children->second) {
+      for (const auto& child : children->second) {
         if (!window || !window->isVisible()) break;
-        Cover(name + QStringLiteral(" / ") + label, [&] { return trigger(*window); });
+        Cover(name + QStringLiteral(" / ") + child.first, [&] { return child.second(*window); });
       }
       stack_.erase(name);
     }
