@@ -7,7 +7,10 @@ bash scripts/install-deps.sh
 bash scripts/check-layers.sh
 jobs=$(nproc)
 
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTD_SANITIZE=ON >/dev/null
+# Clang: it compiles this tree in about 60 % of GCC's time, and CI builds it
+# cold on two cores. A tree configured with another compiler is configured anew.
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTD_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/asan -j "$jobs"
 
 export QT_QPA_PLATFORM=offscreen
