@@ -43,7 +43,12 @@
 # GCC, loading a precompiled header of the standard library alone, made with
 # the sanitizers and -g, costs about what parsing it does, so GCC trees
 # precompile only the Qt and GoogleTest headers; Clang reads from one only
-# what a file uses, so the fuzz tree precompiles the standard library too.
+# what a file uses, so Clang trees (the sanitizer tree of ./test.sh and the
+# fuzz tree) precompile the standard library too.
+#
+# The compiler. ./test.sh builds its sanitizer tree with Clang: it compiles
+# these files in about 60 % of GCC's time. Both compilers must keep building
+# the tree without a warning (the Release tree of ./run.sh is GCC's).
 
 option(TD_UNITY "Compile the test programs' files in unity batches" ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
