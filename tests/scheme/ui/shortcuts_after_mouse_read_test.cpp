@@ -48,7 +48,7 @@ bool ClickRead(TMainForm& Form, const QString& Where) {
   if (scheme == nullptr) return false;
   Desktop->Click(CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction())));
   if (!QTest::qWaitFor([&] { return scheme->isVisible(); }, dialogtest::kWindowWaitMs)) return false;
-  QTest::qWaitForWindowExposed(scheme, dialogtest::kWindowWaitMs);
+  if (!QTest::qWaitForWindowExposed(scheme, dialogtest::kWindowWaitMs)) return false;
   Desktop->Click(CentreOf(scheme, scheme->actionGeometry(read)));
   return true;
 }
@@ -110,7 +110,8 @@ class ShortcutsAfterMouseReadTest : public QObject {
       QTimer look;
       QObject::connect(&look, &QTimer::timeout, [&] { shown = shown || opened(ui); });
       look.start(20);
-      QTest::qWaitFor([&] { return shown; }, dialogtest::kWindowWaitMs);
+      // Whether it showed is told below, after the program has ended.
+      static_cast<void>(QTest::qWaitFor([&] { return shown; }, dialogtest::kWindowWaitMs));
       form->close();
     });
     QCOMPARE(code, 0);
