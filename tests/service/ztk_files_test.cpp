@@ -96,7 +96,9 @@ TEST(ZtkTreeText, BracketsWithoutANumberGiveNoImageRoute) {
     EXPECT_EQ(node->Text, c.Modem);
     ASSERT_TRUE(node->Data);
     EXPECT_EQ(b.e.Routes.ImageRouteAt(node->Data->RouteIndex), c.ImageRoute);
-    if (child) EXPECT_EQ(b.e.Routes.VariantCount(c.Modem, -1), 1);
+    if (child) {
+      EXPECT_EQ(b.e.Routes.VariantCount(c.Modem, -1), 1);
+    }
   }
 }
 
