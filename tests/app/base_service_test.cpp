@@ -17,6 +17,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_test_support.h"
+#include "app/recording_progress.h"
 #include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -26,35 +27,10 @@
 
 namespace {
 
+using apptest::TRecordingProgress;
 using apptest::TRecordingUi;
 
 // ------------------------------------------------------------------ helpers
-
-class TRecordingProgress : public TAppProgress {
- public:
-  void SetDevice(TCustomDevice*) override {}
-  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
-    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
-  }
-  void HideProgress() override { Events.push_back("hide"); }
-  // Every show has its hide before the next show, and the window ends hidden.
-  bool Paired() const {
-    bool shown = false;
-    for (const std::string& e : Events) {
-      const bool show = e.rfind("show ", 0) == 0;
-      if (show == shown) return false;
-      shown = show;
-    }
-    return !shown;
-  }
-  std::vector<std::string> Shows() const {
-    std::vector<std::string> shows;
-    for (const std::string& e : Events)
-      if (e != "hide") shows.push_back(e.substr(5));
-    return shows;
-  }
-  std::vector<std::string> Events;
-};
 
 class TScriptedBaseUi : public TBaseCommandsUi {
  public:

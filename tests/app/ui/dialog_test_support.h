@@ -19,6 +19,7 @@
 
 #include "app/app_context.h"
 #include "app/config.h"
+#include "app/recording_progress.h"
 #include "app/secret_store.h"
 #include "common/file_io.h"
 #include "controller/user_interface.h"
@@ -63,16 +64,7 @@ inline bool Saw(const TRecordingUi& Ui, const std::string& Part) {
   return false;
 }
 
-// Records the progress window's showing and hiding, in order.
-class TRecordingProgress : public TAppProgress {
- public:
-  void SetDevice(TCustomDevice*) override {}
-  void ShowProgress(const std::string& Caption, uint8_t Page, uint8_t CountMode, uint16_t) override {
-    Events.push_back("show " + Caption + " " + std::to_string(Page) + " " + std::to_string(CountMode));
-  }
-  void HideProgress() override { Events.push_back("hide"); }
-  std::vector<std::string> Events;
-};
+using apptest::TRecordingProgress;
 
 // A context whose settings file, profile and key live in a private folder,
 // with quick password hashes and an access password in force.
