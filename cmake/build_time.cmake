@@ -47,8 +47,9 @@
 # fuzz tree) precompile the standard library too.
 #
 # The compiler. ./test.sh builds its sanitizer tree with Clang: it compiles
-# these files in about 60 % of GCC's time. Both compilers must keep building
-# the tree without a warning (the Release tree of ./run.sh is GCC's).
+# these files in about 60 % of GCC's time. The program's Release tree
+# (./run.sh) is GCC's, so the sources under src/ must build without a warning
+# under both.
 
 option(TD_UNITY "Compile the test programs' files in unity batches" ON)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
