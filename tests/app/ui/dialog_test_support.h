@@ -9,8 +9,6 @@
 
 #include <stdlib.h>
 
-#include <cstdint>
-
 #include <filesystem>
 #include <functional>
 #include <memory>

@@ -47,10 +47,9 @@
 
 namespace {
 
+using dialogtest::Saw;
 using dialogtest::TRecordingUi;
 using dialogtest::TTempDir;
-
-using dialogtest::Saw;
 
 template <class T>
 T* Shown(const QWidget& Owner) {

@@ -41,10 +41,9 @@
 
 namespace {
 
+using dialogtest::Saw;
 using dialogtest::TRecordingUi;
 using dialogtest::TTempDir;
-
-using dialogtest::Saw;
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
   return *TryEncodeDate(y, mo, d) + *TryEncodeTime(h, mi, s, 0);

@@ -43,7 +43,6 @@ namespace {
 
 using suite_fixture::TTempDir;
 using suitetest::AnswerModal;
-
 using suitetest::SetAdapter;
 
 QStringList Column(const QTableWidget& T, int C) {
