@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev libqt6opengl6-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsodium-dev libsqlite3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev llvm
   xvfb xauth x11-utils imagemagick openbox libx11-dev libxtst-dev
   fonts-dejavu-core fonts-liberation2
 )
