@@ -17,7 +17,10 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/asan && ctest --output-on-failure -j "$jobs" --timeout 300)
+# Twice as many tests as cores: many of them mostly wait (the updater's for a
+# controller that restarts without answering, the windows' for their timers),
+# and a waiting test would hold a core that another could use.
+(cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300)
 
 # Parsers of outside input: a short libFuzzer run each, on a clang build of their own.
 if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
@@ -30,8 +33,21 @@ if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
   # at most 20 s and at least 5 s. FUZZ_SECONDS sets one figure for all.
   share=$(( ${FUZZ_BUDGET:-360} / (${#fuzzers[@]} > 0 ? ${#fuzzers[@]} : 1) ))
   share=$(( share > 20 ? 20 : (share < 5 ? 5 : share) ))
+  # A fuzzer runs on one core, so as many run at once as there are cores,
+  # each for its whole share; each one's output is kept and shown in order,
+  # all of it for one that found something.
+  printf '%s\n' "${fuzzers[@]}" | xargs -P "$jobs" -I{} sh -c \
+    '"$1" -max_total_time="$2" -print_final_stats=0 >"$1.log" 2>&1; echo $? >"$1.rc"' \
+    fuzz "{}" "${FUZZ_SECONDS:-$share}"
+  failed=0
   for f in "${fuzzers[@]}"; do
     echo "fuzz: $(basename "$f")"
-    "$f" -max_total_time="${FUZZ_SECONDS:-$share}" -print_final_stats=0 2>&1 | tail -n 2
+    if [ "$(cat "$f.rc")" = 0 ]; then
+      tail -n 2 "$f.log"
+    else
+      cat "$f.log"
+      failed=1
+    fi
   done
+  [ "$failed" = 0 ]
 fi
