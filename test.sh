@@ -13,6 +13,17 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTD_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build/asan -j "$jobs"
 
+# Parsers of outside input get a short libFuzzer run each, on a clang build of
+# their own. That tree builds while the tests run, at the lowest priority: the
+# tests leave about a third of the cores idle while they wait, and the build
+# takes what they leave.
+fuzz_build=
+if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
+  ( CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null &&
+    nice -n 19 cmake --build build/fuzz -j "$jobs" ) >build/fuzz-build.log 2>&1 &
+  fuzz_build=$!
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
@@ -20,12 +31,14 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Twice as many tests as cores: many of them mostly wait (the updater's for a
 # controller that restarts without answering, the windows' for their timers),
 # and a waiting test would hold a core that another could use.
-(cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300)
+tests=0
+(cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300) || tests=$?
 
-# Parsers of outside input: a short libFuzzer run each, on a clang build of their own.
-if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
+if [ -n "$fuzz_build" ]; then
+  built=0
+  wait "$fuzz_build" || built=$?
+  cat build/fuzz-build.log
+  [ "$tests" = 0 ] && [ "$built" = 0 ] || exit 1
   fuzzers=()
   for f in build/fuzz/tests/fuzz/fuzz_*; do [ -x "$f" ] && fuzzers+=("$f"); done
   # The fuzzers share one time budget (6 minutes unless FUZZ_BUDGET says
@@ -51,3 +64,4 @@ if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
   done
   [ "$failed" = 0 ]
 fi
+exit "$tests"
