@@ -40,9 +40,11 @@ for object in "$@"; do
     /^ +DW_AT_linkage_name\t/ { linkage[die] = quoted($0); next }
     /^ +DW_AT_decl_file\t/ { file[die] = quoted($0); next }
     /^ +DW_AT_decl_line\t/ { line[die] = value($0); next }
-    # A definition names its declaration (a member in its class) or the
-    # abstract entry of an inlined function; what it lacks is found there.
-    /^ +DW_AT_(specification|abstract_origin)\t/ { origin[die] = ref($0); next }
+    # The definition of a member links to the declaration of that member in
+    # its class, and the copy of an inlined function to its abstract entry
+    # (DW_AT_spec... and DW_AT_abstract_origin); what the definition lacks is
+    # found there. (No apostrophes here: this program is in single quotes.)
+    /^ +DW_AT_(spec[a-z]+|abstract_origin)\t/ { origin[die] = ref($0); next }
     /^ +DW_AT_(low_pc|ranges)\t/ { code[die] = 1; next }
     /^ +DW_AT_location\t.*DW_OP_addr/ { code[die] = 1; next }
     END {
