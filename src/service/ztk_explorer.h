@@ -124,7 +124,7 @@ std::optional<TZTKModemText> ParseModemText(std::string_view Text, bool RouteMay
 // Where a file of the explorer stops reading as one: its line and cell (from
 // 1), and why.
 struct TZTKTextError {
-  enum TKind { None, LevelSkipped, NoModem, OpenQuote };
+  enum TKind { None, LevelSkipped, NoModem, OpenQuote, TooLarge, NoControllerName };
   TKind Kind = None;
   int Line = 0;
   int Cell = 0;
@@ -146,19 +146,26 @@ std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, 
 // *OpenQuote tells of a quote the line does not close.
 std::vector<std::string> SplitTopologyLine(std::string_view Line, bool* OpenQuote = nullptr);
 
+// No radio network needs a larger map: its modems have 16-bit numbers. The
+// grid is rows × columns cells whatever the lines hold, so a small file of a
+// long line and many empty ones would otherwise ask for gigabytes.
+inline constexpr long long kMaxTopologyCells = 65536;
+
 // One cell of a topology text.
 struct TZTKCellText {
   enum TKind { Empty, Controller, Modem };
   TKind Kind = Empty;
-  std::string Number;
+  std::string Number;     // the modem's number, or the controller's name
   int Route = -1;         // as in TZTKModemText
   bool Excluded = false;  // "!" before a modem
 };
 // The cells of every line; nothing, and the first fault in *Error, when a
-// cell names no modem ("[N]" for the controller, "!" before a modem to
-// exclude it) or a quote is left open.
+// cell names no modem ("[name]" for the controller, "!" before a modem to
+// exclude it), a quote is left open, or the grid (lines × the most cells of
+// a line, at least MinColumns) would exceed kMaxTopologyCells.
 std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
-                                                                        TZTKTextError* Error = nullptr);
+                                                                        TZTKTextError* Error = nullptr,
+                                                                        int MinColumns = 0);
 class TZTKRouteList;
 // The ZTK4 configuration file's bytes; LongPaths gets the paths its records cut.
 std::string ZTK4ConfigBytes(const TZTKRouteList& Routes, std::vector<std::string>* LongPaths);

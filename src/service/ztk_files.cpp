@@ -142,34 +142,39 @@ std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, 
 }
 
 std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
-                                                                        TZTKTextError* Error) {
+                                                                        TZTKTextError* Error, int MinColumns) {
   std::vector<std::vector<TZTKCellText>> grid;
-  for (const std::string& line : Lines(Text)) {
+  const std::vector<std::string> lines = Lines(Text);
+  // Every line is a row of the grid, as wide as the widest line.
+  const long long rows = static_cast<long long>(lines.size());
+  long long columns = std::max(MinColumns, 0);
+  for (const std::string& line : lines) {
     const int row = static_cast<int>(grid.size()) + 1;
+    const auto refuse = [&](TZTKTextError::TKind kind, int cell) {
+      if (Error != nullptr) *Error = {kind, row, cell};
+      return std::nullopt;
+    };
     bool openQuote = false;
     const std::vector<std::string> texts = SplitTopologyLine(line, &openQuote);
-    if (openQuote) {
-      if (Error != nullptr) *Error = {TZTKTextError::OpenQuote, row, 0};
-      return std::nullopt;
-    }
+    if (openQuote) return refuse(TZTKTextError::OpenQuote, 0);
+    columns = std::max(columns, static_cast<long long>(texts.size()));
+    if (rows * columns > kMaxTopologyCells) return refuse(TZTKTextError::TooLarge, 0);
     std::vector<TZTKCellText>& cells = grid.emplace_back();
     for (const std::string& text : texts) {
       TZTKCellText& cell = cells.emplace_back();
       if (text.empty()) continue;
-      std::optional<TZTKModemText> modem;
       if (text.front() == '[') {
+        // The controller's cell shows a name, whatever it is: a number or a word.
+        if (text.size() <= 2 || text.back() != ']')
+          return refuse(TZTKTextError::NoControllerName, static_cast<int>(cells.size()));
         cell.Kind = TZTKCellText::Controller;
-        if (text.size() >= 2 && text.back() == ']') modem = ParseModemText(std::string_view(text).substr(1, text.size() - 2));
-        if (modem && modem->Route >= 0) modem.reset();
-      } else {
-        cell.Kind = TZTKCellText::Modem;
-        cell.Excluded = text.front() == '!';
-        modem = ParseModemText(std::string_view(text).substr(cell.Excluded ? 1 : 0));
+        cell.Number = text.substr(1, text.size() - 2);
+        continue;
       }
-      if (!modem) {
-        if (Error != nullptr) *Error = {TZTKTextError::NoModem, row, static_cast<int>(cells.size())};
-        return std::nullopt;
-      }
+      cell.Kind = TZTKCellText::Modem;
+      cell.Excluded = text.front() == '!';
+      const auto modem = ParseModemText(std::string_view(text).substr(cell.Excluded ? 1 : 0));
+      if (!modem) return refuse(TZTKTextError::NoModem, static_cast<int>(cells.size()));
       cell.Number = modem->Number;
       cell.Route = modem->Route;
     }
@@ -215,7 +220,7 @@ bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
   Tree.Clear();
   std::vector<TZTKNode*> parents;
   for (const TZTKTreeLine& line : *lines) {
-    const int entry = line.Route >= 0 ? Routes.FindByImageRoute(line.Route - 1) : -1;
+    const int entry = Routes.FindByRouteNumber(line.Text, line.Route);
     parents.resize(static_cast<size_t>(line.Level));
     TZTKNode* node = line.Level == 0 ? Tree.AddRoot(line.Text) : Tree.AddChild(*parents.back(), line.Text);
     parents.push_back(node);
@@ -258,13 +263,21 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
     return false;
   }
   // A file that does not read as a topology leaves the grid and the route list as they were.
+  // The grid keeps the columns it has (they only grow), so they count too.
   TZTKTextError fault;
-  const auto grid = ParseTopologyText(FileText(*bytes), &fault);
+  const auto grid = ParseTopologyText(FileText(*bytes), &fault, Topology.Columns());
   if (!grid) {
-    std::string where = "в строке " + std::to_string(fault.Line);
-    where += fault.Kind == TZTKTextError::OpenQuote ? " не закрыты кавычки."
-                                                    : ", ячейке " + std::to_string(fault.Cell) + " не номер модема.";
-    Message("Файл \"" + FileName + "\" не читается как топология: " + where);
+    const std::string cell = "в строке " + std::to_string(fault.Line) + ", ячейке " + std::to_string(fault.Cell);
+    std::string why;
+    switch (fault.Kind) {
+      case TZTKTextError::OpenQuote: why = "в строке " + std::to_string(fault.Line) + " не закрыты кавычки."; break;
+      case TZTKTextError::TooLarge:
+        why = "сетка больше " + std::to_string(kMaxTopologyCells) + " ячеек (строк × столбцов).";
+        break;
+      case TZTKTextError::NoControllerName: why = cell + " нет имени регистратора."; break;
+      default: why = cell + " не номер модема."; break;
+    }
+    Message("Файл \"" + FileName + "\" не читается как топология: " + why);
     return false;
   }
   size_t columns = 0;
@@ -289,7 +302,7 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
         Routes.Route(cell.Entry)->Excluded = cell.Excluded;
         continue;
       }
-      cell.Entry = Routes.FindByImageRoute(text.Route - 1);
+      cell.Entry = Routes.FindByRouteNumber(cell.Text, text.Route);
       if (TZTKRoute* route = Routes.Route(cell.Entry)) {
         route->Col = c;
         route->Row = r;

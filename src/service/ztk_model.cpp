@@ -240,9 +240,14 @@ int TZTKRouteList::ImageRouteAt(int Index) const {
   return route != nullptr ? route->ImageRoute : -1;
 }
 
-int TZTKRouteList::FindByImageRoute(int ImageRoute) const {
-  for (int k = 0; k < Count(); ++k)
-    if (items_[static_cast<size_t>(k)].Route->ImageRoute == ImageRoute) return k;
+int TZTKRouteList::FindByRouteNumber(const std::string& Name, int Number) const {
+  // Number 0 would match every entry still without a route, and another
+  // modem's route would lend this one its place: neither is this modem.
+  if (Number < 1) return -1;
+  for (int k = 0; k < Count(); ++k) {
+    const TEntry& entry = items_[static_cast<size_t>(k)];
+    if (entry.Route->ImageRoute == Number - 1 && entry.Name == Name) return k;
+  }
   return -1;
 }
 

@@ -151,7 +151,9 @@ class TZTKRouteList {
   void SetVariantResult(int Index, int Variant, bool Passed);
   void ClearVariants();
   int ImageRouteAt(int Index) const;
-  int FindByImageRoute(int ImageRoute) const;
+  // The entry called Name that uses image route Number − 1 (a file's route
+  // numbers count from 1); -1 when there is none.
+  int FindByRouteNumber(const std::string& Name, int Number) const;
   bool IsExcluded(const std::string& Name, int Index) const;
 
  private:

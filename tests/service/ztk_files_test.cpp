@@ -2,6 +2,11 @@
 // and written with route numbers, and the ZTK4 network configuration.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,6 +21,12 @@ namespace {
 
 using namespace ztktest;
 using V = std::vector<std::string>;
+
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
 
 struct TFilesBench {
   TFilesBench() { e.ShowMessage = [this](const std::string& t) { said.push_back(t); }; }
@@ -57,7 +68,7 @@ TEST(ZtkTreeText, SaveAndLoad) {
   EXPECT_EQ(b.e.Routes.GoodVariantCount("17", -1), 0) << "the failed node's variant is marked";
   EXPECT_EQ(b.e.Routes.VariantCount("9", -1), 1);
   EXPECT_EQ(b.e.Routes.VariantCount("6", -1), 1);
-  EXPECT_EQ(b.e.Tree.Root(0)->Child(0)->Data->RouteIndex, b.e.Routes.FindByImageRoute(0));
+  EXPECT_EQ(b.e.Tree.Root(0)->Child(0)->Data->RouteIndex, b.e.Routes.FindByRouteNumber("17", 1));
 }
 
 TEST(ZtkTreeText, ALevelSkippedKeepsTheModel) {
@@ -132,7 +143,7 @@ TEST(ZtkTopology, LoadPlacesModemsAndSaveReadsBack) {
   EXPECT_EQ(t.ControllerRow, 0);
   EXPECT_EQ(t.Rows(), 3);
   EXPECT_EQ(t.Columns(), 4);
-  const int five = b.e.Routes.FindByImageRoute(1);
+  const int five = b.e.Routes.FindByRouteNumber("5", 2);
   EXPECT_EQ(t.Cell(2, 0)->Entry, five);
   EXPECT_EQ(b.e.Routes.Route(five)->Col, 2);
   const int seven = b.e.Routes.IndexOf("7");
@@ -206,13 +217,15 @@ TEST(ZtkExplorerFiles, SoundFilesReadBackAndDamagedOnesChangeNothing) {
       {"a number too big", Tree, "5\r\n\t65536\r\n", false},
       {"text after the route", Tree, "5\r\n\t17(1)x\r\n", false},
       {"a signed number", Tree, "5\r\n\t+17\r\n", false},
-      {"topology", Topology, "[12];;5(2);!7;\r\n\r\n3\r\n", true},
-      {"quotes and blanks", Topology, "\"[12]\" ; \"!5\" 6\r\n \"7(1)\";;8\r\n", true},
+      {"topology", Topology, "[12];;3(2);!7;\r\n\r\n5\r\n", true},
+      {"quotes and blanks", Topology, "\"[12]\" ; \"!5\" 6\r\n \"17(1)\";;8\r\n", true},
       {"random bytes", Topology, randomBytes, false},
       {"a cut line", Topology, "[12];;5(2\r\n", false},
       {"a quote left open", Topology, "[12];\"5;6\r\n", false},
       {"a name that is no number", Topology, "[12];Котельная;5\r\n", false},
-      {"a controller that is no number", Topology, "[ЦТП];5\r\n", false},
+      {"a controller named by a word", Topology, "[ЦТП];5\r\n", true},
+      {"a controller without a name", Topology, "[];5\r\n", false},
+      {"a grid past the bound", Topology, Repeat("1;", 300) + Repeat("\r\n", 299), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -248,9 +261,71 @@ TEST(ZtkExplorerFiles, RefusalsSayWhere) {
   EXPECT_FALSE(b.e.LoadTreeText(b.Write("t.txt", "5\r\n\tмодем\r\n")));
   EXPECT_FALSE(b.e.LoadTopology(b.Write("g.txt", "[12];5\r\n1;x(2)\r\n")));
   EXPECT_FALSE(b.e.LoadTopology(b.Write("q.txt", "\"5")));
+  EXPECT_FALSE(b.e.LoadTopology(b.Write("c.txt", "5;[]\r\n")));
+  EXPECT_FALSE(b.e.LoadTopology(b.Write("big.txt", Repeat("1;", 300) + Repeat("\r\n", 299))));
   EXPECT_EQ(b.said, (V{"Файл \"" + b.dir.File("t.txt") + "\" не читается как дерево модемов: в строке 2 не номер модема.",
                        "Файл \"" + b.dir.File("g.txt") + "\" не читается как топология: в строке 2, ячейке 2 не номер модема.",
-                       "Файл \"" + b.dir.File("q.txt") + "\" не читается как топология: в строке 1 не закрыты кавычки."}));
+                       "Файл \"" + b.dir.File("q.txt") + "\" не читается как топология: в строке 1 не закрыты кавычки.",
+                       "Файл \"" + b.dir.File("c.txt") + "\" не читается как топология: в строке 1, ячейке 2 нет имени регистратора.",
+                       "Файл \"" + b.dir.File("big.txt") +
+                           "\" не читается как топология: сетка больше 65536 ячеек (строк × столбцов)."}));
+}
+
+// A file of 60 KB that asks for a grid of 20,001 × 20,000 cells is refused by
+// its size before the grid is made: run where memory is short, as a user's
+// machine may be, it ends with the message, never with the program.
+TEST(ZtkTopology, AGridNoNetworkCanHaveIsRefusedBeforeItIsMade) {
+  TFilesBench b;
+  const std::string path = b.Write("huge.txt", Repeat("1;", 19999) + "1" + Repeat("\n", 20000));
+  ASSERT_EQ(b.Read("huge.txt").size(), 59999u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Two gigabytes more than the process holds: the grid would need nineteen.
+    long long held = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmSize:", 0) == 0) held = std::stoll(line.substr(7)) * 1024;
+    const rlimit limit{static_cast<rlim_t>(held) + (2ull << 30), static_cast<rlim_t>(held) + (2ull << 30)};
+    setrlimit(RLIMIT_AS, &limit);
+    const bool loaded = b.e.LoadTopology(path);
+    const bool said = b.said.size() == 1 && b.said[0].find("сетка больше 65536 ячеек") != std::string::npos;
+    _exit(!loaded && said && b.e.Topology.Rows() == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+// A route number ties a cell only to the entry of its own modem, and numbers
+// count from 1: "(0)" and another modem's route take no entry's place.
+TEST(ZtkTopology, ARouteNumberTiesOnlyItsOwnModem) {
+  TFilesBench b;
+  AddVariant(*b.device.Eprom(), 0, {ZtkRouteFrame({12, 3})});
+  b.e.LoadFromRoutes();
+  b.e.Routes.Add("8", TZTKRoute::CreatePlaced(-1, -1, -1));  // a modem still without a route
+  const int three = b.e.Routes.IndexOf("3");
+  const int eight = b.e.Routes.IndexOf("8");
+  ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", "[12];4(1);5(0)\r\n")));
+  EXPECT_TRUE(b.said.empty());
+  EXPECT_EQ(b.e.Topology.Cell(1, 0)->Entry, -1) << "route 1 is modem 3's";
+  EXPECT_EQ(b.e.Topology.Cell(2, 0)->Entry, -1) << "no route 0";
+  EXPECT_EQ(b.e.Routes.Route(three)->Col, -1) << "modem 3 keeps its own place";
+  EXPECT_EQ(b.e.Routes.Route(eight)->Col, -1) << "modem 8 keeps its own place";
+  EXPECT_EQ(b.e.Routes.IndexOf("4"), -1);
+  EXPECT_EQ(b.e.Routes.IndexOf("5"), -1);
+}
+
+// The controller's cell is a name, whatever it holds.
+TEST(ZtkTopology, TheControllerCellTakesAnyName) {
+  TFilesBench b;
+  ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", "[УСПД];5;7\r\n")));
+  EXPECT_TRUE(b.said.empty());
+  EXPECT_EQ(b.e.Topology.ControllerName, "УСПД");
+  EXPECT_EQ(b.e.Topology.Cell(0, 0)->Text, "УСПД");
+  EXPECT_DOUBLE_EQ(b.e.Routes.Route(b.e.Routes.IndexOf("7"))->Distance, 2.0);
+  ASSERT_TRUE(b.e.SaveTopologyWithIndexes(b.dir.File("out.txt")));
+  EXPECT_EQ(b.Read("out.txt"), "[\xD3\xD1\xCF\xC4];5;7;;\r\n") << "Windows-1251, as the program writes files";
 }
 
 TEST(ZtkConfig, RecordsAndTable) {

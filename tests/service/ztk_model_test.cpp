@@ -174,8 +174,9 @@ TEST(ZtkRouteList, Operations) {
   EXPECT_EQ(l.GoodVariantCount("x", 5), 0);
   EXPECT_EQ(l.ImageRouteAt(1), 1);
   EXPECT_EQ(l.ImageRouteAt(2), -1);
-  EXPECT_EQ(l.FindByImageRoute(1), 1);
-  EXPECT_EQ(l.FindByImageRoute(5), -1);
+  EXPECT_EQ(l.FindByRouteNumber("258", 2), 1);
+  EXPECT_EQ(l.FindByRouteNumber("7", 2), -1) << "route 2 is another modem's";
+  EXPECT_EQ(l.FindByRouteNumber("258", 6), -1);
 
   TZTKNodeData data;
   data.RouteIndex = 1;  // names "258", not "9"

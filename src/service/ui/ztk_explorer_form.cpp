@@ -63,6 +63,7 @@ class TZTKProgressAdapter : public TZTKProgress {
 namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
+const QString kTextFilter = QStringLiteral("Текстовый файл (*.txt)");
 
 // The node states as small discs: read, found, failed, adapter failed.
 QIcon StateIcon(int Image) {
@@ -587,8 +588,21 @@ void TZTKExplorerForm::CreateVarsButtonClick() {
 }
 
 void TZTKExplorerForm::ExportCfgButtonClick() {
-  const QString name = AskFileName(true, QStringLiteral("BIN-файл (*.bin)"), QStringLiteral("bin"));
-  if (!name.isEmpty()) explorer_->ExportZTK4Config(name.toStdString());
+  FileCommand(true, QStringLiteral("BIN-файл (*.bin)"), QStringLiteral("bin"),
+              [this](const std::string& name) { explorer_->ExportZTK4Config(name); });
+}
+
+void TZTKExplorerForm::FileCommand(bool Save, const QString& Filter, const QString& Suffix,
+                                   const std::function<void(const std::string&)>& Command) {
+  const QString name = AskFileName(Save, Filter, Suffix);
+  if (name.isEmpty()) return;
+  try {
+    Command(name.toStdString());
+  } catch (const std::bad_alloc&) {
+    explorer_->Message("Файл \"" + name.toStdString() + "\": не хватило памяти.");
+  } catch (const std::exception& e) {
+    explorer_->Message("Файл \"" + name.toStdString() + "\": " + e.what());
+  }
 }
 
 void TZTKExplorerForm::AddItemClick() {
@@ -633,13 +647,14 @@ void TZTKExplorerForm::FindInTreeItemClick() {
 }
 
 void TZTKExplorerForm::SaveItemClick() {
-  const QString name = AskFileName(true, QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("txt"));
-  if (!name.isEmpty()) explorer_->SaveTreeText(name.toStdString());
+  FileCommand(true, kTextFilter, QStringLiteral("txt"),
+              [this](const std::string& name) { explorer_->SaveTreeText(name); });
 }
 
 void TZTKExplorerForm::LoadItemClick() {
-  const QString name = AskFileName(false, QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("txt"));
-  if (!name.isEmpty() && explorer_->LoadTreeText(name.toStdString())) RefreshTree();
+  FileCommand(false, kTextFilter, QStringLiteral("txt"), [this](const std::string& name) {
+    if (explorer_->LoadTreeText(name)) RefreshTree();
+  });
 }
 
 void TZTKExplorerForm::ModemResetItemClick() {
@@ -650,14 +665,14 @@ void TZTKExplorerForm::ModemResetItemClick() {
 }
 
 void TZTKExplorerForm::LoadTopologyClick() {
-  const QString name = AskFileName(false, QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("txt"));
-  if (name.isEmpty() || !explorer_->LoadTopology(name.toStdString())) return;
-  RefreshTopology();
+  FileCommand(false, kTextFilter, QStringLiteral("txt"), [this](const std::string& name) {
+    if (explorer_->LoadTopology(name)) RefreshTopology();
+  });
 }
 
 void TZTKExplorerForm::SaveWIndexesItemClick() {
-  const QString name = AskFileName(true, QStringLiteral("Текстовый файл (*.txt)"), QStringLiteral("txt"));
-  if (!name.isEmpty()) explorer_->SaveTopologyWithIndexes(name.toStdString());
+  FileCommand(true, kTextFilter, QStringLiteral("txt"),
+              [this](const std::string& name) { explorer_->SaveTopologyWithIndexes(name); });
 }
 
 void TZTKExplorerForm::TestAllPathesItemClick() {

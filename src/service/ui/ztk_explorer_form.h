@@ -116,6 +116,10 @@ class TZTKExplorerForm : public QWidget {
   void SaveSettings();
   QString CurrentCellText() const;
   void ApplyModemType();
+  // Asks a file name and runs Command on it; whatever stops the command is
+  // said in a message and never ends the program.
+  void FileCommand(bool Save, const QString& Filter, const QString& Suffix,
+                   const std::function<void(const std::string&)>& Command);
 
   TAppContext& context_;
   std::unique_ptr<TZTKExplorer> explorer_;
