@@ -250,6 +250,9 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     else if (!SameFile)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
              " нельзя: файл \"" + FileName + "\" не тот, запись которого была прервана.";
+    else if (FirstBlock > interruption_->NextBlock && interruption_->NextBlock <= 0)
+      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
+             " нельзя: ни один блок не был записан. Обновление можно начать с блока №0.";
     else if (FirstBlock > interruption_->NextBlock)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) + " нельзя: записаны только блоки до №" +
              std::to_string(interruption_->NextBlock - 1) + ".";

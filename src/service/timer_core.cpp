@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kTitle = "Tunedesk";
 constexpr const char* kErrorCaption = "Ошибка";
+constexpr int kFirstClockYear = 1990;
 
 std::string TwoDigits(int v) {
   char buffer[8];
@@ -59,6 +60,9 @@ std::optional<TDateTime> ParseEditedTime(const std::string& Text) {
   const auto day = Digits(Text, 1, 2), month = Digits(Text, 4, 2), year = Digits(Text, 7, 4);
   const auto hour = Digits(Text, 12, 2), minute = Digits(Text, 15, 2), second = Digits(Text, 18, 2);
   if (!day || !month || !year || !hour || !minute || !second) return std::nullopt;
+  // The controller keeps two digits of the year and reads those below 90 as
+  // 20xx: any other year would come back as another.
+  if (*year < kFirstClockYear || *year > kFirstClockYear + 99) return std::nullopt;
   const auto date = TryEncodeDate(*year, *month, *day);
   const auto time = TryEncodeTime(*hour, *minute, *second, 0);
   if (!date || !time) return std::nullopt;

@@ -34,8 +34,9 @@ std::string FormatDeviceTime(TDateTime Time);
 // The PC time as its label shows it: "dd.mm.yyyy  hh:nn:ss" (two blanks).
 std::string FormatPcTime(TDateTime Time);
 // Reads the edit's text: day from characters 1-2, month 4-5, year 7-10, hour
-// 12-13, minute 15-16, second 18-19. Nothing when a part is not a number or
-// the date or the time does not exist.
+// 12-13, minute 15-16, second 18-19. Nothing when a part is not a number,
+// the date or the time does not exist, or the year lies outside 1990..2089,
+// the years the controller's clock gives back as they were set.
 std::optional<TDateTime> ParseEditedTime(const std::string& Text);
 // The correction for the drift between the PC moment and the controller time
 // read at it: the difference in whole seconds (toward zero) times 100.

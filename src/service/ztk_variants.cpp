@@ -116,17 +116,26 @@ bool IsConnectFrame(const std::string& b, int ModemType) {
 bool IsDisconnectFrame(const std::string& b, int ModemType) {
   switch (ModemType) {
     case mtKWPD: return b.size() > 6 && b[0] == '\x1B' && b[4] == '\x12' && b[5] == '\x82';
-    case mtZTKv3: return b.size() > 5 && b[0] == '\x1B' && b[6] == '\x85';
+    case mtZTKv3: return b.size() > 6 && b[0] == '\x1B' && b[6] == '\x85';
     case mtZTK4: return !b.empty() && b[0] == '\x02';
     default: return false;
   }
+}
+
+// The bytes whose positions tell a path frame: a framed binary request
+// counts on its body with the escapes undone, since a doubled 1B in a modem
+// number or the controller's id would shift every byte after it.
+std::string MatchedBytes(const std::string& Stored) {
+  if (Stored.rfind("\x1B\x01", 0) == 0)
+    if (const auto frame = DecodeBinaryFrameAt(Stored, 0)) return Stored.substr(0, 2) + frame->Bytes;
+  return Stored;
 }
 
 int FindIn(const TIntArray& List, const TOkvRouteFrameList& Frames, int ModemType, bool Connect) {
   for (size_t k = 0; k < List.size(); ++k) {
     const TFrameStore* frame = Frames.GetFrame(List[k]);
     if (frame == nullptr) continue;
-    const std::string bytes = HexToBytes(frame->Request);
+    const std::string bytes = MatchedBytes(HexToBytes(frame->Request));
     if (Connect ? IsConnectFrame(bytes, ModemType) : IsDisconnectFrame(bytes, ModemType)) return static_cast<int>(k);
   }
   return -1;

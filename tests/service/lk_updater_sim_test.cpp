@@ -142,6 +142,21 @@ TEST_P(Updater, RefusedBlockStopsTheRunAndOffersThatBlock) {
   EXPECT_EQ(Firmware(), image);
 }
 
+TEST_P(Updater, ResumeWithNoBlockWrittenPointsToBlockZero) {
+  loader->RefuseBlock = 0;
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
+  ASSERT_TRUE(updater->Interrupted());
+  ASSERT_EQ(updater->Interruption()->NextBlock, 0);
+  loader->RefuseBlock = -1;
+  ui.Shown.clear();
+  sim.ClearRequests();
+  EXPECT_FALSE(updater->UpdateFromFile(file, 0, true, 5));
+  EXPECT_TRUE(sim.Requests().empty());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text,
+            "Продолжить обновление с блока №5 нельзя: ни один блок не был записан. Обновление можно начать с блока №0.");
+}
+
 TEST_P(Updater, LinkClosedThenResumedFromTheNextBlock) {
   if (GetParam() == TLink::Pty) GTEST_SKIP() << "a closed pseudo-terminal does not come back";
   loader->CloseAtBlock = 300;

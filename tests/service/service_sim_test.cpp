@@ -148,6 +148,32 @@ TEST(ClockWindow, ATypedTimeIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(b.shown.back(), Moment(2024, 3, 1, 10, 0, 0));
 }
 
+// The controller keeps two digits of the year: a year it would give back as
+// another is refused before anything goes out, and the edges come back whole.
+TEST(ClockWindow, OnlyYearsTheClockGivesBackAreSent) {
+  for (const char* refused : {"01.01.1985 10:00:00", "31.12.1989 23:59:59", "01.01.2090 00:00:00",
+                              "01.01.2150 10:00:00"}) {
+    TClockBench b;
+    b.core.Init(Moment(2024, 6, 15, 12, 0));
+    b.core.CancelTimerButtonClick();
+    b.sim.ClearRequests();
+    b.core.SetTimerButtonClick(refused);
+    EXPECT_TRUE(b.RequestCodes().empty()) << refused << ": " << b.Codes();
+    ASSERT_FALSE(b.ui.Shown.empty()) << refused;
+    EXPECT_EQ(b.ui.Shown.back().Text, "Некорректное значение таймера!") << refused;
+  }
+  for (const auto& [typed, year] : {std::pair{"01.01.1990 00:00:00", 1990}, std::pair{"31.12.2089 23:00:00", 2089}}) {
+    TClockBench b;
+    b.core.Init(Moment(2024, 6, 15, 12, 0));
+    b.core.CancelTimerButtonClick();
+    b.sim.ClearRequests();
+    b.core.SetTimerButtonClick(typed);
+    EXPECT_EQ(b.Codes(), "02 ") << typed;
+    b.core.TimerTimer();
+    EXPECT_EQ(DecodeDateTime(b.shown.back()).Year, year) << typed;
+  }
+}
+
 TEST(ClockWindow, ClosingAsksForAChangedCorrection) {
   for (const int answer : {mb::IdOk, mb::IdCancel}) {
     TClockBench b;

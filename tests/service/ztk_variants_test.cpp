@@ -146,4 +146,35 @@ TEST(ZtkCreateVariants, APathWithoutAPathFrameIsSkippedAndSaid) {
   EXPECT_EQ(RequestOf(*device.Eprom()->Routes, 0, 0), hex::FromBytes("AT+X\r\n"));
 }
 
+// A root whose number holds the byte 1B is doubled in the stored frame: a
+// second run still finds the path frame and rewrites it in place.
+TEST(ZtkCreateVariants, ASecondRunFindsPathFramesWhoseRootHoldsAnEscape) {
+  for (const auto& [type, root] : {std::pair{mtKWPD, 27}, std::pair{mtZTKv3, 283}}) {
+    TOkv33042LKX device;
+    TZTKExplorer e(&device);
+    std::vector<std::string> said;
+    e.ShowMessage = [&](const std::string& t) { said.push_back(t); };
+    e.ModemType = type;
+    e.Routes.Add("9", std::make_unique<TZTKRoute>(ZTKPathHex({root, 9}, type), -1));
+    ASSERT_TRUE(e.CreateVariants().Applied) << type;
+    ASSERT_NE(HexToBytes(RequestOf(*device.Eprom()->Routes, 0, 0)).find("\x1B\x1B"), std::string::npos)
+        << type << ": the root's 1B is doubled where it is stored";
+
+    const std::string path = ZTKPathHex({root, 5, 9}, type);
+    e.Routes.Route(0)->Variants[0].Path = path;
+    const TZTKVariantsOutcome again = e.CreateVariants();
+    EXPECT_EQ(again.Skipped, 0) << type;
+    EXPECT_TRUE(said.empty()) << type << ": " << (said.empty() ? "" : said[0]);
+    TOkvRouteFrame connect, disconnect;
+    if (type == mtKWPD)
+      MakeKwpdPathFrames(path, device.DeviceId(), false, connect, disconnect);
+    else
+      MakeZtk3PathFrames(path, connect, disconnect);
+    const TOkvRoutes& r = *device.Eprom()->Routes;
+    ASSERT_EQ(r.Routes[0].Variants.size(), 1u) << type << ": rewritten in place, not appended";
+    EXPECT_EQ(RequestOf(r, 0, 0), connect.Request) << type;
+    EXPECT_EQ(RequestOf(r, 0, 0, 0, false), disconnect.Request) << type;
+  }
+}
+
 }  // namespace
