@@ -169,6 +169,7 @@ int AddAdapter(TOkv33042LKEprom& Image, int TypeCode, const TSchemeNode& Selecte
   }
   // A type that never stands behind a gateway is not put behind one.
   if (IsGatewayForbiddenType(TypeCode)) adapter->GatewayAddress = 0;
+  if (RouteChannel(Image, adapter->Route) >= 0) PutOnRoute(Image, *adapter, adapter->Route);
   const int n = static_cast<int>(Image.Adapters.size());
   Image.Adapters.push_back(std::move(adapter));
   SyncCount(Image);
@@ -365,6 +366,8 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
   fresh->UpdateCaption();
   fresh->Channel = old->Channel;
   fresh->Route = old->Route;
+  // The coprocessor is the connection's, as the channel is, not the type's.
+  fresh->Coprocessor = old->Coprocessor;
   bool rebuild = false;
   if (IsGatewayForbiddenType(T)) {
     fresh->GatewayAddress = 0;
@@ -374,6 +377,7 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
     // The gateway's type goes with its address: the gateway stays what it was.
     fresh->GateType = old->GateType;
   }
+  if (RouteChannel(Image, fresh->Route) >= 0) PutOnRoute(Image, *fresh, fresh->Route);
   if (IsOlderSeriesClass(T)) fresh->Speed = static_cast<uint8_t>(fresh->Speed + 2);
   const int group = LinkSettingsGroup(T);
   if (group != 0 && group == LinkSettingsGroup(old->TypeCode())) {
@@ -385,9 +389,21 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
   return rebuild;
 }
 
-void SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel) {
+std::string SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel) {
+  for (int n : Numbers) {
+    const auto* a = Image.GetSeriesAdapter(n);
+    if (!a) continue;
+    // A routed record keeps no channel of its own: the route's is the one
+    // the controller uses, whatever the list would show.
+    if (const int routeChannel = RouteChannel(Image, a->Route); routeChannel >= 0 && routeChannel != Channel)
+      return "Прибор «" + a->Caption() + "» подключён через «Маршрут " + std::to_string(a->Route + 1) +
+             "» и работает на канале маршрута («" + ChannelNodeName(routeChannel) +
+             "»). Чтобы перенести прибор на другой канал, перетащите его на узел этого канала.";
+    if (a->Route < 0 && a->GatewayAddress > MaxGatewayAddress(Channel)) return GatewayRangeText(a->GatewayAddress, Channel);
+  }
   for (int n : Numbers)
-    if (auto* a = Image.GetSeriesAdapter(n)) PutOnChannel(*a, Channel);
+    if (auto* a = Image.GetSeriesAdapter(n); a && a->Route < 0) PutOnChannel(*a, Channel);
+  return {};
 }
 
 int SortAdapters(TOkv33042LKEprom& Image, const TSchemeTree& Tree, int Current) {

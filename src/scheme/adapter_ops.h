@@ -11,6 +11,7 @@
 // so a driver never silently switches to another device.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "scheme/scheme_tree.h"
@@ -78,8 +79,11 @@ void CopySettingsBytes(TOkv33042SeriesAdapter& Target, const TOkv33042SeriesAdap
 // behind a gateway and the old adapter had a gateway or a route.
 bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T);
 
-// The channel code of the "Канал №" list's entry ("1" 0, "2" 1, "3" 2, "Осн." 7, "Доп." 6).
-void SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel);
+// The channel code of the "Канал №" list's entry ("1" 0, "2" 1, "3" 2, "Осн." 7, "Доп." 6)
+// for every adapter of Numbers; "" then. Refused with the reason, nothing
+// changed, when an adapter's record could not keep it: a routed adapter (the
+// route gives it its channel) or a gateway the channel cannot keep.
+std::string SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel);
 
 // Reorders the adapter list into tree order (Tree built from Image), keeping
 // each adapter's bases of types 1, 4 and 5, its comment and the references

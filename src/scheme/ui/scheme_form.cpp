@@ -766,6 +766,9 @@ void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
   CurrentAdapter = Number;
   WorkImage = std::make_unique<TOkv33042LKXEprom>();
   WorkImage->Assign(Image);
+  // The routed adapters as the controller reads them: on their route's channel
+  // and coprocessor, without a gateway.
+  FollowRoutes(*WorkImage);
   TreeModel->SetImage(WorkImage.get());
   RebuildTree(Number, SchemeNodeKind::Adapter);
   if (!context_.AppConfig.WithGates) {
