@@ -271,9 +271,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress) {
 
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error) {
   TOkv33042LK lk;
-  lk.KeepLoadedImage = true;
   lk.LoadImageFromFile(FileName);
-  if (lk.Eprom() == nullptr || (lk.LastResult().Code != 0 && (lk.LastImageRejected() || lk.LoadedImage.empty()))) {
+  // A damaged area (routes, modem initialisation, sender) is left out by the
+  // load, which says so: taken, the configuration would lose it unseen.
+  if (lk.Eprom() == nullptr || lk.LastResult().Code != 0) {
     Error = lk.LastResult().Text.empty() ? "Ошибка чтения файла!" : lk.LastResult().Text;
     return false;
   }

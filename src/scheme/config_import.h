@@ -83,8 +83,9 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 
 // Reads the LK image file FileName into a copy of Image, turns it into an
 // LKX configuration (128-byte masks, bases laid out, routes behind the list
-// with a 16-bit count) and only then replaces Image with it. On failure Image
-// is untouched and Error says why.
+// with a 16-bit count) and only then replaces Image with it. On failure (a
+// file that cannot be read or holds no LK image, or any area whose checksum
+// the load reports broken) Image is untouched and Error is the load's message.
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error);
 
 // ------------------------------------------------------------ wM-Bus list

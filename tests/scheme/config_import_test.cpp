@@ -10,6 +10,7 @@
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
 #include "scheme/scheme_test_support.h"
 
@@ -409,6 +410,55 @@ TEST(ConfigImport, ADamagedLkImageLeavesTheImageAsItWas) {
     EXPECT_FALSE(ImportLkConfiguration(image, f, kLKXAdapterListAddress, error)) << f;
     EXPECT_FALSE(error.empty()) << f;
     EXPECT_EQ(ImageText(image), before) << f;
+  }
+}
+
+// A byte changed inside the route descriptors or the modem initialisation: a
+// plain load names the broken checksum, and the import refuses with the same
+// words instead of taking the image without that area.
+TEST(ConfigImport, AnLkImageWithADamagedAreaIsRefusedWithTheLoadsMessage) {
+  std::mt19937 rng(88);
+  TOkv33042LK source;
+  lk_images::TLKImageShape shape;
+  shape.Adapters = 6;
+  for (int tries = 0; tries < 50; ++tries) {
+    lk_images::FillRandomLK(*source.Eprom(), rng, shape);
+    const TOkv33042LKEprom& e = *source.Eprom();
+    if (e.Routes && e.Routes->Count() > 0 && e.ExtendedModemInit) break;
+  }
+  std::string text;
+  source.BuildImage(text);
+  TOkv33042LK parsed;
+  parsed.ParseImage(text, 0);
+  ASSERT_EQ(parsed.LastResult().Code, 0) << parsed.LastResult().Text;
+  const TOkv33042LKEprom& e = *parsed.Eprom();
+  ASSERT_TRUE(e.Routes && e.ExtendedModemInit && e.ModemInitArea);
+  struct Area {
+    const char* Name;
+    int At;
+  };
+  const Area areas[] = {{"route descriptors", e.Routes->BaseAddress + 1},
+                        {"modem initialisation", e.ModemInitArea->ImageOffset + 1}};
+  TTempDir dir;
+  for (const Area& area : areas) {
+    SCOPED_TRACE(area.Name);
+    std::string bytes = HexToBytes(text);
+    bytes[static_cast<size_t>(area.At)] = static_cast<char>(bytes[static_cast<size_t>(area.At)] ^ 0x5A);
+    const std::string file = dir.File("lk.map");
+    ASSERT_TRUE(WriteFileAtomic(file, bytes));
+    TOkv33042LK plain;
+    plain.LoadImageFromFile(file);
+    ASSERT_NE(plain.LastResult().Code, 0) << "a plain load takes this byte: choose another";
+
+    TOkv33042LKXEprom image;
+    Fill(image, 3);
+    image.SetAdapterComment(1, "щит");
+    const std::string before = ImageText(image);
+    std::string error;
+    EXPECT_FALSE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error));
+    EXPECT_EQ(error, plain.LastResult().Text);
+    EXPECT_TRUE(ImageText(image) == before);
+    EXPECT_EQ(image.GetAdapterComment(1), "щит");
   }
 }
 
