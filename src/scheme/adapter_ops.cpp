@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -327,10 +328,50 @@ int FreeAdapterPlaces(const TOkv33042LKEprom& Image) {
   return std::max(Image.GetMaxAdapterCount() - static_cast<int>(Image.Adapters.size()), 0);
 }
 
+int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Source) {
+  const auto scratch = NewOfSameClass(Source, Image);
+  // Some families show another number than the network address their
+  // SetAddress stores (a group's first meter, a radio meter's serial): the
+  // copies' addresses are then read back where the common operation keeps them.
+  bool common = false;
+  const auto keeps = [&](int64_t Address) {
+    scratch->Assign(Source);
+    WriteCloneAddress(*scratch, Address);
+    return (common ? int64_t{scratch->TOkv33042SeriesAdapter::GetAddress()} : CloneStartAddress(*scratch)) == Address;
+  };
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  if (!keeps(1)) common = AddressKindOf(Source.TypeCode()) == AddressKind::Plain;
+  if (keeps(kTop) || !keeps(0) || !keeps(1)) return kTop;
+  // Every field keeps 0 up to its last address and no address above it.
+  int64_t low = 0, high = kTop;
+  while (high - low > 1) {
+    const int64_t middle = low + (high - low) / 2;
+    (keeps(middle) ? low : high) = middle;
+  }
+  return low;
+}
+
+std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {
+  const auto* source = Image.GetSeriesAdapter(Source);
+  if (!source || Quantity < 1) return {};
+  const std::string device = "Копии прибора «" + source->Caption() + "»";
+  const int64_t last = LastCloneAddress(Image, *source);
+  if (Start < 0)
+    return device + ": начальный адрес не может быть меньше 0, прибор хранит адреса от 0 до " + std::to_string(last) + ".";
+  if (Start > last - (Quantity - 1))
+    return device + " получили бы адреса от " + std::to_string(Start) + " до " +
+           (Start > std::numeric_limits<int64_t>::max() - (Quantity - 1) ? std::string("…")
+                                                                           : std::to_string(Start + Quantity - 1)) +
+           ", а последний адрес, который хранит прибор, — " + std::to_string(last) + ".";
+  return {};
+}
+
 int CloneAdapter(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {
   const auto* source = Image.GetSeriesAdapter(Source);
   if (!source) return -1;
   Quantity = std::min(Quantity, FreeAdapterPlaces(Image));
+  // A copy whose address its field cannot keep would wrap onto another's.
+  if (!CloneRangeRefusal(Image, Source, Start, Quantity).empty()) return -1;
   int last = -1;
   for (int i = 0; i < Quantity; ++i) {
     auto copy = NewOfSameClass(*source, Image);

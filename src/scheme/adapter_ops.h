@@ -63,9 +63,16 @@ int64_t CloneStartAddress(const TOkv33042SeriesAdapter& Adapter);
 void WriteCloneAddress(TOkv33042SeriesAdapter& Adapter, int64_t Address);
 // How many adapters the list still takes.
 int FreeAdapterPlaces(const TOkv33042LKEprom& Image);
+// The last address of Source's kind that a copy keeps as written (its
+// stored field counts from 0): found by writing addresses into a scratch
+// copy and reading them back, so it holds for every family's own field.
+int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Source);
+// "" when Quantity copies of adapter Source from Start on all keep their
+// addresses; else the refusal, naming the last address that fits.
+std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity);
 // Appends Quantity copies of adapter Source (at most the free places) with
 // the addresses Start, Start + 1, ...; the number of the last copy, or -1
-// when none was made.
+// when none was made (also for a range CloneRangeRefusal refuses).
 int CloneAdapter(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity);
 
 // Copies the link settings of Source to Target: speed, frame format, address,

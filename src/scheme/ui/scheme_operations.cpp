@@ -171,7 +171,15 @@ void TSchemeOperations::CloneButtonClick() {
   const int free = FreeAdapterPlaces(*form_.WorkImage);
   if (!current || free <= 0) return;
   TCloneAdaptForm dialog(QString::fromStdString(current->Caption()), CloneStartAddress(*current) + 1, free, &form_);
-  if (!RunCloneDialog(dialog)) return;
+  // Addresses past the type's field would wrap onto others: the dialog comes
+  // back, as the user left it, until they fit or the user cancels.
+  for (;;) {
+    if (!RunCloneDialog(dialog)) return;
+    const std::string refusal = CloneRangeRefusal(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
+                                                  dialog.CountSpinEdit->value());
+    if (refusal.empty()) break;
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+  }
   const int last = CloneAdapter(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
                                 dialog.CountSpinEdit->value());
   if (last < 0) return;
