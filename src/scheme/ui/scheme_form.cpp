@@ -801,6 +801,14 @@ void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
     Event->accept();
     return;
   }
+  // Every change writes at once, so Enter in a field has nothing more to do:
+  // it reaches the window only when the field has taken its value, and must
+  // not press a button for it (the dialog's default would open "Параметры в
+  // базе данных"). A focused button still takes Enter itself.
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    Event->accept();
+    return;
+  }
   QDialog::keyPressEvent(Event);
 }
 
