@@ -316,15 +316,13 @@ void MoveNode(TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDesti
         if (Image.Routes && R >= 0 && R < Image.Routes->Count()) {
           auto& variants = Image.Routes->Routes[static_cast<size_t>(R)].Variants;
           if (!variants.empty()) variants.front().Channel = Channel;
-          // Every adapter of the route goes with it, shown under its node or not.
-          for (auto& entry : Image.Adapters)
-            if (auto* a = dynamic_cast<TOkv33042SeriesAdapter*>(entry.get()); a && a->Route == R)
-              PutOnRoute(Image, *a, R);
         }
       },
       [&](int N, const TDropDestination& Destination) {
         if (auto* a = Image.GetSeriesAdapter(N)) MoveAdapter(Image, *a, Destination);
       });
+  // Every adapter of a moved route goes with it, shown under its node or not.
+  if (Node.Is(SchemeNodeKind::Route) || Node.Is(SchemeNodeKind::Channel)) FollowRoutes(Image);
 }
 
 TGatewayPlace UnstorableGateway(const TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To) {
