@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -169,6 +170,7 @@ int AddAdapter(TOkv33042LKEprom& Image, int TypeCode, const TSchemeNode& Selecte
   }
   // A type that never stands behind a gateway is not put behind one.
   if (IsGatewayForbiddenType(TypeCode)) adapter->GatewayAddress = 0;
+  if (RouteChannel(Image, adapter->Route) >= 0) PutOnRoute(Image, *adapter, adapter->Route);
   const int n = static_cast<int>(Image.Adapters.size());
   Image.Adapters.push_back(std::move(adapter));
   SyncCount(Image);
@@ -326,10 +328,50 @@ int FreeAdapterPlaces(const TOkv33042LKEprom& Image) {
   return std::max(Image.GetMaxAdapterCount() - static_cast<int>(Image.Adapters.size()), 0);
 }
 
+int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Source) {
+  const auto scratch = NewOfSameClass(Source, Image);
+  // Some families show another number than the network address their
+  // SetAddress stores (a group's first meter, a radio meter's serial): the
+  // copies' addresses are then read back where the common operation keeps them.
+  bool common = false;
+  const auto keeps = [&](int64_t Address) {
+    scratch->Assign(Source);
+    WriteCloneAddress(*scratch, Address);
+    return (common ? int64_t{scratch->TOkv33042SeriesAdapter::GetAddress()} : CloneStartAddress(*scratch)) == Address;
+  };
+  constexpr int64_t kTop = std::numeric_limits<int64_t>::max();
+  if (!keeps(1)) common = AddressKindOf(Source.TypeCode()) == AddressKind::Plain;
+  if (keeps(kTop) || !keeps(0) || !keeps(1)) return kTop;
+  // Every field keeps 0 up to its last address and no address above it.
+  int64_t low = 0, high = kTop;
+  while (high - low > 1) {
+    const int64_t middle = low + (high - low) / 2;
+    (keeps(middle) ? low : high) = middle;
+  }
+  return low;
+}
+
+std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {
+  const auto* source = Image.GetSeriesAdapter(Source);
+  if (!source || Quantity < 1) return {};
+  const std::string device = "Копии прибора «" + source->Caption() + "»";
+  const int64_t last = LastCloneAddress(Image, *source);
+  if (Start < 0)
+    return device + ": начальный адрес не может быть меньше 0, прибор хранит адреса от 0 до " + std::to_string(last) + ".";
+  if (Start > last - (Quantity - 1))
+    return device + " получили бы адреса от " + std::to_string(Start) + " до " +
+           (Start > std::numeric_limits<int64_t>::max() - (Quantity - 1) ? std::string("…")
+                                                                           : std::to_string(Start + Quantity - 1)) +
+           ", а последний адрес, который хранит прибор, — " + std::to_string(last) + ".";
+  return {};
+}
+
 int CloneAdapter(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {
   const auto* source = Image.GetSeriesAdapter(Source);
   if (!source) return -1;
   Quantity = std::min(Quantity, FreeAdapterPlaces(Image));
+  // A copy whose address its field cannot keep would wrap onto another's.
+  if (!CloneRangeRefusal(Image, Source, Start, Quantity).empty()) return -1;
   int last = -1;
   for (int i = 0; i < Quantity; ++i) {
     auto copy = NewOfSameClass(*source, Image);
@@ -365,6 +407,8 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
   fresh->UpdateCaption();
   fresh->Channel = old->Channel;
   fresh->Route = old->Route;
+  // The coprocessor is the connection's, as the channel is, not the type's.
+  fresh->Coprocessor = old->Coprocessor;
   bool rebuild = false;
   if (IsGatewayForbiddenType(T)) {
     fresh->GatewayAddress = 0;
@@ -374,6 +418,7 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
     // The gateway's type goes with its address: the gateway stays what it was.
     fresh->GateType = old->GateType;
   }
+  if (RouteChannel(Image, fresh->Route) >= 0) PutOnRoute(Image, *fresh, fresh->Route);
   if (IsOlderSeriesClass(T)) fresh->Speed = static_cast<uint8_t>(fresh->Speed + 2);
   const int group = LinkSettingsGroup(T);
   if (group != 0 && group == LinkSettingsGroup(old->TypeCode())) {
@@ -385,9 +430,21 @@ bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T) {
   return rebuild;
 }
 
-void SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel) {
+std::string SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel) {
+  for (int n : Numbers) {
+    const auto* a = Image.GetSeriesAdapter(n);
+    if (!a) continue;
+    // A routed record keeps no channel of its own: the route's is the one
+    // the controller uses, whatever the list would show.
+    if (const int routeChannel = RouteChannel(Image, a->Route); routeChannel >= 0 && routeChannel != Channel)
+      return "Прибор «" + a->Caption() + "» подключён через «Маршрут " + std::to_string(a->Route + 1) +
+             "» и работает на канале маршрута («" + ChannelNodeName(routeChannel) +
+             "»). Чтобы перенести прибор на другой канал, перетащите его на узел этого канала.";
+    if (a->Route < 0 && a->GatewayAddress > MaxGatewayAddress(Channel)) return GatewayRangeText(a->GatewayAddress, Channel);
+  }
   for (int n : Numbers)
-    if (auto* a = Image.GetSeriesAdapter(n)) PutOnChannel(*a, Channel);
+    if (auto* a = Image.GetSeriesAdapter(n); a && a->Route < 0) PutOnChannel(*a, Channel);
+  return {};
 }
 
 int SortAdapters(TOkv33042LKEprom& Image, const TSchemeTree& Tree, int Current) {

@@ -11,6 +11,7 @@
 // so a driver never silently switches to another device.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "scheme/scheme_tree.h"
@@ -62,9 +63,16 @@ int64_t CloneStartAddress(const TOkv33042SeriesAdapter& Adapter);
 void WriteCloneAddress(TOkv33042SeriesAdapter& Adapter, int64_t Address);
 // How many adapters the list still takes.
 int FreeAdapterPlaces(const TOkv33042LKEprom& Image);
+// The last address of Source's kind that a copy keeps as written (its
+// stored field counts from 0): found by writing addresses into a scratch
+// copy and reading them back, so it holds for every family's own field.
+int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Source);
+// "" when Quantity copies of adapter Source from Start on all keep their
+// addresses; else the refusal, naming the last address that fits.
+std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity);
 // Appends Quantity copies of adapter Source (at most the free places) with
 // the addresses Start, Start + 1, ...; the number of the last copy, or -1
-// when none was made.
+// when none was made (also for a range CloneRangeRefusal refuses).
 int CloneAdapter(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity);
 
 // Copies the link settings of Source to Target: speed, frame format, address,
@@ -78,8 +86,11 @@ void CopySettingsBytes(TOkv33042SeriesAdapter& Target, const TOkv33042SeriesAdap
 // behind a gateway and the old adapter had a gateway or a route.
 bool RetypeAdapter(TOkv33042LKEprom& Image, int N, int T);
 
-// The channel code of the "Канал №" list's entry ("1" 0, "2" 1, "3" 2, "Осн." 7, "Доп." 6).
-void SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel);
+// The channel code of the "Канал №" list's entry ("1" 0, "2" 1, "3" 2, "Осн." 7, "Доп." 6)
+// for every adapter of Numbers; "" then. Refused with the reason, nothing
+// changed, when an adapter's record could not keep it: a routed adapter (the
+// route gives it its channel) or a gateway the channel cannot keep.
+std::string SetAdaptersChannel(TOkv33042LKEprom& Image, const std::vector<int>& Numbers, int Channel);
 
 // Reorders the adapter list into tree order (Tree built from Image), keeping
 // each adapter's bases of types 1, 4 and 5, its comment and the references

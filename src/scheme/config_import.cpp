@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "controller/routes.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "scheme/adapter_ops.h"
 #include "scripts/route_templates.h"
 
 namespace {
@@ -82,6 +84,22 @@ std::optional<std::string> FieldValue(const std::vector<std::string>& Fields, st
 
 bool Contains(std::string_view Line, std::string_view Word) { return Line.find(Word) != std::string_view::npos; }
 
+// Word stands in Line as a word of its own, not inside a longer one.
+bool HasWord(std::string_view Line, std::string_view Word) {
+  const auto inWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+  for (size_t at = Line.find(Word); at != std::string_view::npos; at = Line.find(Word, at + 1)) {
+    const size_t end = at + Word.size();
+    if ((at == 0 || !inWord(Line[at - 1])) && (end == Line.size() || !inWord(Line[end]))) return true;
+  }
+  return false;
+}
+
+std::string LineList(const std::vector<int>& Lines) {
+  std::string text;
+  for (int line : Lines) text += (text.empty() ? "" : ", ") + std::to_string(line);
+  return text;
+}
+
 void SetMaskBit(std::vector<uint8_t>& Mask, int N) {
   const size_t byte = static_cast<size_t>(N / 8);
   if (byte >= Mask.size()) Mask.resize(byte + 1, 0);
@@ -140,13 +158,20 @@ void SetNewComment(TOkv33042LKEprom& Image, int N, const std::string& Text) {
 
 // ------------------------------------------------------------ task files
 
-std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text) {
+TPlcTaskRead ReadPlcTask(std::string_view Text) {
   enum class State { None, Valid, Invalid };
   State state = State::None;
   int concentrator = 0;
   int count = 0;
-  std::vector<TPlcTaskMeter> meters;
-  for (std::string_view line : TextLines(Text)) {
+  TPlcTaskRead read;
+  std::vector<TPlcTaskMeter>& meters = read.Meters;
+  const std::vector<std::string_view> lines = TextLines(Text);
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    if (read.EndLine > 0) {
+      if (Contains(line, "MAILBOX")) read.LinesLeftOut.push_back(static_cast<int>(n) + 1);
+      continue;
+    }
     if (Contains(line, "PLC_II_CONCENTRATOR")) {
       const auto addr = FieldValue(SplitDelimitedText(line), "ADDR");
       if (!addr || addr->empty()) continue;  // the concentrator in force stays
@@ -163,13 +188,19 @@ std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text) {
       ++count;
       const int64_t num = NumberOf(FieldValue(fields, "NUM").value_or(""), 10, INT32_MAX);
       meters.push_back({concentrator, static_cast<int>(m), num < 0 ? count : static_cast<int>(num),
-                        FieldValue(fields, "PROTOCOL").value_or("")});
+                        FieldValue(fields, "PROTOCOL").value_or(""), static_cast<int>(n) + 1});
       continue;
     }
-    if (Contains(line, "INTERFACE") || Contains(line, "LOG")) break;
+    for (const char* word : {"INTERFACE", "LOG"})
+      if (read.EndLine == 0 && HasWord(line, word)) {
+        read.EndLine = static_cast<int>(n) + 1;
+        read.EndWord = word;
+      }
   }
-  return meters;
+  return read;
 }
+
+std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text) { return ReadPlcTask(Text).Meters; }
 
 int PlcMeterType(std::string_view Kind) {
   if (Kind == "M-200") return kMercury200Type;
@@ -224,19 +255,51 @@ bool AddPlcMeter(TOkv33042LKXEprom& Image, int C, int M, int K, std::string_view
   return true;
 }
 
-TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options) {
-  for (const TPlcTaskMeter& m : ReadPlcTaskText(Text)) {
-    if (PlcMeterType(m.Kind) == 0) continue;
-    if (!ImportHasRoom(Image, true)) return TImportStatus::Full;
+TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options,
+                                std::vector<std::string>* Notes) {
+  const auto note = [Notes](std::string Text) {
+    if (Notes) Notes->push_back(std::move(Text));
+  };
+  const TPlcTaskRead read = ReadPlcTask(Text);
+  // The network number goes into the meter's address (and its archive's):
+  // one the field cannot keep would come out as another meter's number.
+  std::map<int, int64_t> lastAddress;
+  const auto lastOf = [&](int Type) {
+    auto found = lastAddress.find(Type);
+    if (found == lastAddress.end())
+      found = lastAddress.emplace(Type, LastCloneAddress(Image, *CreateAdapterOfType(Type, &Image))).first;
+    return found->second;
+  };
+  TImportStatus status = TImportStatus::Done;
+  for (const TPlcTaskMeter& m : read.Meters) {
+    const int type = PlcMeterType(m.Kind);
+    if (type == 0) continue;
+    const bool archive = type == kMercury200Type && Options.CreateArchive;
+    const int64_t last = std::min(lastOf(type), archive ? lastOf(kMercury20xMonthType) : lastOf(type));
+    if (m.NetNumber > last) {
+      note("Строка " + std::to_string(m.Line) + ": сетевой номер " + std::to_string(m.NetNumber) +
+           " не помещается в адрес счётчика «" + std::string(AdapterTypeCaption(type)) + "» (от 0 до " +
+           std::to_string(last) + "), счётчик не импортирован.");
+      continue;
+    }
+    if (!ImportHasRoom(Image, true)) {
+      status = TImportStatus::Full;
+      break;
+    }
     AddPlcMeter(Image, m.Concentrator, m.Meter, m.NetNumber, m.Kind, Options);
   }
-  return TImportStatus::Done;
+  if (status == TImportStatus::Done && !read.LinesLeftOut.empty())
+    note("Строка " + std::to_string(read.EndLine) + " («" + read.EndWord + "») завершает список счётчиков: " +
+         (read.LinesLeftOut.size() == 1 ? "строка " : "строки ") + LineList(read.LinesLeftOut) +
+         (read.LinesLeftOut.size() == 1 ? " не импортирована." : " не импортированы."));
+  return status;
 }
 
-TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options) {
+TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
+                                std::vector<std::string>* Notes) {
   const auto content = ReadWholeFile(FileName);
   if (!content) return TImportStatus::Unreadable;
-  return ImportPlcTaskText(Image, *content, Options);
+  return ImportPlcTaskText(Image, *content, Options, Notes);
 }
 
 void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options) {
@@ -271,9 +334,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress) {
 
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error) {
   TOkv33042LK lk;
-  lk.KeepLoadedImage = true;
   lk.LoadImageFromFile(FileName);
-  if (lk.Eprom() == nullptr || (lk.LastResult().Code != 0 && (lk.LastImageRejected() || lk.LoadedImage.empty()))) {
+  // A damaged area (routes, modem initialisation, sender) is left out by the
+  // load, which says so: taken, the configuration would lose it unseen.
+  if (lk.Eprom() == nullptr || lk.LastResult().Code != 0) {
     Error = lk.LastResult().Text.empty() ? "Ошибка чтения файла!" : lk.LastResult().Text;
     return false;
   }
@@ -339,7 +403,12 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
     auto adapter = CreateAdapterOfType(kWmbusType, &Image);
     SelectParameters(*adapter, {4, 5});
     adapter->Channel = kPlcChannel;
-    adapter->SetAddress(static_cast<uint32_t>(i++));
+    adapter->SetAddress(static_cast<uint32_t>(i));
+    // The network address is the meter's place: past its byte it would be another meter's.
+    if (adapter->NetAddr != i++) {
+      status = TImportStatus::Full;
+      break;
+    }
     if (auto* wmbus = dynamic_cast<TAT_WMBUS*>(adapter.get())) {
       wmbus->SetSerialNumber(m.Serial);
       wmbus->SetConcentratorIndex(m.Index);

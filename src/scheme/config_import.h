@@ -27,7 +27,17 @@ struct TPlcTaskMeter {
   int Meter = 0;         // decimal ADDR of the meter line (8 BCD digits on the wire)
   int NetNumber = 0;     // NUM, or the meter's place among the file's meter lines
   std::string Kind;      // PROTOCOL: "M-200", "M-230" or a kind no meter is made of
+  int Line = 0;          // the line of the file, from 1
   bool operator==(const TPlcTaskMeter&) const = default;
+};
+
+// A task file's text as read: its meters, and where the end marker stopped
+// the reading with the meter lines it left behind.
+struct TPlcTaskRead {
+  std::vector<TPlcTaskMeter> Meters;
+  int EndLine = 0;                 // the line with "INTERFACE" or "LOG"; 0 when none ended it
+  std::string EndWord;             // that word
+  std::vector<int> LinesLeftOut;   // "MAILBOX" lines after it
 };
 
 // The meter lines of a task file's text, in file order. A concentrator line
@@ -35,8 +45,10 @@ struct TPlcTaskMeter {
 // 16-bit hexadecimal number hides the lines up to the next concentrator line,
 // one without ADDR changes nothing. Behind a valid concentrator a "MAILBOX"
 // line is a meter (skipped when its ADDR is not a number of 8 digits at
-// most) and a line with "INTERFACE" or "LOG" ends the file. Kind is not
-// checked here: every meter line with an address counts for NetNumber.
+// most) and a line with the word "INTERFACE" or "LOG" ends the file (a word
+// of its own: "CATALOGUE" ends nothing). Kind is not checked here: every
+// meter line with an address counts for NetNumber.
+TPlcTaskRead ReadPlcTask(std::string_view Text);
 std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text);
 
 // What the PLC-II options dialog gives.
@@ -67,8 +79,13 @@ enum class TImportStatus {
 };
 
 // The meters of one task file; stops at the first meter that does not fit.
-TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options);
-TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options);
+// A meter whose network number its address cannot keep is left out, and
+// Notes (when given) gets a line naming it, as it gets one naming the meter
+// lines an end marker left behind.
+TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options,
+                                std::vector<std::string>* Notes = nullptr);
+TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
+                                std::vector<std::string>* Notes = nullptr);
 
 // After the files: buffer, start address and record length of base P when it
 // is periodic (behind base P - 1), then start and buffer of base A when it is
@@ -83,8 +100,9 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 
 // Reads the LK image file FileName into a copy of Image, turns it into an
 // LKX configuration (128-byte masks, bases laid out, routes behind the list
-// with a 16-bit count) and only then replaces Image with it. On failure Image
-// is untouched and Error says why.
+// with a 16-bit count) and only then replaces Image with it. On failure (a
+// file that cannot be read or holds no LK image, or any area whose checksum
+// the load reports broken) Image is untouched and Error is the load's message.
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error);
 
 // ------------------------------------------------------------ wM-Bus list
@@ -108,6 +126,7 @@ void PlaceWmbusBase(TOkv33042LKEprom& Image);
 
 // Adds the meters of a list's text as AT-WMBUS adapters in base 0 (their
 // descriptions, read as Windows-1251 unless valid UTF-8, as comments), then
-// places base 0 and the routes. Stops at the first meter the list cannot take.
+// places base 0 and the routes. Stops at the first meter the list cannot
+// take, or whose place in the list its network address byte cannot keep.
 TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress);
 TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress);

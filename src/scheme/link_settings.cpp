@@ -103,8 +103,10 @@ TCommonGroupState LoadCommonGroup(TOkv33042SeriesAdapter& A, int Number, int Max
     s.GatewayAddress = A.GatewayAddress;
     s.GatewayEnabled = A.GatewayAddress != 0;
   }
+  // A routed adapter's coprocessor is its route's: shown, not edited here.
   s.CoprocEnabled = A.Channel != 6 && A.Channel != 7;
   s.Coproc = s.CoprocEnabled ? A.Coprocessor : 0;
+  s.CoprocEnabled = s.CoprocEnabled && A.Route < 0;
   if (A.Route == -1) {
     s.UseGatewayChecked = A.GatewayAddress != 0;
     s.UseGatewayEnabled = Config.WithGates;
@@ -132,7 +134,8 @@ TCommonGroupState LoadCommonGroup(TOkv33042SeriesAdapter& A, int Number, int Max
     if (Change->NetAddrFromAddress) s.NetAddr = static_cast<int>(A.GetAddress());
     if (Change->NetAddrShown >= 0) s.NetAddr = Change->NetAddrShown;
     if (Change->FrameFormatShown >= 0) s.FrameFormat = Change->FrameFormatShown;
-    if (Change->ForcedChannel >= 0) PutOnChannel(A, Change->ForcedChannel);
+    // A routed adapter is on its route's channel, which no page moves.
+    if (Change->ForcedChannel >= 0 && A.Route < 0) PutOnChannel(A, Change->ForcedChannel);
   }
   s.ChannelItem = ChannelItemIndex(A.Channel);
   s.TypeEnabled = Number < MaxAdapterCount;
@@ -150,7 +153,9 @@ TMultipleSelectionState CompareSelection(const TOkv33042LKEprom& Image, const st
   for (int n : Numbers) {
     const TOkv33042SeriesAdapter* a = Image.GetSeriesAdapter(n);
     if (!a) continue;
-    if ((a->GatewayAddress != 0) != (first->GatewayAddress != 0)) s.UseGateway = false;
+    // A routed adapter's record keeps no gateway: one ticked for the
+    // selection would reach it in the tree and the report, never the controller.
+    if ((a->GatewayAddress != 0) != (first->GatewayAddress != 0) || a->Route >= 0) s.UseGateway = false;
     if (a->GatewayAddress != first->GatewayAddress) s.GatewayAddress = false;
     if (a->Timeout != first->Timeout) s.Timeout = false;
     if (a->Retries != first->Retries) s.Retries = false;

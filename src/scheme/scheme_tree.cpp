@@ -58,6 +58,21 @@ int RouteChannel(const TOkv33042LKEprom& Image, int R) {
   return variants.empty() ? 0 : variants.front().Channel;
 }
 
+void PutOnRoute(const TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, int R) {
+  Adapter.Route = R;
+  Adapter.GatewayAddress = 0;
+  const auto& variants = Image.Routes->Routes[static_cast<size_t>(R)].Variants;
+  Adapter.Channel = static_cast<uint8_t>(variants.empty() ? 0 : variants.front().Channel);
+  Adapter.Coprocessor = variants.empty() ? 0 : variants.front().Coprocessor;
+}
+
+void FollowRoutes(TOkv33042LKEprom& Image) {
+  const int routes = Image.Routes ? Image.Routes->Count() : 0;
+  for (auto& entry : Image.Adapters)
+    if (auto* a = dynamic_cast<TOkv33042SeriesAdapter*>(entry.get()); a && a->Route >= 0 && a->Route < routes)
+      PutOnRoute(Image, *a, a->Route);
+}
+
 TSchemeNode* TSchemeTree::AddChild(TSchemeNode* Parent, SchemeNodeData Data, int Position) {
   auto node = std::make_unique<TSchemeNode>();
   node->Data = Data;
@@ -238,7 +253,11 @@ TPlace MovedPlace(const TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& A
   if (To.Route >= 0) {
     const int channel = RouteChannel(Image, To.Route);
     if (channel >= 0) {
+      // A gateway met on the way (a gateway node dropped on a route, a route
+      // on a gateway) is no part of a routed record.
       p.Channel = channel;
+      p.Gateway = 0;
+      p.GateType = Adapter.GateType;
     } else {
       p.Channel = 0;
       p.Route = -1;
@@ -280,9 +299,13 @@ void WalkMove(const TSchemeNode& Node, const TDropDestination& To, R&& Route, A&
 
 void MoveAdapter(TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
   const TPlace p = MovedPlace(Image, Adapter, To);
+  Adapter.GateType = static_cast<uint8_t>(p.GateType);
+  if (RouteChannel(Image, p.Route) >= 0) {
+    PutOnRoute(Image, Adapter, p.Route);
+    return;
+  }
   PutOnChannel(Adapter, p.Channel);
   Adapter.GatewayAddress = p.Gateway;
-  Adapter.GateType = static_cast<uint8_t>(p.GateType);
   Adapter.Route = p.Route;
 }
 
@@ -298,6 +321,8 @@ void MoveNode(TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDesti
       [&](int N, const TDropDestination& Destination) {
         if (auto* a = Image.GetSeriesAdapter(N)) MoveAdapter(Image, *a, Destination);
       });
+  // Every adapter of a moved route goes with it, shown under its node or not.
+  if (Node.Is(SchemeNodeKind::Route) || Node.Is(SchemeNodeKind::Channel)) FollowRoutes(Image);
 }
 
 TGatewayPlace UnstorableGateway(const TOkv33042LKEprom& Image, const TSchemeNode& Node, const TDropDestination& To) {

@@ -89,6 +89,14 @@ std::string SchemeNodeText(const TSchemeNode& Node, const TOkv33042LKEprom& Imag
 
 // The channel of route R (that of its first variant); -1 when there is no such route.
 int RouteChannel(const TOkv33042LKEprom& Image, int R);
+// A routed adapter's record keeps its route alone: a read gives it the channel
+// and the coprocessor of the route's first variant and no gateway. PutOnRoute
+// puts Adapter on route R (which exists) so, and every operation that routes
+// an adapter or changes a route's first variant keeps its adapters so
+// (FollowRoutes), so that the tree, the page and the report show what the
+// controller gets. The gateway's type stays the adapter's own.
+void PutOnRoute(const TOkv33042LKEprom& Image, TOkv33042SeriesAdapter& Adapter, int R);
+void FollowRoutes(TOkv33042LKEprom& Image);
 
 // Where a drop puts the dragged nodes. GateType -1: keep each adapter's own.
 struct TDropDestination {

@@ -213,6 +213,64 @@ TEST(AdapterOps, DuplicationCountsFromTheTypesOwnAddress) {
   EXPECT_EQ(CloneAdapter(small, 0, 1, 1), -1);
 }
 
+int CodeOfCaption(const std::string& Caption) {
+  for (int code = 1; code <= kAdapterTypeCount; ++code)
+    if (AdapterTypeCaption(code) == Caption) return code;
+  ADD_FAILURE() << Caption;
+  return 92;
+}
+
+// Every copy keeps the address it is given: a range that runs past what the
+// type's address field holds, or starts below 0, makes no copy at all, and
+// the last address that fits is named. Each range written and read back.
+TEST(AdapterOps, DuplicationRefusesAddressesTheFieldCannotHold) {
+  struct Case {
+    const char* Name;
+    std::string Caption;
+    int64_t Start;
+    int Quantity;
+    int64_t Last;  // the last address the type's field holds
+  };
+  const Case cases[] = {
+      {"a network address byte", "ОКВ 3304.3 LM24x3", 255, 3, 255},
+      {"a negative start", "ОКВ 3304.3 LM24x3", -5, 3, 255},
+      {"a three-digit network number", "Эл. сч. ПСЧ-3", 998, 3, 999},
+      {"an eight-digit serial number", "Эл. сч. ЦЭ6850", 99999999, 2, 99999999},
+      {"a serial number below 0", "Эл. сч. ЦЭ6850", -2, 1, 99999999},
+      {"a twelve-digit BCD address", std::string(AdapterTypeCaption(177)), 999999999999, 2, 999999999999},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOkv33042LKXEprom image;
+    const int code = CodeOfCaption(c.Caption);
+    AddAdapter(image, {.Type = code});
+    EXPECT_EQ(CloneAdapter(image, 0, c.Start, c.Quantity), -1);
+    ASSERT_EQ(image.Adapters.size(), 1u);
+    const std::string refusal = CloneRangeRefusal(image, 0, c.Start, c.Quantity);
+    EXPECT_NE(refusal.find(std::to_string(c.Last)), std::string::npos) << refusal;
+    // The range up to that address is taken, and every copy reads back with its address.
+    const int64_t first = c.Last - c.Quantity + 1;
+    EXPECT_EQ(CloneRangeRefusal(image, 0, first, c.Quantity), "");
+    ASSERT_EQ(CloneAdapter(image, 0, first, c.Quantity), c.Quantity);
+    const auto back = Reparsed(image);
+    for (int i = 1; i <= c.Quantity; ++i)
+      EXPECT_EQ(CloneStartAddress(*back->Eprom()->GetSeriesAdapter(i)), first + i - 1) << i;
+  }
+}
+
+// The start the dialog offers for a new adapter of any type is taken, unless
+// the adapter already holds its type's last address (a new LED controller's
+// 65535, a Milur's 255).
+TEST(AdapterOps, DuplicationTakesTheOfferedStartForEveryType) {
+  for (int code = 1; code <= kAdapterTypeCount; ++code) {
+    TOkv33042LKXEprom image;
+    const TOkv33042SeriesAdapter& a = AddAdapter(image, {.Type = code});
+    const int64_t last = LastCloneAddress(image, a);
+    EXPECT_GE(last, 255) << code;
+    if (CloneStartAddress(a) < last) EXPECT_EQ(CloneRangeRefusal(image, 0, CloneStartAddress(a) + 1, 1), "") << code;
+  }
+}
+
 TEST(AdapterOps, RetypingWithinAGroupKeepsTheLinkSettings) {
   TOkv33042LKXEprom image;
   auto& psc = AddAdapter(image, {.Type = 3, .Channel = 2, .Gateway = 6});

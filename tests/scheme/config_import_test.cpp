@@ -10,6 +10,7 @@
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
 #include "scheme/scheme_test_support.h"
 
@@ -43,25 +44,25 @@ TEST(ConfigImport, TaskFileLinesFollowTheConcentratorInForce) {
       {"numbers count the meter lines with an address, NUM where it is a number",
        "PLC_II_CONCENTRATOR;ADDR=ff\nMAILBOX;ADDR=1;PROTOCOL=M-230;NUM=9\nMAILBOX;ADDR=x;PROTOCOL=M-230\n"
        "MAILBOX;ADDR=2;PROTOCOL=M-300\nMAILBOX;ADDR=3;PROTOCOL=M-200;NUM=n\n",
-       {{255, 1, 9, "M-230"}, {255, 2, 2, "M-300"}, {255, 3, 3, "M-200"}}},
+       {{255, 1, 9, "M-230", 2}, {255, 2, 2, "M-300", 4}, {255, 3, 3, "M-200", 5}}},
       {"a concentrator that is not hexadecimal hides its lines, a LOG among them too",
        "PLC_II_CONCENTRATOR;ADDR=10\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=XZ\n"
        "MAILBOX;ADDR=2;PROTOCOL=M-200\nLOG\nPLC_II_CONCENTRATOR;ADDR=20\nMAILBOX;ADDR=3;PROTOCOL=M-200\n",
-       {{16, 1, 1, "M-200"}, {32, 3, 2, "M-200"}}},
+       {{16, 1, 1, "M-200", 2}, {32, 3, 2, "M-200", 7}}},
       {"a concentrator line without ADDR keeps the one in force",
        "PLC_II_CONCENTRATOR;ADDR=10\nPLC_II_CONCENTRATOR;NAME=x\nMAILBOX;ADDR=1;PROTOCOL=M-200\n",
-       {{16, 1, 1, "M-200"}}},
+       {{16, 1, 1, "M-200", 3}}},
       {"before a valid concentrator LOG and INTERFACE end nothing, and meters are not meters",
        "LOG\nINTERFACE=1\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=$1A\r\nMAILBOX;ADDR=2;PROTOCOL=M-200\r\n"
        "INTERFACE;PORT=2\rMAILBOX;ADDR=3;PROTOCOL=M-200\r",
-       {{26, 2, 1, "M-200"}}},
+       {{26, 2, 1, "M-200", 5}}},
       {"addresses wider than their fields are not addresses",
        "PLC_II_CONCENTRATOR;ADDR=10000\nMAILBOX;ADDR=1;PROTOCOL=M-200\nPLC_II_CONCENTRATOR;ADDR=FFFF\n"
        "MAILBOX;ADDR=100000000;PROTOCOL=M-200\nMAILBOX;ADDR=99999999;PROTOCOL=M-200\nMAILBOX;ADDR=-1;PROTOCOL=M-200\n",
-       {{0xFFFF, 99999999, 1, "M-200"}}},
+       {{0xFFFF, 99999999, 1, "M-200", 5}}},
       {"blanks separate fields unless quoted; names are read without case",
        "PLC_II_CONCENTRATOR NAME=\"ADDR=77 LOG\" addr=2\nMAILBOX Addr=4 PROTOCOL=M-230 NAME=\"a b\"\n",
-       {{2, 4, 1, "M-230"}}},
+       {{2, 4, 1, "M-230", 2}}},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadPlcTaskText(c.Text), c.Meters) << c.Name;
 }
@@ -218,6 +219,40 @@ TEST(ConfigImport, AFullListTakesNoMoreMeters) {
     EXPECT_EQ(image.GetSeriesAdapter(1022)->TypeCode(), 245);
     EXPECT_EQ(image.GetAdapterComment(1022), "a");
   }
+}
+
+// A meter whose number its address cannot keep is not imported (it would be
+// another meter's number), "CATALOGUE" ends nothing, and a radio meter past
+// the last network address is not taken. Written and read back.
+TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
+  TOkv33042LKXEprom image;
+  const std::string task =
+      "PLC_II_CONCENTRATOR;ADDR=5\n"
+      "MAILBOX;ADDR=5;PROTOCOL=M-230;NUM=300\n"
+      "CATALOGUE;NAME=a\n"
+      "MAILBOX;ADDR=6;PROTOCOL=M-230;NUM=44\n"
+      "LOG\n"
+      "MAILBOX;ADDR=7;PROTOCOL=M-230;NUM=45\n";
+  std::vector<std::string> notes;
+  EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
+  ASSERT_EQ(image.Adapters.size(), 1u);
+  EXPECT_EQ(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
+  EXPECT_EQ(image.Routes->Count(), 1);
+  EXPECT_EQ(image.Routes->Routes[0].Variants.front().ExtMeter, 6);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "Строка 2: сетевой номер 300 не помещается в адрес счётчика «Эл. сч. Меркурий 230ART» "
+                       "(от 0 до 255), счётчик не импортирован.",
+                       "Строка 5 («LOG») завершает список счётчиков: строка 6 не импортирована."}));
+
+  TOkv33042LKXEprom radio;
+  std::string csv = "header\n";
+  for (int i = 0; i < 258; ++i) csv += "Group;m" + std::to_string(i) + ";;;;;" + std::to_string(1000 + i) + "\n";
+  EXPECT_EQ(ImportApatorText(radio, csv, kLKXAdapterListAddress), TImportStatus::Full);
+  ASSERT_EQ(radio.Adapters.size(), 256u);
+  const auto back = Reparsed(radio);
+  std::vector<int> addresses;
+  for (int i = 0; i < 256; ++i) addresses.push_back(back->Eprom()->GetSeriesAdapter(i)->NetAddr);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(addresses[static_cast<size_t>(i)], i);
 }
 
 TEST(ConfigImport, AnUnreadableFileAddsNothing) {
@@ -409,6 +444,55 @@ TEST(ConfigImport, ADamagedLkImageLeavesTheImageAsItWas) {
     EXPECT_FALSE(ImportLkConfiguration(image, f, kLKXAdapterListAddress, error)) << f;
     EXPECT_FALSE(error.empty()) << f;
     EXPECT_EQ(ImageText(image), before) << f;
+  }
+}
+
+// A byte changed inside the route descriptors or the modem initialisation: a
+// plain load names the broken checksum, and the import refuses with the same
+// words instead of taking the image without that area.
+TEST(ConfigImport, AnLkImageWithADamagedAreaIsRefusedWithTheLoadsMessage) {
+  std::mt19937 rng(88);
+  TOkv33042LK source;
+  lk_images::TLKImageShape shape;
+  shape.Adapters = 6;
+  for (int tries = 0; tries < 50; ++tries) {
+    lk_images::FillRandomLK(*source.Eprom(), rng, shape);
+    const TOkv33042LKEprom& e = *source.Eprom();
+    if (e.Routes && e.Routes->Count() > 0 && e.ExtendedModemInit) break;
+  }
+  std::string text;
+  source.BuildImage(text);
+  TOkv33042LK parsed;
+  parsed.ParseImage(text, 0);
+  ASSERT_EQ(parsed.LastResult().Code, 0) << parsed.LastResult().Text;
+  const TOkv33042LKEprom& e = *parsed.Eprom();
+  ASSERT_TRUE(e.Routes && e.ExtendedModemInit && e.ModemInitArea);
+  struct Area {
+    const char* Name;
+    int At;
+  };
+  const Area areas[] = {{"route descriptors", e.Routes->BaseAddress + 1},
+                        {"modem initialisation", e.ModemInitArea->ImageOffset + 1}};
+  TTempDir dir;
+  for (const Area& area : areas) {
+    SCOPED_TRACE(area.Name);
+    std::string bytes = HexToBytes(text);
+    bytes[static_cast<size_t>(area.At)] = static_cast<char>(bytes[static_cast<size_t>(area.At)] ^ 0x5A);
+    const std::string file = dir.File("lk.map");
+    ASSERT_TRUE(WriteFileAtomic(file, bytes));
+    TOkv33042LK plain;
+    plain.LoadImageFromFile(file);
+    ASSERT_NE(plain.LastResult().Code, 0) << "a plain load takes this byte: choose another";
+
+    TOkv33042LKXEprom image;
+    Fill(image, 3);
+    image.SetAdapterComment(1, "щит");
+    const std::string before = ImageText(image);
+    std::string error;
+    EXPECT_FALSE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error));
+    EXPECT_EQ(error, plain.LastResult().Text);
+    EXPECT_TRUE(ImageText(image) == before);
+    EXPECT_EQ(image.GetAdapterComment(1), "щит");
   }
 }
 

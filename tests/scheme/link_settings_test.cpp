@@ -68,6 +68,16 @@ TEST(LinkSettings, FillShowsTheAdapterAndWritesOnlyItsOwnFields) {
   EXPECT_EQ(s.Coproc, 0);
   EXPECT_EQ(s.ChannelItem, 3);
 
+  // A page that puts its type on "Доп." leaves a routed one on its route's channel.
+  TOkv33042SeriesAdapter& ksub = AddAdapter(image, {.Type = 76, .Channel = 1, .Route = 0});
+  s = LoadCommonGroup(ksub, 1, 1023, config, PageChangeFor(ksub));
+  EXPECT_EQ(ksub.Channel, 1);
+  EXPECT_EQ(s.ChannelItem, 1);
+  TOkv33042SeriesAdapter& direct = AddAdapter(image, {.Type = 76, .Channel = 1});
+  LoadCommonGroup(direct, 1, 1023, config, PageChangeFor(direct));
+  EXPECT_EQ(direct.Channel, 6);
+  image.Adapters.resize(image.Adapters.size() - 2);
+
   // A type without a radio-modem controller loses the flag too.
   TOkv33042SeriesAdapter& noRmc = AddAdapter(image, {.Type = 12});
   noRmc.SetUseRadioModemController(true);

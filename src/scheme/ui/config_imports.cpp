@@ -133,8 +133,14 @@ void TConfigImports::ImportPlcTaskFiles() {
   if (!ok) return;
   const TPlcImportOptions options = dialog.Options();
   for (const QString& file : files) {
-    const TImportStatus status = ImportPlcTaskFile(*image, file.toStdString(), options);
+    std::vector<std::string> notes;
+    const TImportStatus status = ImportPlcTaskFile(*image, file.toStdString(), options, &notes);
     if (status == TImportStatus::Unreadable) ShowOpenError(file);
+    if (!notes.empty()) {
+      std::string text = "Файл " + file.toStdString() + ":";
+      for (const std::string& note : notes) text += "\r\n" + note;
+      UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+    }
     // The files after would only repeat the message: the list is full.
     if (status == TImportStatus::Full) {
       ShowTooMany();

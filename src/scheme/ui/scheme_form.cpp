@@ -766,6 +766,9 @@ void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
   CurrentAdapter = Number;
   WorkImage = std::make_unique<TOkv33042LKXEprom>();
   WorkImage->Assign(Image);
+  // The routed adapters as the controller reads them: on their route's channel
+  // and coprocessor, without a gateway.
+  FollowRoutes(*WorkImage);
   TreeModel->SetImage(WorkImage.get());
   RebuildTree(Number, SchemeNodeKind::Adapter);
   if (!context_.AppConfig.WithGates) {
@@ -795,6 +798,14 @@ void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
   // The window has no Cancel button: a stray Escape (meant for a list that was
   // already closed) must not drop the edits. The close box still closes it.
   if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
+    Event->accept();
+    return;
+  }
+  // Every change writes at once, so Enter in a field has nothing more to do:
+  // it reaches the window only when the field has taken its value, and must
+  // not press a button for it (the dialog's default would open "Параметры в
+  // базе данных"). A focused button still takes Enter itself.
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
     Event->accept();
     return;
   }

@@ -16,6 +16,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/ui/spin_edit.h"
+#include "controller/user_interface.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/link_settings.h"
@@ -146,16 +147,14 @@ void TSchemeOperations::TypeComboBoxChange(int Code) {
 
 void TSchemeOperations::ChannelComboBoxChange(int Code) {
   if (!form_.WorkImage || form_.SelectedAdapters.empty()) return;
-  for (int n : form_.SelectedAdapters)
-    if (const TOkv33042SeriesAdapter* a = form_.WorkImage->GetSeriesAdapter(n);
-        a && a->Route < 0 && a->GatewayAddress > MaxGatewayAddress(Code)) {
-      form_.RefuseGateway(a->GatewayAddress, Code);
-      // The list shows the channel the adapters kept.
-      if (const TOkv33042SeriesAdapter* shown = form_.Current())
-        form_.channelHold_->ShowStored(ChannelItemIndex(shown->Channel));
-      return;
-    }
-  SetAdaptersChannel(*form_.WorkImage, form_.SelectedAdapters, Code);
+  if (const std::string refusal = SetAdaptersChannel(*form_.WorkImage, form_.SelectedAdapters, Code);
+      !refusal.empty()) {
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+    // The list shows the channel the adapters kept.
+    if (const TOkv33042SeriesAdapter* shown = form_.Current())
+      form_.channelHold_->ShowStored(ChannelItemIndex(shown->Channel));
+    return;
+  }
   form_.RebuildTree(-1, SchemeNodeKind::None);
 }
 
@@ -172,7 +171,15 @@ void TSchemeOperations::CloneButtonClick() {
   const int free = FreeAdapterPlaces(*form_.WorkImage);
   if (!current || free <= 0) return;
   TCloneAdaptForm dialog(QString::fromStdString(current->Caption()), CloneStartAddress(*current) + 1, free, &form_);
-  if (!RunCloneDialog(dialog)) return;
+  // Addresses past the type's field would wrap onto others: the dialog comes
+  // back, as the user left it, until they fit or the user cancels.
+  for (;;) {
+    if (!RunCloneDialog(dialog)) return;
+    const std::string refusal = CloneRangeRefusal(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
+                                                  dialog.CountSpinEdit->value());
+    if (refusal.empty()) break;
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+  }
   const int last = CloneAdapter(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
                                 dialog.CountSpinEdit->value());
   if (last < 0) return;

@@ -100,11 +100,18 @@ void TSchemeRoutes::EditRouteActionExecute() {
   TOkvRoutes& routes = *form_.WorkImage->Routes;
   const int channel = RouteChannel(*form_.WorkImage, route);
   if (!EditRoute(routes, route)) return;
+  RouteChanged(route, channel);
+}
+
+void TSchemeRoutes::RouteChanged(int Route, int OldChannel) {
+  // Its adapters go where the controller puts them: on its first variant's
+  // channel and coprocessor.
+  FollowRoutes(*form_.WorkImage);
   // A route given another channel stands under that channel's node.
-  if (RouteChannel(*form_.WorkImage, route) != channel)
-    form_.RebuildTree(route, SchemeNodeKind::Route);
+  if (RouteChannel(*form_.WorkImage, Route) != OldChannel)
+    form_.RebuildTree(Route, SchemeNodeKind::Route);
   else
-    form_.ShowRouteDescription(route);
+    form_.ShowRouteDescription(Route);
 }
 
 void TSchemeRoutes::CopyRouteActionExecute() {
@@ -178,7 +185,8 @@ void TSchemeRoutes::DebugRouteButtonClick() {
   if (!node || !node->Is(SchemeNodeKind::Route)) return;
   const int route = node->Data.Index;
   if (route < 0 || route >= routes.Count()) return;
-  if (DebugRoute(routes.Routes[static_cast<size_t>(route)].Variants, routes.Frames)) form_.ShowRouteDescription(route);
+  const int channel = RouteChannel(*form_.WorkImage, route);
+  if (DebugRoute(routes.Routes[static_cast<size_t>(route)].Variants, routes.Frames)) RouteChanged(route, channel);
 }
 
 void TSchemeRoutes::CopyExtParamsItemClick() {

@@ -45,6 +45,9 @@ class TSchemeRoutes : public QObject {
  private:
   // Opens (0) or closes (1) the selected route in the controller and says how it went.
   void ExecuteRoute(int Action);
+  // After the route editor or the emulation window changed route Route,
+  // which stood on OldChannel.
+  void RouteChanged(int Route, int OldChannel);
   // The first selected node's route number, or -1 when it is not a route.
   int SelectedRoute() const;
   // Says that no route can be added: the maximum is reached.

@@ -115,7 +115,11 @@ class ConfigImportsTest : public QObject {
       return true;
     };
     w.form.Action("PLC2ImportAction")->trigger();
-    QCOMPARE(w.Messages(), std::vector<std::string>{"Ошибка при открытии файла " + missing.toStdString()});
+    // The meter line after the file's "LOG" is named as not taken.
+    QCOMPARE(w.Messages(), (std::vector<std::string>{
+                               "Ошибка при открытии файла " + missing.toStdString(),
+                               "Файл " + (kData + "plc_m200_log.dat").toStdString() +
+                                   ":\r\nСтрока 4 («LOG») завершает список счётчиков: строка 5 не импортирована."}));
     // One adapter before, two M-230, two M-200 each with its archive.
     QCOMPARE(w.Image().Adapters.size(), size_t{7});
     QCOMPARE(w.Image().Routes->Count(), 4);

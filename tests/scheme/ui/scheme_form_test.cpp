@@ -101,6 +101,38 @@ class SchemeFormTest : public QObject {
     QCOMPARE(image.GetSeriesAdapter(0)->Channel, 6);
   }
 
+  // Enter in a link field commits the field only: it presses no button of
+  // the window ("Параметры в базе данных", "Подтвердить" or another).
+  void enterCommitsTheFieldAndPressesNoButton() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 92, .Channel = 1});
+    auto form = Open(image, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QStringList pressed;
+    form->ExecDialog = [&pressed](QDialog& Dialog) {
+      pressed << Dialog.windowTitle();
+      return static_cast<int>(QDialog::Rejected);
+    };
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+      connect(b, &QPushButton::clicked, this, [&pressed, b] { pressed << b->text(); });
+    form->TimeOutSpinEdit->setFocus();
+    form->TimeOutSpinEdit->selectAll();
+    QTest::keyClicks(form->TimeOutSpinEdit, QStringLiteral("150"));
+    QTest::keyClick(form->TimeOutSpinEdit, Qt::Key_Return);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Timeout, 3);
+    form->CoprocCB->setFocus();
+    QTest::keyClick(form->CoprocCB, Qt::Key_Down);
+    QTest::keyClick(form->CoprocCB, Qt::Key_Enter);
+    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Coprocessor, 1);
+    for (QWidget* target : std::initializer_list<QWidget*>{form->IntSpinEdit, form->NetAddrSpinEdit,
+                                                            form->AdapterTreeView1, form.get()})
+      QTest::keyClick(target, Qt::Key_Return);
+    QCOMPARE(pressed, QStringList{});
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->result(), 0);
+  }
+
   void confirmationPlacesTheRouteAreaBehindTheAdapters() {
     TOkv33042LKXEprom image;
     for (int i = 0; i < 5; ++i) AddAdapter(image, {.Type = 92});

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "adapters/ce6823_adapters.h"
+#include "app/ui/dialog_test_support.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
 
@@ -34,6 +35,9 @@ class SchemeOperationsTest : public QObject {
   QString typedCountText_;  // typed into the quantity instead of setting typedCount_
   int countShown_ = 0;
   int cloneBeeps_ = 0;
+  int cloneRuns_ = 0;     // how often the dialog was shown
+  int cloneRunsLeft_ = -1;  // the dialog is cancelled when none is left (-1: never)
+  std::unique_ptr<dialogtest::TRecordingUi> ui_;
 
   std::unique_ptr<TSchemeForm> Open(TOkv33042LKXEprom& Image, int Number = 0) {
     auto form = std::make_unique<TSchemeForm>(fx_->Context);
@@ -44,6 +48,9 @@ class SchemeOperationsTest : public QObject {
       return answer_;
     };
     ops->RunCloneDialog = [this](TCloneAdaptForm& Dialog) {
+      ++cloneRuns_;
+      if (cloneRunsLeft_ == 0) return false;
+      if (cloneRunsLeft_ > 0) --cloneRunsLeft_;
       offeredStart_ = Dialog.StartEdit->text();
       offeredMax_ = Dialog.CountSpinEdit->maximum();
       Dialog.Beep = [this] { ++cloneBeeps_; };
@@ -71,8 +78,18 @@ class SchemeOperationsTest : public QObject {
  private slots:
   void init() {
     fx_ = std::make_unique<TFixture>();
+    ui_ = std::make_unique<dialogtest::TRecordingUi>();
     questions_.clear();
     answer_ = true;
+    typedStart_ = QString();
+    typedCount_ = 1;
+    typedCountText_ = QString();
+    cloneRuns_ = 0;
+    cloneRunsLeft_ = -1;
+  }
+  void cleanup() {
+    ui_.reset();
+    fx_.reset();
   }
 
   void addingAppendsBesideTheSelectedAdapterAndSelectsIt() {
@@ -260,6 +277,44 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(offeredMax_, 1023 - 5);
     QCOMPARE(countShown_, 1023 - 5);
     QCOMPARE(cloneBeeps_, 1);
+    QVERIFY(ui_->Shown.empty());
+  }
+
+  // Copies whose addresses would run past the field: the refusal names the
+  // last address that fits, the dialog comes back, and nothing is copied
+  // until the range fits; the copies read back with their addresses.
+  void duplicatingRefusesAddressesPastTheField() {
+    TOkv33042LKXEprom image;
+    int code = 0;
+    for (int c = 1; c <= kAdapterTypeCount && code == 0; ++c)
+      if (AdapterTypeCaption(c) == "ОКВ 3304.3 LM24x3") code = c;
+    QVERIFY(code > 0);
+    AddAdapter(image, {.Type = code}).SetAddress(254);
+    auto form = Open(image, 0);
+    typedStart_ = QStringLiteral("255");
+    typedCount_ = 3;
+    cloneRunsLeft_ = 1;
+    form->CopyAction->trigger();
+    QCOMPARE(offeredStart_, QStringLiteral("255"));
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    QVERIFY2(ui_->Shown[0].Text.find("от 255 до 257") != std::string::npos, ui_->Shown[0].Text.c_str());
+    QVERIFY2(ui_->Shown[0].Text.find("— 255.") != std::string::npos, ui_->Shown[0].Text.c_str());
+    QCOMPARE(cloneRuns_, 2);  // shown again after the refusal, then cancelled
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{1});
+    typedStart_ = QStringLiteral("-5");
+    cloneRuns_ = 0;
+    cloneRunsLeft_ = 1;
+    form->CopyAction->trigger();
+    QCOMPARE(ui_->Shown.size(), size_t(2));
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{1});
+    typedStart_ = QStringLiteral("253");
+    cloneRunsLeft_ = -1;
+    form->CopyAction->trigger();
+    QCOMPARE(ui_->Shown.size(), size_t(2));
+    QCOMPARE(form->WorkImage->Adapters.size(), size_t{4});
+    form->OKButton->click();
+    const auto back = Reparsed(image);
+    for (int i = 1; i <= 3; ++i) QCOMPARE(back->Eprom()->GetSeriesAdapter(i)->GetAddress(), uint32_t(252 + i));
   }
 };
 

@@ -283,18 +283,96 @@ class SchemeRoutesTest : public QObject {
     QCOMPARE(form->RouteDescLabel->text(), text);
   }
 
-  // The editor giving the route another channel moves its node.
+  // The editor giving the route another channel moves its node, and its
+  // adapters with it: they stand under it on the new channel, as a read of
+  // the confirmed image gives them. The emulation window's variants too.
   void editingTheChannelMovesTheRoute() {
     TOkv33042LKXEprom image;
     AddRoute(image, 0);
     AddAdapter(image, {.Type = 92, .Route = 0});
+    AddAdapter(image, {.Type = 92, .Route = 0}).Coprocessor = 0;
     auto form = Open(image);
     Select(*form, {RouteNode(0)});
-    editing_ = [](TOkvRoutes& Routes, int Route) { Routes.Routes[static_cast<size_t>(Route)].Variants[0].Channel = 6; };
+    editing_ = [](TOkvRoutes& Routes, int Route) {
+      Routes.Routes[static_cast<size_t>(Route)].Variants[0].Channel = 6;
+    };
     form->EditRouteAction->trigger();
     const QModelIndex route = FindNode(*form->TreeModel, RouteNode(0));
     QCOMPARE(form->TreeModel->Node(route.parent())->Data, (SchemeNodeData{SchemeNodeKind::Channel, 6}));
     QCOMPARE(Selected(*form), RouteNode(0));
+    QCOMPARE(form->TreeModel->rowCount(route), 2);
+    for (int a : {0, 1}) QCOMPARE(form->TreeModel->Node(FindNode(*form->TreeModel, AdapterNode(a)).parent())->Data, RouteNode(0));
+
+    // The emulation window gives it channel "2" through coprocessor 3.
+    routes_->DebugRoute = [](TOkvRouteArray& Variants, TOkvRouteFrameList&) {
+      Variants.front().Channel = 1;
+      Variants.front().Coprocessor = 2;
+      return true;
+    };
+    form->DebugRouteButton->click();
+    QCOMPARE(form->TreeModel->Node(FindNode(*form->TreeModel, RouteNode(0)).parent())->Data,
+             (SchemeNodeData{SchemeNodeKind::Channel, 1}));
+    form->OKButton->click();
+    const auto back = Reparsed(image);
+    for (int a : {0, 1}) {
+      const TOkv33042SeriesAdapter& shown = *image.GetSeriesAdapter(a);
+      const TOkv33042SeriesAdapter& read = *back->Eprom()->GetSeriesAdapter(a);
+      QCOMPARE(read.Route, 0);
+      QCOMPARE(static_cast<int>(shown.Channel), 1);
+      QCOMPARE(read.Channel, shown.Channel);
+      QCOMPARE(read.Coprocessor, shown.Coprocessor);
+    }
+  }
+
+  // "Канал №" on a routed adapter: the record keeps the route alone, so the
+  // change is refused with a message naming the route; the list shows the
+  // route's channel and the tree and the confirmed image keep the adapter on
+  // the route.
+  void theChannelListRefusesARoutedAdapter() {
+    TOkv33042LKXEprom image;
+    AddRoute(image, 1);
+    AddAdapter(image, {.Type = 18, .Channel = 1, .Route = 0});
+    AddAdapter(image, {.Type = 92, .Channel = 0});
+    auto form = Open(image);
+    Select(*form, {AdapterNode(0)});
+    QCOMPARE(form->ChannelComboBox->currentText(), QStringLiteral("2"));
+    form->ChannelComboBox->setCurrentIndex(form->ChannelComboBox->findText(QStringLiteral("Осн.")));
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    QVERIFY2(ui_->Shown[0].Text.find("«Маршрут 1»") != std::string::npos, ui_->Shown[0].Text.c_str());
+    QCOMPARE(form->ChannelComboBox->currentText(), QStringLiteral("2"));
+    QCOMPARE(form->TreeModel->Node(FindNode(*form->TreeModel, AdapterNode(0)).parent())->Data, RouteNode(0));
+    form->OKButton->click();
+    const auto back = Reparsed(image);
+    QCOMPARE(static_cast<int>(image.GetSeriesAdapter(0)->Channel), 1);
+    QCOMPARE(back->Eprom()->GetSeriesAdapter(0)->Channel, image.GetSeriesAdapter(0)->Channel);
+    QCOMPARE(back->Eprom()->GetSeriesAdapter(0)->Route, 0);
+  }
+
+  // The coprocessor of a routed adapter is its route's (whatever the model
+  // held): the list shows it and cannot change it. A gateway cannot be given
+  // to a selection that holds a routed adapter.
+  void aRoutedAdapterShowsItsRoutesCoprocessorAndTakesNoGateway() {
+    TOkv33042LKXEprom image;
+    AddRoute(image, 1);
+    image.Routes->Routes[0].Variants.front().Coprocessor = 2;
+    AddAdapter(image, {.Type = 92, .Channel = 1}).Coprocessor = 1;
+    AddAdapter(image, {.Type = 92, .Channel = 1, .Route = 0}).Coprocessor = 0;
+    auto form = Open(image);
+    Select(*form, {AdapterNode(1)});
+    QCOMPARE(form->CoprocCB->currentIndex(), 2);
+    QVERIFY(!form->CoprocCB->isEnabled());
+    QVERIFY(!form->UseModemCheckBox->isEnabled());
+    Select(*form, {AdapterNode(0)});
+    QCOMPARE(form->CoprocCB->currentIndex(), 1);
+    QVERIFY(form->CoprocCB->isEnabled());
+    QVERIFY(form->UseModemCheckBox->isEnabled());
+    Select(*form, {AdapterNode(0), AdapterNode(1)});
+    QCOMPARE(form->CurrentAdapter, 0);
+    QVERIFY(!form->UseModemCheckBox->isEnabled());
+    QVERIFY(!form->ModemAddrSpinEdit->isEnabled());
+    form->OKButton->click();
+    const auto back = Reparsed(image);
+    for (int a : {0, 1}) QCOMPARE(back->Eprom()->GetSeriesAdapter(a)->Coprocessor, image.GetSeriesAdapter(a)->Coprocessor);
   }
 
   void copyingAsksForTheCountWithinTheFreePlaces() {

@@ -1,0 +1,151 @@
+// The scheme editor's operations on routed, gateway and coprocessor adapters
+// leave the model as the controller gets it: the image built from the model
+// reads back as the model, and deleting the routes afterwards gives the same
+// on both sides (so nothing the record does not keep waits in the model to
+// show up later).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "scheme/adapter_ops.h"
+#include "scheme/scheme_test_support.h"
+#include "scheme/scheme_tree.h"
+
+using namespace scheme_test;
+
+namespace {
+
+// What the user sees of an adapter's connection: the tree's place, the
+// report's gateway and the page's coprocessor. The gateway's type shows only
+// with a gateway.
+std::string Connection(const TOkv33042SeriesAdapter& A) {
+  std::string s = "channel " + std::to_string(A.Channel) + " route " + std::to_string(A.Route) + " gateway " +
+                  std::to_string(A.GatewayAddress) + " coprocessor " + std::to_string(A.Coprocessor);
+  if (A.GatewayAddress != 0) s += " gate type " + std::to_string(A.GateType);
+  return s;
+}
+
+std::vector<std::string> Connections(const TOkv33042LKEprom& Image) {
+  std::vector<std::string> out;
+  for (int i = 0; i < static_cast<int>(Image.Adapters.size()); ++i)
+    if (const auto* a = Image.GetSeriesAdapter(i)) out.push_back(std::to_string(i) + ": " + Connection(*a));
+  return out;
+}
+
+void DeleteAllRoutes(TOkv33042LKEprom& Image) {
+  for (int r = Image.Routes ? Image.Routes->Count() - 1 : -1; r >= 0; --r) DeleteRouteNode(Image, r);
+}
+
+// Route 0 on channel "2" through coprocessor 3, route 1 on channel "1";
+// adapter 0 on route 0, adapter 1 behind gateway 5 ("коммутатор") on
+// channel "1", adapter 2 directly on channel "1" through coprocessor 2.
+void Build(TOkv33042LKXEprom& Image) {
+  AddRoute(Image, 1);
+  Image.Routes->Routes[0].Variants.front().Coprocessor = 2;
+  AddRoute(Image, 0);
+  TOkv33042SeriesAdapter& routed = AddAdapter(Image, {.Type = 92, .Channel = 1, .Route = 0});
+  routed.Coprocessor = 2;
+  AddAdapter(Image, {.Type = 92, .Channel = 0, .Gateway = 5}).GateType = 1;
+  AddAdapter(Image, {.Type = 92, .Channel = 0}).Coprocessor = 1;
+}
+
+const TSchemeNode& NodeOf(const TSchemeTree& Tree, SchemeNodeData Data) {
+  const TSchemeNode* node = Tree.Find(Data);
+  EXPECT_NE(node, nullptr);
+  return *node;
+}
+
+void Drop(TOkv33042LKXEprom& Image, SchemeNodeData Dragged, SchemeNodeData Target) {
+  TSchemeTree tree;
+  tree.Rebuild(Image);
+  const auto to = DropDestination(NodeOf(tree, Target), Image);
+  ASSERT_TRUE(to);
+  MoveNode(Image, NodeOf(tree, Dragged), *to);
+}
+
+constexpr SchemeNodeData kGateway5{SchemeNodeKind::Gateway, 5};
+constexpr SchemeNodeData kRoute0{SchemeNodeKind::Route, 0};
+constexpr SchemeNodeData kRoute1{SchemeNodeKind::Route, 1};
+constexpr SchemeNodeData kChannel1{SchemeNodeKind::Channel, 0};
+
+TEST(RoutedAdapters, EveryOperationLeavesTheModelAsItsImageReadsBack) {
+  struct Case {
+    const char* Name;
+    std::function<void(TOkv33042LKXEprom&)> Edit;
+  };
+  const Case cases[] = {
+      {"as built", [](TOkv33042LKXEprom&) {}},
+      {"\"Канал №\" \"Осн.\" for the routed adapter", [](TOkv33042LKXEprom& I) { SetAdaptersChannel(I, {0}, 7); }},
+      {"\"Канал №\" \"Осн.\" for a routed and a direct adapter",
+       [](TOkv33042LKXEprom& I) { SetAdaptersChannel(I, {0, 2}, 7); }},
+      {"a gateway dropped on a route", [](TOkv33042LKXEprom& I) { Drop(I, kGateway5, kRoute1); }},
+      {"a route dropped on a gateway", [](TOkv33042LKXEprom& I) { Drop(I, kRoute0, kGateway5); }},
+      {"a channel dropped on a route", [](TOkv33042LKXEprom& I) { Drop(I, kChannel1, kRoute0); }},
+      {"a coprocessor adapter dropped on a route",
+       [](TOkv33042LKXEprom& I) { Drop(I, {SchemeNodeKind::Adapter, 2}, kRoute0); }},
+      {"a gateway adapter dropped on a route",
+       [](TOkv33042LKXEprom& I) { Drop(I, {SchemeNodeKind::Adapter, 1}, kRoute0); }},
+      {"an adapter added on the route",
+       [](TOkv33042LKXEprom& I) {
+         TSchemeTree tree;
+         tree.Rebuild(I);
+         ASSERT_GE(AddAdapter(I, 92, NodeOf(tree, kRoute0)), 0);
+       }},
+      {"an adapter added beside the routed one",
+       [](TOkv33042LKXEprom& I) {
+         TSchemeTree tree;
+         tree.Rebuild(I);
+         ASSERT_GE(AddAdapter(I, 3, NodeOf(tree, {SchemeNodeKind::Adapter, 0})), 0);
+       }},
+      {"the routed adapter retyped", [](TOkv33042LKXEprom& I) { RetypeAdapter(I, 0, 3); }},
+      {"the routed adapter retyped to a type without gateways", [](TOkv33042LKXEprom& I) { RetypeAdapter(I, 0, 35); }},
+      {"the routed adapter duplicated", [](TOkv33042LKXEprom& I) { CloneAdapter(I, 0, 7, 2); }},
+      {"the route's first variant given another channel and coprocessor",
+       [](TOkv33042LKXEprom& I) {
+         TOkvRoute& v = I.Routes->Routes[0].Variants.front();
+         v.Channel = 2;
+         v.Coprocessor = 0;
+         FollowRoutes(I);
+       }},
+      {"route 0 deleted", [](TOkv33042LKXEprom& I) { DeleteSelection(I, {}, {0}, {}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOkv33042LKXEprom image;
+    Build(image);
+    c.Edit(image);
+    const auto back = Reparsed(image);
+    ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    TOkv33042LKXEprom& read = *back->Eprom();
+    EXPECT_EQ(Connections(image), Connections(read));
+    // What the model holds beyond the record would come out with the routes.
+    DeleteAllRoutes(image);
+    DeleteAllRoutes(read);
+    EXPECT_EQ(Connections(image), Connections(read)) << "after the routes were deleted";
+  }
+}
+
+// "Канал №" cannot put a routed adapter on another channel: its record keeps
+// the route alone. The refusal names the adapter and its route, and changes
+// nothing of any selected adapter.
+TEST(RoutedAdapters, TheChannelListRefusesToMoveARoutedAdapterOffItsRoutesChannel) {
+  TOkv33042LKXEprom image;
+  Build(image);
+  const std::vector<std::string> before = Connections(image);
+  const std::string refusal = SetAdaptersChannel(image, {0, 2}, 7);
+  EXPECT_NE(refusal.find(image.GetSeriesAdapter(0)->Caption()), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("«Маршрут 1»"), std::string::npos) << refusal;
+  EXPECT_EQ(Connections(image), before);
+  // The route's own channel is no move; a direct adapter moves as before.
+  EXPECT_EQ(SetAdaptersChannel(image, {0, 2}, 1), "");
+  EXPECT_EQ(image.GetSeriesAdapter(2)->Channel, 1);
+  EXPECT_EQ(image.GetSeriesAdapter(0)->Route, 0);
+  // A gateway the channel cannot keep is refused as before.
+  EXPECT_EQ(SetAdaptersChannel(image, {1}, 6), "");
+  image.GetSeriesAdapter(1)->GatewayAddress = 17;
+  EXPECT_NE(SetAdaptersChannel(image, {1}, 0), "");
+  EXPECT_EQ(image.GetSeriesAdapter(1)->Channel, 6);
+}
+
+}  // namespace
