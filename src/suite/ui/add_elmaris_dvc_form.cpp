@@ -29,6 +29,7 @@
 #include "suite/ui/progress_form.h"
 #include "suite/ui/radio_group.h"
 #include "suite/ui/suite_action.h"
+#include "suite/ui/suite_guard.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -164,7 +165,7 @@ void TAddElmarisDvcForm::Button1Click() {
 
 void TAddElmarisDvcForm::done(int Result) {
   QDialog::done(Result);
-  if (Result == QDialog::Accepted) FormClose();
+  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); });
 }
 
 void TAddElmarisDvcForm::FormClose() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QScopeGuard>
 #include <QtTest>
@@ -460,6 +461,65 @@ class SuiteDeviceWindowsTest : public QObject {
     QVERIFY(Messages().empty());
     QVERIFY(groups() != before);
     QVERIFY(Stored().at(0).Settings != settings);
+  }
+
+  // Another program holds a database kept with a rollback journal against
+  // readers too while each suite command opens its window: every command
+  // ends with the reason, the program stays up, and once the other program
+  // is done the commands open their windows again.
+  void aDatabaseHeldAgainstReadersEndsEachCommandWithItsReason() {
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    suite_->CloseSuiteSession();
+    QVERIFY(suite_fixture::ExecOnFile(db_, "PRAGMA journal_mode = DELETE"));
+    std::string section;
+    QVERIFY(suite_->OpenSuiteSession(section));
+    form_->UpdateActions();
+    const std::string before = Stored().at(0).Settings;
+    const QStringList commands = {"SortSuiteAdaptersItem", "EditSuiteConfigItem", "AddSuiteDeviceItem",
+                                  "SelListAction"};
+    // A window that opened over the held file is closed and counted: none may.
+    int opened = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++opened;
+        d->done(QDialog::Rejected);
+      }
+    });
+    closer.start();
+    {
+      suite_fixture::THeldWriteLock lock(db_, "BEGIN EXCLUSIVE");
+      for (const QString& command : commands) {
+        ui_->Shown.clear();
+        form_->Command(command)->trigger();
+        QVERIFY2(ui_->Shown.size() == 1, qPrintable(command));
+        QVERIFY2(ui_->Shown[0].Text.find("База данных комплекса занята другой программой.") != std::string::npos,
+                 ui_->Shown[0].Text.c_str());
+        QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+        QCOMPARE(opened, 0);
+        QVERIFY(form_->Command(command)->isEnabled());
+      }
+    }
+    closer.stop();
+    QCOMPARE(Stored().at(0).Settings, before);
+    ui_->Shown.clear();
+    for (const QString& command : commands) {
+      bool shown = false;
+      const auto answer = [&shown](QDialog* d) {
+        shown = true;
+        d->reject();
+      };
+      if (command == "AddSuiteDeviceItem")
+        AnswerModal<TAddElmarisDvcForm>(answer);
+      else if (command == "SelListAction")
+        AnswerModal<TElmarisSelectDlg>(answer);
+      else
+        AnswerModal<TSelElmarisDevForm>(answer);
+      form_->Command(command)->trigger();
+      QVERIFY2(shown, qPrintable(command));
+    }
+    QVERIFY(Messages().empty());
   }
 
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
