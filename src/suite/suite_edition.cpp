@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -193,12 +194,36 @@ double ParseScaleText(std::string_view Text) {
   return std::clamp(v, kMinEditedScale, kMaxEditedScale);
 }
 
+std::string DeviceSnapshot(ISuiteDevice& Device) {
+  // Each field with its length first: no text can pass for another field.
+  std::string out;
+  const auto put = [&out](std::string_view Field) {
+    out += std::to_string(Field.size());
+    out += ':';
+    out += Field;
+  };
+  put(Device.SettingsText());
+  if (auto g = Device.ParameterGroups()) {
+    for (int p = 0, n = g->Count(); p < n; ++p) {
+      const auto group = g->GroupByIndex(p);
+      if (!group) continue;
+      put(std::to_string(group->Id()));
+      put(std::to_string(group->Number()));
+      put(std::to_string(group->Position()));
+      put(group->Name());
+      put(group->Text());
+    }
+  }
+  return out;
+}
+
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error) {
   Error.clear();
   State.Changes = TChangeList{};
   State.Groups.clear();
   State.Device.reset();
+  State.Snapshot.clear();
   if (DeviceId < 0) return TEditionLoad::NothingChosen;
   if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TEditionLoad::BadBase;
   State.BaseIndex = BaseIndex;
@@ -227,6 +252,7 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
       }
     }
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
+    State.Snapshot = DeviceSnapshot(*device);
   } catch (const std::exception& e) {
     State.Device.reset();
     State.Groups.clear();

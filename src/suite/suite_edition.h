@@ -131,7 +131,15 @@ struct TEditionState {
   TMemIniFileEx Settings;
   std::vector<TEditionGroup> Groups;  // the device's groups, in position order
   TChangeList Changes;
+  // The device as the change list was built from it (DeviceSnapshot).
+  std::string Snapshot;
 };
+
+// The device as the suite holds it, in one text: its settings text (with the
+// image it keeps) as last read, and each group's ID, number, position, name
+// and text in the suite's order. A change list applies to the device only
+// while its snapshot is the one the list was built from.
+std::string DeviceSnapshot(ISuiteDevice& Device);
 
 enum class TEditionLoad {
   Built,          // the change list is ready

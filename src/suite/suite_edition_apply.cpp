@@ -20,6 +20,12 @@ class EPositionLost : public ESuiteError {
   EPositionLost() : ESuiteError("Не найдено место прибора в базе") {}
 };
 
+// The device changed in the suite since the change list was built.
+class EDeviceChanged : public ESuiteError {
+ public:
+  EDeviceChanged() : ESuiteError("Устройство изменено в \"Эльмарисе\"") {}
+};
+
 const TAdapterParameter* RowOf(const TCustomAdapter& A, int I) {
   const auto* p = dynamic_cast<const TParametersAdapter*>(&A);
   if (p == nullptr || I < 0 || I >= std::min(p->ParamCount, kMaxAdapterParameters)) return nullptr;
@@ -309,6 +315,11 @@ void TEditionApply::Apply() {
   current.CurrentBase = in_.BaseIndex;
   stored.CurrentBase = in_.BaseIndex;
 
+  // Read under the transaction's write lock: no other writer can come
+  // between this comparison and the changes below.
+  in_.Device->Reload();
+  if (DeviceSnapshot(*in_.Device) != in_.Snapshot) throw EDeviceChanged();
+
   groups_ = in_.Device->ParameterGroups();
   if (!groups_) throw ESuiteError("Устройство без групп параметров");
   initialGroups_.clear();
@@ -429,6 +440,13 @@ TEditionApplyResult TEditionApply::Run() {
   } catch (const EPositionLost&) {
     in_.Device->SetSettingsText(oldSettings);
     result_.Message = "Изменения в \"Эльмарис\" не внесены: не найдено место прибора в базе.";
+    return result_;
+  } catch (const EDeviceChanged&) {
+    in_.Device->SetSettingsText(oldSettings);
+    result_.Stale = true;
+    result_.Message =
+        "Изменения в \"Эльмарис\" не внесены: устройство изменено другой программой после того, как был "
+        "составлен список изменений. Откройте \"Изменить конфигурацию\" снова.";
     return result_;
   } catch (const std::exception& e) {
     in_.Device->SetSettingsText(oldSettings);

@@ -154,6 +154,9 @@ void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
 }
 
 void TAddElmarisDvcForm::Button1Click() {
+  // Names taken since the window opened (another copy of the program,
+  // another program) count too; a suite that cannot be read keeps the window.
+  if (!RunSuiteGuarded([this] { ReadExistingNames(); })) return;
   for (const std::string& name : Names) {
     if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
       UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);

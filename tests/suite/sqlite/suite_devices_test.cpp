@@ -168,6 +168,22 @@ TEST_F(SuiteDevices, TwoBasesGiveTwoDevicesWithTheirBaseAndGroups) {
   for (const auto& f : tempFiles) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
+// Two copies of the program add a device of one name: the second finds the
+// name taken where it makes its device, and makes none.
+TEST_F(SuiteDevices, ANameTakenThroughAnotherConnectionMakesNoSecondDevice) {
+  auto other = Login(path);
+  ASSERT_TRUE(CreateSuiteDeviceRecord(*other, settings, 0, "Котельная"));
+  const TSuiteCounts before = TSqliteSuiteAdmin(path).Counts();
+  try {
+    CreateSuiteDeviceRecord(*session, settings, 1, "Котельная");
+    ADD_FAILURE() << "a second device of the name";
+  } catch (const ESuiteError& e) {
+    EXPECT_EQ(e.what(), std::string(kDeviceNameTaken));
+  }
+  EXPECT_EQ(TSqliteSuiteAdmin(path).Counts().Devices, before.Devices);
+  EXPECT_TRUE(CreateSuiteDeviceRecord(*session, settings, 1, "Котельная (сут.)"));
+}
+
 TEST_F(SuiteDevices, CommentsGoIntoNamesOrTextsAndStopAtTheLastGroup) {
   TOkv33042LKXEprom& e = *controller.Eprom();
   e.SetAdapterComment(0, "Насос 1");

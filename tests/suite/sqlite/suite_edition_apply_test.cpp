@@ -554,6 +554,71 @@ TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
   }
 }
 
+// Two copies of the program on one database file, each with its own
+// connection, both read the same edition (six groups kept, a seventh adapter
+// added). The copy that applies second finds the device changed since its
+// list was built and is refused with that reason: the device stays as the
+// first copy left it, with one group for the added adapter. The same when
+// another program changed the device in between.
+TEST_F(SuiteEditionApply, AnEditionOfADeviceChangedSinceItsListWasBuiltIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TSuiteId)> Meanwhile;  // through a connection of its own
+  };
+  std::unique_ptr<TEditionState> other;
+  const std::vector<TCase> cases = {
+      {"another copy applied the same edition",
+       [&](TSuiteId) {
+         auto b = Login(path);
+         other = ReadEdition(*b, device->Id(), current);
+         const auto done = ApplyEditionChanges(InputOf(*b, *other, current));
+         ASSERT_TRUE(done.Done) << done.Message;
+       }},
+      {"another program renamed a group",
+       [&](TSuiteId id) {
+         auto g = Login(path)->Devices()->DeviceById(id)->ParameterGroups()->GroupByIndex(2);
+         g->SetName("Котёл 3");
+         g->Store();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 27, 29, 27, 29, 27});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.push_back(MakeAdapter(e, 27, 9));
+    PutAllInBase0(current);
+    state = ReadEdition(*session, device->Id(), current);
+    ASSERT_EQ(state->Changes.AddList.size(), 1u);
+
+    c.Meanwhile(device->Id());
+    const std::string before = DumpSuite(path);
+    const std::string settings = state->Settings.GetText();
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Progress = &progress;
+    const auto r = ApplyEditionChanges(in);
+    EXPECT_FALSE(r.Done);
+    EXPECT_TRUE(r.Stale);
+    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
+    EXPECT_EQ(DumpSuite(path), before);
+    EXPECT_EQ(state->Settings.GetText(), settings);
+    EXPECT_EQ(progress.Log.back(), "hide");
+    if (other) {
+      // The other copy's edition stands: seven groups, one per adapter, and
+      // a fresh list finds nothing left to add or delete.
+      const auto g = Groups();
+      ASSERT_EQ(g.size(), 7u);
+      for (int i = 0; i < 7; ++i) EXPECT_EQ(g[static_cast<size_t>(i)].Position, i);
+      EXPECT_EQ(StoredImage(), CurrentImage());
+      state = ReadEdition(*session, device->Id(), current);
+      EXPECT_TRUE(state->Changes.AddList.empty());
+      EXPECT_TRUE(state->Changes.DeleteList.empty());
+      other.reset();
+    }
+  }
+}
+
 // A process killed between two suite calls in the middle of an apply leaves
 // the file exactly as it was before, and sound.
 TEST_F(SuiteEditionApply, KilledMidwayLeavesTheFileAsItWas) {

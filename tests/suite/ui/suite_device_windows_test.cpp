@@ -38,6 +38,7 @@
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/sqlite/suite_fixture.h"
 #include "suite/suite_device_lists.h"
+#include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
@@ -305,6 +306,28 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(stored.size(), size_t(1));
     QCOMPARE(stored[0].Name, std::string("Котельная"));
     QCOMPARE(stored[0].Groups.size(), size_t(9));
+  }
+
+  // Another copy of the program adds a device of the same name while the
+  // window is open: OK says the name is taken and the window stays.
+  void aNameTakenMeanwhileKeepsTheAddWindowOpen() {
+    bool seen = false;
+    AnswerModal<TAddElmarisDvcForm>([&](TAddElmarisDvcForm* f) {
+      seen = true;
+      f->BaseModel->item(0, 1)->setText(QStringLiteral("Котельная"));
+      f->BaseModel->item(0, 0)->setCheckState(Qt::Checked);
+      auto other = TSqliteSuiteAdmin(db_).Session();
+      TOkvDeviceSettings settings;
+      QVERIFY(CreateSuiteDeviceRecord(*other, settings, 0, "Котельная"));
+      f->Button1->click();
+      QCOMPARE(Messages(), std::vector<std::string>{"Устройство \"Котельная\" уже существует."});
+      QVERIFY(f->isVisible());
+      f->reject();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+    QVERIFY(seen);
+    QCOMPARE(Stored().size(), size_t(1));
+    QVERIFY(Stored().at(0).Groups.empty());
   }
 
   void aLockedDatabaseAddsNothingAndSaysWhichDevice() {
