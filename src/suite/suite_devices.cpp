@@ -124,7 +124,9 @@ void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Bas
     } else {
       uint32_t address = 0;
       if (auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(eprom->GetAdapter(j))) address = series->GetAddress();
-      group->SetText(group->Text() + "\r\nComment=" + comment + "\r\nNET_ADR=" + std::to_string(address) + "\r\n");
+      // Keys, as the edition sets them: the address the action wrote is
+      // replaced, never followed by a second one.
+      group->SetText(SetTextValue(SetTextValue(group->Text(), "Comment", comment), "NET_ADR", std::to_string(address)));
     }
     group->Store();
   }
