@@ -14,6 +14,7 @@
 #include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/busy_notice.h"
 #include "suite/ui/elmaris_edition_form.h"
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/login_form.h"
@@ -117,6 +118,8 @@ void InstallSuiteCommands(TMainForm& Form, TAppContext& Context) {
   auto* suite = dynamic_cast<TElmarisSuiteLink*>(&Form.SuiteLink());
   if (suite == nullptr) return;
   if (!suite->LoginDialog) suite->LoginDialog = std::make_shared<TQtSuiteLoginDialog>();
+  InstallSuiteBusyNotice(&Form);
+  Form.KeepWithWindow(std::shared_ptr<void>(nullptr, [](void*) { RemoveSuiteBusyNotice(); }));
   auto windows = std::make_shared<TSuiteWindows>();
   Form.KeepWithWindow(windows);
   TSuiteWindows& W = *windows;

@@ -42,6 +42,7 @@
 #include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/busy_notice.h"
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/progress_form.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
@@ -72,6 +73,27 @@ class TShownCaptions : public QObject {
     if (Event->type() == QEvent::Show) Captions << static_cast<QWidget*>(Watched)->windowTitle();
     return false;
   }
+};
+
+// Whether the suite's progress window said that the database is busy while
+// a suite call waited: looked at by a timer, which runs only while the
+// windows are kept live.
+class TBusyWatch {
+ public:
+  TBusyWatch() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TProgressForm*>(w); f != nullptr && f->isVisible() && f->BusyLabel->isVisible() &&
+                                                         f->BusyLabel->text() == QString::fromUtf8(kSuiteBusyNotice))
+          Said = true;
+    });
+    timer_.start();
+  }
+  bool Said = false;
+
+ private:
+  QTimer timer_;
 };
 
 }  // namespace
@@ -333,8 +355,11 @@ class SuiteDeviceWindowsTest : public QObject {
   void aLockedDatabaseAddsNothingAndSaysWhichDevice() {
     {
       suite_fixture::THeldWriteLock lock(db_);
+      TBusyWatch watch;
       AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+      QVERIFY(watch.Said);
     }
+    QVERIFY(!ProgressForm->isVisible());
     QCOMPARE(Messages(), std::vector<std::string>{
                              "Устройство \"Котельная\" не добавлено.\nБаза данных комплекса занята другой программой."});
     QVERIFY(Stored().empty());
@@ -468,7 +493,9 @@ class SuiteDeviceWindowsTest : public QObject {
     {
       suite_fixture::THeldWriteLock lock(db_);
       choose();
+      TBusyWatch watch;
       form_->Command("SortSuiteAdaptersItem")->trigger();
+      QVERIFY(watch.Said);
     }
     QCOMPARE(Messages(), std::vector<std::string>{
                              "Адаптеры не отсортированы.\nБаза данных комплекса занята другой программой."});
