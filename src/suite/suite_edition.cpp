@@ -174,7 +174,7 @@ bool LeavesOldParametersUnbound(const TCustomAdapter& Old, const TBindingTable& 
   return false;
 }
 
-double ParseScaleText(std::string_view Text) {
+std::optional<double> ParseScaleText(std::string_view Text) {
   std::string t(Text);
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!t.empty() && blank(static_cast<unsigned char>(t.back()))) t.pop_back();
@@ -185,13 +185,18 @@ double ParseScaleText(std::string_view Text) {
   double v = 0;
   const char* end = t.data() + t.size();
   const auto [ptr, ec] = std::from_chars(t.data(), end, v);
-  if (!t.empty() && ec == std::errc::result_out_of_range && ptr == end) {
-    // Beyond what a double holds: the nearer limit.
-    const bool tiny = t[0] == '-' || t.find("e-") != std::string::npos || t.find("E-") != std::string::npos;
-    return tiny ? kMinEditedScale : kMaxEditedScale;
-  }
-  if (t.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return 1.0;
-  return std::clamp(v, kMinEditedScale, kMaxEditedScale);
+  if (t.empty() || ptr != end) return 1.0;
+  // A number beyond what a double holds, either way, is outside the limits.
+  if (ec == std::errc::result_out_of_range) return std::nullopt;
+  if (ec != std::errc() || std::isnan(v)) return 1.0;
+  if (!(v >= kMinEditedScale && v <= kMaxEditedScale)) return std::nullopt;
+  return v;
+}
+
+std::string ScaleToText(double Scale) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Scale);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
 }
 
 std::string DeviceSnapshot(ISuiteDevice& Device) {
