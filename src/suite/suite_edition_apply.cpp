@@ -218,14 +218,15 @@ void TEditionApply::RebindGroupParameters(ISuiteParameterGroup& Group, const TCu
     const TAdapterParameter* old = RowOf(B, k);
     // A name the user gave the parameter in the suite is kept.
     const std::string name = found && old != nullptr && x->Name() != old->Name ? x->Name() : row.Name;
-    if (x) {
-      try {
-        UpdateSuiteParameter(*x, s, name, Scales[static_cast<size_t>(s)], row.Selected != 0, row.VarType,
-                             row.Format, row.UnitShown, row.Quantity);
-      } catch (const ESuiteError&) {
-        // One parameter that cannot be written does not stop the others.
-      }
-    }
+    if (!x) throw ESuiteError("Параметр не создан");
+    // The old parameter's units are not the new one's: it takes the new
+    // parameter's measures, none when the new one has no unit kind.
+    if (found)
+      if (const auto measures = x->Measures()) measures->Clear();
+    // A parameter that cannot take its new number would be deleted below as
+    // unbound, with its data: the whole apply fails instead.
+    UpdateSuiteParameter(*x, s, name, Scales[static_cast<size_t>(s)], row.Selected != 0, row.VarType, row.Format,
+                         row.UnitShown, row.Quantity);
     Step();
   }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/adapter_registry.h"
+#include "adapters/unit_catalogue.h"
 #include "suite/suite_groups.h"
 #include "suite_edition_fixture.h"
 
@@ -388,6 +389,96 @@ TEST_F(SuiteEditionApply, RebindingMovesTheOldParameterThroughTheTemporaryNumber
     EXPECT_LT(p.Number, 2000) << p.Name;
   }
   EXPECT_EQ(g[1].Params.size(), static_cast<size_t>(ParamCountOfType(114)) + 2);
+}
+
+// The measures' names of the group's parameter of that number, as stored.
+std::vector<std::string> MeasureNames(const std::string& Path, TSuiteId Group, int Number) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.name FROM measures m JOIN parameters p ON m.parameter_id = p.id "
+                     "WHERE p.group_id = ? AND p.number = ? ORDER BY m.name",
+                     -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, Group);
+  sqlite3_bind_int(st, 2, Number);
+  std::vector<std::string> out;
+  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// A suite that refuses the update giving an old parameter its new number:
+// the whole apply is undone with the reason, and the bound data stays.
+TEST_F(SuiteEditionApply, ARefusedRebindingUndoesTheWholeApply) {
+  Make({29, 29});
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters[1] = MakeAdapter(e, 114, 11);
+  PutAllInBase0(current);
+  ASSERT_TRUE(ExecOnFile(path, "CREATE TRIGGER t BEFORE UPDATE OF number ON parameters "
+                               "WHEN OLD.number = 2 AND NEW.number = 0 BEGIN SELECT RAISE(ABORT, 'planted'); END"));
+  const std::string before = DumpSuite(path);
+  const auto r = Apply({}, false, [](TChangeList& c) {
+    c.Bindings[0].fill(-1);
+    c.Bindings[0][0] = 2;
+  });
+  EXPECT_FALSE(r.Done);
+  EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+  EXPECT_EQ(DumpSuite(path), before);
+}
+
+// A rebound parameter takes the new parameter's measures: none when the new
+// parameter has no unit kind, else its own kind's units, whatever the old
+// parameter's were.
+TEST_F(SuiteEditionApply, ARebindingGivesTheNewParametersMeasures) {
+  const auto oldRows = CreateAdapterOfType(29, nullptr);
+  const auto find = [](const TParametersAdapter& A, const std::function<bool(int)>& Kind) {
+    for (int i = 0; i < A.ParamCount && i < kMaxAdapterParameters; ++i)
+      if (Kind(A.Parameters[static_cast<size_t>(i)].Quantity)) return i;
+    return -1;
+  };
+  const int withUnits = find(*oldRows, [](int q) { return q > 1; });
+  ASSERT_GE(withUnits, 0);
+  const int oldKind = oldRows->Parameters[static_cast<size_t>(withUnits)].Quantity;
+  // A new adapter type with a parameter without a unit kind and one with
+  // units of another kind than the old parameter's.
+  int code = 0, unitless = -1, otherKind = -1;
+  for (int c = 1; c <= 262 && code == 0; ++c) {
+    const auto rows = CreateAdapterOfType(c, nullptr);
+    if (!rows || c == 29) continue;
+    unitless = find(*rows, [](int q) { return q <= 1; });
+    otherKind = find(*rows, [&](int q) { return q > 1 && q != oldKind; });
+    if (unitless >= 0 && otherKind >= 0) code = c;
+  }
+  ASSERT_NE(code, 0);
+  const auto newRows = CreateAdapterOfType(code, nullptr);
+  // Each continues the old parameter with units; with and without the
+  // suite's measures interface.
+  for (const bool optional : {true, false}) {
+    for (const int s : {unitless, otherKind}) {
+      SCOPED_TRACE(std::to_string(s) + (optional ? " through the measures interface" : " measure by measure"));
+      Fresh(optional);
+      Make({29, 29});
+      const TSuiteId group = Groups()[1].Id;
+      ASSERT_FALSE(MeasureNames(path, group, withUnits).empty());
+      TOkv33042LKXEprom& e = *current.Eprom();
+      e.Adapters[1] = MakeAdapter(e, code, 11);
+      PutAllInBase0(current);
+      const auto r = Apply({}, false, [&](TChangeList& c) {
+        c.Bindings[0].fill(-1);
+        c.Bindings[0][static_cast<size_t>(s)] = withUnits;
+      });
+      ASSERT_TRUE(r.Done) << r.Message;
+      std::vector<std::string> want;
+      const int kind = newRows->Parameters[static_cast<size_t>(s)].Quantity;
+      if (kind > 1)
+        for (const TMeasure& u : QuantityUnits(kind)) want.emplace_back(u.Name);
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      EXPECT_EQ(MeasureNames(path, group, s), want);
+    }
+  }
 }
 
 // A new adapter with fewer parameters than the group holds: the surplus
