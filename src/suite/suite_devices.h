@@ -70,7 +70,8 @@ std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TO
 
 // Adapter comments carried into the device's groups after action 2.
 // Mode 1: as group names; mode 2: the `Comment` and `NET_ADR` keys of the
-// group text set (each once, every other line kept). Base must be periodic, archive or on change.
+// group text set (each once, every other line kept). Base must be periodic,
+// archive or on change.
 void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Base, int Mode);
 
 enum class TReorderResult {

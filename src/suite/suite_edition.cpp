@@ -246,6 +246,9 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     stored.ParseImage(State.Settings.ReadString(kOkvSettingsSection, kEepromKey, ""), 0);
     if (stored.LastResult().Code != 0 || stored.Eprom() == nullptr) return TEditionLoad::StoredRefused;
     State.Device = device;
+    // Taken before the groups are listed: a change made while they are read
+    // makes the device differ from it when the list is applied.
+    State.Snapshot = DeviceSnapshot(*device);
     stored.Eprom()->CurrentBase = BaseIndex;
     Current.Eprom()->CurrentBase = BaseIndex;
     std::vector<TEditionGroup>& groups = State.Groups;
@@ -257,9 +260,9 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
       }
     }
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
-    State.Snapshot = DeviceSnapshot(*device);
   } catch (const std::exception& e) {
     State.Device.reset();
+    State.Snapshot.clear();
     State.Groups.clear();
     State.Changes = TChangeList{};
     Error = e.what();
