@@ -98,6 +98,8 @@ class ISuiteMeasures {
  public:
   virtual ~ISuiteMeasures() = default;
   virtual std::shared_ptr<ISuiteMeasure> NewMeasure() = 0;
+  // Deletes every measure of the parameter.
+  virtual void Clear() = 0;
 };
 
 class ISuiteParameter : public ISuiteDataObject, public ISuiteRefresh {

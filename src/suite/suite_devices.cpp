@@ -66,7 +66,13 @@ std::unique_ptr<TTempImageFile> SaveImageToTempFile(TOkv& Controller) {
 std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TOkvDeviceSettings& Settings, int Base,
                                                        const std::string& Name) {
   auto devices = Session.Devices();
-  std::shared_ptr<ISuiteDevice> device = devices ? devices->NewDevice() : nullptr;
+  if (!devices) return nullptr;
+  // The names as the suite holds them now: the window's list may be older
+  // than a device another copy of the program added meanwhile.
+  devices->Reload();
+  for (int i = 0, n = devices->Count(); i < n; ++i)
+    if (const auto d = devices->DeviceByIndex(i); d && d->Name() == Name) throw ESuiteError(std::string(kDeviceNameTaken));
+  std::shared_ptr<ISuiteDevice> device = devices->NewDevice();
   if (!device) return nullptr;
   Settings.BaseNum = Base;
   device->SetName(Name);
@@ -118,7 +124,9 @@ void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Bas
     } else {
       uint32_t address = 0;
       if (auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(eprom->GetAdapter(j))) address = series->GetAddress();
-      group->SetText(group->Text() + "\r\nComment=" + comment + "\r\nNET_ADR=" + std::to_string(address) + "\r\n");
+      // Keys, as the edition sets them: the address the action wrote is
+      // replaced, never followed by a second one.
+      group->SetText(SetTextValue(SetTextValue(group->Text(), "Comment", comment), "NET_ADR", std::to_string(address)));
     }
     group->Store();
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "suite/device_settings.h"
@@ -56,15 +57,21 @@ class TTempImageFile {
 // says why and nothing is left on disk.
 std::unique_ptr<TTempImageFile> SaveImageToTempFile(TOkv& Controller);
 
+// Why a device is not made: its name is taken in the suite.
+inline constexpr std::string_view kDeviceNameTaken = "Имя уже занято другим устройством \"Эльмариса\".";
+
 // A new suite device for base Base: name, type text, type identifier and
 // the settings text with BASE_NUM := Base, stored. nullptr when the suite
-// gives no device.
+// gives no device. A name some device of the suite has raises ESuiteError
+// (kDeviceNameTaken); inside the caller's transaction that check and the new
+// device are one step no other writer can come between.
 std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TOkvDeviceSettings& Settings, int Base,
                                                        const std::string& Name);
 
 // Adapter comments carried into the device's groups after action 2.
-// Mode 1: as group names; mode 2: as `Comment` and `NET_ADR` lines of the
-// group text. Base must be periodic, archive or on change.
+// Mode 1: as group names; mode 2: the `Comment` and `NET_ADR` keys of the
+// group text set (each once, every other line kept). Base must be periodic,
+// archive or on change.
 void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Base, int Mode);
 
 enum class TReorderResult {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -173,7 +174,7 @@ bool LeavesOldParametersUnbound(const TCustomAdapter& Old, const TBindingTable& 
   return false;
 }
 
-double ParseScaleText(std::string_view Text) {
+std::optional<double> ParseScaleText(std::string_view Text) {
   std::string t(Text);
   const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   while (!t.empty() && blank(static_cast<unsigned char>(t.back()))) t.pop_back();
@@ -184,13 +185,41 @@ double ParseScaleText(std::string_view Text) {
   double v = 0;
   const char* end = t.data() + t.size();
   const auto [ptr, ec] = std::from_chars(t.data(), end, v);
-  if (!t.empty() && ec == std::errc::result_out_of_range && ptr == end) {
-    // Beyond what a double holds: the nearer limit.
-    const bool tiny = t[0] == '-' || t.find("e-") != std::string::npos || t.find("E-") != std::string::npos;
-    return tiny ? kMinEditedScale : kMaxEditedScale;
+  if (t.empty() || ptr != end) return 1.0;
+  // A number beyond what a double holds, either way, is outside the limits.
+  if (ec == std::errc::result_out_of_range) return std::nullopt;
+  if (ec != std::errc() || std::isnan(v)) return 1.0;
+  if (!(v >= kMinEditedScale && v <= kMaxEditedScale)) return std::nullopt;
+  return v;
+}
+
+std::string ScaleToText(double Scale) {
+  char buffer[64];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, Scale);
+  return ec == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+std::string DeviceSnapshot(ISuiteDevice& Device) {
+  // Each field with its length first: no text can pass for another field.
+  std::string out;
+  const auto put = [&out](std::string_view Field) {
+    out += std::to_string(Field.size());
+    out += ':';
+    out += Field;
+  };
+  put(Device.SettingsText());
+  if (auto g = Device.ParameterGroups()) {
+    for (int p = 0, n = g->Count(); p < n; ++p) {
+      const auto group = g->GroupByIndex(p);
+      if (!group) continue;
+      put(std::to_string(group->Id()));
+      put(std::to_string(group->Number()));
+      put(std::to_string(group->Position()));
+      put(group->Name());
+      put(group->Text());
+    }
   }
-  if (t.empty() || ec != std::errc() || ptr != end || !std::isfinite(v)) return 1.0;
-  return std::clamp(v, kMinEditedScale, kMaxEditedScale);
+  return out;
 }
 
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
@@ -199,6 +228,7 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
   State.Changes = TChangeList{};
   State.Groups.clear();
   State.Device.reset();
+  State.Snapshot.clear();
   if (DeviceId < 0) return TEditionLoad::NothingChosen;
   if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TEditionLoad::BadBase;
   State.BaseIndex = BaseIndex;
@@ -216,6 +246,9 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     stored.ParseImage(State.Settings.ReadString(kOkvSettingsSection, kEepromKey, ""), 0);
     if (stored.LastResult().Code != 0 || stored.Eprom() == nullptr) return TEditionLoad::StoredRefused;
     State.Device = device;
+    // Taken before the groups are listed: a change made while they are read
+    // makes the device differ from it when the list is applied.
+    State.Snapshot = DeviceSnapshot(*device);
     stored.Eprom()->CurrentBase = BaseIndex;
     Current.Eprom()->CurrentBase = BaseIndex;
     std::vector<TEditionGroup>& groups = State.Groups;
@@ -229,6 +262,7 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
   } catch (const std::exception& e) {
     State.Device.reset();
+    State.Snapshot.clear();
     State.Groups.clear();
     State.Changes = TChangeList{};
     Error = e.what();

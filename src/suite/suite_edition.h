@@ -8,7 +8,9 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,12 +116,17 @@ bool BindsAnything(const TBindingTable& Table);
 // deletes it from the group, with its data.
 bool LeavesOldParametersUnbound(const TCustomAdapter& Old, const TBindingTable& Table);
 
-// The limits of a scale the user types.
+// The limits of a scale the user types, and what a number outside them is told.
 inline constexpr double kMinEditedScale = 5e-324;
 inline constexpr double kMaxEditedScale = 1.7e308;
-// A typed scale: a number (with a point or a comma) kept within the limits;
-// any other text gives 1.
-double ParseScaleText(std::string_view Text);
+inline constexpr std::string_view kScaleOutOfRange =
+    "Коэффициент должен быть не меньше 5e-324 и не больше 1.7e308; введённое значение не принято.";
+// A typed scale: a number (with a point or a comma) within the limits as
+// typed; nullopt for a number outside them (zero, negative, beyond a
+// double), which is refused rather than replaced; any other text gives 1.
+std::optional<double> ParseScaleText(std::string_view Text);
+// A scale as text, whole: the shortest text that reads back as the same double.
+std::string ScaleToText(double Scale);
 
 // What the edition works on: the chosen device and base, the device's
 // settings text, the image it keeps (parsed) and the change list.
@@ -131,7 +138,15 @@ struct TEditionState {
   TMemIniFileEx Settings;
   std::vector<TEditionGroup> Groups;  // the device's groups, in position order
   TChangeList Changes;
+  // The device as the change list was built from it (DeviceSnapshot).
+  std::string Snapshot;
 };
+
+// The device as the suite holds it, in one text: its settings text (with the
+// image it keeps) as last read, and each group's ID, number, position, name
+// and text in the suite's order. A change list applies to the device only
+// while its snapshot is the one the list was built from.
+std::string DeviceSnapshot(ISuiteDevice& Device);
 
 enum class TEditionLoad {
   Built,          // the change list is ready

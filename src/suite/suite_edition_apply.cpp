@@ -20,6 +20,12 @@ class EPositionLost : public ESuiteError {
   EPositionLost() : ESuiteError("Не найдено место прибора в базе") {}
 };
 
+// The device changed in the suite since the change list was built.
+class EDeviceChanged : public ESuiteError {
+ public:
+  EDeviceChanged() : ESuiteError("Устройство изменено в \"Эльмарисе\"") {}
+};
+
 const TAdapterParameter* RowOf(const TCustomAdapter& A, int I) {
   const auto* p = dynamic_cast<const TParametersAdapter*>(&A);
   if (p == nullptr || I < 0 || I >= std::min(p->ParamCount, kMaxAdapterParameters)) return nullptr;
@@ -212,14 +218,15 @@ void TEditionApply::RebindGroupParameters(ISuiteParameterGroup& Group, const TCu
     const TAdapterParameter* old = RowOf(B, k);
     // A name the user gave the parameter in the suite is kept.
     const std::string name = found && old != nullptr && x->Name() != old->Name ? x->Name() : row.Name;
-    if (x) {
-      try {
-        UpdateSuiteParameter(*x, s, name, Scales[static_cast<size_t>(s)], row.Selected != 0, row.VarType,
-                             row.Format, row.UnitShown, row.Quantity);
-      } catch (const ESuiteError&) {
-        // One parameter that cannot be written does not stop the others.
-      }
-    }
+    if (!x) throw ESuiteError("Параметр не создан");
+    // The old parameter's units are not the new one's: it takes the new
+    // parameter's measures, none when the new one has no unit kind.
+    if (found)
+      if (const auto measures = x->Measures()) measures->Clear();
+    // A parameter that cannot take its new number would be deleted below as
+    // unbound, with its data: the whole apply fails instead.
+    UpdateSuiteParameter(*x, s, name, Scales[static_cast<size_t>(s)], row.Selected != 0, row.VarType, row.Format,
+                         row.UnitShown, row.Quantity);
     Step();
   }
 
@@ -308,6 +315,11 @@ void TEditionApply::Apply() {
   TOkv33042LKEprom& stored = *in_.Stored->Eprom();
   current.CurrentBase = in_.BaseIndex;
   stored.CurrentBase = in_.BaseIndex;
+
+  // Read under the transaction's write lock: no other writer can come
+  // between this comparison and the changes below.
+  in_.Device->Reload();
+  if (DeviceSnapshot(*in_.Device) != in_.Snapshot) throw EDeviceChanged();
 
   groups_ = in_.Device->ParameterGroups();
   if (!groups_) throw ESuiteError("Устройство без групп параметров");
@@ -429,6 +441,13 @@ TEditionApplyResult TEditionApply::Run() {
   } catch (const EPositionLost&) {
     in_.Device->SetSettingsText(oldSettings);
     result_.Message = "Изменения в \"Эльмарис\" не внесены: не найдено место прибора в базе.";
+    return result_;
+  } catch (const EDeviceChanged&) {
+    in_.Device->SetSettingsText(oldSettings);
+    result_.Stale = true;
+    result_.Message =
+        "Изменения в \"Эльмарис\" не внесены: устройство изменено другой программой после того, как был "
+        "составлен список изменений. Откройте \"Изменить конфигурацию\" снова.";
     return result_;
   } catch (const std::exception& e) {
     in_.Device->SetSettingsText(oldSettings);

@@ -56,7 +56,8 @@ struct TEditionChoices {
 // device's settings text as read for the change list: it receives the new
 // image only when the apply succeeds. Changes carries the bindings and
 // scales the user confirmed (every replacement by another adapter type must
-// be bound). Progress may be null.
+// be bound). Snapshot is the device's snapshot the change list was built
+// from: a device that no longer matches it is refused. Progress may be null.
 struct TEditionApplyInput {
   ISuiteSession* Session = nullptr;
   ISuiteDevice* Device = nullptr;
@@ -65,6 +66,7 @@ struct TEditionApplyInput {
   const TOkv33042LK* Stored = nullptr;
   int BaseIndex = -1;
   const TChangeList* Changes = nullptr;
+  std::string Snapshot;
   TEditionChoices Choices;
   TEditionProgress* Progress = nullptr;
 };
@@ -73,6 +75,9 @@ struct TEditionApplyResult {
   bool Done = false;
   // Empty when done; else the text to show the user (title "Ошибка").
   std::string Message;
+  // Refused because the device changed in the suite since the change list
+  // was built: a new list is needed, this one can never be applied.
+  bool Stale = false;
   // The GSM modem numbers of CurrentAdapters, position by position (filled
   // only with SaveGsmNumbers).
   std::vector<std::string> GsmNumbers;

@@ -180,13 +180,24 @@ TEST(SuiteEdition, ScalesFollowTheParameters) {
   EXPECT_EQ(k[0], meter->Parameters[0].Scale);
 }
 
+// A number outside the limits is refused (nullopt), never replaced by the
+// nearer limit; a text that is no number gives 1.
 TEST(SuiteEdition, TypedScalesAreNumbersWithinTheLimitsOrOne) {
-  const std::vector<std::pair<std::string, double>> cases = {
-      {"abc", 1.0},  {"", 1.0},           {"2,5", 2.5},          {" 0.125 ", 0.125}, {"1.5x", 1.0},
-      {"0", 5e-324}, {"-3", 5e-324},      {"2e308", 1.7e308},    {"1e400", 1.7e308}, {"1e-400", 5e-324},
-      {"nan", 1.0},  {"1e-3", 0.001},
+  const std::optional<double> refused;
+  const std::vector<std::pair<std::string, std::optional<double>>> cases = {
+      {"abc", 1.0},    {"", 1.0},         {"2,5", 2.5},        {" 0.125 ", 0.125}, {"1.5x", 1.0},
+      {"0", refused},  {"-3", refused},   {"2e308", refused},  {"1e400", refused}, {"1e999", refused},
+      {"1e-400", refused}, {"nan", 1.0},  {"1e-3", 0.001},     {"5e-324", 5e-324}, {"1.7e308", 1.7e308},
   };
   for (const auto& [text, scale] : cases) EXPECT_EQ(ParseScaleText(text), scale) << text;
+}
+
+// A scale is shown whole: its text reads back as the same double.
+TEST(SuiteEdition, ScaleTextsReadBackAsTheSameScale) {
+  for (const double scale : {1.0, 0.001, 0.1 + 0.2, 5e-324, 1.7e308, 123456.789, 1.0 / 3})
+    EXPECT_EQ(ParseScaleText(ScaleToText(scale)), scale) << ScaleToText(scale);
+  EXPECT_EQ(ScaleToText(5e-324), "5e-324");
+  EXPECT_EQ(ScaleToText(0.001), "0.001");
 }
 
 // A suite whose every call fails.

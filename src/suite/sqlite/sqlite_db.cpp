@@ -1,13 +1,14 @@
 #include "suite/sqlite/sqlite_db.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "common/debug_log.h"
+#include "suite/suite_busy.h"
 
 namespace sqlite_suite {
 
 namespace {
-
-// Another program's write lock is waited for this long before a call fails.
-constexpr int kBusyTimeoutMs = 2000;
 
 // What the user is told of a failed call: the program's words for the kind
 // of failure. SQLite's own text is for the log only.
@@ -53,8 +54,27 @@ std::shared_ptr<TDb> TDb::Open(const std::string& Path, bool Create, std::string
     return nullptr;
   }
   sqlite3_extended_result_codes(db->db_, 1);
-  sqlite3_busy_timeout(db->db_, kBusyTimeoutMs);
+  sqlite3_busy_handler(db->db_, &TDb::Busy, db.get());
   return db;
+}
+
+int TDb::Busy(void* Self, int Count) {
+  auto& db = *static_cast<TDb*>(Self);
+  const auto now = std::chrono::steady_clock::now();
+  if (Count == 0) db.busySince_ = now;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - db.busySince_).count();
+  if (elapsed >= kSuiteBusyWaitMs) return 0;
+  db.waiting_ = true;
+  RunSuiteBusyHook(static_cast<int>(elapsed));
+  const auto left = kSuiteBusyWaitMs - elapsed;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(kSuiteBusySliceMs, left)));
+  return 1;
+}
+
+void TDb::EndWait() {
+  if (!waiting_) return;
+  waiting_ = false;
+  RunSuiteBusyHook(kSuiteBusyEnded);
 }
 
 TDb::~TDb() {
@@ -70,7 +90,9 @@ void TDb::Fail(const std::string& What) const {
 
 void TDb::Exec(const char* Sql) {
   char* message = nullptr;
-  if (const int code = sqlite3_exec(db_, Sql, nullptr, nullptr, &message); code != SQLITE_OK) {
+  const int code = sqlite3_exec(db_, Sql, nullptr, nullptr, &message);
+  EndWait();
+  if (code != SQLITE_OK) {
     Log(Sql, code, message);
     sqlite3_free(message);
     throw ESuiteError(UserText(code));
@@ -81,7 +103,9 @@ sqlite3_stmt* TDb::Cached(const char* Sql) {
   auto it = cache_.find(Sql);
   if (it != cache_.end()) return it->second;
   sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, Sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) Fail("prepare");
+  const int code = sqlite3_prepare_v3(db_, Sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+  EndWait();
+  if (code != SQLITE_OK) Fail("prepare");
   cache_.emplace(Sql, stmt);
   return stmt;
 }
@@ -90,7 +114,9 @@ TStmt::TStmt(TDb& Db, const char* Sql) : db_(Db), stmt_(Db.Cached(Sql)) {
   // A statement still in use further up the stack gets a private copy.
   if (sqlite3_stmt_busy(stmt_)) {
     stmt_ = nullptr;
-    if (sqlite3_prepare_v2(Db.Handle(), Sql, -1, &stmt_, nullptr) != SQLITE_OK) Db.Fail("prepare");
+    const int code = sqlite3_prepare_v2(Db.Handle(), Sql, -1, &stmt_, nullptr);
+    Db.EndWait();
+    if (code != SQLITE_OK) Db.Fail("prepare");
     owned_ = true;
   }
 }
@@ -121,6 +147,7 @@ TStmt& TStmt::Bind(int I, const std::string& V) {
 
 bool TStmt::Step() {
   const int rc = sqlite3_step(stmt_);
+  db_.EndWait();
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   db_.Fail("step");

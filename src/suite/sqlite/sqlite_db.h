@@ -3,6 +3,7 @@
 // the SQLite suite: nothing outside this folder sees sqlite3.h.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,9 @@ class TDb {
   const std::string& Path() const { return path_; }
   // Runs statements without parameters; throws ESuiteError.
   void Exec(const char* Sql);
+  // After a call into SQLite: a wait for another program's lock that the
+  // call went through is announced as ended.
+  void EndWait();
   [[noreturn]] void Fail(const std::string& What) const;
   sqlite3_stmt* Cached(const char* Sql);
 
@@ -42,7 +46,12 @@ class TDb {
 
  private:
   TDb() = default;
+  // SQLite's busy handler: waits in slices, telling the busy hook, until
+  // the lock is free or kSuiteBusyWaitMs have passed.
+  static int Busy(void* Self, int Count);
   sqlite3* db_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;
+  bool waiting_ = false;
   std::string path_;
   std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };

@@ -98,6 +98,10 @@ class TSqliteMeasures : public ISuiteMeasures {
  public:
   TSqliteMeasures(std::shared_ptr<TDb> Db, TSuiteId Parameter) : db_(std::move(Db)), parameter_(Parameter) {}
   std::shared_ptr<ISuiteMeasure> NewMeasure() override { return std::make_shared<TSqliteMeasure>(db_, parameter_); }
+  void Clear() override {
+    TLock lock(db_->Mutex);
+    TStmt(*db_, "DELETE FROM measures WHERE parameter_id = ?").Bind(1, parameter_).Run();
+  }
 
  private:
   std::shared_ptr<TDb> db_;

@@ -10,6 +10,8 @@
 
 #include "app/secret_store.h"
 #include "common/code_page.h"
+#include "common/file_io.h"
+#include "common/system_error_text.h"
 #include "common/ini_document.h"
 #include "controller/date_time.h"
 #include "suite/sqlite/sqlite_suite.h"
@@ -207,9 +209,11 @@ int Init(const TArgs& A, std::ostream& Out) {
   const std::filesystem::path config = std::filesystem::path(*dir) / "Config";
   const std::string settingsFile = (config / "Elmaris.ini").string();
 
+  // A file's failure text names the file and the reason; the messages add
+  // only what failed.
   IniDocument settings;
-  if (std::filesystem::exists(settingsFile) && !settings.Load(settingsFile))
-    throw EToolError("Не удалось прочитать " + settingsFile);
+  if (std::filesystem::exists(settingsFile))
+    if (auto r = settings.Load(settingsFile); !r) throw EToolError("Не удалось прочитать " + r.error);
   std::string section = given.value_or("");
   if (section.empty()) {
     for (int n = 1; section.empty(); ++n)
@@ -221,20 +225,24 @@ int Init(const TArgs& A, std::ostream& Out) {
 
   TMadeByInit made;
   made.Folders(config / "Databases");
-  if (!MakeDirectories((config / "Databases").string(), 0700))
-    throw EToolError("Не удалось создать папку " + (config / "Databases").string());
+  errno = 0;
+  if (!MakeDirectories((config / "Databases").string(), 0700)) {
+    // Without a failed call the way was blocked by something not a folder.
+    const int reason = errno != 0 ? errno : ENOTDIR;
+    throw EToolError("Не удалось создать папку " + (config / "Databases").string() + ": " + SystemErrorText(reason));
+  }
   TSqliteSuiteAdmin::CreateDatabase(database.string());
   for (const char* suffix : {"", "-wal", "-shm"}) made.File(database.string() + suffix);
   const std::string connection = (config / "Databases" / section).string();
   const bool optional = !A.Option("--plain");
   if (auto r = WriteFileAtomic(connection, SqliteConnectionData(database.string(), optional), 0600); !r)
-    throw EToolError("Не удалось записать " + connection + ": " + r.error);
+    throw EToolError("Не удалось записать " + r.error);
   made.File(connection);
   settings.WriteString("DATABASES", section, "");
   settings.WriteString(section, "NAME_DATABASE", A.Option("--name").value_or(database.stem().string()));
   settings.WriteString(section, "CLSID", std::string(kSqliteDriverId));
   if (auto r = settings.Save(settingsFile, CodePage::Utf8, 0600); !r)
-    throw EToolError("Не удалось записать " + settingsFile + ": " + r.error);
+    throw EToolError("Не удалось записать " + r.error);
   made.Keep();
   Out << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
   return 0;
@@ -324,6 +332,9 @@ int RunSuiteTool(const std::vector<std::string>& Args, int InputFd, std::ostream
     throw EToolError(kUsage);
   } catch (const std::exception& e) {
     Err << e.what() << (std::string_view(e.what()).ends_with("\n") ? "" : "\n");
+    return 1;
+  } catch (...) {
+    Err << "Непредвиденная ошибка\n";
     return 1;
   }
 }

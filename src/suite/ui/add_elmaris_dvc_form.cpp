@@ -29,6 +29,7 @@
 #include "suite/ui/progress_form.h"
 #include "suite/ui/radio_group.h"
 #include "suite/ui/suite_action.h"
+#include "suite/ui/suite_guard.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -153,6 +154,9 @@ void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
 }
 
 void TAddElmarisDvcForm::Button1Click() {
+  // Names taken since the window opened (another copy of the program,
+  // another program) count too; a suite that cannot be read keeps the window.
+  if (!RunSuiteGuarded([this] { ReadExistingNames(); })) return;
   for (const std::string& name : Names) {
     if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
       UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);
@@ -164,7 +168,7 @@ void TAddElmarisDvcForm::Button1Click() {
 
 void TAddElmarisDvcForm::done(int Result) {
   QDialog::done(Result);
-  if (Result == QDialog::Accepted) FormClose();
+  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); });
 }
 
 void TAddElmarisDvcForm::FormClose() {

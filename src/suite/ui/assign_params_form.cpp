@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -81,8 +82,16 @@ void TScaleDelegate::setEditorData(QWidget* Editor, const QModelIndex& Index) co
 }
 
 void TScaleDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const {
-  if (auto* edit = qobject_cast<QLineEdit*>(Editor))
-    Model->setData(Index, ParseScaleText(edit->text().toStdString()), TAssignParamsForm::kScaleRole);
+  auto* edit = qobject_cast<QLineEdit*>(Editor);
+  if (edit == nullptr) return;
+  const std::optional<double> scale = ParseScaleText(edit->text().toStdString());
+  if (!scale) {
+    // Replaced by a limit, the value would silently zero or blow up every
+    // reading of the parameter: the scale stays as it was.
+    UserInterface().MessageBox(std::string(kScaleOutOfRange), "Внимание", mb::Ok | mb::IconWarning);
+    return;
+  }
+  Model->setData(Index, *scale, TAssignParamsForm::kScaleRole);
 }
 
 void TScaleDelegate::EndEditing() {
@@ -381,6 +390,11 @@ void TAssignParamsForm::RepaintNode(int Node) {
   const double scale = static_cast<size_t>(Node) < Coefficients.size() ? Coefficients[static_cast<size_t>(Node)] : 1.0;
   NewModel->item(Node, kScaleColumn)->setData(scale, kScaleRole);
   NewModel->item(Node, kScaleColumn)->setText(ScaleText(scale));
+  // The scale is shown whole: the column grows to it.
+  const int margins = 4 * (ParameterTreeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+  if (ParameterTreeView->columnWidth(kScaleColumn) <
+      ParameterTreeView->fontMetrics().horizontalAdvance(ScaleText(scale)) + margins)
+    ParameterTreeView->resizeColumnToContents(kScaleColumn);
   NewModel->item(Node, kDetailsColumn)->setText(ParameterDetails(p));
   const int a = GetNodeBinding(Node);
   QStandardItem* old = NewModel->item(Node, kOldColumn);

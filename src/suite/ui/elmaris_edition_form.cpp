@@ -368,14 +368,20 @@ void TElmarisEditionForm::done(int Result) {
   if (Result == QDialog::Accepted) {
     if (!Unbound.empty()) return;  // every replacement must be bound first
     // The window stays, with every choice, when the user goes back or the
-    // suite refuses: nothing of the changes is in it then.
-    if (!ConfirmDeletedParameters() || !Apply()) return;
+    // suite refuses: nothing of the changes is in it then. A list the device
+    // has outgrown cannot be applied at all: the window closes.
+    if (!ConfirmDeletedParameters()) return;
+    if (!Apply()) {
+      if (ApplyStale) QDialog::done(QDialog::Rejected);
+      return;
+    }
   }
   QDialog::done(Result);
 }
 
 bool TElmarisEditionForm::Apply() {
   Applied = false;
+  ApplyStale = false;
   ApplyMessage.clear();
   TProgressStages progress(EnsureProgressForm(parentWidget()));
   TEditionApplyInput in;
@@ -386,6 +392,7 @@ bool TElmarisEditionForm::Apply() {
   in.Stored = State.StoredController.get();
   in.BaseIndex = State.BaseIndex;
   in.Changes = &State.Changes;
+  in.Snapshot = State.Snapshot;
   in.Choices.Comments = static_cast<TEditionComments>(std::max(0, CommentsRG->checkedId()));
   in.Choices.SaveGsmNumbers = SaveGSMNumCB->isChecked();
   in.Choices.KeptGroups = KeptGroups();
@@ -393,6 +400,7 @@ bool TElmarisEditionForm::Apply() {
   const TEditionApplyResult r = ApplyEditionChanges(in);
   GsmNumbers = r.GsmNumbers;
   Applied = r.Done;
+  ApplyStale = r.Stale;
   ApplyMessage = r.Message;
   if (!r.Done) UserInterface().MessageBox(r.Message, "Ошибка", mb::Ok | mb::IconError);
   return r.Done;

@@ -65,8 +65,10 @@ class TElmarisEditionForm : public QDialog {
   QPointer<TAssignParamsForm> AssignParamsForm;
   QPointer<TCompareParamsForm> CompareParamsForm;
 
-  // What the last apply answered (empty message when it was done).
+  // What the last apply answered (empty message when it was done; stale:
+  // the device changed in the suite since the list was built).
   bool Applied = false;
+  bool ApplyStale = false;
   std::string ApplyMessage;
 
  protected:

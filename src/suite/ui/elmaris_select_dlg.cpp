@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "suite/suite_session.h"
 #include "suite/ui/progress_form.h"
 #include "suite/ui/radio_group.h"
+#include "suite/ui/suite_guard.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -45,7 +47,7 @@ TElmarisSelectDlg::TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Su
   RefreshItem = DevListPopupMenu->addAction(QStringLiteral("Обновить"));
   SortItem = DevListPopupMenu->addAction(QStringLiteral("Сортировать"));
   SortItem->setCheckable(true);
-  connect(RefreshItem, &QAction::triggered, this, &TElmarisSelectDlg::FillDeviceList);
+  connect(RefreshItem, &QAction::triggered, this, [this] { RunSuiteGuarded([this] { FillDeviceList(); }); });
   connect(SortItem, &QAction::triggered, this, &TElmarisSelectDlg::SortItemClick);
   connect(TreeView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { DevListPopupMenu->popup(TreeView1->viewport()->mapToGlobal(At)); });
@@ -111,6 +113,7 @@ void TElmarisSelectDlg::FillDeviceList() {
   progress.Step = 1;
   progress.show();
   TreeView1->setUpdatesEnabled(false);
+  const auto repaint = qScopeGuard([this] { TreeView1->setUpdatesEnabled(true); });
   const auto entries = ListSuiteControllerDevices(*session, [&](int Index, int Count) {
     if (Index == 0) progress.ProgressBar->setMaximum(Count);
     progress.StepIt();
@@ -123,7 +126,6 @@ void TElmarisSelectDlg::FillDeviceList() {
     item->setData(0, kNodeRole, static_cast<qulonglong>(nodes_.size()));
     nodes_.push_back(std::move(node));
   }
-  TreeView1->setUpdatesEnabled(true);
 }
 
 void TElmarisSelectDlg::ReadServerAddress() {

@@ -30,7 +30,9 @@ class TElmarisSelectDlg : public QDialog {
   TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Suite, QWidget* Owner);
   ~TElmarisSelectDlg() override;
 
-  // The list again from the suite, under a progress window of its own.
+  // The list again from the suite, under a progress window of its own;
+  // raises ESuiteError when the suite cannot be read (the constructor, made
+  // inside the guarded command, passes it on).
   void FillDeviceList();
   void ReadServerAddress();
   void TreeView1Change();

@@ -7,6 +7,7 @@
 
 #include "adapters/custom_adapter.h"
 #include "adapters/unit_catalogue.h"
+#include "suite/suite_edition.h"
 
 namespace {
 QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
@@ -25,7 +26,7 @@ QString FormatKindText(int Format) {
   return QStringLiteral(" (") + Q(name) + QStringLiteral(") ");
 }
 
-QString ScaleText(double Scale) { return QString::number(Scale, 'g', 15); }
+QString ScaleText(double Scale) { return QString::fromStdString(ScaleToText(Scale)); }
 
 QString ScaleSuffix(double Scale) { return Scale == 1.0 ? QString() : QStringLiteral(" *") + ScaleText(Scale); }
 

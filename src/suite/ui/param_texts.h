@@ -16,6 +16,7 @@ QString QuantityUnitText(int Kind, int Unit);
 QString FormatKindText(int Format);
 // " *0.5" for a scale other than 1, else "".
 QString ScaleSuffix(double Scale);
+// The scale whole (ScaleToText).
 QString ScaleText(double Scale);
 // The kind of value and the quantity of a parameter, as one text.
 QString ParameterDetails(const TAdapterParameter& P);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -35,6 +36,9 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
   // A dialog frame with no minimise or maximise button: its close box is "Прервать".
   setWindowFlags(kFixedDialogFlags);
 
+  BusyLabel = new QLabel(this);
+  BusyLabel->setObjectName(QStringLiteral("BusyLabel"));
+  BusyLabel->hide();
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setRange(0, 100);
@@ -53,6 +57,7 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
   buttons->addWidget(BreakBtn);
   buttons->addStretch();
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(BusyLabel);
   layout->addWidget(ProgressBar);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -15,6 +15,7 @@
 
 #include <memory>
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
@@ -29,6 +30,8 @@ class TProgressForm : public QDialog {
   explicit TProgressForm(QWidget* owner = nullptr);
   ~TProgressForm() override;
 
+  // Shown only while a suite call waits for a database another program holds.
+  QLabel* BusyLabel = nullptr;
   QProgressBar* ProgressBar = nullptr;  // 0..100 unless a user sets another maximum
   QPushButton* BreakBtn = nullptr;
   QTimer* Timer = nullptr;  // 300 ms, off until a user starts it

@@ -24,6 +24,7 @@
 #include "suite/suite_device_lists.h"
 #include "suite/suite_session.h"
 #include "suite/ui/radio_group.h"
+#include "suite/ui/suite_guard.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -50,10 +51,12 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
     BaseNumButtons->addButton(button, i);
     baseGrid->addWidget(button, i / 4, i % 4);
   }
-  connect(SerNumCheckBox, &QCheckBox::clicked, this, &TSelElmarisDevForm::FillDeviceList);
-  connect(NetAddrCheckBox, &QCheckBox::clicked, this, &TSelElmarisDevForm::FillDeviceList);
-  connect(BaseNumCheckBox, &QCheckBox::clicked, this, &TSelElmarisDevForm::BaseNumCheckBoxClick);
-  connect(BaseNumButtons, &QButtonGroup::idClicked, this, &TSelElmarisDevForm::FillDeviceList);
+  // Each filter reads the suite's list again.
+  const auto refill = [this] { RunSuiteGuarded([this] { FillDeviceList(); }); };
+  connect(SerNumCheckBox, &QCheckBox::clicked, this, refill);
+  connect(NetAddrCheckBox, &QCheckBox::clicked, this, refill);
+  connect(BaseNumCheckBox, &QCheckBox::clicked, this, [this] { RunSuiteGuarded([this] { BaseNumCheckBoxClick(); }); });
+  connect(BaseNumButtons, &QButtonGroup::idClicked, this, refill);
 
   AdListModel = new QStandardItemModel(0, 4, this);
   AdListModel->setHorizontalHeaderLabels(
@@ -150,7 +153,9 @@ void TSelElmarisDevForm::BaseNumCheckBoxClick() {
 }
 
 void TSelElmarisDevForm::FillDeviceList() {
+  // Empty and without a choice until the suite has answered.
   AdListModel->removeRows(0, AdListModel->rowCount());
+  OKButton->setEnabled(false);
   const auto& session = suite_.SuiteSession();
   const TOkv33042LKXEprom* image = context_.CurrentDevice() != nullptr ? context_.CurrentDevice()->Eprom() : nullptr;
   if (session && image != nullptr) {

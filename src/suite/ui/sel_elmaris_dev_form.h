@@ -28,7 +28,9 @@ class TSelElmarisDevForm : public QDialog {
   ~TSelElmarisDevForm() override;
 
   // True when the image has a base with groups; the list is then filled.
-  // Otherwise "Нет периодических и архивных баз" is shown.
+  // Otherwise "Нет периодических и архивных баз" is shown. The list's
+  // reading raises ESuiteError when the suite cannot be read (its callers
+  // run it guarded).
   bool Init();
   bool EnableBaseChoices();
   void FillDeviceList();

@@ -14,11 +14,13 @@
 #include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/busy_notice.h"
 #include "suite/ui/elmaris_edition_form.h"
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/login_form.h"
 #include "suite/ui/progress_form.h"
 #include "suite/ui/progress_stages.h"
+#include "suite/ui/suite_guard.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
 
 namespace {
@@ -116,15 +118,25 @@ void InstallSuiteCommands(TMainForm& Form, TAppContext& Context) {
   auto* suite = dynamic_cast<TElmarisSuiteLink*>(&Form.SuiteLink());
   if (suite == nullptr) return;
   if (!suite->LoginDialog) suite->LoginDialog = std::make_shared<TQtSuiteLoginDialog>();
+  InstallSuiteBusyNotice(&Form);
+  Form.KeepWithWindow(std::shared_ptr<void>(nullptr, [](void*) { RemoveSuiteBusyNotice(); }));
   auto windows = std::make_shared<TSuiteWindows>();
   Form.KeepWithWindow(windows);
   TSuiteWindows& W = *windows;
   TMainForm& F = Form;
   TAppContext& C = Context;
   TElmarisSuiteLink& S = *suite;
-  const auto session = [&F] { return HasSession(F); };
-  Form.InstallCommand("SelListAction", [&F, &C, &S, &W] { SelectFromList(F, C, S, W); }, session);
-  Form.InstallCommand("AddSuiteDeviceItem", [&F, &C, &S, &W] { AddDevice(F, C, S, W); }, session);
-  Form.InstallCommand("EditSuiteConfigItem", [&F, &C, &S, &W] { EditConfiguration(F, C, S, W); }, session);
-  Form.InstallCommand("SortSuiteAdaptersItem", [&F, &C, &S, &W] { SortAdapters(F, C, S, W); }, session);
+  // Every suite command is installed here and runs through the one guard:
+  // a suite call that raises, wherever in the command, ends the command with
+  // its reason and never the program.
+  const auto install = [&F, &C, &S, &W](const char* Name, void (*Command)(TMainForm&, TAppContext&,
+                                                                        TElmarisSuiteLink&, TSuiteWindows&)) {
+    F.InstallCommand(
+        QString::fromLatin1(Name), [&F, &C, &S, &W, Command] { RunSuiteGuarded([&] { Command(F, C, S, W); }); },
+        [&F] { return HasSession(F); });
+  };
+  install("SelListAction", SelectFromList);
+  install("AddSuiteDeviceItem", AddDevice);
+  install("EditSuiteConfigItem", EditConfiguration);
+  install("SortSuiteAdaptersItem", SortAdapters);
 }

@@ -168,6 +168,22 @@ TEST_F(SuiteDevices, TwoBasesGiveTwoDevicesWithTheirBaseAndGroups) {
   for (const auto& f : tempFiles) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
+// Two copies of the program add a device of one name: the second finds the
+// name taken where it makes its device, and makes none.
+TEST_F(SuiteDevices, ANameTakenThroughAnotherConnectionMakesNoSecondDevice) {
+  auto other = Login(path);
+  ASSERT_TRUE(CreateSuiteDeviceRecord(*other, settings, 0, "Котельная"));
+  const TSuiteCounts before = TSqliteSuiteAdmin(path).Counts();
+  try {
+    CreateSuiteDeviceRecord(*session, settings, 1, "Котельная");
+    ADD_FAILURE() << "a second device of the name";
+  } catch (const ESuiteError& e) {
+    EXPECT_EQ(e.what(), std::string(kDeviceNameTaken));
+  }
+  EXPECT_EQ(TSqliteSuiteAdmin(path).Counts().Devices, before.Devices);
+  EXPECT_TRUE(CreateSuiteDeviceRecord(*session, settings, 1, "Котельная (сут.)"));
+}
+
 TEST_F(SuiteDevices, CommentsGoIntoNamesOrTextsAndStopAtTheLastGroup) {
   TOkv33042LKXEprom& e = *controller.Eprom();
   e.SetAdapterComment(0, "Насос 1");
@@ -189,7 +205,22 @@ TEST_F(SuiteDevices, CommentsGoIntoNamesOrTextsAndStopAtTheLastGroup) {
     EXPECT_EQ(std::get<0>(t[p]), std::get<0>(i[p]));
     auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(e.GetAdapter(static_cast<int>(p * 3)));
     const std::string addr = std::to_string(series ? series->GetAddress() : 0);
-    EXPECT_EQ(std::get<1>(t[p]), base + "\r\nComment=" + comments[p] + "\r\nNET_ADR=" + addr + "\r\n");
+    // The action's lines stay, the address is set once and the comment
+    // follows: no empty line, no second address for a reader to choose from.
+    ASSERT_TRUE(series);
+    EXPECT_EQ(base, "AdapterCode=" + std::to_string(series->TypeCode()) + "\r\nNET_ADR=" + addr + "\r\n");
+    EXPECT_EQ(std::get<1>(t[p]), base + "Comment=" + comments[p] + "\r\n");
+  }
+  // A group whose text is the single line A=1 gets the comment and the address after it.
+  {
+    auto device = session->Devices()->DeviceById(texts->Id());
+    auto first = device->ParameterGroups()->GroupByIndex(0);
+    first->SetText("A=1");
+    first->Store();
+    CarryAdapterComments(*device, controller, 1, 2);
+    auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(e.GetAdapter(0));
+    EXPECT_EQ(std::get<1>(Groups(texts->Id())[0]),
+              "A=1\r\nComment=Насос 1\r\nNET_ADR=" + std::to_string(series ? series->GetAddress() : 0) + "\r\n");
   }
 
   // Adapters beyond the groups the suite made get nothing (one group left).

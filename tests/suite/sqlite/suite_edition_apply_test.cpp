@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "adapters/adapter_registry.h"
+#include "adapters/unit_catalogue.h"
 #include "suite/suite_groups.h"
 #include "suite_edition_fixture.h"
 
@@ -390,6 +391,96 @@ TEST_F(SuiteEditionApply, RebindingMovesTheOldParameterThroughTheTemporaryNumber
   EXPECT_EQ(g[1].Params.size(), static_cast<size_t>(ParamCountOfType(114)) + 2);
 }
 
+// The measures' names of the group's parameter of that number, as stored.
+std::vector<std::string> MeasureNames(const std::string& Path, TSuiteId Group, int Number) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.name FROM measures m JOIN parameters p ON m.parameter_id = p.id "
+                     "WHERE p.group_id = ? AND p.number = ? ORDER BY m.name",
+                     -1, &st, nullptr);
+  sqlite3_bind_int64(st, 1, Group);
+  sqlite3_bind_int(st, 2, Number);
+  std::vector<std::string> out;
+  while (sqlite3_step(st) == SQLITE_ROW) out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// A suite that refuses the update giving an old parameter its new number:
+// the whole apply is undone with the reason, and the bound data stays.
+TEST_F(SuiteEditionApply, ARefusedRebindingUndoesTheWholeApply) {
+  Make({29, 29});
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters[1] = MakeAdapter(e, 114, 11);
+  PutAllInBase0(current);
+  ASSERT_TRUE(ExecOnFile(path, "CREATE TRIGGER t BEFORE UPDATE OF number ON parameters "
+                               "WHEN OLD.number = 2 AND NEW.number = 0 BEGIN SELECT RAISE(ABORT, 'planted'); END"));
+  const std::string before = DumpSuite(path);
+  const auto r = Apply({}, false, [](TChangeList& c) {
+    c.Bindings[0].fill(-1);
+    c.Bindings[0][0] = 2;
+  });
+  EXPECT_FALSE(r.Done);
+  EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+  EXPECT_EQ(DumpSuite(path), before);
+}
+
+// A rebound parameter takes the new parameter's measures: none when the new
+// parameter has no unit kind, else its own kind's units, whatever the old
+// parameter's were.
+TEST_F(SuiteEditionApply, ARebindingGivesTheNewParametersMeasures) {
+  const auto oldRows = CreateAdapterOfType(29, nullptr);
+  const auto find = [](const TParametersAdapter& A, const std::function<bool(int)>& Kind) {
+    for (int i = 0; i < A.ParamCount && i < kMaxAdapterParameters; ++i)
+      if (Kind(A.Parameters[static_cast<size_t>(i)].Quantity)) return i;
+    return -1;
+  };
+  const int withUnits = find(*oldRows, [](int q) { return q > 1; });
+  ASSERT_GE(withUnits, 0);
+  const int oldKind = oldRows->Parameters[static_cast<size_t>(withUnits)].Quantity;
+  // A new adapter type with a parameter without a unit kind and one with
+  // units of another kind than the old parameter's.
+  int code = 0, unitless = -1, otherKind = -1;
+  for (int c = 1; c <= 262 && code == 0; ++c) {
+    const auto rows = CreateAdapterOfType(c, nullptr);
+    if (!rows || c == 29) continue;
+    unitless = find(*rows, [](int q) { return q <= 1; });
+    otherKind = find(*rows, [&](int q) { return q > 1 && q != oldKind; });
+    if (unitless >= 0 && otherKind >= 0) code = c;
+  }
+  ASSERT_NE(code, 0);
+  const auto newRows = CreateAdapterOfType(code, nullptr);
+  // Each continues the old parameter with units; with and without the
+  // suite's measures interface.
+  for (const bool optional : {true, false}) {
+    for (const int s : {unitless, otherKind}) {
+      SCOPED_TRACE(std::to_string(s) + (optional ? " through the measures interface" : " measure by measure"));
+      Fresh(optional);
+      Make({29, 29});
+      const TSuiteId group = Groups()[1].Id;
+      ASSERT_FALSE(MeasureNames(path, group, withUnits).empty());
+      TOkv33042LKXEprom& e = *current.Eprom();
+      e.Adapters[1] = MakeAdapter(e, code, 11);
+      PutAllInBase0(current);
+      const auto r = Apply({}, false, [&](TChangeList& c) {
+        c.Bindings[0].fill(-1);
+        c.Bindings[0][static_cast<size_t>(s)] = withUnits;
+      });
+      ASSERT_TRUE(r.Done) << r.Message;
+      std::vector<std::string> want;
+      const int kind = newRows->Parameters[static_cast<size_t>(s)].Quantity;
+      if (kind > 1)
+        for (const TMeasure& u : QuantityUnits(kind)) want.emplace_back(u.Name);
+      std::sort(want.begin(), want.end());
+      want.erase(std::unique(want.begin(), want.end()), want.end());
+      EXPECT_EQ(MeasureNames(path, group, s), want);
+    }
+  }
+}
+
 // A new adapter with fewer parameters than the group holds: the surplus
 // goes, the service parameters stay; numbers stay unique when a parameter
 // claimed through a temporary number lands on a number still in use.
@@ -551,6 +642,71 @@ TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
     EXPECT_EQ(progress.Log.back(), "hide");
     // The session is usable afterwards.
     EXPECT_NO_THROW(session->Devices()->DeviceById(device->Id())->Reload());
+  }
+}
+
+// Two copies of the program on one database file, each with its own
+// connection, both read the same edition (six groups kept, a seventh adapter
+// added). The copy that applies second finds the device changed since its
+// list was built and is refused with that reason: the device stays as the
+// first copy left it, with one group for the added adapter. The same when
+// another program changed the device in between.
+TEST_F(SuiteEditionApply, AnEditionOfADeviceChangedSinceItsListWasBuiltIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TSuiteId)> Meanwhile;  // through a connection of its own
+  };
+  std::unique_ptr<TEditionState> other;
+  const std::vector<TCase> cases = {
+      {"another copy applied the same edition",
+       [&](TSuiteId) {
+         auto b = Login(path);
+         other = ReadEdition(*b, device->Id(), current);
+         const auto done = ApplyEditionChanges(InputOf(*b, *other, current));
+         ASSERT_TRUE(done.Done) << done.Message;
+       }},
+      {"another program renamed a group",
+       [&](TSuiteId id) {
+         auto g = Login(path)->Devices()->DeviceById(id)->ParameterGroups()->GroupByIndex(2);
+         g->SetName("Котёл 3");
+         g->Store();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 27, 29, 27, 29, 27});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.push_back(MakeAdapter(e, 27, 9));
+    PutAllInBase0(current);
+    state = ReadEdition(*session, device->Id(), current);
+    ASSERT_EQ(state->Changes.AddList.size(), 1u);
+
+    c.Meanwhile(device->Id());
+    const std::string before = DumpSuite(path);
+    const std::string settings = state->Settings.GetText();
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Progress = &progress;
+    const auto r = ApplyEditionChanges(in);
+    EXPECT_FALSE(r.Done);
+    EXPECT_TRUE(r.Stale);
+    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
+    EXPECT_EQ(DumpSuite(path), before);
+    EXPECT_EQ(state->Settings.GetText(), settings);
+    EXPECT_EQ(progress.Log.back(), "hide");
+    if (other) {
+      // The other copy's edition stands: seven groups, one per adapter, and
+      // a fresh list finds nothing left to add or delete.
+      const auto g = Groups();
+      ASSERT_EQ(g.size(), 7u);
+      for (int i = 0; i < 7; ++i) EXPECT_EQ(g[static_cast<size_t>(i)].Position, i);
+      EXPECT_EQ(StoredImage(), CurrentImage());
+      state = ReadEdition(*session, device->Id(), current);
+      EXPECT_TRUE(state->Changes.AddList.empty());
+      EXPECT_TRUE(state->Changes.DeleteList.empty());
+      other.reset();
+    }
   }
 }
 

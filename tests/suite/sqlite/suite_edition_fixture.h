@@ -115,6 +115,7 @@ inline TEditionApplyInput InputOf(ISuiteSession& Session, TEditionState& S, TOkv
   in.Stored = S.StoredController.get();
   in.BaseIndex = 0;
   in.Changes = &S.Changes;
+  in.Snapshot = S.Snapshot;
   return in;
 }
 

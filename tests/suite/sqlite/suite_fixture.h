@@ -115,11 +115,13 @@ inline bool ExecOnFile(const std::string& Path, const std::string& Sql) {
 }
 
 // Another program writing to the database: a connection of its own holds
-// the write lock from construction until Release or the end.
+// the write lock from construction until Release or the end. With
+// "BEGIN EXCLUSIVE" on a database kept with a rollback journal it holds the
+// whole file, against readers too.
 class THeldWriteLock {
  public:
-  explicit THeldWriteLock(const std::string& Path) {
-    if (sqlite3_open(Path.c_str(), &db_) != SQLITE_OK || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+  explicit THeldWriteLock(const std::string& Path, const char* Begin = "BEGIN IMMEDIATE") {
+    if (sqlite3_open(Path.c_str(), &db_) != SQLITE_OK || sqlite3_exec(db_, Begin, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error("the write lock cannot be taken");
   }
   ~THeldWriteLock() { Release(); }

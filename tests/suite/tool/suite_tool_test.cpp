@@ -151,6 +151,42 @@ TEST(SuiteTool, AFailedInitLeavesNothingBehind) {
   }
 }
 
+// A failed init names what it could not make once, with the reason in the
+// program's words.
+TEST(SuiteTool, AFailedInitSaysWhatAndWhyOnce) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& Suite)> Before;
+    std::string Path;  // under the suite folder
+    std::string Expect;  // the message, with "{}" for the path
+  };
+  const std::vector<TCase> cases = {
+      {"a file where the Config folder goes",
+       [](const std::string& suite) {
+         std::filesystem::create_directory(suite);
+         ASSERT_TRUE(WriteFileAtomic(suite + "/Config", "x", 0600));
+       },
+       "/Config/Databases", "Не удалось создать папку {}: это не каталог\n"},
+      {"a folder where the connection file goes",
+       [](const std::string& suite) { std::filesystem::create_directories(suite + "/Config/Databases/DB1/x"); },
+       "/Config/Databases/DB1", "Не удалось записать {}: это каталог\n"},
+      {"a folder where the settings file goes",
+       [](const std::string& suite) { std::filesystem::create_directories(suite + "/Config/Elmaris.ini/x"); },
+       "/Config/Elmaris.ini", "Не удалось прочитать {}: это каталог\n"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string suite = dir / "suite";
+    c.Before(suite);
+    const TRun r = RunTool({"init", "--suite-dir", suite, "--database", dir / "a.db"});
+    EXPECT_EQ(r.code, 1);
+    std::string expect = c.Expect;
+    expect.replace(expect.find("{}"), 2, suite + c.Path);
+    EXPECT_EQ(r.err, expect);
+  }
+}
+
 // What the administrator types is refused with a message or stored exactly
 // as typed; the suite's settings file keeps every section whole.
 TEST(SuiteTool, InputIsRefusedOrStoredExactly) {

@@ -322,6 +322,30 @@ class EditionWindowTest : public QObject {
     QVERIFY(edition_fixture::DumpSuite(main_->Database) != before);
   }
 
+  // Another copy of the program changed the device after this window built
+  // its list: OK is refused with the reason, the window closes (its list can
+  // never apply), and the device stays as the other copy left it.
+  void aDeviceChangedMeanwhileClosesTheWindowWithTheReason() {
+    TElmarisEditionForm f(*context_, *suite_, form_);
+    QVERIFY(f.Init(device_, 0, false));
+    f.AutoButton->click();
+    {
+      auto other = TSqliteSuiteAdmin(main_->Database).Session();
+      auto g = other->Devices()->DeviceById(device_)->ParameterGroups()->GroupByIndex(1);
+      g->SetName("Котёл 2");
+      g->Store();
+    }
+    const std::string before = edition_fixture::DumpSuite(main_->Database);
+    f.show();
+    f.OKButton->click();
+    QVERIFY(!f.Applied);
+    QVERIFY(f.ApplyStale);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(ui_->Shown.back().Caption, std::string("Ошибка"));
+    QVERIFY(ui_->Shown.back().Text.find("устройство изменено другой программой") != std::string::npos);
+    QCOMPARE(edition_fixture::DumpSuite(main_->Database), before);
+  }
+
   void deletionRowsPickKeepingOrDeleting() {
     TElmarisEditionForm f(*context_, *suite_, form_);
     QVERIFY(f.Init(device_, 0, false));

@@ -183,18 +183,25 @@ class ParamsWindowsTest : public QObject {
     f.Execute(*meter_, *series_, false);
   }
 
+  // A number outside the scale's limits is refused with a message and the
+  // scale stays; the column shows the scale whole.
   void typedScalesAreNumbersOrOne_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<double>("scale");
-    QTest::newRow("not a number") << "abc" << 1.0;
-    QTest::newRow("comma") << "0,25" << 0.25;
-    QTest::newRow("point and blanks") << " 12.5 " << 12.5;
-    QTest::newRow("below the limit") << "-3" << 5e-324;
-    QTest::newRow("beyond a double") << "1e400" << 1.7e308;
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("not a number") << "abc" << 1.0 << false;
+    QTest::newRow("comma") << "0,25" << 0.25 << false;
+    QTest::newRow("point and blanks") << " 12.5 " << 12.5 << false;
+    QTest::newRow("the least") << "5e-324" << 5e-324 << false;
+    QTest::newRow("zero") << "0" << 0.0 << true;
+    QTest::newRow("below the limit") << "-3" << 0.0 << true;
+    QTest::newRow("beyond a double") << "1e999" << 0.0 << true;
   }
   void typedScalesAreNumbersOrOne() {
     QFETCH(QString, typed);
     QFETCH(double, scale);
+    QFETCH(bool, refused);
+    if (refused) scale = meter_->Parameters[4].Scale;
     TAssignParamsForm f(dlg_->context, nullptr);
     WhileShown([&](TAssignParamsForm* w) {
       w->EditScale(4);
@@ -207,6 +214,11 @@ class ParamsWindowsTest : public QObject {
     QCOMPARE(f.Execute(*meter_, *series_, true), int(QDialog::Accepted));
     QCOMPARE(f.Coefficients[4], scale);
     QCOMPARE(f.NewModel->item(4, TAssignParamsForm::kScaleColumn)->data(TAssignParamsForm::kScaleRole).toDouble(), scale);
+    QCOMPARE(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string(kScaleOutOfRange)), refused ? 1 : 0);
+    const QString shown = f.NewModel->item(4, TAssignParamsForm::kScaleColumn)->text();
+    QCOMPARE(shown, QString::fromStdString(ScaleToText(scale)));
+    const QRect cell = f.ParameterTreeView->visualRect(f.NewModel->index(4, TAssignParamsForm::kScaleColumn));
+    QVERIFY(f.ParameterTreeView->fontMetrics().horizontalAdvance(shown) < cell.width());
   }
 
   void copyingCoefficientsTakesTheOldScales() {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QScopeGuard>
 #include <QtTest>
@@ -37,9 +38,11 @@
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/sqlite/suite_fixture.h"
 #include "suite/suite_device_lists.h"
+#include "suite/suite_devices.h"
 #include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
 #include "suite/ui/add_elmaris_dvc_form.h"
+#include "suite/ui/busy_notice.h"
 #include "suite/ui/elmaris_select_dlg.h"
 #include "suite/ui/progress_form.h"
 #include "suite/ui/sel_elmaris_dev_form.h"
@@ -70,6 +73,27 @@ class TShownCaptions : public QObject {
     if (Event->type() == QEvent::Show) Captions << static_cast<QWidget*>(Watched)->windowTitle();
     return false;
   }
+};
+
+// Whether the suite's progress window said that the database is busy while
+// a suite call waited: looked at by a timer, which runs only while the
+// windows are kept live.
+class TBusyWatch {
+ public:
+  TBusyWatch() {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TProgressForm*>(w); f != nullptr && f->isVisible() && f->BusyLabel->isVisible() &&
+                                                         f->BusyLabel->text() == QString::fromUtf8(kSuiteBusyNotice))
+          Said = true;
+    });
+    timer_.start();
+  }
+  bool Said = false;
+
+ private:
+  QTimer timer_;
 };
 
 }  // namespace
@@ -306,11 +330,36 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(stored[0].Groups.size(), size_t(9));
   }
 
+  // Another copy of the program adds a device of the same name while the
+  // window is open: OK says the name is taken and the window stays.
+  void aNameTakenMeanwhileKeepsTheAddWindowOpen() {
+    bool seen = false;
+    AnswerModal<TAddElmarisDvcForm>([&](TAddElmarisDvcForm* f) {
+      seen = true;
+      f->BaseModel->item(0, 1)->setText(QStringLiteral("Котельная"));
+      f->BaseModel->item(0, 0)->setCheckState(Qt::Checked);
+      auto other = TSqliteSuiteAdmin(db_).Session();
+      TOkvDeviceSettings settings;
+      QVERIFY(CreateSuiteDeviceRecord(*other, settings, 0, "Котельная"));
+      f->Button1->click();
+      QCOMPARE(Messages(), std::vector<std::string>{"Устройство \"Котельная\" уже существует."});
+      QVERIFY(f->isVisible());
+      f->reject();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+    QVERIFY(seen);
+    QCOMPARE(Stored().size(), size_t(1));
+    QVERIFY(Stored().at(0).Groups.empty());
+  }
+
   void aLockedDatabaseAddsNothingAndSaysWhichDevice() {
     {
       suite_fixture::THeldWriteLock lock(db_);
+      TBusyWatch watch;
       AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+      QVERIFY(watch.Said);
     }
+    QVERIFY(!ProgressForm->isVisible());
     QCOMPARE(Messages(), std::vector<std::string>{
                              "Устройство \"Котельная\" не добавлено.\nБаза данных комплекса занята другой программой."});
     QVERIFY(Stored().empty());
@@ -444,7 +493,9 @@ class SuiteDeviceWindowsTest : public QObject {
     {
       suite_fixture::THeldWriteLock lock(db_);
       choose();
+      TBusyWatch watch;
       form_->Command("SortSuiteAdaptersItem")->trigger();
+      QVERIFY(watch.Said);
     }
     QCOMPARE(Messages(), std::vector<std::string>{
                              "Адаптеры не отсортированы.\nБаза данных комплекса занята другой программой."});
@@ -460,6 +511,65 @@ class SuiteDeviceWindowsTest : public QObject {
     QVERIFY(Messages().empty());
     QVERIFY(groups() != before);
     QVERIFY(Stored().at(0).Settings != settings);
+  }
+
+  // Another program holds a database kept with a rollback journal against
+  // readers too while each suite command opens its window: every command
+  // ends with the reason, the program stays up, and once the other program
+  // is done the commands open their windows again.
+  void aDatabaseHeldAgainstReadersEndsEachCommandWithItsReason() {
+    AddDevices({{0, QStringLiteral("Котельная")}}, 0);
+    suite_->CloseSuiteSession();
+    QVERIFY(suite_fixture::ExecOnFile(db_, "PRAGMA journal_mode = DELETE"));
+    std::string section;
+    QVERIFY(suite_->OpenSuiteSession(section));
+    form_->UpdateActions();
+    const std::string before = Stored().at(0).Settings;
+    const QStringList commands = {"SortSuiteAdaptersItem", "EditSuiteConfigItem", "AddSuiteDeviceItem",
+                                  "SelListAction"};
+    // A window that opened over the held file is closed and counted: none may.
+    int opened = 0;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++opened;
+        d->done(QDialog::Rejected);
+      }
+    });
+    closer.start();
+    {
+      suite_fixture::THeldWriteLock lock(db_, "BEGIN EXCLUSIVE");
+      for (const QString& command : commands) {
+        ui_->Shown.clear();
+        form_->Command(command)->trigger();
+        QVERIFY2(ui_->Shown.size() == 1, qPrintable(command));
+        QVERIFY2(ui_->Shown[0].Text.find("База данных комплекса занята другой программой.") != std::string::npos,
+                 ui_->Shown[0].Text.c_str());
+        QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+        QCOMPARE(opened, 0);
+        QVERIFY(form_->Command(command)->isEnabled());
+      }
+    }
+    closer.stop();
+    QCOMPARE(Stored().at(0).Settings, before);
+    ui_->Shown.clear();
+    for (const QString& command : commands) {
+      bool shown = false;
+      const auto answer = [&shown](QDialog* d) {
+        shown = true;
+        d->reject();
+      };
+      if (command == "AddSuiteDeviceItem")
+        AnswerModal<TAddElmarisDvcForm>(answer);
+      else if (command == "SelListAction")
+        AnswerModal<TElmarisSelectDlg>(answer);
+      else
+        AnswerModal<TSelElmarisDevForm>(answer);
+      form_->Command(command)->trigger();
+      QVERIFY2(shown, qPrintable(command));
+    }
+    QVERIFY(Messages().empty());
   }
 
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
