@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "adapters/meter_passwords.h"
 #include "common/hex_text.h"
+#include "common/system_error_text.h"
 #include "controller/custom_okv.h"
 
 namespace {
@@ -257,13 +259,22 @@ std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& P
 }
 
 bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
-  const std::string hash = HashPassword(CutCharacters(Password, kAccessPasswordLength));
+  const std::string password = CutCharacters(Password, kAccessPasswordLength);
+  const std::string hash = HashPassword(password);
   if (hash.empty()) return false;
   Profile.WriteString(kProfileSection, kProfilePasswordKey, hash);
-  // With its hash stored, the deployment's password in clear has served.
-  Profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
   if (!SaveProfile(Profile)) return false;
+  // The hash holds only as the file gives it back: whole, and matching.
+  IniDocument written;
+  const auto back = written.Load(profileFile_) ? written.Value(kProfileSection, kProfilePasswordKey) : std::nullopt;
+  if (!back || *back != hash || !VerifyPasswordHash(*back, password)) return false;
   hash_ = hash;
+  // Only now has the deployment's password in clear served; failing to drop
+  // it, the next start does.
+  if (Profile.Value(kProfileSection, kProfileInitialPasswordKey)) {
+    Profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
+    (void)SaveProfile(Profile);
+  }
   return true;
 }
 
@@ -273,13 +284,29 @@ bool TAccessPassword::SaveProfile(const IniDocument& Profile) const {
   return static_cast<bool>(Profile.Save(profileFile_, CodePage::Utf8, 0600, ExistingMode::Replace));
 }
 
+FileResult TAccessPassword::LoadProfile(IniDocument& Profile) const {
+  struct stat st {};
+  if (::stat(profileFile_.c_str(), &st) != 0) {
+    // Only a profile that is not there reads as empty: one that is there and
+    // hidden may hold a password.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, profileFile_ + ": " + SystemErrorText(errno)};
+  }
+  return Profile.Load(profileFile_);
+}
+
 void TAccessPassword::Read() {
   IniDocument profile;
   hash_.clear();
-  // Unreadable: nothing in force, and the file is left alone.
-  if (Exists(profileFile_) && !profile.Load(profileFile_)) return;
+  profileError_.clear();
+  notice_.clear();
+  // Unreadable: nothing in force and nothing to choose; the file is left alone.
+  if (FileResult r = LoadProfile(profile); !r) {
+    profileError_ = r.error;
+    return;
+  }
   const auto stored = profile.Value(kProfileSection, kProfilePasswordKey);
-  if (stored && IsPasswordHash(*stored)) {
+  if (stored && IsWholePasswordHash(*stored)) {
     hash_ = *stored;
     // A deployment's password left beside a hash (by an older start, or a
     // deployment run again) goes now; failing that, the hash still holds.
@@ -290,8 +317,12 @@ void TAccessPassword::Read() {
     return;
   }
   std::optional<std::string> password;
-  if (stored)
+  if (stored && !IsPasswordHash(*stored))
     if (auto plain = secrets_.Unprotect(*stored)) password = CutCharacters(*plain, kAccessPasswordLength);
+  // A hash that is not whole, or a protected value this user's key cannot
+  // open, matches no password: it counts as absent.
+  if (stored && !password)
+    notice_ = "Пароль доступа, сохранённый в файле " + profileFile_ + ", не читается и не учитывается";
   if (!password) password = InitialPassword(profile);
   if (!password) return;  // the user chooses one at the start
   // Whatever was found in a readable form is kept from now on as its hash only.
@@ -299,6 +330,8 @@ void TAccessPassword::Read() {
 }
 
 bool TAccessPassword::Choose(std::string_view Password) {
+  // A profile that is there but unreadable may hold a password: none is chosen over it.
+  if (!profileError_.empty()) return false;
   if (Write(Password)) return true;
   hash_ = HashPassword(CutCharacters(Password, kAccessPasswordLength));
   return false;
@@ -311,6 +344,6 @@ bool TAccessPassword::Check(std::string_view Typed) const {
 
 bool TAccessPassword::Write(std::string_view Password) {
   IniDocument profile;
-  if (Exists(profileFile_) && !profile.Load(profileFile_)) return false;
+  if (!LoadProfile(profile)) return false;
   return Store(profile, Password);
 }
