@@ -165,24 +165,33 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     device->WriteAnalysisProgram();
     if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + incomplete()};
   }
+  bool restarted = false;
   if (device->LastResult().Code == 0) {
     device->Regenerate(serial);
     if (device->LastResult().Code != 0) failure = {stopped() ? kRegenerationStopped : kRegenerationFailed};
+    restarted = device->LastResult().Code == 0;
   }
-  if (Checks && device->LastResult().Code == 0) {
+  // Restarted, the controller runs the new image whatever its check finds:
+  // the journal has the write, with the check's outcome.
+  std::string difference;
+  std::string outcome;
+  if (Checks && restarted) {
     const int offset = device->VerifyConfiguration();
-    if (device->LastResult().Code != 0) failure = {stopped() ? kVerificationStopped : kVerificationFailed};
-    if (offset >= 0) {
-      // The controller keeps what was written, but the write did not succeed.
+    if (device->LastResult().Code != 0) {
+      failure = {stopped() ? kVerificationStopped : kVerificationFailed};
+      outcome = "; проверка не выполнена: " + device->LastResult().Text;
+    } else if (offset >= 0) {
       char text[64];
       std::snprintf(text, sizeof text, "Ошибка EPROM по адресу %04Xh .", static_cast<unsigned>(offset));
-      return refuse(text, mb::Ok);
+      difference = text;
+      outcome = "; " + difference;
     }
   }
   progress.Hide();
-  const int code = device->LastResult().Code;
-  if (code == 0) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
-  return static_cast<uint8_t>(code);
+  if (restarted) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM" + outcome);
+  // The controller keeps what was written, but the write did not succeed.
+  if (!difference.empty()) return refuse(difference, mb::Ok);
+  return static_cast<uint8_t>(device->LastResult().Code);
 }
 
 void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {
