@@ -133,8 +133,12 @@ void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfig
         break;
     }
   }
-  // A value outside the dialog's range would make every memory command fail.
-  if (Ini.ValueExists(kConfigSection, "BlockSize")) Config.BlockSize = ClampBlockSize(Config.BlockSize);
+  // A block is sent with its length in one byte, and the dialog offers no
+  // more than kMaxBlockSize. The settings file keeps kMinBlockSize as its
+  // floor; a project's smaller blocks are taken as they are.
+  if (Ini.ValueExists(kConfigSection, "BlockSize"))
+    Config.BlockSize = Keys == TConfigKeys::All ? ClampBlockSize(Config.BlockSize)
+                                                : std::clamp<int32_t>(Config.BlockSize, 1, kMaxBlockSize);
 }
 
 bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config) {

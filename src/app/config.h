@@ -20,7 +20,7 @@ class TCustomOkv;
 inline constexpr std::string_view kConfigSection = "Config";
 
 // The range of memory transfer blocks the communication dialog offers; a value
-// read from a file is brought into it.
+// read from the settings file is brought into it.
 inline constexpr int kMinBlockSize = 16;
 inline constexpr int kMaxBlockSize = 248;
 int ClampBlockSize(long long value);
@@ -65,7 +65,8 @@ enum class TConfigKeys { All, Project };
 // Reads the keys of section "Config" into Config; every key that is absent or
 // malformed keeps the value Config already holds (pass a default TConfig for
 // the defaults). Protected passwords that cannot be opened count as absent.
-// BlockSize is brought into kMinBlockSize..kMaxBlockSize.
+// BlockSize is brought into kMinBlockSize..kMaxBlockSize (a project's into
+// 1..kMaxBlockSize).
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config);
 // Writes the keys (integers in decimal, Booleans as 1/0, the two passwords
 // protected). False, with nothing written for that key, when a password could

@@ -25,9 +25,11 @@ constexpr int kPasswordEnd = 1463;
 
 const char* const kErrorCaption = "Ошибка";
 
-// Whether the suffix's first letter is Letter or later; the firmware writes
-// lower-case suffixes, the comparison ignores case. No suffix is older than
-// any letter.
+// Whether the suffix's first letter is Letter or later. Controllers write
+// their revision letter in either case (19.15t, 24.16X): in character order
+// every lower-case letter would come after 'U' and 'X', and the checks would
+// pass any such firmware, so the letter's place in the alphabet decides. No
+// suffix is older than any letter.
 bool SuffixAtLeast(const std::string& Suffix, char Letter) {
   if (Suffix.empty()) return false;
   return std::toupper(static_cast<unsigned char>(Suffix[0])) >= static_cast<unsigned char>(Letter);

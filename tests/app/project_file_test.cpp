@@ -198,7 +198,8 @@ TEST_F(Project, PasswordsAndBlockSizeFromTheFile) {
       {"no socket address: the password stays", "Port=COM2\r\n", "mine", "", 248},
       {"controller password of another user: the current one stays", "OkvPassword=" + foreign + "\r\n", "mine",
        "AABBCC", 248},
-      {"block size 4 brought to 16", "BlockSize=4\r\n", "mine", "", 16},
+      {"block size 4 taken as it is", "BlockSize=4\r\n", "mine", "", 4},
+      {"block size 0 brought to 1", "BlockSize=0\r\n", "mine", "", 1},
       {"block size 500 brought to 248", "BlockSize=500\r\n", "mine", "", 248},
   };
   for (const Row& row : rows) {
