@@ -215,6 +215,32 @@ TEST_F(Project, PasswordsAndBlockSizeFromTheFile) {
   }
 }
 
+// A comment typed over several lines is kept as one line of the project,
+// its breaks turned into blanks; a value that cannot be kept so refuses the
+// save naming the project, and the file stays as it was.
+TEST_F(Project, LineBreaksNeverBreakTheProjectFile) {
+  device.Eprom()->Assign(*source.Eprom());
+  device.Eprom()->SetAdapterComment(0, "Щит 1\r\nряд 2\nместо 3\rконец");
+  device.Eprom()->SetAdapterComment(1, "просто");
+  ASSERT_TRUE(SaveProject(context, file)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+  EXPECT_TRUE(ui.Shown.empty());
+  device.Eprom()->SetAdapterComment(0, "");
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Щит 1 ряд 2 место 3 конец");
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(1), "просто");
+  EXPECT_EQ(DeviceImage(), image);
+
+  const std::string saved = apptest::Read(file);
+  std::string number = "8900\r\n[COMMON]";
+  context.DialNumber = &number;
+  EXPECT_FALSE(SaveProject(context, file));
+  context.DialNumber = nullptr;
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].Text.find(file), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_EQ(ui.Shown[0].Text.find("настроек"), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_EQ(apptest::Read(file), saved);
+}
+
 TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {
   device.Eprom()->Assign(*source.Eprom());
   EXPECT_FALSE(SaveProject(context, dir.File("missing/folder/p.mpx")));
