@@ -256,11 +256,16 @@ std::string CutCharacters(std::string_view Text, size_t Count) {
 TAccessPassword::TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets)
     : profileFile_(std::move(ProfileFile)), secrets_(Secrets) {}
 
-std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& Profile) const {
-  if (auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey))
-    if (auto plain = secrets_.Unprotect(*v); plain && !plain->empty()) return CutCharacters(*plain, kAccessPasswordLength);
-  return std::nullopt;
+std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& Profile) {
+  const auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey);
+  if (!v) return std::nullopt;
+  const auto plain = secrets_.Unprotect(*v);
+  if (!plain) Tell("Начальный пароль доступа в файле " + profileFile_ + " не читается и не учитывается");
+  if (!plain || plain->empty()) return std::nullopt;
+  return CutCharacters(*plain, kAccessPasswordLength);
 }
+
+void TAccessPassword::Tell(const std::string& Text) { notice_ += (notice_.empty() ? "" : "\r") + Text; }
 
 bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
   const std::string password = CutCharacters(Password, kAccessPasswordLength);
@@ -326,7 +331,7 @@ void TAccessPassword::Read() {
   // A hash that is not whole, or a protected value this user's key cannot
   // open, matches no password: it counts as absent.
   if (stored && !password)
-    notice_ = "Пароль доступа, сохранённый в файле " + profileFile_ + ", не читается и не учитывается";
+    Tell("Пароль доступа, сохранённый в файле " + profileFile_ + ", не читается и не учитывается");
   if (!password) password = InitialPassword(profile);
   if (!password) return;  // the user chooses one at the start
   // Whatever was found in a readable form is kept from now on as its hash only.

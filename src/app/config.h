@@ -149,7 +149,9 @@ class TAccessPassword {
   const std::string& Hash() const { return hash_; }
 
  private:
-  std::optional<std::string> InitialPassword(const IniDocument& Profile) const;
+  // The deployment's initial password; one that cannot be opened is told (Notice).
+  std::optional<std::string> InitialPassword(const IniDocument& Profile);
+  void Tell(const std::string& Text);
   // Stores the password's hash; the deployment's initial password goes once
   // the hash is read back from the file.
   bool Store(IniDocument& Profile, std::string_view Password);

@@ -521,11 +521,15 @@ TEST_F(AccessPassword, ACutHashCountsAsAbsentAndTheInitialPasswordBesideItTakesO
     EXPECT_TRUE(again.Notice().empty());
     EXPECT_TRUE(again.Check("abcd"));
   }
-  ASSERT_TRUE(WriteFileAtomic(profile, "[Tunedesk]\r\nPassword=" + whole.substr(0, whole.size() - 3) + "\r\n", 0600,
-                              ExistingMode::Replace));
+  // Nor is a deployment's password that this user's key cannot open.
+  const TSecretStore other(dir.File("other.key"));
+  ASSERT_TRUE(WriteFileAtomic(profile,
+                              "[Tunedesk]\r\nPassword=" + whole.substr(0, whole.size() - 3) +
+                                  "\r\nInitialPassword=" + other.Protect("чужой").value() + "\r\n",
+                              0600, ExistingMode::Replace));
   TAccessPassword alone(profile, secrets);
   alone.Read();
-  EXPECT_FALSE(alone.Notice().empty());
+  EXPECT_NE(alone.Notice().find("\r"), std::string::npos) << "both are told";
   EXPECT_TRUE(alone.NeedsChoice());
   ASSERT_TRUE(alone.Choose("fresh"));
   TAccessPassword after(profile, secrets);
