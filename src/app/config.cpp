@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "adapters/meter_passwords.h"
 #include "common/hex_text.h"
+#include "common/system_error_text.h"
 #include "controller/custom_okv.h"
 
 namespace {
@@ -131,8 +133,12 @@ void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfig
         break;
     }
   }
-  // A value outside the dialog's range would make every memory command fail.
-  if (Ini.ValueExists(kConfigSection, "BlockSize")) Config.BlockSize = ClampBlockSize(Config.BlockSize);
+  // A block is sent with its length in one byte, and the dialog offers no
+  // more than kMaxBlockSize. The settings file keeps kMinBlockSize as its
+  // floor; a project's smaller blocks are taken as they are.
+  if (Ini.ValueExists(kConfigSection, "BlockSize"))
+    Config.BlockSize = Keys == TConfigKeys::All ? ClampBlockSize(Config.BlockSize)
+                                                : std::clamp<int32_t>(Config.BlockSize, 1, kMaxBlockSize);
 }
 
 bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config) {
@@ -250,20 +256,34 @@ std::string CutCharacters(std::string_view Text, size_t Count) {
 TAccessPassword::TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets)
     : profileFile_(std::move(ProfileFile)), secrets_(Secrets) {}
 
-std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& Profile) const {
-  if (auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey))
-    if (auto plain = secrets_.Unprotect(*v); plain && !plain->empty()) return CutCharacters(*plain, kAccessPasswordLength);
-  return std::nullopt;
+std::optional<std::string> TAccessPassword::InitialPassword(const IniDocument& Profile) {
+  const auto v = Profile.Value(kProfileSection, kProfileInitialPasswordKey);
+  if (!v) return std::nullopt;
+  const auto plain = secrets_.Unprotect(*v);
+  if (!plain) Tell("Начальный пароль доступа в файле " + profileFile_ + " не читается и не учитывается");
+  if (!plain || plain->empty()) return std::nullopt;
+  return CutCharacters(*plain, kAccessPasswordLength);
 }
 
+void TAccessPassword::Tell(const std::string& Text) { notice_ += (notice_.empty() ? "" : "\r") + Text; }
+
 bool TAccessPassword::Store(IniDocument& Profile, std::string_view Password) {
-  const std::string hash = HashPassword(CutCharacters(Password, kAccessPasswordLength));
+  const std::string password = CutCharacters(Password, kAccessPasswordLength);
+  const std::string hash = HashPassword(password);
   if (hash.empty()) return false;
   Profile.WriteString(kProfileSection, kProfilePasswordKey, hash);
-  // With its hash stored, the deployment's password in clear has served.
-  Profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
   if (!SaveProfile(Profile)) return false;
+  // The hash holds only as the file gives it back: whole, and matching.
+  IniDocument written;
+  const auto back = written.Load(profileFile_) ? written.Value(kProfileSection, kProfilePasswordKey) : std::nullopt;
+  if (!back || *back != hash || !VerifyPasswordHash(*back, password)) return false;
   hash_ = hash;
+  // Only now has the deployment's password in clear served; failing to drop
+  // it, the next start does.
+  if (Profile.Value(kProfileSection, kProfileInitialPasswordKey)) {
+    Profile.DeleteKey(kProfileSection, kProfileInitialPasswordKey);
+    (void)SaveProfile(Profile);
+  }
   return true;
 }
 
@@ -273,13 +293,29 @@ bool TAccessPassword::SaveProfile(const IniDocument& Profile) const {
   return static_cast<bool>(Profile.Save(profileFile_, CodePage::Utf8, 0600, ExistingMode::Replace));
 }
 
+FileResult TAccessPassword::LoadProfile(IniDocument& Profile) const {
+  struct stat st {};
+  if (::stat(profileFile_.c_str(), &st) != 0) {
+    // Only a profile that is not there reads as empty: one that is there and
+    // hidden may hold a password.
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return {false, profileFile_ + ": " + SystemErrorText(errno)};
+  }
+  return Profile.Load(profileFile_);
+}
+
 void TAccessPassword::Read() {
   IniDocument profile;
   hash_.clear();
-  // Unreadable: nothing in force, and the file is left alone.
-  if (Exists(profileFile_) && !profile.Load(profileFile_)) return;
+  profileError_.clear();
+  notice_.clear();
+  // Unreadable: nothing in force and nothing to choose; the file is left alone.
+  if (FileResult r = LoadProfile(profile); !r) {
+    profileError_ = r.error;
+    return;
+  }
   const auto stored = profile.Value(kProfileSection, kProfilePasswordKey);
-  if (stored && IsPasswordHash(*stored)) {
+  if (stored && IsWholePasswordHash(*stored)) {
     hash_ = *stored;
     // A deployment's password left beside a hash (by an older start, or a
     // deployment run again) goes now; failing that, the hash still holds.
@@ -290,8 +326,12 @@ void TAccessPassword::Read() {
     return;
   }
   std::optional<std::string> password;
-  if (stored)
+  if (stored && !IsPasswordHash(*stored))
     if (auto plain = secrets_.Unprotect(*stored)) password = CutCharacters(*plain, kAccessPasswordLength);
+  // A hash that is not whole, or a protected value this user's key cannot
+  // open, matches no password: it counts as absent.
+  if (stored && !password)
+    Tell("Пароль доступа, сохранённый в файле " + profileFile_ + ", не читается и не учитывается");
   if (!password) password = InitialPassword(profile);
   if (!password) return;  // the user chooses one at the start
   // Whatever was found in a readable form is kept from now on as its hash only.
@@ -299,6 +339,8 @@ void TAccessPassword::Read() {
 }
 
 bool TAccessPassword::Choose(std::string_view Password) {
+  // A profile that is there but unreadable may hold a password: none is chosen over it.
+  if (!profileError_.empty()) return false;
   if (Write(Password)) return true;
   hash_ = HashPassword(CutCharacters(Password, kAccessPasswordLength));
   return false;
@@ -311,6 +353,6 @@ bool TAccessPassword::Check(std::string_view Typed) const {
 
 bool TAccessPassword::Write(std::string_view Password) {
   IniDocument profile;
-  if (Exists(profileFile_) && !profile.Load(profileFile_)) return false;
+  if (!LoadProfile(profile)) return false;
   return Store(profile, Password);
 }

@@ -20,7 +20,7 @@ class TCustomOkv;
 inline constexpr std::string_view kConfigSection = "Config";
 
 // The range of memory transfer blocks the communication dialog offers; a value
-// read from a file is brought into it.
+// read from the settings file is brought into it.
 inline constexpr int kMinBlockSize = 16;
 inline constexpr int kMaxBlockSize = 248;
 int ClampBlockSize(long long value);
@@ -65,7 +65,8 @@ enum class TConfigKeys { All, Project };
 // Reads the keys of section "Config" into Config; every key that is absent or
 // malformed keeps the value Config already holds (pass a default TConfig for
 // the defaults). Protected passwords that cannot be opened count as absent.
-// BlockSize is brought into kMinBlockSize..kMaxBlockSize.
+// BlockSize is brought into kMinBlockSize..kMaxBlockSize (a project's into
+// 1..kMaxBlockSize).
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config);
 // Writes the keys (integers in decimal, Booleans as 1/0, the two passwords
 // protected). False, with nothing written for that key, when a password could
@@ -102,7 +103,8 @@ void ApplyControllerPassword(TCustomOkv& Device, std::string_view Hex);
 
 // The access password in force. win.ini section "Tunedesk", key "Password",
 // holds its hash; a value found in plain text (or protected) is still taken,
-// and replaced by its hash. The program holds no password of its own: the
+// and replaced by its hash. A password is never bypassed because its file
+// cannot be read. The program holds no password of its own: the
 // first one comes from the deployment (key "InitialPassword" of the same
 // section, removed once its hash is stored) or, without one, from the user at
 // the first start. The file is kept private (0600).
@@ -116,33 +118,51 @@ class TAccessPassword {
  public:
   TAccessPassword(std::string ProfileFile, const TSecretStore& Secrets);
 
-  // Reads the password in force. With no "Password" key: the deployment's
-  // initial password, whose hash is written under the key. With neither, or
-  // when the profile cannot be read at all, no password is in force.
+  // Reads the password in force. With no "Password" key, or one that cannot
+  // be used (a hash that is not whole, a protected value that cannot be
+  // opened: see Notice), the deployment's initial password, whose hash is
+  // written under the key. With neither, no password is in force. A profile
+  // that is there but cannot be read leaves none in force and none to be
+  // chosen (see ProfileError): entry must be refused.
   void Read();
-  // True when no password is in force: the user must choose one.
-  bool NeedsChoice() const { return hash_.empty(); }
+  // True when no password is in force and one may be chosen.
+  bool NeedsChoice() const { return hash_.empty() && profileError_.empty(); }
+  // Why the profile, though there, could not be read (its name and the
+  // system's reason); empty when it was read or is not there.
+  const std::string& ProfileError() const { return profileError_; }
+  // What the last Read found unusable in the stored password, for the user
+  // to be told once; empty when nothing.
+  const std::string& Notice() const { return notice_; }
   // The password the user chose (cut to 15 characters) becomes the one in
-  // force; false when it could not be stored (it then holds for this run only).
+  // force; false when it could not be stored (it then holds for this run
+  // only), and false with nothing in force while the profile is unreadable.
   bool Choose(std::string_view Password);
   // True when Typed (cut to 15 characters) is the password in force; false
   // while there is none.
   bool Check(std::string_view Typed) const;
   // Stores a new password (cut to 15 characters) as its hash; false when the
-  // profile could not be written (the password in force is then unchanged).
+  // profile could not be read or written, or the hash is not read back from
+  // it (the password in force is then unchanged).
   bool Write(std::string_view Password);
 
   // The hash in force (for tests and the dialog's "changed" checks).
   const std::string& Hash() const { return hash_; }
 
  private:
-  std::optional<std::string> InitialPassword(const IniDocument& Profile) const;
-  // Stores the password's hash and drops the deployment's initial password.
+  // The deployment's initial password; one that cannot be opened is told (Notice).
+  std::optional<std::string> InitialPassword(const IniDocument& Profile);
+  void Tell(const std::string& Text);
+  // Stores the password's hash; the deployment's initial password goes once
+  // the hash is read back from the file.
   bool Store(IniDocument& Profile, std::string_view Password);
   bool SaveProfile(const IniDocument& Profile) const;
+  // The profile; one that is not there reads empty.
+  FileResult LoadProfile(IniDocument& Profile) const;
   std::string profileFile_;
   const TSecretStore& secrets_;
   std::string hash_;
+  std::string profileError_;
+  std::string notice_;
 };
 
 // The first Count characters of a UTF-8 text.

@@ -25,9 +25,11 @@ constexpr int kPasswordEnd = 1463;
 
 const char* const kErrorCaption = "Ошибка";
 
-// Whether the suffix's first letter is Letter or later; the firmware writes
-// lower-case suffixes, the comparison ignores case. No suffix is older than
-// any letter.
+// Whether the suffix's first letter is Letter or later. Controllers write
+// their revision letter in either case (19.15t, 24.16X): in character order
+// every lower-case letter would come after 'U' and 'X', and the checks would
+// pass any such firmware, so the letter's place in the alphabet decides. No
+// suffix is older than any letter.
 bool SuffixAtLeast(const std::string& Suffix, char Letter) {
   if (Suffix.empty()) return false;
   return std::toupper(static_cast<unsigned char>(Suffix[0])) >= static_cast<unsigned char>(Letter);
@@ -165,24 +167,33 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     device->WriteAnalysisProgram();
     if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + incomplete()};
   }
+  bool restarted = false;
   if (device->LastResult().Code == 0) {
     device->Regenerate(serial);
     if (device->LastResult().Code != 0) failure = {stopped() ? kRegenerationStopped : kRegenerationFailed};
+    restarted = device->LastResult().Code == 0;
   }
-  if (Checks && device->LastResult().Code == 0) {
+  // Restarted, the controller runs the new image whatever its check finds:
+  // the journal has the write, with the check's outcome.
+  std::string difference;
+  std::string outcome;
+  if (Checks && restarted) {
     const int offset = device->VerifyConfiguration();
-    if (device->LastResult().Code != 0) failure = {stopped() ? kVerificationStopped : kVerificationFailed};
-    if (offset >= 0) {
-      // The controller keeps what was written, but the write did not succeed.
+    if (device->LastResult().Code != 0) {
+      failure = {stopped() ? kVerificationStopped : kVerificationFailed};
+      outcome = "; проверка не выполнена: " + device->LastResult().Text;
+    } else if (offset >= 0) {
       char text[64];
       std::snprintf(text, sizeof text, "Ошибка EPROM по адресу %04Xh .", static_cast<unsigned>(offset));
-      return refuse(text, mb::Ok);
+      difference = text;
+      outcome = "; " + difference;
     }
   }
   progress.Hide();
-  const int code = device->LastResult().Code;
-  if (code == 0) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
-  return static_cast<uint8_t>(code);
+  if (restarted) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM" + outcome);
+  // The controller keeps what was written, but the write did not succeed.
+  if (!difference.empty()) return refuse(difference, mb::Ok);
+  return static_cast<uint8_t>(device->LastResult().Code);
 }
 
 void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {

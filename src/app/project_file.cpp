@@ -33,6 +33,20 @@ std::string ReplaceFirstEntry(const std::string& list, const std::string& number
 
 void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
 
+// A comment is one line of the project file: each of its line breaks becomes a blank.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    line += ' ';
+  }
+  return line;
+}
+
 }  // namespace
 
 bool SaveProject(TAppContext& Context, const std::string& FileName) {
@@ -68,7 +82,8 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
   if (eprom != nullptr && eprom->HasAdapterComments()) {
     const std::vector<std::string>& comments = *eprom->AdapterComments;
     ini.WriteInteger(kComments, "COUNT", static_cast<long long>(comments.size()));
-    for (size_t i = 0; i < comments.size(); ++i) ini.WriteString(kComments, std::to_string(i + 1), comments[i]);
+    for (size_t i = 0; i < comments.size(); ++i)
+      ini.WriteString(kComments, std::to_string(i + 1), OneLine(comments[i]));
   } else {
     ini.EraseSection(kComments);
   }

@@ -16,6 +16,9 @@ bool SodiumReady() {
   return ready;
 }
 
+// The length of the hash crypto_pwhash_str writes (libsodium names it only inside).
+constexpr size_t kStoredHashBytes = 32;
+
 std::mutex g_limitsMutex;
 TPasswordHashLimits g_limits{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
 
@@ -113,6 +116,21 @@ std::string HashPassword(std::string_view Password) {
 }
 
 bool IsPasswordHash(std::string_view Stored) { return Stored.substr(0, 7) == "$argon2"; }
+
+bool IsWholePasswordHash(std::string_view Stored) {
+  if (!SodiumReady() || !IsPasswordHash(Stored) || Stored.size() >= crypto_pwhash_STRBYTES) return false;
+  // libsodium parses the algorithm, version and limits, but takes a salt or a
+  // hash of any length its decoder accepts: those it writes are of fixed size.
+  const size_t hashAt = Stored.rfind('$');
+  if (hashAt == 0) return false;
+  const size_t saltAt = Stored.rfind('$', hashAt - 1);
+  const auto encoded = [](size_t bytes) { return (bytes * 4 + 2) / 3; };  // unpadded base64
+  if (saltAt == std::string_view::npos || hashAt - saltAt - 1 != encoded(crypto_pwhash_SALTBYTES) ||
+      Stored.size() - hashAt - 1 != encoded(kStoredHashBytes))
+    return false;
+  const std::string text(Stored);
+  return crypto_pwhash_str_needs_rehash(text.c_str(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN) != -1;
+}
 
 bool VerifyPasswordHash(std::string_view Hash, std::string_view Password) {
   if (!SodiumReady() || Hash.empty() || Hash.size() >= crypto_pwhash_STRBYTES) return false;

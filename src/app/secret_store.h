@@ -48,7 +48,11 @@ void SetPasswordHashLimits(const TPasswordHashLimits& limits);
 
 // "$argon2id$..." or empty when hashing failed.
 std::string HashPassword(std::string_view Password);
+// Whether a stored value is meant as a hash (its algorithm's prefix)...
 bool IsPasswordHash(std::string_view Stored);
+// ...and whether it is one whole, as HashPassword writes it: a hash cut short
+// or edited by hand can match no password at all.
+bool IsWholePasswordHash(std::string_view Stored);
 bool VerifyPasswordHash(std::string_view Hash, std::string_view Password);
 // Equality that takes the same time wherever the texts differ.
 bool SameSecret(std::string_view a, std::string_view b);

@@ -87,7 +87,15 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
   UseOldTimeouts = Context.AppConfig.OldTimeouts;
 
   Context.ConnectAtStart = false;
+  if (const std::string& notice = Context.Access->Notice(); !notice.empty())
+    UserInterface().MessageBox(notice, "Предупреждение", mb::Ok | mb::IconWarning);
   if (!Context.ExpertMode) {
+    // A password that may be there is never passed over: without the file, no entry.
+    if (const std::string& error = Context.Access->ProfileError(); !error.empty()) {
+      UserInterface().MessageBox("Не удалось прочитать файл пароля доступа\r" + error + "\rВход в программу невозможен.",
+                                 "Ошибка", mb::Ok | mb::IconError);
+      return 1;
+    }
     if (Context.Access->NeedsChoice()) {
       std::string chosen;
       if (!Shell.AskNewAccessPassword(chosen)) return 0;

@@ -56,7 +56,8 @@ struct TStartupOptions {
 };
 
 // Runs the whole life of the program; the exit code (0 also when the access
-// dialog was cancelled).
+// dialog was cancelled; 1 when entry is refused because the access
+// password's file cannot be read).
 int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, const TStartupOptions& Options);
 
 // Settings to the controller component: framing, address, time-out, block

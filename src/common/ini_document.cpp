@@ -80,7 +80,7 @@ FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mo
   for (const Section& s : sections_) {
     bool split = broken(s.name);
     for (const Line& l : s.lines) split = split || broken(l.key) || broken(l.value);
-    if (split) return {false, path + ": перевод строки внутри имени или значения разбил бы файл настроек"};
+    if (split) return {false, path + ": перевод строки внутри имени или значения разбил бы файл"};
   }
   return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode, existing);
 }

@@ -2,9 +2,13 @@
 // malformed values, where the file lives, protected passwords, the
 // controller password setting and the access password.
 #include <filesystem>
+#include <functional>
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/app_test_support.h"
@@ -318,6 +322,22 @@ TEST_F(Settings, DeployedPasswordsOfTheOtherMetersReachTheirNewAdapters) {
 
 // ------------------------------------------------------------ access password
 
+// Root reads a file whatever its mode: a check that must meet a file the
+// process cannot read runs in a child that has given up its privileges
+// (becoming "nobody"). The child's exit code is the body's.
+int RunUnprivileged(const std::function<int()>& Body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      ::_exit(99);
+    ::_exit(Body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class AccessPassword : public ::testing::Test {
  protected:
   apptest::TQuickHashes quick;
@@ -408,20 +428,114 @@ TEST_F(AccessPassword, WriteCutsTo15CharactersAndUnreadableProfileIsLeftAlone) {
   EXPECT_TRUE(again.Check("абвгдежзийклмноXYZ"));
   EXPECT_FALSE(again.Check("абвгдежзийклмн"));
 
-  // A profile that cannot be read: nothing in force, and nothing is written;
-  // a choice holds for this run only.
-  const std::string folder = dir.File("blocked.ini");
+  // A profile that cannot be written: the deployment's password holds for
+  // this run only, and stays in the file for the next start to store.
+  const std::string readOnly = dir.File("ro/win.ini");
+  ASSERT_TRUE(MakeDirectories(dir.File("ro")));
+  ASSERT_TRUE(WriteFileAtomic(readOnly, "[Tunedesk]\r\nInitialPassword=abcd\r\n", 0644));
+  ASSERT_EQ(::chmod(dir.Path.c_str(), 0711), 0);
+  ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0555), 0);
+  EXPECT_EQ(RunUnprivileged([&] {
+              TAccessPassword access(readOnly, secrets);
+              access.Read();
+              return access.Check("abcd") && !access.NeedsChoice() ? 0 : 1;
+            }),
+            0);
+  ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.Path.c_str(), 0700), 0);
+  EXPECT_EQ(Read(readOnly), "[Tunedesk]\r\nInitialPassword=abcd\r\n");
+}
+
+// A profile that is there but cannot be read leaves no password in force and
+// none to choose: the start must refuse entry, naming the file and why. The
+// file stays as it was, and a start that can read it finds the password.
+TEST_F(AccessPassword, AProfileThatCannotBeReadOffersNoChoiceAndLetsNoOneIn) {
+  TAccessPassword writer(profile, secrets);
+  ASSERT_TRUE(writer.Write("secret-1"));
+  const std::string stored = Read(profile);
+  // Bits of the exit code: what did not hold.
+  const auto refused = [&](const std::string& path) {
+    TAccessPassword access(path, secrets);
+    access.Read();
+    int failed = 0;
+    if (access.NeedsChoice()) failed |= 1;
+    if (access.ProfileError().find(path) == std::string::npos) failed |= 2;
+    if (access.Check("secret-1") || access.Check("")) failed |= 4;
+    if (access.Choose("mine") || access.Check("mine")) failed |= 8;
+    if (access.Write("mine")) failed |= 16;
+    return failed;
+  };
+
+  // A folder of that name: no process can read it.
+  const std::string folder = dir.File("folder.ini");
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-  TAccessPassword locked(folder, secrets);
-  locked.Read();
-  EXPECT_TRUE(locked.NeedsChoice());
-  EXPECT_FALSE(locked.Write("new"));
-  EXPECT_TRUE(locked.NeedsChoice());
-  EXPECT_FALSE(locked.Choose("for-now"));
-  EXPECT_TRUE(locked.Check("for-now"));
+  EXPECT_EQ(refused(folder), 0);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
-  again.Read();
-  EXPECT_TRUE(again.Check("абвгдежзийклмно"));
+
+  // The file with mode 000, and then the folder it lies in closed.
+  struct Case {
+    const char* name;
+    unsigned fileMode, dirMode;
+  };
+  for (const Case& c : {Case{"file of mode 000", 0000, 0711}, Case{"folder that cannot be searched", 0600, 0600}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::chmod(profile.c_str(), c.fileMode), 0);
+    ASSERT_EQ(::chmod(dir.Path.c_str(), c.dirMode), 0);
+    EXPECT_EQ(RunUnprivileged([&] { return refused(profile); }), 0);
+    ASSERT_EQ(::chmod(dir.Path.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(profile.c_str(), 0600), 0);
+    EXPECT_EQ(Read(profile), stored);
+  }
+  TAccessPassword later(profile, secrets);
+  later.Read();
+  EXPECT_TRUE(later.ProfileError().empty());
+  EXPECT_TRUE(later.Check("secret-1"));
+}
+
+// A stored hash cut short (a write cut off, a hand edit) is no password: it
+// counts as absent, and says so once. The deployment's initial password
+// beside it is taken, stored and used, and leaves the file only once its own
+// hash is there; without one the user chooses.
+TEST_F(AccessPassword, ACutHashCountsAsAbsentAndTheInitialPasswordBesideItTakesOver) {
+  TAccessPassword hashed(dir.File("hashed.ini"), secrets);
+  ASSERT_TRUE(hashed.Write("old-one"));
+  const std::string whole = hashed.Hash();
+  for (const size_t keep : {whole.size() - 1, whole.size() - 2, whole.size() - 12, whole.size() - 30,
+                            whole.size() / 2, size_t{10}, size_t{7}}) {
+    const std::string cut = whole.substr(0, keep);
+    SCOPED_TRACE(cut);
+    ASSERT_TRUE(WriteFileAtomic(profile, "[Tunedesk]\r\nPassword=" + cut + "\r\nInitialPassword=abcd\r\n", 0600,
+                                ExistingMode::Replace));
+    TAccessPassword access(profile, secrets);
+    access.Read();
+    EXPECT_NE(access.Notice().find(profile), std::string::npos);
+    EXPECT_FALSE(access.NeedsChoice());
+    EXPECT_TRUE(access.Check("abcd"));
+    EXPECT_FALSE(access.Check("old-one"));
+    EXPECT_FALSE(access.Check(cut));
+    const std::string text = Read(profile);
+    EXPECT_EQ(text.find("InitialPassword"), std::string::npos) << text;
+    EXPECT_EQ(text.find(cut + "\r\n"), std::string::npos) << text;
+    TAccessPassword again(profile, secrets);
+    again.Read();
+    EXPECT_TRUE(again.Notice().empty());
+    EXPECT_TRUE(again.Check("abcd"));
+  }
+  // Nor is a deployment's password that this user's key cannot open.
+  const TSecretStore other(dir.File("other.key"));
+  ASSERT_TRUE(WriteFileAtomic(profile,
+                              "[Tunedesk]\r\nPassword=" + whole.substr(0, whole.size() - 3) +
+                                  "\r\nInitialPassword=" + other.Protect("чужой").value() + "\r\n",
+                              0600, ExistingMode::Replace));
+  TAccessPassword alone(profile, secrets);
+  alone.Read();
+  EXPECT_NE(alone.Notice().find("\r"), std::string::npos) << "both are told";
+  EXPECT_TRUE(alone.NeedsChoice());
+  ASSERT_TRUE(alone.Choose("fresh"));
+  TAccessPassword after(profile, secrets);
+  after.Read();
+  EXPECT_TRUE(after.Notice().empty());
+  EXPECT_TRUE(after.Check("fresh"));
 }
 
 }  // namespace

@@ -307,7 +307,9 @@ TEST(CheckedWrite, OutsideTechnologicalModeExplainsOnce) {
   EXPECT_TRUE(bench.progress.Paired());
 }
 
-TEST(CheckedWrite, VerificationDifferenceFailsTheWrite) {
+// The controller was written and restarted whatever its read-back shows: the
+// journal has the write, with the verification's outcome.
+TEST(CheckedWrite, VerificationDifferenceFailsTheWriteAndIsJournalled) {
   TWriteBench bench;
   // The controller's memory keeps one byte other than it was sent.
   bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
@@ -322,7 +324,7 @@ TEST(CheckedWrite, VerificationDifferenceFailsTheWrite) {
   EXPECT_EQ(bench.ui.Shown[0].Text, "Ошибка EPROM по адресу 0640h .");
   EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
   EXPECT_TRUE(bench.Requested(0x99));
-  EXPECT_TRUE(bench.suite.Journal.empty());
+  EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded + "; Ошибка EPROM по адресу 0640h ."});
   EXPECT_TRUE(bench.progress.Paired());
 }
 
@@ -344,7 +346,8 @@ TEST(CheckedWrite, AFailedReadBackIsTheCallersFailure) {
   ASSERT_EQ(bench.ui.Shown.size(), 1u);
   EXPECT_EQ(bench.ui.Shown[0].Text.find("некорректные параметры команды"), 0u);
   EXPECT_EQ(bench.ui.Shown[0].Flags, mb::Ok | mb::IconError);
-  EXPECT_TRUE(bench.suite.Journal.empty());
+  EXPECT_EQ(bench.suite.Journal,
+            std::vector<std::string>{kLoaded + "; проверка не выполнена: некорректные параметры команды"});
   EXPECT_TRUE(bench.progress.Paired());
 }
 
@@ -573,7 +576,12 @@ TEST(CheckedWrite, AStopSaysWhichStepItCutAndWhatToDo) {
     EXPECT_EQ(text.find("связь"), std::string::npos) << text;
     EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
     EXPECT_EQ(bench.Requested(0x99), c.regenerated);
-    EXPECT_TRUE(bench.suite.Journal.empty());
+    // Restarted with the new image, the controller's write is journalled.
+    if (c.end == kVerificationStopped)
+      EXPECT_EQ(bench.suite.Journal,
+                std::vector<std::string>{kLoaded + "; проверка не выполнена: прерывание выполнения команды"});
+    else
+      EXPECT_TRUE(bench.suite.Journal.empty());
     EXPECT_TRUE(bench.progress.Paired());
   }
 }

@@ -198,7 +198,8 @@ TEST_F(Project, PasswordsAndBlockSizeFromTheFile) {
       {"no socket address: the password stays", "Port=COM2\r\n", "mine", "", 248},
       {"controller password of another user: the current one stays", "OkvPassword=" + foreign + "\r\n", "mine",
        "AABBCC", 248},
-      {"block size 4 brought to 16", "BlockSize=4\r\n", "mine", "", 16},
+      {"block size 4 taken as it is", "BlockSize=4\r\n", "mine", "", 4},
+      {"block size 0 brought to 1", "BlockSize=0\r\n", "mine", "", 1},
       {"block size 500 brought to 248", "BlockSize=500\r\n", "mine", "", 248},
   };
   for (const Row& row : rows) {
@@ -212,6 +213,32 @@ TEST_F(Project, PasswordsAndBlockSizeFromTheFile) {
     EXPECT_EQ(context.AppConfig.OkvPassword, row.OkvPassword);
     EXPECT_EQ(context.AppConfig.BlockSize, row.BlockSize);
   }
+}
+
+// A comment typed over several lines is kept as one line of the project,
+// its breaks turned into blanks; a value that cannot be kept so refuses the
+// save naming the project, and the file stays as it was.
+TEST_F(Project, LineBreaksNeverBreakTheProjectFile) {
+  device.Eprom()->Assign(*source.Eprom());
+  device.Eprom()->SetAdapterComment(0, "Щит 1\r\nряд 2\nместо 3\rконец");
+  device.Eprom()->SetAdapterComment(1, "просто");
+  ASSERT_TRUE(SaveProject(context, file)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+  EXPECT_TRUE(ui.Shown.empty());
+  device.Eprom()->SetAdapterComment(0, "");
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Щит 1 ряд 2 место 3 конец");
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(1), "просто");
+  EXPECT_EQ(DeviceImage(), image);
+
+  const std::string saved = apptest::Read(file);
+  std::string number = "8900\r\n[COMMON]";
+  context.DialNumber = &number;
+  EXPECT_FALSE(SaveProject(context, file));
+  context.DialNumber = nullptr;
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].Text.find(file), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_EQ(ui.Shown[0].Text.find("настроек"), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_EQ(apptest::Read(file), saved);
 }
 
 TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {

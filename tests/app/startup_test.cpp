@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
@@ -161,6 +162,40 @@ TEST_F(Startup, ACancelledChoiceEndsTheProgramAndExpertModeDoesNotAsk) {
   options.Arguments = {"okvexpert"};
   EXPECT_EQ(RunProgram(expert, other, noSuite, options), 0);
   EXPECT_EQ(std::count(other.Steps.begin(), other.Steps.end(), "choose"), 0);
+}
+
+// A win.ini that is there but cannot be read (here a folder of that name,
+// which no process can read) ends the start with a message naming it: no
+// new password is offered and no access dialog lets anyone in.
+TEST_F(Startup, AnUnreadableProfileRefusesEntryWithoutOfferingAChoice) {
+  const std::string profile = GetProfileFileName(options.SettingsFile);
+  ASSERT_TRUE(std::filesystem::remove(profile));
+  ASSERT_EQ(::mkdir(profile.c_str(), 0700), 0);
+  EXPECT_NE(Run(suite), 0);
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply"}));
+  EXPECT_TRUE(suite.Calls.empty());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].Text.find(profile), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
+  EXPECT_TRUE(std::filesystem::is_directory(profile));
+}
+
+// A stored hash cut short is said once; the deployment's initial password
+// beside it is taken without asking, and the next start finds its hash.
+TEST_F(Startup, ADamagedStoredPasswordIsSaidOnceAndTheInitialOneTakesOver) {
+  Profile("[Tunedesk]\r\nPassword=$argon2id$v=19$m=8,t=1,p=1$c2FsdHNhbHRzYWx0\r\nInitialPassword=abcd\r\n");
+  EXPECT_EQ(Run(noSuite), 0);
+  EXPECT_EQ(std::count(shell.Steps.begin(), shell.Steps.end(), "choose"), 0);
+  EXPECT_EQ(std::count(shell.Steps.begin(), shell.Steps.end(), "access"), 1);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].Text.find(GetProfileFileName(options.SettingsFile)), std::string::npos);
+  EXPECT_TRUE(context.Access->Check("abcd"));
+
+  TAppContext next(dir.File("secret.key"));
+  TScriptedShell again;
+  EXPECT_EQ(RunProgram(next, again, noSuite, options), 0);
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  EXPECT_TRUE(next.Access->Check("abcd"));
 }
 
 TEST_F(Startup, TheDeploymentsInitialPasswordIsTakenWithoutAsking) {
