@@ -26,6 +26,7 @@
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "scripts/frame_cells.h"
 #include "scripts/ui/alarm_decode_form.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
@@ -156,6 +157,40 @@ class TSenderFormTest : public QObject {
     select(0, -1);
     f.form->FramesPopupMenuPopup();
     QVERIFY(!f.form->CycleFirstItem()->isChecked() && !f.form->CycleFirstItem()->isEnabled());
+  }
+
+  // Frames of exactly 8192 bytes, then a "Прием" one byte longer: the length
+  // shown is the one "Применить" refuses, marked, on the edit and on the page change.
+  void framesLengthShowsTheTrueLengthPastTheLimit() {
+    TSenderFixture f;
+    TOkvSenderFrames& connect = f.device.Eprom()->Sender.ConnectFrames;
+    // 76 header bytes and the three Send frames (45) leave 8071 for the
+    // Connect frames, 11 bytes each beside their commands and answers.
+    for (int i = 0; i < 40; ++i) {
+      TOkvSenderFrame frame = RequestFrame(std::string(128, 'A'));
+      frame.Answer = hex::FromBytes(std::string(i < 39 ? 63 : 54, 'B'));
+      connect.push_back(frame);
+    }
+    f.Make();
+    QLabel* label = f.form->FramesLengthLabel();
+    f.form->MainPageControl()->setCurrentIndex(1);
+    QCOMPARE(label->text(), QStringLiteral("8192 (2000h)"));
+    QVERIFY(label->toolTip().isEmpty());
+    TSenderFramesModel* model = f.form->FramesTreeFrame()->Model();
+    QVERIFY(model->setData(model->FrameIndex(0, 39, sender_cell::Answer), QString(55, 'B'), Qt::EditRole));
+    QCOMPARE(label->text(), QStringLiteral("8193 (2001h)"));
+    f.form->MainPageControl()->setCurrentIndex(0);
+    QCOMPARE(label->text(), QStringLiteral("8193 (2001h)"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), 0);
+    const QString refusal = QString::fromStdString(f.ui.Shown.back().Text);
+    QVERIFY2(refusal.contains(QStringLiteral("занимает 8193 байт")), qPrintable(refusal));
+    QVERIFY(refusal.contains(label->toolTip()));
+    // Back within the limit the mark goes.
+    QVERIFY(model->setData(model->FrameIndex(0, 39, sender_cell::Answer), QString(54, 'B'), Qt::EditRole));
+    QCOMPARE(label->text(), QStringLiteral("8192 (2000h)"));
+    QVERIFY(label->toolTip().isEmpty());
   }
 
   void templatesReplaceTheFrames() {
