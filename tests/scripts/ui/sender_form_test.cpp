@@ -20,6 +20,7 @@
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "cell_typing.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
@@ -191,6 +192,40 @@ class TSenderFormTest : public QObject {
     QVERIFY(model->setData(model->FrameIndex(0, 39, sender_cell::Answer), QString(54, 'B'), Qt::EditRole));
     QCOMPARE(label->text(), QStringLiteral("8192 (2000h)"));
     QVERIFY(label->toolTip().isEmpty());
+  }
+
+  // A "Передача" or "Прием" longer than the record keeps: Enter says the
+  // limit and leaves the typed text in the editor; cut to the limit it is stored.
+  void tooLongFrameTextStaysForCorrection() {
+    TSenderFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->MainPageControl()->setCurrentIndex(1);
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    struct TCase {
+      int Column;
+      int Limit;
+      const char* Refusal;
+    };
+    const TCase cases[] = {{sender_cell::Request, 128, "Передача занимает 129 байт, допустимо не больше 128"},
+                           {sender_cell::Answer, 64, "Прием занимает 65 байт, допустимо не больше 64"}};
+    for (const TCase& c : cases) {
+      const QModelIndex cell = frames->Model()->FrameIndex(1, 0, c.Column);
+      const QString before = cell.data().toString();
+      const QString typed(c.Limit + 1, QLatin1Char('x'));
+      const size_t shown = f.ui.Shown.size();
+      QPointer<QLineEdit> editor = scriptstest::TypeIntoCell(frames->FramesVSTree(), cell, typed);
+      QVERIFY2(editor, c.Refusal);
+      QCOMPARE(editor->text(), typed);
+      QCOMPARE(f.ui.Shown.size(), shown + 1);
+      QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QString::fromUtf8(c.Refusal));
+      QCOMPARE(cell.data().toString(), before);
+      editor->setText(typed.left(c.Limit));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_VERIFY(!frames->FramesVSTree()->IsEditing());
+      QCOMPARE(cell.data().toString(), typed.left(c.Limit));
+      QCOMPARE(f.ui.Shown.size(), shown + 1);
+    }
   }
 
   void templatesReplaceTheFrames() {
