@@ -69,4 +69,5 @@ class TValueHold {
   QString storedName_;  // a list's stored value it has no item for
   bool notANumber_ = false;
   int listWidth_ = -1;  // a marked list's own minimum width
+  QString listName_;    // and its own accessible name
 };
