@@ -374,6 +374,7 @@ bool TVTEditDelegate::RefusedText(QWidget* Editor, QEvent* Event) {
   const bool left = Event->type() == QEvent::FocusOut;
   if (!OnRefusal || (!enter && !left)) return false;
   if (left && saying_) return true;  // the message took the focus: the editor stays
+  if (left && !Editor->isVisible()) return false;  // closed already (Escape): nothing is stored, nothing to say
   const auto cell = lineEditors_.find(Editor);
   auto* edit = qobject_cast<QLineEdit*>(Editor);
   if (cell == lineEditors_.end() || !cell->second.isValid() || edit == nullptr) return false;

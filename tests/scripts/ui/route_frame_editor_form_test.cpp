@@ -485,6 +485,15 @@ class TRouteFrameEditorFormTest : public QObject {
     QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
     QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
     QCOMPARE(f.ui.Shown.size(), size_t{1});
+    // Refused again, then Escape: the edit is given up without another word.
+    editor = scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, typed);
+    QVERIFY(editor);
+    QCOMPARE(f.ui.Shown.size(), size_t{2});
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.ui.Shown.size(), size_t{2});
+    QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
   }
 
   // Through the scripts installer, with the real emulation window for "Отладка".
