@@ -23,10 +23,10 @@
 #include "app/ui/spin_edit.h"
 #include "app/ui/view_columns.h"
 #include "bases/layouts.h"
-#include "editions/okv33042_lk.h"
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
+#include "editions/okv33042_lk.h"
 
 namespace {
 
