@@ -140,7 +140,7 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
     return refuse(kMissingExtensionMessage, mb::Ok);
   }
   if (!CheckBasePriority(version, image)) return refuse(kPriorityMessage, mb::Ok);
-  if (!CheckBaseLock(version, image)) return refuse(image.BaseLock < 0 ? kBlockTableMessage : kLockMessage, mb::Ok);
+  if (!CheckBaseLock(version, image)) return refuse(kLockMessage, mb::Ok);
   if (Checks && !CheckMemorySizes(*device, image)) {
     if (device->LastResult().Code != 0) return failed();
     return refuse(kMemorySizeMessage, mb::Ok);

@@ -84,9 +84,6 @@ inline constexpr const char* kPriorityMessage =
     "Приоритет архивной базы в данной версии ПО регистратора\r\nне поддерживается и должен быть установлен в 0";
 inline constexpr const char* kLockMessage =
     "Блокировка базы в данной версии ПО регистратора\r\nне поддерживается и должна быть выключена";
-// The same refusal when the lock is off but a base is blocked by the block table.
-inline constexpr const char* kBlockTableMessage =
-    "Блокировка по времени в данной версии ПО регистратора\r\nне поддерживается и должна быть выключена";
 inline constexpr const char* kMemorySizeMessage =
     "Объём памяти отличается от ожидаемого,\r\nнужно выполнить автоопределение размеров памяти";
 inline constexpr const char* kNotTechnologicalMessage =

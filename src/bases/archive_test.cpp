@@ -121,7 +121,7 @@ std::string ArchiveCellDetails(TOkv33042LKX& device, int base, const TArchiveTes
     const int adapter = device.AdapterAtBasePosition(row);
     address = eprom->GetRecordAddress(base, adapter, record, size);
     const TCustomAdapter* a = eprom->GetAdapter(adapter);
-    text = Printf("Прибор \"%s\". Запись №%d\r\nадрес: %.06Xh размер: %d", a != nullptr ? a->Caption().c_str() : "",
+    text = Printf("Прибор \"%s\". Запись №%d\r\nадрес: %.06xh размер: %d", a != nullptr ? a->Caption().c_str() : "",
                   record + 1, address, size);
   } else {
     address = eprom->GetRecordAddress(base, 0, record, size);

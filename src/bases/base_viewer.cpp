@@ -100,7 +100,8 @@ int TestViewerBase(TBaseRecordReader& reader, TViewerRecord& state, const TBaseT
     if (ViewerShowsResult(result) && shown) shown(state);
     const bool goOn = advance ? advance() : true;
     if (result != 0) {
-      state.Number = before;
+      // A bad checksum or date is the record's, which is shown: the number stays on it.
+      if (!ViewerShowsResult(result)) state.Number = before;
       break;
     }
     if (options.TestLinks && state.Record && RecordHasLinkFailure(*state.Record)) break;

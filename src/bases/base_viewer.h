@@ -92,7 +92,8 @@ struct TBaseTestOptions {
 // The record-by-record test: up to Count steps; Shown is called for each
 // record read with a shown result, Advance after each step (false = Stop
 // pressed). Stops at the first result other than 0, at the first record with
-// a link failure when asked, or when Advance says so. When the result at the
-// stop is not 0 the number returns to where that step started.
+// a link failure when asked, or when Advance says so. When the controller
+// failed at the stop (not a bad checksum or date of a record it gave) the
+// number returns to where that step started.
 int TestViewerBase(TBaseRecordReader& reader, TViewerRecord& state, const TBaseTestOptions& options,
                    const std::function<void(const TViewerRecord&)>& shown, const std::function<bool()>& advance);

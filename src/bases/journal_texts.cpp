@@ -196,8 +196,8 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
       return "Инициализация выборочного сбора данных интерфейсной командой по архивной базе " +
              std::to_string(p[1] + 1);
     default: {
-      std::string s = Printf("Код события %.2X, параметры: ", code & 0xFF);
-      for (int i = 1; i <= 8; ++i) s += Printf("%.2X ", p[static_cast<size_t>(i)] & 0xFF);
+      std::string s = Printf("Код события %.2x, параметры: ", code & 0xFF);
+      for (int i = 1; i <= 8; ++i) s += Printf("%.2x ", p[static_cast<size_t>(i)] & 0xFF);
       return s;
     }
   }

@@ -286,7 +286,7 @@ bool TSenderEmulator::RunSection(int S) {
     StartTick = Tick();
     const TOkvSenderFrame frame = *current_;
     const bool ok = Exchange(frame.Timeout, frame.Repeats, frame.Limiter, frame.Request);
-    if (WasAborted()) return false;
+    if (WasAborted() || PortFailed()) return false;
     if (!frame.Answer.empty() && !ok) {
       if (S < 3) {
         frame_ = frame.BreakFrame & 0x3F;
@@ -520,7 +520,7 @@ bool TRouteEmulator::RunSection(int S, bool FromGiven) {
     const int timeoutMs =
         Transit() && TransitPort()->Device() ? TransitPort()->Device()->TimeOutMs() : -1;
     const bool ok = Exchange(frame.Timeout, frame.Repeats, frame.Limiter, frame.Request, timeoutMs);
-    if (WasAborted()) return false;
+    if (WasAborted() || PortFailed()) return false;
     if (!frame.Answer.empty() && !ok) {
       if (SearchBreakFrame(frame.BreakFrame)) RunSection(section_, false);
       return false;
@@ -548,7 +548,7 @@ void TRouteEmulator::Run(int ASection, int AFrame) {
       if (!first) frame_ = 0;
       const bool ok = RunSection(s, true);
       first = false;
-      if (WasAborted()) {
+      if (WasAborted() || PortFailed()) {
         Running = false;
         return;
       }

@@ -99,6 +99,9 @@ class TCustomEmulator : public TCustomDevice {
   // as wait steps. Each subclass calls it before its next attempt.
   void WaitOutUndecidedReply();
   bool WasAborted() const { return Aborted() || LastResult().Code == 6; }
+  // The port carried nothing of the last frame (closed, its link dropped): a
+  // run ends at that frame, since no later one can go either.
+  bool PortFailed() const { return LastResult().Code == 26; }
   void SetExpected(const std::string& AnswerHex, int Terminator);
   void ApplyFrameTransit(int TimeoutUnits, int Terminator, int ByteInterval);
 

@@ -80,6 +80,13 @@ TCellEntry SetBytes(std::string& Field, std::string Hex, int MaxBytes) {
 
 std::string Ms(int Units) { return std::to_string(static_cast<int64_t>(Units) * 50); }
 
+// The refusal SetBytes stands for, in words.
+std::string BytesRefusal(bool Request, const std::string& Hex, int MaxBytes) {
+  if (Hex.size() <= 2 * static_cast<size_t>(MaxBytes)) return {};
+  return std::string(Request ? "Передача" : "Прием") + " занимает " + std::to_string((Hex.size() + 1) / 2) +
+         " байт, допустимо не больше " + std::to_string(MaxBytes);
+}
+
 }  // namespace
 
 std::array<std::string, 16> FrameSpeedItems() {
@@ -209,6 +216,23 @@ TCellEntry SetSenderFrameCell(TOkvSenderFrame& F, int Column, std::string_view T
     default:
       return TCellEntry::Refused;
   }
+}
+
+std::string RouteFrameCellRefusal(int Column, std::string_view Text, bool Hex) {
+  if (Column != route_cell::Request && Column != route_cell::Answer) return {};
+  return BytesRefusal(Column == route_cell::Request, Hex ? std::string(Text) : CellToFrameBytes(Text),
+                      kMaxRouteFrameBytes);
+}
+
+std::string SenderFrameCellRefusal(int Column, std::string_view Text) {
+  if (Column == sender_cell::Request) return BytesRefusal(true, CellToFrameBytes(Text), kMaxSenderRequestBytes);
+  if (Column == sender_cell::Answer) return BytesRefusal(false, CellToFrameBytes(Text), kMaxSenderAnswerBytes);
+  return {};
+}
+
+std::string ModemInitFrameCellRefusal(int Column, std::string_view Text) {
+  if (Column != modem_cell::Request && Column != modem_cell::Answer) return {};
+  return BytesRefusal(Column == modem_cell::Request, CellToFrameBytes(Text), kMaxRouteFrameBytes);
 }
 
 std::string AlarmCellText(const TAlarmDecodeRecord& R, int Variant, int Column) {

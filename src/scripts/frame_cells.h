@@ -56,6 +56,13 @@ inline constexpr int kColumns = 9;
 std::string SenderFrameCellText(const TOkvSenderFrame& Frame, int Column);
 TCellEntry SetSenderFrameCell(TOkvSenderFrame& Frame, int Column, std::string_view Text);
 
+// Why a text typed into a frame's "Передача" or "Прием" cannot be stored:
+// the bytes it stands for and the most the record keeps; "" when it fits or
+// the column holds no frame bytes.
+std::string RouteFrameCellRefusal(int Column, std::string_view Text, bool Hex);
+std::string SenderFrameCellRefusal(int Column, std::string_view Text);
+std::string ModemInitFrameCellRefusal(int Column, std::string_view Text);
+
 // The modem initialisation frame cells, columns 0..8: 0 "Отключение",
 // 1 "Пауза ON", 2 "Таймаут", 3 "Интерв.", 4 "Пауза", 5 "Повторы",
 // 6 "Огранич.", 7 "Передача", 8 "Прием". A missing frame shows "error".

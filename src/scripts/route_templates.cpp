@@ -190,6 +190,8 @@ struct TBuilder {
 };
 
 // Path entries with their limit; an error text when one does not fit.
+// A template's path: at least two entries (its own address and the far
+// modem's), each within the limit; else the error says what is wrong.
 bool PathEntries(std::string_view text, long long limit, std::vector<long long>& entries, std::string& error) {
   entries = ParseRoutePath(text);
   for (long long e : entries)
@@ -197,6 +199,10 @@ bool PathEntries(std::string_view text, long long limit, std::vector<long long>&
       error = "Адрес модема в пути должен быть от 0 до " + std::to_string(limit);
       return false;
     }
+  if (entries.size() < 2) {
+    error = "Не задан путь: нужны адреса модемов через тире, собственный и хотя бы ещё один";
+    return false;
+  }
   return true;
 }
 
@@ -248,7 +254,7 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
 TTemplateFrames Page1(const TTemplateValues& v, const TTemplateContext& c) {
   TTemplateFrames none;
   std::vector<long long> path;
-  if (!PathEntries(v.Text(1, "ZTKPathEdit"), 255, path, none.Error) || path.size() < 2) return none;
+  if (!PathEntries(v.Text(1, "ZTKPathEdit"), 255, path, none.Error)) return none;
   const int a = static_cast<int>(v.Number(1, "ZTKAddrSE"));
   const int n = static_cast<int>(path.size());
   TBuilder b(0, 4, 30, 0, 6, 0, 10, 0);
@@ -267,7 +273,7 @@ TTemplateFrames Page1(const TTemplateValues& v, const TTemplateContext& c) {
 TTemplateFrames Page2(const TTemplateValues& v, const TTemplateContext& c) {
   TTemplateFrames none;
   std::vector<long long> path;
-  if (!PathEntries(v.Text(2, "KWPDPathEdit"), 255, path, none.Error) || path.size() < 2) return none;
+  if (!PathEntries(v.Text(2, "KWPDPathEdit"), 255, path, none.Error)) return none;
   const int n = static_cast<int>(path.size());
   const std::string an = B(static_cast<int>(v.Number(2, "KWPDAddrSE"))) + B(c.NetNumber);
   const std::string na = B(c.NetNumber) + B(static_cast<int>(v.Number(2, "KWPDAddrSE")));
@@ -321,7 +327,7 @@ TTemplateFrames Page3(const TTemplateValues& v, const TTemplateContext& c) {
 TTemplateFrames Page4(const TTemplateValues& v, const TTemplateContext&) {
   TTemplateFrames none;
   std::vector<long long> path;
-  if (!PathEntries(v.Text(4, "ZTK3PathEdit"), 65535, path, none.Error) || path.size() < 2) return none;
+  if (!PathEntries(v.Text(4, "ZTK3PathEdit"), 65535, path, none.Error)) return none;
   const int n = static_cast<int>(path.size());
   const std::string a = Le(v.Number(4, "ZTK3AddrSE"), 2);
   const int r = static_cast<int>(v.Number(4, "ZTK3RemoteSpeedCB") + 1 + 16 * v.Number(4, "ZTK3FormatCB"));
@@ -378,7 +384,7 @@ TTemplateFrames Page6(const TTemplateValues& v, const TTemplateContext&) {
 TTemplateFrames Page7(const TTemplateValues& v, const TTemplateContext& c) {
   TTemplateFrames none;
   std::vector<long long> path;
-  if (!PathEntries(v.Text(7, "ZTK5PathEdit"), 255, path, none.Error) || path.size() < 2) return none;
+  if (!PathEntries(v.Text(7, "ZTK5PathEdit"), 255, path, none.Error)) return none;
   const int n = static_cast<int>(path.size());
   const int a = static_cast<int>(v.Number(7, "ZTK5AddrSE"));
   const std::string an = B(a) + B(c.NetNumber);
@@ -502,7 +508,7 @@ TTemplateFrames Page10(const TTemplateValues& v, const TTemplateContext&) {
 TTemplateFrames Page11(const TTemplateValues& v, const TTemplateContext&) {
   TTemplateFrames none;
   std::vector<long long> path;
-  if (!PathEntries(v.Text(11, "ZTK4PathEdit"), 65535, path, none.Error) || path.size() < 2) return none;
+  if (!PathEntries(v.Text(11, "ZTK4PathEdit"), 65535, path, none.Error)) return none;
   const int n = static_cast<int>(path.size());
   const std::string a = Le(v.Number(11, "ZTK4AddrSE"), 2);
   const long long format = v.Number(11, "ZTK4FormatCB");

@@ -184,6 +184,9 @@ struct TRefusal {
 };
 
 TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
+  // A base lock and a block table are refused with one text.
+  const std::string kBaseLockText =
+      "Блокировка базы в данной версии ПО регистратора\r\nне поддерживается и должна быть выключена";
   const auto service = [](TWriteBench& b, auto change) {
     std::lock_guard lock(b.controller.Service->Mutex);
     change(*b.controller.Service);
@@ -221,14 +224,14 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
          b.SetVersion("24.16w");
          b.device.Eprom()->BaseLock = 2;
        },
-       kLockMessage, mb::Ok},
+       kBaseLockText, mb::Ok},
       {"block table on 16w",
        [](TWriteBench& b) {
          b.SetVersion("24.16w");
          b.device.Eprom()->MaxBlockTableIndex = 0;
          b.device.Eprom()->BlockTable.resize(1);
        },
-       kBlockTableMessage, mb::Ok},
+       kBaseLockText, mb::Ok},
       {"memory size", [&](TWriteBench& b) { service(b, [](auto& s) { s.FlashKB = 512; }); }, kMemorySizeMessage,
        mb::Ok},
       {"lost driver list",

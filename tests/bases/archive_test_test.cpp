@@ -158,6 +158,45 @@ TEST(ArchiveGrid, BlocksOfRowsWithGapsBetween) {
   EXPECT_FALSE(grid.CellAt(4, 50, row, number));
 }
 
+// A cell's details as the result window prints them: an adapter's record of
+// an archive base with its address in small letters, a record of the whole
+// base with its address in capitals.
+TEST(ArchiveGrid, CellDetailsPrintTheRecordsAddress) {
+  const int code = ArchiveTypeCode();
+  ASSERT_GT(code, 0);
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.Adapters.push_back(CreateAdapterOfType(code, &e));
+  e.AdapterCount = 1;
+  e.GetSeriesAdapter(0)->SetArchiveDepth(100);
+  TDatabaseDesc& archive = UseBase(e, 0, 4, 2, 10);
+  SetMask(archive, {0});
+  archive.MaxAdapters = 1;
+  archive.StartAddress = 0x0ABC00;
+  TDatabaseDesc& periodic = UseBase(e, 1, 1, 2, 10);
+  periodic.RecordLength = 16;
+  periodic.StartAddress = 0x0DEF00;
+  int size = 0;
+  e.GetRecordAddress(0, 0, 0, size);
+  const std::string caption = e.GetAdapter(0)->Caption();
+  struct TCase {
+    int Base;
+    bool PerAdapter;
+    int Record;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {0, true, 0, "Прибор \"" + caption + "\". Запись №1\r\nадрес: 0abc00h размер: " + std::to_string(size)},
+      {1, false, 1, "Запись №2\r\nадрес: 0DEF10h, размер: 16"},
+  };
+  for (const TCase& c : cases) {
+    TArchiveTestResult result;
+    result.PerAdapter = c.PerAdapter;
+    result.Rows.assign(1, std::vector<bool>(10, true));
+    EXPECT_EQ(ArchiveCellDetails(device, c.Base, result, 0, c.Record, false), c.Text) << c.Base;
+  }
+}
+
 TEST(ArchiveGrid, EmptyResultsHaveNoCells) {
   TArchiveGridLayout grid;
   grid.Build({}, 40);

@@ -130,8 +130,11 @@ TEST(BaseViewer, TestStopsAtTheFirstBadRecord) {
   };
   const TCase cases[] = {
       {"clean run wraps once round", {}, {}, {}, 3, {4, 0, 1, 2, 3}, 3, 0},
-      {"bad checksum", {{1, kViewerBadChecksum}}, {}, {}, 3, {4, 0, 1}, 0, kViewerBadChecksum},
-      {"reverse to a bad date", {{1, kViewerBadDate}}, {}, {true, false}, 3, {2, 1}, 2, kViewerBadDate},
+      // The record was read and is shown: the number stays on it, so that "Назад" and "Вперед" step from it.
+      {"bad checksum", {{1, kViewerBadChecksum}}, {}, {}, 3, {4, 0, 1}, 1, kViewerBadChecksum},
+      {"reverse to a bad date", {{1, kViewerBadDate}}, {}, {true, false}, 3, {2, 1}, 1, kViewerBadDate},
+      // The controller failed: the number returns to the record last shown.
+      {"link error", {{1, 5}}, {}, {}, 3, {4, 0, 1}, 0, 5},
       {"Stop pressed (6)", {{0, kViewerAborted}}, {}, {}, 3, {4, 0}, 4, kViewerAborted},
       {"link failure ignored", {}, {{0, true}}, {}, 3, {4, 0, 1, 2, 3}, 3, 0},
       {"link failure stops", {}, {{0, true}}, {false, true}, 3, {4, 0}, 0, 0},

@@ -312,6 +312,44 @@ TEST(RouteEmulator, RunGoesOnWithTheNextVariantAfterAFailure) {
   EXPECT_EQ(line.peer.Received(), "F0;F1;F4;F0;F1;F3;F4;");
 }
 
+// On a port that has closed, a run ends at its first frame, also one that
+// expects no answer: no frame is shown as done, no later frame or variant is
+// tried, and the result names the port.
+TEST(RouteEmulator, RunOnAClosedPortEndsAtTheFirstFrame) {
+  OnLine<TRouteEmulator> line;
+  RouteFixture r;
+  r.frames.GetFrame(0)->Answer.clear();
+  r.frames.GetFrame(0)->Pause = 2;
+  line.port.SetActive(false);
+  line.emulator->Variants = &r.variants;
+  line.emulator->Frames = &r.frames;
+  line.emulator->Run(0, 0);
+  EXPECT_EQ(line.emulator->LastResult().Code, 26);
+  EXPECT_EQ(line.PauseSteps(), 0);
+  // Only the frame's own status, never the time of a frame done.
+  for (const Event& e : line.frames) {
+    EXPECT_EQ(e.section, 0);
+    EXPECT_EQ(e.frame, 0);
+    EXPECT_NE(e.text.find("Вариант 1"), std::string::npos) << e.text;
+  }
+  EXPECT_EQ(line.emulator->CurrentVariant, 0);
+}
+
+TEST(SenderEmulator, RunOnAClosedPortEndsAtTheFirstFrame) {
+  OnLine<TSenderEmulator> line;
+  TOkvSender sender;
+  sender.ConnectFrames = {SenderFrame("C1;", ""), SenderFrame("C2;", "ok")};
+  sender.ConnectFrames[0].Pause = 2;
+  sender.ConnectFrames[1].BreakFrame = 0xC0;
+  sender.BreakFrames = {SenderFrame("B1;", "")};
+  line.port.SetActive(false);
+  line.emulator->Sender = &sender;
+  line.emulator->Run(0, 0);
+  EXPECT_EQ(line.emulator->LastResult().Code, 26);
+  EXPECT_EQ(line.PauseSteps(), 0);
+  for (const Event& e : line.frames) EXPECT_EQ(e.section, 0) << e.text;
+}
+
 // ------------------------------------------------------------------ transit
 
 class EmulatorTransit : public ::testing::Test {

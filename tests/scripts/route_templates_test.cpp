@@ -141,7 +141,10 @@ TEST(RouteTemplates, Vb32ChannelBitAndGwxChannelWord) {
   }
 }
 
-TEST(RouteTemplates, ShortPathsAddNothingAndBigEntriesAreRefused) {
+// A path short of two entries adds nothing and says what is missing; an
+// entry beyond the page's limit is refused.
+TEST(RouteTemplates, ShortPathsAndBigEntriesAreRefused) {
+  const std::string missing = "Не задан путь: нужны адреса модемов через тире, собственный и хотя бы ещё один";
   struct Case {
     int page;
     const char* key;
@@ -149,10 +152,12 @@ TEST(RouteTemplates, ShortPathsAddNothingAndBigEntriesAreRefused) {
     size_t frames;
     bool error;
   } cases[] = {
-      {11, "ZTK4PathEdit", "7", 0, false},     {11, "ZTK4PathEdit", "7-8", 2, false},
-      {1, "ZTKPathEdit", "7", 0, false},       {2, "KWPDPathEdit", "7", 0, false},
-      {4, "ZTK3PathEdit", "7", 0, false},      {7, "ZTK5PathEdit", "7", 0, false},
-      {7, "ZTK5PathEdit", "", 0, false},       {1, "ZTKPathEdit", "1-256", 0, true},
+      {11, "ZTK4PathEdit", "7", 0, true},      {11, "ZTK4PathEdit", "7-8", 2, false},
+      {11, "ZTK4PathEdit", "", 0, true},       {1, "ZTKPathEdit", "", 0, true},
+      {1, "ZTKPathEdit", "7", 0, true},        {2, "KWPDPathEdit", "7", 0, true},
+      {2, "KWPDPathEdit", "", 0, true},        {4, "ZTK3PathEdit", "", 0, true},
+      {4, "ZTK3PathEdit", "7", 0, true},       {7, "ZTK5PathEdit", "7", 0, true},
+      {7, "ZTK5PathEdit", "", 0, true},        {1, "ZTKPathEdit", "1-256", 0, true},
       {4, "ZTK3PathEdit", "1-65535", 2, false}, {4, "ZTK3PathEdit", "1-65536", 0, true},
       {2, "KWPDPathEdit", "1--x-3", 2, false},
   };
@@ -163,6 +168,7 @@ TEST(RouteTemplates, ShortPathsAddNothingAndBigEntriesAreRefused) {
     const TTemplateFrames t = BuildRouteTemplate(c.page, v, Net(1));
     EXPECT_EQ(t.Frames.size(), c.frames);
     EXPECT_EQ(!t.Error.empty(), c.error);
+    if (c.error && std::string(c.path).find('-') == std::string::npos) EXPECT_EQ(t.Error, missing);
   }
   EXPECT_EQ(ParseRoutePath("1--x-3"), (std::vector<long long>{1, 0, 3}));
   // A path whose frame would pass 255 bytes is refused whole.

@@ -68,6 +68,20 @@ QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
   return QValidator::Acceptable;
 }
 
+void TSpinEdit::fixup(QString& Input) const {
+  // A number typed below the minimum becomes the minimum, as one above the
+  // maximum becomes the maximum; a plain spin box would put the old value back.
+  const QString digits = WithoutAffixes(Input, prefix(), suffix()).trimmed();
+  bool ok = false;
+  const qlonglong value =
+      displayIntegerBase() == 10 ? locale().toLongLong(digits, &ok) : digits.toLongLong(&ok, displayIntegerBase());
+  if (ok && value < minimum()) {
+    Input = prefix() + textFromValue(minimum()) + suffix();
+    return;
+  }
+  QSpinBox::fixup(Input);
+}
+
 QString TSpinEdit::textFromValue(int Value) const {
   if (displayIntegerBase() != 16) return QSpinBox::textFromValue(Value);
   return QString::number(Value, 16).toUpper().rightJustified(digits_, QLatin1Char('0'));

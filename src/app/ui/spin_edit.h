@@ -3,7 +3,9 @@
 // of these (or, for values wider than an int, keeps the same rule through
 // TypedAboveMaximum): a number typed above the maximum becomes the maximum,
 // where a plain spin box would drop the keystroke that goes over and keep a
-// cut number ("70000" in a field of 65535 would stay "7000").
+// cut number ("70000" in a field of 65535 would stay "7000"); one typed below
+// the minimum becomes the minimum when the edit is left or Enter is pressed,
+// where a plain spin box would put the old value back.
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
@@ -29,6 +31,7 @@ class TSpinEdit : public QSpinBox {
   std::function<void()> OnLowered;
 
   QValidator::State validate(QString& Input, int& Pos) const override;
+  void fixup(QString& Input) const override;
 
  protected:
   QString textFromValue(int Value) const override;

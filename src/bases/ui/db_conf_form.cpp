@@ -26,6 +26,7 @@
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
+#include "editions/okv33042_lk.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void TDBConfForm::Init(const TOkv33042LKEprom& Image) {
   }
   // The names end in the adapter's number, which tells two of one type apart.
   KeepListTextsWhole(*AdaptersListView, AlarmsListView->minimumWidth());
-  usedImageEnd_ = e.UsedImageEnd(AdapterListAddress(e), true, true, true, true);
+  usedImageEnd_ = ImageEnd();
   rules_->SelectBase(TabControl1->currentIndex());
   ShowBase();
   updating_ = false;
@@ -613,8 +614,37 @@ void TDBConfForm::BlockPeriodCBChange(int Index) {
 void TDBConfForm::BlockTableCBClick(bool Checked) {
   if (!rules_) return;
   BlockTableButton->setEnabled(Checked);
+  const int entries = rules_->Image().MaxBlockTableIndex;
   rules_->SetBlockByTable(Checked);
+  if (rules_->Image().MaxBlockTableIndex != entries) ImageEndChanged();
   if (!updating_) RefreshCharts();
+}
+
+int64_t TDBConfForm::ImageEnd() const {
+  // "Подтвердить" lays the optional areas out behind the adapters and routes:
+  // the end is where they will lie then, or where the image has them now.
+  const TOkv33042LKEprom& e = rules_->Image();
+  TBaseRules placed(e);
+  TLayouts().Build(placed.Image(), true);
+  const int listAt = AdapterListAddress(e);
+  return std::max(e.UsedImageEnd(listAt, true, true, true, true),
+                  placed.Image().UsedImageEnd(listAt, true, true, true, true));
+}
+
+void TDBConfForm::ImageEndChanged() {
+  const int64_t before = usedImageEnd_;
+  usedImageEnd_ = ImageEnd();
+  TDatabaseDesc& d = rules_->Desc();
+  if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom) return;
+  // A base that started behind the image's areas starts behind them still,
+  // not where an area now lies.
+  if (d.StartAddress >= before && d.StartAddress < usedImageEnd_) d.StartAddress = static_cast<int>(usedImageEnd_);
+  const bool was = updating_;
+  updating_ = true;
+  SetAddressBounds();
+  BaseAddrRxSpinEdit->setValue(d.StartAddress);
+  updating_ = was;
+  BaseAddrRxSpinEditChange(d.StartAddress);
 }
 
 // ------------------------------------------------------------------ buttons

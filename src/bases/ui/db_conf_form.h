@@ -100,6 +100,10 @@ class TDBConfForm : public QDialog {
   // The lowest and highest start address in the shown base's memory.
   std::pair<int64_t, int64_t> AddressBounds() const;
   void SetAddressBounds();
+  // The lowest start of an EPROM base: the end of every area of the image.
+  int64_t ImageEnd() const;
+  // Takes the end anew after an area was added or removed.
+  void ImageEndChanged();
   void ShowStorageDepth();
   void RefreshCharts();
 

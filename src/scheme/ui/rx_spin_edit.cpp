@@ -12,6 +12,7 @@ TRxSpinEdit::TRxSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
 }
 
 QString TRxSpinEdit::TextOf(int64_t Value) const {
+  if (Value == min_ && !specialValueText().isEmpty()) return specialValueText();
   return hex_ ? QString::number(static_cast<qulonglong>(Value), 16).toUpper() : QString::number(Value);
 }
 

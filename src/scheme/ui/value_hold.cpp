@@ -48,11 +48,14 @@ void TValueHold::ShowStored(int64_t Number, const QString& Text, bool NotANumber
   // Marked anew: the mark names what is stored now.
   Mark(false);
   if (NotANumber) {
-    stored_ = Number;
-    if (IsSpin()) SetWidgetRange(std::min(min_, Number), std::max(max_, Number));
-    Put(Number, Text);
+    // What the adapter makes of such bytes is no value the user stored: the
+    // control shows the mark alone, a spin edit at its lowest value, so that
+    // the first step up or number typed is the user's.
+    stored_ = min_;
+    if (IsSpin()) SetWidgetRange(min_, max_);
     notANumber_ = true;
     Mark(true);
+    Put(min_, {});
     return;
   }
   bool out = false;
@@ -78,9 +81,15 @@ void TValueHold::SetRule(int64_t Minimum, int64_t Maximum) {
   min_ = Minimum;
   max_ = std::max(Minimum, Maximum);
   if (!IsSpin()) return;
+  if (notANumber_) {
+    // A stored value that is no number stays marked whatever the range, at its lowest value.
+    stored_ = min_;
+    SetWidgetRange(min_, max_);
+    Put(min_, {});
+    return;
+  }
   const int64_t shown = Number();
-  // A stored value that is no number stays marked whatever the range.
-  const bool out = notANumber_ || shown < min_ || shown > max_;
+  const bool out = shown < min_ || shown > max_;
   if (out) stored_ = shown;
   SetWidgetRange(std::min(min_, shown), std::max(max_, shown));
   Mark(out);
@@ -181,6 +190,13 @@ void TValueHold::Mark(bool Out) {
     // The mark names the stored value and is read whole.
     const QString mark = QStringLiteral("%1: не из списка").arg(storedName_);
     c->setPlaceholderText(Out ? mark : QString());
+    // A list without a choice would be read out by its group's title: it is read by its mark.
+    if (Out) {
+      listName_ = c->accessibleName();
+      c->setAccessibleName(mark);
+    } else {
+      c->setAccessibleName(listName_);
+    }
     c->setToolTip(Out ? QStringLiteral("В конфигурации значение %1 не из списка").arg(storedName_)
                       : (HintFromText ? c->currentText() : Hint));
     if (Out) {
@@ -201,8 +217,16 @@ void TValueHold::Mark(bool Out) {
     palette = Widget->palette();
     palette.setColor(QPalette::Text, Qt::red);
   }
+  // Bytes that are no number show one grey mark, in an edit and a spin edit alike.
+  const QString noNumber = Out && notANumber_ ? QStringLiteral("не число") : QString();
+  if (!noNumber.isEmpty()) palette.setColor(QPalette::Text, palette.color(QPalette::PlaceholderText));
   Widget->setPalette(palette);
-  if (auto* e = qobject_cast<QLineEdit*>(Widget)) e->setPlaceholderText(Out && notANumber_ ? QStringLiteral("не число") : QString());
+  if (auto* e = qobject_cast<QLineEdit*>(Widget)) e->setPlaceholderText(noNumber);
+  if (auto* s = qobject_cast<QAbstractSpinBox*>(Widget)) {
+    const QSignalBlocker quiet(s);
+    s->setSpecialValueText(noNumber);
+    if (auto* rx = qobject_cast<TRxSpinEdit*>(Widget)) rx->SetValue(rx->Value());  // shows the text anew
+  }
   if (!Out)
     Widget->setToolTip(Hint);
   else if (notANumber_)

@@ -37,7 +37,8 @@ class TValueHold {
   // Shows what the image stores, whole, marked where the control would not
   // take it from the user. A list names the stored value it has no item for
   // by Text, else by Number. NotANumber: the stored bytes are no number, the
-  // control shows Number or Text marked as such.
+  // control shows the grey mark «не число» in place of any value (a spin edit
+  // stands at its lowest), whatever Number or Text the adapter made of them.
   void ShowStored(int64_t Number, const QString& Text = {}, bool NotANumber = false);
   // The range (spin edits) or the longest text (edits, 0: no limit) the control
   // takes from the user; what it shows now stays, marked when outside.
@@ -69,4 +70,5 @@ class TValueHold {
   QString storedName_;  // a list's stored value it has no item for
   bool notANumber_ = false;
   int listWidth_ = -1;  // a marked list's own minimum width
+  QString listName_;    // and its own accessible name
 };

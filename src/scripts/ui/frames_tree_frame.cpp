@@ -140,6 +140,9 @@ TFramesTreeFrame::TFramesTreeFrame(QWidget* Parent)
     return link;
   };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
+  delegate_->OnRefusal = [](const QModelIndex& i, const QString& text) {
+    return SenderFrameCellRefusal(i.column(), text.toStdString());
+  };
   tree_->CanDrag = [](const QModelIndex& i) {
     int s, f;
     TSenderFramesModel::NodeOf(i, s, f);

@@ -181,6 +181,9 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   combo_->hide();
   for (const char* item : kFrameIntervalItems) combo_->addItem(QString::fromLatin1(item));
   editor_->SetComboEditor(combo_);
+  delegate_->OnRefusal = [](const QModelIndex& i, const QString& text) {
+    return ModemInitFrameCellRefusal(i.column(), text.toStdString());
+  };
   delegate_->OnCreateEditor = [this](const QModelIndex& i) -> std::shared_ptr<IVTEditLink> {
     if (i.column() != modem_cell::Interval) return nullptr;
     std::shared_ptr<IVTEditLink> link;

@@ -176,6 +176,9 @@ TRouteEditFrame::TRouteEditFrame(QWidget* Parent)
   tree_->SetUp(this, model_, delegate_, {110, 50, 64, 60, 64, 56, 60, 60, 48, 150, 150, 200}, 9);
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
+  delegate_->OnRefusal = [this](const QModelIndex& i, const QString& text) {
+    return RouteFrameCellRefusal(i.column(), text.toStdString(), hex_mode_);
+  };
   tree_->CanDrag = [](const QModelIndex& i) { return TRouteFramesModel::NodeOf(i).Level == 2; };
   tree_->OnDrop = [this](const QModelIndex& s, const QModelIndex& t, bool copy) { FramesVSTreeDragDrop(s, t, copy); };
 

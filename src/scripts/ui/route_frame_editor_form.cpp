@@ -266,6 +266,9 @@ TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QW
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
+  delegate_->OnRefusal = [this](const QModelIndex& i, const QString& text) {
+    return RouteFrameCellRefusal(i.column(), text.toStdString(), HexMode());
+  };
   tree_->CanDrag = [](const QModelIndex& i) { return TRouteVariantModel::IsFrameRow(i); };
   tree_->OnDrop = [this](const QModelIndex& s, const QModelIndex& t, bool copy) { FramesVSTreeDragDrop(s, t, copy); };
   // The three drop-down editors: formats, speeds and intervals, hidden until used.

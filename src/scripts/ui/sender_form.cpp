@@ -28,6 +28,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
+#include "controller/area_limits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "scripts/ui/alarm_decode_form.h"
@@ -109,6 +110,11 @@ TSenderForm::TSenderForm(const std::string& SettingsFile, const TSecretStore* Se
   frames_ = new TFramesTreeFrame(framesPage);
   frames_->setObjectName(QStringLiteral("FramesTreeFrame1"));
   framesLayout->addWidget(frames_);
+  // The length shown follows every edit of the frames.
+  const auto lengthChanged = [this] { ShowFramesLength(); };
+  TSenderFramesModel* model = frames_->Model();
+  connect(model, &QAbstractItemModel::dataChanged, this, lengthChanged);
+  connect(model, &QAbstractItemModel::modelReset, this, lengthChanged);
   pages_->addTab(framesPage, QStringLiteral("Фреймы"));
   pages_->addTab(MakeMailPage(), QStringLiteral("Шаблон для e-mail"));
   pages_->addTab(MakeSmsPage(), QStringLiteral("Шаблон для SMS"));
@@ -430,7 +436,7 @@ void TSenderForm::ShowSettings() {
   ShowCycleSettings();
   Control<QSpinBox>("PauseAfterFailSE")->setValue(sender_.SkipAfterFail);
   address_->setValue(sender_.FramesAddress);
-  framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(QString::number(sender_.FramesLength, 16).toUpper()));
+  ShowFramesLength();
   Control<QCheckBox>("PauseCB")->setChecked(sender_.PauseAfterExchange);
   Control<QCheckBox>("BlockInitCB")->setChecked(sender_.BlockOnInitFailure);
   Control<QCheckBox>("BlockCDCB")->setChecked(sender_.BlockOnPassiveDcd);
@@ -443,6 +449,21 @@ void TSenderForm::ShowSettings() {
   filling_ = false;
   frames_->SenderData = &sender_;
   frames_->RebuildTree();
+}
+
+// The length the frames take as they stand, also past the limit, which
+// "Применить" refuses: the user sees how much to remove.
+void TSenderForm::ShowFramesLength() {
+  const int length = OkvSenderFramesLength(sender_);
+  const std::string refusal = SenderFramesLengthRefusal(sender_);
+  framesLength_->setText(QStringLiteral("%1 (%2h)").arg(length).arg(QString::number(length, 16).toUpper()));
+  QPalette palette;  // the inherited colours
+  if (!refusal.empty()) {
+    palette = framesLength_->palette();
+    palette.setColor(QPalette::WindowText, Qt::red);
+  }
+  framesLength_->setPalette(palette);
+  framesLength_->setToolTip(Q(refusal));
 }
 
 void TSenderForm::ShowCycleSettings() {
@@ -553,8 +574,8 @@ void TSenderForm::BasePeriodComboBoxChange() {
 void TSenderForm::MainPageControlChange() {
   if (filling_ || !use_->isChecked()) return;
   StoreSettings();
-  if (LayOutSender(sender_))
-    framesLength_->setText(QStringLiteral("%1 (%2h)").arg(sender_.FramesLength).arg(QString::number(sender_.FramesLength, 16).toUpper()));
+  LayOutSender(sender_);
+  ShowFramesLength();
   block_->setMaximum(GetMaxBlockLength(sender_));
 }
 

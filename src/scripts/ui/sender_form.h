@@ -111,6 +111,7 @@ class TSenderForm : public QDialog {
   void FillBaseGrid();
   void BaseGridChanged(int Row, int Column);
   void ShowCycleSettings();
+  void ShowFramesLength();
   void RestoreStored();
   void SaveStored();
 

@@ -6,7 +6,9 @@
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QTimer>
 #include <QTreeView>
 
 #include "common/column_widths.h"
@@ -305,6 +307,7 @@ QWidget* TVTEditDelegate::createEditor(QWidget* Parent, const QStyleOptionViewIt
   std::shared_ptr<IVTEditLink> link = OnCreateEditor ? OnCreateEditor(Index) : nullptr;
   if (!link) {
     QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (editor) lineEditors_[editor] = Index;
     if (editor && OnEditing) OnEditing(true);
     return editor;
   }
@@ -355,6 +358,7 @@ void TVTEditDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) c
   auto it = links_.find(Editor);
   if (OnEditing) OnEditing(false);
   if (it == links_.end()) {
+    lineEditors_.erase(Editor);
     QStyledItemDelegate::destroyEditor(Editor, Index);
     return;
   }
@@ -364,9 +368,36 @@ void TVTEditDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) c
   keep->CancelEdit();
 }
 
+bool TVTEditDelegate::RefusedText(QWidget* Editor, QEvent* Event) {
+  const bool enter = Event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Return ||
+                                                           static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Enter);
+  const bool left = Event->type() == QEvent::FocusOut;
+  if (!OnRefusal || (!enter && !left)) return false;
+  if (left && saying_) return true;  // the message took the focus: the editor stays
+  if (left && !Editor->isVisible()) return false;  // closed already (Escape): nothing is stored, nothing to say
+  const auto cell = lineEditors_.find(Editor);
+  auto* edit = qobject_cast<QLineEdit*>(Editor);
+  if (cell == lineEditors_.end() || !cell->second.isValid() || edit == nullptr) return false;
+  const std::string refusal = OnRefusal(cell->second, edit->text());
+  if (refusal.empty()) return false;
+  if (left) {
+    // The editor closes with nothing stored; the message follows once it has.
+    QTimer::singleShot(0, tree_, [refusal] { UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning); });
+    return false;
+  }
+  saying_ = true;
+  UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
+  saying_ = false;
+  edit->setFocus(Qt::OtherFocusReason);
+  return true;
+}
+
 bool TVTEditDelegate::eventFilter(QObject* Object, QEvent* Event) {
   auto it = links_.find(qobject_cast<QWidget*>(Object));
-  if (it == links_.end()) return QStyledItemDelegate::eventFilter(Object, Event);
+  if (it == links_.end()) {
+    if (RefusedText(qobject_cast<QWidget*>(Object), Event)) return true;
+    return QStyledItemDelegate::eventFilter(Object, Event);
+  }
   const std::shared_ptr<IVTEditLink> keep = it->second;
   return keep->ProcessMessage(Event);
 }

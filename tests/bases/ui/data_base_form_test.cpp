@@ -185,17 +185,23 @@ class DataBaseFormTest : public QObject {
     form.TestBitBtnClick();
     QCOMPARE(form.Viewer().Number, 0);
     QCOMPARE(form.Viewer().LastResult, 0);
-    // Without it the test goes on to the bad checksum and returns to record 2.
+    // Without it the test goes on to the bad checksum and stays on the record it shows.
     form.TestLinksCB->setChecked(false);
     form.TestBitBtnClick();
     QCOMPARE(form.Viewer().LastResult, 201);
-    QCOMPARE(form.Viewer().Number, 1);
+    QCOMPARE(form.Viewer().Number, 2);
     QCOMPARE(form.RecordLabel->text(), QString("Запись № 3, неверная контрольная сумма"));
-    // Backwards from record 2: records 1 and 5, then 4 has a bad date.
+    // "Назад" and "Вперед" step one record from the one shown.
+    form.BackwardAction->trigger();
+    QCOMPARE(form.Viewer().Number, 1);
+    form.ForwardAction->trigger();
+    QCOMPARE(form.Viewer().Number, 2);
+    QCOMPARE(form.RecordLabel->text(), QString("Запись № 3, неверная контрольная сумма"));
+    // Backwards from record 3: records 2, 1 and 5, then 4 has a bad date.
     form.ReverseCB->setChecked(true);
     form.TestBitBtnClick();
     QCOMPARE(form.Viewer().LastResult, 202);
-    QCOMPARE(form.Viewer().Number, 4);
+    QCOMPARE(form.Viewer().Number, 3);
 
     // Stop pressed while the controller is slow to answer: the read ends
     // with 6, no box, and the number returns to where the step began.
@@ -219,7 +225,7 @@ class DataBaseFormTest : public QObject {
     form.TestBitBtnClick();
     OkvProgressForm = nullptr;
     QCOMPARE(form.Viewer().LastResult, 6);
-    QCOMPARE(form.Viewer().Number, 4);
+    QCOMPARE(form.Viewer().Number, 3);
     QVERIFY(!progress.isVisible());
     QVERIFY(ui_->Shown.empty());
   }

@@ -319,6 +319,50 @@ class TDBConfFormTest : public QObject {
     }
   }
 
+  // A start typed below the EPROM minimum takes the minimum, not the value it
+  // had; the minimum follows the block table that "Блокировка по времени"
+  // adds, so that the base the dialog placed there is no conflict.
+  void EpromStartKeepsBehindTheImagesAreas() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 3, 2);
+    TDatabaseDesc& source = UseBase(e, 0, kBasePeriodic, kMemEprom, 10);
+    SetMask(source, {0});
+    source.MaxAdapters = 1;
+    source.RecordLength = 9;
+    source.BufferAddress = 0x1400;
+    source.StartAddress = 0x3000;
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    const TDatabaseDesc& d = form.Eprom().Bases[0];
+    const int imageEnd = form.Eprom().UsedImageEnd(AdapterListAddress(form.Eprom()), true, true, true, true);
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), imageEnd);
+    form.BaseAddrRxSpinEdit->setFocus();
+    form.BaseAddrRxSpinEdit->selectAll();
+    QTest::keyClicks(form.BaseAddrRxSpinEdit, "100");
+    QTest::keyClick(form.BaseAddrRxSpinEdit, Qt::Key_Return);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd);
+    QCOMPARE(d.StartAddress, imageEnd);
+
+    // The block table of one entry (4 bytes) lies where the base started.
+    form.BlockTableCB->click();
+    QVERIFY(form.BlockTableCB->isChecked());
+    QCOMPARE(form.Eprom().GetBlockTableSize(), 4);
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), imageEnd + 4);
+    QCOMPARE(d.StartAddress, imageEnd + 4);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 4);
+    form.OKButton->click();
+    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(form.Eprom().BlockTableAddress, imageEnd);
+    // Off again: the minimum goes back, the base stays where it is.
+    form.BlockTableCB->click();
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), imageEnd);
+    QCOMPARE(d.StartAddress, imageEnd + 4);
+  }
+
   // Whatever a base shows or hides, the groups and the charts keep their places.
   void TabsKeepGroupsAndChartsInPlace() {
     TOkv33042LKXEprom e;

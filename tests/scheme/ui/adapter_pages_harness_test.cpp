@@ -163,6 +163,11 @@ class AdapterPagesHarnessTest : public QObject {
   // its list or range does not hold, marked as such.
   static bool Shows(QWidget* W, const TFieldValue& V) {
     const bool marked = W->property("outOfRange").toBool();
+    // Bytes that are no number show the one mark, whatever the adapter makes of them.
+    if (V.NotANumber) {
+      if (auto* e = qobject_cast<QLineEdit*>(W)) return marked && e->text().isEmpty() && e->placeholderText() == "не число";
+      if (auto* s = qobject_cast<QAbstractSpinBox*>(W)) return marked && s->text() == "не число";
+    }
     if (auto* c = qobject_cast<QCheckBox*>(W)) return c->isChecked() == (V.Number != 0);
     if (auto* c = qobject_cast<QComboBox*>(W)) return marked ? c->currentIndex() == -1 : c->currentIndex() == V.Number;
     if (auto* s = qobject_cast<QSpinBox*>(W)) return s->value() == V.Number;

@@ -1,5 +1,6 @@
 // The scheme editor window offscreen: the private copy, confirmation, the
 // link settings and their multiple selection, the driver list and the tree.
+#include <QAccessible>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -582,6 +583,10 @@ class SchemeFormTest : public QObject {
         QVERIFY(marked(box));
         QCOMPARE(box->placeholderText(), QString("3: не из списка"));
         QCOMPARE(box->toolTip(), QString("В конфигурации значение 3 не из списка"));
+        // A screen reader reads what the list shows, not the title of its group.
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(box);
+        QVERIFY(reader != nullptr);
+        QCOMPARE(reader->text(QAccessible::Name), QString("3: не из списка"));
         QStyleOptionComboBox option;
         option.initFrom(box);
         const QRect text = box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
@@ -598,9 +603,9 @@ class SchemeFormTest : public QObject {
     }
   }
 
-  // Settings bytes FF are no number: each field shows what the adapter makes
-  // of them marked as such, the fill writes nothing, and the user's number
-  // removes the mark.
+  // Settings bytes FF are no number: each field, a spin edit or an edit,
+  // shows one mark, «не число» (never a number that looks stored), the fill
+  // writes nothing, and the user's number removes the mark.
   void storedBytesThatAreNoNumberAreShownMarked() {
     using scheme_ui_test::TPageForm;
     struct TCase {
@@ -623,6 +628,7 @@ class SchemeFormTest : public QObject {
       QCOMPARE(ImageText(*p.Form->WorkImage), before);
       auto* edit = qobject_cast<QLineEdit*>(field);
       if (edit == nullptr) edit = field->findChild<QLineEdit*>();
+      QCOMPARE(edit->displayText().isEmpty() ? edit->placeholderText() : edit->displayText(), QString("не число"));
       edit->selectAll();
       QTest::keyClicks(edit, QString::fromLatin1(c.Typed));
       emit edit->editingFinished();

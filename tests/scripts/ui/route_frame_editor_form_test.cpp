@@ -26,6 +26,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
 #include "app/ui/window_inspection.h"
+#include "cell_typing.h"
 #include "common/hex_text.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
@@ -463,6 +464,36 @@ class TRouteFrameEditorFormTest : public QObject {
     f.StoreOf(0, 0, 0)->Request = "BB";
     f.form->EmulButton()->click();
     QCOMPARE(runs, 2);
+  }
+
+  // A "Передача" of 256 bytes: Enter says the limit of 255 and leaves the
+  // typed text in the editor; one character less is stored.
+  void tooLongRequestStaysForCorrection() {
+    TRouteEditorFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QModelIndex cell = f.M()->FrameIndex(0, 0, route_cell::Request);
+    const QString typed(256, QLatin1Char('z'));
+    QPointer<QLineEdit> editor = scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, typed);
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), typed);
+    QCOMPARE(f.ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(f.ui.Shown[0].Text), QString("Передача занимает 256 байт, допустимо не больше 255"));
+    QCOMPARE(cell.data().toString(), QString("a"));
+    editor->setText(typed.left(255));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
+    QCOMPARE(f.ui.Shown.size(), size_t{1});
+    // Refused again, then Escape: the edit is given up without another word.
+    editor = scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, typed);
+    QVERIFY(editor);
+    QCOMPARE(f.ui.Shown.size(), size_t{2});
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.ui.Shown.size(), size_t{2});
+    QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
   }
 
   // Through the scripts installer, with the real emulation window for "Отладка".

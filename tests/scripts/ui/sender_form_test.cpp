@@ -20,12 +20,14 @@
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "cell_typing.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "scripts/frame_cells.h"
 #include "scripts/ui/alarm_decode_form.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
@@ -156,6 +158,74 @@ class TSenderFormTest : public QObject {
     select(0, -1);
     f.form->FramesPopupMenuPopup();
     QVERIFY(!f.form->CycleFirstItem()->isChecked() && !f.form->CycleFirstItem()->isEnabled());
+  }
+
+  // Frames of exactly 8192 bytes, then a "Прием" one byte longer: the length
+  // shown is the one "Применить" refuses, marked, on the edit and on the page change.
+  void framesLengthShowsTheTrueLengthPastTheLimit() {
+    TSenderFixture f;
+    TOkvSenderFrames& connect = f.device.Eprom()->Sender.ConnectFrames;
+    // 76 header bytes and the three Send frames (45) leave 8071 for the
+    // Connect frames, 11 bytes each beside their commands and answers.
+    for (int i = 0; i < 40; ++i) {
+      TOkvSenderFrame frame = RequestFrame(std::string(128, 'A'));
+      frame.Answer = hex::FromBytes(std::string(i < 39 ? 63 : 54, 'B'));
+      connect.push_back(frame);
+    }
+    f.Make();
+    QLabel* label = f.form->FramesLengthLabel();
+    f.form->MainPageControl()->setCurrentIndex(1);
+    QCOMPARE(label->text(), QStringLiteral("8192 (2000h)"));
+    QVERIFY(label->toolTip().isEmpty());
+    TSenderFramesModel* model = f.form->FramesTreeFrame()->Model();
+    QVERIFY(model->setData(model->FrameIndex(0, 39, sender_cell::Answer), QString(55, 'B'), Qt::EditRole));
+    QCOMPARE(label->text(), QStringLiteral("8193 (2001h)"));
+    f.form->MainPageControl()->setCurrentIndex(0);
+    QCOMPARE(label->text(), QStringLiteral("8193 (2001h)"));
+    QCOMPARE(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), 0);
+    const QString refusal = QString::fromStdString(f.ui.Shown.back().Text);
+    QVERIFY2(refusal.contains(QStringLiteral("занимает 8193 байт")), qPrintable(refusal));
+    QVERIFY(refusal.contains(label->toolTip()));
+    // Back within the limit the mark goes.
+    QVERIFY(model->setData(model->FrameIndex(0, 39, sender_cell::Answer), QString(54, 'B'), Qt::EditRole));
+    QCOMPARE(label->text(), QStringLiteral("8192 (2000h)"));
+    QVERIFY(label->toolTip().isEmpty());
+  }
+
+  // A "Передача" or "Прием" longer than the record keeps: Enter says the
+  // limit and leaves the typed text in the editor; cut to the limit it is stored.
+  void tooLongFrameTextStaysForCorrection() {
+    TSenderFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->MainPageControl()->setCurrentIndex(1);
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    struct TCase {
+      int Column;
+      int Limit;
+      const char* Refusal;
+    };
+    const TCase cases[] = {{sender_cell::Request, 128, "Передача занимает 129 байт, допустимо не больше 128"},
+                           {sender_cell::Answer, 64, "Прием занимает 65 байт, допустимо не больше 64"}};
+    for (const TCase& c : cases) {
+      const QModelIndex cell = frames->Model()->FrameIndex(1, 0, c.Column);
+      const QString before = cell.data().toString();
+      const QString typed(c.Limit + 1, QLatin1Char('x'));
+      const size_t shown = f.ui.Shown.size();
+      QPointer<QLineEdit> editor = scriptstest::TypeIntoCell(frames->FramesVSTree(), cell, typed);
+      QVERIFY2(editor, c.Refusal);
+      QCOMPARE(editor->text(), typed);
+      QCOMPARE(f.ui.Shown.size(), shown + 1);
+      QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QString::fromUtf8(c.Refusal));
+      QCOMPARE(cell.data().toString(), before);
+      editor->setText(typed.left(c.Limit));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QTRY_VERIFY(!frames->FramesVSTree()->IsEditing());
+      QCOMPARE(cell.data().toString(), typed.left(c.Limit));
+      QCOMPARE(f.ui.Shown.size(), shown + 1);
+    }
   }
 
   void templatesReplaceTheFrames() {
