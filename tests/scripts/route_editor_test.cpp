@@ -169,6 +169,9 @@ TEST(RouteEditor, FramePatches) {
   EXPECT_EQ(SetFrameIp(yq3, "192.168.0.1"), yq3);
   EXPECT_EQ(FrameIpText(SetFrameIp(yq3, "10.1.2.3")), "10.1.2.3");
   EXPECT_EQ(SetFrameIp(yq3, "10.1.2"), "");
+  EXPECT_EQ(SetFrameIp(yq3, "256.1.1.1"), "");
+  EXPECT_EQ(SetFrameIp(yq3, "192.168.1.300"), "");
+  EXPECT_EQ(FrameIpText(SetFrameIp(yq3, " 192.168.1.10")), "192.168.1.10");
   // Saiman relays: 5, 7, 9 then the first 6.
   EXPECT_EQ(SaimanRelays({6, 7, 9, 0}), (TInt64Array{6, 7, 9}));
   EXPECT_EQ(SaimanRelays({0, 0, 0, 0}), TInt64Array{});
