@@ -181,8 +181,11 @@ TEST(RouteEditor, FramePatches) {
   EXPECT_EQ(ChannelPositionOfCode(6), 4);
   EXPECT_EQ(ChannelPositionOfCode(4), 0);
   EXPECT_EQ(ConcentratorAddressText(0x1A), "001A");
-  EXPECT_EQ(ConcentratorAddressValue("zz"), 0);
   EXPECT_EQ(ConcentratorAddressValue("ffff"), 0xFFFF);
+  EXPECT_EQ(ConcentratorAddressValue(" 1A "), 0x1A);
+  EXPECT_EQ(ConcentratorAddressValue(""), 0);
+  // A typo is refused, never taken as concentrator 0.
+  for (const char* typo : {"zz", "12345", "1G", "0x1A"}) EXPECT_EQ(ConcentratorAddressValue(typo), std::nullopt) << typo;
 }
 
 TEST(RouteEditor, AddressBoundAndPopupState) {
