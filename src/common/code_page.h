@@ -13,7 +13,7 @@ std::string ToUtf8(std::string_view text, CodePage from);
 // Converts UTF-8 to the given code page. Characters the page lacks become '?'.
 std::string FromUtf8(std::string_view utf8, CodePage to);
 // Device texts exactly, one byte a character, for bytes the user types or
-// sees: every byte has its character (98, which Windows-1251 leaves
+// sees: every byte has its character (0x98, which Windows-1251 leaves
 // undefined, reads as U+0098, as Windows reads it, and the control bytes as
 // themselves), and a character with no byte gives nullopt, never a stand-in.
 std::string Windows1251ToText(std::string_view bytes);

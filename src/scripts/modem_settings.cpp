@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "scripts/typed_bytes.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "scripts/typed_bytes.h"
 
 TModemTimes ControlTypeDefaults(bool LevelControl) {
   if (LevelControl) return {0, 4000, 2200, 0, 0};

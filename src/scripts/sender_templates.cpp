@@ -67,10 +67,8 @@ std::string Domain(const TSenderTemplateFields& F) { return F.Domain.empty() ? M
 // character with no Windows-1251 byte refuses the template (FieldsRefusal).
 std::string FieldBytes(std::string_view text) { return TypedBytes(text, TTypedForm::Text).value_or(""); }
 
-std::string FieldsRefusal(const TSenderTemplateFields& F) {
-  for (const std::string* text : {&F.Receiver, &F.SenderAddr, &F.Server, &F.Subject, &F.Login, &F.Password, &F.Domain,
-                                  &F.Dns1, &F.Dns2, &F.ApnServer, &F.ApnLogin, &F.ApnPassword, &F.ServiceCenter,
-                                  &F.ReceiverNumber, &F.Phone})
+std::string FieldsRefusal(std::initializer_list<const std::string*> Fields) {
+  for (const std::string* text : Fields)
     if (!TypedBytes(*text, TTypedForm::Text))
       return "Поля шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251";
   return {};
@@ -122,7 +120,8 @@ std::string CheckMailFields(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildMailTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  t.Error = FieldsRefusal(F);
+  t.Error = FieldsRefusal({&F.Receiver, &F.SenderAddr, &F.Server, &F.Subject, &F.Login, &F.Password, &F.Domain, &F.Dns1,
+                           &F.Dns2, &F.ApnServer, &F.ApnLogin, &F.ApnPassword});
   if (!t.Error.empty()) return t;
   if (F.Method != mmWavecomAt) {
     t.Error = CheckMailFields(F);
@@ -415,7 +414,7 @@ TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildModemTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  t.Error = FieldsRefusal(F);
+  t.Error = FieldsRefusal({&F.Phone});
   if (!t.Error.empty()) return t;
   Add(t.ConnectFrames, {{true, "AT\r\n", "OK", 100, 50, 1, kNone, 2},
                         {true, "ATD" + F.Phone + "\r\n", "CONNECT", 65000, 100, 1, kNone, 2},

@@ -216,12 +216,10 @@ class TSenderDebugFormTest : public QObject {
   // run says so in the log, not only its times.
   void aRunOnAPortThePeerClosedSaysSo() {
     QTemporaryDir dir;
-    sockettest::LoopbackTcpListener listener;
-    TSocketPort port;
-    port.Settings().SetPortName("127.0.0.1:" + listener.PortText());
-    QVERIFY(port.Open() != -1);
-    std::unique_ptr<sockettest::TestPeer> peer = listener.Accept();
-    QVERIFY(peer);
+    sockettest::LoopbackSocketLine line;
+    QVERIFY(line.Connect());
+    TSocketPort& port = line.port;
+    std::unique_ptr<sockettest::TestPeer>& peer = line.peer;
     TOkv33042LKX device;
     TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
     peer->Close();

@@ -26,7 +26,6 @@
 #include "link/byte_peer.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
-#include "link/socket_port.h"
 #include "link/socket_test_server.h"
 #include "scripts/ui/term_form.h"
 #include "sim/sim_lk_archive.h"
@@ -94,13 +93,10 @@ class TTermFormTest : public QObject {
   // refused with a message and sends nothing.
   void theLinesCharactersAreTheBytesOnTheWire() {
     QTemporaryDir dir;
-    sockettest::LoopbackTcpListener listener;
-    TSocketPort port;
-    port.Settings().SetPortName("127.0.0.1:" + listener.PortText());
-    QVERIFY(port.Open() != -1);
-    std::unique_ptr<sockettest::TestPeer> peer = listener.Accept();
-    QVERIFY(peer);
-    TTermForm form(port, nullptr, (dir.path() + "/s.ini").toStdString());
+    sockettest::LoopbackSocketLine line;
+    QVERIFY(line.Connect());
+    sockettest::TestPeer* peer = line.peer.get();
+    TTermForm form(line.port, nullptr, (dir.path() + "/s.ini").toStdString());
     QString shown;
     form.ShowMessage = [&](const QString& t) { shown = t; };
     const auto sendsAs = [&](const QString& line, const std::string& hex) {
