@@ -189,9 +189,18 @@ std::string ParseIPv4(std::string_view Text) {
     start = dot + 1;
   }
   if (parts.size() != 4) return {};
+  // A part that is not a number 0..255 would send the adapter to another
+  // host: the whole address is refused.
   std::string bytes;
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-    bytes.push_back(static_cast<char>(PartNumber(*it).value_or(255) & 0xFF));
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    std::string_view part = *it;
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
+    if (part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    const std::optional<int> value = PartNumber(part);
+    if (!value || *value > 255) return {};
+    bytes.push_back(static_cast<char>(*value));
+  }
   return bytes;
 }
 

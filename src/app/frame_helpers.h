@@ -36,7 +36,7 @@ std::string SetFrameAddress(std::string_view FrameHex, int Address, int Position
 int ClassifyRouteFrame(std::string_view CommandHex, std::string_view AnswerHex);
 
 // "a.b.c.d" as 4 bytes, last part first; empty unless there are exactly 4
-// parts; a part that is not a number gives 255; each part keeps its low 8 bits.
+// parts, each a decimal number 0..255 (blanks around it allowed).
 std::string ParseIPv4(std::string_view Text);
 
 // The first adapter of the image whose route is Route; -1 when none.

@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -51,7 +52,51 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
   return out;
 }
 
+// The UTF-8 form of each Windows-1251 byte, and the bytes back by character.
+struct TWindows1251Table {
+  std::array<std::string, 256> text;
+  std::vector<std::pair<std::string, char>> bytes;  // sorted by text
+  TWindows1251Table() {
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      text[static_cast<size_t>(b)] = b == 0x98 ? std::string("\xC2\x98") : Convert({&c, 1}, "CP1251", "UTF-8", "");
+      bytes.emplace_back(text[static_cast<size_t>(b)], c);
+    }
+    std::sort(bytes.begin(), bytes.end());
+  }
+};
+
+const TWindows1251Table& Windows1251() {
+  static const TWindows1251Table table;
+  return table;
+}
+
 }  // namespace
+
+std::string Windows1251ToText(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) out += Windows1251().text[static_cast<uint8_t>(c)];
+  return out;
+}
+
+std::optional<std::string> TextToWindows1251(std::string_view utf8) {
+  if (!IsValidUtf8(utf8)) return std::nullopt;
+  const auto& table = Windows1251().bytes;
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = utf8.substr(i, n);
+    const auto it = std::lower_bound(table.begin(), table.end(), character,
+                                     [](const auto& entry, std::string_view key) { return entry.first < key; });
+    if (it == table.end() || it->first != character) return std::nullopt;
+    out.push_back(it->second);
+    i += n;
+  }
+  return out;
+}
 
 bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;

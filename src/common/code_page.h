@@ -1,6 +1,7 @@
 #pragma once
 // Texts are UTF-8 in the program; files and devices that the older tools
 // exchange use Windows-1251, and some fields use the OEM code page 866.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,12 @@ enum class CodePage { Utf8, Windows1251, Oem866 };
 std::string ToUtf8(std::string_view text, CodePage from);
 // Converts UTF-8 to the given code page. Characters the page lacks become '?'.
 std::string FromUtf8(std::string_view utf8, CodePage to);
+// Device texts exactly, one byte a character, for bytes the user types or
+// sees: every byte has its character (0x98, which Windows-1251 leaves
+// undefined, reads as U+0098, as Windows reads it, and the control bytes as
+// themselves), and a character with no byte gives nullopt, never a stand-in.
+std::string Windows1251ToText(std::string_view bytes);
+std::optional<std::string> TextToWindows1251(std::string_view utf8);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
 // Well-formed UTF-8 without control characters (C0, DEL, C1): a text that

@@ -26,6 +26,14 @@ std::optional<std::string> ToBytes(std::string_view text) {
   return out;
 }
 
+std::optional<std::string> TypedToBytes(std::string_view text) {
+  std::string digits;
+  digits.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\t') digits.push_back(c);
+  return ToBytes(digits);
+}
+
 std::optional<uint8_t> ByteAt(std::string_view text, size_t k) {
   if (k >= text.size() / 2) return std::nullopt;
   const int hi = DigitValue(text[2 * k]);

@@ -22,6 +22,9 @@ constexpr char kDigits[] = "0123456789ABCDEF";
 std::string FromBytes(std::string_view bytes);
 // Hex text to bytes; nullopt when the length is odd or a character is not a hex digit.
 std::optional<std::string> ToBytes(std::string_view text);
+// Hex text typed by hand: blanks (spaces, tabs) anywhere dropped, then an
+// even count of hex digits; nullopt otherwise, never the bytes up to a fault.
+std::optional<std::string> TypedToBytes(std::string_view text);
 // Byte k of a hex text; nullopt when outside the text or not hexadecimal.
 std::optional<uint8_t> ByteAt(std::string_view text, size_t k);
 // True when every character is a hex digit (an empty text counts as hex).

@@ -502,17 +502,17 @@ std::string HexToDisplayText(std::string_view hexText) {
   return out;
 }
 
-std::string DisplayTextToHex(std::string_view s) {
+std::optional<std::string> DisplayTextToHex(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    if (s[i] == '$') {
-      const size_t take = std::min<size_t>(2, s.size() - i - 1);
-      out.append(s.substr(i + 1, take));
-      i += 1 + take;
-    } else {
-      out += hex::Byte(static_cast<uint8_t>(s[i]));
-      ++i;
+    if (s[i] != '$') {
+      out += hex::Byte(static_cast<uint8_t>(s[i++]));
+      continue;
     }
+    const auto b = hex::ByteAt(s.substr(i + 1), 0);
+    if (!b) return std::nullopt;
+    out += hex::Byte(*b);
+    i += 3;
   }
   return out;
 }

@@ -4,6 +4,7 @@
 // Readers never throw: an undecodable value gives kUndecodableValue.
 // Writers touch only the characters of their field and never go past the text.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,9 +52,11 @@ std::string StringToHex(std::string_view s);
 std::string HexToString(std::string_view text, unsigned count, bool raw);
 // Frame bytes for display: printable bytes as themselves, others (and "$")
 // as "$hh"; a frame that begins 1B 01 all in the "$hh" form. DisplayTextToHex
-// reads that form back to the same bytes.
+// reads that form back to the same bytes, as upper-case hex: "$" and the two
+// hex digits after it are that byte, any other character its own code. A "$"
+// without two hex digits after it stands for no byte: nullopt.
 std::string HexToDisplayText(std::string_view hexText);
-std::string DisplayTextToHex(std::string_view s);
+std::optional<std::string> DisplayTextToHex(std::string_view s);
 std::string HexToBitString(std::string_view hexText);
 
 // Adapter time-out byte (50 ms units; 128..255 are whole seconds unless old time-outs are used).

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "common/code_page.h"
 #include "common/hex_text.h"
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
+#include "scripts/typed_bytes.h"
 
 namespace {
 
@@ -78,6 +78,13 @@ TCellEntry SetBytes(std::string& Field, std::string Hex, int MaxBytes) {
   return TCellEntry::Stored;
 }
 
+// "Передача" and "Прием": only a text that stands for bytes reaches the frame.
+TCellEntry SetFrameBytes(std::string& Field, std::string_view Text, bool Hex, int MaxBytes) {
+  std::optional<std::string> typed = CellToFrameBytes(Text, Hex);
+  if (!typed) return TCellEntry::Refused;
+  return SetBytes(Field, std::move(*typed), MaxBytes);
+}
+
 std::string Ms(int Units) { return std::to_string(static_cast<int64_t>(Units) * 50); }
 
 // The refusal SetBytes stands for, in words.
@@ -95,10 +102,12 @@ std::array<std::string, 16> FrameSpeedItems() {
   return items;
 }
 
-std::string FrameBytesToCell(std::string_view Hex) { return ToUtf8(HexToDisplayText(Hex), CodePage::Windows1251); }
+std::string FrameBytesToCell(std::string_view Hex) { return BytesAsTyped(HexToBytes(Hex), TTypedForm::Escaped); }
 
-std::string CellToFrameBytes(std::string_view Text) {
-  return DisplayTextToHex(FromUtf8(Text, CodePage::Windows1251));
+std::optional<std::string> CellToFrameBytes(std::string_view Text, bool Hex) {
+  const std::optional<std::string> bytes = TypedBytes(Text, Hex ? TTypedForm::Hex : TTypedForm::Escaped);
+  if (!bytes) return std::nullopt;
+  return hex::FromBytes(*bytes);
 }
 
 bool IsRouteListColumn(int Column) {
@@ -161,9 +170,9 @@ TCellEntry SetRouteFrameCell(TOkvRouteFrame& F, int Column, std::string_view Tex
       return SetByte(F.BreakFrame, n > 1 ? n - 1 : 0);
     }
     case route_cell::Request:
-      return SetBytes(F.Request, Hex ? std::string(Text) : CellToFrameBytes(Text), kMaxRouteFrameBytes);
+      return SetFrameBytes(F.Request, Text, Hex, kMaxRouteFrameBytes);
     case route_cell::Answer:
-      return SetBytes(F.Answer, Hex ? std::string(Text) : CellToFrameBytes(Text), kMaxRouteFrameBytes);
+      return SetFrameBytes(F.Answer, Text, Hex, kMaxRouteFrameBytes);
     default:
       return TCellEntry::Refused;
   }
@@ -210,9 +219,9 @@ TCellEntry SetSenderFrameCell(TOkvSenderFrame& F, int Column, std::string_view T
       return TCellEntry::Stored;
     }
     case sender_cell::Request:
-      return SetBytes(F.Request, CellToFrameBytes(Text), kMaxSenderRequestBytes);
+      return SetFrameBytes(F.Request, Text, false, kMaxSenderRequestBytes);
     case sender_cell::Answer:
-      return SetBytes(F.Answer, CellToFrameBytes(Text), kMaxSenderAnswerBytes);
+      return SetFrameBytes(F.Answer, Text, false, kMaxSenderAnswerBytes);
     default:
       return TCellEntry::Refused;
   }
@@ -253,9 +262,9 @@ TCellEntry SetAlarmCell(TAlarmDecodeRecord& R, int Variant, int Column, std::str
   const size_t j = static_cast<size_t>(Variant);
   switch (Column) {
     case alarm_cell::Text: {
-      const std::string bytes = FromUtf8(Text, CodePage::Windows1251);
-      if (bytes.size() > static_cast<size_t>(kMaxAlarmTextBytes)) return TCellEntry::Refused;
-      R.Texts[j] = ToUtf8(bytes, CodePage::Windows1251);  // what the image will hold
+      const std::optional<std::string> bytes = TypedBytes(Text, TTypedForm::Text);
+      if (!bytes || bytes->size() > static_cast<size_t>(kMaxAlarmTextBytes)) return TCellEntry::Refused;
+      R.Texts[j] = BytesAsTyped(*bytes, TTypedForm::Text);  // what the image will hold
       R.Used = true;
       return TCellEntry::Stored;
     }
@@ -312,9 +321,9 @@ TCellEntry SetModemInitFrameCell(TModemInitFrame& F, int Column, std::string_vie
     case modem_cell::Limiter:
       return SetByte(F.Limiter, ParseHexNumber(Text));
     case modem_cell::Request:
-      return SetBytes(F.Request, CellToFrameBytes(Text), kMaxRouteFrameBytes);
+      return SetFrameBytes(F.Request, Text, false, kMaxRouteFrameBytes);
     case modem_cell::Answer:
-      return SetBytes(F.Answer, CellToFrameBytes(Text), kMaxRouteFrameBytes);
+      return SetFrameBytes(F.Answer, Text, false, kMaxRouteFrameBytes);
     default:
       return TCellEntry::Refused;
   }

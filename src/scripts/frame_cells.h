@@ -5,6 +5,7 @@
 // bytes that are not printable. Texts are UTF-8 here and Windows-1251 in the
 // device, so cell texts are converted on the way in and out.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,9 +31,12 @@ inline constexpr std::array<const char*, 4> kFrameFormatItems = {"8N1", "8O1", "
 inline constexpr std::array<const char*, 4> kFrameIntervalItems = {"0", "10", "50", "100"};
 std::array<std::string, 16> FrameSpeedItems();
 
-// Frame bytes (hex text) as a cell shows them, and a cell's text as hex.
+// Frame bytes (hex text) as an ASCII cell shows them, and a typed cell's
+// text as upper-case hex: in ASCII "$" and two hex digits are one byte and
+// any other character its Windows-1251 byte; in HEX pairs of hex digits,
+// blanks dropped. nullopt for a text that is no byte string in its form.
 std::string FrameBytesToCell(std::string_view Hex);
-std::string CellToFrameBytes(std::string_view Text);
+std::optional<std::string> CellToFrameBytes(std::string_view Text, bool Hex = false);
 
 // The route frame cells, columns 1..10 of the route trees:
 // 1 "Формат", 2 "Скорость", 3 "Таймаут", 4 "Интерв.", 5 "Пауза", 6 "Повторы",

@@ -10,6 +10,7 @@
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "scripts/typed_bytes.h"
 
 int SimCardItem(int Sim) { return Sim >= 3 ? 3 : std::max(Sim, 0); }
 int SimCardValue(int Item) { return Item >= 3 ? kSimNext : std::max(Item, 0); }
@@ -319,6 +320,18 @@ TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini) {
   p.Yq2Ip = Ini.ReadString("TModInitFrameParamForm", "IPAddress", p.Yq2Ip);
   p.Yq2Port = number("TModInitFrameParamForm", "Port", p.Yq2Port);
   return p;
+}
+
+std::string PrepareModemTemplateParams(TModemTemplateParams& P, TTemplateDialog Dialog) {
+  for (std::string* text : {&P.Ip, &P.ApnName, &P.ApnLogin, &P.ApnPassword, &P.Yq2Ip, &P.H0, &P.H1, &P.W1, &P.H2,
+                            &P.ServerIp}) {
+    std::optional<std::string> bytes = TypedBytes(*text, TTypedForm::Text);
+    if (!bytes) return "Параметры шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251";
+    *text = std::move(*bytes);
+  }
+  // A typo in the address would connect the adapter to another host, or to none.
+  if (Dialog == TTemplateDialog::Yq2 && ParseIPv4(P.Yq2Ip).size() != 4) return "Неправильное значение адреса";
+  return {};
 }
 
 bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists) {

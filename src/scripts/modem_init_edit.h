@@ -94,6 +94,10 @@ std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplat
 // and the connection parameters ("TModInitFrameParamForm"), numbers limited
 // as the dialogs limit them.
 TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini);
+// Turns the parameters' texts (typed or from the settings, UTF-8) into the
+// device's bytes, Windows-1251, as the lists use them; with the YQ 2 dialog
+// also checks its address. The refusal's message, or "" (Params converted).
+std::string PrepareModemTemplateParams(TModemTemplateParams& Params, TTemplateDialog Dialog);
 // True when every frame of the lists fits a frame record (255 bytes a side).
 bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists);
 // One list L1..L21 by number.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/code_page.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "scripts/typed_bytes.h"
 
 TModemTimes ControlTypeDefaults(bool LevelControl) {
   if (LevelControl) return {0, 4000, 2200, 0, 0};
@@ -22,16 +22,18 @@ std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator
   while (from < Bytes.size()) {
     size_t end = Bytes.find(t, from);
     if (end == std::string_view::npos) end = Bytes.size();
-    lines.push_back(ToUtf8(Bytes.substr(from, end - from), CodePage::Windows1251));
+    lines.push_back(BytesAsTyped(Bytes.substr(from, end - from), TTypedForm::Text));
     from = end + 1;
   }
   return lines;
 }
 
-std::string JoinInitStrings(const std::vector<std::string>& Lines, int Terminator) {
+std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines, int Terminator) {
   std::string bytes;
   for (const std::string& line : Lines) {
-    bytes += FromUtf8(line, CodePage::Windows1251);
+    const std::optional<std::string> typed = TypedBytes(line, TTypedForm::Text);
+    if (!typed) return std::nullopt;
+    bytes += *typed;
     bytes += static_cast<char>(Terminator & 0xFF);
   }
   return bytes;
@@ -67,7 +69,12 @@ bool TimeFits(int Ms) { return Ms >= 0 && Ms <= kMaxModemTime; }
 
 bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, std::string& Message) {
   Message.clear();
-  const std::string text = JoinInitStrings(V.Lines, V.Terminator);
+  const std::optional<std::string> joined = JoinInitStrings(V.Lines, V.Terminator);
+  if (V.Channels != 0 && !joined) {
+    Message = "Строки инициализации модема нельзя передать как байты: символы должны быть из кодировки Windows-1251";
+    return false;
+  }
+  const std::string text = joined.value_or("");
   if (V.Channels != 0) {
     if (!V.ExtendedInit && static_cast<int>(text.size()) > kModemInitTextRoom) {
       Message = "Строки инициализации модема занимают " + std::to_string(text.size()) +

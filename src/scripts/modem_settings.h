@@ -4,6 +4,7 @@
 // period, the simple initialisation strings (lines joined by a terminator
 // byte), the extended one's flags, and the supply or reset line's times.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,9 @@ struct TModemSettingsValues {
 // kept (Windows-1251 bytes in, UTF-8 lines out). A text that does not end
 // with the terminator gives its tail as a last line; empty gives no lines.
 std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator);
-// Each line as Windows-1251 bytes followed by the terminator.
-std::string JoinInitStrings(const std::vector<std::string>& Lines, int Terminator);
+// Each line as Windows-1251 bytes followed by the terminator; nullopt when a
+// line holds a character that has no Windows-1251 byte.
+std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines, int Terminator);
 
 // The dialog's values as the image holds them. With the extended
 // initialisation off, the journal flag reads false and the skip count 0.
@@ -63,5 +65,6 @@ TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image);
 
 // "Подтвердить": stores the values into Image. No channel stores only the
 // channels and the Tec level. Refuses (false, Message set, Image untouched)
-// init strings longer than the image's room and times out of range.
+// init strings that are no Windows-1251 bytes or longer than the image's
+// room and times out of range.
 bool StoreModemSettings(const TModemSettingsValues& Values, TOkv33042LKEprom& Image, std::string& Message);

@@ -142,8 +142,10 @@ TInt64Array SaimanRelays(const std::array<int64_t, 4>& Fields) {
 
 std::string ConcentratorAddressText(int Address) { return hex::Number(static_cast<uint64_t>(Address & 0xFFFF), 4); }
 
-int ConcentratorAddressValue(std::string_view Text) {
-  if (Text.empty() || Text.size() > 4 || !hex::IsHex(Text)) return 0;
+std::optional<int> ConcentratorAddressValue(std::string_view Text) {
+  while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
+  while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
+  if (Text.size() > 4 || !hex::IsHex(Text)) return std::nullopt;
   int value = 0;
   for (char c : Text) value = value * 16 + hex::DigitValue(c);
   return value;

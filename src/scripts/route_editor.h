@@ -52,7 +52,9 @@ TInt64Array SaimanRelays(const std::array<int64_t, 4>& Fields);
 // The extension fields of the "Группа PLC-II" page and the concentrator
 // addresses as the page shows them (four hex digits).
 std::string ConcentratorAddressText(int Address);
-int ConcentratorAddressValue(std::string_view Text);  // not hex: 0
+// A typed address: up to four hex digits, blanks around them allowed, empty
+// 0; nullopt for anything else, which would address another concentrator.
+std::optional<int> ConcentratorAddressValue(std::string_view Text);
 // The stored PCL2AdrArray: its first six items.
 std::vector<std::string> ConcentratorAddressTexts(std::string_view Stored);
 

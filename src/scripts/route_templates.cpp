@@ -9,6 +9,7 @@
 #include "controller/checksums.h"
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
+#include "scripts/typed_bytes.h"
 
 namespace {
 
@@ -164,7 +165,12 @@ std::string Be(long long v, int size) {
   return s;
 }
 std::string Crc8Hex(std::string_view body) { return AppendCrc8Hex(body); }
-std::string TextHex(std::string_view text) { return DisplayTextToHex(text); }
+// A typed text as the ASCII cells take it ("$" and two hex digits one byte).
+std::optional<std::string> TextHex(std::string_view text) {
+  std::optional<std::string> bytes = TypedBytes(text, TTypedForm::Escaped);
+  if (!bytes) return std::nullopt;
+  return hex::FromBytes(*bytes);
+}
 std::string CharsHex(std::string_view chars) { return hex::FromBytes(chars); }
 
 // A frame builder: fields not set keep the previous frame's values.
@@ -218,6 +224,8 @@ long long ListRate(const std::vector<std::string_view>& items, long long positio
 }
 
 constexpr const char* kBadIp = "Неправильное значение адреса";
+constexpr const char* kNotBytes =
+    " нельзя передать как байты: после «$» нужны две шестнадцатеричные цифры, остальные символы — из кодировки Windows-1251";
 constexpr size_t kMaxFrameHex = 2 * 255;
 
 TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
@@ -225,18 +233,25 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
   if (c.LastConnectFormat) b.Current.Format = *c.LastConnectFormat;
   b.Current.SpeedCode = static_cast<int>(v.Number(0, "ModemSpeedCB"));
   const std::string init = v.Text(0, "ModemInitEdit");
+  const std::optional<std::string> initHex = TextHex(init);
+  const std::optional<std::string> phoneHex = TextHex(v.Text(0, "ModemPhoneEdit"));
+  if (!initHex || !phoneHex) {
+    TTemplateFrames refused;
+    refused.Error = std::string(initHex ? "Номер" : "Строка инициализации") + kNotBytes;
+    return refused;
+  }
   const int nc = init.empty() ? 1 : 2;
   const int after = nc + 3;
   const std::string crlf = "0D0A";
   if (!init.empty()) {
     b.Current.Repeats = 3;
-    b.Add(0, TextHex(init) + crlf, CharsHex("OK\r\n"), after);
+    b.Add(0, *initHex + crlf, CharsHex("OK\r\n"), after);
   }
   b.Current.Timeout = 1200;
   b.Current.Pause = 2;
   b.Current.IntervalCode = 2;
   b.Current.Repeats = 1;
-  b.Add(0, CharsHex("ATD") + TextHex(v.Text(0, "ModemPhoneEdit")) + crlf, CharsHex("CONNECT"), after);
+  b.Add(0, CharsHex("ATD") + *phoneHex + crlf, CharsHex("CONNECT"), after);
   // Disconnect frames are put at the front: ATH0 ends up third, the pause first.
   b.Current.Timeout = 20;
   b.Current.Pause = 20;
@@ -603,7 +618,7 @@ std::vector<long long> ParseRoutePath(std::string_view Text) {
     const size_t dash = Text.find('-', start);
     const std::string_view part =
         Text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-    if (!part.empty()) entries.push_back(ParseDecimal(part).value_or(0));
+    if (!part.empty()) entries.push_back(ParseDecimal(part).value_or(-1));
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }

@@ -105,7 +105,8 @@ TTemplateFrames Ce831c1Frames(int Speed);
 // numbers 1 and 2): the import of concentrator task files builds its routes so.
 void AddPlcIIRouteFrames(TOkvRoute& AVariant, int AConcentrator, int AMeter, TOkvRouteFrameList& AFrames, int ASpeed);
 
-// A path "a-b-c": decimal entries, empty parts skipped, others that are not numbers 0.
+// A path "a-b-c": decimal entries, empty parts skipped; an entry that is no
+// number, or one too large to read, is -1, which every path limit refuses.
 std::vector<long long> ParseRoutePath(std::string_view Text);
 
 // Framings of the templates, all on byte strings, results as hex text.

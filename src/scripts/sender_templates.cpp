@@ -5,8 +5,8 @@
 #include <cctype>
 #include <initializer_list>
 
-#include "common/code_page.h"
 #include "common/hex_text.h"
+#include "scripts/typed_bytes.h"
 
 namespace {
 
@@ -63,7 +63,18 @@ std::string MailDomainOf(std::string_view address) {
 
 std::string Domain(const TSenderTemplateFields& F) { return F.Domain.empty() ? MailDomainOf(F.SenderAddr) : F.Domain; }
 
-std::string B64Text(const std::string& text) { return Base64Encode(FromUtf8(text, CodePage::Windows1251)); }
+// The fields reach the frames as the device's bytes, one a character; a
+// character with no Windows-1251 byte refuses the template (FieldsRefusal).
+std::string FieldBytes(std::string_view text) { return TypedBytes(text, TTypedForm::Text).value_or(""); }
+
+std::string FieldsRefusal(std::initializer_list<const std::string*> Fields) {
+  for (const std::string* text : Fields)
+    if (!TypedBytes(*text, TTypedForm::Text))
+      return "Поля шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251";
+  return {};
+}
+
+std::string B64Text(const std::string& text) { return Base64Encode(FieldBytes(text)); }
 
 void SmtpDialogue(TOkvSenderFrames& c, const TSenderTemplateFields& F) {
   Add(c, {
@@ -96,7 +107,7 @@ std::string Base64Encode(std::string_view Bytes) {
   return out;
 }
 
-std::string TemplateTextToHex(std::string_view Text) { return hex::FromBytes(FromUtf8(Text, CodePage::Windows1251)); }
+std::string TemplateTextToHex(std::string_view Text) { return hex::FromBytes(FieldBytes(Text)); }
 
 std::string CheckMailFields(const TSenderTemplateFields& F) {
   if (F.Server.empty())
@@ -109,6 +120,9 @@ std::string CheckMailFields(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildMailTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
+  t.Error = FieldsRefusal({&F.Receiver, &F.SenderAddr, &F.Server, &F.Subject, &F.Login, &F.Password, &F.Domain, &F.Dns1,
+                           &F.Dns2, &F.ApnServer, &F.ApnLogin, &F.ApnPassword});
+  if (!t.Error.empty()) return t;
   if (F.Method != mmWavecomAt) {
     t.Error = CheckMailFields(F);
     if (!t.Error.empty()) return t;
@@ -311,6 +325,43 @@ void FinishSmsTemplate(TSenderTemplate& t) {
   t.Protocol = 0;
 }
 
+// A phone number as people write it, grouped by blanks or dashes
+// ("+7 912 345-67-89"): its digits, with the leading "+"; nullopt for any
+// other character, which the modem would refuse or count as a digit.
+std::optional<std::string> PhoneDigits(std::string_view typed) {
+  const std::string number = Trimmed(typed);
+  std::string digits;
+  for (size_t i = 0; i < number.size(); ++i) {
+    const char c = number[i];
+    if (c >= '0' && c <= '9')
+      digits.push_back(c);
+    else if (c == '+' && i == 0)
+      digits.push_back(c);
+    else if (c != ' ' && c != '-')
+      return std::nullopt;
+  }
+  if (!number.empty() && DigitCount(digits) == 0) return std::nullopt;
+  return digits;
+}
+
+// The service centre's and the receiver's numbers of both SMS forms; false with the refusal's message.
+bool SmsNumbers(const TSenderTemplateFields& F, std::string& Centre, std::string& Receiver, std::string& Error) {
+  if (Trimmed(F.ReceiverNumber).empty()) {
+    Error = "Необходимо заполнить номер получателя";
+    return false;
+  }
+  const std::optional<std::string> centre = PhoneDigits(F.ServiceCenter);
+  const std::optional<std::string> receiver = PhoneDigits(F.ReceiverNumber);
+  if (!receiver || !centre) {
+    Error = std::string(receiver ? "Номер сервисного центра" : "Номер получателя") +
+            " должен состоять из цифр (с «+» в начале; пробелы и дефисы допускаются)";
+    return false;
+  }
+  Centre = *centre;
+  Receiver = *receiver;
+  return true;
+}
+
 }  // namespace
 
 std::string BuildPduHeader(std::string_view ServiceCenter, std::string_view Receiver, bool EightBit) {
@@ -333,12 +384,9 @@ std::string BuildPduHeader(std::string_view ServiceCenter, std::string_view Rece
 
 TSenderTemplate BuildPduSmsTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  if (Trimmed(F.ReceiverNumber).empty()) {
-    t.Error = "Необходимо заполнить номер получателя";
-    return t;
-  }
-  const std::string head = BuildPduHeader(F.ServiceCenter, F.ReceiverNumber, F.SmsByteFormat == 1);
-  const std::string centre = Trimmed(F.ServiceCenter);
+  std::string centre, receiver;
+  if (!SmsNumbers(F, centre, receiver, t.Error)) return t;
+  const std::string head = BuildPduHeader(centre, receiver, F.SmsByteFormat == 1);
   const size_t centreOctets = centre.empty() ? 0 : EncodePduNumber(centre).size() / 2;
   const size_t length = head.size() / 2 - centreOctets + 139;
   Add(t.ConnectFrames, {{true, "AT+CMGF=0\r", "OK", 1000, 50, 1, kNone, 2}});
@@ -353,12 +401,8 @@ TSenderTemplate BuildPduSmsTemplate(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  const std::string receiver = Trimmed(F.ReceiverNumber);
-  if (receiver.empty()) {
-    t.Error = "Необходимо заполнить номер получателя";
-    return t;
-  }
-  const std::string centre = Trimmed(F.ServiceCenter);
+  std::string centre, receiver;
+  if (!SmsNumbers(F, centre, receiver, t.Error)) return t;
   Add(t.ConnectFrames, {{true, "AT+CMGF=1\r", "OK", 1000, 50, 1, kNone, 2},
                         {!centre.empty(), Fill("AT+CSCA=%s\r", {Q(centre)}), "OK", 1000, 50, 1, kNone, 2}});
   Add(t.SendFrames, {{true, Fill("AT+CMGS=%s\r", {Q(receiver)}), "> ", 3000, 100, 1, kNone, 1},
@@ -370,6 +414,8 @@ TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildModemTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
+  t.Error = FieldsRefusal({&F.Phone});
+  if (!t.Error.empty()) return t;
   Add(t.ConnectFrames, {{true, "AT\r\n", "OK", 100, 50, 1, kNone, 2},
                         {true, "ATD" + F.Phone + "\r\n", "CONNECT", 65000, 100, 1, kNone, 2},
                         {true, "OKV3304\r\n", "OK", 3000, 50, 1, kNone, 1}});

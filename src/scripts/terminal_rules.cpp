@@ -10,6 +10,7 @@
 #include "controller/value_codec.h"
 #include "editions/transit_port.h"
 #include "link/serial_port.h"
+#include "scripts/typed_bytes.h"
 
 namespace {
 
@@ -19,27 +20,22 @@ std::string Printf(const char* fmt, unsigned long value) {
   return buf;
 }
 
-std::string Trim(std::string_view s) {
-  size_t b = 0;
-  size_t e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return std::string(s.substr(b, e - b));
-}
-
 std::string Le16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
 
 }  // namespace
 
-std::string HexInputToBytes(std::string_view Text) {
-  std::string compact;
-  for (char c : Trim(Text))
-    if (c != ' ') compact.push_back(c);
-  return HexToBytes(compact);
+std::optional<std::string> TerminalLineBytes(std::string_view Line, bool Binary) {
+  return TypedBytes(Line, Binary ? TTypedForm::Hex : TTypedForm::Text);
 }
 
-std::string TerminalSendBytes(std::string_view Line, bool Binary) {
-  return Binary ? HexInputToBytes(Line) : std::string(Line) + "\r\n";
+std::string TerminalLineText(std::string_view Bytes, bool Binary) {
+  return BytesAsTyped(Bytes, Binary ? TTypedForm::Hex : TTypedForm::Text);
+}
+
+std::optional<std::string> TerminalSendBytes(std::string_view Line, bool Binary) {
+  std::optional<std::string> bytes = TerminalLineBytes(Line, Binary);
+  if (bytes && !Binary) *bytes += "\r\n";
+  return bytes;
 }
 
 std::string Make7E1(std::string_view Bytes) {
@@ -62,9 +58,9 @@ uint8_t TerminalChannelByte(int ChannelIndex, int Coprocessor) {
 }
 
 std::string ConvertTerminalInput(std::string_view Line, bool ToBinary) {
-  if (Line.empty()) return {};
-  std::string out = ToBinary ? BytesToHex(Line) : HexInputToBytes(Line);
-  return out.empty() ? std::string(Line) : out;
+  const std::optional<std::string> bytes = TerminalLineBytes(Line, !ToBinary);
+  if (!bytes || bytes->empty()) return std::string(Line);
+  return TerminalLineText(*bytes, ToBinary);
 }
 
 int NetNumMaximum(int Kind) {
@@ -149,13 +145,13 @@ std::vector<TChecksumRow> ChecksumCatalogue(std::string_view Bytes) {
   unsigned sum = 0;
   for (char c : Bytes) sum += static_cast<uint8_t>(c);
   return {
-      {"CS СЭТ-4ТМ/Okv BIN", Printf("%.2lX", XorChecksum(Bytes)), false},
-      {"CRC16 A001/FFFF", Printf("%.4lX", Crc16Modbus(Bytes)), true},
-      {"CS ЦЭ68** (7 бит)", Printf("%.2lX", Bytes.size() < 3 ? 0 : ce & 0x7F), false},
-      {"CRC16 Multical", Printf("%.4lX", Crc16Xmodem(Bytes)), true},
-      {"CRC8 ПКУ", Printf("%.2lX", Crc8Maxim(Bytes, 0)), false},
-      {"CRC8 ПКУ 55", Printf("%.2lX", Crc8Maxim(Bytes, 0x55)), false},
-      {"CRC24 Инкотекс", Printf("%.6lX", Crc24(Bytes) & 0xFFFFFF), true},
+      {"CS СЭТ-4ТМ/Okv BIN", Printf("%.2lx", XorChecksum(Bytes)), false},
+      {"CRC16 A001/FFFF", Printf("%.4lx", Crc16Modbus(Bytes)), true},
+      {"CS ЦЭ68** (7 бит)", Printf("%.2lx", Bytes.size() < 3 ? 0 : ce & 0x7F), false},
+      {"CRC16 Multical", Printf("%.4lx", Crc16Xmodem(Bytes)), true},
+      {"CRC8 ПКУ", Printf("%.2lx", Crc8Maxim(Bytes, 0)), false},
+      {"CRC8 ПКУ 55", Printf("%.2lx", Crc8Maxim(Bytes, 0x55)), false},
+      {"CRC24 Инкотекс", Printf("%.6lx", Crc24(Bytes) & 0xFFFFFF), true},
       {"CS ПСЧ", Printf("%.2lX", sum & 0xFF), false},
   };
 }
@@ -168,7 +164,7 @@ std::string ReverseDigitPairs(std::string_view Text) {
 }
 
 std::string OkvAsciiChecksumMessage(std::string_view Text) {
-  return Printf("CS Okv ASCII %.2lX", SumHexBytes(Text, static_cast<unsigned>(Text.size() / 2)));
+  return Printf("CS Okv ASCII %.2lx", SumHexBytes(Text, static_cast<unsigned>(Text.size() / 2)));
 }
 
 TLineEdit InsertChecksumText(std::string_view Line, int SelStart, int SelLength, std::string_view Checksum) {

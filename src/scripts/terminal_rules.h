@@ -4,6 +4,7 @@
 // line and the macro captions. Byte strings are std::string of bytes; hex
 // text is upper case without spaces unless said otherwise.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,17 +14,21 @@ inline constexpr size_t kTerminalLogLimit = 1048576;
 // The controller's channel codes of the terminal's "Канал" items 1, 2, 3, Осн., Доп.
 inline constexpr int kTerminalChannelCodes[5] = {0, 1, 2, 7, 6};
 
-// Hex text with spaces ignored, read up to the first pair that is not hexadecimal.
-std::string HexInputToBytes(std::string_view Text);
-// The bytes "Отправить" sends: ASCII adds CR LF; BIN reads the hex pairs.
-std::string TerminalSendBytes(std::string_view Line, bool Binary);
+// The input line's text and its bytes: one character a byte (Windows-1251)
+// in ASCII, hex pairs with blanks dropped in BIN. The line's bytes; nullopt
+// for a line that is no byte string, which the terminal refuses whole.
+std::optional<std::string> TerminalLineBytes(std::string_view Line, bool Binary);
+std::string TerminalLineText(std::string_view Bytes, bool Binary);
+// The bytes "Отправить" sends: ASCII adds CR LF.
+std::optional<std::string> TerminalSendBytes(std::string_view Line, bool Binary);
 // Even parity of a 7-bit line carried in bit 7.
 std::string Make7E1(std::string_view Bytes);
 // Bit 7 of every byte cleared.
 std::string Strip7E1(std::string_view Bytes);
 // The transit command's channel byte: code of item ChannelIndex, coprocessor in bits 7..6.
 uint8_t TerminalChannelByte(int ChannelIndex, int Coprocessor);
-// The input line converted on a format switch; the line unchanged when the result is empty.
+// The input line converted on a format switch, keeping its bytes; the line
+// unchanged when it holds no bytes in its old format.
 std::string ConvertTerminalInput(std::string_view Line, bool ToBinary);
 
 // The largest address TNetNumForm accepts for a test frame kind.
@@ -53,7 +58,7 @@ std::vector<TChecksumRow> ChecksumCatalogue(std::string_view Bytes);
 uint16_t Crc16Xmodem(std::string_view Bytes);
 // A text of 4 or 6 characters with its digit pairs in reverse order; other lengths unchanged.
 std::string ReverseDigitPairs(std::string_view Text);
-// "CS Okv ASCII %.2X" of the ASCII line's hex pairs.
+// "CS Okv ASCII %.2x" of the ASCII line's hex pairs.
 std::string OkvAsciiChecksumMessage(std::string_view Text);
 
 // The input line after inserting a checksum, with the selection to restore.

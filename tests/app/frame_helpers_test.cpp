@@ -44,14 +44,31 @@ TEST(FrameChecksums, UnstuffEsc) {
   for (const Row& row : rows) EXPECT_EQ(UnstuffEsc(row.In), row.Out) << hex::FromBytes(row.In);
 }
 
+// An address part that is not a number 0..255 would send the adapter to
+// another host: the whole text is refused, never wrapped or taken as 255.
 TEST(FrameHelpers, ParseIPv4) {
-  EXPECT_EQ(ParseIPv4("10.0.0.1"), B({1, 0, 0, 10}));
-  EXPECT_EQ(ParseIPv4("10.0.1"), "");
-  EXPECT_EQ(ParseIPv4("10.0.0.1.5"), "");
-  EXPECT_EQ(ParseIPv4("10.a.0.1"), B({1, 0, 255, 10}));
-  EXPECT_EQ(ParseIPv4("192.168.300.-1"), B({255, 44, 168, 192}));
-  EXPECT_EQ(ParseIPv4("..."), B({255, 255, 255, 255}));
-  EXPECT_EQ(ParseIPv4(""), "");
+  const struct {
+    const char* text;
+    std::string bytes;  // "" refused
+  } rows[] = {
+      {"10.0.0.1", B({1, 0, 0, 10})},
+      {" 192.168.1.10", B({10, 1, 168, 192})},  // blanks around parts are trimmed
+      {"192. 168 .1.10 ", B({10, 1, 168, 192})},
+      {"255.255.255.255", B({255, 255, 255, 255})},
+      {"010.0.0.1", B({1, 0, 0, 10})},
+      {"10.0.1", ""},
+      {"10.0.0.1.5", ""},
+      {"256.1.1.1", ""},
+      {"192.168.1.300", ""},
+      {"10.a.0.1", ""},
+      {"192.168.300.-1", ""},
+      {"1.2.+3.4", ""},
+      {"1.2.3.99999999999999999999", ""},
+      {"1.2 3.4.5", ""},
+      {"...", ""},
+      {"", ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ParseIPv4(row.text), row.bytes) << row.text;
 }
 
 TEST(FrameHelpers, SetFrameAddress) {

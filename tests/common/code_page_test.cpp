@@ -34,3 +34,17 @@ TEST(CodePage, UnmappableCharactersAreReplacedNotDropped) {
   EXPECT_EQ(FromUtf8("a😀b", CodePage::Windows1251), "a?b");
   EXPECT_EQ(ToUtf8("a\x98" "b", CodePage::Windows1251), "a\xEF\xBF\xBD" "b");
 }
+
+// Bytes the user types or sees: every one of the 256 has its character and
+// comes back, and a character with no byte is refused instead of replaced.
+TEST(CodePage, Windows1251TextIsExactBothWays) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const std::string text = Windows1251ToText(all);
+  EXPECT_TRUE(IsValidUtf8(text));
+  EXPECT_EQ(TextToWindows1251(text), all);
+  EXPECT_EQ(Windows1251ToText("\x98"), "\xC2\x98");
+  EXPECT_EQ(TextToWindows1251("Привет №1"), "\xCF\xF0\xE8\xE2\xE5\xF2 \xB9\x31");
+  for (const char* refused : {"日本", "A\xE2\x82", "\xC3\xA9"})  // CJK, a cut sequence, é
+    EXPECT_EQ(TextToWindows1251(refused), std::nullopt) << refused;
+}

@@ -20,3 +20,10 @@ TEST(HexText, RejectsOddLengthAndNonHex) {
   EXPECT_EQ(hex::ByteAt("01FF", 1), 0xFF);
   EXPECT_EQ(hex::Number(0x1A, 4), "001A");
 }
+
+TEST(HexText, TypedHexTakesPairsWithBlanksOrNothing) {
+  EXPECT_EQ(hex::TypedToBytes(" 41 42\t4a "), "ABJ");
+  EXPECT_EQ(hex::TypedToBytes(""), "");
+  for (const char* refused : {"414", "ZZ41", "0x41", "41-42", "4 1 4"})
+    EXPECT_EQ(hex::TypedToBytes(refused), std::nullopt) << refused;
+}

@@ -330,9 +330,11 @@ TEST(HexHelpers, DisplayText) {
   EXPECT_EQ(HexToDisplayText("41ZZ42"), "A");
   EXPECT_EQ(HexToDisplayText("414"), "A");
   EXPECT_EQ(DisplayTextToHex("A$0D"), "410D");
-  EXPECT_EQ(DisplayTextToHex("$1b\xC0"), "1bC0");  // the digits after "$" go through unchanged
-  EXPECT_EQ(DisplayTextToHex("A$4"), "414");
-  EXPECT_EQ(DisplayTextToHex("A$"), "41");
+  EXPECT_EQ(DisplayTextToHex("$1b\xC0"), "1BC0");
+  EXPECT_EQ(DisplayTextToHex("$24$$"), std::nullopt);
+  // A "$" without two hex digits after it stands for no byte.
+  for (const char* text : {"A$4", "A$", "$", "$ZZ", "$$41", "$G1B", "$ 1"})
+    EXPECT_EQ(DisplayTextToHex(text), std::nullopt) << text;
 
   std::mt19937 rng(7);
   for (int i = 0; i < 500; ++i) {

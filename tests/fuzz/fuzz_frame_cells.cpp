@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // begins 1B 01 is shown all in "$hh" and reads back too).
   const std::string hexText = hex::FromBytes(bytes);
   if (CellToFrameBytes(FrameBytesToCell(hexText)) != hexText) std::abort();
+  if (CellToFrameBytes(hexText, true) != hexText) std::abort();
 
   // Typed text through the entry rules.
   for (bool hexMode : {false, true}) {

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto addresses = ConcentratorAddressTexts(ini.Value("RouteFrameEditorForm", "PCL2AdrArray").value_or(""));
   if (addresses.size() > 6) std::abort();
   for (const std::string& a : addresses) {
-    const int value = ConcentratorAddressValue(a);
+    const int value = ConcentratorAddressValue(a).value_or(0);
     if (value < 0 || value > 0xFFFF) std::abort();
     const TTemplateFrames t = PlcIIRouteFrames(value, static_cast<int>(values.Number(0, "x")), 12750, 2);
     for (const TTemplateFrame& f : t.Frames) CheckFrame(f.Frame);

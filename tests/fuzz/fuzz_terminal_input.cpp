@@ -15,9 +15,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int selLength = data[1] % 32;
   const std::string line(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  const std::string bin = TerminalSendBytes(line, true);
+  const std::string bin = TerminalSendBytes(line, true).value_or("");
   if (bin.size() > line.size() / 2) std::abort();
-  if (TerminalSendBytes(line, false) != line + "\r\n") std::abort();
+  // A line that is bytes reads back as the same text in both formats.
+  for (bool binary : {false, true})
+    if (const auto bytes = TerminalLineBytes(line, binary))
+      if (TerminalLineBytes(TerminalLineText(*bytes, binary), binary) != bytes) std::abort();
   const std::string seven = Make7E1(line);
   if (Strip7E1(seven) != Strip7E1(line)) std::abort();
   (void)ConvertTerminalInput(line, true);

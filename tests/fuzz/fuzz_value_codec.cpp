@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (image.size() != text.size()) std::abort();
 
   const std::string shown = HexToDisplayText(text);
-  const std::string back = DisplayTextToHex(shown);
-  // Every shown byte comes back as two characters.
-  if (back.size() > text.size()) std::abort();
+  // The bytes shown read back as they were, up to the first pair that is not hex.
+  const std::optional<std::string> back = DisplayTextToHex(shown);
+  if (!back || *back != BytesToHex(HexToBytes(text))) std::abort();
   (void)DisplayTextToHex(text);
   (void)HexToBitString(text);
   (void)HexToString(text, offset, false);

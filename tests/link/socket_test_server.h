@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/socket_port.h"
+
 namespace sockettest {
 
 inline constexpr int kWaitMs = 20000;  // generous: only a failing test waits this long
@@ -135,6 +137,21 @@ class LoopbackTcpListener {
   int fd_ = -1;
   int port_ = 0;
   bool ok_ = false;
+};
+
+// A socket port connected to a loopback listener, and the test's side of
+// that connection.
+struct LoopbackSocketLine {
+  LoopbackTcpListener listener;
+  TSocketPort port;
+  std::unique_ptr<TestPeer> peer;
+  // True once the port is open and its connection accepted.
+  bool Connect() {
+    port.Settings().SetPortName("127.0.0.1:" + listener.PortText());
+    if (port.Open() == -1) return false;
+    peer = listener.Accept();
+    return peer != nullptr;
+  }
 };
 
 // Runs a script against the first connection a listener accepts, on its own

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "common/hex_text.h"
+#include "controller/area_models.h"
+
 namespace {
 
 struct EntryCase {
@@ -65,7 +68,7 @@ TEST(RouteFrameCells, BytesFollowTheHexSwitchAndTheirLimit) {
   ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, "Ок", false), TCellEntry::Stored);
   EXPECT_EQ(f.Answer, "CEEA");  // the bytes the device reads
   ASSERT_EQ(SetRouteFrameCell(f, route_cell::Answer, "1b01ff", true), TCellEntry::Stored);
-  EXPECT_EQ(f.Answer, "1b01ff");  // raw hex exactly as typed
+  EXPECT_EQ(f.Answer, "1B01FF");  // the bytes typed, in the hex text's own upper case
   EXPECT_EQ(RouteFrameCellText(f, route_cell::Answer, false), "$1B$01$FF");
   f.Answer = "2431";  // a "$" byte: shown escaped so that an edit keeps it
   EXPECT_EQ(RouteFrameCellText(f, route_cell::Answer, false), "$241");
@@ -132,4 +135,140 @@ TEST(AlarmCells, TextAndFormat) {
   EXPECT_EQ(r.Texts[0], sixty);
   EXPECT_EQ(AlarmCellText(r, 4, alarm_cell::Text), "");  // no such variant: an empty cell
   EXPECT_EQ(SetAlarmCell(r, 0, alarm_cell::Code, "1"), TCellEntry::Refused);
+}
+
+namespace {
+
+// The command bytes each kind of cell leaves in the image, through the
+// image's own writer and reader: what the controller will send.
+std::string RouteImageCommand(const TOkvRouteFrame& Frame) {
+  TOkvRoutes routes(768, false);
+  routes.AddRoute();
+  AddConnectFrame(routes.Routes[0].Variants[0], routes.Frames.AddFrame(Frame));
+  std::string image = area_models::BlankImage(4096);
+  routes.AreaSize(true);
+  if (!routes.SaveToImage(image)) return "(refused)";
+  TOkvRoutes loaded(768, false);
+  loaded.AreaLength = routes.AreaLength;
+  if (!loaded.LoadFromImage(image)) return "(unreadable)";
+  return loaded.Frames.GetFrame(0)->Request;
+}
+
+std::string SenderImageCommand(const TOkvSenderFrame& Frame) {
+  TOkvSender s;
+  s.PeriodCount = 1;
+  s.CircleFirst = s.CircleLast = s.DataFrame = 0x40;
+  s.FramesAddress = 2000;
+  s.ConnectFrames = {Frame};
+  std::string image = area_models::BlankImage(65536);
+  if (!WriteOkvSender(image, s, 1424)) return "(refused)";
+  TOkvSender loaded;
+  if (!ReadOkvSenderHeader(image, loaded, 1424) || !ReadOkvSenderBody(image, loaded)) return "(unreadable)";
+  return loaded.ConnectFrames.at(0).Request;
+}
+
+std::string ModemImageCommand(const TModemInitFrame& Frame) {
+  TModemInitialization init(0);
+  TModemInitFrameStore store;
+  static_cast<TModemInitFrame&>(store) = Frame;
+  std::string image = area_models::BlankImage(1024);
+  init.WriteFrame(image, &store);
+  TModemInitFrameStore loaded;
+  if (!init.ReadFrame(image, 0, loaded)) return "(unreadable)";
+  return loaded.Request;
+}
+
+enum class CellKind { RouteAscii, RouteHex, Sender, Modem };
+
+// Types Text into the "Передача" cell of a frame whose command is "OK"; the
+// command the image then holds ("4F4B" when the text was refused).
+std::string TypedCommand(CellKind Kind, std::string_view Text, TCellEntry& Entry) {
+  switch (Kind) {
+    case CellKind::RouteAscii:
+    case CellKind::RouteHex: {
+      TOkvRouteFrame f;
+      f.Request = "4F4B";
+      f.Limiter = 255;
+      Entry = SetRouteFrameCell(f, route_cell::Request, Text, Kind == CellKind::RouteHex);
+      return RouteImageCommand(f);
+    }
+    case CellKind::Sender: {
+      TOkvSenderFrame f;
+      f.Request = "4F4B";
+      Entry = SetSenderFrameCell(f, sender_cell::Request, Text);
+      return SenderImageCommand(f);
+    }
+    case CellKind::Modem: {
+      TModemInitFrame f;
+      f.Request = "4F4B";
+      Entry = SetModemInitFrameCell(f, modem_cell::Request, Text);
+      return ModemImageCommand(f);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+// What a cell takes is what the image holds: a text that is no byte string
+// ("$" without two hex digits after it, a character with no Windows-1251
+// byte, hex digits that do not pair) is refused and the frame keeps its bytes.
+TEST(FrameCells, TypedTextIsTheImagesBytesOrRefused) {
+  struct Case {
+    const char* typed;
+    const char* command;  // hex the image holds; nullptr: refused, "4F4B" kept
+  };
+  const Case ascii[] = {
+      {"$ZZ", nullptr},
+      {"$$41", nullptr},
+      {"$G1B", nullptr},
+      {"A$4", nullptr},
+      {"A$", nullptr},
+      {"$", nullptr},
+      {"日本", nullptr},  // no Windows-1251 bytes for these
+      {"AT$0D", "41540D"},
+      {"at$0d$0a", "6174 0D0A"},
+      {"$24$41", "2441"},
+      {"Привет", "CFF0E8E2E5F2"},
+      {"№ё", "B9B8"},
+      {"", ""},
+  };
+  const Case hex[] = {
+      {"41 42 43", "414243"},
+      {" 0d0a ", "0D0A"},
+      {"414", nullptr},
+      {"ZZ41", nullptr},
+      {"0x41", nullptr},
+      {"41-42", nullptr},
+      {"Привет", nullptr},
+      {"", ""},
+  };
+  const auto check = [](CellKind kind, const Case& c, const char* name) {
+    TCellEntry entry = TCellEntry::Stored;
+    const std::string image = TypedCommand(kind, c.typed, entry);
+    std::string expected = c.command ? c.command : "4F4B";
+    std::erase(expected, ' ');
+    EXPECT_EQ(entry, c.command ? TCellEntry::Stored : TCellEntry::Refused) << name << " \"" << c.typed << "\"";
+    EXPECT_EQ(image, expected) << name << " \"" << c.typed << "\"";
+  };
+  for (const Case& c : ascii) {
+    check(CellKind::RouteAscii, c, "route ASCII");
+    check(CellKind::Sender, c, "sender");
+    check(CellKind::Modem, c, "modem initialisation");
+  }
+  for (const Case& c : hex) check(CellKind::RouteHex, c, "route HEX");
+}
+
+// Every byte reads back through its cell, in both modes.
+TEST(FrameCells, EveryByteRoundTripsThroughTheCells) {
+  for (int b = 0; b < 256; ++b) {
+    TOkvRouteFrame f;
+    f.Request = hex::Byte(static_cast<uint8_t>(b)) + "41";
+    for (bool hexMode : {false, true}) {
+      const std::string shown = RouteFrameCellText(f, route_cell::Request, hexMode);
+      TOkvRouteFrame g;
+      ASSERT_EQ(SetRouteFrameCell(g, route_cell::Request, shown, hexMode), TCellEntry::Stored) << b << shown;
+      EXPECT_EQ(g.Request, f.Request) << b;
+    }
+  }
 }

@@ -171,6 +171,24 @@ TEST(ModemInitEdit, Yq2FrameAndFraming) {
   EXPECT_EQ(l11[0].Retries, 3);
 }
 
+// The dialogs' texts reach the frames as the device's bytes; a YQ 2 address
+// with a typo would connect to another host: both are refused.
+TEST(ModemInitEdit, TemplateParamsBecomeTheDevicesBytes) {
+  TModemTemplateParams p;
+  p.ApnName = "интернет";
+  ASSERT_EQ(PrepareModemTemplateParams(p, TTemplateDialog::GprsWithIp), "");
+  EXPECT_EQ(p.ApnName, "\xE8\xED\xF2\xE5\xF0\xED\xE5\xF2");
+  for (const char* typo : {"256.1.1.1", "192.168.1.300", "10.a.0.1"}) {
+    TModemTemplateParams yq2;
+    yq2.Yq2Ip = typo;
+    EXPECT_EQ(PrepareModemTemplateParams(yq2, TTemplateDialog::Yq2), "Неправильное значение адреса") << typo;
+    EXPECT_EQ(PrepareModemTemplateParams(yq2, TTemplateDialog::GprsWithIp), "") << typo;  // not used there
+  }
+  TModemTemplateParams foreign;
+  foreign.ApnLogin = "日本";
+  EXPECT_NE(PrepareModemTemplateParams(foreign, TTemplateDialog::GprsWithIp), "");
+}
+
 TEST(ModemInitEdit, GprsValuesInTheSimcomLists) {
   TModemTemplateParams p;
   p.Ip = "srv.example";

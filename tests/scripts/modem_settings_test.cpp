@@ -66,6 +66,19 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   }
   EXPECT_EQ(JoinInitStrings({"ATZ", "AT&F"}, 0x0D), "ATZ\rAT&F\r");
   EXPECT_EQ(JoinInitStrings({}, 0x0D), "");
+  // A character with no Windows-1251 byte is refused, never sent as "?".
+  EXPECT_EQ(JoinInitStrings({"ATZ", "AT+CSTT=\"日本\""}, 0x0D), std::nullopt);
+  TOkv33042LKXEprom image;
+  SampleImage(image);
+  TModemSettingsValues v = ModemSettingsFromImage(image);
+  v.Channels = 1;
+  v.Lines = {"AT+CSTT=\"日本\""};
+  std::string message;
+  EXPECT_FALSE(StoreModemSettings(v, image, message));
+  EXPECT_EQ(message, "Строки инициализации модема нельзя передать как байты: символы должны быть из кодировки Windows-1251");
+  TOkv33042LKXEprom untouched;
+  SampleImage(untouched);
+  EXPECT_EQ(ModemSettingsFromImage(image), ModemSettingsFromImage(untouched));
 }
 
 TEST(ModemSettings, RoundTripStoresEveryField) {

@@ -169,6 +169,9 @@ TEST(RouteEditor, FramePatches) {
   EXPECT_EQ(SetFrameIp(yq3, "192.168.0.1"), yq3);
   EXPECT_EQ(FrameIpText(SetFrameIp(yq3, "10.1.2.3")), "10.1.2.3");
   EXPECT_EQ(SetFrameIp(yq3, "10.1.2"), "");
+  EXPECT_EQ(SetFrameIp(yq3, "256.1.1.1"), "");
+  EXPECT_EQ(SetFrameIp(yq3, "192.168.1.300"), "");
+  EXPECT_EQ(FrameIpText(SetFrameIp(yq3, " 192.168.1.10")), "192.168.1.10");
   // Saiman relays: 5, 7, 9 then the first 6.
   EXPECT_EQ(SaimanRelays({6, 7, 9, 0}), (TInt64Array{6, 7, 9}));
   EXPECT_EQ(SaimanRelays({0, 0, 0, 0}), TInt64Array{});
@@ -178,8 +181,11 @@ TEST(RouteEditor, FramePatches) {
   EXPECT_EQ(ChannelPositionOfCode(6), 4);
   EXPECT_EQ(ChannelPositionOfCode(4), 0);
   EXPECT_EQ(ConcentratorAddressText(0x1A), "001A");
-  EXPECT_EQ(ConcentratorAddressValue("zz"), 0);
   EXPECT_EQ(ConcentratorAddressValue("ffff"), 0xFFFF);
+  EXPECT_EQ(ConcentratorAddressValue(" 1A "), 0x1A);
+  EXPECT_EQ(ConcentratorAddressValue(""), 0);
+  // A typo is refused, never taken as concentrator 0.
+  for (const char* typo : {"zz", "12345", "1G", "0x1A"}) EXPECT_EQ(ConcentratorAddressValue(typo), std::nullopt) << typo;
 }
 
 TEST(RouteEditor, AddressBoundAndPopupState) {

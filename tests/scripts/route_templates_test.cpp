@@ -77,6 +77,13 @@ TEST(RouteTemplates, ModemBreakNumbersAndDisconnectOrder) {
   TTemplateContext c = Net(1);
   c.LastConnectFormat = 2;
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Format, 2);
+  // The texts are taken as the ASCII cells take them: a text that stands for no bytes refuses.
+  v.Set("ModemInitEdit", "ATЖ$ZZ");
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Строка инициализации нельзя передать как байты", 0), 0u);
+  v.Set("ModemInitEdit", "ATЖ");
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Request, "4154C60D0A");
+  v.Set("ModemPhoneEdit", "12$3");
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Номер нельзя передать как байты", 0), 0u);
 }
 
 TEST(RouteTemplates, Yq3BareAnswersForNoAddress) {
@@ -106,6 +113,16 @@ TEST(RouteTemplates, Yq3RefusalsAndGprs) {
   const TTemplateFrames bad = BuildRouteTemplate(10, v, Net(1));
   EXPECT_EQ(bad.Error, "Неправильное значение адреса");
   EXPECT_TRUE(bad.Frames.empty());
+  // A typo never becomes another host's address, on page 6 nor on page 10.
+  for (const char* typo : {"256.1.1.1", "192.168.1.300", "192.168.a.1"}) {
+    TTemplateValues yq2;
+    yq2.Set("YQ2IPEdit", typo);
+    v.Set("YQ3IPEdit", typo);
+    EXPECT_EQ(BuildRouteTemplate(6, yq2, Net(1)).Error, "Неправильное значение адреса") << typo;
+    EXPECT_EQ(BuildRouteTemplate(10, v, Net(1)).Error, "Неправильное значение адреса") << typo;
+  }
+  v.Set("YQ3IPEdit", " 192.168.1.10");
+  EXPECT_EQ(BuildRouteTemplate(10, v, Net(1)).Error, "");
   v.Set("YQ3IPEdit", "192.168.0.1");
   v.SetNumber("YQ3GprsCB", 1);
   v.SetNumber("YQ3SettingsCB", 1);  // no settings frame with a GPRS modem
@@ -159,7 +176,10 @@ TEST(RouteTemplates, ShortPathsAndBigEntriesAreRefused) {
       {4, "ZTK3PathEdit", "7", 0, true},       {7, "ZTK5PathEdit", "7", 0, true},
       {7, "ZTK5PathEdit", "", 0, true},        {1, "ZTKPathEdit", "1-256", 0, true},
       {4, "ZTK3PathEdit", "1-65535", 2, false}, {4, "ZTK3PathEdit", "1-65536", 0, true},
-      {2, "KWPDPathEdit", "1--x-3", 2, false},
+      {2, "KWPDPathEdit", "1--3", 2, false},   {2, "KWPDPathEdit", "1--x-3", 0, true},
+      // An entry too large to read is refused like one out of range, never taken as modem 0.
+      {1, "ZTKPathEdit", "1-99999999999999999999", 0, true},
+      {4, "ZTK3PathEdit", "1- 7 ", 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + " " + c.path);
@@ -170,7 +190,7 @@ TEST(RouteTemplates, ShortPathsAndBigEntriesAreRefused) {
     EXPECT_EQ(!t.Error.empty(), c.error);
     if (c.error && std::string(c.path).find('-') == std::string::npos) EXPECT_EQ(t.Error, missing);
   }
-  EXPECT_EQ(ParseRoutePath("1--x-3"), (std::vector<long long>{1, 0, 3}));
+  EXPECT_EQ(ParseRoutePath("1--x-3"), (std::vector<long long>{1, -1, 3}));  // -1: not a number
   // A path whose frame would pass 255 bytes is refused whole.
   std::string longPath = "1";
   for (int i = 0; i < 130; ++i) longPath += "-2";

@@ -79,6 +79,50 @@ TEST(SenderTemplates, PduHeadAndLength) {
   EXPECT_EQ(BuildTextSmsTemplate(f).Error, "Необходимо заполнить номер получателя");
 }
 
+// Numbers as people write them: blanks and dashes go, the digits and a
+// leading "+" stay; any other character refuses (the modem would refuse the
+// message without a word, or send it elsewhere).
+TEST(SenderTemplates, SmsNumbersInTheirUsualGroupedForm) {
+  TSenderTemplateFields f;
+  f.ReceiverNumber = "+7 912 345";
+  const TSenderTemplate spaced = BuildPduSmsTemplate(f);
+  ASSERT_EQ(spaced.Error, "");
+  EXPECT_EQ(spaced.SendFrames[1].Request, BuildPduHeader("", "+7912345", false));
+  f.ReceiverNumber = "+7-912-345-67";
+  f.ServiceCenter = " +7 916 000-00-01 ";
+  EXPECT_EQ(BuildPduSmsTemplate(f).SendFrames[1].Request, BuildPduHeader("+79160000001", "+791234567", false));
+  EXPECT_EQ(BuildTextSmsTemplate(f).SendFrames[0].Request, "AT+CMGS=\"+791234567\"\r");
+  EXPECT_EQ(BuildTextSmsTemplate(f).ConnectFrames[1].Request, "AT+CSCA=\"+79160000001\"\r");
+  for (const char* bad : {"+7 (912) 345", "8912x", "7+912", "+", "+7\t912"}) {
+    f.ReceiverNumber = bad;
+    EXPECT_EQ(BuildPduSmsTemplate(f).Error,
+              "Номер получателя должен состоять из цифр (с «+» в начале; пробелы и дефисы допускаются)")
+        << bad;
+    EXPECT_FALSE(BuildTextSmsTemplate(f).Error.empty()) << bad;
+  }
+  f.ReceiverNumber = "+7912345";
+  f.ServiceCenter = "+7916/1";
+  EXPECT_EQ(BuildPduSmsTemplate(f).Error,
+            "Номер сервисного центра должен состоять из цифр (с «+» в начале; пробелы и дефисы допускаются)");
+}
+
+// The fields are sent as the device's bytes: a character that has none is refused, never sent as "?".
+TEST(SenderTemplates, FieldsWithoutWindows1251BytesAreRefused) {
+  TSenderTemplateFields f;
+  f.Server = "smtp.example";
+  f.SenderAddr = "a@example";
+  f.Receiver = "b@example";
+  f.Subject = "Отчёт №1";
+  TOkvSender sender;
+  ASSERT_TRUE(ApplySenderTemplate(sender, BuildMailTemplate(f)));
+  f.Subject = "日本";
+  const TSenderTemplate refused = BuildMailTemplate(f);
+  EXPECT_EQ(refused.Error, "Поля шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251");
+  f.Subject = "";
+  f.Phone = "8-912 日本";
+  EXPECT_FALSE(BuildModemTemplate(f).Error.empty());
+}
+
 TEST(SenderTemplates, MailChecksAndPorts) {
   TSenderTemplateFields f = Mail(mmSonyEricssonSmtp);
   f.Server.clear();

@@ -51,14 +51,15 @@ TEST(TerminalTestFrames, EveryItemBuildsItsFrame) {
 
 TEST(TerminalChecksums, CatalogueOfTheCheckString) {
   const std::vector<TChecksumRow> rows = ChecksumCatalogue("123456789");
-  const std::vector<std::string> expected = {"CE", "4B37", "73", "31C3", "A1", "C7", "21CF02", "DD"};
+  // Lower case as the catalogue prints them ("%.2x"); only the PSC sum is upper case.
+  const std::vector<std::string> expected = {"ce", "4b37", "73", "31c3", "a1", "c7", "21cf02", "DD"};
   ASSERT_EQ(rows.size(), expected.size());
   for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k].Text, expected[k]) << rows[k].Caption;
   EXPECT_EQ(ChecksumCatalogue("ab")[2].Text, "00");  // fewer than 3 bytes
   EXPECT_EQ(ReverseDigitPairs("4B37"), "374B");
   EXPECT_EQ(ReverseDigitPairs("21CF02"), "02CF21");
   EXPECT_EQ(ReverseDigitPairs("CE"), "CE");
-  EXPECT_EQ(OkvAsciiChecksumMessage("01000A"), "CS Okv ASCII 0B");
+  EXPECT_EQ(OkvAsciiChecksumMessage("01000A"), "CS Okv ASCII 0b");
 }
 
 TEST(TerminalChecksums, InsertingIntoTheInputLine) {
@@ -88,14 +89,27 @@ TEST(TerminalChecksums, InsertingIntoTheInputLine) {
 
 TEST(TerminalInput, BytesFormatsParityAndMacros) {
   EXPECT_EQ(TerminalSendBytes("AT", false), "AT\r\n");
-  EXPECT_EQ(TerminalSendBytes(" 01 02 zz 03 ", true), std::string("\x01\x02", 2));  // cut at the first bad pair
+  EXPECT_EQ(TerminalSendBytes("Ок", false), "\xCE\xEA\r\n");  // one byte a character, Windows-1251
+  EXPECT_EQ(TerminalSendBytes(" 01 02\t03 ", true), std::string("\x01\x02\x03", 3));
+  // No byte string: refused whole, never cut at the first bad pair or given stand-in bytes.
+  EXPECT_EQ(TerminalSendBytes(" 01 02 zz 03 ", true), std::nullopt);
+  EXPECT_EQ(TerminalSendBytes("010", true), std::nullopt);
+  EXPECT_EQ(TerminalSendBytes("日本", false), std::nullopt);
+  // All 256 bytes keep their values through the line's text.
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(TerminalLineBytes(TerminalLineText(all, false), false), all);
+  EXPECT_EQ(ConvertTerminalInput(ConvertTerminalInput(H(all), false), true), H(all));
   EXPECT_EQ(H(Make7E1(std::string("\x31\x33\xB1", 3))), "B133B1");
   EXPECT_EQ(Strip7E1("\xB1\x33"), "13");
   EXPECT_EQ(TerminalChannelByte(3, 2), 7 | 0x80);
   EXPECT_EQ(TerminalChannelByte(4, 0), 6);
   EXPECT_EQ(ConvertTerminalInput("AT", true), "4154");
   EXPECT_EQ(ConvertTerminalInput("41 54", false), "AT");
-  EXPECT_EQ(ConvertTerminalInput("zz", false), "zz");  // nothing readable: unchanged
+  EXPECT_EQ(ConvertTerminalInput("zz", false), "zz");  // no bytes: unchanged
+  EXPECT_EQ(ConvertTerminalInput("41 4", false), "41 4");
+  EXPECT_EQ(ConvertTerminalInput("41 B1 FF 42", false), "A\u00B1\u044F" "B");
+  EXPECT_EQ(ConvertTerminalInput("A\u00B1\u044F" "B", true), "41B1FF42");
   EXPECT_EQ(MacroCaption(3, "R&D"), "3 R&&D");
   EXPECT_EQ(MacroTextFromCaption("3 R&&D 1"), "R&D 1");
   EXPECT_EQ(MacroTextFromCaption(MacroCaption(10, "")), "");

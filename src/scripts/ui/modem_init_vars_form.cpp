@@ -411,6 +411,11 @@ void TModemInitVarsForm::TemplateClick(int Item) {
     case TTemplateDialog::None:
       break;
   }
+  if (const std::string refusal = PrepareModemTemplateParams(p, items[static_cast<size_t>(Item)].Dialog);
+      !refusal.empty()) {
+    UserInterface().MessageBox(refusal, kCaption, mb::Ok | mb::IconWarning);
+    return;
+  }
   const auto lists = ModemTemplateLists(Item, p);
   if (!ModemTemplateFits(lists)) {
     UserInterface().MessageBox("Команда шаблона длиннее 255 байт: сократите параметры", kCaption,

@@ -686,8 +686,15 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
       v.ExtRepeats = PageControl<QSpinBox>("PLC2xRetryesSE")->value();
       v.ExtHost = std::max(PageControl<QButtonGroup>("PLC2xHostRGGroup")->checkedId(), 0);
       auto* grid = PageControl<QTableWidget>("PLC2xAdrVLE");
-      for (int row = 0; row < 6; ++row)
-        v.ExtConcentrators[static_cast<size_t>(row)] = ConcentratorAddressValue(grid->item(row, 1)->text().toStdString());
+      for (int row = 0; row < 6; ++row) {
+        const std::string text = grid->item(row, 1)->text().toStdString();
+        const std::optional<int> address = ConcentratorAddressValue(text);
+        if (!address) {
+          Warn("'" + text + "' - неверный адрес концентратора: нужно шестнадцатеричное число от 0 до FFFF");
+          return;  // the addresses stay as they were
+        }
+        v.ExtConcentrators[static_cast<size_t>(row)] = *address;
+      }
       break;
     }
     default:

@@ -21,7 +21,6 @@
 #include <cmath>
 
 #include "app/ui/form_storage.h"
-#include "common/code_page.h"
 #include "common/column_widths.h"
 #include "common/file_io.h"
 #include "controller/value_codec.h"
@@ -29,6 +28,7 @@
 #include "editions/transit_port.h"
 #include "scripts/emulators.h"
 #include "scripts/frame_cells.h"
+#include "scripts/typed_bytes.h"
 #include "scripts/ui/frames_tree_frame.h"
 #include "scripts/ui/frames_view.h"
 #include "scripts/ui/route_edit_frame.h"
@@ -661,10 +661,14 @@ void TSenderDebugForm::EmulatorTimerTimer() {
 bool TSenderDebugForm::LogKey(QKeyEvent* Event) {
   if (Event->key() != Qt::Key_Return && Event->key() != Qt::Key_Enter) return false;
   if (log_->isReadOnly()) return true;
-  const QString last = log_->document()->lastBlock().text();
+  const std::optional<std::string> bytes = TypedBytes(S(log_->document()->lastBlock().text()), TTypedForm::Text);
+  if (!bytes) {
+    QApplication::beep();  // a character with no Windows-1251 byte: nothing is sent
+    return true;
+  }
   TCustomPort* port = WindowPort();
   link_.SetPort(nullptr);
-  port->Send(FromUtf8(S(last), CodePage::Windows1251) + "\r");
+  port->Send(*bytes + "\r");
   link_.SetPort(port);
   return true;
 }

@@ -100,9 +100,9 @@ TCRCForm::TCRCForm(QWidget* parent) : QDialog(parent) {
 }
 
 bool TCRCForm::Fill(const std::string& Hex) {
-  const std::string bytes = HexInputToBytes(Hex);
-  if (bytes.empty()) return false;
-  const std::vector<TChecksumRow> rows = ChecksumCatalogue(bytes);
+  const std::optional<std::string> bytes = TerminalLineBytes(Hex, true);
+  if (!bytes || bytes->empty()) return false;
+  const std::vector<TChecksumRow> rows = ChecksumCatalogue(*bytes);
   for (size_t i = 0; i < 8; ++i) labels_[i]->setText(Q(rows[i].Text));
   return true;
 }
@@ -369,7 +369,13 @@ void TTermForm::SetSendBytes(const std::string& Bytes) {
 }
 
 void TTermForm::SendButtonClick() {
-  std::string bytes = TerminalSendBytes(S(toSend_->text()), Binary());
+  std::optional<std::string> typed = TerminalSendBytes(S(toSend_->text()), Binary());
+  if (!typed) {
+    Message(Binary() ? QStringLiteral("Строку нельзя отправить: нужны пары шестнадцатеричных цифр (пробелы допускаются)")
+                     : QStringLiteral("Строку нельзя отправить: в ней есть символы не из кодировки Windows-1251"));
+    return;
+  }
+  std::string bytes = std::move(*typed);
   if (make7E1_->isChecked()) bytes = Make7E1(bytes);
   if (!transit_->isChecked()) {
     if (!bytes.empty()) port_.Send(bytes);
@@ -405,14 +411,13 @@ void TTermForm::TransitSend(const std::string& Bytes) {
   std::string reply = result.Data;
   if (make7E1_->isChecked()) reply = Strip7E1(reply);
   answer_->setText(Q(BytesToHex(reply)));
-  answer_->setToolTip(QString::fromLatin1(reply.data(), static_cast<qsizetype>(reply.size())));
+  answer_->setToolTip(Q(TerminalLineText(reply, false)));
 }
 
 void TTermForm::FormatRadioGroupClick() {
   const std::string line = S(toSend_->text());
   if (line.empty()) return;
-  const std::string converted = ConvertTerminalInput(line, Binary());
-  toSend_->setText(QString::fromLatin1(converted.data(), static_cast<qsizetype>(converted.size())));
+  toSend_->setText(Q(ConvertTerminalInput(line, Binary())));
 }
 
 void TTermForm::TestFrameClick(int Item) {
@@ -472,15 +477,13 @@ void TTermForm::CSItemClick() {
 
 std::string TTermForm::SelectionAsInput() const {
   const QByteArray bytes = log_->SelectedBytes();
-  const std::string raw(bytes.constData(), static_cast<size_t>(bytes.size()));
-  return Binary() ? BytesToHex(raw) : raw;
+  return TerminalLineText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), Binary());
 }
 
 void TTermForm::ClearItemClick() { log_->Clear(); }
 
 void TTermForm::CopyItemClick() {
-  const std::string text = SelectionAsInput();
-  toSend_->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  toSend_->setText(Q(SelectionAsInput()));
 }
 
 void TTermForm::TermCSClick() {

@@ -286,8 +286,10 @@ class TRouteFrameEditorFormTest : public QObject {
     f.form->ChangeIpItemClick();
     QCOMPARE(f.prompts, (QStringList{"192.168.0.1"}));
     QCOMPARE(f.StoreOf(0, 0, 1)->Request, before);
-    f.answers = {"10.0.1", "10.0.0.9"};
+    f.answers = {"10.0.1", "192.168.1.300", "10.0.0.9"};
+    f.ui.Shown.clear();
     f.form->ChangeIpItemClick();
+    QCOMPARE(f.ui.Shown.size(), size_t{2});  // the typo is refused as the short address is
     QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QStringLiteral("Неправильное значение адреса"));
     QCOMPARE(QString::fromStdString(FrameIpText(f.StoreOf(0, 0, 1)->Request)), QStringLiteral("10.0.0.9"));
   }
@@ -305,8 +307,12 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(v.ExtRepeats, 3);
     QCOMPARE(v.ExtHost, 1);
     QCOMPARE(v.ExtConcentrators[1], 0x1A2B);
+    f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(2, 1)->setText("1C");
+    QCOMPARE(f.form->Variants[0].ExtConcentrators[2], 0x1C);
+    // A typo is said and stores nothing: never concentrator 0.
     f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(2, 1)->setText("zz");
-    QCOMPARE(f.form->Variants[0].ExtConcentrators[2], 0);
+    QVERIFY(QString::fromStdString(f.ui.Shown.back().Text).startsWith(QStringLiteral("'zz' - неверный адрес концентратора")));
+    QCOMPARE(f.form->Variants[0].ExtConcentrators[2], 0x1C);
     // Saiman relays 5, 7, 9, then the first 6.
     f.form->ProtoExPC()->setCurrentIndex(3);
     f.form->PageControl<QDoubleSpinBox>("SaimanRelay1SE")->setValue(5);

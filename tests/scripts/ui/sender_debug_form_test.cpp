@@ -196,16 +196,30 @@ class TSenderDebugFormTest : public QObject {
     QCOMPARE(lines, expected);
   }
 
+  // Enter in the log sends its last line as the device's bytes, one a
+  // character in Windows-1251; a line with a character that has none sends nothing.
+  void enterInTheLogSendsTheLinesBytes() {
+    OnLine line;
+    TSenderDebugForm& form = line.form;
+    form.LogRichEdit()->setPlainText(QStringLiteral("ATЖ"));
+    QTest::keyClick(form.LogRichEdit(), Qt::Key_Return);
+    QVERIFY(line.peer.WaitReceived("AT\xC6\r"));
+    form.LogRichEdit()->setPlainText(QStringLiteral("AT日本"));
+    QTest::keyClick(form.LogRichEdit(), Qt::Key_Return);
+    form.LogRichEdit()->setPlainText(QStringLiteral("Z"));
+    QTest::keyClick(form.LogRichEdit(), Qt::Key_Return);
+    QVERIFY(line.peer.WaitReceived("Z\r"));
+    QCOMPARE(QByteArray::fromStdString(line.peer.Received()), QByteArray("AT\xC6\rZ\r"));
+  }
+
   // A socket port whose peer has closed the connection carries nothing: the
   // run says so in the log, not only its times.
   void aRunOnAPortThePeerClosedSaysSo() {
     QTemporaryDir dir;
-    sockettest::LoopbackTcpListener listener;
-    TSocketPort port;
-    port.Settings().SetPortName("127.0.0.1:" + listener.PortText());
-    QVERIFY(port.Open() != -1);
-    std::unique_ptr<sockettest::TestPeer> peer = listener.Accept();
-    QVERIFY(peer);
+    sockettest::LoopbackSocketLine line;
+    QVERIFY(line.Connect());
+    TSocketPort& port = line.port;
+    std::unique_ptr<sockettest::TestPeer>& peer = line.peer;
     TOkv33042LKX device;
     TSenderDebugForm form(port, device, (dir.path() + "/s.ini").toStdString());
     peer->Close();

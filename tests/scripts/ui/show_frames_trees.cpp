@@ -19,8 +19,8 @@ namespace {
 
 TOkvRouteFrame RouteFrame(const char* request, const char* answer, int brk) {
   TOkvRouteFrame f = DefaultRouteFrame();
-  f.Request = CellToFrameBytes(request);
-  f.Answer = CellToFrameBytes(answer);
+  f.Request = CellToFrameBytes(request).value_or("");
+  f.Answer = CellToFrameBytes(answer).value_or("");
   f.BreakFrame = brk;
   return f;
 }

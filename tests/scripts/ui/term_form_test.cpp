@@ -26,6 +26,7 @@
 #include "link/byte_peer.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
+#include "link/socket_test_server.h"
 #include "scripts/ui/term_form.h"
 #include "sim/sim_lk_archive.h"
 
@@ -58,10 +59,10 @@ class TTermFormTest : public QObject {
     QTRY_COMPARE(form.Log()->Data(), QByteArray("AT\r\nOK\r\n"));
     for (int i = 0; i < 8; ++i) QCOMPARE(form.Log()->IsMarked(i), i < 4);
 
-    // BIN with 7E1: 31 goes out as B1, 33 as 33; bad pairs end the bytes.
+    // BIN with 7E1: 31 goes out as B1, 33 as 33.
     form.FormatButton(true)->setChecked(true);
     form.Make7E1CB()->setChecked(true);
-    form.ToSendEdit()->setText("31 33 zz 35");
+    form.ToSendEdit()->setText("31 33");
     form.SendButtonClick();
     QVERIFY(peer.WaitReceived("\xB1\x33"));
     QTRY_COMPARE(form.Log()->Data().right(2), QByteArray("\xB1\x33"));
@@ -84,6 +85,68 @@ class TTermFormTest : public QObject {
     QCOMPARE(B(*ReadWholeFile(file.toStdString())), form.Log()->Data());
     form.ClearItemClick();
     QCOMPARE(form.Log()->Data().size(), 0);
+  }
+
+  // One character of the line is one byte (Windows-1251), both ways: what a
+  // loopback TCP peer receives is what the line shows, through format
+  // switches and "Копировать для отправки"; a line that is no byte string is
+  // refused with a message and sends nothing.
+  void theLinesCharactersAreTheBytesOnTheWire() {
+    QTemporaryDir dir;
+    sockettest::LoopbackSocketLine line;
+    QVERIFY(line.Connect());
+    sockettest::TestPeer* peer = line.peer.get();
+    TTermForm form(line.port, nullptr, (dir.path() + "/s.ini").toStdString());
+    QString shown;
+    form.ShowMessage = [&](const QString& t) { shown = t; };
+    const auto sendsAs = [&](const QString& line, const std::string& hex) {
+      form.ToSendEdit()->setText(line);
+      form.SendButtonClick();
+      return BytesToHex(peer->ReadExactly(hex.size() / 2)) == hex;
+    };
+    const auto switchTo = [&](bool binary) {
+      form.FormatButton(binary)->setChecked(true);
+      form.FormatRadioGroupClick();
+      return form.ToSendEdit()->text();
+    };
+
+    form.FormatButton(false)->setChecked(true);
+    QVERIFY(sendsAs(QStringLiteral("AB Привет"), "414220CFF0E8E2E5F20D0A"));
+
+    // BIN -> ASCII -> BIN keeps every byte, control bytes and 98 (no letter in Windows-1251) too.
+    form.FormatButton(true)->setChecked(true);
+    form.ToSendEdit()->setText(QStringLiteral("41 B1 FF 42"));
+    switchTo(false);
+    QVERIFY(sendsAs(form.ToSendEdit()->text(), "41B1FF420D0A"));
+    QCOMPARE(switchTo(true), QStringLiteral("41B1FF42"));
+    form.ToSendEdit()->setText(QStringLiteral("00 1B 0D 98 7F 41"));
+    switchTo(false);
+    QCOMPARE(switchTo(true), QStringLiteral("001B0D987F41"));
+    switchTo(false);
+    QVERIFY(sendsAs(form.ToSendEdit()->text(), "001B0D987F410D0A"));
+
+    // Received bytes copied for sending as characters go out as they came.
+    QVERIFY(peer->Send(std::string("\xB1\xFF\x98\x00\xC0", 5)));
+    QTRY_VERIFY(form.Log()->Data().endsWith(QByteArray("\xB1\xFF\x98\x00\xC0", 5)));
+    form.Log()->SetSelection(form.Log()->Data().size() - 5, 5);
+    form.CopyItemClick();
+    QVERIFY(sendsAs(form.ToSendEdit()->text(), "B1FF9800C00D0A"));
+
+    // Refused: characters with no Windows-1251 byte, hex that does not pair.
+    QVERIFY(shown.isEmpty());
+    form.ToSendEdit()->setText(QStringLiteral("日本"));
+    form.SendButtonClick();
+    QVERIFY(!shown.isEmpty());
+    shown.clear();
+    form.FormatButton(true)->setChecked(true);
+    for (const char* bad : {"31 33 zz 35", "313", "0x31"}) {
+      form.ToSendEdit()->setText(QString::fromLatin1(bad));
+      form.SendButtonClick();
+      QVERIFY2(!shown.isEmpty(), bad);
+      shown.clear();
+    }
+    // Nothing of them went out: the next bytes are the next line's.
+    QVERIFY(sendsAs(QStringLiteral(" 4f 4B "), "4F4B"));
   }
 
   void logStartsAgainPastItsLimit() {
@@ -128,7 +191,7 @@ class TTermFormTest : public QObject {
     form.ShowMessage = [&](const QString& t) { shown = t; };
     form.ToSendEdit()->setText("01000A");
     form.CSItemClick();
-    QCOMPARE(shown, QStringLiteral("CS Okv ASCII 0B"));
+    QCOMPARE(shown, QStringLiteral("CS Okv ASCII 0b"));
     QVERIFY(form.CRCForm() == nullptr);
 
     // BIN: the catalogue of the line; a button inserts its value and closes.
@@ -138,12 +201,12 @@ class TTermFormTest : public QObject {
     TCRCForm* crc = form.CRCForm();
     QVERIFY(crc && crc->isVisible());
     QCOMPARE(crc->windowTitle(), QStringLiteral("Контрольные суммы"));
-    QCOMPARE(crc->Label(1)->text(), QStringLiteral("4B37"));
-    QCOMPARE(crc->Label(6)->text(), QStringLiteral("21CF02"));
+    QCOMPARE(crc->Label(1)->text(), QStringLiteral("4b37"));
+    QCOMPARE(crc->Label(6)->text(), QStringLiteral("21cf02"));
     crc->MBLBCheckBox()->setChecked(true);
     crc->Button(1)->click();
     QVERIFY(!crc->isVisible());
-    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("31 32 33 34 35 36 37 38 39 37 4B"));
+    QCOMPARE(form.ToSendEdit()->text(), QStringLiteral("31 32 33 34 35 36 37 38 39 37 4b"));
     // Nothing readable: no catalogue.
     QVERIFY(!form.ShowChecksums("zz"));
   }
