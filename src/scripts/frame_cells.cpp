@@ -87,10 +87,11 @@ TCellEntry SetFrameBytes(std::string& Field, std::string_view Text, bool Hex, in
 
 std::string Ms(int Units) { return std::to_string(static_cast<int64_t>(Units) * 50); }
 
-// The refusal SetBytes stands for, in words.
-std::string BytesRefusal(bool Request, const std::string& Hex, int MaxBytes) {
-  if (Hex.size() <= 2 * static_cast<size_t>(MaxBytes)) return {};
-  return std::string(Request ? "Передача" : "Прием") + " занимает " + std::to_string((Hex.size() + 1) / 2) +
+// The refusal SetBytes stands for, in words. A text that is no byte string
+// has none: the cell refuses it with a beep, as it does any other bad value.
+std::string BytesRefusal(bool Request, const std::optional<std::string>& Hex, int MaxBytes) {
+  if (!Hex || Hex->size() <= 2 * static_cast<size_t>(MaxBytes)) return {};
+  return std::string(Request ? "Передача" : "Прием") + " занимает " + std::to_string((Hex->size() + 1) / 2) +
          " байт, допустимо не больше " + std::to_string(MaxBytes);
 }
 
@@ -229,8 +230,7 @@ TCellEntry SetSenderFrameCell(TOkvSenderFrame& F, int Column, std::string_view T
 
 std::string RouteFrameCellRefusal(int Column, std::string_view Text, bool Hex) {
   if (Column != route_cell::Request && Column != route_cell::Answer) return {};
-  return BytesRefusal(Column == route_cell::Request, Hex ? std::string(Text) : CellToFrameBytes(Text),
-                      kMaxRouteFrameBytes);
+  return BytesRefusal(Column == route_cell::Request, CellToFrameBytes(Text, Hex), kMaxRouteFrameBytes);
 }
 
 std::string SenderFrameCellRefusal(int Column, std::string_view Text) {
