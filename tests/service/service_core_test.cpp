@@ -112,7 +112,7 @@ TEST(EchoMode, MaskOfTheChosenChannels) {
 
 TEST(ModemAnswers, RegistrationOperatorAndSignal) {
   EXPECT_EQ(ParseRegistration("AT+CREG?\r\r\n+CREG: 0,1\r\n\r\nOK\r\n"), true);
-  EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,5\r\n\r\nOK\r\n"), true) << "roaming is registered";
+  EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,5\r\n\r\nOK\r\n"), false) << "only state 1 counts, not roaming";
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,0\r\n\r\nOK\r\n"), false);
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,2\r\n"), false);
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 1\r\n\r\nOK\r\n"), std::nullopt);
