@@ -31,10 +31,10 @@ class TProgressShown {
 };
 
 const std::array<TDumpKind, kDumpTypeCount> kDumpKinds = {{
-    {"RAM", kMemRam, 3, 768, "Чтение RAM"},
-    {"IRAM", kMemIram, -1, 256, "Чтение IRAM"},
-    {"Flash", kMemFlash, 7, 7936, "Чтение Flash"},
-    {"EPROM", kMemEprom, 5, 0x4700, "Чтение EPROM"},
+    {"RAM", kMemRam, 3, 768, "Чтение RAM", 0x1000000},
+    {"IRAM", kMemIram, -1, 256, "Чтение IRAM", 0x100},
+    {"Flash", kMemFlash, 7, 7936, "Чтение Flash", 0x1000000},
+    {"EPROM", kMemEprom, 5, 0x4700, "Чтение EPROM", 0x10000},
 }};
 
 std::string Baud(int rate) { return std::to_string(rate); }
@@ -80,6 +80,15 @@ bool ReadMemoryDump(TOkv33042LK& Device, TAppProgress* Progress, const TDumpRequ
     Device.ReadData(kind.SizeAddress, 2, kMemEprom, hexSize);
     if (Device.LastResult().Code != 0) return false;
     size = MemorySizeFromHex(hexSize, kind.DefaultSize);
+  }
+  // The read commands carry 3 address bytes (RAM, Flash) or 2 (EPROM): a
+  // range beyond them would wrap round and show other bytes under its address.
+  if (static_cast<uint64_t>(address) + size > kind.AddressEnd) {
+    Device.SetResult(10, "Память " + std::string(kind.Caption) + " читается только до адреса 0x" +
+                             hex::Number(static_cast<uint32_t>(kind.AddressEnd - 1), 6) + ": адрес 0x" +
+                             hex::Number(address, 6) + " с размером 0x" + hex::Number(size, 6) +
+                             " выходит за её пределы");
+    return true;
   }
   Device.DoAction(0, kind.ActionText, static_cast<int>(std::min<uint32_t>(size, 0x7FFFFFFF)), 0);
   Device.SetResult(0, "OK");

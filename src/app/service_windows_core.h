@@ -27,6 +27,7 @@ struct TDumpKind {
   int SizeAddress;       // EPROM address of the kind's 2-byte size (-1: fixed)
   uint32_t DefaultSize;  // when the size read is no number
   const char* ActionText;
+  uint64_t AddressEnd;   // the first address the kind's read command cannot carry
 };
 const TDumpKind& DumpKind(int TypeIndex);
 
@@ -51,7 +52,8 @@ struct TDumpRequest {
 // Reads the memory the window asks for into Bytes (raw bytes, what was read
 // before a failure included), with the progress window around it. False when
 // the size could not be read: the command ends without a message. Otherwise
-// the device's last result is the outcome to show.
+// the device's last result is the outcome to show; a range the read command's
+// address cannot carry is refused (result 10) before anything is sent.
 bool ReadMemoryDump(TOkv33042LK& Device, TAppProgress* Progress, const TDumpRequest& Request, std::string& Bytes);
 
 // ---- Modem window ------------------------------------------------------------

@@ -154,6 +154,11 @@ bool TAVRWriter::WriteProgram(const std::string& FileName) {
     } else if (processor != nullptr && EraseChip() && WritePages(*program, processor->PageSize) &&
                WriteFuses()) {
       locked = SetLock();
+      // The program and the fuses are in whatever became of the lock.
+      if (!locked)
+        device_.SetResult(device_.LastResult().Code,
+                          "Программа и FUSE-биты сопроцессора записаны, защита не установлена: " +
+                              device_.LastResult().Text);
     }
   }
   // Programming goes off in any case; a failure before it stays the result

@@ -179,6 +179,11 @@ void TOkv33042LK::ReadData(int Address, uint32_t Count, uint8_t Mode, std::strin
 }
 
 void TOkv33042LK::SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier) {
+  {
+    auto lock = LockState();
+    BatchSequence = Sequence;
+    BatchAnswered.assign(static_cast<size_t>(Count), false);
+  }
   const size_t bytes = Payload.size() / 2;
   Execute("AA" + hex::Byte(static_cast<uint8_t>(bytes + 2)) + hex::Byte(static_cast<uint8_t>(Count)) +
               hex::Byte(Sequence) + Payload,
@@ -250,7 +255,9 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
             BatchIndexMap = missing;
             BatchLast = static_cast<int>(missing.size()) - 1;
           }
-          SendBatch(again, static_cast<int>(missing.size()), sequence, 1);
+          // The re-request has a sequence number of its own, so that its
+          // frames and those of the next batch can be told apart.
+          SendBatch(again, static_cast<int>(missing.size()), sequence++, 1);
           bool complete = LastResult().Code != 6;
           {
             auto lock = LockState();
@@ -359,10 +366,20 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
     // that disagrees is taken for garbage, and its command asked for again.
     if (bytes.size() >= 4 && bytes[0] == '\0' && bytes.size() - 4 == static_cast<uint8_t>(bytes[3])) {
       const int index = static_cast<uint8_t>(bytes[2]);
+      if (static_cast<uint8_t>(bytes[1]) != BatchSequence ||
+          (index < static_cast<int>(BatchAnswered.size()) && BatchAnswered[static_cast<size_t>(index)])) {
+        // Not an answer to the batch in flight: it is dropped, and the wait
+        // for the real one goes on without a fresh time-out.
+        SetLastResult(StandardResultOf(3));
+        if (Buffer.empty()) return;
+        TOkv33042::CheckReceivedData(Buffer);
+        continue;
+      }
       if (index > BatchLast) {
         SetLastResult(StandardResultOf(1));
         return;
       }
+      BatchAnswered[static_cast<size_t>(index)] = true;
       int target = BatchStart + index;
       if (!BatchIndexMap.empty())
         target = index < static_cast<int>(BatchIndexMap.size()) ? BatchIndexMap[static_cast<size_t>(index)] : -1;

@@ -218,6 +218,13 @@ class TOkv33042LK : public TOkv33042 {
   int BatchStart = 0;
   int BatchLast = 0;
   std::vector<int> BatchIndexMap;
+  // The sequence number of the "AA" in flight, which the controller echoes in
+  // every reply frame, and the reply indexes of it already taken: a frame of
+  // an earlier batch (late, or sent twice) or a second answer to an index is
+  // never stored, since a binary re-request goes out under the same sender id
+  // and a reply of the same size would otherwise pass for another command's.
+  uint8_t BatchSequence = 0;
+  std::vector<bool> BatchAnswered;
 
  private:
   // The date of a base's record from its first date fields into Record; false

@@ -85,11 +85,16 @@ bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
 }
 
 std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
-                                  bool InUpdateWindow) {
+                                  bool InUpdateWindow, bool UpdateCommandShown) {
   std::string Text = "Регистратор ждёт свою программу: отвечает его загрузчик";
   if (!LoaderVersion.empty()) Text += " (код: " + LoaderVersion + ")";
   Text += ", обновление ПО не завершено.\r";
-  const std::string Open = InUpdateWindow ? "" : "откройте \"Обновить ПО\", ";
+  // The command is offered in expert mode only.
+  const std::string Open = InUpdateWindow       ? ""
+                           : UpdateCommandShown ? "откройте \"Обновить ПО\", "
+                                                : "запустите программу с параметром okvexpert (команда \"Обновить ПО\" "
+                                                  "видна только в экспертном режиме), откройте в меню \"Регистратор\", "
+                                                  "\"Сервис\" пункт \"Обновить ПО\", ";
   if (Kept)
     Text += "Чтобы завершить его, " + Open + "выберите файл \"" + Kept->File +
             "\", отметьте \"продолжить с блока №\" (" + std::to_string(Kept->NextBlock) + ") и нажмите \"Записать\".";
@@ -99,12 +104,14 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
   return Text;
 }
 
-bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow) {
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow,
+                       bool UpdateCommandShown) {
   if (Device.LastResult().Code != kUnknownCommand) return false;
   const TResultCode Refusal = Device.LastResult();
   std::string Version;
   if (!BootLoaderWaits(Device, Version)) return false;
-  Device.SetResult(Refusal.Code, BootLoaderWaitingText(Version, ReadInterruptedUpdate(SettingsFile), InUpdateWindow));
+  Device.SetResult(Refusal.Code, BootLoaderWaitingText(Version, ReadInterruptedUpdate(SettingsFile), InUpdateWindow,
+                                                       UpdateCommandShown));
   return true;
 }
 
@@ -142,9 +149,17 @@ bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
   Execute(EnterUpdateModeText(Code), 1, 1);
   DetailDone();
   if (LastResult().Code == 101) return false;
+  // A firmware that answers F8 with a refusal did not take the write code;
+  // the loader's own refusal of E4 that follows would hide that.
+  const TResultCode Switch = LastResult();
+  const bool Refused = Switch.Code != 0 && !ReplyText().empty();
   // The controller restarts into its boot loader, which need not answer F8.
   SetBinaryProtocol(false);
-  return ReadLoaderVersion();
+  if (ReadLoaderVersion()) return true;
+  if (Refused && LastResult().Code != 6)
+    SetResult(Switch.Code, "Регистратор не принял код записи (" + Switch.Text +
+                               "): обновление не начато, регистратор работает по прежней программе.");
+  return false;
 }
 
 bool TLKUpdater::ReadLoaderVersion() {
@@ -248,8 +263,9 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
              " нельзя: программе не известно прерванное обновление. Обновление можно начать с блока №0.";
     else if (!SameFile)
-      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
-             " нельзя: файл \"" + FileName + "\" не тот, запись которого была прервана.";
+      Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) + " нельзя: файл \"" + FileName +
+             "\" не тот, запись которого была прервана (прерванное обновление записывало файл \"" +
+             interruption_->File + "\").";
     else if (FirstBlock > interruption_->NextBlock && interruption_->NextBlock <= 0)
       Text = "Продолжить обновление с блока №" + std::to_string(FirstBlock) +
              " нельзя: ни один блок не был записан. Обновление можно начать с блока №0.";
@@ -350,7 +366,11 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   }
   if (Success) {
     SetInterruption(std::nullopt);
-  } else if (Entered && !LoaderLeft) {
+    UserInterface().MessageBox(kUpdateDoneText, "Обновление ПО регистратора", mb::Ok | mb::IconInformation);
+    return true;
+  }
+  const bool LoaderWaits = Entered && !LoaderLeft;
+  if (LoaderWaits) {
     // The loader stays active: this run can be resumed after its last block.
     if (Identity) {
       // All blocks written but the finish refused: the last one is sent again.
@@ -361,6 +381,20 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   } else {
     SetInterruption(Before);
   }
-  ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
-  return Success;
+  if (!LoaderWaits) {
+    ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
+    return false;
+  }
+  // Stopped by the user or cut by the line, the controller is left in its
+  // loader: the user learns where the run stopped and how to finish it.
+  const int Next = std::min(LastWrittenBlock + 1, kFirmwareBlocks - 1);
+  std::string Text = "Обновление прервано на блоке №" + std::to_string(Next) +
+                     (LastWrittenBlock >= 0 ? " (записаны блоки до №" + std::to_string(LastWrittenBlock) + ")"
+                                            : " (ни один блок не записан)") +
+                     ".\r" + BootLoaderWaitingText(LoaderVersion, interruption_, true, true);
+  if (LastResult().Code == 6)
+    UserInterface().MessageBox(Text, "Обновление ПО регистратора", mb::Ok | mb::IconWarning);
+  else
+    ShowError("Ошибка при обновлении ПО", Text, mb::IconError, {0, 6});
+  return false;
 }

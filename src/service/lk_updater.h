@@ -50,13 +50,19 @@ bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
 // What the user reads when a command meets the waiting loader: how to finish
 // the interrupted update kept in the settings (its file and block), or, with
 // none kept, how to write the firmware again from block 0. InUpdateWindow: it
-// is read in the update window, which need not be opened.
+// is read in the update window, which need not be opened. UpdateCommandShown:
+// the program offers "Обновить ПО" (expert mode); otherwise the text says how
+// to reach it.
 std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
-                                  bool InUpdateWindow);
+                                  bool InUpdateWindow, bool UpdateCommandShown);
 // A result of 101 ("неизвестная команда") from a controller whose loader
 // waits becomes the loader's text, naming the interrupted update kept in
 // SettingsFile. True when it did.
-bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow = false);
+bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow = false,
+                       bool UpdateCommandShown = true);
+
+// The confirmation of an update that ran to its end.
+inline constexpr char kUpdateDoneText[] = "Обновление ПО регистратора завершено: регистратор работает по новой программе.";
 
 class TLKUpdater : public TOkv33042LK {
  public:

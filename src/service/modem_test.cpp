@@ -21,8 +21,10 @@ constexpr int kReplySize = 255;
 constexpr uint8_t kNoSeparator = 255;
 constexpr int kExchangeTimeOutMs = 10000;
 
-void NotParsed(const std::string& Answer) {
+// The answer has its box, and the report its line, named after what was asked.
+void NotParsed(const std::string& Answer, const char* What, std::string& Report) {
   UserInterface().MessageBox("Ответ модема не разобран: " + Answer, kTitle, mb::Ok);
+  Report += std::string(What) + ": ответ не разобран\r\n";
 }
 
 }  // namespace
@@ -36,7 +38,8 @@ std::optional<bool> ParseRegistration(const std::string& Answer) {
   const size_t comma = Answer.find(',');
   if (comma == std::string::npos) return std::nullopt;
   const char state = comma + 1 < Answer.size() ? Answer[comma + 1] : '\0';
-  return state == '1' || state == '5';
+  // 1 is registered in the home network; 5 (roaming) and the rest are not.
+  return state == '1';
 }
 
 std::optional<std::string> ParseOperator(const std::string& Answer) {
@@ -70,7 +73,7 @@ int RunModemCommand(TOkv33042LK& Device, int Channel, int BaudRate, const std::s
   }
   const size_t at = Answer.find(Expected);
   if (at == std::string::npos) {
-    Report += "Модем не отвечает";
+    Report += "Модем не отвечает\r\n";
     return 0;
   }
   return static_cast<int>(at) + 1;
@@ -102,21 +105,21 @@ std::string TestModemRegistration(TAppContext& Context) {
       if (run("AT+CREG?\r\n", "+CREG:") <= 0) continue;
       const auto registered = ParseRegistration(answer);
       if (!registered) {
-        NotParsed(answer);
+        NotParsed(answer, "регистрация", report);
         continue;
       }
       report += std::string("модем ") + (*registered ? "" : "не ") + "в сети\r\n";
       if (run("AT+COPS=3,0;+COPS?\r\n", "+COPS:") <= 0) continue;
       const auto name = ParseOperator(answer);
       if (!name) {
-        NotParsed(answer);
+        NotParsed(answer, "оператор", report);
         continue;
       }
       report += "оператор: " + *name + "\r\n";
       if (run("AT+CSQ\r\n", "+CSQ:") <= 0) continue;
       const auto level = ParseSignalLevel(answer);
       if (!level) {
-        NotParsed(answer);
+        NotParsed(answer, "уровень сигнала", report);
         continue;
       }
       report += "уровень сигнала: " + *level + "\r\n";

@@ -20,8 +20,9 @@ inline constexpr TModemPort kModemPorts[] = {{1, "Основной", 7}, {2, "Д
 // The baud rate of a port's speed index (115200 .. 50; 0 outside the table).
 int ModemPortBaudRate(int SpeedIndex);
 
-// The answers' parsers. Registration: the state after the first "," ("1"
-// registered at home, "5" registered while roaming); nothing without a ",".
+// The answers' parsers. Registration: true when the state after the first ","
+// is "1" (registered at home; "5", roaming, and the others count as not in
+// the network); nothing without a ",".
 std::optional<bool> ParseRegistration(const std::string& Answer);
 // Operator: the text from the last "," to the next CR (quotes kept).
 std::optional<std::string> ParseOperator(const std::string& Answer);
@@ -30,8 +31,8 @@ std::optional<std::string> ParseSignalLevel(const std::string& Answer);
 
 // One AT command through the controller on Channel at BaudRate. The answer
 // goes into Answer. -1: the controller failed (its result was shown, the
-// test stops); 0: the expected prefix is missing ("Модем не отвечает" was
-// added to Report); else the 1-based position of the prefix.
+// test stops); 0: the expected prefix is missing (the line "Модем не отвечает"
+// was added to Report); else the 1-based position of the prefix.
 int RunModemCommand(TOkv33042LK& Device, int Channel, int BaudRate, const std::string& Command,
                     const std::string& Expected, std::string& Answer, std::string& Report);
 

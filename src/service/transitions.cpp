@@ -1,6 +1,7 @@
 #include "service/transitions.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/app_context.h"
 #include "controller/user_interface.h"
@@ -23,7 +24,11 @@ bool RunTableCommand(TAppContext& Context, bool Write) {
     else
       device->ReadEarlyTransitions(address);
   }
-  device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
+  // The controller refuses the write outside its technological mode with a
+  // status whose own text does not say which mode is wanted.
+  const bool modeRefused = Write && device->LastResult().Code == 103;
+  device->ShowError("Ошибка", modeRefused ? "Ранние даты переходов записываются только в технологическом режиме регистратора" : "",
+                    mb::Ok | mb::IconError, {0, 6});
   return device->LastResult().Code == 0;
 }
 
@@ -46,6 +51,29 @@ TTransitionMoments YearStandardMoments(int Year) {
 }
 
 int YearOf(TDateTime Moment) { return DecodeDateTime(Moment).Year; }
+
+std::string YearTransitionsRefusal(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter,
+                                   int CurrentYear) {
+  const auto date = [](TDateTime Moment) {
+    const TDateParts p = DecodeDateTime(Moment);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d", p.Day, p.Month, p.Year);
+    return std::string(text);
+  };
+  const int year = SummerOn ? YearOf(Summer) : CurrentYear;
+  if (year < 2000 || year > 2099) {
+    if (SummerOn)
+      return "Дата перехода на летнее время " + date(Summer) +
+             " не может быть записана: регистратор хранит годы с 2000 по 2099";
+    return "Текущий год " + std::to_string(year) +
+           " не может быть записан в регистратор: он хранит годы с 2000 по 2099";
+  }
+  if (WinterOn && YearOf(Winter) != year)
+    return "Дата перехода на зимнее время " + date(Winter) +
+           " не может быть записана: регистратор хранит один год для обоих переходов, " + std::to_string(year) +
+           (SummerOn ? " (год перехода на летнее время)" : " (текущий год, так как переход на летнее время не задан)");
+  return "";
+}
 
 bool ReadEarlyTransitionTable(TAppContext& Context) { return RunTableCommand(Context, false); }
 

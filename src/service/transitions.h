@@ -1,6 +1,8 @@
 #pragma once
 // The moments the daylight-saving dialogs offer as standard, and the
 // yearly table's read and write as the yearly dialog runs them.
+#include <string>
+
 #include "controller/date_time.h"
 
 class TAppContext;
@@ -20,6 +22,17 @@ TTransitionMoments EarlyStandardMoments(int Year);
 TTransitionMoments YearStandardMoments(int Year);
 // The year of a moment.
 int YearOf(TDateTime Moment);
+
+// The yearly table keeps day, month and hour only: its moments carry this
+// leap year, so that 29 February stands as it is read and typed.
+inline constexpr int kEarlyTableYear = 2000;
+
+// Why this year's record cannot hold the moments ("" when it can). The record
+// keeps one year byte (2000 + 00..99), that of the summer date, or the current
+// year when summer is off; the winter date is stored as month and day of that
+// same year.
+std::string YearTransitionsRefusal(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter,
+                                   int CurrentYear);
 
 // "Прочитать" and "Записать" of the yearly dialog on the current controller:
 // the table goes into or out of the current image's two moments; a failure

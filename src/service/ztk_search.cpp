@@ -290,15 +290,20 @@ void TZTKExplorer::SearchOne(int Number, TZTKNode* Start) {
   for (const TZTKNode* p = start; p != nullptr && p->Level() >= 1; p = p->Parent())
     if (p->Text == name) return;
   BeginCommand();
+  const int before = Routes.VariantCount(name, -1);
+  bool aborted = false;
   {
     TZTKProgressShown shown(Progress, start->Count(), device_);
     try {
       for (int d = start->Level(); d < Settings.MaxDepth; ++d)
         if (!TryReach(name, start, index, d, NodePath(start))) break;
     } catch (const TAbort&) {
+      aborted = true;
     }
   }
   EndCommand();
+  if (!aborted && Routes.VariantCount(name, -1) == before)
+    Message("Модем " + name + " не найден: ни один из проверенных путей к нему не ответил");
 }
 
 void TZTKExplorer::SearchAllFromController() {

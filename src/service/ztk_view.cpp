@@ -30,7 +30,10 @@ TZTKCellStyle TZTKExplorer::CellStyle(int Col, int Row) const {
     const int n = route == nullptr ? 0
                   : Settings.UseTestResults ? Routes.GoodVariantCount("", cell->Entry)
                                             : Routes.VariantCount("", cell->Entry);
-    style.Colour = n >= Settings.VariantLimit ? TZTKCellStyle::Green : n > 0 ? TZTKCellStyle::Blue : TZTKCellStyle::Red;
+    // A modem without a path stays red, also when the limit is 0.
+    style.Colour = n == 0                       ? TZTKCellStyle::Red
+                   : n >= Settings.VariantLimit ? TZTKCellStyle::Green
+                                                : TZTKCellStyle::Blue;
   }
   style.Shade = cell->Shade;
   style.StrikeOut = cell->Excluded || (route != nullptr && route->Excluded);
@@ -40,8 +43,10 @@ TZTKCellStyle TZTKExplorer::CellStyle(int Col, int Row) const {
 
 std::string TZTKExplorer::RouteLabel(const TZTKNode* Node) const {
   if (Node == nullptr || !Node->Data) return "-";
-  return std::to_string(Routes.ImageRouteAt(Node->Data->RouteIndex) + 1) + " вариант " +
-         std::to_string(Node->Data->VariantIndex + 1);
+  const std::string variant = "вариант " + std::to_string(Node->Data->VariantIndex + 1);
+  // A modem found by a search has no route in the image until variants are made.
+  const int route = Routes.ImageRouteAt(Node->Data->RouteIndex);
+  return route < 0 ? "нет (" + variant + ")" : std::to_string(route + 1) + " " + variant;
 }
 
 std::string TZTKExplorer::DeviceLabel(const TZTKNode* Node) const {

@@ -105,6 +105,30 @@ TEST_F(DumpSim, IramIsAlways256BytesFromZeroAndPartsStayOnFailure) {
   EXPECT_NE(bench.device.LastResult().Code, 0);
 }
 
+TEST_F(DumpSim, ARangeTheAddressCannotCarryIsRefusedUnsent) {
+  struct Row {
+    int TypeIndex;
+    uint32_t Address, Size;
+    bool Refused;
+  };
+  const Row rows[] = {{3, 0xFFF0, 0x10, false}, {3, 0xFFF0, 0x20, true},  {3, 0x10000, 1, true},
+                      {0, 0xFFFFF0, 0x10, false}, {0, 0x1000000, 0x10, true}, {2, 0xFFFFFF, 2, true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Address);
+    bench.sim.ClearRequests();
+    std::string bytes;
+    TDumpRequest request;
+    request.TypeIndex = row.TypeIndex;
+    request.Address = row.Address;
+    request.Size = row.Size;
+    ASSERT_TRUE(ReadMemoryDump(bench.device, nullptr, request, bytes));
+    // Within the range the read goes out, whatever the simulated memory holds there.
+    EXPECT_EQ(bench.device.LastResult().Code == 10, row.Refused) << bench.device.LastResult().Text;
+    EXPECT_EQ(bench.sim.Requests().empty(), row.Refused);
+    if (row.Refused) EXPECT_TRUE(bytes.empty());
+  }
+}
+
 TEST(ModemTexts, ActionsAndAnswers) {
   using T = TModemText;
   EXPECT_EQ(ModemActionText(0, "123", 9600, "ATZ"),

@@ -270,7 +270,10 @@ TEST(AVRWriter, BinaryFramingWritesButCannotLock) {
   EXPECT_EQ(sent[sent.size() - 2], "C79D87");
   EXPECT_EQ(sent.back(), "C5");
   EXPECT_EQ(bench.device.LastResult().Code, 10);
-  EXPECT_FALSE(bench.device.LastResult().Text.empty());
+  // The user learns that the program and the fuses are in, and only the lock is not.
+  EXPECT_EQ(bench.device.LastResult().Text,
+            "Программа и FUSE-биты сопроцессора записаны, защита не установлена: Установка защиты AVR возможна "
+            "только в протоколе ASCII");
   EXPECT_EQ(bench.Flash().substr(0, 300), bench.program);
   std::lock_guard lock(bench.avr->Mutex);
   EXPECT_FALSE(bench.avr->Locked);

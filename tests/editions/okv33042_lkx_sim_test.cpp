@@ -415,6 +415,71 @@ TEST(LKXRead, RoundTripsOfAWholeReadFollowTheBlockSize) {
   std::cout << "[ round trips ] batches: " << b.sim.Requests().size() << "\n";
 }
 
+// ------------------------------------------------------- stale batch replies
+
+// A raw RAM read of four 247-byte pieces in one batch over a loopback socket.
+// The first batch gets only its reply of index 0; one more reply of that
+// batch (a late one, or index 0 once again) is held back until the re-request
+// of the missing pieces reaches the controller and released just in front of
+// that re-request's answers, whose reply for the piece the stale frame's index
+// names there is lost. The stale frame belongs to the earlier batch: it fills
+// nothing, and the read ends with the missing piece, not with wrong bytes.
+class LKXStaleBatchReplies : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LKXStaleBatchReplies, AreNeverTakenForAnotherCommandOfTheSameSize) {
+  struct Row {
+    const char* Name;
+    int StaleIndex;  // the index the held frame carries (first batch's numbering)
+    int Exposed;     // the piece the re-request numbers with that index
+  };
+  const Row rows[] = {{"reply of index 1 late", 1, 2}, {"reply of index 0 repeated", 0, 1}};
+  std::mt19937 rng(85);
+  std::string bytes(4 * 247, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  const auto piece = [](int k) { return "09" + testsim::Le(static_cast<uint32_t>(247 * k), 3) + "F7"; };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TLKXBench b(TLink::Tcp, GetParam());
+    b.sim.WriteMemory(sim::TSimMemory::Ram, 0, bytes);
+    ASSERT_TRUE(b.device.SetBlockSize(248));
+    b.device.UseComplexCommand = true;
+    // The first batch is waited out (three replies are missing) for four
+    // time-outs; its one reply and the re-request's answers each come in one
+    // write, so a second is ample for them.
+    b.device.SetTimeOutMs(1000);
+    {
+      std::lock_guard lock(b.state->LK->Mutex);
+      b.state->LK->DropReplies = {{piece(1), 1}, {piece(2), 1}, {piece(3), 1}};
+      ++b.state->LK->DropReplies[piece(row.Exposed)];
+      b.state->LK->Batches.clear();
+    }
+    const auto batch = b.sim.Handler(0xAA);
+    b.sim.RegisterCommand(0xAA, [&, batch, batches = 0, firstSender = 0](sim::TOkvSimulator& s,
+                                                                        const sim::TSimRequest& r) mutable {
+      if (++batches == 1) {
+        firstSender = r.Sender;
+      } else if (batches == 2) {
+        std::string stale = std::string(1, '\0') + static_cast<char>(row.StaleIndex) + static_cast<char>(249) +
+                            std::string(1, '\0') + static_cast<char>(247) +
+                            bytes.substr(247 * static_cast<size_t>(row.StaleIndex), 247);
+        s.SendInFront(s.FrameReply(static_cast<uint8_t>(firstSender), s.Address(), 0, stale));
+      }
+      return batch(s, r);
+    });
+    std::string data = "stale";
+    b.device.ReadData(0, 4 * 247, kMemRam, data);
+    b.sim.RegisterCommand(0xAA, batch);
+    EXPECT_EQ(b.device.LastResult().Code, 30) << b.device.LastResult().Text;
+    EXPECT_TRUE(data.empty()) << "bytes from " << Mismatch(data, hex::FromBytes(bytes)) << " differ";
+    std::lock_guard lock(b.state->LK->Mutex);
+    ASSERT_EQ(b.state->LK->Batches.size(), 2u);
+    EXPECT_EQ(b.state->LK->Batches[1].Commands, (std::vector<std::string>{piece(1), piece(2), piece(3)}));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, LKXStaleBatchReplies, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
 // ------------------------------------------------------- 16-bit commands
 
 struct LKXCommands : ::testing::Test {

@@ -104,7 +104,9 @@ class Updater : public ::testing::TestWithParam<TLink> {
 TEST_P(Updater, FullUpdateLeavesTheFlashEqualToTheFile) {
   updater->Pause = nullptr;  // the real restart pause, with the wait pump
   ASSERT_TRUE(updater->UpdateFromFile(file, 0x1234, false, 0));
-  EXPECT_TRUE(ui.Shown.empty());
+  // The end is confirmed.
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, kUpdateDoneText);
   EXPECT_EQ(Firmware(), image);
   EXPECT_EQ(updater->LastWrittenBlock, 511);
   EXPECT_EQ(updater->LoaderVersion, "BL-2.01");
@@ -132,6 +134,11 @@ TEST_P(Updater, RefusedBlockStopsTheRunAndOffersThatBlock) {
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0].Caption, "Ошибка при обновлении ПО");
+  // The box names the block reached and how to finish the update.
+  EXPECT_NE(ui.Shown[0].Text.find("Обновление прервано на блоке №37 (записаны блоки до №36)"), std::string::npos)
+      << ui.Shown[0].Text;
+  EXPECT_NE(ui.Shown[0].Text.find("отметьте \"продолжить с блока №\" (37) и нажмите \"Записать\""), std::string::npos)
+      << ui.Shown[0].Text;
   EXPECT_TRUE(updater->Interrupted());
   // Resumed from the offered block once the block goes through.
   loader->RefuseBlock = -1;
@@ -163,6 +170,9 @@ TEST_P(Updater, LinkClosedThenResumedFromTheNextBlock) {
   EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
   EXPECT_EQ(updater->LastWrittenBlock, 299);
   EXPECT_TRUE(updater->Interrupted());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_NE(ui.Shown[0].Text.find("прервано на блоке №300"), std::string::npos) << ui.Shown[0].Text;
+  EXPECT_NE(ui.Shown[0].Text.find("(300) и нажмите"), std::string::npos) << ui.Shown[0].Text;
 
   // Reconnect: the loader is still waiting for its blocks, in its own framing.
   port->SetActive(false);
@@ -180,6 +190,8 @@ TEST_P(Updater, LinkClosedThenResumedFromTheNextBlock) {
   EXPECT_FALSE(updater->UpdateFromFile(other, 0, true, 300));
   EXPECT_TRUE(sim.Requests().empty());
   ASSERT_EQ(ui.Shown.size(), 1u);
+  // It names the file whose update was interrupted.
+  EXPECT_NE(ui.Shown[0].Text.find(updater->Interruption()->File), std::string::npos) << ui.Shown[0].Text;
   // Nor may a resume skip blocks that were never written.
   EXPECT_FALSE(updater->UpdateFromFile(file, 0, true, 301));
   EXPECT_TRUE(sim.Requests().empty());
@@ -208,7 +220,10 @@ TEST_P(Updater, RefusedStartIsShownAndNeverASuccess) {
 TEST_P(Updater, WrongWriteCodeLeavesTheFirmwareUntouched) {
   EXPECT_FALSE(updater->UpdateFromFile(file, 0x4321, false, 0));
   EXPECT_EQ(Count(0xE1), 0);
-  EXPECT_EQ(ui.Shown.size(), 1u);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  // Said as what it is, not as the loader command's refusal that follows it.
+  EXPECT_EQ(ui.Shown[0].Text.rfind("Регистратор не принял код записи", 0), 0u) << ui.Shown[0].Text;
+  EXPECT_EQ(ui.Shown[0].Text.find("неизвестная команда"), std::string::npos) << ui.Shown[0].Text;
   std::lock_guard lock(loader->Mutex);
   EXPECT_FALSE(loader->Active);
   EXPECT_EQ(loader->Firmware, std::string(kFirmwareImageSize, '\xFF'));
@@ -240,7 +255,7 @@ TEST_P(Updater, FileChecksSendNothing) {
   EXPECT_EQ(ui.Shown[0].Text, "Файл \"" + dir.File("none.fw") + "\" не найден.");
 }
 
-TEST_P(Updater, StopDuringABlockShowsNothingAndCanBeResumed) {
+TEST_P(Updater, StopDuringABlockSaysTheLoaderWaitsAndCanBeResumed) {
   TLKUpdater* u = updater.get();
   SetWaitPumpHook([u] {
     if (u->LastWrittenBlock >= 100) u->Abort();
@@ -248,9 +263,14 @@ TEST_P(Updater, StopDuringABlockShowsNothingAndCanBeResumed) {
   EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
   SetWaitPumpHook(nullptr);
   EXPECT_EQ(updater->LastResult().Code, 6);
-  EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(updater->Interrupted());
   const int next = updater->LastWrittenBlock + 1;
+  // No error box, but the controller is left in its loader: the user learns
+  // that, and how to finish.
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text.rfind("Обновление прервано на блоке №" + std::to_string(next), 0), 0u) << ui.Shown[0].Text;
+  EXPECT_NE(ui.Shown[0].Text.find("загрузчик"), std::string::npos);
+  EXPECT_NE(ui.Shown[0].Text.find("(" + std::to_string(next) + ") и нажмите"), std::string::npos);
   EXPECT_GT(next, 100);
   EXPECT_LT(next, 512);
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);

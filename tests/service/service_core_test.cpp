@@ -66,6 +66,37 @@ TEST(Transitions, StandardMomentsOfTheYear) {
   EXPECT_EQ(NextSundayFrom(Moment(1899, 12, 30)), Moment(1899, 12, 31)) << "day 0, a Saturday";
 }
 
+// This year's record keeps one year byte: whatever it cannot hold as chosen
+// is refused with the date named, never stored changed.
+TEST(Transitions, WhatThisYearsRecordCanHold) {
+  struct Row {
+    bool SummerOn, WinterOn;
+    TDateTime Summer, Winter;
+    const char* Refusal;  // a part of the message; "" when the record holds them
+  };
+  const Row rows[] = {
+      {true, true, Moment(2026, 3, 29, 2), Moment(2026, 10, 25, 3), ""},
+      {true, true, Moment(2026, 3, 29, 2), Moment(2027, 1, 1, 3), "01.01.2027"},
+      {true, true, Moment(2026, 3, 29, 2), Moment(2027, 1, 1, 3), "2026 (год перехода на летнее время)"},
+      {false, true, 0, Moment(2028, 2, 29, 3), "29.02.2028"},
+      {false, true, 0, Moment(2028, 2, 29, 3), "(текущий год"},
+      {false, true, 0, Moment(2026, 12, 31, 3), ""},
+      {true, false, Moment(2027, 3, 28, 2), 0, ""},
+      {true, true, Moment(2027, 3, 28, 2), Moment(2027, 10, 31, 3), ""},
+      {true, false, Moment(2100, 3, 28, 2), 0, "с 2000 по 2099"},
+      {true, false, Moment(1999, 3, 28, 2), 0, "28.03.1999"},
+      {false, false, 0, 0, ""},
+  };
+  for (const Row& row : rows) {
+    const std::string refusal = YearTransitionsRefusal(row.SummerOn, row.WinterOn, row.Summer, row.Winter, 2026);
+    if (*row.Refusal == 0)
+      EXPECT_EQ(refusal, "");
+    else
+      EXPECT_NE(refusal.find(row.Refusal), std::string::npos) << refusal;
+  }
+  EXPECT_NE(YearTransitionsRefusal(false, false, 0, 0, 2100), "");
+}
+
 TEST(EchoMode, MaskOfTheChosenChannels) {
   TEchoChoice choice;
   EXPECT_EQ(EchoChannelMask(choice), 0x100) << "extra channel only by default";
@@ -81,7 +112,7 @@ TEST(EchoMode, MaskOfTheChosenChannels) {
 
 TEST(ModemAnswers, RegistrationOperatorAndSignal) {
   EXPECT_EQ(ParseRegistration("AT+CREG?\r\r\n+CREG: 0,1\r\n\r\nOK\r\n"), true);
-  EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,5\r\n\r\nOK\r\n"), true) << "roaming is registered";
+  EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,5\r\n\r\nOK\r\n"), false) << "only state 1 counts, not roaming";
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,0\r\n\r\nOK\r\n"), false);
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 0,2\r\n"), false);
   EXPECT_EQ(ParseRegistration("\r\n+CREG: 1\r\n\r\nOK\r\n"), std::nullopt);

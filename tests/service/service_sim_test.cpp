@@ -334,7 +334,7 @@ TEST(ModemTest, BothPortsRegisteredAndRoaming) {
   const std::string report = TestModemRegistration(b.context);
   EXPECT_EQ(report,
             "Основной порт:\r\nмодем в сети\r\nоператор: \"MTS RUS\"\r\nуровень сигнала: 17\r\n"
-            "Дополнительный порт:\r\nмодем в сети\r\nоператор: \"Beeline\"\r\nуровень сигнала: 9\r\n");
+            "Дополнительный порт:\r\nмодем не в сети\r\nоператор: \"Beeline\"\r\nуровень сигнала: 9\r\n");
   ASSERT_EQ(b.ui.Shown.size(), 1u);
   EXPECT_EQ(b.ui.Shown[0].Text, report);
   EXPECT_EQ(main.Lines(), (std::vector<std::string>{"AT+CREG?", "\nAT+COPS=3,0;+COPS?", "\nAT+CSQ"}));
@@ -351,7 +351,7 @@ TEST(ModemTest, ASilentModemAndAnUnregisteredOne) {
   HayesPeer extra(b.controller.Transit->OpenLine(6));
   b.Registered(extra, "0", "Tele2", "3");
   EXPECT_EQ(TestModemRegistration(b.context),
-            "Основной порт:\r\nМодем не отвечаетДополнительный порт:\r\nмодем не в сети\r\nоператор: \"Tele2\"\r\n"
+            "Основной порт:\r\nМодем не отвечает\r\nДополнительный порт:\r\nмодем не в сети\r\nоператор: \"Tele2\"\r\n"
             "уровень сигнала: 3\r\n");
   EXPECT_EQ(main.Lines(), std::vector<std::string>{"AT+CREG?"}) << "the rest of the port is skipped";
 }
@@ -363,7 +363,8 @@ TEST(ModemTest, AnUnparsedAnswerHasItsBoxAndTheNextPortGoesOn) {
   main.On("CREG", "\r\n+CREG: 1\r\n\r\nOK\r\n");
   b.Registered(extra, "1", "MTS", "20");
   const std::string report = TestModemRegistration(b.context);
-  EXPECT_EQ(report.find("Основной порт:\r\nДополнительный порт:\r\nмодем в сети"), 0u) << report;
+  EXPECT_EQ(report.find("Основной порт:\r\nрегистрация: ответ не разобран\r\nДополнительный порт:\r\nмодем в сети"), 0u)
+      << report;
   ASSERT_EQ(b.ui.Shown.size(), 2u);
   EXPECT_EQ(b.ui.Shown[0].Text, "Ответ модема не разобран: \r\n+CREG: 1\r\n\r\nOK\r\n");
 }

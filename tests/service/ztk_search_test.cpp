@@ -117,10 +117,22 @@ TEST(ZtkSearch, OneModemNotYetKnownCreatesItsEntry) {
   EXPECT_EQ(b.Tried(), V{"1-3-5"});
   ASSERT_NE(b.explorer.Routes.IndexOf("5"), -1);
   EXPECT_EQ(b.explorer.Routes.Route(b.explorer.Routes.IndexOf("5"))->Variants[0].Path, "010003000500");
+  // Its entry has no route of the image: the label says so, not "0".
+  EXPECT_EQ(b.explorer.RouteLabel(b.explorer.Tree.Root(0)->Child(0)->Child(0)), "нет (вариант 1)");
+  EXPECT_EQ(b.explorer.RouteLabel(b.explorer.Tree.Root(0)->Child(0)), "1 вариант 1");
   b.explorer.Settings.LimitVariants = true;
   b.explorer.Settings.VariantLimit = 1;
   b.explorer.SearchOne(5, nullptr);
   EXPECT_EQ(b.messages, V{"Уже есть 1 вариант[ов]"});
+}
+
+TEST(ZtkSearch, AModemThatCannotBeReachedIsSaid) {
+  TSearchBench b;
+  b.Load({{1, 3}});
+  b.explorer.SearchOne(7, b.explorer.Tree.Root(0)->Child(0));
+  EXPECT_EQ(b.Tried(), V{"1-3-7"});
+  EXPECT_EQ(b.messages, V{"Модем 7 не найден: ни один из проверенных путей к нему не ответил"});
+  EXPECT_EQ(b.Tree(), "1 .3");
 }
 
 TEST(ZtkSearch, AdapterFailureDeletesTheTrialLikeAFailedOne) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "common/hex_text.h"
 
@@ -332,8 +333,11 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     reply = handler->second(*this, request);
   const auto frames = std::move(answerFrames_);
   answerFrames_.reset();
-  if (frames && frames->empty()) return;
-  if (reply.Silent || faults.Silent) return;
+  const std::string front = std::exchange(inFront_, std::string());
+  if ((frames && frames->empty()) || reply.Silent || faults.Silent) {
+    if (!front.empty()) Queue({earliest, front, ByteTime(faults.BaudRate), false});
+    return;
+  }
 
   const uint8_t status = faults.Status.value_or(reply.Status);
   const uint8_t sender = static_cast<uint8_t>(request.Sender + (faults.WrongSenderId ? 1 : 0));
@@ -364,7 +368,7 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
       due += std::chrono::milliseconds(faults.InterimGapMs);
     }
   }
-  Queue({due, faults.RawBeforeReply + lead + final, interval, false});
+  Queue({due, faults.RawBeforeReply + front + lead + final, interval, false});
 }
 
 void TOkvSimulator::Queue(TOutput output) {
@@ -544,6 +548,11 @@ TSimReply TOkvSimulator::Dispatch(const TSimRequest& request) {
 void TOkvSimulator::AnswerWithFrames(std::vector<std::pair<uint8_t, std::string>> frames) {
   std::lock_guard lock(mutex_);
   answerFrames_ = std::move(frames);
+}
+
+void TOkvSimulator::SendInFront(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  inFront_ += bytes;
 }
 
 std::vector<TSimRequest> TOkvSimulator::Requests() const {

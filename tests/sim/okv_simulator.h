@@ -168,6 +168,10 @@ class TOkvSimulator {
   // data each) in place of the handler's reply, in order and in one write;
   // no frames: no answer at all.
   void AnswerWithFrames(std::vector<std::pair<uint8_t, std::string>> frames);
+  // Called by a handler: these bytes go out in front of its command's answer,
+  // in the same write (a reply held back from an earlier request, released
+  // once this one is seen).
+  void SendInFront(const std::string& bytes);
 
   // Every intact request received (also those not answered), in order.
   std::vector<TSimRequest> Requests() const;
@@ -220,6 +224,7 @@ class TOkvSimulator {
 
   std::vector<TSimRequest> requests_;
   std::optional<std::vector<std::pair<uint8_t, std::string>>> answerFrames_;
+  std::string inFront_;
   std::string input_;
   std::chrono::steady_clock::time_point inputStart_{};
   std::vector<TOutput> outputs_;

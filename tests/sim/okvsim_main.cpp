@@ -23,8 +23,9 @@
 // its communication coprocessor (an ATmega16 programmed through "C0".."C8").
 // The controller's clock runs; it starts at the PC's local time plus S
 // seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
-// the main port (registered) and one on the extra port (roaming) for the
-// transit command and prints their lines.
+// the main port (registered: "+CREG: 0,1") and one on the extra port
+// (roaming: "+CREG: 0,5", which the modem test reports as not in the network)
+// for the transit command and prints their lines.
 // --boot-loader CODE: F8 with this write code enters the boot loader (firmware update);
 // with --in-loader the controller starts in its loader, as one whose update
 // was interrupted.

@@ -6,12 +6,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
 
 #include "app/app_context.h"
+#include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -96,11 +98,17 @@ void TTransitionsDialog::ShowMoment(bool Summer, TDateTime Moment, bool Checked)
   QCheckBox* box = Summer ? SummerCheckBox : WinterCheckBox;
   QDateEdit* date = Summer ? SummerDatePicker : WinterDatePicker;
   QTimeEdit* time = Summer ? SummerTimePicker : WinterTimePicker;
-  date->setDate(ToDate(Moment));
+  const QDate day = ToDate(Moment);
+  date->setDate(tableYear_ != 0 ? QDate(tableYear_, day.month(), day.day()) : day);
   time->setTime(QTime(DecodeDateTime(Moment).Hour, 0));
   box->setChecked(Checked);
   date->setEnabled(Checked);
   time->setEnabled(Checked);
+}
+
+void TTransitionsDialog::LimitDates(const QDate& First, const QDate& Last, int TableYear) {
+  tableYear_ = TableYear;
+  for (QDateEdit* date : {SummerDatePicker, WinterDatePicker}) date->setDateRange(First, Last);
 }
 
 void TTransitionsDialog::ShowStandard(const TTransitionMoments& Moments) {
@@ -124,6 +132,7 @@ TSummerWinterForm::TSummerWinterForm(TAppContext& Context, QWidget* Parent, std:
   controller->addWidget(WriteButton);
   controller->addStretch(1);
   Body->insertLayout(2, controller);
+  LimitDates(QDate(kEarlyTableYear, 1, 1), QDate(kEarlyTableYear, 12, 31), kEarlyTableYear);
   connect(StandartButton, &QPushButton::clicked, this, &TSummerWinterForm::StandartButtonClick);
   connect(ReadButton, &QPushButton::clicked, this, &TSummerWinterForm::ReadButtonClick);
   connect(WriteButton, &QPushButton::clicked, this, &TSummerWinterForm::WriteButtonClick);
@@ -136,7 +145,7 @@ void TSummerWinterForm::Init(TDateTime Summer, TDateTime Winter) {
 }
 
 void TSummerWinterForm::ShowTransitions() {
-  const TTransitionMoments standard = EarlyStandardMoments(CurrentYear());
+  const TTransitionMoments standard = EarlyStandardMoments(kEarlyTableYear);
   ShowMoment(true, moments_.Summer != 0 ? moments_.Summer : standard.Summer, moments_.Summer != 0);
   ShowMoment(false, moments_.Winter != 0 ? moments_.Winter : standard.Winter, moments_.Winter != 0);
 }
@@ -150,7 +159,7 @@ void TSummerWinterForm::ApplyTransitions() {
     }
 }
 
-void TSummerWinterForm::StandartButtonClick() { ShowStandard(EarlyStandardMoments(CurrentYear())); }
+void TSummerWinterForm::StandartButtonClick() { ShowStandard(EarlyStandardMoments(kEarlyTableYear)); }
 
 void TSummerWinterForm::ReadButtonClick() {
   ReadEarlyTransitionTable(context_);
@@ -177,15 +186,40 @@ TSummerWinterForm1::TSummerWinterForm1(QWidget* Parent, std::function<TDateTime(
     : TTransitionsDialog(QStringLiteral("На текущий год"), QStringLiteral("dd.MM.yyyy"), false, Parent,
                          std::move(Now)) {
   setObjectName(QStringLiteral("SummerWinterForm1"));
+  // The record's year byte holds 2000 to 2099.
+  LimitDates(QDate(2000, 1, 1), QDate(2099, 12, 31));
+  ImpossibleLabel = new QLabel(this);
+  ImpossibleLabel->setObjectName(QStringLiteral("ImpossibleLabel"));
+  ImpossibleLabel->setWordWrap(true);
+  ImpossibleLabel->hide();
+  Body->insertWidget(2, ImpossibleLabel);
   connect(StandartButton, &QPushButton::clicked, this, &TSummerWinterForm1::StandartButtonClick);
-  connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(OKButton, &QPushButton::clicked, this, &TSummerWinterForm1::OKButtonClick);
 }
 
 void TSummerWinterForm1::Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter) {
   StandartButtonClick();
   const TTransitionMoments standard = YearStandardMoments(CurrentYear());
-  ShowMoment(true, SummerOn ? Summer : standard.Summer, SummerOn);
-  ShowMoment(false, WinterOn ? Winter : standard.Winter, WinterOn);
+  const bool summerSet = SummerOn && Summer != 0;
+  const bool winterSet = WinterOn && Winter != 0;
+  ShowMoment(true, summerSet ? Summer : standard.Summer, summerSet);
+  ShowMoment(false, winterSet ? Winter : standard.Winter, winterSet);
+  QStringList impossible;
+  if (SummerOn && !summerSet) impossible << QStringLiteral("на летнее время");
+  if (WinterOn && !winterSet) impossible << QStringLiteral("на зимнее время");
+  ImpossibleLabel->setText(QStringLiteral("В регистраторе записана невозможная дата перехода %1: переход показан как не заданный")
+                               .arg(impossible.join(QStringLiteral(" и "))));
+  ImpossibleLabel->setVisible(!impossible.isEmpty());
+}
+
+void TSummerWinterForm1::OKButtonClick() {
+  const std::string refusal =
+      YearTransitionsRefusal(SummerOn(), WinterOn(), SummerMoment(), WinterMoment(), CurrentYear());
+  if (!refusal.empty()) {
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+    return;
+  }
+  accept();
 }
 
 void TSummerWinterForm1::StandartButtonClick() { ShowStandard(YearStandardMoments(CurrentYear())); }

@@ -10,6 +10,8 @@
 #include "service/transitions.h"
 
 class QCheckBox;
+class QDate;
+class QLabel;
 class QDateEdit;
 class QTimeEdit;
 class QPushButton;
@@ -41,11 +43,15 @@ class TTransitionsDialog : public QDialog {
   // Both pairs show the moments, both boxes checked.
   void ShowStandard(const TTransitionMoments& Moments);
   void ShowMoment(bool Summer, TDateTime Moment, bool Checked);
+  // The date pickers offer only dates from First to Last. With a table year
+  // (not 0) a moment shows its day and month in that year.
+  void LimitDates(const QDate& First, const QDate& Last, int TableYear = 0);
   int CurrentYear() const { return YearOf(now_()); }
   class QVBoxLayout* Body = nullptr;
 
  private:
   std::function<TDateTime()> now_;
+  int tableYear_ = 0;
 };
 
 class TSummerWinterForm : public TTransitionsDialog {
@@ -81,8 +87,14 @@ class TSummerWinterForm1 : public TTransitionsDialog {
  public:
   explicit TSummerWinterForm1(QWidget* Parent = nullptr, std::function<TDateTime()> Now = DateTimeNow);
 
+  // A transition that is on with a moment 0 (its stored date is impossible)
+  // shows as unset, and ImpossibleLabel says so.
   void Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter);
   void StandartButtonClick();
+  // Closes with OK only when the record can hold the moments; otherwise the
+  // message names the date and the dialog stays.
+  void OKButtonClick();
+  QLabel* ImpossibleLabel = nullptr;
   // The values on OK.
   bool SummerOn() const;
   bool WinterOn() const;

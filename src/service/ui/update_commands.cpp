@@ -13,7 +13,8 @@
 
 void WatchForBootLoader(TCustomOkv& Device, const TAppContext& Context) {
   Device.OnShowError = [&Context](TCustomDevice& Shown) {
-    if (auto* okv = dynamic_cast<TCustomOkv*>(&Shown)) ExplainBootLoader(*okv, Context.SettingsFile);
+    if (auto* okv = dynamic_cast<TCustomOkv*>(&Shown))
+      ExplainBootLoader(*okv, Context.SettingsFile, false, Context.ExpertMode);
   };
 }
 

@@ -29,6 +29,8 @@
 #include "app/ui/simulated_form_support.h"
 #include "common/hex_text.h"
 #include "controller/user_interface.h"
+#include "controller/value_codec.h"
+#include "editions/okv33042_lk_service.h"
 #include "editions/okv33042_lkx.h"
 #include "link/socket_port.h"
 #include "service/ui/pass_through_forms.h"
@@ -179,7 +181,7 @@ class ServiceFormsTest : public QObject {
       QCOMPARE(dialog.SummerDatePicker->date(), QDate(2000, 3, 28));
       QVERIFY(!dialog.WinterCheckBox->isChecked());
       QVERIFY(!dialog.WinterDatePicker->isEnabled());
-      QCOMPARE(dialog.WinterDatePicker->date(), QDate(2026, 10, 25));
+      QCOMPARE(dialog.WinterDatePicker->date(), QDate(kEarlyTableYear, 10, 25));
       QCOMPARE(dialog.WinterTimePicker->time().hour(), 3);
       // The controller's table unset on both: the standard moments, unticked.
       sim_->WriteMemory(sim::TSimMemory::Config, image.EarlyTransitionsAddress(),
@@ -187,7 +189,7 @@ class ServiceFormsTest : public QObject {
       QTest::mouseClick(dialog.ReadButton, Qt::LeftButton);
       QVERIFY(!dialog.SummerCheckBox->isChecked());
       QVERIFY(!dialog.WinterCheckBox->isChecked());
-      QCOMPARE(dialog.SummerDatePicker->date(), QDate(2026, 3, 25));
+      QCOMPARE(dialog.SummerDatePicker->date(), QDate(kEarlyTableYear, 3, 25));
       dialog.reject();
     }
     // Cancel leaves the image as the read left it.
@@ -201,7 +203,7 @@ class ServiceFormsTest : public QObject {
       QTest::mouseClick(dialog.WriteButton, Qt::LeftButton);
       QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config, image.EarlyTransitionsAddress(), 6)),
                std::string("032502130100"));
-      QCOMPARE(image.SummerTime, At(2026, 3, 25, 2));
+      QCOMPARE(image.SummerTime, At(kEarlyTableYear, 3, 25, 2));
       QCOMPARE(image.WinterTime, TDateTime{0});
     }
     form->hide();
@@ -224,6 +226,108 @@ class ServiceFormsTest : public QObject {
     QTest::mouseClick(earlier.StandartButton, Qt::LeftButton);
     QCOMPARE(earlier.SummerMoment(), At(2025, 3, 30, 2));
     QCOMPARE(earlier.WinterMoment(), At(2025, 10, 26, 3));
+  }
+
+  // The record holds one year byte, that of the summer date (the current
+  // year when summer is off): a winter date of another year is refused at OK
+  // with its date named and nothing written; a transition read back with an
+  // impossible date shows as unset and marked, never as a date of 1899.
+  void theCurrentYearDialogKeepsToTheRecordsOneYear() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    const int year = YearOf(DateTimeNow());
+    int leap = year + 1;
+    while (!QDate::isLeapYear(leap)) ++leap;
+    const QString nextJanuary = QStringLiteral("01.01.%1").arg(year + 1);
+    const QString leapDay = QStringLiteral("29.02.%1").arg(leap);
+    const std::string before = sim_->ReadMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, kYearTransitionsSize);
+    bool refusedOpen = false;
+    dialogtest::AnswerModal<TSummerWinterForm1>([&](TSummerWinterForm1* d) {
+      d->SummerCheckBox->setChecked(true);
+      d->SummerDatePicker->setDate(QDate(year, 3, 29));
+      d->SummerTimePicker->setTime(QTime(2, 0));
+      d->WinterCheckBox->setChecked(true);
+      d->WinterDatePicker->setDate(QDate(year + 1, 1, 1));
+      d->WinterTimePicker->setTime(QTime(3, 0));
+      QTest::mouseClick(d->OKButton, Qt::LeftButton);
+      refusedOpen = d->isVisible() && Saw(*ui_, nextJanuary.toStdString());
+      d->SummerCheckBox->setChecked(false);
+      d->WinterDatePicker->setDate(QDate(leap, 2, 29));
+      QTest::mouseClick(d->OKButton, Qt::LeftButton);
+      refusedOpen = refusedOpen && d->isVisible() && Saw(*ui_, leapDay.toStdString());
+      d->reject();
+    });
+    form->MenuItem(QStringLiteral("SummerWinterYearItem"))->trigger();
+    QVERIFY(refusedOpen);
+    QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, kYearTransitionsSize)),
+             hex::FromBytes(before));
+
+    // The same dates within the record's year are written as they stand.
+    dialogtest::AnswerModal<TSummerWinterForm1>([&](TSummerWinterForm1* d) {
+      d->SummerCheckBox->setChecked(true);
+      d->SummerDatePicker->setDate(QDate(year, 3, 29));
+      d->SummerTimePicker->setTime(QTime(2, 0));
+      d->WinterCheckBox->setChecked(true);
+      d->WinterDatePicker->setDate(QDate(year, 10, 25));
+      d->WinterTimePicker->setTime(QTime(3, 0));
+      QTest::mouseClick(d->OKButton, Qt::LeftButton);
+    });
+    form->MenuItem(QStringLiteral("SummerWinterYearItem"))->trigger();
+    QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, kYearTransitionsSize)),
+             BuildYearTransitions(true, true, At(year, 3, 29, 2), At(year, 10, 25, 3), year));
+
+    // A record whose winter transition is on with a day the month has not
+    // (as an earlier program wrote a leap day with the current year).
+    std::string record = HexToBytes(BuildYearTransitions(false, true, 0, At(2028, 2, 29, 3), year));
+    record[6] = 0x02;
+    record[7] = 0x30;
+    int sum = 0;
+    for (int k = 0; k < 9; ++k) sum += static_cast<uint8_t>(record[static_cast<size_t>(k)]);
+    record[9] = static_cast<char>(255 - sum % 256);
+    sim_->WriteMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, record);
+    bool unsetMarked = false;
+    QString shown;
+    dialogtest::AnswerModal<TSummerWinterForm1>([&](TSummerWinterForm1* d) {
+      shown = d->WinterDatePicker->date().toString(QStringLiteral("dd.MM.yyyy"));
+      unsetMarked = !d->WinterCheckBox->isChecked() && d->ImpossibleLabel->isVisible() &&
+                    d->ImpossibleLabel->text().contains(QStringLiteral("на зимнее время"));
+      d->reject();
+    });
+    form->MenuItem(QStringLiteral("SummerWinterYearItem"))->trigger();
+    QVERIFY2(unsetMarked, qPrintable(shown));
+    QVERIFY(shown != QStringLiteral("30.12.1899"));
+    form->hide();
+  }
+
+  // The yearly table has no year: a leap day is typed as it is read, and
+  // written as typed.
+  void theYearlyDialogTakesATypedLeapDay() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TSummerWinterForm dialog(*context_, form.get(), [] { return At(2026, 5, 1); });
+    dialog.Init(At(2026, 3, 25, 2), 0);
+    dialog.show();
+    dialog.SummerDatePicker->setFocus();
+    dialog.SummerDatePicker->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(dialog.SummerDatePicker, QStringLiteral("29.02"));
+    QTest::keyClick(dialog.SummerDatePicker, Qt::Key_Tab);
+    const TDateParts typed = DecodeDateTime(dialog.SummerMoment());
+    QCOMPARE(typed.Month, 2);
+    QCOMPARE(typed.Day, 29);
+    QTest::mouseClick(dialog.WriteButton, Qt::LeftButton);
+    QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config,
+                                             form->Okv33042LKX().Eprom()->EarlyTransitionsAddress(), 3)),
+             std::string("022902"));
+    // In work mode the controller refuses the write: the message says which mode it needs.
+    sim::TSimFaults refused;
+    refused.Status = 3;
+    sim_->SetFaults(refused);
+    QTest::mouseClick(dialog.WriteButton, Qt::LeftButton);
+    QVERIFY(Saw(*ui_, "невозможно выполнить команду в данном режиме"));
+    QVERIFY(Saw(*ui_, "только в технологическом режиме"));
+    sim_->SetFaults({});
+    dialog.reject();
+    form->hide();
   }
 
   void theEchoDialogSendsOnOkOnlyAndKeepsItsChoice() {

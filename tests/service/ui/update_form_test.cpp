@@ -141,7 +141,8 @@ class UpdateFormTest : public QObject {
     auto form = OpenForm();
     form->CodeEdit->setText(QStringLiteral("FF12EE34"));  // B2 = 12, B0 = 34
     form->UpdateButton->click();
-    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(Firmware(), image_);
     QCOMPARE(sim_->Requests()[1].CommandHex, std::string("F81234"));
@@ -173,7 +174,8 @@ class UpdateFormTest : public QObject {
     sim_->ClearRequests();
     ui_->Shown.clear();
     form->UpdateButton->click();
-    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
     QCOMPARE(Requests(0xF8), 0);
     QCOMPARE(Requests(0xE1), 512 - 37);
     QCOMPARE(Firmware(), image_);
@@ -216,7 +218,8 @@ class UpdateFormTest : public QObject {
     ui_->Shown.clear();
     QVERIFY(ConnectController(*context_, false) != 0);
     QCOMPARE(ui_->Shown.size(), size_t{1});
-    QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", ReadInterruptedUpdate(context_->SettingsFile), false) + "\r");
+    QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", ReadInterruptedUpdate(context_->SettingsFile), false,
+                                                       context_->ExpertMode) + "\r");
 
     auto form = std::make_unique<TUpdateForm>(*context_, journal_);
     QCOMPARE(form->FilenameLabel->text(), QString::fromStdString(file_));
@@ -225,7 +228,8 @@ class UpdateFormTest : public QObject {
     ui_->Shown.clear();
     sim_->ClearRequests();
     form->UpdateButton->click();
-    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(Requests(0xE1), 512 - 300);
     QCOMPARE(Firmware(), image_);

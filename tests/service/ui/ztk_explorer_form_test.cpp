@@ -110,6 +110,11 @@ class ZtkExplorerFormTest : public QObject {
     QCOMPARE(f->Explorer().CellStyle(1, 1).Colour, TZTKCellStyle::Blue);
     QCOMPARE(f->Explorer().CellStyle(0, 1).Colour, TZTKCellStyle::Green);
     QCOMPARE(f->Explorer().CellStyle(2, 1).Colour, TZTKCellStyle::Red);
+    // At limit 0 a modem with paths has enough, and one without stays marked.
+    f->VarianLimitSE->setValue(0);
+    QCOMPARE(f->Explorer().CellStyle(1, 1).Colour, TZTKCellStyle::Green);
+    QCOMPARE(f->Explorer().CellStyle(2, 1).Colour, TZTKCellStyle::Red);
+    f->VarianLimitSE->setValue(3);
     QVERIFY(f->Explorer().CellStyle(0, 0).Underline);
     f->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.get(), dialogtest::kWindowWaitMs));
