@@ -1,6 +1,9 @@
 #include "common/ini_document.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 
 namespace {
@@ -73,6 +76,12 @@ FileResult IniDocument::Load(const std::string& path, CodePage page) {
   if (!data) return {false, error};
   Parse(DecodeFileText(*data, page));
   return {};
+}
+
+FileResult IniDocument::LoadForUpdate(const std::string& path, CodePage page) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+  return Load(path, page);
 }
 
 FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode, ExistingMode existing) const {

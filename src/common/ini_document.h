@@ -25,6 +25,10 @@ class IniDocument {
   // Reads a file; its bytes are taken as UTF-8 when valid, else as `page`.
   // On failure the document is left as it was.
   FileResult Load(const std::string& path, CodePage page = CodePage::Utf8);
+  // Reads a file that is to be written back with a few keys changed: no file
+  // at all is an empty document; a file that is there but cannot be read is
+  // a failure, since writing it back would lose every section it holds.
+  FileResult LoadForUpdate(const std::string& path, CodePage page = CodePage::Utf8);
   // Writes the document through a temporary file, converted to `page`. A
   // document with a line break inside a section name, a key or a value is
   // not written (it would split into made-up lines); the file stays.

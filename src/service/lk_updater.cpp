@@ -59,7 +59,7 @@ std::optional<TInterruptedUpdate> ReadInterruptedUpdate(const std::string& Setti
 bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional<TInterruptedUpdate>& Update) {
   if (SettingsFile.empty()) return false;
   IniDocument Ini;
-  (void)Ini.Load(SettingsFile);
+  if (!Ini.LoadForUpdate(SettingsFile)) return false;
   Ini.EraseSection(kSection);
   // A value is one line of the file.
   if (Update && Update->File.find_first_of("\r\n") == std::string::npos) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -149,6 +150,36 @@ TEST(IniDocument, SaveRefusesALineBreakAndLeavesTheFile) {
     EXPECT_FALSE(r.error.empty());
     EXPECT_EQ(ReadWholeFile(path), before);
   }
+}
+
+// A file written back with a few keys changed is read first; one that is
+// there but cannot be read must not be replaced by those keys alone. The
+// unreadable case runs as "nobody", since root reads any file.
+TEST(IniDocument, LoadForUpdateTellsAMissingFileFromAnUnreadableOne) {
+  TempDir dir;
+  std::filesystem::permissions(dir.path, std::filesystem::perms::all);
+  const std::string missing = (dir.path / "none.ini").string();
+  IniDocument fresh;
+  EXPECT_TRUE(fresh.LoadForUpdate(missing));
+  EXPECT_FALSE(fresh.SectionExists("A"));
+
+  const std::string file = (dir.path / "settings.ini").string();
+  ASSERT_TRUE(WriteFileAtomic(file, "[A]\nx=1\n"));
+  IniDocument readable;
+  ASSERT_TRUE(readable.LoadForUpdate(file));
+  EXPECT_EQ(readable.ReadString("A", "x"), "1");
+
+  std::filesystem::permissions(file, std::filesystem::perms::none);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    IniDocument doc;
+    ::_exit(doc.LoadForUpdate(file) ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 TEST(FileIo, AtomicWriteKeepsModeOfExistingFile) {

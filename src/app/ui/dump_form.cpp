@@ -171,7 +171,7 @@ void TDumpForm::RestoreSettings() {
 void TDumpForm::StoreSettings() {
   if (context_.SettingsFile.empty()) return;
   IniDocument ini;
-  ini.Load(context_.SettingsFile);
+  if (!ini.LoadForUpdate(context_.SettingsFile)) return;
   ini.WriteInteger(kSection, "Left", x());
   ini.WriteInteger(kSection, "Top", y());
   ini.WriteInteger(kSection, "Width", width());

@@ -63,8 +63,8 @@ void TFormStorage::RestoreFormPlacement() {
 }
 
 void TFormStorage::SaveFormPlacement() {
-  if (!form_ || iniFileName_.empty()) return;
-  IniDocument ini = Load(iniFileName_);
+  IniDocument ini;
+  if (!form_ || iniFileName_.empty() || !ini.LoadForUpdate(iniFileName_)) return;
   const QPoint at = NormalFramePosition(*form_);
   const QSize size = (form_->normalGeometry().isValid() ? form_->normalGeometry() : form_->geometry()).size();
   ini.WriteInteger(section_, "Left", at.x());
@@ -83,15 +83,15 @@ std::string TFormStorage::ReadString(std::string_view Key, std::string_view Defa
 }
 
 void TFormStorage::WriteInteger(std::string_view Key, long long Value) {
-  if (iniFileName_.empty()) return;
-  IniDocument ini = Load(iniFileName_);
+  IniDocument ini;
+  if (iniFileName_.empty() || !ini.LoadForUpdate(iniFileName_)) return;
   ini.WriteInteger(section_, Key, Value);
   (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
 }
 
 void TFormStorage::WriteString(std::string_view Key, std::string_view Value) {
-  if (iniFileName_.empty()) return;
-  IniDocument ini = Load(iniFileName_);
+  IniDocument ini;
+  if (iniFileName_.empty() || !ini.LoadForUpdate(iniFileName_)) return;
   ini.WriteString(section_, Key, Value);
   (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
 }

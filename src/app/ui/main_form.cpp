@@ -1311,7 +1311,7 @@ void TMainForm::RestorePlacement() {
 void TMainForm::SavePlacement() {
   if (context_.SettingsFile.empty()) return;
   IniDocument ini;
-  (void)ini.Load(context_.SettingsFile);
+  if (!ini.LoadForUpdate(context_.SettingsFile)) return;
   const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
   const QPoint at = NormalFramePosition(*this);
   ini.WriteInteger(kSection, "Left", at.x());
