@@ -22,11 +22,12 @@
 
 namespace programtest {
 
-// RunProgram's code (-1 when the settings could not be laid out).
-inline int RunPlantProgram(const std::function<void(TMainForm& Form)>& Steps) {
+// RunProgram's code (-1 when the settings could not be laid out). The plant's
+// controller holds Adapters adapters: 10 make a read of well under a second.
+inline int RunPlantProgram(const std::function<void(TMainForm& Form)>& Steps, int Adapters = 30) {
   dialogtest::TTempDir dir;
   sim::TOkvSimulator sim;
-  ServePlant(sim);
+  ServePlant(sim, Adapters);
   if (!SocketPortIni(sim.StartTcp()).Save(dir.File("tunedesk.ini")).ok) return -1;
   TAppContext context(dir.File("key"));
   TNoSuite suite;
