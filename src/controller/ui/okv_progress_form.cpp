@@ -213,8 +213,8 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window == this || !window->isVisible() || !window->isEnabled()) continue;
     if (window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup) continue;
+    DisabledWindows->push_back({window, window->focusWidget()});
     window->setEnabled(false);
-    DisabledWindows->emplace_back(window);
   }
 
   if (!placed_) {
@@ -236,6 +236,14 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
   hide();
+  // ShowProgress asked the window system for activation, and a quick
+  // operation may end before the answer comes: the window manager would then
+  // focus a window that is no longer shown, the program would make it its
+  // active window and send it every key, and the window that holds the
+  // system's focus again would never hear of it. So the native window goes
+  // with the showing: an answer that comes later finds no window to activate,
+  // and the next ShowProgress makes a new one.
+  destroy();
   if (QApplication::activeWindow() == this) ReturnActivation();
   emit ProgressHidden();
 }
@@ -256,8 +264,11 @@ bool TOkvProgressForm::event(QEvent* event) {
 
 void TOkvProgressForm::EnableDisabledWindows() {
   if (!DisabledWindows) return;
-  for (const QPointer<QWidget>& window : *DisabledWindows)
-    if (window) window->setEnabled(true);
+  for (const TDisabledWindow& disabled : *DisabledWindows) {
+    if (!disabled.Window) continue;
+    disabled.Window->setEnabled(true);
+    if (disabled.Focus && disabled.Focus->window() == disabled.Window) disabled.Focus->setFocus(Qt::OtherFocusReason);
+  }
   DisabledWindows.reset();
 }
 
