@@ -196,6 +196,38 @@ class TModemFormTest : public QObject {
     QVERIFY(mainWindow.isEnabled());
   }
 
+  // A modem that answers neither the dial nor the ATH0 that follows "Прервать":
+  // the window says at once that the line is being dropped, and a second
+  // "Прервать" ends the wait for the modem's answer.
+  void AbortedSilentModemIsToldToHangUp() {
+    TModemOnLine line;
+    QWidget mainWindow;
+    mainWindow.show();
+    auto* form = new TModemForm(&mainWindow);
+    bool connected = false;
+    TDialCommand command{line.context, line.modem, *form, connected};
+    command.AskNumber = [](TDialForm1&) { return QStringLiteral("5557777"); };
+    command.AskRetry = [](const QString&) { return false; };
+    QString said;
+    QTimer press;
+    QObject::connect(&press, &QTimer::timeout, [&] {
+      if (!form->isVisible() || line.peer.Received().find("ATDP5557777") == std::string::npos) return;
+      if (said.isEmpty()) {
+        QTest::mouseClick(form->AbortButton, Qt::LeftButton);
+        said = form->DescriptionMemo->toPlainText();
+      } else if (line.peer.Received().find("ATH0") != std::string::npos) {
+        press.stop();
+        QTest::mouseClick(form->AbortButton, Qt::LeftButton);
+      }
+    });
+    press.start(5);
+    ModemAction(command);
+    QCOMPARE(said, QStringLiteral("Разрыв связи ..."));
+    QVERIFY(!connected);
+    QVERIFY(!form->isVisible());
+    QVERIFY(mainWindow.isEnabled());
+  }
+
   void CancelledDialogDialsNothing() {
     TModemOnLine line;
     TModemForm form;
