@@ -235,6 +235,8 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
+  // Asked before the native window goes, which takes Qt's activation with it.
+  const bool active = QApplication::activeWindow() == this;
   hide();
   // ShowProgress asked the window system for activation, and a quick
   // operation may end before the answer comes: the window manager would then
@@ -243,14 +245,18 @@ void TOkvProgressForm::HideProgress() {
   // system's focus again would never hear of it. So the native window goes
   // with the showing: an answer that comes later finds no window to activate,
   // and the next ShowProgress makes a new one.
-  destroy();
-  if (QApplication::activeWindow() == this) ReturnActivation();
+  if (active) ReturnActivation();
   emit ProgressHidden();
 }
 
 void TOkvProgressForm::ReturnActivation() {
   QWidget* back = ActiveBeforeProgress != nullptr ? ActiveBeforeProgress.data() : owner_.data();
-  if (back != nullptr && back->isVisible()) back->activateWindow();
+  if (back == nullptr || !back->isVisible()) return;
+  back->activateWindow();
+  // The window system's answer may be no change at all (it holds the focus
+  // there already) or come late: Qt's own active window is the one the user
+  // sees from here on, whatever the answer.
+  QApplication::setActiveWindow(back);
 }
 
 bool TOkvProgressForm::event(QEvent* event) {

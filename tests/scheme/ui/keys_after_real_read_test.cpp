@@ -144,7 +144,9 @@ class KeysAfterRealReadTest : public QObject {
             const QString start = starts[static_cast<qsizetype>(i) % starts.size()];
             const QString trial = QStringLiteral("%1 after a read by %2: ").arg(key.Keys, start);
             ++trials;
-            if (!QTest::qWaitForWindowActive(form, dialogtest::kWindowWaitMs)) {
+            // Qt's own active window: a window standing over the main one
+            // (the terminal) makes the main window's handle count as active too.
+            if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, dialogtest::kWindowWaitMs)) {
               failures << trial + QStringLiteral("the main window was not active before the read");
               break;
             }
