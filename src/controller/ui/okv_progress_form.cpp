@@ -235,16 +235,13 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
-  // Asked before the native window goes, which takes Qt's activation with it.
   const bool active = QApplication::activeWindow() == this;
   hide();
   // ShowProgress asked the window system for activation, and a quick
-  // operation may end before the answer comes: the window manager would then
-  // focus a window that is no longer shown, the program would make it its
-  // active window and send it every key, and the window that holds the
-  // system's focus again would never hear of it. So the native window goes
-  // with the showing: an answer that comes later finds no window to activate,
-  // and the next ShowProgress makes a new one.
+  // operation may end before the answer comes: the window manager then
+  // focuses a window that is no longer shown, and the window that holds the
+  // system's focus again hears nothing. So activation is handed back here,
+  // and again by event() when such a late answer arrives.
   if (active) ReturnActivation();
   emit ProgressHidden();
 }
