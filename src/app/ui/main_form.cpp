@@ -901,15 +901,24 @@ void TMainForm::UpdateCrcLabel() {
 }
 
 void TMainForm::RefreshDeviceInfo() {
+  TOkv33042LKXEprom* image = okv_->Eprom();
+  // Before any read or load the image is the empty one the program starts
+  // with: its zeros are no controller's, and the panel says that nothing has
+  // been read instead of showing them as if one had answered.
+  const bool nothingRead = context_.VersionText.empty() && context_.ControllerVersion().Major == 0 &&
+                           image->SerialNumber == 0 && image->NetAddress == 0 && image->Adapters.empty();
+  const QString none = QStringLiteral("—");
   if (!context_.VersionText.empty())
     versionLabel_->setText(Q(context_.VersionText));
   else if (context_.ControllerVersion().Major != 0)
     versionLabel_->setText(Q(context_.ControllerVersion().Text));
+  else if (nothingRead)
+    versionLabel_->setText(QStringLiteral("не прочитана"));
   else
     versionLabel_->setText(QString::number(okv_->DefaultMajorVersion()) + QStringLiteral(".xx"));
-  TOkv33042LKXEprom* image = okv_->Eprom();
-  netLabel_->setText(QStringLiteral("Сетевой адрес: ") + QString::number(image->NetAddress));
-  serialLabel_->setText(QStringLiteral("Серийный номер: ") + QString::number(image->SerialNumber));
+  netLabel_->setText(QStringLiteral("Сетевой адрес: ") + (nothingRead ? none : QString::number(image->NetAddress)));
+  serialLabel_->setText(QStringLiteral("Серийный номер: ") +
+                        (nothingRead ? none : QString::number(image->SerialNumber)));
   UpdateCrcLabel();
   FillAdapterList();
   senderLabel_->setVisible(image->HasSender());

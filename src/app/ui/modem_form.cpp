@@ -81,10 +81,16 @@ void TModemForm::ShowText(const QString& Text, bool Append) {
 }
 
 void TModemForm::AbortButtonClick() {
-  if (TModem* modem = Modem()) {
-    modem->Abort();
-    modem->HangUpByDTR();
-  }
+  TModem* modem = Modem();
+  if (modem == nullptr) return;
+  modem->Abort();
+  // A dial ended here still tells the modem ATH0 and waits for its answer,
+  // which a silent modem never gives: the window says what goes on meanwhile
+  // (a second "Прервать" ends that wait too). The hang-up by DTR below holds
+  // the program without an event loop, so the text is drawn first.
+  HandleModemEvent(false, maHangUp, 0, {});
+  DescriptionMemo->repaint();
+  modem->HangUpByDTR();
 }
 
 void TModemForm::ShowStatus() {

@@ -174,6 +174,8 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   SocketAddressCB->setInsertPolicy(QComboBox::NoInsert);
   SocketAddressCB->setMinimumContentsLength(24);
   addressLabel->setBuddy(SocketAddressCB);
+  // The field takes a host with its port after a colon.
+  SocketAddressCB->lineEdit()->setPlaceholderText(QStringLiteral("адрес:порт, например 192.168.0.10:5000"));
   SocketPwdLE = new QLineEdit(SocketGB);
   SocketPwdLE->setObjectName("SocketPwdLE");
   SocketPwdLE->setEchoMode(QLineEdit::Password);
@@ -243,7 +245,11 @@ void TPortConfigForm::LoadFrom(bool PortActive, const TConfig& Config) {
   SocketPwdLE->setText(QString::fromStdString(Config.SocketPwd));
   (Config.PortType != 0 ? ChannelSocket : ChannelSerial)->setChecked(true);
   EnableChannelGroups();
-  PortComboBox->setEditText(QString::fromStdString(Config.Port));
+  // The shipped default is a Windows name: where the machine lists its own
+  // ports, the first of them is offered instead.
+  const bool shippedDefault = Config.Port == TConfig().Port;
+  PortComboBox->setEditText(shippedDefault && PortComboBox->count() > 0 ? PortComboBox->itemText(0)
+                                                                         : QString::fromStdString(Config.Port));
   BaudRateComboBox->setEditText(QString::number(Config.Speed));
   ParityComboBox->setCurrentIndex(Config.Parity < ParityComboBox->count() ? Config.Parity : -1);
   PortActivityCB->setChecked(PortActive);

@@ -213,8 +213,8 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window == this || !window->isVisible() || !window->isEnabled()) continue;
     if (window->windowType() == Qt::ToolTip || window->windowType() == Qt::Popup) continue;
+    DisabledWindows->push_back({window, window->focusWidget()});
     window->setEnabled(false);
-    DisabledWindows->emplace_back(window);
   }
 
   if (!placed_) {
@@ -235,14 +235,25 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
+  const bool active = QApplication::activeWindow() == this;
   hide();
-  if (QApplication::activeWindow() == this) ReturnActivation();
+  // ShowProgress asked the window system for activation, and a quick
+  // operation may end before the answer comes: the window manager then
+  // focuses a window that is no longer shown, and the window that holds the
+  // system's focus again hears nothing. So activation is handed back here,
+  // and again by event() when such a late answer arrives.
+  if (active) ReturnActivation();
   emit ProgressHidden();
 }
 
 void TOkvProgressForm::ReturnActivation() {
   QWidget* back = ActiveBeforeProgress != nullptr ? ActiveBeforeProgress.data() : owner_.data();
-  if (back != nullptr && back->isVisible()) back->activateWindow();
+  if (back == nullptr || !back->isVisible()) return;
+  back->activateWindow();
+  // The window system's answer may be no change at all (it holds the focus
+  // there already) or come late: Qt's own active window is the one the user
+  // sees from here on, whatever the answer.
+  QApplication::setActiveWindow(back);
 }
 
 bool TOkvProgressForm::event(QEvent* event) {
@@ -256,8 +267,11 @@ bool TOkvProgressForm::event(QEvent* event) {
 
 void TOkvProgressForm::EnableDisabledWindows() {
   if (!DisabledWindows) return;
-  for (const QPointer<QWidget>& window : *DisabledWindows)
-    if (window) window->setEnabled(true);
+  for (const TDisabledWindow& disabled : *DisabledWindows) {
+    if (!disabled.Window) continue;
+    disabled.Window->setEnabled(true);
+    if (disabled.Focus && disabled.Focus->window() == disabled.Window) disabled.Focus->setFocus(Qt::OtherFocusReason);
+  }
   DisabledWindows.reset();
 }
 

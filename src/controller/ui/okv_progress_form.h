@@ -123,7 +123,14 @@ class TOkvProgressForm : public QDialog {
   // The window active before ShowProgress becomes the active window again.
   void ReturnActivation();
 
-  std::optional<std::vector<QPointer<QWidget>>> DisabledWindows;
+  // A window disabled by ShowProgress, and the widget that had its focus:
+  // disabling a window takes the focus from its widgets, and its keys (Down
+  // in a list) would reach none of them after HideProgress.
+  struct TDisabledWindow {
+    QPointer<QWidget> Window;
+    QPointer<QWidget> Focus;
+  };
+  std::optional<std::vector<TDisabledWindow>> DisabledWindows;
   QPointer<QWidget> owner_;
   bool placed_ = false;
 };

@@ -142,9 +142,18 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (!s->Terminal) {
       LoadPscTestPassword(*context);
       s->Terminal = std::make_unique<TTermForm>(form->CommPort(), &form->Okv33042LKX(), context->SettingsFile, form);
-      s->Terminal->EditPortSettings = [form] {
+      // The dialog goes back to the main window, its owner; the user was in
+      // the terminal, which gets activation back.
+      s->Terminal->EditPortSettings = [form, weak] {
         if (form->EditPortSettings) form->EditPortSettings();
+        if (auto back = weak.lock(); back && back->Terminal && back->Terminal->isVisible()) {
+          back->Terminal->raise();
+          back->Terminal->activateWindow();
+        }
       };
+      // The main window's own window: the window manager keeps it over the
+      // main window, whichever of them was shown or activated last.
+      StandOver(*s->Terminal, form);
     }
     s->Terminal->show();
     s->Terminal->raise();

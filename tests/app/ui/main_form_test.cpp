@@ -229,6 +229,11 @@ class MainFormTest : public QObject {
       filter = f;
       return QString::fromStdString(path);
     };
+    // Nothing read yet: the panel shows no controller's numbers.
+    form->RefreshDeviceInfo();
+    QCOMPARE(form->VersionLabel()->text(), QStringLiteral("не прочитана"));
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: —"));
+    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: —"));
     form->LoadActionExecute();
     QCOMPARE(filter, QStringLiteral("Файлы конфигурации (*.map)"));
     QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());

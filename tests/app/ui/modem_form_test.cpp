@@ -158,12 +158,21 @@ class TModemFormTest : public QObject {
     QCOMPARE(dials, 2);
   }
 
+  void AbortWhileASilentModemDials_data() {
+    QTest::addColumn<bool>("answersATH0");
+    QTest::newRow("ATH0 answered") << true;
+    QTest::newRow("silent to ATH0") << false;
+  }
+
   // The modem window belongs to the main window, as the program makes it. A
   // modem that stays silent while dialling is left with "Прервать": the dial
-  // ends at once, the modem is told ATH0, and no other try is offered.
+  // ends, the modem is told ATH0, and no other try is offered. The window
+  // says at once that the line is being dropped; a modem silent to ATH0 too
+  // is left with a second "Прервать", which ends the wait for its answer.
   void AbortWhileASilentModemDials() {
+    QFETCH(bool, answersATH0);
     TModemOnLine line;
-    line.peer.On("ATH0", "\r\nOK\r\n");
+    if (answersATH0) line.peer.On("ATH0", "\r\nOK\r\n");
     QWidget mainWindow;
     mainWindow.show();
     auto* form = new TModemForm(&mainWindow);
@@ -176,19 +185,26 @@ class TModemFormTest : public QObject {
       return false;
     };
     bool abortEnabled = false;
+    QString said;
     QTimer press;
     QObject::connect(&press, &QTimer::timeout, [&] {
       if (!form->isVisible() || line.peer.Received().find("ATDP5557777") == std::string::npos) return;
-      press.stop();
-      abortEnabled = form->AbortButton->isEnabled();
-      QTest::mouseClick(form->AbortButton, Qt::LeftButton);
-      // A disabled button takes no click: end the dial all the same, so the
-      // test fails on the button instead of waiting out the modem.
-      if (!abortEnabled) form->AbortButtonClick();
+      if (said.isEmpty()) {
+        abortEnabled = form->AbortButton->isEnabled();
+        QTest::mouseClick(form->AbortButton, Qt::LeftButton);
+        // A disabled button takes no click: end the dial all the same, so the
+        // test fails on the button instead of waiting out the modem.
+        if (!abortEnabled) form->AbortButtonClick();
+        said = form->DescriptionMemo->toPlainText();
+      } else if (line.peer.Received().find("ATH0") != std::string::npos) {
+        press.stop();
+        if (!answersATH0) QTest::mouseClick(form->AbortButton, Qt::LeftButton);
+      }
     });
     press.start(5);
     ModemAction(command);
     QVERIFY(abortEnabled);
+    QCOMPARE(said, QStringLiteral("Разрыв связи ..."));
     QVERIFY(!connected);
     QVERIFY(asked.isEmpty());
     QVERIFY(line.peer.WaitReceived("ATH0\r"));

@@ -103,6 +103,26 @@ class TPortConfigFormTest : public QObject {
     QCOMPARE(form.CheckBoxDTR->toolTip(), QStringLiteral("Использовать DTR для разрыва соединения"));
   }
 
+  // The shipped "COM1" is a Windows name: the machine's first listed port is
+  // offered in its place (the name itself where none is listed), a port the
+  // user chose is shown as chosen; the socket field shows the form it takes.
+  void PortOfferedAtFirstAndSocketHint() {
+    TPortConfigForm form;
+    QCOMPARE(form.SocketAddressCB->lineEdit()->placeholderText(),
+             QStringLiteral("адрес:порт, например 192.168.0.10:5000"));
+    form.PortComboBox->clear();
+    form.LoadFrom(false, TConfig());
+    QCOMPARE(form.PortComboBox->currentText(), QStringLiteral("COM1"));
+    form.PortComboBox->addItem(QStringLiteral("/dev/ttyUSB7"));
+    form.PortComboBox->addItem(QStringLiteral("/dev/ttyS0"));
+    form.LoadFrom(false, TConfig());
+    QCOMPARE(form.PortComboBox->currentText(), QStringLiteral("/dev/ttyUSB7"));
+    TConfig chosen;
+    chosen.Port = "/dev/ttyS0";
+    form.LoadFrom(false, chosen);
+    QCOMPARE(form.PortComboBox->currentText(), QStringLiteral("/dev/ttyS0"));
+  }
+
   void LoadAndStoreRoundTrip() {
     const TConfig sample = SampleConfig();
     TPortConfigForm form(nullptr, true);

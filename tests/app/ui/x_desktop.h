@@ -60,8 +60,8 @@ class TXDesktop {
     XFlush(x_);
   }
 
-  // Keys as written in a shortcut ("Ctrl+Alt+J"): the modifiers are held
-  // while the last key goes down and up.
+  // Keys as written in a shortcut ("Ctrl+Alt+J", "Down"): the modifiers are
+  // held while the last key goes down and up.
   void Keys(const QString& Sequence) {
     std::vector<KeyCode> held;
     const QStringList parts = Sequence.split(QLatin1Char('+'));
@@ -71,7 +71,9 @@ class TXDesktop {
                                                               : XK_Shift_L;
       held.push_back(XKeysymToKeycode(x_, sym));
     }
-    const KeyCode key = XKeysymToKeycode(x_, XStringToKeysym(parts.last().toLower().toLatin1().constData()));
+    // A letter's keysym is named in lower case, a named key's as written.
+    const QString name = parts.last().size() == 1 ? parts.last().toLower() : parts.last();
+    const KeyCode key = XKeysymToKeycode(x_, XStringToKeysym(name.toLatin1().constData()));
     for (KeyCode k : held) XTestFakeKeyEvent(x_, k, True, CurrentTime);
     XTestFakeKeyEvent(x_, key, True, CurrentTime);
     XTestFakeKeyEvent(x_, key, False, CurrentTime);

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,10 +47,12 @@ class TQtTranslationsTest : public QObject {
     QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Дата изменения"));
   }
 
-  // The file dialog writes a file's size and date in the program's locale,
-  // whatever the desktop's (the test runs under the machine's own).
+  // The file dialog writes a file's size, type and date in the program's
+  // words and locale, whatever the desktop's (the test runs under the
+  // machine's own), and its columns show them whole at its opening size.
   void fileDialogSizesAndDatesAreRussian() {
     QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("projects")));
     QFile file(dir.filePath(QStringLiteral("plant.map")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     QVERIFY(file.write(QByteArray(65536, '\0')) == 65536);
@@ -71,8 +74,22 @@ class TQtTranslationsTest : public QObject {
                   return QModelIndex();
                 }()).isValid());
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QCOMPARE(row.siblingAtColumn(1).data().toString(), russian.formattedDataSize(65536));
+    QCOMPARE(row.siblingAtColumn(1).data().toString(), QStringLiteral("64 КБ"));
+    QCOMPARE(row.siblingAtColumn(2).data().toString(), QStringLiteral("Файл map"));
     QCOMPARE(row.siblingAtColumn(3).data().toString(), russian.toString(modified, QLocale::ShortFormat));
+    const QModelIndex root = view->rootIndex();
+    QStringList types;
+    for (int r = 0; r < model->rowCount(root); ++r) types << model->index(r, 2, root).data().toString();
+    QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(QLatin1Char('|'))));
+    QHeaderView* header = view->header();
+    QTRY_VERIFY(header->sectionSize(3) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(3));
+    int used = 0;
+    for (int c = 0; c < header->count(); ++c) {
+      if (c > 0)
+        QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), qPrintable(QString::number(c)));
+      used += header->sectionSize(c);
+    }
+    QVERIFY2(used <= view->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(used).arg(view->viewport()->width())));
   }
 
   void editBoxMenuSpeaksRussian() {

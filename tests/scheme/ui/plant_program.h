@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/startup.h"
 #include "app/suite_link.h"
@@ -22,18 +23,23 @@
 
 namespace programtest {
 
-// RunProgram's code (-1 when the settings could not be laid out).
-inline int RunPlantProgram(const std::function<void(TMainForm& Form)>& Steps) {
+// RunProgram's code (-1 when the settings could not be laid out). The plant's
+// controller holds Adapters adapters: 10 make a read of well under a second.
+// Arguments go on the command line after "okvexpert" and "nologin".
+inline int RunPlantProgram(const std::function<void(TMainForm& Form)>& Steps, int Adapters = 30,
+                           const std::vector<std::string>& Arguments = {}) {
   dialogtest::TTempDir dir;
   sim::TOkvSimulator sim;
-  ServePlant(sim);
+  ServePlant(sim, Adapters);
   if (!SocketPortIni(sim.StartTcp()).Save(dir.File("tunedesk.ini")).ok) return -1;
   TAppContext context(dir.File("key"));
   TNoSuite suite;
   TQtStartupShell shell(context, suite);
   shell.Installers = CommandInstallers();
   QTimer::singleShot(0, [&] { Steps(*shell.MainForm()); });
-  return RunProgram(context, shell, suite, ProgramOptions(dir.Path, {"okvexpert", "nologin"}));
+  std::vector<std::string> arguments = {"okvexpert", "nologin"};
+  arguments.insert(arguments.end(), Arguments.begin(), Arguments.end());
+  return RunProgram(context, shell, suite, ProgramOptions(dir.Path, arguments));
 }
 
 // Whether a command's window has come up, for the keys' tests. A window

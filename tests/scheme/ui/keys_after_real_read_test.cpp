@@ -1,0 +1,208 @@
+// "Чтение из регистратора" started as a user starts it (the toolbar, the
+// "Схема" menu, Ctrl+R), and then the main window's keys, with real pointer
+// and key events on an X server with a window manager. The keys of commands in
+// no menu (the terminal, the coprocessor window) have no other way to be
+// reached, so a key that opens nothing after a read leaves them out of reach.
+// The read is a short one, well under a second: the window manager's answer to
+// the progress window's activation then comes when the window has hidden
+// already, which a long read never shows, nor offscreen runs without a window
+// system.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/dump_form.h"
+#include "plant_program.h"
+#include "scheme/ui/adapter_value_form.h"
+#include "scheme/ui/scheme_form.h"
+#include "scripts/ui/term_form.h"
+#include "service/ui/avr_writing_form.h"
+#include "service/ui/reg_state_form.h"
+#include "service/ui/update_form.h"
+#include "service/ui/ztk_explorer_form.h"
+// Last: it brings Xlib's macros.
+#include "app/ui/x_desktop.h"
+
+namespace {
+
+xdesktop::TXDesktop* Desktop = nullptr;
+
+// A controller of 10 adapters over a loopback socket: the whole read takes
+// some tenths of a second.
+constexpr int kShortReadAdapters = 10;
+
+QPoint CentreOf(const QWidget* Widget, const QRect& Part) { return Widget->mapToGlobal(Part.center()); }
+
+// Starts the read the way named: its toolbar button, its item in the "Схема"
+// menu, or its key.
+bool StartRead(TMainForm& Form, const QString& How) {
+  QAction* read = Form.Action(QStringLiteral("ReadAction"));
+  if (How == QLatin1String("Ctrl+R")) {
+    Desktop->Keys(How);
+    return true;
+  }
+  if (How == QLatin1String("toolbar")) {
+    auto* bar = Form.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    QWidget* button = bar ? bar->widgetForAction(read) : nullptr;
+    if (button == nullptr) return false;
+    Desktop->Click(CentreOf(button, button->rect()));
+    return true;
+  }
+  QMenu* scheme = nullptr;
+  for (QAction* title : Form.menuBar()->actions())
+    if (title->text() == QStringLiteral("Схема")) scheme = title->menu();
+  if (scheme == nullptr) return false;
+  Desktop->Click(CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction())));
+  if (!QTest::qWaitFor([&] { return scheme->isVisible(); }, dialogtest::kWindowWaitMs)) return false;
+  if (!QTest::qWaitForWindowExposed(scheme, dialogtest::kWindowWaitMs)) return false;
+  Desktop->Click(CentreOf(scheme, scheme->actionGeometry(read)));
+  return true;
+}
+
+QString ClassOf(const QWidget* Window) {
+  return Window ? QString::fromLatin1(Window->metaObject()->className()) : QStringLiteral("no window");
+}
+
+// Whether the key's window has come up and taken activation, as a user sees
+// it before closing it again; it is then closed (a modal one runs a loop of
+// its own). A window closed before the window manager's answer to its showing
+// would test the window manager's speed instead of the program.
+template <class T>
+std::function<bool()> ActiveWindowOpened() {
+  return [] {
+    auto* window = qobject_cast<T*>(QApplication::activeWindow());
+    if (window == nullptr || !window->isVisible()) return false;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+      dialog->reject();
+    else
+      window->close();
+    return true;
+  };
+}
+
+// One key after a read, and how to tell that it did its work.
+struct TKeyTrial {
+  QString Keys;
+  std::function<bool()> Done;
+};
+
+}  // namespace
+
+class KeysAfterRealReadTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    if (Desktop->NoServer()) QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + Desktop->Why));
+    QVERIFY2(Desktop->Ready(), qPrintable(Desktop->Why));
+  }
+
+  // Each key is tried after a read of its own, the reads started in turn from
+  // the toolbar, the menu and the key. The main window must be Qt's active
+  // window when the key goes, and the key must do its work.
+  void keysWorkAfterEveryShortRead() {
+    programtest::TRecordingUi ui;
+    QStringList failures;
+    int trials = 0;
+    const int code = programtest::RunPlantProgram(
+        [&](TMainForm& Form) {
+          TMainForm* form = &Form;
+          int reads = 0;
+          // Connected after the main window's own handler: it counts reads that are over.
+          QObject::connect(form->Action(QStringLiteral("ReadAction")), &QAction::triggered, form, [&] { ++reads; });
+          int rowBefore = -1;
+          const std::vector<TKeyTrial> keys = {
+              {QStringLiteral("Ctrl+Y"), ActiveWindowOpened<TDumpForm>()},
+              {QStringLiteral("Ctrl+H"), [&ui, shown = programtest::MessageShown("Список горячих клавиш")] { return shown(ui); }},
+              {QStringLiteral("Ctrl+Alt+S"), ActiveWindowOpened<TRegStateForm>()},
+              {QStringLiteral("Ctrl+Alt+Z"), ActiveWindowOpened<TZTKExplorerForm>()},
+              {QStringLiteral("Ctrl+Alt+U"), ActiveWindowOpened<TUpdateForm>()},
+              {QStringLiteral("Ctrl+Alt+C"), ActiveWindowOpened<TAdapterValueForm>()},
+              {QStringLiteral("Ctrl+A"), ActiveWindowOpened<TSchemeForm>()},
+              {QStringLiteral("Ctrl+Alt+J"), ActiveWindowOpened<TTermForm>()},
+              {QStringLiteral("Ctrl+Alt+V"), ActiveWindowOpened<TAVRWritingForm>()},
+              {QStringLiteral("Ctrl+R"), [&, before = std::make_shared<int>(-1)] {
+                 if (*before < 0) *before = reads;
+                 return reads > *before;
+               }},
+              {QStringLiteral("Down"), [&] { return form->AdListView()->currentIndex().row() != rowBefore; }},
+          };
+          const QStringList starts = {QStringLiteral("toolbar"), QStringLiteral("menu"), QStringLiteral("Ctrl+R")};
+          for (size_t i = 0; i < keys.size(); ++i) {
+            const TKeyTrial& key = keys[i];
+            const QString start = starts[static_cast<qsizetype>(i) % starts.size()];
+            const QString trial = QStringLiteral("%1 after a read by %2: ").arg(key.Keys, start);
+            ++trials;
+            // Qt's own active window: a window standing over the main one
+            // (the terminal) makes the main window's handle count as active too.
+            if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, dialogtest::kWindowWaitMs)) {
+              failures << trial + QStringLiteral("the main window was not active before the read");
+              break;
+            }
+            const int readsBefore = reads;
+            if (!StartRead(*form, start)) {
+              failures << trial + QStringLiteral("no read command to start");
+              break;
+            }
+            // The read runs inside the click or the key; it is over when the
+            // handler has returned and the progress window has gone.
+            const bool read = QTest::qWaitFor(
+                [&] { return reads > readsBefore && OkvProgressForm != nullptr && !OkvProgressForm->isVisible(); },
+                dialogtest::kWindowWaitMs);
+            if (!read || form->Okv33042LKX().Eprom()->Adapters.size() != kShortReadAdapters) {
+              failures << trial + QStringLiteral("the read did not end with the controller's rows (active: ") +
+                              ClassOf(QApplication::activeWindow()) + QLatin1Char(')');
+              break;
+            }
+            // The user sees the rows and presses the key; the window manager
+            // may still be answering, so Qt's active window is waited for.
+            static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; },
+                                              dialogtest::kWindowWaitMs));
+            QWidget* active = QApplication::activeWindow();
+            rowBefore = form->AdListView()->currentIndex().row();
+            static_cast<void>(key.Done());  // the second read's counter starts here
+            Desktop->Keys(key.Keys);
+            // Looked for from a timer: a modal window opened by the key runs
+            // its own loop until it is found and closed.
+            bool done = false;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] { done = done || key.Done(); });
+            look.start(20);
+            static_cast<void>(QTest::qWaitFor([&] { return done; }, dialogtest::kWindowWaitMs));
+            look.stop();
+            if (active != form)
+              failures << trial + QStringLiteral("the active window was ") + ClassOf(active) +
+                              QStringLiteral(", not the main window");
+            if (!done) failures << trial + QStringLiteral("the key did nothing");
+            if (!failures.isEmpty()) break;
+          }
+          form->close();
+        },
+        kShortReadAdapters);
+    QCOMPARE(code, 0);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QCOMPARE(trials, 11);
+  }
+};
+
+int main(int argc, char** argv) {
+  // The desktop comes first: the application connects to its display.
+  xdesktop::TXDesktop desktop;
+  Desktop = &desktop;
+  QApplication app(argc, argv);
+  KeysAfterRealReadTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "keys_after_real_read_test.moc"
