@@ -96,14 +96,18 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
                                  "Ошибка", mb::Ok | mb::IconError);
       return 1;
     }
+    // A password chosen and stored a moment ago, typed twice, is not asked
+    // for again at once: the first start goes straight on, the controller
+    // not connected, as the access dialog leaves it unless told otherwise.
+    bool justChosen = false;
     if (Context.Access->NeedsChoice()) {
       std::string chosen;
       if (!Shell.AskNewAccessPassword(chosen)) return 0;
-      if (!Context.Access->Choose(chosen))
-        UserInterface().MessageBox("Не удалось сохранить пароль", "Ошибка", mb::Ok | mb::IconError);
+      justChosen = Context.Access->Choose(chosen);
+      if (!justChosen) UserInterface().MessageBox("Не удалось сохранить пароль", "Ошибка", mb::Ok | mb::IconError);
     }
     bool connect = false;
-    if (!Shell.ShowAccessDialog(connect)) return 0;
+    if (!justChosen && !Shell.ShowAccessDialog(connect)) return 0;
     Context.ConnectAtStart = connect;
   }
 

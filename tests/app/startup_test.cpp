@@ -134,8 +134,9 @@ TEST_F(Startup, WithoutAnyAccessPasswordTheFirstStartAsksForOne) {
   const std::string profile = GetProfileFileName(options.SettingsFile);
   ASSERT_TRUE(std::filesystem::remove(profile));
   EXPECT_EQ(Run(noSuite), 0);
-  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "choose", "access", "progress", "prepare 000",
-                                                   "ports", "loop"}));
+  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply", "choose", "progress", "prepare 000", "ports",
+                                                   "loop"}))
+      << "the password just typed twice is not asked for again";
   EXPECT_TRUE(context.Access->Check("chosen-1"));
   const std::string stored = ReadWholeFile(profile).value_or("");
   EXPECT_NE(stored.find("Password="), std::string::npos);
@@ -147,6 +148,7 @@ TEST_F(Startup, WithoutAnyAccessPasswordTheFirstStartAsksForOne) {
   TScriptedShell again;
   EXPECT_EQ(RunProgram(next, again, noSuite, options), 0);
   EXPECT_EQ(std::count(again.Steps.begin(), again.Steps.end(), "choose"), 0);
+  EXPECT_EQ(std::count(again.Steps.begin(), again.Steps.end(), "access"), 1) << "the next start asks for it";
   EXPECT_TRUE(next.Access->Check("chosen-1"));
 }
 
