@@ -193,7 +193,7 @@ class QtStartupShellTest : public QObject {
     QVERIFY(!adapters);  // nobody repairs the adapter list yet
   }
 
-  void firstStartChoosesTheAccessPasswordTwiceThenAsksForIt() {
+  void firstStartChoosesTheAccessPasswordTwiceAndGoesStraightOn() {
     TAppContext context(dir_->File("key"));
     TNoSuite suite;
     TQtStartupShell shell(context, suite);
@@ -219,7 +219,7 @@ class QtStartupShellTest : public QObject {
     typist.start();
     QCOMPARE(RunProgram(context, shell, suite, Options({"nologin"})), 0);
     QCOMPARE(choices, 2);
-    QVERIFY(sawAccess);
+    QVERIFY2(!sawAccess, "the password just typed twice is not asked for again");
     QVERIFY(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string("Ошибка: Пароли не совпадают")) == 1);
     QVERIFY(std::count(ui_->Shown.begin(), ui_->Shown.end(), std::string("Ошибка: Неверный пароль !")) == 0);
     const std::string profile = ReadWholeFile(GetProfileFileName(dir_->File("tunedesk.ini"))).value_or("");
