@@ -82,13 +82,13 @@ class TQtTranslationsTest : public QObject {
     for (int r = 0; r < model->rowCount(root); ++r) types << model->index(r, 2, root).data().toString();
     QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(QLatin1Char('|'))));
     QHeaderView* header = view->header();
-    QTRY_VERIFY(header->sectionSize(3) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(3));
+    // The folder's rows and their details come from the model's own thread;
+    // the columns are fitted once they are in, whenever that is.
+    for (int c = 1; c < header->count(); ++c)
+      QTRY_VERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c),
+                   qPrintable(QString::number(c)));
     int used = 0;
-    for (int c = 0; c < header->count(); ++c) {
-      if (c > 0)
-        QVERIFY2(header->sectionSize(c) >= static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), qPrintable(QString::number(c)));
-      used += header->sectionSize(c);
-    }
+    for (int c = 0; c < header->count(); ++c) used += header->sectionSize(c);
     QVERIFY2(used <= view->viewport()->width(), qPrintable(QStringLiteral("%1 > %2").arg(used).arg(view->viewport()->width())));
   }
 
