@@ -79,6 +79,27 @@ void FitFileColumns(QFileDialog& Dialog) {
   header->resizeSection(0, std::max(wanted, list->viewport()->width() - others));
 }
 
+// Whether the columns still follow what the first folder shows: until the
+// user presses on the header (to size a column) or enters another folder.
+struct TFitState {
+  bool Done = false;
+  bool Pending = false;
+};
+
+class THeaderTouch : public QObject {
+ public:
+  THeaderTouch(std::shared_ptr<TFitState> State, QObject* Parent) : QObject(Parent), state_(std::move(State)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::MouseButtonPress) state_->Done = true;
+    return false;
+  }
+
+ private:
+  std::shared_ptr<TFitState> state_;
+};
+
 // Gives every file dialog of the program the model above as it first shows.
 class TFileDialogLocale : public QObject {
  public:
@@ -89,19 +110,28 @@ class TFileDialogLocale : public QObject {
     if (Event->type() == QEvent::Show)
       if (auto* dialog = qobject_cast<QFileDialog*>(Watched); dialog != nullptr && dialog->proxyModel() == nullptr) {
         dialog->setProxyModel(new TProgramLocaleFiles(dialog));
-        // Once the folder's rows are in: the columns fit what they show.
+        // The folder's rows and their details come from the model's own
+        // thread, in as many steps as it likes: the columns are fitted after
+        // each (once per turn of the event loop), never over the user's own
+        // widths and not in later folders.
         QPointer<QFileDialog> shown(dialog);
-        QTimer::singleShot(0, dialog, [shown] {
-          if (shown) FitFileColumns(*shown);
-        });
-        // The first folder's rows come later: fitted once more then, never
-        // again over the user's own widths.
-        if (auto* files = qobject_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel())) {
-          auto once = std::make_shared<QMetaObject::Connection>();
-          *once = connect(files, &QFileSystemModel::directoryLoaded, dialog, [shown, once] {
-            QObject::disconnect(*once);
-            if (shown) FitFileColumns(*shown);
+        auto state = std::make_shared<TFitState>();
+        const auto refit = [shown, state] {
+          if (state->Done || state->Pending || !shown) return;
+          state->Pending = true;
+          QTimer::singleShot(0, shown, [shown, state] {
+            state->Pending = false;
+            if (shown && !state->Done) FitFileColumns(*shown);
           });
+        };
+        refit();
+        if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView")); list && list->header())
+          list->header()->viewport()->installEventFilter(new THeaderTouch(state, list->header()));
+        connect(dialog, &QFileDialog::directoryEntered, dialog, [state] { state->Done = true; });
+        if (auto* files = qobject_cast<QFileSystemModel*>(dialog->proxyModel()->sourceModel())) {
+          connect(files, &QAbstractItemModel::rowsInserted, dialog, refit);
+          connect(files, &QAbstractItemModel::dataChanged, dialog, refit);
+          connect(files, &QFileSystemModel::directoryLoaded, dialog, refit);
         }
       }
     return false;
