@@ -58,7 +58,8 @@ inline std::string PlantImage(int Adapters = 30) {
   for (int i = 0; i < Adapters; ++i) {
     auto adapter = CreateAdapterOfType(codes[i % 5], device.Eprom());
     adapter->Channel = static_cast<uint8_t>(i % 2 == 0 ? 7 : 0);
-    adapter->GatewayAddress = i % 6 == 0 ? 1 + i / 6 : 0;
+    // A channel-7 record keeps gateways 1..7 (the byte's other bits hold the coprocessor).
+    adapter->GatewayAddress = i % 6 == 0 ? 1 + i / 6 % 7 : 0;
     adapter->Speed = static_cast<uint8_t>(i % 9);
     adapter->SetAddress(static_cast<uint32_t>(i + 1));
     device.Eprom()->Adapters.push_back(std::move(adapter));
