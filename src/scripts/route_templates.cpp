@@ -9,7 +9,7 @@
 #include "controller/checksums.h"
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
-#include "scripts/typed_bytes.h"
+#include "scripts/frame_cells.h"
 
 namespace {
 
@@ -165,12 +165,6 @@ std::string Be(long long v, int size) {
   return s;
 }
 std::string Crc8Hex(std::string_view body) { return AppendCrc8Hex(body); }
-// A typed text as the ASCII cells take it ("$" and two hex digits one byte).
-std::optional<std::string> TextHex(std::string_view text) {
-  std::optional<std::string> bytes = TypedBytes(text, TTypedForm::Escaped);
-  if (!bytes) return std::nullopt;
-  return hex::FromBytes(*bytes);
-}
 std::string CharsHex(std::string_view chars) { return hex::FromBytes(chars); }
 
 // A frame builder: fields not set keep the previous frame's values.
@@ -233,8 +227,9 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
   if (c.LastConnectFormat) b.Current.Format = *c.LastConnectFormat;
   b.Current.SpeedCode = static_cast<int>(v.Number(0, "ModemSpeedCB"));
   const std::string init = v.Text(0, "ModemInitEdit");
-  const std::optional<std::string> initHex = TextHex(init);
-  const std::optional<std::string> phoneHex = TextHex(v.Text(0, "ModemPhoneEdit"));
+  // Typed as the ASCII cells take it: "$" and two hex digits are one byte.
+  const std::optional<std::string> initHex = CellToFrameBytes(init);
+  const std::optional<std::string> phoneHex = CellToFrameBytes(v.Text(0, "ModemPhoneEdit"));
   if (!initHex || !phoneHex) {
     TTemplateFrames refused;
     refused.Error = std::string(initHex ? "Номер" : "Строка инициализации") + kNotBytes;
