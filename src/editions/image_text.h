@@ -132,6 +132,28 @@ inline constexpr int kRecordSize = 32;
 inline constexpr int kInlineInitRoom = 48;
 inline constexpr int kPasswordLength = 7;
 
+// A parse starts from a fresh object, so that nothing of an earlier image
+// (a block table, modem-initialisation variants, routes, a sender) survives
+// into one that does not have it; when the parse refuses the text, the
+// earlier image is put back whole.
+class TFreshParse {
+ public:
+  TFreshParse(const TOkv33042LK& d, TOkv33042LKEprom& e) : d_(d), e_(e), earlier_(e.Create()) {
+    earlier_->Assign(e);
+    e.Assign(*e.Create());
+  }
+  ~TFreshParse() {
+    if (d_.LastImageRejected()) e_.Assign(*earlier_);
+  }
+  TFreshParse(const TFreshParse&) = delete;
+  TFreshParse& operator=(const TFreshParse&) = delete;
+
+ private:
+  const TOkv33042LK& d_;
+  TOkv33042LKEprom& e_;
+  std::unique_ptr<TCustomEprom> earlier_;
+};
+
 // What the first checks of an image text need of an edition's layout.
 struct TextLayout {
   int imageSize;    // bytes; a longer text is cut here
@@ -174,10 +196,8 @@ inline std::optional<std::string_view> AcceptImageText(TOkv33042LK& d, TOkv33042
   return text;
 }
 
-// The adapter list's checksum and the base descriptors' one; a failure
-// (reported with listError or the descriptors' message) leaves no adapters
-// of an earlier image under this header, nor their routes: those were placed
-// for the earlier header's memory and would no longer build under this one.
+// The adapter list's checksum and the base descriptors' one; a failure is
+// reported with listError or the descriptors' message and refuses the image.
 inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int listAt,
                              int baseAreaEnd, const char* listError) {
   const std::string_view text = image;
@@ -186,17 +206,11 @@ inline bool ListAndBasesHold(TOkv33042LK& d, TOkv33042LKEprom& e, const std::str
       SumHexBytes(text.substr(2 * static_cast<size_t>(listAt)), static_cast<unsigned>(kRecordSize * e.AdapterCount + 1)) !=
           255) {
     d.SetResult(1, listError);
-    e.AdapterCount = 0;
-    e.ClearAdapters();
-    if (e.Routes) e.Routes->Clear();
     return false;
   }
   if (ToInt(d.ReadImageField(image, 0, kBaseAreaChecksum)) !=
       ChecksumOf(text, kDescriptorArea, baseAreaEnd - kDescriptorArea + 1)) {
     d.SetResult(1, "Неверная контрольная сумма описателей баз");
-    e.AdapterCount = 0;
-    e.ClearAdapters();
-    if (e.Routes) e.Routes->Clear();
     return false;
   }
   return true;

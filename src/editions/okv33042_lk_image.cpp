@@ -98,6 +98,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
+  const TFreshParse fresh(*this, *e);
   // A byte holds the declared count: no declared list is too long here.
   const auto accepted =
       AcceptImageText(*this, *e, Image, {kLKImageSize, kLKAdapterListAddress, 255, DeclaredCount});

@@ -74,6 +74,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
     SetResult(204, "Конфигурация неверная!");
     return;
   }
+  const TFreshParse fresh(*this, *e);
   const auto accepted = AcceptImageText(*this, *e, Image, {kLKXImageSize, kList, kLKXMaxAdapters, DeclaredCount});
   if (!accepted) return;
   const std::string_view text = *accepted;

@@ -342,20 +342,16 @@ TEST(LKImageChecksums, EachChecksumFailsWithItsTextAndStopsOrGoesOn) {
     EXPECT_EQ(earlier.device.LastResult().Code, 1);
     EXPECT_EQ(earlier.device.LastResult().Text, row.text);
     const TOkv33042LKEprom& e = *earlier.device.Eprom();
-    EXPECT_EQ(e.ImageCrc, Crc32Update(0, damaged.data(), damaged.size()));
-    if (std::string(row.name) == "header") {
-      EXPECT_EQ(Build(earlier.device), before) << "the object keeps its earlier content";
+    if (row.stops) {
+      // A refused image leaves no mix of its header and the earlier list.
+      EXPECT_TRUE(earlier.device.LastImageRejected());
+      EXPECT_EQ(Build(earlier.device), before) << "the object keeps its earlier content whole";
       continue;
     }
+    EXPECT_EQ(e.ImageCrc, Crc32Update(0, damaged.data(), damaged.size()));
     EXPECT_EQ(e.SerialNumber, source.e().SerialNumber) << "the header was taken";
-    if (row.stops) {
-      EXPECT_TRUE(e.Adapters.empty()) << "no adapters of the earlier image under the new header";
-      EXPECT_EQ(e.AdapterCount, 0);
-      EXPECT_NE(e.DevicePassword, source.e().DevicePassword) << "nothing behind the failed block was read";
-    } else {
-      EXPECT_EQ(e.Adapters.size(), source.e().Adapters.size());
-      EXPECT_EQ(e.DevicePassword, source.e().DevicePassword) << "the parse went on to the end";
-    }
+    EXPECT_EQ(e.Adapters.size(), source.e().Adapters.size());
+    EXPECT_EQ(e.DevicePassword, source.e().DevicePassword) << "the parse went on to the end";
   }
   // What the going-on rows leave empty.
   std::string damaged = source.text;
@@ -376,10 +372,9 @@ TEST(LKImageChecksums, EachChecksumFailsWithItsTextAndStopsOrGoesOn) {
   EXPECT_FALSE(loaded.Eprom()->ExtendedModemInit);
 }
 
-// An image whose list or base area is refused takes its header (the memory
-// pages among it) and drops the earlier adapters; routes placed for the
-// earlier memory must go with them, or the next build refuses them.
-TEST(LKImageChecksums, RefusedListDropsTheEarlierRoutesAndTheObjectStillBuilds) {
+// An image whose list or base area is refused leaves the earlier one whole:
+// its header, adapters and routes, which still build as they did.
+TEST(LKImageChecksums, RefusedListKeepsTheEarlierImageWhole) {
   std::string zeros(2 * static_cast<size_t>(kLKImageSize), '0');
   std::string listDamaged = zeros;  // a declared adapter whose list sum fails, no memory pages
   PutByte(listDamaged, 14, 1);
@@ -390,12 +385,13 @@ TEST(LKImageChecksums, RefusedListDropsTheEarlierRoutesAndTheObjectStillBuilds) 
   for (const std::string* damaged : {&listDamaged, &basesDamaged}) {
     TRandomImage earlier(8, TLKImageShape{.Adapters = 12});
     ASSERT_TRUE(earlier.e().HasRoutes());
+    const std::string before = Build(earlier.device);
     earlier.device.ParseImage(*damaged, 0);
     ASSERT_EQ(earlier.device.LastResult().Code, 1);
     ASSERT_TRUE(earlier.device.LastImageRejected());
-    EXPECT_FALSE(earlier.e().HasRoutes());
-    const std::string rebuilt = Build(earlier.device);
-    EXPECT_FALSE(rebuilt.empty()) << earlier.device.LastResult().Text;
+    EXPECT_TRUE(earlier.e().HasRoutes());
+    EXPECT_EQ(earlier.e().Adapters.size(), 12u);
+    EXPECT_EQ(Build(earlier.device), before);
   }
 }
 

@@ -254,7 +254,7 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   loaded.ParseImage(text, 0);
   ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
   const TOkv33042LKXEprom& l = *loaded.Eprom();
-  EXPECT_TRUE(l.ModemType) << "not taken from the image";
+  EXPECT_FALSE(l.ModemType) << "the one modem kind of this edition, not the earlier object's";
   EXPECT_EQ(l.GateTimeout, 800);
   EXPECT_EQ(l.GateRetries, 3);
   EXPECT_EQ(l.WatchdogPeriod, 0x1234);
@@ -452,6 +452,76 @@ TEST(LKXImageFile, AnLKFileIsNamedAndLeftToItsImport) {
   EXPECT_NE(device.LastResult().Text.find("3304.2LK"), std::string::npos) << device.LastResult().Text;
   EXPECT_NE(device.LastResult().Text.find("\"Импорт конфигурации LK\""), std::string::npos);
   EXPECT_EQ(device.Eprom()->SerialNumber, 0x4321);
+}
+
+}  // namespace
+
+namespace {
+
+// Two images parsed in turn into one object: the second must come out as it
+// does parsed fresh, and a refused one must leave the first whole.
+TEST(LKXImageRead, NothingOfAnEarlierImageSurvivesARead) {
+  std::mt19937 rng(31);
+  lkx_images::TLKXImageShape first;
+  first.Adapters = 12;
+  TOkv33042LKX source;
+  lkx_images::FillRandomLKX(*source.Eprom(), rng, first);
+  TOkv33042LKXEprom& s = *source.Eprom();
+  s.ModemChannels = 1;
+  s.ModemUsed = true;
+  s.ExtendedModemInit = true;
+  s.ModemInitArea = std::make_unique<TModemInitialization>(0);
+  area_models::RandomModemInit(rng, *s.ModemInitArea);
+  s.Bases[0].DatabaseType = kBasePeriodic;
+  s.Bases[0].UseBlockTable = true;
+  s.Bases[0].BlockTableIndex = 1;
+  s.MaxBlockTableIndex = 1;
+  s.BlockTable = {{1, 2, 3, 4, 5}, {2, 6, 7, 8, 9}};
+  const std::string withAll = Build(source);
+  ASSERT_FALSE(withAll.empty()) << source.LastResult().Text;
+
+  lkx_images::TLKXImageShape second;
+  second.Adapters = 5;
+  second.ExtendedModemInit = false;
+  second.BlockTable = false;
+  const std::string plain = lkx_images::RandomLKXImageText(rng, second);
+
+  TOkv33042LKX fresh;
+  fresh.ParseImage(plain, 0);
+  ASSERT_EQ(fresh.LastResult().Code, 0) << fresh.LastResult().Text;
+
+  TOkv33042LKX device;
+  device.ParseImage(withAll, 0);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  ASSERT_FALSE(device.Eprom()->BlockTable.empty());
+  device.ParseImage(plain, 0);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  EXPECT_TRUE(device.Eprom()->BlockTable.empty()) << "the block table of the earlier image";
+  EXPECT_EQ(device.Eprom()->ModemInitArea, nullptr) << "the modem initialisation variants of the earlier image";
+  EXPECT_EQ(Build(device), Build(fresh));
+
+  // "Блокировка по времени" ticked after the read: one entry, the new one.
+  device.Eprom()->Bases[0].DatabaseType = kBasePeriodic;
+  device.Eprom()->Bases[0].UseBlockTable = true;
+  device.Eprom()->Bases[0].BlockTableIndex = 0;
+  device.Eprom()->MaxBlockTableIndex = 0;
+  device.Eprom()->BlockTable.push_back({3, 1, 1, 1, 1});
+  const std::string ticked = Build(device);
+  TOkv33042LKX back;
+  back.ParseImage(ticked, 0);
+  ASSERT_EQ(back.Eprom()->BlockTable.size(), 1u);
+  EXPECT_EQ(back.Eprom()->BlockTable[0].Period, 3);
+
+  // An image refused for its adapter list leaves the earlier one whole.
+  std::string badList = plain;
+  PutByte(badList, 1536 + 5, ByteAt(badList, 1536 + 5) ^ 1);
+  TOkv33042LKX kept;
+  kept.ParseImage(withAll, 0);
+  kept.ParseImage(badList, 0);
+  EXPECT_EQ(kept.LastResult().Text, "Неверная контрольная сумма списка адаптеров");
+  EXPECT_TRUE(kept.LastImageRejected());
+  EXPECT_EQ(kept.Eprom()->AdapterCount, 12);
+  EXPECT_EQ(Build(kept), withAll);
 }
 
 }  // namespace
