@@ -6,48 +6,17 @@
 // extended modem initialisation, the sender's frames and the block table -
 // are laid out one after another behind the adapter and route area, and an
 // analysis program in EPROM is kept from starting below them.
-//
-// Addresses and sizes are 64-bit: an archive base sums its adapters' areas and
-// may be far larger than any memory, which must show as such.
+// The EPROM areas are the ones the image build writes (editions/image_areas.h),
+// where the build puts them.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/memory_layout.h"
+#include "editions/image_areas.h"
 
 class TOkv33042LKEprom;
-
-struct TInterval {
-  std::string Name;
-  int64_t Start = 0;
-  int64_t End = 0;  // inclusive
-  void Init(const std::string& AName, int64_t AStart, int64_t AEnd) {
-    Name = AName;
-    Start = AStart;
-    End = AEnd;
-  }
-};
-
-// The areas of one memory in the order added, its bounds and its messages.
-class TLayout {
- public:
-  TLayout(int64_t Low, int64_t High) : Low(Low), High(High) {}
-
-  // The area Start .. Start + Size - 1: its bounds, then a conflict with every
-  // area added before it; it is added whatever was found. An area of no bytes
-  // has only its start checked: it cannot overlap anything.
-  void AddArea(const std::string& Name, int64_t Start, int64_t Size);
-  // A base buffer: a start on a 256-byte page, below 0x8000 with its end; then
-  // the area.
-  void AddBuffer(const std::string& Name, int64_t Start, int64_t Size);
-  bool HasErrors() const { return !Messages.empty(); }
-
-  int64_t Low;
-  int64_t High;
-  std::vector<TInterval> Areas;
-  std::vector<std::string> Messages;
-};
 
 class TLayouts {
  public:

@@ -21,5 +21,8 @@ inline constexpr int kMaxModemInitReferences = 255;
 inline constexpr int kMaxSenderFramesLength = 8192;
 // The bytes the frames block of Sender takes when written (its FramesLength).
 int OkvSenderFramesLength(const TOkvSender& Sender);
+// The bytes of the alarm table the write puts right behind the frames block:
+// 64 for each stored text, 0 when the sender does not decode alarms.
+int OkvSenderAlarmTableLength(const TOkvSender& Sender);
 // "" when the frames block fits kMaxSenderFramesLength, else the refusal.
 std::string SenderFramesLengthRefusal(const TOkvSender& Sender);

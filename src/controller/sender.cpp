@@ -221,6 +221,15 @@ int OkvSenderFramesLength(const TOkvSender& Sender) {
   return static_cast<int>(std::min<size_t>(length, std::numeric_limits<int>::max()));
 }
 
+int OkvSenderAlarmTableLength(const TOkvSender& Sender) {
+  if (!Sender.DecodeAlarms) return 0;
+  int records = 0;
+  for (int code = 0; code < 256; ++code)
+    for (int j = 0; j < 4; ++j)
+      if (!StoredAlarmText(Sender.AlarmDecode[code].Texts[j]).empty()) ++records;
+  return static_cast<int>(kAlarmRecordSize) * records;
+}
+
 std::string SenderFramesLengthRefusal(const TOkvSender& Sender) {
   const int length = OkvSenderFramesLength(Sender);
   if (length <= kMaxSenderFramesLength) return {};

@@ -12,6 +12,7 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -459,7 +460,11 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
                                int listAt) {
   const int address = WordAt(text, m.initAt + 1);
   const int length = WordAt(text, m.initAt + 3);
-  if (address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return false;
+  if (address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024 ||
+      !Inside(text, address, length)) {
+    d.SetResult(1, AreaDroppedMessage("Инициализация модема не прочитана", address, length));
+    return false;
+  }
   if (!BlockHolds(text, address, length)) {
     d.SetResult(1, "Неверная контрольная сумма описателя инициализации модема");
     return false;
@@ -490,7 +495,8 @@ inline void ReadModemSettings(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_v
   e.ModemOffPulse = ByteAt(text, m.resetDelayAt + 2) * 50;
   if (e.ExtendedModemInit) {
     e.ExtendedModemInit = ParseModemInitArea(d, e, text, m, listAt);
-    e.LogModemErrors = (flags & 2) != 0;
+    // The build keeps the flag with the extended initialisation only.
+    e.LogModemErrors = e.ExtendedModemInit && (flags & 2) != 0;
     e.ModemInitDelimiter = 10;
     e.ModemInitDelay = 50;
     e.ModemInitText.clear();
@@ -543,9 +549,12 @@ inline int ParseRouteArea(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string
   if (e.Routes) e.Routes->Clear();
   const int address = WordAt(Image, routeAt);
   const int length = WordAt(Image, routeAt + 2);
-  if (length == 0 || !Inside(Image, address, length) || address < listAt + kRecordSize * e.AdapterCount ||
-      address > e.EpromSizeKB * 1024)
+  if (length == 0) return 0;
+  if (!Inside(Image, address, length) || address < listAt + kRecordSize * e.AdapterCount ||
+      address > e.EpromSizeKB * 1024) {
+    d.SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", address, length));
     return 0;
+  }
   if (!BlockHolds(Image, address, length)) {
     d.SetResult(1, "Неверная контрольная сумма описателей маршрутов");
     return 0;
@@ -684,7 +693,7 @@ inline void PutBlockTableEntries(std::string& t, const TOkv33042LKEprom& e) {
 // blockTableAt; withAsdu: the edition keeps an ASDU description.
 inline void PutBlockTable(std::string& t, TOkv33042LKEprom& e, int listAt, int blockTableAt, bool withAsdu) {
   if (e.MaxBlockTableIndex < 0) return;
-  e.BlockTableAddress = e.UsedImageEnd(listAt, true, false, withAsdu, true);
+  e.BlockTableAddress = static_cast<int>(BuiltBlockTableAddress(e, listAt, withAsdu));
   PutWord(t, blockTableAt, e.BlockTableAddress);
   PutBlockTableEntries(t, e);
 }
@@ -734,9 +743,13 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
   return {};
 }
 
-// Refuses the build (result 1, Image empty) when the areas hold what they cannot store.
-inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, std::string& Image) {
-  const std::string problem = UnstorableAreas(e, maxRoutes);
+// Refuses the build (result 1, Image empty) when the areas hold what they
+// cannot store, or lie where the read would not take them back: past the
+// image, the header's EPROM size or the read's limit, or over one another.
+inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, std::string& Image, int listAt,
+                     int imageSize, bool withAsdu) {
+  std::string problem = UnstorableAreas(e, maxRoutes);
+  if (problem.empty()) problem = BuiltAreasRefusal(e, listAt, imageSize, withAsdu);
   if (problem.empty()) return true;
   d.SetResult(1, problem);
   Image.clear();
@@ -752,10 +765,9 @@ inline void RefuseArea(TOkv33042LK& d, const char* area, std::string& Image) {
 // Cuts the built text t to the used part of the image and hands it over as Image.
 inline void FinishImage(std::string& t, TOkv33042LKEprom& e, std::string& Image, int listAt, int imageSize,
                         bool withAsdu) {
-  const TProgrammDesc& p = e.ProgramDesc;
-  int end = e.UsedImageEnd(listAt, true, true, withAsdu, true);
-  if (e.HoldsProgramCode()) end = std::max(end, p.ProgramAddress + p.ProgramSize);
-  end = std::clamp(end, listAt, imageSize);
+  int64_t end = listAt;
+  for (const TImageArea& area : BuiltAreas(e, listAt, withAsdu)) end = std::max(end, area.Start + area.Size);
+  end = std::min<int64_t>(end, imageSize);
   t.resize(2 * static_cast<size_t>(end));
   e.ImageCrc = Crc32Update(0, t.data(), t.size());
   Image = std::move(t);

@@ -7,6 +7,7 @@
 
 #include "common/hex_text.h"
 #include "controller/command_text.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "controller/sender.h"
 #include "controller/value_codec.h"
@@ -473,8 +474,7 @@ void TOkv33042LK::ReadConfigurationSections() {
     if (routeLength > 0) {
       DoAction(0, "Загрузка описаний маршрутов", headerSize(routeLength), 0);
       const int routeAddress = WordOf(image, 683);
-      if (routeAddress + routeLength > 65534) {
-        SetResult(LastResult().Code, "ошибка в описании маршрутов");
+      if (routeAddress + routeLength > kRouteAreaReadLimit) {
         routesSkipped = true;
       } else {
         if (!readArea(routeAddress, routeLength)) return;
@@ -506,15 +506,6 @@ void TOkv33042LK::ReadConfigurationSections() {
       }
     }
 
-    const int asduAddress = WordOf(image, 760);
-    if (asduAddress > 768) {
-      const int length = WordOf(image, 762);
-      if (length > 0 && asduAddress + 2 * length < 65535) {
-        DoAction(0, "Загрузка описания ASDU", areaSize(length), 1);
-        if (!readArea(asduAddress, length)) return;
-      }
-    }
-
     // The block table lies behind the other areas; without it the parse would
     // take zeros for the blocking periods of the bases that use it.
     int maxIndex = -1;
@@ -523,6 +514,18 @@ void TOkv33042LK::ReadConfigurationSections() {
       const int type = ByteOf(image, 256 + 48 * static_cast<size_t>(i));
       if (type & 0x80) maxIndex = std::max(maxIndex, type >> 4 & 7);
     }
+
+    // Byte 763 is the block table's low address byte when there is one: the
+    // ASDU's length is then byte 762 alone, as the parse takes it.
+    const int asduAddress = WordOf(image, 760);
+    if (asduAddress > 768) {
+      const int length = maxIndex >= 0 ? ByteOf(image, 762) : WordOf(image, 762);
+      if (length > 0 && inside(asduAddress, length)) {
+        DoAction(0, "Загрузка описания ASDU", areaSize(length), 1);
+        if (!readArea(asduAddress, length)) return;
+      }
+    }
+
     if (maxIndex >= 0) {
       const int address = WordOf(image, 763);
       const int length = 4 * (maxIndex + 1);
@@ -537,8 +540,8 @@ void TOkv33042LK::ReadConfigurationSections() {
   // A refused image leaves the object as it was, the program descriptor included.
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
-  // The skipped route area is no failure of the read, but the caller learns of it.
-  if (routesSkipped && LastResult().Code == 0) SetResult(0, "ошибка в описании маршрутов");
+  // The parse drops the routes it finds no bytes for; the user learns why.
+  if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 683), WordOf(image, 685)));
 }
 
 void TOkv33042LK::WriteConfiguration() {

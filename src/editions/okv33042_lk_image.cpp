@@ -170,6 +170,8 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     const int length = e->MaxBlockTableIndex >= 0 ? ByteAt(text, kAsduLength) : WordAt(text, kAsduLength);
     if (length >= 1 && Inside(text, asdu, length))
       e->AsduText = std::string(text.substr(2 * static_cast<size_t>(asdu), 2 * static_cast<size_t>(length)));
+    else if (length >= 1)
+      SetResult(1, AreaDroppedMessage("Описание ASDU не прочитано", asdu, length));
   }
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
@@ -213,8 +215,10 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     Image.clear();
     return;
   }
+  // Refusals below replace it.
+  SetResult(0, "OK");
   if (!AdapterListFits(*this, *e, kLKMaxAdapters, Image)) return;
-  if (!AreasFit(*this, *e, kLKMaxRoutes, Image)) return;
+  if (!AreasFit(*this, *e, kLKMaxRoutes, Image, kLKAdapterListAddress, kLKImageSize, true)) return;
   // Byte 763 is the block table's when there is one, which leaves the ASDU
   // one length byte: a longer description would come back cut.
   const bool blockTable = std::any_of(e->Bases.begin(), e->Bases.end(), [](const TDatabaseDesc& d) {

@@ -8,6 +8,7 @@
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
+#include "editions/image_areas.h"
 #include "editions/time_out_guard.h"
 #include "controller/sender.h"
 
@@ -102,8 +103,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
     if (routeLength > 0) {
       DoAction(0, "Загрузка описания маршрутов", sectionSize(routeLength), 0);
       const int routeAddress = WordOf(image, 1451);
-      if (routeAddress + routeLength > 65534) {
-        SetResult(LastResult().Code, "ошибка в описании маршрутов");
+      if (routeAddress + routeLength > kRouteAreaReadLimit) {
         routesSkipped = true;
       } else if (!readArea(routeAddress, routeLength)) {
         return;
@@ -151,7 +151,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
   ParseImage(image, 0);
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
-  if (routesSkipped && LastResult().Code == 0) SetResult(0, "ошибка в описании маршрутов");
+  if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 1451), WordOf(image, 1453)));
 }
 
 void TOkv33042LKX::WriteConfiguration() {

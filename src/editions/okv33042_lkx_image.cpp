@@ -171,8 +171,10 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     Image.clear();
     return;
   }
+  // Refusals below replace it.
+  SetResult(0, "OK");
   if (!AdapterListFits(*this, *e, kLKXMaxAdapters, Image)) return;
-  if (!AreasFit(*this, *e, kLKXMaxRoutes, Image)) return;
+  if (!AreasFit(*this, *e, kLKXMaxRoutes, Image, kList, kLKXImageSize, false)) return;
   std::string t(2 * static_cast<size_t>(kLKXImageSize), '0');
 
   const int count = static_cast<int>(e->Adapters.size());

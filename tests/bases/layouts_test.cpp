@@ -8,6 +8,7 @@
 
 #include "bases/bases_fixture.h"
 #include "bases/layouts.h"
+#include "controller/area_limits.h"
 #include "editions/lkx_image_generator.h"
 #include "controller/user_interface.h"
 
@@ -180,7 +181,9 @@ TEST(MemoryLayout, PlacingLaysOutTheOptionalAreasTheSameWayEachTime) {
   const int a = e.UsedImageEnd(kLKXAdapterListAddress, false, false, false, false);
   EXPECT_EQ(e.ModemInitArea->ImageOffset, a);
   EXPECT_EQ(e.Sender.FramesAddress, a + e.ModemInitArea->GetSize());
-  EXPECT_EQ(e.BlockTableAddress, e.Sender.FramesAddress + e.Sender.FramesLength);
+  EXPECT_EQ(e.BlockTableAddress,
+            e.Sender.FramesAddress + e.Sender.FramesLength + OkvSenderAlarmTableLength(e.Sender))
+      << "behind the alarm table the frames carry";
   EXPECT_EQ(e.ProgramDesc.ProgramAddress, e.BlockTableAddress + e.GetBlockTableSize());
   const int modem = e.ModemInitArea->ImageOffset, frames = e.Sender.FramesAddress, table = e.BlockTableAddress,
             program = e.ProgramDesc.ProgramAddress;
@@ -205,6 +208,45 @@ TEST(MemoryLayout, WithoutPlacingTheBuiltImageIsTheSame) {
   EXPECT_EQ(e.BlockTableAddress, table);
   device.BuildImage(after);
   EXPECT_EQ(after, before);
+}
+
+// The check measures every area as the build writes it: the sender's alarm
+// table behind its frames (an EPROM program placed behind the frames alone
+// lay over it), and the routes as the build recalculates them (a stored length
+// one byte short moved the modem initialisation under the sender's frames).
+TEST(MemoryLayout, TheAreasAreTheOnesTheBuildWrites) {
+  TOkv33042LKX device;
+  FillOptionalAreas(device);
+  TOkv33042LKXEprom& e = *device.Eprom();
+  e.Sender.DecodeAlarms = true;
+  e.Sender.AlarmDecode[3].Texts[1] = "Вскрытие";
+  e.ProgramDesc.ProgramAddress = 0x700;
+  EXPECT_EQ(Check(e, true), Messages{});
+  EXPECT_EQ(e.ProgramDesc.ProgramAddress,
+            e.BlockTableAddress + e.GetBlockTableSize());
+  EXPECT_GE(e.BlockTableAddress, e.Sender.FramesAddress + OkvSenderFramesLength(e.Sender) + 64);
+  std::string text;
+  device.BuildImage(text);
+  ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
+  EXPECT_EQ(back.Eprom()->ProgramDesc.ProgramText, e.ProgramDesc.ProgramText);
+  EXPECT_EQ(back.Eprom()->Sender.AlarmDecode[3].Texts[1], "Вскрытие");
+
+  // The alarm table is an area of its own: code over it is a conflict.
+  e.ProgramDesc.ProgramAddress = e.Sender.FramesAddress + OkvSenderFramesLength(e.Sender);
+  const Messages m = Check(e, false);
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.back().find("Таблица расшифровки аварий"), std::string::npos) << m.back();
+
+  if (e.HasRoutes()) {
+    Check(e, true);
+    const int modem = e.ModemInitArea->ImageOffset;
+    e.Routes->AreaLength -= 1;  // as read from an image whose record says one byte less
+    Check(e, true);
+    EXPECT_EQ(e.ModemInitArea->ImageOffset, modem) << "placed behind the recalculated routes";
+  }
 }
 
 TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {

@@ -396,7 +396,8 @@ TEST(LKImageChecksums, RefusedListKeepsTheEarlierImageWhole) {
 }
 
 // Addresses and lengths that the text carries but cannot hold: the area stays
-// empty, nothing outside the text is touched, the rest of the image is taken.
+// empty and the result says which, nothing outside the text is touched, the
+// rest of the image is taken.
 TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
   unsigned seed = 21;
   for (;; ++seed) {
@@ -410,13 +411,13 @@ TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
     const char* name;
     int at;
     int word;
-    const char* message;  // nullptr: no message, result 0
+    const char* message;  // how the message begins; nullptr: no message, result 0
   } rows[] = {
-      {"route length", 685, 0xFFFF, nullptr},
-      {"route address", 683, 0xFFF0, nullptr},
-      {"modem-init length", 712, 0xFFFF, "Неверная контрольная сумма описателя инициализации модема"},
-      {"asdu length", 762, 0xFFFF, nullptr},
-      {"asdu address", 760, 0xFFFE, nullptr},
+      {"route length", 685, 0xFFFF, "Маршруты не прочитаны: область (0381,"},
+      {"route address", 683, 0xFFF0, "Маршруты не прочитаны: область (fff0,"},
+      {"modem-init length", 712, 0xFFFF, "Инициализация модема не прочитана: область ("},
+      {"asdu length", 762, 0xFFFF, "Описание ASDU не прочитано: область ("},
+      {"asdu address", 760, 0xFFFE, "Описание ASDU не прочитано: область (fffe,"},
       {"program size", 644, 0xFFFF, nullptr},
       {"sender frames", 656 + 8, 0xFFF0, nullptr},
       {"sender frames length", 656 + 10, 0xFFFF, nullptr},
@@ -431,7 +432,7 @@ TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
     loaded.ParseImage(text, 0);
     EXPECT_EQ(loaded.LastResult().Code, row.message ? 1 : 0) << loaded.LastResult().Text;
     if (row.message) {
-      EXPECT_EQ(loaded.LastResult().Text, row.message);
+      EXPECT_EQ(loaded.LastResult().Text.rfind(row.message, 0), 0u) << loaded.LastResult().Text;
     }
     EXPECT_EQ(loaded.Eprom()->Adapters.size(), 4u);
     std::string rebuilt;
@@ -677,6 +678,7 @@ TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
     SCOPED_TRACE(c.name);
     TOkv33042LK device;
     TOkv33042LKEprom& e = *device.Eprom();
+    e.EpromSizeKB = 34;  // the whole image: the ASDU at 20000 lies inside the EPROM
     for (int i = 0; i < c.adapters; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
     if (c.blockTable) {
       e.Bases[0].DatabaseType = kBaseAlarm;
@@ -820,6 +822,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
     TOkv33042LKX lkx;
     for (TOkv33042LK* device : {&lk, static_cast<TOkv33042LK*>(&lkx)}) {
       TOkv33042LKEprom& e = *device->Eprom();
+      e.EpromSizeKB = std::max(e.EpromSizeKB, 34);  // the LK areas lie inside its EPROM
       e.Adapters.push_back(CreateAdapterOfType(1, &e));
       c.fill(e);
       ASSERT_TRUE(WriteFileAtomic(file, "kept"));

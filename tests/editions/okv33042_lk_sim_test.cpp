@@ -487,8 +487,9 @@ TEST_F(LKConfigurationSim, RouteAreaBeyondTheAddressRangeIsSkipped) {
   controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
   ASSERT_TRUE(device().SetBlockSize(255));
   device().ReadConfiguration();
-  EXPECT_EQ(device().LastResult().Code, 0);
-  EXPECT_EQ(device().LastResult().Text, "ошибка в описании маршрутов");
+  // Said as the parse of a file says it, with the area it could not take.
+  EXPECT_EQ(device().LastResult().Code, 1);
+  EXPECT_EQ(device().LastResult().Text, "Маршруты не прочитаны: область (fde8,1003f) лежит вне образа конфигурации");
   for (const auto& r : controller().Requests()) {
     const int address = r.CommandHex.size() >= 6 ? hex::ByteAt(r.CommandHex, 1).value() | hex::ByteAt(r.CommandHex, 2).value() << 8 : 0;
     EXPECT_LT(address, 65000);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <unistd.h>
 #include <string>
@@ -13,6 +14,8 @@
 #include "adapters/series_adapter.h"
 #include "common/file_io.h"
 #include "controller/checksums.h"
+#include "controller/area_limits.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "lkx_image_generator.h"
 
@@ -23,6 +26,8 @@ using lk_images::PutByte;
 using lk_images::WordAt;
 
 using lkx_images::Build;
+
+constexpr int kList = kLKXAdapterListAddress;
 
 bool SumIs255(const std::string& text, int at, int length) {
   int sum = 0;
@@ -522,6 +527,161 @@ TEST(LKXImageRead, NothingOfAnEarlierImageSurvivesARead) {
   EXPECT_TRUE(kept.LastImageRejected());
   EXPECT_EQ(kept.Eprom()->AdapterCount, 12);
   EXPECT_EQ(Build(kept), withAll);
+}
+
+}  // namespace
+
+namespace {
+
+// Frames of their own (equal ones would share one record) make the route
+// area as long as asked: the fixed part with the adapter list and the routes
+// then ends exactly at End.
+void GrowRouteAreaTo(TOkv33042LKEprom& e, int listAt, int64_t End) {
+  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(listAt, listAt == kLKXAdapterListAddress);
+  if (e.Routes->Count() == 0) e.Routes->AddRoute();
+  TOkvRoute& variant = e.Routes->Routes[0].Variants[0];
+  const auto end = [&] { return BuiltAreas(e, listAt, false).front().Size; };
+  int k = 0;
+  // A record of 10 bytes and its data, and a 2-byte reference to it.
+  const auto add = [&](int64_t data) {
+    TOkvRouteFrame f;
+    f.Request = hex::Byte(static_cast<uint8_t>(k)) + hex::Byte(static_cast<uint8_t>(k >> 8)) +
+                std::string(2 * static_cast<size_t>(data / 2 - 2), 'A');
+    f.Answer = std::string(2 * static_cast<size_t>(data - data / 2), 'B');
+    ++k;
+    variant.Connect.push_back(e.Routes->Frames.AddFrame(f));
+  };
+  while (End - end() > 1040) add(510);
+  const int64_t rest = End - end() - 24;
+  ASSERT_GE(rest, 2 * 8);
+  add(rest / 2);
+  add(rest - rest / 2);
+  ASSERT_EQ(end(), End);
+}
+
+// Every area the build writes lies inside the image, the EPROM the header
+// declares and the read's limits, and over no other; past that the build
+// refuses naming the area, as the memory layout check does, and what it
+// builds reads back whole. The shell may skip the layout check: the build is
+// the last word.
+TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
+  struct Row {
+    const char* Name;
+    std::function<void(TOkv33042LKXEprom&)> Fill;
+    const char* Refusal;  // a piece of the refusal; nullptr: built and read back
+  };
+  const auto alarmText = [](TOkv33042LKXEprom& e) {
+    e.Sender.DecodeAlarms = true;
+    e.Sender.AlarmDecode[7].Texts[0] = "Авария";
+  };
+  const Row rows[] = {
+      {"route area ending at 65534", [](auto& e) { GrowRouteAreaTo(e, kList, 65534); }, nullptr},
+      {"route area ending at 65535", [](auto& e) { GrowRouteAreaTo(e, kList, 65535); },
+       "Конечный адрес Область описания адаптеров и маршрутов (fffe) больше максимально допустимого (fffd)"},
+      {"route area ending at 65536", [](auto& e) { GrowRouteAreaTo(e, kList, 65536); },
+       "Конечный адрес Область описания адаптеров и маршрутов (ffff) больше максимально допустимого (fffd)"},
+      {"modem initialisation behind the routes past the image",
+       [](auto& e) {
+         GrowRouteAreaTo(e, kList, 65530);
+         e.ModemChannels = 1;
+         e.ExtendedModemInit = true;
+         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+         e.ModemInitArea->Variants.resize(1);
+         TModemInitFrameStore f;
+         f.Request = "415443";
+         e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+       },
+       "Конечный адрес Расширенная инициализация модема"},
+      {"program code running past the image",
+       [](auto& e) {
+         e.ProgramDesc.MemoryKind = kMemEprom;
+         e.ProgramDesc.ProgramAddress = 65500;
+         e.ProgramDesc.ProgramSize = 100;
+         e.ProgramDesc.ProgramText = std::string(200, '7');
+       },
+       "Конечный адрес Код программы анализа (1003f) больше максимально допустимого (ffff)"},
+      {"program code past the header's EPROM size",
+       [](auto& e) {
+         e.EpromSizeKB = 48;
+         e.ProgramDesc.MemoryKind = kMemEprom;
+         e.ProgramDesc.ProgramAddress = 49000;
+         e.ProgramDesc.ProgramSize = 500;
+         e.ProgramDesc.ProgramText = std::string(1000, '7');
+       },
+       "Конечный адрес Код программы анализа (c15b) больше максимально допустимого (bfff)"},
+      {"sender frames over the list by one byte",
+       [](auto& e) {
+         e.Sender = area_models::RandomSender(*std::make_unique<std::mt19937>(3), 1536 + 32 * 3);
+         e.Sender.DecodeAlarms = false;
+       },
+       "Конфликт между Фреймы рассылки (0660"},
+      {"program code over the alarm table behind the frames",
+       [&](auto& e) {
+         e.Sender = area_models::RandomSender(*std::make_unique<std::mt19937>(4), 40000);
+         alarmText(e);
+         e.ProgramDesc.MemoryKind = kMemEprom;
+         e.ProgramDesc.ProgramAddress = 40000 + OkvSenderFramesLength(e.Sender);
+         e.ProgramDesc.ProgramSize = 10;
+         e.ProgramDesc.ProgramText = std::string(20, '7');
+       },
+       "и Таблица расшифровки аварий"},
+      {"block table behind the last area past the image",
+       [](auto& e) {
+         e.Sender = area_models::RandomSender(*std::make_unique<std::mt19937>(5), 0);
+         e.Sender.DecodeAlarms = false;
+         e.Sender.FramesAddress = 65536 - OkvSenderFramesLength(e.Sender) - 2;
+         e.Bases[0].DatabaseType = kBasePeriodic;
+         e.Bases[0].UseBlockTable = true;
+         e.Bases[0].BlockTableIndex = 0;
+         e.MaxBlockTableIndex = 0;
+         e.BlockTable = {{1, 2, 3, 4, 5}};
+       },
+       "Конечный адрес Ограничение архивов"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    FillPlain(e, 3, 0);
+    row.Fill(e);
+    const std::string text = Build(device);
+    if (row.Refusal != nullptr) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_EQ(device.LastResult().Code, 1);
+      EXPECT_NE(device.LastResult().Text.find(row.Refusal), std::string::npos) << device.LastResult().Text;
+      continue;
+    }
+    ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+    EXPECT_EQ(device.LastResult().Code, 0);
+    EXPECT_EQ(device.LastResult().Text, "OK");
+    TOkv33042LKX back;
+    back.ParseImage(text, 0);
+    ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
+    EXPECT_EQ(back.Eprom()->Routes ? back.Eprom()->Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
+    EXPECT_TRUE(Build(back) == text) << "a fixed point";
+  }
+}
+
+// The LK ASDU keeps its own address: the routes growing over it are refused,
+// where the build used to answer success and the next parse lost every route.
+TEST(LKImageAreas, RoutesRunningOverTheAsduAreRefused) {
+  TOkv33042LK device;
+  TOkv33042LKEprom& e = *device.Eprom();
+  e.EpromSizeKB = 34;
+  e.AsduAddress = 2000;
+  e.AsduText = std::string(2 * 100, '5');
+  GrowRouteAreaTo(e, kLKAdapterListAddress, 1990);
+  std::string text;
+  device.BuildImage(text);
+  ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+  EXPECT_EQ(device.LastResult().Text, "OK") << "the LK build says OK as the LKX one does";
+
+  TOkvRouteFrame one;
+  one.Request = std::string(2 * 20, 'E');
+  e.Routes->Routes[0].Variants[0].Connect.push_back(e.Routes->Frames.AddFrame(one));
+  device.BuildImage(text);
+  EXPECT_TRUE(text.empty());
+  EXPECT_NE(device.LastResult().Text.find("Конфликт между Описание ASDU (07d0,0833) и Область описания адаптеров и маршрутов"), std::string::npos) << device.LastResult().Text;
 }
 
 }  // namespace

@@ -1,0 +1,148 @@
+#include "editions/image_areas.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <memory>
+
+#include "controller/area_limits.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lk_eprom.h"
+
+namespace {
+
+constexpr int64_t kBufferPage = 0x100;
+constexpr int64_t kBufferTop = 0x7FFF;
+
+// Lower-case hexadecimal of at least four digits, as the controller's
+// documentation writes the areas; a negative 32-bit address
+// reads as the controller's unsigned one.
+std::string Hex(int64_t Value) {
+  const uint64_t v = Value < 0 && Value >= INT32_MIN ? static_cast<uint32_t>(Value) : static_cast<uint64_t>(Value);
+  char text[24];
+  std::snprintf(text, sizeof text, "%.4" PRIx64, v);
+  return text;
+}
+
+// The patterns hold only "%s" for the name and "%.4x" for addresses; the
+// name comes from here, never used as a pattern itself.
+std::string Fill(const std::string& Pattern, const std::vector<std::string>& Args) {
+  std::string result;
+  size_t from = 0;
+  size_t n = 0;
+  for (;;) {
+    const size_t at = Pattern.find('%', from);
+    if (at == std::string::npos) break;
+    result += Pattern.substr(from, at - from);
+    const size_t skip = Pattern.compare(at, 4, "%.4x") == 0 ? 4 : 2;
+    if (n < Args.size()) result += Args[n++];
+    from = at + skip;
+  }
+  return result + Pattern.substr(from);
+}
+
+const char kEndAbove[] = "Конечный адрес %s (%.4x) больше максимально допустимого (%.4x)";
+
+// The route area as the build recalculates it (a read keeps the stored length,
+// which a damaged record may make differ).
+int64_t RouteAreaSize(const TOkv33042LKEprom& Image) {
+  if (!Image.HasRoutes()) return 0;
+  TOkvRoutes copy(0, false);
+  copy.Assign(*Image.Routes);
+  return copy.AreaSize(true);
+}
+
+int64_t FixedEnd(const TOkv33042LKEprom& Image, int ListAt) {
+  const int64_t count = static_cast<int64_t>(Image.Adapters.size());
+  return ListAt + (count > 0 ? 32 * count + 1 : 0) + RouteAreaSize(Image);
+}
+
+}  // namespace
+
+void TLayout::AddArea(const std::string& Name, int64_t Start, int64_t Size) {
+  const int64_t end = Start + Size - 1;
+  if (Start < Low)
+    Messages.push_back(
+        Fill("Начальный адрес %s (%.4x) меньше минимально допустимого (%.4x)", {Name, Hex(Start), Hex(Low)}));
+  else if (Start > High)
+    Messages.push_back(
+        Fill("Начальный адрес %s (%.4x) больше максимально допустимого (%.4x)", {Name, Hex(Start), Hex(High)}));
+  if (Size <= 0) return;
+  if (end < Low)
+    Messages.push_back(
+        Fill("Конечный адрес %s (%.4x) меньше минимально допустимого (%.4x)", {Name, Hex(end), Hex(Low)}));
+  else if (end > High)
+    Messages.push_back(Fill(kEndAbove, {Name, Hex(end), Hex(High)}));
+  for (const TInterval& old : Areas)
+    if (old.End >= Start && old.Start <= end)
+      Messages.push_back(Fill("Конфликт между %s (%.4x,%.4x) и %s (%.4x,%.4x)",
+                              {Name, Hex(Start), Hex(end), old.Name, Hex(old.Start), Hex(old.End)}));
+  TInterval area;
+  area.Init(Name, Start, end);
+  Areas.push_back(std::move(area));
+}
+
+void TLayout::AddBuffer(const std::string& Name, int64_t Start, int64_t Size) {
+  if (Start % kBufferPage != 0) Messages.push_back(Fill("Начальный адрес %s не кратен 100H", {Name}));
+  if (Start > kBufferTop) Messages.push_back(Fill("Начальный адрес %s больше допустимого", {Name}));
+  if (Start + Size > kBufferTop) Messages.push_back(Fill("%s выходит за верхнюю границу", {Name}));
+  AddArea(Name, Start, Size);
+}
+
+int64_t BuiltModemInitAddress(const TOkv33042LKEprom& Image, int ListAt) { return FixedEnd(Image, ListAt); }
+
+std::vector<TImageArea> BuiltAreas(const TOkv33042LKEprom& Image, int ListAt, bool WithAsdu) {
+  std::vector<TImageArea> areas;
+  const int64_t fixedEnd = FixedEnd(Image, ListAt);
+  areas.push_back({kFixedAreaName, 0, fixedEnd, Image.HasRoutes() ? kRouteAreaReadLimit : 0});
+  if (Image.ExtendedModemInit) {
+    const int64_t size = Image.ModemInitArea ? Image.ModemInitArea->GetSize() : 0;
+    areas.push_back({kModemInitAreaName, fixedEnd, size, 0});
+  }
+  if (Image.HasSender()) {
+    const int64_t frames = OkvSenderFramesLength(Image.Sender);
+    areas.push_back({kSenderAreaName, Image.Sender.FramesAddress, frames, 0});
+    if (const int alarms = OkvSenderAlarmTableLength(Image.Sender); alarms > 0)
+      areas.push_back({kAlarmTableAreaName, Image.Sender.FramesAddress + frames, alarms, 0});
+  }
+  if (WithAsdu && !Image.AsduText.empty())
+    areas.push_back({kAsduAreaName, Image.AsduAddress, static_cast<int64_t>(Image.AsduText.size() / 2), 0});
+  if (Image.MaxBlockTableIndex >= 0) {
+    int64_t end = 0;
+    for (const TImageArea& a : areas) end = std::max(end, a.Start + a.Size);
+    areas.push_back({kBlockTableAreaName, end, Image.GetBlockTableSize(), 0});
+  }
+  if (Image.HoldsProgramCode())
+    areas.push_back({kProgramAreaName, Image.ProgramDesc.ProgramAddress, Image.ProgramDesc.ProgramSize, 0});
+  return areas;
+}
+
+int64_t BuiltBlockTableAddress(const TOkv33042LKEprom& Image, int ListAt, bool WithAsdu) {
+  for (const TImageArea& a : BuiltAreas(Image, ListAt, WithAsdu))
+    if (a.Name == kBlockTableAreaName) return a.Start;
+  return -1;
+}
+
+std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length) {
+  return Fill("%s: область (%.4x,%.4x) лежит вне образа конфигурации",
+              {What, Hex(Address), Hex(Address + Length - 1)});
+}
+
+void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas) {
+  for (const TImageArea& a : Areas) {
+    Eprom.AddArea(a.Name, a.Start, a.Size);
+    if (a.ReadLimit > 0 && a.Start + a.Size > a.ReadLimit && a.Start + a.Size - 1 <= Eprom.High)
+      Eprom.Messages.push_back(Fill(kEndAbove, {a.Name, Hex(a.Start + a.Size - 1), Hex(a.ReadLimit - 1)}));
+  }
+}
+
+std::string BuiltAreasRefusal(const TOkv33042LKEprom& Image, int ListAt, int ImageSize, bool WithAsdu) {
+  const std::vector<TImageArea> areas = BuiltAreas(Image, ListAt, WithAsdu);
+  // An EPROM size below the fixed part is a header's value no area can meet.
+  const int64_t eprom = std::max<int64_t>(int64_t{Image.EpromSizeKB} * 1024, std::min<int64_t>(areas.front().Size, ImageSize));
+  TLayout layout(0, std::min<int64_t>(eprom, ImageSize) - 1);
+  AddImageAreas(layout, areas);
+  std::string text;
+  for (const std::string& line : layout.Messages) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The areas of a controller memory and the checks of each new one against
+// the memory's bounds and the areas before it, and the EPROM areas an image
+// build writes. The build refuses an image whose areas this check faults,
+// and the memory layout check of the archive bases adds the same areas, so
+// the two measure every area alike: where the build will put it, as long as
+// the build will write it.
+//
+// Addresses and sizes are 64-bit: an archive base sums its adapters' areas and
+// may be far larger than any memory, which must show as such.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TOkv33042LKEprom;
+
+struct TInterval {
+  std::string Name;
+  int64_t Start = 0;
+  int64_t End = 0;  // inclusive
+  void Init(const std::string& AName, int64_t AStart, int64_t AEnd) {
+    Name = AName;
+    Start = AStart;
+    End = AEnd;
+  }
+};
+
+// The areas of one memory in the order added, its bounds and its messages.
+class TLayout {
+ public:
+  TLayout(int64_t Low, int64_t High) : Low(Low), High(High) {}
+
+  // The area Start .. Start + Size - 1: its bounds, then a conflict with every
+  // area added before it; it is added whatever was found. An area of no bytes
+  // has only its start checked: it cannot overlap anything.
+  void AddArea(const std::string& Name, int64_t Start, int64_t Size);
+  // A base buffer: a start on a 256-byte page, below 0x8000 with its end; then
+  // the area.
+  void AddBuffer(const std::string& Name, int64_t Start, int64_t Size);
+  bool HasErrors() const { return !Messages.empty(); }
+
+  int64_t Low;
+  int64_t High;
+  std::vector<TInterval> Areas;
+  std::vector<std::string> Messages;
+};
+
+// One EPROM area a build writes. ReadLimit: where the configuration read stops
+// taking the area (its end may not pass it), 0 when only the memory bounds it.
+struct TImageArea {
+  std::string Name;
+  int64_t Start = 0;
+  int64_t Size = 0;
+  int64_t ReadLimit = 0;
+};
+
+// The configuration read takes a route area only when it ends at or below this address.
+inline constexpr int64_t kRouteAreaReadLimit = 65534;
+
+inline constexpr const char* kFixedAreaName = "Область описания адаптеров и маршрутов";
+inline constexpr const char* kModemInitAreaName = "Расширенная инициализация модема";
+inline constexpr const char* kSenderAreaName = "Фреймы рассылки";
+inline constexpr const char* kAlarmTableAreaName = "Таблица расшифровки аварий";
+inline constexpr const char* kAsduAreaName = "Описание ASDU";
+inline constexpr const char* kBlockTableAreaName = "Ограничение архивов";
+inline constexpr const char* kProgramAreaName = "Код программы анализа";
+
+// The EPROM areas a build of Image writes, where it writes them and measured
+// as it measures them: the fixed part with the adapter list (from ListAt) and
+// the routes as recalculated, the extended modem initialisation right behind
+// them, the sender's frames at their address with the alarm table behind
+// them, the ASDU description (WithAsdu: the edition keeps one), the block
+// table behind all of these, and an EPROM analysis program whose code the
+// image holds. Image is not changed.
+std::vector<TImageArea> BuiltAreas(const TOkv33042LKEprom& Image, int ListAt, bool WithAsdu);
+// Where the build puts the modem initialisation and the block table.
+int64_t BuiltModemInitAddress(const TOkv33042LKEprom& Image, int ListAt);
+int64_t BuiltBlockTableAddress(const TOkv33042LKEprom& Image, int ListAt, bool WithAsdu);
+
+// What a read says of an area it drops because it lies outside the image
+// (or past the read's limit); What says what was not read ("Маршруты не прочитаны").
+std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length);
+
+// Adds Areas to Eprom, and a message for each one that ends past its read limit.
+void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas);
+
+// "" when the areas a build of Image writes lie inside the image, within the
+// header's EPROM size (never below the fixed part) and the read's limits,
+// and none over another; else the layout messages, one a line.
+std::string BuiltAreasRefusal(const TOkv33042LKEprom& Image, int ListAt, int ImageSize, bool WithAsdu);
