@@ -473,6 +473,27 @@ TEST_F(LKConfigurationSim, BlockTableIsReadWithTheConfiguration) {
   EXPECT_GT(checked, 0);
 }
 
+// With a block table byte 763 is the table's low address byte: the read took
+// the ASDU's length as the word at 762, skipped the area and parsed zeros.
+TEST_F(LKConfigurationSim, AsduBesideABlockTableIsReadWhole) {
+  std::mt19937 rng(23);
+  std::string text;
+  for (;;) {
+    text = lk_images::RandomLKImageText(rng);
+    if (lk_images::ByteAt(text, 763) >= 100 && lk_images::WordAt(text, 760) > 768) break;
+  }
+  TOkv33042LK fromFile;
+  fromFile.ParseImage(text, 0);
+  ASSERT_EQ(fromFile.LastResult().Code, 0) << fromFile.LastResult().Text;
+  ASSERT_GE(fromFile.Eprom()->MaxBlockTableIndex, 0);
+  ASSERT_FALSE(fromFile.Eprom()->AsduText.empty());
+  controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+  ASSERT_TRUE(device().SetBlockSize(255));
+  device().ReadConfiguration();
+  ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+  EXPECT_EQ(device().Eprom()->AsduText, fromFile.Eprom()->AsduText);
+}
+
 TEST_F(LKConfigurationSim, RouteAreaBeyondTheAddressRangeIsSkipped) {
   std::mt19937 rng(21);
   // Without a block table: its address shares byte 763 with the ASDU length,
