@@ -15,6 +15,7 @@
 #include "editions/image_areas.h"
 #include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
+#include "editions/image_readback.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "controller/value_codec.h"
 
@@ -759,6 +760,22 @@ inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, s
 // Refuses a build whose area writer found the area still not storable.
 inline void RefuseArea(TOkv33042LK& d, const char* area, std::string& Image) {
   d.SetResult(1, std::string(area) + " не помещаются в образ конфигурации");
+  Image.clear();
+}
+
+// The built Image parsed into a fresh object of the edition Fresh is: when it
+// does not read back as the model e holds it, the build refuses naming what
+// would be lost. It costs a parse.
+template <class Fresh>
+void RefuseWhatDoesNotReadBack(TOkv33042LK& d, const TOkv33042LKEprom& e, std::string& Image, bool lk) {
+  Fresh back;
+  back.ParseImage(Image, 0);
+  const TOkv33042LKEprom* b = back.Eprom();
+  const std::string lost = back.LastResult().Code != 0 ? back.LastResult().Text
+                           : b == nullptr               ? std::string("образ не читается")
+                                                        : ReadBackDifference(e, *b, lk);
+  if (lost.empty()) return;
+  d.SetResult(1, ReadBackRefusal(lost));
   Image.clear();
 }
 

@@ -309,6 +309,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   PutBlockTable(t, *e, kLKAdapterListAddress, kBlockTableAddress, true);
 
   FinishImage(t, *e, Image, kLKAdapterListAddress, kLKImageSize, true);
+  RefuseWhatDoesNotReadBack<TOkv33042LK>(*this, *e, Image, true);
 }
 
 void TOkv33042LK::BuildRoutes(std::string& Image) {

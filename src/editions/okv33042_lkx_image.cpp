@@ -242,6 +242,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
 
   // The LKX image has no ASDU description.
   FinishImage(t, *e, Image, kList, kLKXImageSize, false);
+  RefuseWhatDoesNotReadBack<TOkv33042LKX>(*this, *e, Image, false);
 }
 
 void TOkv33042LKX::BuildRoutes(std::string& Image) {

@@ -630,6 +630,10 @@ TEST(LKImageTail, InlineModemTextStopsBeforeTheAsduFields) {
   e.ModemInitText = std::string(60, 'Z');
   e.AsduAddress = 900;
   e.AsduText = "AABB";
+  // Cut at the room it has, the text would read back otherwise: refused.
+  EXPECT_TRUE(Build(device).empty());
+  EXPECT_EQ(device.LastResult().Text, "Образ конфигурации читается иначе, чем задано: строка инициализации модема");
+  e.ModemInitText = std::string(48, 'Z');
   const std::string text = Build(device);
   EXPECT_EQ(ByteAt(text, 709), 13);
   EXPECT_EQ(ByteAt(text, 710), 5);

@@ -477,6 +477,10 @@ TEST(LKXImageRead, NothingOfAnEarlierImageSurvivesARead) {
   s.ExtendedModemInit = true;
   s.ModemInitArea = std::make_unique<TModemInitialization>(0);
   area_models::RandomModemInit(rng, *s.ModemInitArea);
+  for (TDatabaseDesc& d : s.Bases) {
+    d.UseBlockTable = false;
+    d.BlockTableIndex = -1;
+  }
   s.Bases[0].DatabaseType = kBasePeriodic;
   s.Bases[0].UseBlockTable = true;
   s.Bases[0].BlockTableIndex = 1;

@@ -1,0 +1,157 @@
+#include "editions/image_readback.h"
+
+#include <algorithm>
+
+#include "adapters/series_adapter.h"
+#include "controller/area_limits.h"
+#include "editions/okv33042_lk.h"
+#include "editions/image_limits.h"
+#include "editions/okv33042_lk_eprom.h"
+
+namespace {
+
+std::string Number(size_t i) { return std::to_string(i + 1); }
+
+// What the user sees of an adapter: its record as the scheme editor shows it.
+std::string Shown(const TOkv33042SeriesAdapter& A) {
+  std::string s = "тип " + std::to_string(A.TypeCode()) + ", адрес " + std::to_string(A.NetAddr) + ", скорость " +
+                  std::to_string(A.Speed) + ", формат " + std::to_string(A.FrameFormat) + ", интерфейс " +
+                  std::to_string(A.InterfaceKind) + ", повторы " + std::to_string(A.Retries) + ", тайм-аут " +
+                  std::to_string(A.Timeout) + ", параметры " + A.Settings() + "/" +
+                  std::to_string(A.GetParameterMask() & kImageParameterMaskBits);
+  if (A.Route >= 0) return s + ", маршрут " + std::to_string(A.Route + 1);
+  return s + ", канал " + std::to_string(A.Channel) + ", шлюз " + std::to_string(A.GatewayAddress) + "/" +
+         std::to_string(A.GateType) + ", сопроцессор " +
+         std::to_string(ChannelKeepsCoprocessor(A.Channel) ? A.Coprocessor : 0);
+}
+
+std::string Adapters(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  if (M.Adapters.size() != B.Adapters.size())
+    return "адаптеров " + std::to_string(M.Adapters.size()) + ", читается " + std::to_string(B.Adapters.size());
+  for (size_t i = 0; i < M.Adapters.size(); ++i) {
+    const auto* x = M.GetSeriesAdapter(static_cast<int>(i));
+    const auto* y = B.GetSeriesAdapter(static_cast<int>(i));
+    if (x == nullptr || y == nullptr) continue;
+    if (const std::string a = Shown(*x), b = Shown(*y); a != b) return "адаптер " + Number(i) + ": " + a + "; читается " + b;
+  }
+  return {};
+}
+
+std::string Base(const TDatabaseDesc& M, const TDatabaseDesc& B, size_t maskBytes) {
+  const auto differs = [](const TDatabaseDesc& d) {
+    return std::to_string(d.DatabaseType) + " " + std::to_string(d.MemoryKind) + " " +
+           std::to_string(d.OperandLength) + " " + std::to_string(d.StartAddress) + " " +
+           std::to_string(d.DateFieldCount) + " " + std::to_string(d.FirstDateField) + " " +
+           std::to_string(d.RecordLength) + " " + std::to_string(d.MaxRecords) + " " +
+           std::to_string(d.BufferAddress) + " " + std::to_string(d.PeriodCode) + " " + std::to_string(d.PeriodUnit) +
+           " " + std::to_string(d.BlockPeriod) + " " + std::to_string(d.Priority) + " " +
+           std::to_string(d.MaxAdapters) + " " + std::to_string(d.UseBlockTable ? d.BlockTableIndex : -1);
+  };
+  if (const std::string a = differs(M), b = differs(B); a != b) return "описатель (" + a + "), читается (" + b + ")";
+  std::vector<uint8_t> mask = M.AdapterMask;
+  mask.resize(std::max(mask.size(), maskBytes), 0);
+  std::vector<uint8_t> back = B.AdapterMask;
+  back.resize(mask.size(), 0);
+  if (mask != back) return "список адаптеров базы";
+  return {};
+}
+
+std::string Bases(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B, size_t maskBytes) {
+  // The build packs the bases in use into the first slots.
+  size_t slot = 0;
+  for (size_t b = 0; b < M.Bases.size(); ++b) {
+    const TDatabaseDesc& d = M.Bases[b];
+    if (d.DatabaseType == kBaseUnused) continue;
+    if (const std::string what = Base(d, B.Bases[slot], maskBytes); !what.empty())
+      return "база " + Number(b) + ": " + what;
+    ++slot;
+  }
+  if (M.MaxBlockTableIndex != B.MaxBlockTableIndex) return "таблица ограничения архивов";
+  for (int i = 0; i <= M.MaxBlockTableIndex; ++i) {
+    const TBlockTableEntry want =
+        i < static_cast<int>(M.BlockTable.size()) ? M.BlockTable[static_cast<size_t>(i)] : TBlockTableEntry{};
+    if (i >= static_cast<int>(B.BlockTable.size()) || !(B.BlockTable[static_cast<size_t>(i)] == want))
+      return "ограничение архивов " + std::to_string(i + 1);
+  }
+  return {};
+}
+
+std::string Routes(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  const int count = M.HasRoutes() ? M.Routes->Count() : 0;
+  if ((B.HasRoutes() ? B.Routes->Count() : 0) != count)
+    return "маршрутов " + std::to_string(count) + ", читается " + std::to_string(B.HasRoutes() ? B.Routes->Count() : 0);
+  for (int r = 0; r < count; ++r) {
+    const TOkvRouteWithVariants& x = M.Routes->Routes[static_cast<size_t>(r)];
+    const TOkvRouteWithVariants& y = B.Routes->Routes[static_cast<size_t>(r)];
+    if (x.Variants.size() != y.Variants.size() || RouteFrameReferences(x) != RouteFrameReferences(y))
+      return "маршрут " + std::to_string(r + 1);
+    for (size_t v = 0; v < x.Variants.size(); ++v) {
+      const TOkvRoute& a = x.Variants[v];
+      const TOkvRoute& b = y.Variants[v];
+      if (a.Channel != b.Channel || a.Coprocessor != b.Coprocessor || a.Reopen != b.Reopen ||
+          a.Connect.size() != b.Connect.size() || a.Disconnect.size() != b.Disconnect.size() ||
+          a.Break.size() != b.Break.size())
+        return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v);
+    }
+  }
+  return {};
+}
+
+std::string ModemInit(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  if (M.ExtendedModemInit != B.ExtendedModemInit) return "расширенная инициализация модема";
+  if (!M.ExtendedModemInit) {
+    if (M.ModemInitText != B.ModemInitText) return "строка инициализации модема";
+    return {};
+  }
+  const size_t variants = M.ModemInitArea ? M.ModemInitArea->Variants.size() : 0;
+  if ((B.ModemInitArea ? B.ModemInitArea->Variants.size() : 0) != variants)
+    return "варианты инициализации модема";
+  for (size_t v = 0; v < variants; ++v) {
+    const TModemInitVariant& a = M.ModemInitArea->Variants[v];
+    const TModemInitVariant& b = B.ModemInitArea->Variants[v];
+    if (a.Channel != b.Channel || a.Sim != b.Sim || a.Frames.size() != b.Frames.size())
+      return "инициализация модема, вариант " + Number(v);
+  }
+  if (M.ExtendedInitPause != B.ExtendedInitPause || M.LogModemErrors != B.LogModemErrors)
+    return "настройки инициализации модема";
+  return {};
+}
+
+std::string Sender(const TOkvSender& M, const TOkvSender& B) {
+  if ((M.PeriodCount > 0) != (B.PeriodCount > 0)) return "рассылка";
+  if (M.PeriodCount == 0) return {};
+  const TOkvSenderFrames* mine[] = {&M.ConnectFrames, &M.SendFrames, &M.DisconnectFrames, &M.BreakFrames};
+  const TOkvSenderFrames* back[] = {&B.ConnectFrames, &B.SendFrames, &B.DisconnectFrames, &B.BreakFrames};
+  for (size_t k = 0; k < 4; ++k)
+    if (mine[k]->size() != back[k]->size()) return "фреймы рассылки";
+  if (M.PeriodCount != B.PeriodCount || M.DecodeAlarms != B.DecodeAlarms) return "настройки рассылки";
+  return {};
+}
+
+std::string Program(const TProgrammDesc& M, const TProgrammDesc& B, bool Lk) {
+  // A kind the edition does not keep reads back as no program.
+  const bool kept = Lk ? M.MemoryKind >= 0 && M.MemoryKind <= 3 && M.ProgramSize > 0
+                       : M.MemoryKind == kMemFlash || M.MemoryKind == kMemEprom;
+  if (!kept) return {};
+  if (M.MemoryKind != B.MemoryKind || M.ProgramSize != B.ProgramSize || M.ProgramAddress != B.ProgramAddress)
+    return "программа анализа ситуаций";
+  if (M.MemoryKind == kMemEprom && !M.ProgramText.empty() && M.ProgramText != B.ProgramText)
+    return "код программы анализа ситуаций";
+  return {};
+}
+
+}  // namespace
+
+std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk) {
+  if (Model.SerialNumber != Back.SerialNumber || Model.NetAddress != Back.NetAddress)
+    return "заводской номер или сетевой адрес";
+  if (Model.DevicePassword != Back.DevicePassword) return "пароль регистратора";
+  if (Lk && (Model.GateTimeout / 800 != Back.GateTimeout / 800 || (Model.GateRetries & 15) != Back.GateRetries))
+    return "тайм-аут и повторы шлюзов";
+  for (const auto& what : {Adapters(Model, Back), Bases(Model, Back, Lk ? kLKBaseMaskBytes : 128), Routes(Model, Back),
+                           ModemInit(Model, Back), Sender(Model.Sender, Back.Sender),
+                           Program(Model.ProgramDesc, Back.ProgramDesc, Lk)})
+    if (!what.empty()) return what;
+  if (Lk && Model.AsduText != Back.AsduText) return "описание ASDU";
+  return {};
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The last guard of every write and save: the built text, parsed back into a
+// fresh object, must show the user what the model holds. Whatever a build
+// step could not store (a value past its field, an area the read drops, a
+// record the read takes another way) then refuses the write or the save with
+// its name instead of being lost on the controller or on disk.
+#include <string>
+
+class TOkv33042LKEprom;
+
+// "" when Back (the built image read back) shows every field the user sees of
+// Model alike; else what differs, named for the user. Lk: the LK edition,
+// which also keeps the gateways' time-out and retries and an ASDU.
+std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk);
+
+// The refusal of a build whose image reads back otherwise.
+inline std::string ReadBackRefusal(const std::string& Difference) {
+  return "Образ конфигурации читается иначе, чем задано: " + Difference;
+}
