@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
+#include <unordered_map>
 
 #include "controller/area_limits.h"
 #include "editions/okv33042_lk.h"
@@ -47,9 +48,11 @@ const char kEndAbove[] = "Конечный адрес %s (%.4x) больше м�
 // which a damaged record may make differ).
 int64_t RouteAreaSize(const TOkv33042LKEprom& Image) {
   if (!Image.HasRoutes()) return 0;
-  TOkvRoutes copy(0, false);
-  copy.Assign(*Image.Routes);
-  return copy.AreaSize(true);
+  return RoutesInReferenceOrder(*Image.Routes)->AreaSize(true);
+}
+
+int64_t ModemInitSize(const TOkv33042LKEprom& Image) {
+  return Image.ModemInitArea ? ModemInitInReferenceOrder(*Image.ModemInitArea)->GetSize() : 0;
 }
 
 int64_t FixedEnd(const TOkv33042LKEprom& Image, int ListAt) {
@@ -58,6 +61,42 @@ int64_t FixedEnd(const TOkv33042LKEprom& Image, int ListAt) {
 }
 
 }  // namespace
+
+std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes) {
+  auto copy = std::make_unique<TOkvRoutes>(Routes.BaseAddress, Routes.WideCount);
+  copy->AreaLength = Routes.AreaLength;
+  copy->Routes = Routes.Routes;
+  std::unordered_map<int, int> moved;
+  for (TOkvRouteWithVariants& route : copy->Routes)
+    for (TOkvRoute& variant : route.Variants)
+      for (TIntArray* list : {&variant.Connect, &variant.Disconnect, &variant.Break})
+        for (int& index : *list) {
+          auto it = moved.find(index);
+          if (it == moved.end()) {
+            // A reference to no record stays one: the save refuses it.
+            const TFrameStore* store = Routes.Frames.GetFrame(index);
+            it = moved.emplace(index, store != nullptr ? copy->Frames.AddStore(*store) : -1).first;
+          }
+          index = it->second;
+        }
+  return copy;
+}
+
+std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init) {
+  auto copy = std::make_unique<TModemInitialization>(Init.ImageOffset);
+  copy->Variants = Init.Variants;
+  std::unordered_map<int, int> moved;
+  for (TModemInitVariant& variant : copy->Variants)
+    for (int& index : variant.Frames) {
+      auto it = moved.find(index);
+      if (it == moved.end()) {
+        const TModemInitFrameStore* store = Init.Frames.GetFrame(index);
+        it = moved.emplace(index, store != nullptr ? copy->Frames.AddFrame(*store) : -1).first;
+      }
+      index = it->second;
+    }
+  return copy;
+}
 
 void TLayout::AddArea(const std::string& Name, int64_t Start, int64_t Size) {
   const int64_t end = Start + Size - 1;
@@ -96,8 +135,7 @@ std::vector<TImageArea> BuiltAreas(const TOkv33042LKEprom& Image, int ListAt, bo
   const int64_t fixedEnd = FixedEnd(Image, ListAt);
   areas.push_back({kFixedAreaName, 0, fixedEnd, Image.HasRoutes() ? kRouteAreaReadLimit : 0});
   if (Image.ExtendedModemInit) {
-    const int64_t size = Image.ModemInitArea ? Image.ModemInitArea->GetSize() : 0;
-    areas.push_back({kModemInitAreaName, fixedEnd, size, 0});
+    areas.push_back({kModemInitAreaName, fixedEnd, ModemInitSize(Image), 0});
   }
   if (Image.HasSender()) {
     const int64_t frames = OkvSenderFramesLength(Image.Sender);

@@ -12,7 +12,18 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 class TOkv33042LKEprom;
+class TOkvRoutes;
+class TModemInitialization;
+
+// Copies whose frame records stand in the order of the references to them,
+// route by route and variant by variant, as a read lists them: what the
+// build writes from them reads back and builds again to the same bytes.
+// Records no reference names are left out: a read would not find them.
+std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes);
+std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init);
 
 struct TInterval {
   std::string Name;

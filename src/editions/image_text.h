@@ -526,9 +526,10 @@ inline bool PutModemSettings(std::string& t, TOkv33042LKEprom& e, const ModemLay
   if (e.ExtendedModemInit) {
     const int address = e.HasRoutes() ? e.Routes->BaseAddress + e.Routes->AreaSize(false) : areasStart;
     e.SetModemInitAddress(address);
-    if (!e.ModemInitArea->SaveToImage(t)) return false;
+    const std::unique_ptr<TModemInitialization> area = ModemInitInReferenceOrder(*e.ModemInitArea);
+    if (!area->SaveToImage(t)) return false;
     PutWord(t, m.initAt + 1, address);
-    PutWord(t, m.initAt + 3, e.ModemInitArea->GetSize());
+    PutWord(t, m.initAt + 3, area->GetSize());
     PutByte(t, m.initAt + 5, e.ExtendedInitPause);
   } else {
     // More than the room would run into the fields behind the inline text.
@@ -577,8 +578,9 @@ inline bool PutRouteArea(TOkv33042LKEprom& e, std::string& Image, int routeAt, i
   const int address = e.Routes ? e.Routes->BaseAddress : 0;
   if (!e.Routes || address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024) return false;
   if (wide) e.Routes->WideCount = true;
-  const int length = e.Routes->AreaSize(true);
-  if (!e.Routes->SaveToImage(Image)) return false;
+  const std::unique_ptr<TOkvRoutes> routes = RoutesInReferenceOrder(*e.Routes);
+  const int length = routes->AreaSize(true);
+  if (!routes->SaveToImage(Image)) return false;
   PutWord(Image, routeAt, address);
   PutWord(Image, routeAt + 2, length);
   return true;

@@ -254,6 +254,9 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   if (e->HasRoutes()) {
     e->Routes->BaseAddress = areasStart;
     e->Routes->AreaSize(true);
+    // The area is written from its records in reference order (no record that
+    // no reference names): its length is that one.
+    e->Routes->AreaLength = RoutesInReferenceOrder(*e->Routes)->AreaSize(true);
   }
 
   int slot = 0;

@@ -201,6 +201,9 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     e->Routes->WideCount = true;
     e->Routes->BaseAddress = areasStart;
     e->Routes->AreaSize(true);
+    // The area is written from its records in reference order (no record that
+    // no reference names): its length is that one.
+    e->Routes->AreaLength = RoutesInReferenceOrder(*e->Routes)->AreaSize(true);
   }
 
   // Bases in use are packed into the first slots; the block-table index range

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "lk_image_generator.h"
+#include "controller/area_limits.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 
@@ -93,6 +95,42 @@ inline void FillRandomLKX(TOkv33042LKXEprom& e, std::mt19937& rng, const TLKXIma
       if (p.MemoryKind == kMemEprom) p.ProgramText = lk_images::RandomHexBytes(rng, p.ProgramSize);
     }
   }
+}
+
+// Frames of their own (equal ones would share one record) make the route
+// area as long as asked: the fixed part with the adapter list and the routes
+// then ends exactly at End. False when the area is already longer.
+inline bool GrowRouteAreaTo(TOkv33042LKEprom& e, int listAt, int64_t End) {
+  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(listAt, listAt == kLKXAdapterListAddress);
+  if (e.Routes->Count() == 0) e.Routes->AddRoute();
+  if (e.Routes->Routes[0].Variants.empty()) e.Routes->Routes[0].Variants.emplace_back();
+  const auto end = [&] { return BuiltAreas(e, listAt, false).front().Size; };
+  int k = 0;
+  // A record of 10 bytes and its data, and a 2-byte reference to it.
+  const auto add = [&](int64_t data) {
+    TOkvRouteFrame f;
+    f.Request = hex::Byte(static_cast<uint8_t>(k)) + hex::Byte(static_cast<uint8_t>(k >> 8)) +
+                std::string(2 * static_cast<size_t>(data / 2 - 2), 'A');
+    f.Answer = std::string(2 * static_cast<size_t>(data - data / 2), 'B');
+    ++k;
+    // A route keeps 255 references: the next ones go to routes of their own.
+    if (RouteFrameReferences(e.Routes->Routes.back()) >= 250) e.Routes->AddRoute();
+    AddConnectFrame(e.Routes->Routes.back().Variants.back(), e.Routes->Frames.AddFrame(f));
+  };
+  while (End - end() > 1040) add(510);
+  const int64_t rest = End - end() - 24 - 3 - 4;  // and perhaps one more route of one variant
+  if (rest < 2 * 8) return false;
+  add(rest / 2);
+  add(rest - rest / 2);
+  // What is left is made up in the last frame's answer.
+  for (int pass = 0; pass < 3 && end() != End; ++pass) {
+    TFrameStore* last = e.Routes->Frames.GetFrame(e.Routes->Frames.Count() - 1);
+    const int64_t more = End - end();
+    const int64_t answer = static_cast<int64_t>(last->Answer.size() / 2) + more;
+    if (answer < 0 || answer > 255) return false;
+    last->Answer = std::string(2 * static_cast<size_t>(answer), 'B');
+  }
+  return end() == End;
 }
 
 inline std::string RandomLKXImageText(std::mt19937& rng, const TLKXImageShape& shape = {}) {

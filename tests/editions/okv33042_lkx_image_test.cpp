@@ -537,30 +537,8 @@ TEST(LKXImageRead, NothingOfAnEarlierImageSurvivesARead) {
 
 namespace {
 
-// Frames of their own (equal ones would share one record) make the route
-// area as long as asked: the fixed part with the adapter list and the routes
-// then ends exactly at End.
 void GrowRouteAreaTo(TOkv33042LKEprom& e, int listAt, int64_t End) {
-  if (!e.Routes) e.Routes = std::make_unique<TOkvRoutes>(listAt, listAt == kLKXAdapterListAddress);
-  if (e.Routes->Count() == 0) e.Routes->AddRoute();
-  TOkvRoute& variant = e.Routes->Routes[0].Variants[0];
-  const auto end = [&] { return BuiltAreas(e, listAt, false).front().Size; };
-  int k = 0;
-  // A record of 10 bytes and its data, and a 2-byte reference to it.
-  const auto add = [&](int64_t data) {
-    TOkvRouteFrame f;
-    f.Request = hex::Byte(static_cast<uint8_t>(k)) + hex::Byte(static_cast<uint8_t>(k >> 8)) +
-                std::string(2 * static_cast<size_t>(data / 2 - 2), 'A');
-    f.Answer = std::string(2 * static_cast<size_t>(data - data / 2), 'B');
-    ++k;
-    variant.Connect.push_back(e.Routes->Frames.AddFrame(f));
-  };
-  while (End - end() > 1040) add(510);
-  const int64_t rest = End - end() - 24;
-  ASSERT_GE(rest, 2 * 8);
-  add(rest / 2);
-  add(rest - rest / 2);
-  ASSERT_EQ(end(), End);
+  ASSERT_TRUE(lkx_images::GrowRouteAreaTo(e, listAt, End));
 }
 
 // Every area the build writes lies inside the image, the EPROM the header

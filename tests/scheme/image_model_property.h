@@ -10,6 +10,13 @@
 // model really holds something past a limit, or every field the user sees
 // comes back equal. The limits are counted here from the stored form, not
 // through the program's own checks.
+//
+// Three more classes of loss are generated beside it: two images parsed in
+// turn into one object (the second must come out as it does parsed fresh, a
+// refused one must leave the first whole); areas grown to every address end,
+// past the header's EPROM size and over one another by one byte (refused
+// naming an area, or read back equal); and random edits built, parsed and
+// built again (the same bytes: the build is a fixed point).
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -17,6 +24,8 @@
 #include <vector>
 
 #include "controller/area_models.h"
+#include "editions/image_areas.h"
+#include "editions/image_readback.h"
 #include "editions/lkx_image_generator.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/adapter_ops.h"
@@ -158,7 +167,7 @@ inline std::string Shown(const TOkv33042SeriesAdapter& A) {
 }
 
 // "" when the property holds for the model of this seed, else what broke it.
-inline std::string Check(uint32_t Seed) {
+inline std::string CheckModel(uint32_t Seed) {
   std::mt19937 rng(Seed);
   TOkv33042LKX device;
   TOkv33042LKXEprom& e = *device.Eprom();
@@ -208,6 +217,189 @@ inline std::string Check(uint32_t Seed) {
     return "the sender did not come back";
   if (b.ProgramDesc.MemoryKind != e.ProgramDesc.MemoryKind || b.ProgramDesc.ProgramSize != e.ProgramDesc.ProgramSize)
     return "the analysis program descriptor did not come back";
+  return {};
+}
+
+// A random shape of a whole LKX image.
+inline lkx_images::TLKXImageShape RandomShape(std::mt19937& rng) {
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = Pick(rng, 0, 30);
+  shape.Routes = shape.Adapters == 0 ? 0 : Pick(rng, 0, 8);
+  shape.Sender = Pick(rng, 0, 1) == 1;
+  shape.ExtendedModemInit = Pick(rng, 0, 1) == 1;
+  shape.BlockTable = Pick(rng, 0, 1) == 1;
+  shape.Program = Pick(rng, 0, 1) == 1;
+  return shape;
+}
+
+inline std::string Built(TOkv33042LKX& device) {
+  std::string text;
+  device.BuildImage(text);
+  return text;
+}
+
+// Two images parsed in turn into one object.
+inline std::string CheckTwoImages(std::mt19937& rng) {
+  const std::string first = lkx_images::RandomLKXImageText(rng, RandomShape(rng));
+  std::string second = lkx_images::RandomLKXImageText(rng, RandomShape(rng));
+  if (first.empty() || second.empty()) return "a generated image was refused";
+  TOkv33042LKX fresh;
+  fresh.ParseImage(second, 0);
+  TOkv33042LKX one;
+  one.ParseImage(first, 0);
+  one.ParseImage(second, 0);
+  if (one.LastResult().Code != fresh.LastResult().Code) return "the second image read otherwise after the first";
+  if (Built(one) != Built(fresh)) return "the second image kept something of the first";
+  // One byte of the adapter list changed: refused, and the first stays whole.
+  const int count = lk_images::ByteAt(second, 14) + 256 * lk_images::WordAt(second, 10);
+  if (count == 0) return {};
+  const int at = kLKXAdapterListAddress + Pick(rng, 0, 32 * count - 1);
+  lk_images::PutByte(second, at, lk_images::ByteAt(second, at) ^ (1 << Pick(rng, 0, 7)));
+  TOkv33042LKX kept;
+  kept.ParseImage(first, 0);
+  const std::string before = Built(kept);
+  kept.ParseImage(second, 0);
+  if (!kept.LastImageRejected()) return "a damaged adapter list was taken";
+  if (Built(kept) != before) return "a refused image left a mix with the earlier one";
+  return {};
+}
+
+// True when Text names one of the areas the build writes.
+inline bool NamesAnArea(const std::string& Text) {
+  for (const char* name : {kFixedAreaName, kModemInitAreaName, kSenderAreaName, kAlarmTableAreaName, kBlockTableAreaName,
+                           kProgramAreaName})
+    if (Text.find(name) != std::string::npos) return true;
+  return false;
+}
+
+// Refused naming an area, or read back equal and built again to the same bytes.
+inline std::string RefusedByNameOrEqual(TOkv33042LKX& device, const char* what) {
+  const std::string text = Built(device);
+  if (text.empty()) {
+    if (!NamesAnArea(device.LastResult().Text)) return std::string(what) + ": refused without naming an area: " + device.LastResult().Text;
+    return {};
+  }
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  if (back.LastResult().Code != 0) return std::string(what) + ": built, then read back " + back.LastResult().Text;
+  if (const std::string lost = ReadBackDifference(*device.Eprom(), *back.Eprom(), false); !lost.empty())
+    return std::string(what) + ": read back otherwise: " + lost;
+  if (Built(back) != text) return std::string(what) + ": not a fixed point";
+  return {};
+}
+
+// An area grown or moved to an address end (the read's route limit, the
+// image's end, the header's EPROM size, each one byte either side), or
+// placed one byte over the area before it.
+inline std::string CheckAreaEnds(std::mt19937& rng) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  lkx_images::TLKXImageShape shape = RandomShape(rng);
+  shape.Sender = shape.Program = false;
+  shape.Routes = 0;
+  lkx_images::FillRandomLKX(e, rng, shape);
+  e.EpromSizeKB = Pick(rng, 0, 1) == 0 ? 64 : Pick(rng, 40, 63);
+  const int64_t eprom = int64_t{e.EpromSizeKB} * 1024;
+  const int64_t ends[] = {kRouteAreaReadLimit, 65536, eprom};
+  const int64_t end = std::min<int64_t>(ends[Pick(rng, 0, 2)] + Pick(rng, -1, 1), 65537);
+  const int fixed = static_cast<int>(BuiltAreas(e, kLKXAdapterListAddress, false).front().Size);
+  switch (Pick(rng, 0, 4)) {
+    case 0:  // the routes
+      if (!lkx_images::GrowRouteAreaTo(e, kLKXAdapterListAddress, end)) return {};
+      return RefusedByNameOrEqual(device, "routes to an address end");
+    case 1: {  // the sender's frames (and its alarm table) ending there
+      e.Sender = area_models::RandomSender(rng, 0);
+      const int64_t length = OkvSenderFramesLength(e.Sender) + OkvSenderAlarmTableLength(e.Sender);
+      e.Sender.FramesAddress = static_cast<int>(std::max<int64_t>(end - length, fixed));
+      return RefusedByNameOrEqual(device, "sender to an address end");
+    }
+    case 2: {  // the analysis program's code ending there
+      TProgrammDesc& p = e.ProgramDesc;
+      p.MemoryKind = kMemEprom;
+      p.ProgramSize = 5 * Pick(rng, 1, 100);
+      p.ProgramAddress = static_cast<int>(end - p.ProgramSize);
+      p.ProgramText = lk_images::RandomHexBytes(rng, p.ProgramSize);
+      return RefusedByNameOrEqual(device, "program to an address end");
+    }
+    case 3: {  // the sender one byte over the list and the areas behind it
+      e.Sender = area_models::RandomSender(rng, 0);
+      const int64_t behind = BuiltAreas(e, kLKXAdapterListAddress, false).back().Start;
+      const int64_t last = BuiltAreas(e, kLKXAdapterListAddress, false).back().Size;
+      e.Sender.FramesAddress = static_cast<int>(std::max<int64_t>(behind + last - Pick(rng, 0, 1), 0));
+      return RefusedByNameOrEqual(device, "sender over the area before it");
+    }
+    default: {  // the program one byte over the sender's frames or its alarm table
+      e.Sender = area_models::RandomSender(rng, 40000);
+      TProgrammDesc& p = e.ProgramDesc;
+      p.MemoryKind = kMemEprom;
+      p.ProgramSize = 5 * Pick(rng, 1, 100);
+      const int64_t frames = OkvSenderFramesLength(e.Sender);
+      const int64_t alarms = OkvSenderAlarmTableLength(e.Sender);
+      p.ProgramAddress = static_cast<int>(40000 + frames + (Pick(rng, 0, 1) == 1 ? alarms : 0) - Pick(rng, 0, 1));
+      p.ProgramText = lk_images::RandomHexBytes(rng, p.ProgramSize);
+      return RefusedByNameOrEqual(device, "program over the sender");
+    }
+  }
+}
+
+// Random edits of the scheme editor and the area editors, with references
+// put before others (the order the user sees is the reference order), then
+// build, parse and build: the same bytes.
+inline std::string CheckFixedPoint(std::mt19937& rng) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  lkx_images::FillRandomLKX(e, rng, RandomShape(rng));
+  for (auto& entry : e.Adapters)
+    if (auto* a = dynamic_cast<TOkv33042SeriesAdapter*>(entry.get()); a && a->Route >= 0)
+      a->Channel = static_cast<uint8_t>(std::max(RouteChannel(e, a->Route), 0));
+  for (int k = Pick(rng, 0, 6); k > 0; --k) {
+    if (e.HasRoutes() && Pick(rng, 0, 1) == 0) {  // "add frame" not at the end
+      TOkvRouteWithVariants& r = e.Routes->Routes[static_cast<size_t>(Pick(rng, 0, e.Routes->Count() - 1))];
+      if (r.Variants.empty()) r.Variants.emplace_back();
+      TIntArray& connect = r.Variants.back().Connect;
+      TOkvRouteFrame f;
+      f.Request = lk_images::RandomHexBytes(rng, Pick(rng, 1, 6));
+      connect.insert(connect.begin() + Pick(rng, 0, static_cast<int>(connect.size())), e.Routes->Frames.AddFrame(f));
+    } else if (e.ExtendedModemInit && e.ModemInitArea && !e.ModemInitArea->Variants.empty()) {  // "+" not at the end
+      TIntArray& frames = e.ModemInitArea->Variants.front().Frames;
+      TModemInitFrameStore f;
+      f.Request = lk_images::RandomHexBytes(rng, Pick(rng, 1, 6));
+      frames.insert(frames.begin() + Pick(rng, 0, static_cast<int>(frames.size())), e.ModemInitArea->Frames.AddFrame(f));
+    } else {
+      Edit(e, rng);
+    }
+  }
+  // A record shared by an extended variant's first place and a plain place
+  // reads back as two records: that case is left out here (it is open).
+  if (e.Routes) {
+    e.Routes->Frames.ClearExtensionFlags();
+    for (TOkvRouteWithVariants& r : e.Routes->Routes)
+      for (TOkvRoute& v : r.Variants) v.Extended = false;
+  }
+  const std::string text = Built(device);
+  if (text.empty()) return {};  // refused: the model class checks the refusals
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  if (back.LastResult().Code != 0) return "edited, built, then read back " + back.LastResult().Text;
+  const std::string again = Built(back);
+  if (again != text) {
+    size_t at = 0;
+    while (at < std::min(again.size(), text.size()) && again[at] == text[at]) ++at;
+    std::string where;
+    for (const TImageArea& a : BuiltAreas(e, kLKXAdapterListAddress, false))
+      if (static_cast<int64_t>(at / 2) >= a.Start && static_cast<int64_t>(at / 2) < a.Start + a.Size) where = a.Name;
+    return "edited, built, parsed and built again: other bytes from " + std::to_string(at / 2) + " (" + where + ")";
+  }
+  return {};
+}
+
+// Every class for one seed.
+inline std::string Check(uint32_t Seed) {
+  if (std::string broken = CheckModel(Seed); !broken.empty()) return broken;
+  std::mt19937 rng(Seed ^ 0x9E3779B9u);
+  if (std::string broken = CheckTwoImages(rng); !broken.empty()) return "two images: " + broken;
+  if (std::string broken = CheckAreaEnds(rng); !broken.empty()) return "areas: " + broken;
+  if (std::string broken = CheckFixedPoint(rng); !broken.empty()) return "fixed point: " + broken;
   return {};
 }
 
