@@ -73,6 +73,9 @@ TOkv33042SeriesAdapter& AddAdapter(TOkv33042LKX& Device, int Code, uint8_t Chann
 void FillImage(TOkv33042LKX& Device) {
   Device.Eprom()->SerialNumber = 4660;
   Device.Eprom()->NetAddress = 7;
+  // The first adapter's route: a build refuses an adapter on a route the image lacks.
+  Device.Eprom()->Routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+  Device.Eprom()->Routes->AddRoute();
   AddAdapter(Device, 1, 7, 0, 0).Speed = 5;
   AddAdapter(Device, 5, 0, 3, -1).Timeout = 4;
   AddAdapter(Device, 1, 6, 0, -1).SetClockSync(true);
