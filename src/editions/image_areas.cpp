@@ -66,19 +66,42 @@ std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes) {
   auto copy = std::make_unique<TOkvRoutes>(Routes.BaseAddress, Routes.WideCount);
   copy->AreaLength = Routes.AreaLength;
   copy->Routes = Routes.Routes;
+  // A read gives the first place of an extended variant a record of its own
+  // with the variant's extension behind it, and every other place a plain
+  // record: so does the copy, whatever the model shares between places or
+  // has left flagged on its frames (the route editor copies the extensions
+  // to the frames when it closes, an import need not). `moved`: the plain
+  // record of each frame of the model.
   std::unordered_map<int, int> moved;
   for (TOkvRouteWithVariants& route : copy->Routes)
-    for (TOkvRoute& variant : route.Variants)
+    for (TOkvRoute& variant : route.Variants) {
+      bool first = true;
       for (TIntArray* list : {&variant.Connect, &variant.Disconnect, &variant.Break})
         for (int& index : *list) {
-          auto it = moved.find(index);
-          if (it == moved.end()) {
-            // A reference to no record stays one: the save refuses it.
-            const TFrameStore* store = Routes.Frames.GetFrame(index);
-            it = moved.emplace(index, store != nullptr ? copy->Frames.AddStore(*store) : -1).first;
+          const TFrameStore* store = Routes.Frames.GetFrame(index);
+          if (first && variant.Extended && store != nullptr) {
+            TFrameStore own = *store;
+            static_cast<TOkvRouteExtension&>(own) = variant;
+            own.Extended = true;
+            index = copy->Frames.AddStore(own);
+          } else {
+            auto it = moved.find(index);
+            if (it == moved.end()) {
+              // A reference to no record stays one: the save refuses it.
+              int plain = -1;
+              if (store != nullptr) {
+                TFrameStore own = *store;
+                static_cast<TOkvRouteExtension&>(own) = TOkvRouteExtension{};
+                own.Extended = false;
+                plain = copy->Frames.AddStore(own);
+              }
+              it = moved.emplace(index, plain).first;
+            }
+            index = it->second;
           }
-          index = it->second;
+          first = false;
         }
+    }
   return copy;
 }
 

@@ -169,6 +169,106 @@ TEST(LKXImageRoundTrip, CanonicalImagesBuildParseBuildToTheSameText) {
   }
 }
 
+// An extended variant's first frame record carries the variant's extension
+// and is read as its own; every other place reads a plain record. However
+// the model shares or flags its frames, the build writes what a read gives
+// back, and that builds again to the same bytes.
+TEST(LKXImageRoundTrip, AnExtendedVariantsFirstRecordIsItsOwn) {
+  struct Row {
+    const char* Name;
+    std::function<void(TOkvRoutes&)> Make;
+  };
+  const auto frame = [](TOkvRoutes& r, const char* request) {
+    TOkvRouteFrame f;
+    f.Request = request;
+    f.Answer = "06";
+    return r.Frames.AddFrame(f);
+  };
+  const auto extended = [](TOkvRoute& v, int meter) {
+    v.Extended = true;
+    v.ExtKind = 0;
+    v.ExtConcentrator = 5;
+    v.ExtMeter = meter;
+    v.ExtHost = 2;
+    v.ExtTimeout = 1000;
+  };
+  const std::vector<Row> rows = {
+      {"one frame at an extended first place and in a plain variant",
+       [&](TOkvRoutes& r) {
+         const int f = frame(r, "4142");
+         r.Routes.resize(2);
+         r.Routes[0].Variants.resize(1);
+         extended(r.Routes[0].Variants[0], 6);
+         r.Routes[0].Variants[0].Connect = {f};
+         r.Routes[1].Variants.resize(1);
+         r.Routes[1].Variants[0].Connect = {frame(r, "43"), f};
+         r.CopyExtensionsToFrames();
+       }},
+      {"one frame at the first and a later place of an extended variant",
+       [&](TOkvRoutes& r) {
+         const int f = frame(r, "4142");
+         r.Routes.resize(1);
+         r.Routes[0].Variants.resize(1);
+         extended(r.Routes[0].Variants[0], 7);
+         r.Routes[0].Variants[0].Connect = {f, frame(r, "43")};
+         r.Routes[0].Variants[0].Disconnect = {f};
+         r.CopyExtensionsToFrames();
+       }},
+      {"one frame at the first places of two extended variants",
+       [&](TOkvRoutes& r) {
+         const int f = frame(r, "4142");
+         r.Routes.resize(1);
+         r.Routes[0].Variants.resize(2);
+         extended(r.Routes[0].Variants[0], 8);
+         extended(r.Routes[0].Variants[1], 9);
+         r.Routes[0].Variants[0].Connect = {f};
+         r.Routes[0].Variants[1].Connect = {f};
+         r.CopyExtensionsToFrames();
+       }},
+      {"an extended variant whose extension was never copied to its frame",
+       [&](TOkvRoutes& r) {
+         r.Routes.resize(1);
+         r.Routes[0].Variants.resize(1);
+         extended(r.Routes[0].Variants[0], 10);
+         r.Routes[0].Variants[0].Connect = {frame(r, "4142")};
+         r.Routes[0].Variants[0].Disconnect = {frame(r, "43")};
+       }},
+      {"a frame put before the first frame of an extended variant",
+       [&](TOkvRoutes& r) {
+         r.Routes.resize(1);
+         r.Routes[0].Variants.resize(1);
+         extended(r.Routes[0].Variants[0], 11);
+         r.Routes[0].Variants[0].Connect = {frame(r, "4142")};
+         r.CopyExtensionsToFrames();
+         TIntArray& connect = r.Routes[0].Variants[0].Connect;
+         connect.insert(connect.begin(), frame(r, "43"));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TOkv33042LKX device;
+    device.Eprom()->Routes = std::make_unique<TOkvRoutes>(0, true);
+    row.Make(*device.Eprom()->Routes);
+    const std::string text = Build(device);
+    ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+    TOkv33042LKX loaded;
+    loaded.ParseImage(text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    const TOkvRoutes& model = *device.Eprom()->Routes;
+    const TOkvRoutes& back = *loaded.Eprom()->Routes;
+    ASSERT_EQ(back.Count(), model.Count());
+    for (int i = 0; i < model.Count(); ++i)
+      for (size_t v = 0; v < model.Routes[i].Variants.size(); ++v) {
+        const TOkvRoute& a = model.Routes[i].Variants[v];
+        const TOkvRoute& b = back.Routes[i].Variants[v];
+        EXPECT_EQ(b.Extended, a.Extended) << i << "/" << v;
+        if (a.Extended) EXPECT_TRUE(static_cast<const TOkvRouteExtension&>(b) == a) << i << "/" << v;
+      }
+    const std::string again = Build(loaded);
+    EXPECT_TRUE(again == text) << "built " << text.size() / 2 << " bytes, again " << again.size() / 2;
+  }
+}
+
 TEST(LKXImageBases, WideSlotsWithoutChecksumAndTheirMasks) {
   TOkv33042LKX device;
   TOkv33042LKXEprom& e = *device.Eprom();

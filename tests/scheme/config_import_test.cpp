@@ -236,9 +236,13 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
   ASSERT_EQ(image.Adapters.size(), 1u);
-  EXPECT_EQ(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
+  const auto read = Reparsed(image);
+  ASSERT_EQ(read->LastResult().Code, 0) << read->LastResult().Text;
+  EXPECT_EQ(read->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
   EXPECT_EQ(image.Routes->Count(), 1);
   EXPECT_EQ(image.Routes->Routes[0].Variants.front().ExtMeter, 6);
+  ASSERT_TRUE(read->Eprom()->HasRoutes());
+  EXPECT_EQ(read->Eprom()->Routes->Routes[0].Variants.front().ExtMeter, 6);
   EXPECT_EQ(notes, (std::vector<std::string>{
                        "Строка 2: сетевой номер 300 не помещается в адрес счётчика «Эл. сч. Меркурий 230ART» "
                        "(от 0 до 255), счётчик не импортирован.",

@@ -369,13 +369,6 @@ inline std::string CheckFixedPoint(std::mt19937& rng) {
       Edit(e, rng);
     }
   }
-  // A record shared by an extended variant's first place and a plain place
-  // reads back as two records: that case is left out here (it is open).
-  if (e.Routes) {
-    e.Routes->Frames.ClearExtensionFlags();
-    for (TOkvRouteWithVariants& r : e.Routes->Routes)
-      for (TOkvRoute& v : r.Variants) v.Extended = false;
-  }
   const std::string text = Built(device);
   if (text.empty()) return {};  // refused: the model class checks the refusals
   TOkv33042LKX back;
