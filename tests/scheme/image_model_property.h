@@ -15,8 +15,12 @@
 // turn into one object (the second must come out as it does parsed fresh, a
 // refused one must leave the first whole); areas grown to every address end,
 // past the header's EPROM size and over one another by one byte (refused
-// naming an area, or read back equal); and random edits built, parsed and
-// built again (the same bytes: the build is a fixed point).
+// naming an area, or read back equal); and random edits, the route editor's
+// among them (frames put in, deleted, dragged or copied anywhere, variants
+// added, moved or deleted, extensions given or taken, copied to the frames
+// or not), built, parsed and built again: the same routes and modem
+// initialisation, frame by frame, and the same bytes (the build is a fixed
+// point).
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -30,6 +34,8 @@
 #include "editions/okv33042_lkx.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_tree.h"
+#include "scripts/frame_trees.h"
+#include "scripts/route_editor.h"
 
 namespace image_property {
 
@@ -166,6 +172,98 @@ inline std::string Shown(const TOkv33042SeriesAdapter& A) {
   return s;
 }
 
+// The extension fields a variant's kind stores; the others mean nothing.
+inline TOkvRouteExtension KindFields(const TOkvRouteExtension& E) {
+  TOkvRouteExtension k;
+  k.ExtKind = E.ExtKind;
+  switch (E.ExtKind) {
+    case 0:
+      k.ExtConcentrator = E.ExtConcentrator;
+      k.ExtMeter = E.ExtMeter;
+      k.ExtHost = E.ExtHost;
+      k.ExtTimeout = E.ExtTimeout;
+      break;
+    case 1:
+      k.ExtPath = E.ExtPath;
+      break;
+    case 2:
+      k.ExtRepeaters = E.ExtRepeaters;
+      k.ExtReceiver = E.ExtReceiver;
+      break;
+    case 3:
+      k.ExtRemoteModem = E.ExtRemoteModem;
+      break;
+    default:
+      k.ExtMeter = E.ExtMeter;
+      k.ExtHost = E.ExtHost;
+      k.ExtRepeats = E.ExtRepeats;
+      k.ExtTimeout = E.ExtTimeout;
+      k.ExtMeterTimeout = E.ExtMeterTimeout;
+      k.ExtConcentrators = E.ExtConcentrators;
+      break;
+  }
+  return k;
+}
+
+// "" when the routes read back hold every variant as the model has it: its
+// channel, extension and the frame at each of its places.
+inline std::string RoutesDifference(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  const int routes = M.Routes ? M.Routes->Count() : 0;
+  if ((B.Routes ? B.Routes->Count() : 0) != routes) return "routes did not come back";
+  for (int r = 0; r < routes; ++r) {
+    const TOkvRouteWithVariants& x = M.Routes->Routes[static_cast<size_t>(r)];
+    const TOkvRouteWithVariants& y = B.Routes->Routes[static_cast<size_t>(r)];
+    const std::string route = "route " + std::to_string(r + 1);
+    if (x.Variants.size() != y.Variants.size() || References(x) != References(y))
+      return route + " lost variants or frame references";
+    for (size_t v = 0; v < x.Variants.size(); ++v) {
+      const TOkvRoute& a = x.Variants[v];
+      const TOkvRoute& b = y.Variants[v];
+      const std::string variant = route + " variant " + std::to_string(v + 1);
+      if (a.Channel != b.Channel || a.Coprocessor != b.Coprocessor || a.Reopen != b.Reopen)
+        return variant + " came back otherwise";
+      // The extension is kept behind the variant's first frame: a variant
+      // without frames has no place for it.
+      if (a.Extended != b.Extended || (a.Extended && VariantFrameCount(a) > 0 && !(KindFields(a) == KindFields(b))))
+        return variant + " came back with another extension";
+      const TIntArray* mine[] = {&a.Connect, &a.Disconnect, &a.Break};
+      const TIntArray* back[] = {&b.Connect, &b.Disconnect, &b.Break};
+      for (size_t l = 0; l < 3; ++l) {
+        if (mine[l]->size() != back[l]->size()) return variant + " came back with other lists";
+        for (size_t k = 0; k < mine[l]->size(); ++k) {
+          const TFrameStore* f = M.Routes->Frames.GetFrame((*mine[l])[k]);
+          const TFrameStore* g = B.Routes->Frames.GetFrame((*back[l])[k]);
+          if (!f || !g || !(static_cast<const TOkvRouteFrame&>(*f) == static_cast<const TOkvRouteFrame&>(*g)))
+            return variant + " came back with another frame at place " + std::to_string(k + 1);
+        }
+      }
+    }
+  }
+  return {};
+}
+
+// "" when the extended modem initialisation read back holds the model's
+// frames in the model's places.
+inline std::string ModemInitDifference(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  if (B.ExtendedModemInit != M.ExtendedModemInit) return "the extended modem initialisation did not come back";
+  if (!M.ExtendedModemInit) return {};
+  const auto& x = M.ModemInitArea->Variants;
+  const auto& y = B.ModemInitArea->Variants;
+  if (x.size() != y.size()) return "modem initialisation variants did not come back";
+  for (size_t v = 0; v < x.size(); ++v) {
+    const std::string variant = "modem initialisation variant " + std::to_string(v + 1);
+    if (x[v].Channel != y[v].Channel || x[v].Sim != y[v].Sim || x[v].Frames.size() != y[v].Frames.size())
+      return variant + " came back otherwise";
+    for (size_t k = 0; k < x[v].Frames.size(); ++k) {
+      const TModemInitFrameStore* f = M.ModemInitArea->Frames.GetFrame(x[v].Frames[k]);
+      const TModemInitFrameStore* g = B.ModemInitArea->Frames.GetFrame(y[v].Frames[k]);
+      if (!f || !g || !(static_cast<const TModemInitFrame&>(*f) == static_cast<const TModemInitFrame&>(*g)))
+        return variant + " came back with another frame at place " + std::to_string(k + 1);
+    }
+  }
+  return {};
+}
+
 // "" when the property holds for the model of this seed, else what broke it.
 inline std::string CheckModel(uint32_t Seed) {
   std::mt19937 rng(Seed);
@@ -204,14 +302,8 @@ inline std::string CheckModel(uint32_t Seed) {
     if (!x || !y) continue;
     if (Shown(*x) != Shown(*y)) return "adapter " + std::to_string(i) + ": " + Shown(*x) + " came back as " + Shown(*y);
   }
-  const int routes = e.Routes ? e.Routes->Count() : 0;
-  if ((b.Routes ? b.Routes->Count() : 0) != routes) return "routes did not come back";
-  for (int r = 0; r < routes; ++r)
-    if (References(b.Routes->Routes[static_cast<size_t>(r)]) != References(e.Routes->Routes[static_cast<size_t>(r)]))
-      return "route " + std::to_string(r + 1) + " lost frame references";
-  if (b.ExtendedModemInit != e.ExtendedModemInit) return "the extended modem initialisation did not come back";
-  if (e.ExtendedModemInit && b.ModemInitArea->Variants.size() != e.ModemInitArea->Variants.size())
-    return "modem initialisation variants did not come back";
+  if (std::string routes = RoutesDifference(e, b); !routes.empty()) return routes;
+  if (std::string init = ModemInitDifference(e, b); !init.empty()) return init;
   if ((b.Sender.PeriodCount > 0) != (e.Sender.PeriodCount > 0) ||
       b.Sender.BreakFrames.size() != e.Sender.BreakFrames.size())
     return "the sender did not come back";
@@ -342,6 +434,63 @@ inline std::string CheckAreaEnds(std::mt19937& rng) {
   }
 }
 
+// A place of a variant's frame lists at random: a frame there when Existing.
+inline TRouteFramePlace RandomPlace(const TOkvRouteArray& Variants, std::mt19937& rng, bool Existing) {
+  TRouteFramePlace place;
+  place.Variant = Pick(rng, 0, static_cast<int>(Variants.size()) - 1);
+  place.Section = Pick(rng, rsConnect, rsBreak);
+  const int size = static_cast<int>(RouteSectionList(Variants[static_cast<size_t>(place.Variant)], place.Section).size());
+  if (Existing && size == 0) return {-1, rsConnect, 0};
+  place.Index = Pick(rng, 0, Existing ? size - 1 : size);
+  return place;
+}
+
+// One operation of the route editor on a route at random: a frame put in,
+// deleted, moved or copied anywhere, a variant added, moved or deleted, an
+// extension given or taken. The editor copies the extensions to the frames
+// when it closes; other makers of routes (an import) may not.
+inline void EditRoute(TOkvRoutes& Routes, std::mt19937& rng) {
+  TOkvRouteArray& variants = Routes.Routes[static_cast<size_t>(Pick(rng, 0, Routes.Count() - 1))].Variants;
+  if (variants.empty()) AddRouteVariant(variants, 0);
+  if (RouteReferencesRefusal(variants, 1).empty()) {
+    switch (Pick(rng, 0, 6)) {
+      case 0: {  // "add frame", anywhere
+        TOkvRouteFrame f = DefaultRouteFrame();
+        f.Request = lk_images::RandomHexBytes(rng, Pick(rng, 1, 6));
+        InsertRouteFrame(variants, Routes.Frames, RandomPlace(variants, rng, false), f, false);
+        break;
+      }
+      case 1:
+        if (const TRouteFramePlace from = RandomPlace(variants, rng, true); from.Variant >= 0)
+          DeleteRouteFrame(variants, Routes.Frames, from);
+        break;
+      case 2:
+      case 3:  // a frame dragged, or dragged with Ctrl (a copy)
+        if (const TRouteFramePlace from = RandomPlace(variants, rng, true); from.Variant >= 0)
+          DropRouteFrame(variants, Routes.Frames, from, RandomPlace(variants, rng, false), Pick(rng, 0, 1) == 1);
+        break;
+      case 4: {  // "add variant" with a frame
+        const int at = AddRouteVariant(variants, Pick(rng, -1, static_cast<int>(variants.size()) - 1));
+        AddRouteFrame(variants, Routes.Frames, at, rsConnect);
+        break;
+      }
+      case 5:
+        MoveRouteVariant(variants, Routes.Frames, Pick(rng, 0, static_cast<int>(variants.size()) - 1),
+                         Pick(rng, 0, 1) == 0 ? -1 : 1);
+        break;
+      default: {  // a variant's extension set or cleared
+        TOkvRoute& v = variants[static_cast<size_t>(Pick(rng, 0, static_cast<int>(variants.size()) - 1))];
+        v.Extended = VariantFrameCount(v) > 0 && Pick(rng, 0, 1) == 1;
+        if (v.Extended) area_models::RandomExtension(rng, v);
+        break;
+      }
+    }
+  }
+  if (variants.size() > 1 && Pick(rng, 0, 5) == 0)
+    DeleteRouteVariant(variants, Routes.Frames, Pick(rng, 0, static_cast<int>(variants.size()) - 1));
+  if (Pick(rng, 0, 1) == 0) Routes.CopyExtensionsToFrames();
+}
+
 // Random edits of the scheme editor and the area editors, with references
 // put before others (the order the user sees is the reference order), then
 // build, parse and build: the same bytes.
@@ -353,13 +502,8 @@ inline std::string CheckFixedPoint(std::mt19937& rng) {
     if (auto* a = dynamic_cast<TOkv33042SeriesAdapter*>(entry.get()); a && a->Route >= 0)
       a->Channel = static_cast<uint8_t>(std::max(RouteChannel(e, a->Route), 0));
   for (int k = Pick(rng, 0, 6); k > 0; --k) {
-    if (e.HasRoutes() && Pick(rng, 0, 1) == 0) {  // "add frame" not at the end
-      TOkvRouteWithVariants& r = e.Routes->Routes[static_cast<size_t>(Pick(rng, 0, e.Routes->Count() - 1))];
-      if (r.Variants.empty()) r.Variants.emplace_back();
-      TIntArray& connect = r.Variants.back().Connect;
-      TOkvRouteFrame f;
-      f.Request = lk_images::RandomHexBytes(rng, Pick(rng, 1, 6));
-      connect.insert(connect.begin() + Pick(rng, 0, static_cast<int>(connect.size())), e.Routes->Frames.AddFrame(f));
+    if (e.HasRoutes() && Pick(rng, 0, 1) == 0) {
+      EditRoute(*e.Routes, rng);
     } else if (e.ExtendedModemInit && e.ModemInitArea && !e.ModemInitArea->Variants.empty()) {  // "+" not at the end
       TIntArray& frames = e.ModemInitArea->Variants.front().Frames;
       TModemInitFrameStore f;
@@ -374,6 +518,8 @@ inline std::string CheckFixedPoint(std::mt19937& rng) {
   TOkv33042LKX back;
   back.ParseImage(text, 0);
   if (back.LastResult().Code != 0) return "edited, built, then read back " + back.LastResult().Text;
+  if (std::string routes = RoutesDifference(e, *back.Eprom()); !routes.empty()) return "edited, built: " + routes;
+  if (std::string init = ModemInitDifference(e, *back.Eprom()); !init.empty()) return "edited, built: " + init;
   const std::string again = Built(back);
   if (again != text) {
     size_t at = 0;
