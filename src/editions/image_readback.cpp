@@ -1,8 +1,10 @@
 #include "editions/image_readback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "adapters/series_adapter.h"
+#include "common/code_page.h"
 #include "common/hex_text.h"
 #include "controller/area_limits.h"
 #include "editions/okv33042_lk.h"
@@ -178,6 +180,40 @@ std::string ModemInit(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
   return {};
 }
 
+// A time of day as the sender's schedule keeps it: hours and minutes.
+long long Minutes(TDateTime t) {
+  const double day = std::fabs(t) - std::floor(std::fabs(t));
+  return std::llround(day * 86400000.0) % 86400000 / 60000;
+}
+
+// The sender's settings as its window shows them, frames and alarm texts aside.
+std::string SenderSettings(const TOkvSender& s) {
+  std::string out;
+  for (const int v : {s.Channel, s.BasePeriod, s.Protocol, s.SkipAfterFail, s.CircleFirst, s.CircleLast,
+                      int{s.FillBlock}, s.BlockLength, s.DataFrame, int{s.PauseAfterExchange},
+                      int{s.BlockOnInitFailure}, int{s.BlockOnPassiveDcd}, int{s.ActivateOnNewRecords},
+                      int{s.LogErrors}, int{s.SkipUncertainAlarms}, int{s.SkipZeroStatusAlarms}})
+    out += std::to_string(v) + " ";
+  for (const TOkvSenderAgeLimit& l : s.AgeLimits) out += std::to_string(l.Kind) + "/" + std::to_string(l.Count) + " ";
+  for (const TOkvSenderSchedule& t : s.Schedules)
+    out += std::to_string(t.MinCount) + "-" + std::to_string(t.MaxCount) + "@" + std::to_string(Minutes(t.ForbidFrom)) +
+           "-" + std::to_string(Minutes(t.AllowFrom)) + " ";
+  return out;
+}
+
+// The alarm texts as the controller shows them: Windows-1251 bytes.
+std::string AlarmTexts(const TOkvSender& s) {
+  std::string out;
+  for (size_t code = 0; code < s.AlarmDecode.size(); ++code)
+    for (size_t j = 0; j < 4; ++j) {
+      const std::string text = FromUtf8(s.AlarmDecode[code].Texts[j], CodePage::Windows1251);
+      if (text.empty()) continue;
+      out += std::to_string(code) + "." + std::to_string(j) + "." + std::to_string(s.AlarmDecode[code].Formats[j]) +
+             ":" + text + '\0';
+    }
+  return out;
+}
+
 std::string Sender(const TOkvSender& M, const TOkvSender& B) {
   if ((M.PeriodCount > 0) != (B.PeriodCount > 0)) return "рассылка";
   if (M.PeriodCount == 0) return {};
@@ -188,7 +224,9 @@ std::string Sender(const TOkvSender& M, const TOkvSender& B) {
     for (size_t i = 0; i < mine[k]->size(); ++i)
       if (!SameFrame((*mine[k])[i], (*back[k])[i])) return "фреймы рассылки";
   }
-  if (M.PeriodCount != B.PeriodCount || M.DecodeAlarms != B.DecodeAlarms) return "настройки рассылки";
+  if (M.PeriodCount != B.PeriodCount || M.DecodeAlarms != B.DecodeAlarms || SenderSettings(M) != SenderSettings(B))
+    return "настройки рассылки";
+  if (M.DecodeAlarms && AlarmTexts(M) != AlarmTexts(B)) return "таблица расшифровки аварий";
   return {};
 }
 

@@ -645,9 +645,9 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
 }
 
 // A frame the image would keep otherwise (bytes that are no hex text, a
-// time-out past its 14 bits) refuses
-// the build naming the route, the modem initialisation or the sender, where
-// the image used to carry zeros or a cut frame to the controller.
+// time-out past its 14 bits), a sender setting past its field or an alarm text
+// past its record refuses the build naming what would be lost, where the
+// image used to carry zeros or a cut value to the controller.
 TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
   const auto oneRoute = [](TOkv33042LKXEprom& e) -> TOkvRouteFrame& {
     e.Routes = std::make_unique<TOkvRoutes>(kList, true);
@@ -698,6 +698,26 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
        "инициализация модема, вариант 1"},
       {"sender frames", [&](auto& e) { sender(e); }, nullptr},
       {"sender request that is no hex text", [&](auto& e) { sender(e).Request = "0x01"; }, "фреймы рассылки"},
+      {"sender skip after a failure past 5 bits", [&](auto& e) {
+         sender(e);
+         e.Sender.SkipAfterFail = 32;
+       }, "настройки рассылки"},
+      {"alarm text past the record's 60 bytes",
+       [&](auto& e) {
+         sender(e);
+         e.Sender.DecodeAlarms = true;
+         e.Sender.AlarmDecode[9].Used = true;
+         e.Sender.AlarmDecode[9].Texts[1] = std::string(61, 'A');
+       },
+       "таблица расшифровки аварий"},
+      {"alarm text of 60 bytes",
+       [&](auto& e) {
+         sender(e);
+         e.Sender.DecodeAlarms = true;
+         e.Sender.AlarmDecode[9].Used = true;
+         e.Sender.AlarmDecode[9].Texts[1] = std::string(30, 'A') + "Авария" + std::string(24, 'B');
+       },
+       nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
