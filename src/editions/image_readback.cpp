@@ -1,8 +1,11 @@
 #include "editions/image_readback.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "adapters/series_adapter.h"
+#include "common/code_page.h"
+#include "common/hex_text.h"
 #include "controller/area_limits.h"
 #include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
@@ -11,6 +14,59 @@
 namespace {
 
 std::string Number(size_t i) { return std::to_string(i + 1); }
+
+// A frame's bytes as the controller gets them; a text that is no byte string
+// (which the image writer would store as zeros) never equals what reads back.
+std::string Bytes(const std::string& HexText) {
+  const auto bytes = hex::TypedToBytes(HexText);
+  return bytes ? *bytes : "\x01не байты:" + HexText;
+}
+
+template <class Frame>
+bool SameExchange(const Frame& a, const Frame& b) {
+  return a.Timeout == b.Timeout && a.Pause == b.Pause && a.Repeats == b.Repeats && a.Limiter == b.Limiter &&
+         a.IntervalCode == b.IntervalCode && Bytes(a.Request) == Bytes(b.Request) && Bytes(a.Answer) == Bytes(b.Answer);
+}
+
+bool SameFrame(const TOkvRouteFrame& a, const TOkvRouteFrame& b) {
+  return SameExchange(a, b) && a.Format == b.Format && a.SpeedCode == b.SpeedCode && a.BreakFrame == b.BreakFrame;
+}
+
+bool SameFrame(const TModemInitFrame& a, const TModemInitFrame& b) {
+  return SameExchange(a, b) && a.OffTime == b.OffTime && a.OnPause == b.OnPause;
+}
+
+bool SameFrame(const TOkvSenderFrame& a, const TOkvSenderFrame& b) {
+  return SameExchange(a, b) && a.BreakFrame == b.BreakFrame;
+}
+
+// The parameters of an extended variant that its kind gives meaning to.
+bool SameExtension(const TOkvRouteExtension& a, const TOkvRouteExtension& b) {
+  if (a.ExtKind != b.ExtKind) return false;
+  switch (a.ExtKind) {
+    case 0: return a.ExtConcentrator == b.ExtConcentrator && a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost &&
+                   a.ExtTimeout == b.ExtTimeout;
+    case 1: return a.ExtPath == b.ExtPath;
+    case 2: return a.ExtRepeaters == b.ExtRepeaters && a.ExtReceiver == b.ExtReceiver;
+    case 3: return a.ExtRemoteModem == b.ExtRemoteModem;
+    case 4: return a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost && a.ExtRepeats == b.ExtRepeats &&
+                   a.ExtTimeout == b.ExtTimeout && a.ExtMeterTimeout == b.ExtMeterTimeout &&
+                   a.ExtConcentrators == b.ExtConcentrators;
+    default: return true;
+  }
+}
+
+// Frames of two lists named by references taken pairwise; the count is
+// compared by the caller.
+template <class List>
+bool SameFrames(const TIntArray& x, const List& mine, const TIntArray& y, const List& back) {
+  for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+    const auto* a = mine.GetFrame(x[i]);
+    const auto* b = back.GetFrame(y[i]);
+    if (a == nullptr || b == nullptr || !SameFrame(*a, *b)) return false;
+  }
+  return true;
+}
 
 // What the user sees of an adapter: its record as the scheme editor shows it.
 std::string Shown(const TOkv33042SeriesAdapter& A) {
@@ -92,6 +148,12 @@ std::string Routes(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
           a.Connect.size() != b.Connect.size() || a.Disconnect.size() != b.Disconnect.size() ||
           a.Break.size() != b.Break.size())
         return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v);
+      if (a.Extended != b.Extended || (a.Extended && !SameExtension(a, b)))
+        return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v) + ": параметры расширения";
+      if (!SameFrames(a.Connect, M.Routes->Frames, b.Connect, B.Routes->Frames) ||
+          !SameFrames(a.Disconnect, M.Routes->Frames, b.Disconnect, B.Routes->Frames) ||
+          !SameFrames(a.Break, M.Routes->Frames, b.Break, B.Routes->Frames))
+        return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v) + ": фреймы";
     }
   }
   return {};
@@ -109,7 +171,8 @@ std::string ModemInit(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
   for (size_t v = 0; v < variants; ++v) {
     const TModemInitVariant& a = M.ModemInitArea->Variants[v];
     const TModemInitVariant& b = B.ModemInitArea->Variants[v];
-    if (a.Channel != b.Channel || a.Sim != b.Sim || a.Frames.size() != b.Frames.size())
+    if (a.Channel != b.Channel || a.Sim != b.Sim || a.Frames.size() != b.Frames.size() ||
+        !SameFrames(a.Frames, M.ModemInitArea->Frames, b.Frames, B.ModemInitArea->Frames))
       return "инициализация модема, вариант " + Number(v);
   }
   if (M.ExtendedInitPause != B.ExtendedInitPause || M.LogModemErrors != B.LogModemErrors)
@@ -117,14 +180,53 @@ std::string ModemInit(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
   return {};
 }
 
+// A time of day as the sender's schedule keeps it: hours and minutes.
+long long Minutes(TDateTime t) {
+  const double day = std::fabs(t) - std::floor(std::fabs(t));
+  return std::llround(day * 86400000.0) % 86400000 / 60000;
+}
+
+// The sender's settings as its window shows them, frames and alarm texts aside.
+std::string SenderSettings(const TOkvSender& s) {
+  std::string out;
+  for (const int v : {s.Channel, s.BasePeriod, s.Protocol, s.SkipAfterFail, s.CircleFirst, s.CircleLast,
+                      int{s.FillBlock}, s.BlockLength, s.DataFrame, int{s.PauseAfterExchange},
+                      int{s.BlockOnInitFailure}, int{s.BlockOnPassiveDcd}, int{s.ActivateOnNewRecords},
+                      int{s.LogErrors}, int{s.SkipUncertainAlarms}, int{s.SkipZeroStatusAlarms}})
+    out += std::to_string(v) + " ";
+  for (const TOkvSenderAgeLimit& l : s.AgeLimits) out += std::to_string(l.Kind) + "/" + std::to_string(l.Count) + " ";
+  for (const TOkvSenderSchedule& t : s.Schedules)
+    out += std::to_string(t.MinCount) + "-" + std::to_string(t.MaxCount) + "@" + std::to_string(Minutes(t.ForbidFrom)) +
+           "-" + std::to_string(Minutes(t.AllowFrom)) + " ";
+  return out;
+}
+
+// The alarm texts as the controller shows them: Windows-1251 bytes.
+std::string AlarmTexts(const TOkvSender& s) {
+  std::string out;
+  for (size_t code = 0; code < s.AlarmDecode.size(); ++code)
+    for (size_t j = 0; j < 4; ++j) {
+      const std::string text = FromUtf8(s.AlarmDecode[code].Texts[j], CodePage::Windows1251);
+      if (text.empty()) continue;
+      out += std::to_string(code) + "." + std::to_string(j) + "." + std::to_string(s.AlarmDecode[code].Formats[j]) +
+             ":" + text + '\0';
+    }
+  return out;
+}
+
 std::string Sender(const TOkvSender& M, const TOkvSender& B) {
   if ((M.PeriodCount > 0) != (B.PeriodCount > 0)) return "рассылка";
   if (M.PeriodCount == 0) return {};
   const TOkvSenderFrames* mine[] = {&M.ConnectFrames, &M.SendFrames, &M.DisconnectFrames, &M.BreakFrames};
   const TOkvSenderFrames* back[] = {&B.ConnectFrames, &B.SendFrames, &B.DisconnectFrames, &B.BreakFrames};
-  for (size_t k = 0; k < 4; ++k)
+  for (size_t k = 0; k < 4; ++k) {
     if (mine[k]->size() != back[k]->size()) return "фреймы рассылки";
-  if (M.PeriodCount != B.PeriodCount || M.DecodeAlarms != B.DecodeAlarms) return "настройки рассылки";
+    for (size_t i = 0; i < mine[k]->size(); ++i)
+      if (!SameFrame((*mine[k])[i], (*back[k])[i])) return "фреймы рассылки";
+  }
+  if (M.PeriodCount != B.PeriodCount || M.DecodeAlarms != B.DecodeAlarms || SenderSettings(M) != SenderSettings(B))
+    return "настройки рассылки";
+  if (M.DecodeAlarms && AlarmTexts(M) != AlarmTexts(B)) return "таблица расшифровки аварий";
   return {};
 }
 

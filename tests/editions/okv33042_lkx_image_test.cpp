@@ -744,6 +744,101 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
   }
 }
 
+// A frame the image would keep otherwise (bytes that are no hex text, a
+// time-out past its 14 bits), a sender setting past its field or an alarm text
+// past its record refuses the build naming what would be lost, where the
+// image used to carry zeros or a cut value to the controller.
+TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
+  const auto oneRoute = [](TOkv33042LKXEprom& e) -> TOkvRouteFrame& {
+    e.Routes = std::make_unique<TOkvRoutes>(kList, true);
+    e.Routes->Routes.emplace_back().Variants.resize(1);
+    e.Routes->Routes[0].Variants[0].Channel = 1;
+    TOkvRouteFrame frame;
+    frame.Request = "0d0a";
+    frame.Answer = "4F4B";
+    e.Routes->Routes[0].Variants[0].Connect.push_back(e.Routes->Frames.AddFrame(frame));
+    return *e.Routes->Frames.GetFrame(0);
+  };
+  const auto modemInit = [](TOkv33042LKXEprom& e) -> TModemInitFrameStore& {
+    e.ModemChannels = 1;
+    e.ExtendedModemInit = true;
+    e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+    e.ModemInitArea->Variants.resize(1);
+    TModemInitFrameStore f;
+    f.Request = "415443";
+    e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+    return *e.ModemInitArea->Frames.GetFrame(0);
+  };
+  const auto sender = [](TOkv33042LKXEprom& e) -> TOkvSenderFrame& {
+    e.Sender = area_models::RandomSender(*std::make_unique<std::mt19937>(6), 30000);
+    return e.Sender.ConnectFrames[0];
+  };
+  struct Row {
+    const char* Name;
+    std::function<void(TOkv33042LKXEprom&)> Fill;
+    const char* Refusal;  // nullptr: built and read back
+  };
+  const Row rows[] = {
+      {"route frame in lower case", [&](auto& e) { oneRoute(e); }, nullptr},
+      {"route answer with a blank", [&](auto& e) { oneRoute(e).Answer = "4F 4B"; }, "маршрут 1, вариант 1: фреймы"},
+      {"route request that is no hex text", [&](auto& e) { oneRoute(e).Request = "0G"; }, "маршрут 1, вариант 1: фреймы"},
+      {"route time-out past 14 bits", [&](auto& e) { oneRoute(e).Timeout = 16384; }, "маршрут 1, вариант 1: фреймы"},
+      {"route extension of another kind",
+       [&](auto& e) {
+         oneRoute(e);
+         TOkvRoute& v = e.Routes->Routes[0].Variants[0];
+         v.Extended = true;
+         v.ExtKind = 3;
+         v.ExtRemoteModem = 123456789012;
+         e.Routes->CopyExtensionsToFrames();
+       },
+       nullptr},
+      {"modem initialisation frame", [&](auto& e) { modemInit(e); }, nullptr},
+      {"modem initialisation answer that is no hex text", [&](auto& e) { modemInit(e).Answer = "4"; },
+       "инициализация модема, вариант 1"},
+      {"sender frames", [&](auto& e) { sender(e); }, nullptr},
+      {"sender request that is no hex text", [&](auto& e) { sender(e).Request = "0x01"; }, "фреймы рассылки"},
+      {"sender skip after a failure past 5 bits", [&](auto& e) {
+         sender(e);
+         e.Sender.SkipAfterFail = 32;
+       }, "настройки рассылки"},
+      {"alarm text past the record's 60 bytes",
+       [&](auto& e) {
+         sender(e);
+         e.Sender.DecodeAlarms = true;
+         e.Sender.AlarmDecode[9].Used = true;
+         e.Sender.AlarmDecode[9].Texts[1] = std::string(61, 'A');
+       },
+       "таблица расшифровки аварий"},
+      {"alarm text of 60 bytes",
+       [&](auto& e) {
+         sender(e);
+         e.Sender.DecodeAlarms = true;
+         e.Sender.AlarmDecode[9].Used = true;
+         e.Sender.AlarmDecode[9].Texts[1] = std::string(30, 'A') + "Авария" + std::string(24, 'B');
+       },
+       nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    FillPlain(e, 3, 0);
+    row.Fill(e);
+    const std::string text = Build(device);
+    if (row.Refusal != nullptr) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_EQ(device.LastResult().Text, std::string("Образ конфигурации читается иначе, чем задано: ") + row.Refusal);
+      continue;
+    }
+    ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+    TOkv33042LKX back;
+    back.ParseImage(text, 0);
+    ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
+    EXPECT_TRUE(Build(back) == text) << "a fixed point";
+  }
+}
+
 // The LK ASDU keeps its own address: the routes growing over it are refused,
 // where the build used to answer success and the next parse lost every route.
 TEST(LKImageAreas, RoutesRunningOverTheAsduAreRefused) {
