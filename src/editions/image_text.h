@@ -340,10 +340,13 @@ inline std::unique_ptr<TOkv33042SeriesAdapter> ReadAdapterListRecord(TOkv33042LK
   adapter->Timeout = DecodeAdapterTimeout(ToInt(d.ReadImageField(image, base, kRecordTimeout)));
   const int retries = ToInt(d.ReadImageField(image, base, kRecordRetries));
   adapter->Retries = static_cast<uint8_t>(retries & 15);
-  adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
   const int channel = ToInt(d.ReadImageField(image, base, kRecordChannel));
   const int kind = channel & 7;
   adapter->Route = -1;
+  // A record reached through a route keeps route bits in the retries byte
+  // (bit 7 on the LKX for routes 128..255 and 640..767) and no gateway type:
+  // the adapter keeps the type a new one has.
+  if (kind != 4 && kind != 5) adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
   if (kind == 4 || kind == 5) {
     const int route = routeOf(channel, retries);
     adapter->Channel = 0;
