@@ -22,6 +22,8 @@ class TModemInitialization;
 // route by route and variant by variant, as a read lists them: what the
 // build writes from them reads back and builds again to the same bytes.
 // Records no reference names are left out: a read would not find them.
+// A lone modem-initialisation variant without frames is left out as the
+// block stores it.
 std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes);
 std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init);
 

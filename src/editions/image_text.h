@@ -478,7 +478,9 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
   else
     e.ModemInitArea = std::make_unique<TModemInitialization>(address);
   e.ModemInitArea->ImageOffset = address;
-  if (!e.ModemInitArea->LoadFromImage(text, length)) {
+  // A block without variants is what the build writes for an extended
+  // initialisation without frames: it reads back as written, empty.
+  if (ByteAt(text, address) != 0 && !e.ModemInitArea->LoadFromImage(text, length)) {
     d.SetResult(1, "Неверная контрольная сумма описателя инициализации модема");
     return false;
   }
