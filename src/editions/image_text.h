@@ -641,14 +641,29 @@ inline void ReadModemFlags(TOkv33042LKEprom& e, int flags) {
 }
 
 // The sender, the device password and the daily clock correction.
-inline void ReadSenderAndPassword(TOkv33042LK&, TOkv33042LKEprom& e, const std::string& image, int senderAt,
+inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int senderAt,
                                   int passwordAt) {
   const std::string_view text = image;
   // The sender is read into a fresh record: frames that do not fit the text
-  // leave it unused rather than mixed with an earlier image's frames.
+  // leave it unused rather than mixed with an earlier image's frames. A
+  // sender the header marks as used and the parse cannot take is named.
   TOkvSender sender;
-  if (ReadOkvSenderHeader(text, sender, senderAt) && sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender))
-    sender = TOkvSender{};
+  bool damaged = false;
+  if (ReadOkvSenderHeader(text, sender, senderAt, &damaged)) {
+    const bool areaOutside = sender.FramesAddress < kFirstSenderFramesAddress || sender.FramesLength < kMinSenderFramesLength ||
+                             sender.FramesLength > kMaxSenderFramesLength ||
+                             !Inside(text, sender.FramesAddress, sender.FramesLength);
+    if ((damaged || sender.PeriodCount > 0) && areaOutside) {
+      d.SetResult(1, AreaDroppedMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength));
+      sender = TOkvSender{};
+    } else if (damaged) {
+      d.SetResult(1, "Рассылка не прочитана: неверные номера фреймов цикла передачи");
+      sender = TOkvSender{};
+    } else if (sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender)) {
+      d.SetResult(1, "Ошибка в описании рассылки");
+      sender = TOkvSender{};
+    }
+  }
   AssignOkvSender(e.Sender, sender);
 
   TOkv33042Eprom::EncodePassword(
