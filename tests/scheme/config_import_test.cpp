@@ -236,7 +236,12 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
   ASSERT_EQ(image.Adapters.size(), 1u);
-  EXPECT_EQ(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
+  // As the import window does before the image is used.
+  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
+  const auto plc = Reparsed(image);
+  ASSERT_EQ(plc->LastResult().Code, 0) << plc->LastResult().Text;
+  ASSERT_EQ(plc->Eprom()->Adapters.size(), 1u);
+  EXPECT_EQ(plc->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
   EXPECT_EQ(image.Routes->Count(), 1);
   EXPECT_EQ(image.Routes->Routes[0].Variants.front().ExtMeter, 6);
   EXPECT_EQ(notes, (std::vector<std::string>{
