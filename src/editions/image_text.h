@@ -650,7 +650,8 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
   TOkvSender sender;
   bool damaged = false;
   if (ReadOkvSenderHeader(text, sender, senderAt, &damaged)) {
-    const bool areaOutside = sender.FramesAddress < kFirstSenderFramesAddress || sender.FramesLength < kMinSenderFramesLength ||
+    const bool areaOutside = sender.FramesAddress < kFirstSenderFramesAddress ||
+                             sender.FramesLength < kMinSenderFramesLength ||
                              sender.FramesLength > kMaxSenderFramesLength ||
                              !Inside(text, sender.FramesAddress, sender.FramesLength);
     if ((damaged || sender.PeriodCount > 0) && areaOutside) {
