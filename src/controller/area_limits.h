@@ -19,6 +19,10 @@ inline constexpr int kMaxModemInitReferences = 255;
 
 // A longer frames block reads back as a sender not in use.
 inline constexpr int kMaxSenderFramesLength = 8192;
+// A sender header whose frames block starts below this or is shorter reads
+// as a sender not used.
+inline constexpr int kFirstSenderFramesAddress = 768;
+inline constexpr int kMinSenderFramesLength = 80;
 // The bytes the frames block of Sender takes when written (its FramesLength).
 int OkvSenderFramesLength(const TOkvSender& Sender);
 // The bytes of the alarm table the write puts right behind the frames block:

@@ -108,6 +108,9 @@ std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes) {
 std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init) {
   auto copy = std::make_unique<TModemInitialization>(Init.ImageOffset);
   copy->Variants = Init.Variants;
+  // A lone variant without frames is written as the block without variants:
+  // measured so too.
+  if (copy->Variants.size() == 1 && copy->Variants.front().Frames.empty()) copy->Variants.clear();
   std::unordered_map<int, int> moved;
   for (TModemInitVariant& variant : copy->Variants)
     for (int& index : variant.Frames) {

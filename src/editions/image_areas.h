@@ -23,7 +23,9 @@ class TModemInitialization;
 // build writes from them reads back and builds again to the same bytes.
 // Records no reference names are left out: a read would not find them.
 // The route copy carries each extended variant's extension behind that
-// variant's first record, one of its own, and nowhere else.
+// variant's first record, one of its own, and nowhere else. A lone
+// modem-initialisation variant without frames is left out as the block
+// stores it.
 std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes);
 std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init);
 

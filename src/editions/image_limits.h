@@ -16,6 +16,9 @@ inline constexpr int kLKXMaxRoutes = 1024;
 // address, so an adapter there has no coprocessor.
 inline bool ChannelKeepsCoprocessor(int Channel) { return Channel != 6; }
 
+// A base descriptor keeps its start address in three bytes.
+inline constexpr int kMaxBaseStartAddress = 0xFFFFFF;
+
 // The descriptor keeps the analysis program's size in units of 5 bytes.
 inline constexpr int kProgramUnit = 5;
 // "" for a program size the descriptor keeps whole, else the refusal.

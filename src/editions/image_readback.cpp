@@ -165,7 +165,9 @@ std::string ModemInit(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
     if (M.ModemInitText != B.ModemInitText) return "строка инициализации модема";
     return {};
   }
-  const size_t variants = M.ModemInitArea ? M.ModemInitArea->Variants.size() : 0;
+  size_t variants = M.ModemInitArea ? M.ModemInitArea->Variants.size() : 0;
+  // A lone variant without frames is stored as the empty block.
+  if (variants == 1 && M.ModemInitArea->Variants.front().Frames.empty()) variants = 0;
   if ((B.ModemInitArea ? B.ModemInitArea->Variants.size() : 0) != variants)
     return "варианты инициализации модема";
   for (size_t v = 0; v < variants; ++v) {

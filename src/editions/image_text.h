@@ -340,10 +340,13 @@ inline std::unique_ptr<TOkv33042SeriesAdapter> ReadAdapterListRecord(TOkv33042LK
   adapter->Timeout = DecodeAdapterTimeout(ToInt(d.ReadImageField(image, base, kRecordTimeout)));
   const int retries = ToInt(d.ReadImageField(image, base, kRecordRetries));
   adapter->Retries = static_cast<uint8_t>(retries & 15);
-  adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
   const int channel = ToInt(d.ReadImageField(image, base, kRecordChannel));
   const int kind = channel & 7;
   adapter->Route = -1;
+  // A record reached through a route keeps route bits in the retries byte
+  // (bit 7 on the LKX for routes 128..255 and 640..767) and no gateway type:
+  // the adapter keeps the type a new one has.
+  if (kind != 4 && kind != 5) adapter->GateType = static_cast<uint8_t>(retries >> 7 & 1);
   if (kind == 4 || kind == 5) {
     const int route = routeOf(channel, retries);
     adapter->Channel = 0;
@@ -475,7 +478,9 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
   else
     e.ModemInitArea = std::make_unique<TModemInitialization>(address);
   e.ModemInitArea->ImageOffset = address;
-  if (!e.ModemInitArea->LoadFromImage(text, length)) {
+  // A block without variants is what the build writes for an extended
+  // initialisation without frames: it reads back as written, empty.
+  if (ByteAt(text, address) != 0 && !e.ModemInitArea->LoadFromImage(text, length)) {
     d.SetResult(1, "Неверная контрольная сумма описателя инициализации модема");
     return false;
   }
@@ -636,14 +641,30 @@ inline void ReadModemFlags(TOkv33042LKEprom& e, int flags) {
 }
 
 // The sender, the device password and the daily clock correction.
-inline void ReadSenderAndPassword(TOkv33042LK&, TOkv33042LKEprom& e, const std::string& image, int senderAt,
+inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int senderAt,
                                   int passwordAt) {
   const std::string_view text = image;
   // The sender is read into a fresh record: frames that do not fit the text
-  // leave it unused rather than mixed with an earlier image's frames.
+  // leave it unused rather than mixed with an earlier image's frames. A
+  // sender the header marks as used and the parse cannot take is named.
   TOkvSender sender;
-  if (ReadOkvSenderHeader(text, sender, senderAt) && sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender))
-    sender = TOkvSender{};
+  bool damaged = false;
+  if (ReadOkvSenderHeader(text, sender, senderAt, &damaged)) {
+    const bool areaOutside = sender.FramesAddress < kFirstSenderFramesAddress ||
+                             sender.FramesLength < kMinSenderFramesLength ||
+                             sender.FramesLength > kMaxSenderFramesLength ||
+                             !Inside(text, sender.FramesAddress, sender.FramesLength);
+    if ((damaged || sender.PeriodCount > 0) && areaOutside) {
+      d.SetResult(1, AreaDroppedMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength));
+      sender = TOkvSender{};
+    } else if (damaged) {
+      d.SetResult(1, "Рассылка не прочитана: неверные номера фреймов цикла передачи");
+      sender = TOkvSender{};
+    } else if (sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender)) {
+      d.SetResult(1, "Ошибка в описании рассылки");
+      sender = TOkvSender{};
+    }
+  }
   AssignOkvSender(e.Sender, sender);
 
   TOkv33042Eprom::EncodePassword(

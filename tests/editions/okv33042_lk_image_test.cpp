@@ -419,8 +419,9 @@ TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
       {"asdu length", 762, 0xFFFF, "Описание ASDU не прочитано: область ("},
       {"asdu address", 760, 0xFFFE, "Описание ASDU не прочитано: область (fffe,"},
       {"program size", 644, 0xFFFF, nullptr},
-      {"sender frames", 656 + 8, 0xFFF0, nullptr},
-      {"sender frames length", 656 + 10, 0xFFFF, nullptr},
+      {"sender frames", 656 + 8, 0xFFF0, "Рассылка не прочитана: область (fff0,"},
+      {"sender frames below the list", 656 + 8, 0x0100, "Рассылка не прочитана: область (0100,"},
+      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: область ("},
       {"block table address", 763, size - 1, nullptr},
   };
   for (const auto& row : rows) {

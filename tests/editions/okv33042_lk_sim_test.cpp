@@ -525,6 +525,44 @@ TEST_F(LKConfigurationSim, RouteAreaBeyondTheAddressRangeIsSkipped) {
   EXPECT_FALSE(got.HasRoutes());
 }
 
+// A damaged route length or sender address (checksums good) reads from the
+// controller as from a file: the area is dropped, and the result names it.
+TEST_F(LKConfigurationSim, ADamagedAreaIsNamedAsTheFileParseNamesIt) {
+  const struct {
+    const char* name;
+    int at;
+    int word;
+    const char* message;  // how the message begins
+  } rows[] = {
+      {"route length", 685, 0xFFFF, "Маршруты не прочитаны: область ("},
+      {"sender frames address", 656 + 8, 0xFFF0, "Рассылка не прочитана: область (fff0,"},
+      {"sender frames below the list", 656 + 8, 0x0100, "Рассылка не прочитана: область (0100,"},
+      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: область ("},
+  };
+  ASSERT_TRUE(device().SetBlockSize(255));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::mt19937 rng(27);
+    lk_images::TLKImageShape shape;
+    shape.BlockTable = false;
+    std::string text = lk_images::RandomLKImageText(rng, shape);
+    ASSERT_GT(lk_images::ByteAt(text, 657), 0) << "the sender in use";
+    ASSERT_GT(lk_images::WordAt(text, 685), 0) << "routes";
+    lk_images::PutWord(text, row.at, row.word);
+    lk_images::MendChecksums(text);
+    TOkv33042LK fromFile;
+    fromFile.ParseImage(text, 0);
+    EXPECT_EQ(fromFile.LastResult().Code, 1);
+    EXPECT_EQ(fromFile.LastResult().Text.rfind(row.message, 0), 0u) << fromFile.LastResult().Text;
+    controller().WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(text));
+    device().ReadConfiguration();
+    EXPECT_EQ(device().LastResult().Code, 1);
+    EXPECT_EQ(device().LastResult().Text, fromFile.LastResult().Text);
+    EXPECT_EQ(device().Eprom()->Sender, fromFile.Eprom()->Sender);
+    EXPECT_EQ(device().Eprom()->HasRoutes(), fromFile.Eprom()->HasRoutes());
+  }
+}
+
 TEST_F(LKConfigurationSim, FailedReadKeepsTheConfiguration) {
   // An image whose analysis program lies in the EPROM, so that a failure can
   // come after its descriptor was looked at.

@@ -384,6 +384,76 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   EXPECT_EQ(Build(loaded), text);
 }
 
+// An extended modem initialisation without a frame (every frame deleted, or
+// "extended" ticked with no variant) is stored as the empty block: no
+// variants and its checksum, two bytes. It reads back as written: extended,
+// with its pause and its error logging, and builds to the same text.
+TEST(LKXImageTail, AnEmptyExtendedModemInitReadsBackAsWritten) {
+  const auto frame = [](TModemInitialization& area, int variant) {
+    TModemInitFrameStore f;
+    f.Request = "4154";
+    area.Variants[static_cast<size_t>(variant)].Frames.push_back(area.Frames.AddFrame(f));
+  };
+  const struct {
+    const char* name;
+    std::function<void(TOkv33042LKEprom&)> make;
+    size_t variants;  // read back
+  } cases[] = {
+      {"no area", [](TOkv33042LKEprom& e) { e.ModemInitArea.reset(); }, 0},
+      {"no variant", [](TOkv33042LKEprom& e) { e.ModemInitArea = std::make_unique<TModemInitialization>(0); }, 0},
+      {"one variant, every frame deleted",
+       [&](TOkv33042LKEprom& e) {
+         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+         TModemInitialization& area = *e.ModemInitArea;
+         area.Variants.resize(1);
+         frame(area, 0);
+         frame(area, 0);
+         for (int index : area.Variants[0].Frames) area.Frames.ReleaseFrame(index);
+         area.Variants[0].Frames.clear();
+       },
+       0},
+      {"two variants without frames",
+       [](TOkv33042LKEprom& e) {
+         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+         e.ModemInitArea->Variants.resize(2);
+         e.ModemInitArea->Variants[1].Channel = 2;
+       },
+       2},
+  };
+  for (const auto& c : cases)
+    for (bool lk : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (lk ? " (LK)" : " (LKX)"));
+      std::unique_ptr<TOkv33042LK> device = lk ? std::make_unique<TOkv33042LK>() : std::make_unique<TOkv33042LKX>();
+      TOkv33042LKEprom& e = *device->Eprom();
+      e.ModemChannels = 1;
+      e.ModemUsed = true;
+      e.ExtendedModemInit = true;
+      e.ExtendedInitPause = 7;
+      e.LogModemErrors = true;
+      c.make(e);
+      std::string text;
+      device->BuildImage(text);
+      ASSERT_EQ(device->LastResult().Code, 0) << device->LastResult().Text;
+      ASSERT_FALSE(text.empty());
+      const int at = lk ? 710 : 1478;
+      if (c.variants == 0) {
+        EXPECT_EQ(ByteAt(text, WordAt(text, at)), 0) << "no variants";
+        EXPECT_EQ(WordAt(text, at + 2), 2) << "the count and the checksum";
+      }
+      std::unique_ptr<TOkv33042LK> loaded = lk ? std::make_unique<TOkv33042LK>() : std::make_unique<TOkv33042LKX>();
+      loaded->ParseImage(text, 0);
+      ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+      const TOkv33042LKEprom& l = *loaded->Eprom();
+      EXPECT_TRUE(l.ExtendedModemInit);
+      EXPECT_EQ(l.ExtendedInitPause, 7);
+      EXPECT_TRUE(l.LogModemErrors);
+      EXPECT_EQ(l.ModemInitArea ? l.ModemInitArea->Variants.size() : 0u, c.variants);
+      std::string again;
+      loaded->BuildImage(again);
+      EXPECT_EQ(again, text);
+    }
+}
+
 TEST(LKXImageTail, AnalysisProgramOnlyOfFlashOrEprom) {
   TOkv33042LKX device;
   TProgrammDesc& p = device.Eprom()->ProgramDesc;

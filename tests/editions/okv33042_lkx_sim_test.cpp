@@ -389,6 +389,39 @@ TEST(LKXVerify, FailedReadIsAFailureNotAMatch) {
   EXPECT_NE(b.device.LastResult().Code, 0);
 }
 
+// A damaged sender address (checksums good) reads from the controller as
+// from a file: the sender is dropped, and the result names its area.
+TEST(LKXRead, ADamagedSenderAddressIsNamedAsTheFileParseNamesIt) {
+  TLKXBench b;
+  ASSERT_TRUE(b.device.SetBlockSize(255));
+  TOkv33042LKX source;
+  std::mt19937 rng(31);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 5;
+  shape.Routes = 2;
+  shape.BlockTable = false;
+  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
+  source.Eprom()->DevicePassword = hex::FromBytes(kSimPassword);
+  ASSERT_TRUE(source.Eprom()->HasSender());
+  for (const int address : {0xFFF0, 0x0100}) {
+    SCOPED_TRACE(address);
+    std::string text = Build(source);
+    lk_images::PutWord(text, 1424 + 8, address);
+    lk_images::MendBlock(text, 256, 1456 - 256);
+    lk_images::MendBlock(text, 0, 256);
+    TOkv33042LKX fromFile;
+    fromFile.ParseImage(text, 0);
+    EXPECT_EQ(fromFile.LastResult().Code, 1);
+    EXPECT_EQ(fromFile.LastResult().Text.rfind("Рассылка не прочитана: область (", 0), 0u) << fromFile.LastResult().Text;
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    b.device.ReadConfiguration();
+    EXPECT_EQ(b.device.LastResult().Code, 1);
+    EXPECT_EQ(b.device.LastResult().Text, fromFile.LastResult().Text);
+    EXPECT_FALSE(b.device.Eprom()->HasSender());
+    EXPECT_EQ(b.device.Eprom()->AdapterCount, 5);
+  }
+}
+
 // ------------------------------------------------------------- round trips
 
 TEST(LKXRead, RoundTripsOfAWholeReadFollowTheBlockSize) {

@@ -236,8 +236,11 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
   ASSERT_EQ(image.Adapters.size(), 1u);
+  // As the import window does before the image is used.
+  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
   const auto read = Reparsed(image);
   ASSERT_EQ(read->LastResult().Code, 0) << read->LastResult().Text;
+  ASSERT_EQ(read->Eprom()->Adapters.size(), 1u);
   EXPECT_EQ(read->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
   EXPECT_EQ(image.Routes->Count(), 1);
   EXPECT_EQ(image.Routes->Routes[0].Variants.front().ExtMeter, 6);

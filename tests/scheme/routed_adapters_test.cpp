@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "editions/image_readback.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_test_support.h"
 #include "scheme/scheme_tree.h"
@@ -146,6 +147,42 @@ TEST(RoutedAdapters, TheChannelListRefusesToMoveARoutedAdapterOffItsRoutesChanne
   image.GetSeriesAdapter(1)->GatewayAddress = 17;
   EXPECT_NE(SetAdaptersChannel(image, {1}, 0), "");
   EXPECT_EQ(image.GetSeriesAdapter(1)->Channel, 6);
+}
+
+// The LKX record of an adapter on a route keeps the route number's bits 5..7
+// in bits 5..7 of its retries byte, where a record without a route keeps the
+// gateway's type in bit 7: on routes 128..255 and 640..767 (and every other
+// number with bit 7) that bit is the route's. Such an adapter reads back with
+// the gateway type it had, and deleting the routes afterwards writes the same
+// records on both sides. The last guard compares the gateway type wherever a
+// record keeps it.
+TEST(RoutedAdapters, TheRouteNumbersBitSevenIsNoGatewayType) {
+  TOkv33042LKXEprom image;
+  image.EpromSizeKB = 64;
+  for (int r = 0; r < 768; ++r) AddRoute(image, 0);
+  const int routes[] = {5, 127, 128, 255, 300, 384, 639, 640, 767};
+  for (int r : routes) AddAdapter(image, {.Type = 92, .Channel = 0, .Route = r});
+  AddAdapter(image, {.Type = 92, .Channel = 0, .Gateway = 3}).GateType = 1;
+  const auto back = Reparsed(image);
+  ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+  TOkv33042LKXEprom& read = *back->Eprom();
+  for (size_t i = 0; i < std::size(routes); ++i) {
+    SCOPED_TRACE("route " + std::to_string(routes[i]));
+    EXPECT_EQ(read.GetSeriesAdapter(static_cast<int>(i))->Route, routes[i]);
+    EXPECT_EQ(read.GetSeriesAdapter(static_cast<int>(i))->GateType, 0);
+  }
+  EXPECT_EQ(read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType, 1);
+  EXPECT_EQ(ReadBackDifference(image, read, false), "");
+
+  // A gateway type that reads back otherwise is refused by its adapter.
+  read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 0;
+  EXPECT_EQ(ReadBackDifference(image, read, false).rfind("адаптер " + std::to_string(std::size(routes) + 1) + ":", 0), 0u);
+  read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 1;
+
+  DeleteAllRoutes(image);
+  DeleteAllRoutes(read);
+  EXPECT_EQ(Connections(image), Connections(read));
+  EXPECT_EQ(ImageText(image), ImageText(read)) << "the records after the routes were deleted";
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
 
 namespace {
@@ -447,13 +448,15 @@ void TDBConfForm::ShowPeriodControls() {
 
 std::pair<int64_t, int64_t> TDBConfForm::AddressBounds() const {
   const TOkv33042LKEprom& e = rules_->Image();
+  // The descriptor keeps the start in three bytes, whatever the memory's size.
+  const auto kept = [](int64_t High) { return std::min<int64_t>(High, kMaxBaseStartAddress); };
   switch (rules_->Desc().MemoryKind) {
     case 0:
-      return {charts_.BufferZoneEnd, int64_t{e.RamSizeKB} * 1024};
+      return {charts_.BufferZoneEnd, kept(int64_t{e.RamSizeKB} * 1024)};
     case 1:
-      return {0, int64_t{e.FlashSizeKB} * 1024};
+      return {0, kept(int64_t{e.FlashSizeKB} * 1024)};
     default:
-      return {usedImageEnd_, int64_t{e.EpromSizeKB} * 1024};
+      return {usedImageEnd_, kept(int64_t{e.EpromSizeKB} * 1024)};
   }
 }
 

@@ -319,6 +319,33 @@ class TDBConfFormTest : public QObject {
     }
   }
 
+  // The descriptor keeps a start of three bytes: in a memory of 16384 KiB
+  // the start goes no further than FFFFFF, typed or taken on a move.
+  void StartStaysWithinItsThreeBytes() {
+    TOkv33042LKXEprom e;
+    e.RamSizeKB = e.FlashSizeKB = 16384;
+    AddAdapters(e, 3, 2);
+    TDatabaseDesc& source = UseBase(e, 0, kBasePeriodic, kMemFlash, 10);
+    SetMask(source, {0});
+    source.BufferAddress = 0x1000;
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    const TDatabaseDesc& d = form.Eprom().Bases[0];
+    QCOMPARE(form.BaseAddrRxSpinEdit->maximum(), 0xFFFFFF);
+    form.BaseAddrRxSpinEdit->setFocus();
+    form.BaseAddrRxSpinEdit->selectAll();
+    QTest::keyClicks(form.BaseAddrRxSpinEdit, "1000000");
+    QTest::keyClick(form.BaseAddrRxSpinEdit, Qt::Key_Return);
+    QVERIFY2(d.StartAddress <= 0xFFFFFF, qPrintable(QString::number(d.StartAddress, 16)));
+    form.BaseAddrRxSpinEdit->setValue(0xFFFFFF);
+    QCOMPARE(d.StartAddress, 0xFFFFFF);
+    form.MemTypeComboBox->setCurrentIndex(kMemRam);
+    QCOMPARE(form.BaseAddrRxSpinEdit->maximum(), 0xFFFFFF);
+    QVERIFY2(d.StartAddress <= 0xFFFFFF, qPrintable(QString::number(d.StartAddress, 16)));
+  }
+
   // A start typed below the EPROM minimum takes the minimum, not the value it
   // had; the minimum follows the block table that "Блокировка по времени"
   // adds, so that the base the dialog placed there is no conflict.
