@@ -7,6 +7,7 @@
 #include "common/code_page.h"
 #include "common/hex_text.h"
 #include "controller/area_limits.h"
+#include "controller/value_codec.h"
 #include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -40,17 +41,29 @@ bool SameFrame(const TOkvSenderFrame& a, const TOkvSenderFrame& b) {
   return SameExchange(a, b) && a.BreakFrame == b.BreakFrame;
 }
 
+// A time-out of the extension as its byte of 50 ms units keeps it; the
+// remainder of a unit is no loss the user would miss, a value past the byte is.
+int StoredTimeout(int ms) { return ms >= 0 && ms / 50 <= 255 ? ms / 50 * 50 : -1; }
+
+// The meter time-out of a concentrator group, in the adapters' time-out code:
+// whole seconds past 6.35 s, up to the longest the code holds.
+int StoredMeterTimeout(int ms) {
+  if (ms < 0) return -1;
+  const int code = EncodeAdapterTimeout(ms / 50);
+  return code <= 255 ? DecodeAdapterTimeout(code) * 50 : -1;
+}
+
 // The parameters of an extended variant that its kind gives meaning to.
 bool SameExtension(const TOkvRouteExtension& a, const TOkvRouteExtension& b) {
   if (a.ExtKind != b.ExtKind) return false;
   switch (a.ExtKind) {
     case 0: return a.ExtConcentrator == b.ExtConcentrator && a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost &&
-                   a.ExtTimeout == b.ExtTimeout;
+                   StoredTimeout(a.ExtTimeout) == b.ExtTimeout;
     case 1: return a.ExtPath == b.ExtPath;
     case 2: return a.ExtRepeaters == b.ExtRepeaters && a.ExtReceiver == b.ExtReceiver;
     case 3: return a.ExtRemoteModem == b.ExtRemoteModem;
     case 4: return a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost && a.ExtRepeats == b.ExtRepeats &&
-                   a.ExtTimeout == b.ExtTimeout && a.ExtMeterTimeout == b.ExtMeterTimeout &&
+                   StoredTimeout(a.ExtTimeout) == b.ExtTimeout && StoredMeterTimeout(a.ExtMeterTimeout) == b.ExtMeterTimeout &&
                    a.ExtConcentrators == b.ExtConcentrators;
     default: return true;
   }

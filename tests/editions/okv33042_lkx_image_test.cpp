@@ -863,6 +863,27 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          e.Routes->CopyExtensionsToFrames();
        },
        nullptr},
+      {"concentrator group's meter time-out kept in whole seconds",
+       [&](auto& e) {
+         oneRoute(e);
+         TOkvRoute& v = e.Routes->Routes[0].Variants[0];
+         v.Extended = true;
+         v.ExtKind = 4;
+         v.ExtMeter = 6;
+         v.ExtTimeout = 320;
+         v.ExtMeterTimeout = 7100;
+         v.ExtConcentrators[0] = 12;
+       },
+       nullptr},
+      {"concentrator time-out past its byte",
+       [&](auto& e) {
+         oneRoute(e);
+         TOkvRoute& v = e.Routes->Routes[0].Variants[0];
+         v.Extended = true;
+         v.ExtKind = 0;
+         v.ExtTimeout = 12800;
+       },
+       "маршрут 1, вариант 1: параметры расширения"},
       {"modem initialisation frame", [&](auto& e) { modemInit(e); }, nullptr},
       {"modem initialisation answer that is no hex text", [&](auto& e) { modemInit(e).Answer = "4"; },
        "инициализация модема, вариант 1"},
