@@ -13,6 +13,8 @@
 #include "app/app_test_support.h"
 #include "app/fragment_import.h"
 #include "common/file_io.h"
+#include "editions/image_areas.h"
+#include "editions/image_readback.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/routes.h"
 
@@ -167,6 +169,37 @@ TEST(FragmentImportFile, MergedImageKeepsRoutesThroughBuildAndParse) {
   EXPECT_EQ(FirstRequest(e, 4, 2), "BB12") << "adapter 2 reaches the fragment's third route";
   EXPECT_EQ(FirstRequest(e, 2, 0), "BB10");
   EXPECT_EQ(FirstRequest(e, 1, 1), "AA11");
+}
+
+// The imported adapters and routes take the room the optional areas had
+// behind the list: those move behind them, as the base settings place them,
+// so the image builds and reads back as it is.
+TEST(FragmentImportFile, TheAreasBehindTheListAndRoutesArePlacedAnew) {
+  apptest::TTempDir dir;
+  TOkv33042LKX source;
+  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
+  const std::string file = dir.File("fragment.map");
+  source.SaveImageToFile(file);
+  ASSERT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+
+  TOkv33042LKX current;
+  TOkv33042LKXEprom& image = *current.Eprom();
+  Fill(image, 0, {-1}, "AA");
+  image.Sender.PeriodCount = 1;
+  image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
+  image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
+  image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+  std::string error;
+  ASSERT_TRUE(ImportFragmentFile(image, file, error)) << error;
+
+  std::string text;
+  current.BuildImage(text);
+  ASSERT_EQ(current.LastResult().Code, 0) << current.LastResult().Text;
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_EQ(ReadBackDifference(image, *loaded.Eprom(), false), "");
+  EXPECT_EQ(loaded.Eprom()->Sender, image.Sender);
 }
 
 TEST(FragmentImportFile, DamagedOrMissingFileChangesNothing) {
