@@ -425,6 +425,41 @@ TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
   }
 }
 
+// The LKX image has no gateway word: the gateway's time-out and retries of an
+// LK configuration come in as what the LKX image reads back, and the import
+// says what it did not keep; values the LKX image gives anyway need no word.
+TEST(ConfigImport, LkGatewayValuesTheLkxImageDoesNotKeepAreNamed) {
+  struct Case {
+    int Timeout, Retries;
+    bool Named;
+  };
+  for (const Case c : {Case{2400, 7, true}, Case{800, 5, true}, Case{800, 3, false}}) {
+    SCOPED_TRACE(c.Timeout);
+    TTempDir dir;
+    const std::string file = dir.File("lk.map");
+    {
+      TOkv33042LK lk;
+      AddAdapter(*lk.Eprom(), {.Type = 92, .Channel = 0});
+      lk.Eprom()->GateTimeout = c.Timeout;
+      lk.Eprom()->GateRetries = c.Retries;
+      lk.SaveImageToFile(file);
+      ASSERT_EQ(lk.LastResult().Code, 0) << lk.LastResult().Text;
+    }
+    TOkv33042LKXEprom image;
+    std::string error;
+    std::string notice;
+    ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error, &notice)) << error;
+    if (c.Named)
+      EXPECT_EQ(notice, "Таймаут шлюза " + std::to_string(c.Timeout) + " мс и повторы " + std::to_string(c.Retries) +
+                            " в образе LKX не хранятся: приняты 800 мс и 3 повтора");
+    else
+      EXPECT_EQ(notice, "");
+    EXPECT_EQ(image.GateTimeout, 800);
+    EXPECT_EQ(image.GateRetries, 3);
+    EXPECT_EQ(Reparsed(image)->Eprom()->GateTimeout, image.GateTimeout);
+  }
+}
+
 TEST(ConfigImport, ADamagedLkImageLeavesTheImageAsItWas) {
   TTempDir dir;
   const std::string file = dir.File("lk.map");
