@@ -10,6 +10,7 @@
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "editions/image_areas.h"
 #include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
 #include "scheme/scheme_test_support.h"
@@ -235,6 +236,8 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
       "MAILBOX;ADDR=7;PROTOCOL=M-230;NUM=45\n";
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
+  // As the command leaves it: the routes behind the list, extensions in their frames.
+  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
   ASSERT_EQ(image.Adapters.size(), 1u);
   EXPECT_EQ(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->GetAddress(), 44u);
   EXPECT_EQ(image.Routes->Count(), 1);
@@ -310,6 +313,34 @@ TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
   EXPECT_EQ(base.BufferAddress, 0x1400);
   EXPECT_EQ(base.RecordLength, image.CalcBaseRecordLength(0));
   EXPECT_FALSE(image.Routes);
+}
+
+// Meters imported behind the list push the list and the routes over where
+// the optional areas lay: those move behind them, so the image still builds
+// and reads back the sender where it now lies.
+TEST(ConfigImport, TheAreasBehindTheImportedListAndRoutesArePlacedAnew) {
+  for (const bool plc : {true, false}) {
+    SCOPED_TRACE(plc ? "PLC-II" : "wM-Bus");
+    TOkv33042LKXEprom image;
+    image.Sender.PeriodCount = 1;
+    image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
+    image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
+    image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+    if (plc) {
+      ASSERT_EQ(ImportPlcTaskText(image, "PLC_II_CONCENTRATOR;ADDR=5\nMAILBOX;ADDR=5;PROTOCOL=M-230\n"
+                                         "MAILBOX;ADDR=6;PROTOCOL=M-230\n", {}),
+                TImportStatus::Done);
+      ReaddressImportedRoutes(image, kLKXAdapterListAddress);  // as the command does
+    } else {
+      ASSERT_EQ(ImportApatorText(image, "h\nGroup;a;;;;;1\nGroup;b;;;;;2\n", kLKXAdapterListAddress),
+                TImportStatus::Done);
+    }
+    const auto back = Reparsed(image);
+    ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    EXPECT_EQ(back->Eprom()->Adapters.size(), 2u);
+    EXPECT_EQ(back->Eprom()->Sender.FramesAddress, image.Sender.FramesAddress);
+    EXPECT_EQ(back->Eprom()->Sender.SendFrames, image.Sender.SendFrames);
+  }
 }
 
 // ---------------------------------------------------------------- LK image
