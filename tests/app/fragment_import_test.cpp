@@ -13,7 +13,7 @@
 #include "app/app_test_support.h"
 #include "app/fragment_import.h"
 #include "common/file_io.h"
-#include "editions/image_areas.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/image_readback.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/routes.h"
@@ -48,6 +48,16 @@ void Fill(TOkv33042LKXEprom& e, int routes, const std::vector<int>& adapterRoute
     e.Adapters.push_back(std::move(adapter));
   }
   e.AdapterCount = static_cast<int>(e.Adapters.size());
+}
+
+// The .map file of a fragment: three routes tagged "BB", adapters on routes 2, none and 0.
+std::string FragmentFile(const apptest::TTempDir& Dir) {
+  TOkv33042LKX source;
+  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
+  const std::string file = Dir.File("fragment.map");
+  source.SaveImageToFile(file);
+  EXPECT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+  return file;
 }
 
 std::string FirstRequest(const TOkv33042LKXEprom& e, int route, int variant) {
@@ -145,11 +155,7 @@ TEST(FragmentMerge, RouteNumbersBeyondTenBitsRefused) {
 // text the imported adapters still reach their own routes.
 TEST(FragmentImportFile, MergedImageKeepsRoutesThroughBuildAndParse) {
   apptest::TTempDir dir;
-  TOkv33042LKX source;
-  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
-  const std::string file = dir.File("fragment.map");
-  source.SaveImageToFile(file);
-  ASSERT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+  const std::string file = FragmentFile(dir);
 
   TOkv33042LKX current;
   Fill(*current.Eprom(), 2, {1, 0}, "AA");
@@ -176,19 +182,12 @@ TEST(FragmentImportFile, MergedImageKeepsRoutesThroughBuildAndParse) {
 // so the image builds and reads back as it is.
 TEST(FragmentImportFile, TheAreasBehindTheListAndRoutesArePlacedAnew) {
   apptest::TTempDir dir;
-  TOkv33042LKX source;
-  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
-  const std::string file = dir.File("fragment.map");
-  source.SaveImageToFile(file);
-  ASSERT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+  const std::string file = FragmentFile(dir);
 
   TOkv33042LKX current;
   TOkv33042LKXEprom& image = *current.Eprom();
   Fill(image, 0, {-1}, "AA");
-  image.Sender.PeriodCount = 1;
-  image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
-  image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
-  image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+  lkx_images::SenderBehindTheList(image);
   std::string error;
   ASSERT_TRUE(ImportFragmentFile(image, file, error)) << error;
 

@@ -10,7 +10,7 @@
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
-#include "editions/image_areas.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
 #include "scheme/scheme_test_support.h"
@@ -322,10 +322,7 @@ TEST(ConfigImport, TheAreasBehindTheImportedListAndRoutesArePlacedAnew) {
   for (const bool plc : {true, false}) {
     SCOPED_TRACE(plc ? "PLC-II" : "wM-Bus");
     TOkv33042LKXEprom image;
-    image.Sender.PeriodCount = 1;
-    image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
-    image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
-    image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+    lkx_images::SenderBehindTheList(image);
     if (plc) {
       ASSERT_EQ(ImportPlcTaskText(image, "PLC_II_CONCENTRATOR;ADDR=5\nMAILBOX;ADDR=5;PROTOCOL=M-230\n"
                                          "MAILBOX;ADDR=6;PROTOCOL=M-230\n", {}),

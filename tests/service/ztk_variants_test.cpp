@@ -9,7 +9,7 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
-#include "editions/image_areas.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/image_readback.h"
 #include "service/ztk_explorer.h"
 #include "service/ztk_fixture.h"
@@ -210,11 +210,7 @@ TEST(ZtkCreateVariants, ARouteTakenPastTheFrameLimitIsNamed) {
 TEST(ZtkCreateVariants, TheAreasBehindTheRoutesArePlacedAnew) {
   TOkv33042LKX device;
   TOkv33042LKXEprom& image = *device.Eprom();
-  image.Sender.PeriodCount = 1;
-  image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
-  image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
-  // Where the base settings put the sender on this image: right behind the list.
-  image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+  lkx_images::SenderBehindTheList(image);
   {
     std::string text;
     device.BuildImage(text);

@@ -19,7 +19,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
 #include "controller/binary_framing.h"
-#include "editions/image_areas.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/image_readback.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ui/service_commands.h"
@@ -215,10 +215,7 @@ class ZtkExplorerFormTest : public QObject {
     TMainForm form(dc_->context);
     dc_->context.SetCurrentDevice(&form.Okv33042LKX());
     TOkv33042LKXEprom& image = *form.Okv33042LKX().Eprom();
-    image.Sender.PeriodCount = 1;
-    image.Sender.CircleFirst = image.Sender.CircleLast = image.Sender.DataFrame = 0x40;
-    image.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
-    image.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(image, kLKXAdapterListAddress));
+    lkx_images::SenderBehindTheList(image);
     form.HooksChanged();
     InstallServiceCommands(form, dc_->context);
     form.Prepare(false, false);

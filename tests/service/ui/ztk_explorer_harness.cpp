@@ -19,7 +19,7 @@
 
 #include "app/app_context.h"
 #include "controller/sim_fixture.h"
-#include "editions/image_areas.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ui/ztk_explorer_form.h"
 #include "service/ztk_variants.h"
@@ -53,10 +53,7 @@ int main(int argc, char** argv) {
   e.Routes = std::make_unique<TOkvRoutes>(0x8000, true);
   if (command == "variants" || command == "limit") {
     e.Routes.reset();
-    e.Sender.PeriodCount = 1;
-    e.Sender.CircleFirst = e.Sender.CircleLast = e.Sender.DataFrame = 0x40;
-    e.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
-    e.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(e, kLKXAdapterListAddress));
+    lkx_images::SenderBehindTheList(e);
   } else for (const std::vector<int>& path : std::vector<std::vector<int>>{{1, 3}, {1, 3, 4}, {1, 3, 5}, {2, 6}, {2, 6, 7}, {2, 8}}) {
     const int r = e.Routes->AddRoute();
     TOkvRoute& v = e.Routes->Routes[static_cast<size_t>(r)].Variants.front();
