@@ -354,21 +354,32 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
   // The image layout stays the LKX one; the memory sizes come with the LK image.
   copy.FieldTable = Image.FieldTable;
   copy.SetLKXListChecksumOffset(ListCount(copy));
-  // The LKX image has no gateway word: its read gives 800 ms and 3 retries.
-  // Taken so now, the values do not change unseen at the first write.
+  // What the LKX image has no place for is taken as its read gives it back,
+  // so nothing changes unseen at the first write, and the user is told.
+  std::vector<std::string> dropped;
+  // No gateway word: the read gives 800 ms and 3 retries.
   if (copy.GateTimeout != kLkxGateTimeout || copy.GateRetries != kLkxGateRetries) {
-    if (Notice != nullptr)
-      *Notice = "Таймаут шлюза " + std::to_string(copy.GateTimeout) + " мс и повторы " +
-                std::to_string(copy.GateRetries) + " в образе LKX не хранятся: приняты " +
-                std::to_string(kLkxGateTimeout) + " мс и " + std::to_string(kLkxGateRetries) + " повтора";
+    dropped.push_back("Таймаут шлюза " + std::to_string(copy.GateTimeout) + " мс и повторы " +
+                      std::to_string(copy.GateRetries) + " в образе LKX не хранятся: приняты " +
+                      std::to_string(kLkxGateTimeout) + " мс и " + std::to_string(kLkxGateRetries) + " повтора");
     copy.GateTimeout = kLkxGateTimeout;
     copy.GateRetries = kLkxGateRetries;
   }
-  // The LKX image keeps a program in Flash or EPROM only; any other kind reads
-  // back as the cleared descriptor, so it is taken as that.
+  if (!copy.AsduText.empty()) dropped.push_back("Описание ASDU в образе LKX не хранится и не перенесено");
+  copy.AsduText.clear();
+  copy.AsduAddress = 0;
+  // A program in Flash or EPROM only; any other kind reads back as the
+  // cleared descriptor, so it is taken as that.
   if (copy.ProgramDesc.MemoryKind != kMemFlash && copy.ProgramDesc.MemoryKind != kMemEprom) {
+    if (copy.HasAnalysisProgram())
+      dropped.push_back(std::string("Программа анализа в ") + (copy.ProgramDesc.MemoryKind == kMemRam ? "RAM" : "IRAM") +
+                        " в образе LKX не хранится и не перенесена");
     copy.ProgramDesc = TProgrammDesc{};
     copy.ProgramDesc.MemoryKind = 0;
+  }
+  if (Notice != nullptr) {
+    Notice->clear();
+    for (const std::string& line : dropped) *Notice += (Notice->empty() ? "" : "\n") + line;
   }
   for (TDatabaseDesc& desc : copy.Bases)
     if (desc.DatabaseType != kBaseUnused || desc.AdapterMask.size() < kLKXBaseMaskBytes)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -453,23 +454,60 @@ TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
   }
 }
 
-// The LKX image has no gateway word: the gateway's time-out and retries of an
-// LK configuration come in as what the LKX image reads back, and the import
-// says what it did not keep; values the LKX image gives anyway need no word.
-TEST(ConfigImport, LkGatewayValuesTheLkxImageDoesNotKeepAreNamed) {
+// What of an LK configuration the LKX image has no place for comes in as the
+// LKX image reads it back, and the import names it: the gateway's time-out
+// and retries (no gateway word), the ASDU description, an analysis program in
+// RAM. What the LKX image gives back anyway needs no word.
+TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
+  const std::string gateway = " в образе LKX не хранятся: приняты 800 мс и 3 повтора";
   struct Case {
-    int Timeout, Retries;
-    bool Named;
+    const char* Name;
+    std::function<void(TOkv33042LKEprom&)> Set;
+    std::string Notice;
   };
-  for (const Case c : {Case{2400, 7, true}, Case{800, 5, true}, Case{800, 3, false}}) {
-    SCOPED_TRACE(c.Timeout);
+  const std::vector<Case> cases = {
+      {"gateway", [](TOkv33042LKEprom& e) { e.GateTimeout = 2400, e.GateRetries = 7; },
+       "Таймаут шлюза 2400 мс и повторы 7" + gateway},
+      {"retries alone", [](TOkv33042LKEprom& e) { e.GateRetries = 5; }, "Таймаут шлюза 800 мс и повторы 5" + gateway},
+      {"nothing lost", [](TOkv33042LKEprom&) {}, ""},
+      {"ASDU",
+       [](TOkv33042LKEprom& e) {
+         e.AsduAddress = 2000;
+         e.AsduText = "0102030405";
+       },
+       "Описание ASDU в образе LKX не хранится и не перенесено"},
+      {"program in RAM",
+       [](TOkv33042LKEprom& e) {
+         e.ProgramDesc.MemoryKind = kMemRam;
+         e.ProgramDesc.ProgramAddress = 0x2000;
+         e.ProgramDesc.ProgramSize = 500;
+       },
+       "Программа анализа в RAM в образе LKX не хранится и не перенесена"},
+      {"program in Flash",
+       [](TOkv33042LKEprom& e) {
+         e.ProgramDesc.MemoryKind = kMemFlash;
+         e.ProgramDesc.ProgramAddress = 0x2000;
+         e.ProgramDesc.ProgramSize = 500;
+       },
+       ""},
+      {"all of it",
+       [](TOkv33042LKEprom& e) {
+         e.GateTimeout = 1600;
+         e.AsduAddress = 2000;
+         e.AsduText = "01";
+       },
+       "Таймаут шлюза 1600 мс и повторы 3" + gateway + "\nОписание ASDU в образе LKX не хранится и не перенесено"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
     TTempDir dir;
     const std::string file = dir.File("lk.map");
     {
       TOkv33042LK lk;
       AddAdapter(*lk.Eprom(), {.Type = 92, .Channel = 0});
-      lk.Eprom()->GateTimeout = c.Timeout;
-      lk.Eprom()->GateRetries = c.Retries;
+      lk.Eprom()->GateTimeout = 800;
+      lk.Eprom()->GateRetries = 3;
+      c.Set(*lk.Eprom());
       lk.SaveImageToFile(file);
       ASSERT_EQ(lk.LastResult().Code, 0) << lk.LastResult().Text;
     }
@@ -477,14 +515,13 @@ TEST(ConfigImport, LkGatewayValuesTheLkxImageDoesNotKeepAreNamed) {
     std::string error;
     std::string notice;
     ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error, &notice)) << error;
-    if (c.Named)
-      EXPECT_EQ(notice, "Таймаут шлюза " + std::to_string(c.Timeout) + " мс и повторы " + std::to_string(c.Retries) +
-                            " в образе LKX не хранятся: приняты 800 мс и 3 повтора");
-    else
-      EXPECT_EQ(notice, "");
+    EXPECT_EQ(notice, c.Notice);
     EXPECT_EQ(image.GateTimeout, 800);
     EXPECT_EQ(image.GateRetries, 3);
-    EXPECT_EQ(Reparsed(image)->Eprom()->GateTimeout, image.GateTimeout);
+    EXPECT_EQ(image.AsduText, "");
+    const auto back = Reparsed(image);
+    ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    EXPECT_EQ(back->Eprom()->ProgramDesc, image.ProgramDesc);
   }
 }
 
