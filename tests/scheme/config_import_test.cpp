@@ -465,6 +465,13 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
     std::function<void(TOkv33042LKEprom&)> Set;
     std::string Notice;
   };
+  const auto program = [](uint8_t Kind) {
+    return [Kind](TOkv33042LKEprom& e) {
+      e.ProgramDesc.MemoryKind = Kind;
+      e.ProgramDesc.ProgramAddress = 0x2000;
+      e.ProgramDesc.ProgramSize = 500;
+    };
+  };
   const std::vector<Case> cases = {
       {"gateway", [](TOkv33042LKEprom& e) { e.GateTimeout = 2400, e.GateRetries = 7; },
        "Таймаут шлюза 2400 мс и повторы 7" + gateway},
@@ -476,19 +483,9 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
          e.AsduText = "0102030405";
        },
        "Описание ASDU в образе LKX не хранится и не перенесено"},
-      {"program in RAM",
-       [](TOkv33042LKEprom& e) {
-         e.ProgramDesc.MemoryKind = kMemRam;
-         e.ProgramDesc.ProgramAddress = 0x2000;
-         e.ProgramDesc.ProgramSize = 500;
-       },
+      {"program in RAM", program(kMemRam),
        "Программа анализа в RAM в образе LKX не хранится и не перенесена"},
-      {"program in Flash",
-       [](TOkv33042LKEprom& e) {
-         e.ProgramDesc.MemoryKind = kMemFlash;
-         e.ProgramDesc.ProgramAddress = 0x2000;
-         e.ProgramDesc.ProgramSize = 500;
-       },
+      {"program in Flash", program(kMemFlash),
        ""},
       {"all of it",
        [](TOkv33042LKEprom& e) {
