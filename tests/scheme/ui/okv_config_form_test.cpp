@@ -245,6 +245,22 @@ class OkvConfigFormTest : public QObject {
     QCOMPARE(d.GateTimeoutSpinEdit->value(), 4000);
   }
 
+  // The dialog on an LKX and on an LK image, for a person to look at: run
+  // with TD_SCHEME_SHOTS naming a folder (and a real display).
+  void pictures() {
+    const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    TOkv33042LKX lkx;
+    TOkv33042LK lk;
+    for (TOkv33042LK* device : {static_cast<TOkv33042LK*>(&lkx), &lk}) {
+      TOkvConfigForm d(*device);
+      d.Init(*device->Eprom());
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d, dialogtest::kWindowWaitMs));
+      d.grab().save(QString::fromUtf8(folder) + (device == &lk ? "/okv-config-lk.png" : "/okv-config-lkx.png"));
+    }
+  }
+
   void commandButtonsFollowTheMainWindowsCommands() {
     OpenForm();
     int paas = 0;
