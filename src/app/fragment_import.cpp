@@ -7,6 +7,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/service_commands.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "controller/routes.h"
@@ -90,6 +91,8 @@ bool MergeFragment(TOkv33042LKXEprom& Current, const TOkv33042LKXEprom& Fragment
     Current.Adapters.push_back(std::move(adapter));
   }
   Current.AdapterCount = static_cast<int>(Current.Adapters.size());
+  // The list and the routes grew over where the optional areas lay.
+  PlaceOptionalAreas(Current, kLKXAdapterListAddress, false);
   return true;
 }
 

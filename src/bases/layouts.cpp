@@ -41,25 +41,7 @@ bool TLayouts::Build(TOkv33042LKEprom& Image, bool Place) {
 
   const int listAt = AdapterListAddress(Image);
   const bool withAsdu = dynamic_cast<const TOkv33042LKXEprom*>(&Image) == nullptr;
-  if (Place) {
-    int64_t a = BuiltModemInitAddress(Image, listAt);
-    if (Image.ExtendedModemInit && Image.ModemInitArea) {
-      Image.SetModemInitAddress(static_cast<int>(a));
-      a += Image.ModemInitArea->GetSize();
-    }
-    if (Image.HasSender()) {
-      // The alarm table follows the frames: the next area comes behind both.
-      Image.Sender.FramesAddress = static_cast<int>(a);
-      a += OkvSenderFramesLength(Image.Sender) + OkvSenderAlarmTableLength(Image.Sender);
-    }
-    if (Image.MaxBlockTableIndex >= 0) {
-      Image.BlockTableAddress = static_cast<int>(BuiltBlockTableAddress(Image, listAt, withAsdu));
-      a = std::max<int64_t>(a, Image.BlockTableAddress + Image.GetBlockTableSize());
-    }
-    TProgrammDesc& p = Image.ProgramDesc;
-    if (Image.HasAnalysisProgram() && p.MemoryKind == kMemEprom && p.ProgramAddress < a)
-      p.ProgramAddress = static_cast<int>(a);
-  }
+  if (Place) PlaceOptionalAreas(Image, listAt, withAsdu);
   std::vector<TImageArea> areas = BuiltAreas(Image, listAt, withAsdu);
   // The program's code is added below in whichever memory keeps it.
   std::erase_if(areas, [](const TImageArea& area) { return area.Name == kProgramAreaName; });

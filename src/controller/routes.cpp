@@ -315,6 +315,14 @@ int VariantFrameCount(const TOkvRoute& Variant) {
   return static_cast<int>(Variant.Connect.size() + Variant.Disconnect.size() + Variant.Break.size());
 }
 
+std::string RouteReferencesRefusal(const TOkvRouteArray& Variants, size_t Adding) {
+  size_t references = Adding;
+  for (const TOkvRoute& v : Variants) references += static_cast<size_t>(VariantFrameCount(v));
+  if (references <= static_cast<size_t>(kMaxRouteReferences)) return {};
+  return "Во всех вариантах маршрута вместе помещается не больше " + std::to_string(kMaxRouteReferences) +
+         " фреймов";
+}
+
 void CopyRouteVariant(const TOkvRoute& Source, TOkvRoute& Dest, TOkvRouteFrameList* Frames) {
   TOkvRoute copy = Source;
   if (Frames) {

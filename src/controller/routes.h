@@ -179,6 +179,9 @@ void AddConnectFrame(TOkvRoute& Variant, int FrameIndex);
 void PrependDisconnectFrame(TOkvRoute& Variant, int FrameIndex);
 void PrependBreakFrame(TOkvRoute& Variant, int FrameIndex);
 int VariantFrameCount(const TOkvRoute& Variant);
+// "" when Adding more frame references still fit the route (its variants
+// together keep at most 255, what its descriptor numbers), else the refusal.
+std::string RouteReferencesRefusal(const TOkvRouteArray& Variants, size_t Adding);
 // Frames == nullptr: Dest shares Source's frame indexes.
 void CopyRouteVariant(const TOkvRoute& Source, TOkvRoute& Dest, TOkvRouteFrameList* Frames);
 void MarkVariantFramesDeleted(int VariantIndex, TOkvRouteFrameList& Frames, TOkvRouteArray& Variants);

@@ -187,6 +187,26 @@ int64_t BuiltBlockTableAddress(const TOkv33042LKEprom& Image, int ListAt, bool W
   return -1;
 }
 
+void PlaceOptionalAreas(TOkv33042LKEprom& Image, int ListAt, bool WithAsdu) {
+  int64_t a = BuiltModemInitAddress(Image, ListAt);
+  if (Image.ExtendedModemInit && Image.ModemInitArea) {
+    Image.SetModemInitAddress(static_cast<int>(a));
+    a += Image.ModemInitArea->GetSize();
+  }
+  if (Image.HasSender()) {
+    // The alarm table follows the frames: the next area comes behind both.
+    Image.Sender.FramesAddress = static_cast<int>(a);
+    a += OkvSenderFramesLength(Image.Sender) + OkvSenderAlarmTableLength(Image.Sender);
+  }
+  if (Image.MaxBlockTableIndex >= 0) {
+    Image.BlockTableAddress = static_cast<int>(BuiltBlockTableAddress(Image, ListAt, WithAsdu));
+    a = std::max<int64_t>(a, Image.BlockTableAddress + Image.GetBlockTableSize());
+  }
+  TProgrammDesc& p = Image.ProgramDesc;
+  if (Image.HasAnalysisProgram() && p.MemoryKind == kMemEprom && p.ProgramAddress < a)
+    p.ProgramAddress = static_cast<int>(a);
+}
+
 std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length) {
   return Fill("%s: область (%.4x,%.4x) лежит вне образа конфигурации",
               {What, Hex(Address), Hex(Address + Length - 1)});

@@ -92,6 +92,14 @@ std::vector<TImageArea> BuiltAreas(const TOkv33042LKEprom& Image, int ListAt, bo
 int64_t BuiltModemInitAddress(const TOkv33042LKEprom& Image, int ListAt);
 int64_t BuiltBlockTableAddress(const TOkv33042LKEprom& Image, int ListAt, bool WithAsdu);
 
+// Lays the optional EPROM areas of Image out one after another behind the
+// adapter list (from ListAt) and the routes, where the build puts the first
+// of them: the extended modem initialisation, the sender's frames with their
+// alarm table, the block table; an EPROM analysis program whose start lies
+// below them is moved behind them. Placed so, none lies over the routes
+// however their area grew; placing twice gives the same addresses.
+void PlaceOptionalAreas(TOkv33042LKEprom& Image, int ListAt, bool WithAsdu);
+
 // What a read says of an area it drops because it lies outside the image
 // (or past the read's limit); What says what was not read ("Маршруты не прочитаны").
 std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length);

@@ -18,9 +18,11 @@
 #include "common/column_widths.h"
 #include "common/file_io.h"
 #include "controller/routes.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
+#include "scheme/okv_config.h"
 #include "scripts/route_templates.h"
 
 namespace {
@@ -324,15 +326,19 @@ void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options) {
 }
 
 void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress) {
-  if (RouteCount(Image) == 0) return;
-  Image.Routes->BaseAddress = ListAddress + 32 * ListCount(Image) + 1;
-  Image.Routes->CopyExtensionsToFrames();
-  Image.Routes->AreaSize(true);
+  if (RouteCount(Image) > 0) {
+    Image.Routes->BaseAddress = ListAddress + 32 * ListCount(Image) + 1;
+    Image.Routes->CopyExtensionsToFrames();
+    Image.Routes->AreaSize(true);
+  }
+  // The list and the routes grew over where the optional areas lay.
+  PlaceOptionalAreas(Image, ListAddress, false);
 }
 
 // ------------------------------------------------------------ LK image
 
-bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error) {
+bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error,
+                           std::string* Notice) {
   TOkv33042LK lk;
   lk.LoadImageFromFile(FileName);
   // A damaged area (routes, modem initialisation, sender) is left out by the
@@ -348,20 +354,39 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
   // The image layout stays the LKX one; the memory sizes come with the LK image.
   copy.FieldTable = Image.FieldTable;
   copy.SetLKXListChecksumOffset(ListCount(copy));
-  // The LKX image keeps a program in Flash or EPROM only; any other kind reads
-  // back as the cleared descriptor, so it is taken as that.
+  // What the LKX image has no place for is taken as its read gives it back,
+  // so nothing changes unseen at the first write, and the user is told.
+  std::vector<std::string> dropped;
+  // No gateway word: the read gives 800 ms and 3 retries.
+  if (copy.GateTimeout != kLkxGateTimeout || copy.GateRetries != kLkxGateRetries) {
+    dropped.push_back("Таймаут шлюза " + std::to_string(copy.GateTimeout) + " мс и повторы " +
+                      std::to_string(copy.GateRetries) + " в образе LKX не хранятся: приняты " +
+                      std::to_string(kLkxGateTimeout) + " мс и " + std::to_string(kLkxGateRetries) + " повтора");
+    copy.GateTimeout = kLkxGateTimeout;
+    copy.GateRetries = kLkxGateRetries;
+  }
+  if (!copy.AsduText.empty()) dropped.push_back("Описание ASDU в образе LKX не хранится и не перенесено");
+  copy.AsduText.clear();
+  copy.AsduAddress = 0;
+  // A program in Flash or EPROM only; any other kind reads back as the
+  // cleared descriptor, so it is taken as that.
   if (copy.ProgramDesc.MemoryKind != kMemFlash && copy.ProgramDesc.MemoryKind != kMemEprom) {
+    if (copy.HasAnalysisProgram())
+      dropped.push_back(std::string("Программа анализа в ") + (copy.ProgramDesc.MemoryKind == kMemRam ? "RAM" : "IRAM") +
+                        " в образе LKX не хранится и не перенесена");
     copy.ProgramDesc = TProgrammDesc{};
     copy.ProgramDesc.MemoryKind = 0;
+  }
+  if (Notice != nullptr) {
+    Notice->clear();
+    for (const std::string& line : dropped) *Notice += (Notice->empty() ? "" : "\n") + line;
   }
   for (TDatabaseDesc& desc : copy.Bases)
     if (desc.DatabaseType != kBaseUnused || desc.AdapterMask.size() < kLKXBaseMaskBytes)
       desc.AdapterMask.resize(kLKXBaseMaskBytes, 0);
   LayoutBaseMemory(copy);
-  if (copy.Routes && copy.Routes->Count() > 0) {
-    copy.Routes->WideCount = true;
-    ReaddressImportedRoutes(copy, ListAddress);
-  }
+  if (copy.Routes && copy.Routes->Count() > 0) copy.Routes->WideCount = true;
+  ReaddressImportedRoutes(copy, ListAddress);
   Image.Assign(copy);
   return true;
 }

@@ -93,7 +93,8 @@ TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& Fil
 void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options);
 
 // Routes, when there are any, move behind the adapter list (ListAddress is the
-// list's image address), take the extensions into their frames and are laid out.
+// list's image address), take the extensions into their frames and are laid
+// out; the optional areas then move behind list and routes.
 void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 
 // ------------------------------------------------------------ LK image
@@ -103,7 +104,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 // with a 16-bit count) and only then replaces Image with it. On failure (a
 // file that cannot be read or holds no LK image, or any area whose checksum
 // the load reports broken) Image is untouched and Error is the load's message.
-bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error);
+// Values of the LK image that the LKX image has no place for come in as an
+// LKX read gives them; Notice (when given) then says which, for the user.
+bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error,
+                           std::string* Notice = nullptr);
 
 // ------------------------------------------------------------ wM-Bus list
 

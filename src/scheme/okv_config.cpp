@@ -4,10 +4,13 @@
 #include <cctype>
 
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 
 int FormatEntry(int Format) { return Format >= 0 && Format < kOkvFormatEntries ? Format : -1; }
+
+bool KeepsGateway(const TOkv33042LKEprom& Image) { return dynamic_cast<const TOkv33042LKXEprom*>(&Image) == nullptr; }
 
 }  // namespace
 
@@ -23,8 +26,9 @@ TOkvConfigValues LoadOkvConfig(const TOkv33042LKEprom& Image) {
   v.Additional = {additional >= 0 && additional < kOkvAdditionalSpeedEntries ? additional : -1,
                   Image.Channel2Protocol & 1, FormatEntry(Image.Channel2Format)};
   v.Gateway = {Image.AuxChannelSpeed, Image.AuxChannelProtocol & 1, FormatEntry(Image.AuxChannelFormat)};
-  v.GateTimeout = Image.GateTimeout;
-  v.GateRetries = Image.GateRetries;
+  v.GatewayStored = KeepsGateway(Image);
+  v.GateTimeout = v.GatewayStored ? Image.GateTimeout : kLkxGateTimeout;
+  v.GateRetries = v.GatewayStored ? Image.GateRetries : kLkxGateRetries;
   v.WatchdogSeconds = Image.WatchdogPeriod == 0 ? kWatchdogDefaultSeconds : Image.WatchdogPeriod / 20;
   v.DailyRestart = Image.DailyRestart;
   v.ComplexCommandPause = Image.ComplexCommandPause;
@@ -44,8 +48,9 @@ void StoreOkvConfig(const TOkvConfigValues& Values, TOkv33042LKEprom& Image) {
   Image.AuxChannelSpeed = keep(Values.Gateway.Speed, Image.AuxChannelSpeed);
   Image.AuxChannelProtocol = Values.Gateway.Protocol;
   Image.AuxChannelFormat = keep(Values.Gateway.Format, Image.AuxChannelFormat);
-  Image.GateTimeout = Values.GateTimeout;
-  Image.GateRetries = Values.GateRetries;
+  const bool kept = KeepsGateway(Image);
+  Image.GateTimeout = kept ? Values.GateTimeout : kLkxGateTimeout;
+  Image.GateRetries = kept ? Values.GateRetries : kLkxGateRetries;
   Image.WatchdogPeriod = Values.WatchdogSeconds * 20;
   Image.DailyRestart = Values.DailyRestart;
   Image.ComplexCommandPause = std::clamp(Values.ComplexCommandPause, 0, kComplexCommandPauseMax);

@@ -27,6 +27,10 @@ struct TOkvConfigValues {
   TOkvChannelEntries Gateway;     // speed entry = speed index 0..15
   int GateTimeout = 800;          // ms
   int GateRetries = 3;
+  // The image keeps the gateway's time-out and retries (the LK edition's
+  // gateway word). The LKX image has no place for them: the values are then
+  // the ones a read of it gives and the controller works with, not an edit.
+  bool GatewayStored = true;
   int WatchdogSeconds = 60;
   bool DailyRestart = false;
   int ComplexCommandPause = 0;  // ms, one byte in the image
@@ -42,12 +46,17 @@ inline constexpr int kWatchdogDefaultSeconds = 60;
 inline constexpr int kGateTimeoutStep = 800;
 inline constexpr int kGateTimeoutMax = 12000;
 inline constexpr int kGateRetriesMax = 15;
+// What an LKX image reads back as the gateway's time-out and retries.
+inline constexpr int kLkxGateTimeout = 800;
+inline constexpr int kLkxGateRetries = 3;
 inline constexpr int kComplexCommandPauseMax = 255;
 
-// The dialog's values of Image. A watchdog of 0 (never set) shows 60 s.
+// The dialog's values of Image. A watchdog of 0 (never set) shows 60 s. An
+// LKX image shows the gateway values it reads back, not stored.
 TOkvConfigValues LoadOkvConfig(const TOkv33042LKEprom& Image);
 // Writes Values into Image: the watchdog as seconds x 20 (50 ms units), the
 // additional channel's speed as its entry + 2. A -1 entry keeps the stored value.
+// An LKX image takes the gateway values it reads back, whatever Values holds.
 void StoreOkvConfig(const TOkvConfigValues& Values, TOkv33042LKEprom& Image);
 
 // The network number typed: a decimal number 0..255 (it is stored in one

@@ -6,7 +6,6 @@
 #include "app/frame_helpers.h"
 #include "common/column_widths.h"
 #include "common/hex_text.h"
-#include "controller/area_limits.h"
 #include "controller/route_description.h"
 
 namespace {
@@ -71,14 +70,6 @@ int MoveRouteVariant(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int V
     return n;
   });
   return other;
-}
-
-std::string RouteReferencesRefusal(const TOkvRouteArray& Variants, size_t Adding) {
-  size_t references = Adding;
-  for (const TOkvRoute& v : Variants) references += static_cast<size_t>(VariantFrameCount(v));
-  if (references <= static_cast<size_t>(kMaxRouteReferences)) return {};
-  return "Во всех вариантах маршрута вместе помещается не больше " + std::to_string(kMaxRouteReferences) +
-         " фреймов";
 }
 
 void AddTemplateFrames(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int Variant,

@@ -31,9 +31,6 @@ void DeleteRouteVariant(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, in
 // variant's new index (the same one when there is no neighbour).
 int MoveRouteVariant(TOkvRouteArray& Variants, TOkvRouteFrameList& Frames, int Variant, int Delta);
 
-// "" when Adding more frame references still fit the route (its variants
-// together keep at most 255), else the refusal.
-std::string RouteReferencesRefusal(const TOkvRouteArray& Variants, size_t Adding);
 
 // Adds a template's frames to the variant: Connect frames at the end of
 // Connect, Disconnect and Break frames at the front of theirs (Disconnect at

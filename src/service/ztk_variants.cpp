@@ -7,6 +7,7 @@
 #include "controller/user_interface.h"
 #include "controller/binary_framing.h"
 #include "controller/value_codec.h"
+#include "editions/image_areas.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "service/ztk_explorer.h"
@@ -255,12 +256,24 @@ TZTKVariantsOutcome TZTKExplorer::CreateVariants() {
   routes->AreaSize(true);
   std::string scratch(2 * static_cast<size_t>(kLKXImageSize), '0');
   const auto message = [this](const std::string& text) { Message(text); };
+  // A route past the frame references its descriptor numbers is named, with
+  // the limit as the route editor states it.
+  for (int r = 0; r < routes->Count(); ++r) {
+    const std::string refusal = RouteReferencesRefusal(routes->Routes[static_cast<size_t>(r)].Variants, 0);
+    if (refusal.empty()) continue;
+    outcome.Fits = false;
+    message("Маршрут " + std::to_string(r + 1) +
+            " с новыми вариантами не помещается в образ конфигурации: варианты не созданы. " + refusal);
+    return outcome;
+  }
   if (routes->Count() > 0 && !routes->SaveToImage(scratch)) {
     outcome.Fits = false;
     message("Маршруты с новыми вариантами не помещаются в образ конфигурации: варианты не созданы");
     return outcome;
   }
   eprom->Routes = std::move(routes);
+  // The route area grew over where the optional areas lay.
+  PlaceOptionalAreas(*eprom, kLKXAdapterListAddress, false);
   for (int e = 0; e < Routes.Count(); ++e) Routes.Route(e)->ImageRoute = imageRoutes[static_cast<size_t>(e)];
   outcome.Applied = true;
   if (OnImageChanged) OnImageChanged();

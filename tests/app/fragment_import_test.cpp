@@ -13,6 +13,8 @@
 #include "app/app_test_support.h"
 #include "app/fragment_import.h"
 #include "common/file_io.h"
+#include "editions/lkx_image_generator.h"
+#include "editions/image_readback.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/routes.h"
 
@@ -46,6 +48,16 @@ void Fill(TOkv33042LKXEprom& e, int routes, const std::vector<int>& adapterRoute
     e.Adapters.push_back(std::move(adapter));
   }
   e.AdapterCount = static_cast<int>(e.Adapters.size());
+}
+
+// The .map file of a fragment: three routes tagged "BB", adapters on routes 2, none and 0.
+std::string FragmentFile(const apptest::TTempDir& Dir) {
+  TOkv33042LKX source;
+  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
+  const std::string file = Dir.File("fragment.map");
+  source.SaveImageToFile(file);
+  EXPECT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+  return file;
 }
 
 std::string FirstRequest(const TOkv33042LKXEprom& e, int route, int variant) {
@@ -143,11 +155,7 @@ TEST(FragmentMerge, RouteNumbersBeyondTenBitsRefused) {
 // text the imported adapters still reach their own routes.
 TEST(FragmentImportFile, MergedImageKeepsRoutesThroughBuildAndParse) {
   apptest::TTempDir dir;
-  TOkv33042LKX source;
-  Fill(*source.Eprom(), 3, {2, -1, 0}, "BB");
-  const std::string file = dir.File("fragment.map");
-  source.SaveImageToFile(file);
-  ASSERT_EQ(source.LastResult().Code, 0) << source.LastResult().Text;
+  const std::string file = FragmentFile(dir);
 
   TOkv33042LKX current;
   Fill(*current.Eprom(), 2, {1, 0}, "AA");
@@ -167,6 +175,30 @@ TEST(FragmentImportFile, MergedImageKeepsRoutesThroughBuildAndParse) {
   EXPECT_EQ(FirstRequest(e, 4, 2), "BB12") << "adapter 2 reaches the fragment's third route";
   EXPECT_EQ(FirstRequest(e, 2, 0), "BB10");
   EXPECT_EQ(FirstRequest(e, 1, 1), "AA11");
+}
+
+// The imported adapters and routes take the room the optional areas had
+// behind the list: those move behind them, as the base settings place them,
+// so the image builds and reads back as it is.
+TEST(FragmentImportFile, TheAreasBehindTheListAndRoutesArePlacedAnew) {
+  apptest::TTempDir dir;
+  const std::string file = FragmentFile(dir);
+
+  TOkv33042LKX current;
+  TOkv33042LKXEprom& image = *current.Eprom();
+  Fill(image, 0, {-1}, "AA");
+  lkx_images::SenderBehindTheList(image);
+  std::string error;
+  ASSERT_TRUE(ImportFragmentFile(image, file, error)) << error;
+
+  std::string text;
+  current.BuildImage(text);
+  ASSERT_EQ(current.LastResult().Code, 0) << current.LastResult().Text;
+  TOkv33042LKX loaded;
+  loaded.ParseImage(text, 0);
+  ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+  EXPECT_EQ(ReadBackDifference(image, *loaded.Eprom(), false), "");
+  EXPECT_EQ(loaded.Eprom()->Sender, image.Sender);
 }
 
 TEST(FragmentImportFile, DamagedOrMissingFileChangesNothing) {

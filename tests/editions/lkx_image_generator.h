@@ -22,6 +22,15 @@ inline std::string Build(TOkv33042LKX& device) {
   return text;
 }
 
+// A sender in use with one send frame, its frames where the base settings
+// place them on this image as it is: right behind the adapter list and routes.
+inline void SenderBehindTheList(TOkv33042LKXEprom& e) {
+  e.Sender.PeriodCount = 1;
+  e.Sender.CircleFirst = e.Sender.CircleLast = e.Sender.DataFrame = 0x40;
+  e.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
+  e.Sender.FramesAddress = static_cast<int>(BuiltModemInitAddress(e, kLKXAdapterListAddress));
+}
+
 struct TLKXImageShape {
   int Adapters = -1;  // negative: at random
   int Routes = -1;    // route count; negative: at random (0 when Adapters is 0)

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
 #include "scheme/scheme_test_support.h"
@@ -235,6 +237,8 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
       "MAILBOX;ADDR=7;PROTOCOL=M-230;NUM=45\n";
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
+  // As the command leaves it: the routes behind the list, extensions in their frames.
+  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
   ASSERT_EQ(image.Adapters.size(), 1u);
   // As the import window does before the image is used.
   ReaddressImportedRoutes(image, kLKXAdapterListAddress);
@@ -317,6 +321,31 @@ TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
   EXPECT_EQ(base.BufferAddress, 0x1400);
   EXPECT_EQ(base.RecordLength, image.CalcBaseRecordLength(0));
   EXPECT_FALSE(image.Routes);
+}
+
+// Meters imported behind the list push the list and the routes over where
+// the optional areas lay: those move behind them, so the image still builds
+// and reads back the sender where it now lies.
+TEST(ConfigImport, TheAreasBehindTheImportedListAndRoutesArePlacedAnew) {
+  for (const bool plc : {true, false}) {
+    SCOPED_TRACE(plc ? "PLC-II" : "wM-Bus");
+    TOkv33042LKXEprom image;
+    lkx_images::SenderBehindTheList(image);
+    if (plc) {
+      ASSERT_EQ(ImportPlcTaskText(image, "PLC_II_CONCENTRATOR;ADDR=5\nMAILBOX;ADDR=5;PROTOCOL=M-230\n"
+                                         "MAILBOX;ADDR=6;PROTOCOL=M-230\n", {}),
+                TImportStatus::Done);
+      ReaddressImportedRoutes(image, kLKXAdapterListAddress);  // as the command does
+    } else {
+      ASSERT_EQ(ImportApatorText(image, "h\nGroup;a;;;;;1\nGroup;b;;;;;2\n", kLKXAdapterListAddress),
+                TImportStatus::Done);
+    }
+    const auto back = Reparsed(image);
+    ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    EXPECT_EQ(back->Eprom()->Adapters.size(), 2u);
+    EXPECT_EQ(back->Eprom()->Sender.FramesAddress, image.Sender.FramesAddress);
+    EXPECT_EQ(back->Eprom()->Sender.SendFrames, image.Sender.SendFrames);
+  }
 }
 
 // ---------------------------------------------------------------- LK image
@@ -429,6 +458,74 @@ TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
     EXPECT_EQ(image.ProgramDesc.MemoryKind, c.kind);
     EXPECT_EQ(image.ProgramDesc.MaxRegisters, c.registers);
     EXPECT_EQ(Reparsed(image)->Eprom()->ProgramDesc, image.ProgramDesc);
+  }
+}
+
+// What of an LK configuration the LKX image has no place for comes in as the
+// LKX image reads it back, and the import names it: the gateway's time-out
+// and retries (no gateway word), the ASDU description, an analysis program in
+// RAM. What the LKX image gives back anyway needs no word.
+TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
+  const std::string gateway = " в образе LKX не хранятся: приняты 800 мс и 3 повтора";
+  struct Case {
+    const char* Name;
+    std::function<void(TOkv33042LKEprom&)> Set;
+    std::string Notice;
+  };
+  const auto program = [](uint8_t Kind) {
+    return [Kind](TOkv33042LKEprom& e) {
+      e.ProgramDesc.MemoryKind = Kind;
+      e.ProgramDesc.ProgramAddress = 0x2000;
+      e.ProgramDesc.ProgramSize = 500;
+    };
+  };
+  const std::vector<Case> cases = {
+      {"gateway", [](TOkv33042LKEprom& e) { e.GateTimeout = 2400, e.GateRetries = 7; },
+       "Таймаут шлюза 2400 мс и повторы 7" + gateway},
+      {"retries alone", [](TOkv33042LKEprom& e) { e.GateRetries = 5; }, "Таймаут шлюза 800 мс и повторы 5" + gateway},
+      {"nothing lost", [](TOkv33042LKEprom&) {}, ""},
+      {"ASDU",
+       [](TOkv33042LKEprom& e) {
+         e.AsduAddress = 2000;
+         e.AsduText = "0102030405";
+       },
+       "Описание ASDU в образе LKX не хранится и не перенесено"},
+      {"program in RAM", program(kMemRam),
+       "Программа анализа в RAM в образе LKX не хранится и не перенесена"},
+      {"program in Flash", program(kMemFlash),
+       ""},
+      {"all of it",
+       [](TOkv33042LKEprom& e) {
+         e.GateTimeout = 1600;
+         e.AsduAddress = 2000;
+         e.AsduText = "01";
+       },
+       "Таймаут шлюза 1600 мс и повторы 3" + gateway + "\nОписание ASDU в образе LKX не хранится и не перенесено"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTempDir dir;
+    const std::string file = dir.File("lk.map");
+    {
+      TOkv33042LK lk;
+      AddAdapter(*lk.Eprom(), {.Type = 92, .Channel = 0});
+      lk.Eprom()->GateTimeout = 800;
+      lk.Eprom()->GateRetries = 3;
+      c.Set(*lk.Eprom());
+      lk.SaveImageToFile(file);
+      ASSERT_EQ(lk.LastResult().Code, 0) << lk.LastResult().Text;
+    }
+    TOkv33042LKXEprom image;
+    std::string error;
+    std::string notice;
+    ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error, &notice)) << error;
+    EXPECT_EQ(notice, c.Notice);
+    EXPECT_EQ(image.GateTimeout, 800);
+    EXPECT_EQ(image.GateRetries, 3);
+    EXPECT_EQ(image.AsduText, "");
+    const auto back = Reparsed(image);
+    ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+    EXPECT_EQ(back->Eprom()->ProgramDesc, image.ProgramDesc);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx.h"
 
@@ -105,6 +107,36 @@ TEST(OkvConfig, EveryFieldSurvivesTheImageText) {
   v.DailyRestart = false;
   StoreOkvConfig(v, image);
   EXPECT_FALSE(ThroughText<TOkv33042LK>(image)->Eprom()->DailyRestart);
+}
+
+// The gateway's time-out and retries live in the LK image's gateway word; the
+// LKX image has none. What the dialog shows of them is what the image gives
+// back after a write and a read, so an LKX image shows the values its read
+// gives, whatever the object held before (an LK configuration moved over).
+TEST(OkvConfig, GatewayValuesShownAreTheOnesTheImageGivesBack) {
+  struct Case {
+    bool Lkx;
+    int Timeout, Retries;          // held by the image object
+    int ShownTimeout, ShownRetries;
+  };
+  for (const Case& c : {Case{false, 2400, 7, 2400, 7}, Case{true, 2400, 7, 800, 3}, Case{true, 800, 3, 800, 3}}) {
+    SCOPED_TRACE(c.Lkx ? "LKX" : "LK");
+    std::unique_ptr<TOkv33042LK> device =
+        c.Lkx ? std::unique_ptr<TOkv33042LK>(std::make_unique<TOkv33042LKX>()) : std::make_unique<TOkv33042LK>();
+    TOkv33042LKEprom& image = *device->Eprom();
+    image.GateTimeout = c.Timeout;
+    image.GateRetries = c.Retries;
+    TOkvConfigValues v = LoadOkvConfig(image);
+    EXPECT_EQ(v.GateTimeout, c.ShownTimeout);
+    EXPECT_EQ(v.GateRetries, c.ShownRetries);
+    // Confirmed as shown, the image gives back what was shown.
+    StoreOkvConfig(v, image);
+    const TOkvConfigValues back = c.Lkx ? LoadOkvConfig(*ThroughText<TOkv33042LKX>(image)->Eprom())
+                                        : LoadOkvConfig(*ThroughText<TOkv33042LK>(image)->Eprom());
+    EXPECT_EQ(back, v);
+    EXPECT_EQ(image.GateTimeout, c.ShownTimeout);
+    EXPECT_EQ(image.GateRetries, c.ShownRetries);
+  }
 }
 
 TEST(OkvConfig, NetworkNumberIsADecimalByte) {

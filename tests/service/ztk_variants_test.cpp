@@ -9,6 +9,8 @@
 #include "common/hex_text.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
+#include "editions/lkx_image_generator.h"
+#include "editions/image_readback.h"
 #include "service/ztk_explorer.h"
 #include "service/ztk_fixture.h"
 #include "service/ztk_variants.h"
@@ -175,6 +177,61 @@ TEST(ZtkCreateVariants, ASecondRunFindsPathFramesWhoseRootHoldsAnEscape) {
     EXPECT_EQ(RequestOf(r, 0, 0), connect.Request) << type;
     EXPECT_EQ(RequestOf(r, 0, 0, 0, false), disconnect.Request) << type;
   }
+}
+
+// A route the new variants would take past the 255 frame references its
+// descriptor numbers is named, with the limit in the route editor's words;
+// the image's routes stay as they were.
+TEST(ZtkCreateVariants, ARouteTakenPastTheFrameLimitIsNamed) {
+  TOkv33042LKX device;
+  TZTKExplorer e(&device);
+  std::vector<std::string> said;
+  e.ShowMessage = [&](const std::string& t) { said.push_back(t); };
+  e.ModemType = mtKWPD;  // two frames a variant: Connect and Disconnect
+  e.Routes.Add("9", std::make_unique<TZTKRoute>(ZTKPathHex({1, 9}, mtKWPD), -1));
+  ASSERT_TRUE(e.CreateVariants().Applied);
+  e.Routes.Add("8", std::make_unique<TZTKRoute>(ZTKPathHex({1, 8}, mtKWPD), -1));
+  for (int k = 2; k < 129; ++k) e.Routes.Route(1)->AddIfAbsent(ZTKPathHex({1, k, 8}, mtKWPD));
+  said.clear();
+  const TZTKVariantsOutcome out = e.CreateVariants();
+  EXPECT_FALSE(out.Applied);
+  EXPECT_FALSE(out.Fits);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0],
+            "Маршрут 2 с новыми вариантами не помещается в образ конфигурации: варианты не созданы. "
+            "Во всех вариантах маршрута вместе помещается не больше 255 фреймов");
+  ASSERT_EQ(device.Eprom()->Routes->Count(), 1);
+  EXPECT_EQ(device.Eprom()->Routes->Routes[0].Variants.size(), 1u);
+}
+
+// Routes made on an image that had none take the room the image's optional
+// areas had behind the adapter list: those are placed behind the routes, as
+// the base settings place them, so the image builds and reads back as it is.
+TEST(ZtkCreateVariants, TheAreasBehindTheRoutesArePlacedAnew) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& image = *device.Eprom();
+  lkx_images::SenderBehindTheList(image);
+  {
+    std::string text;
+    device.BuildImage(text);
+    ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  }
+
+  TZTKExplorer e(&device);
+  e.ModemType = mtZTK;
+  e.Routes.Add("9", std::make_unique<TZTKRoute>(ZTKPathHex({1, 9}, mtZTK), -1));
+  for (int k = 2; k < 60; ++k) e.Routes.Route(0)->AddIfAbsent(ZTKPathHex({1, k, 9}, mtZTK));
+  ASSERT_TRUE(e.CreateVariants().Applied);
+
+  std::string text;
+  device.BuildImage(text);
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
+  EXPECT_EQ(ReadBackDifference(image, *back.Eprom(), false), "");
+  EXPECT_EQ(back.Eprom()->Routes->Routes[0].Variants.size(), 59u);
+  EXPECT_EQ(back.Eprom()->Sender, image.Sender);
 }
 
 }  // namespace

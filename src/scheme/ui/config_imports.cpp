@@ -159,10 +159,13 @@ bool TConfigImports::ImportLkConfiguration() {
   const QStringList files = AskFiles(lkDialog_, QStringLiteral("Импорт конфигурации LK"), kMapFilter, false);
   if (files.isEmpty()) return false;
   std::string error;
-  if (!::ImportLkConfiguration(*image, files.first().toStdString(), ListAddress(), error)) {
+  std::string notice;
+  if (!::ImportLkConfiguration(*image, files.first().toStdString(), ListAddress(), error, &notice)) {
     UserInterface().MessageBox(error + "\r" + files.first().toStdString(), "Ошибка", mb::Ok | mb::IconError);
     return false;
   }
+  if (!notice.empty())
+    UserInterface().MessageBox(notice, "Импорт конфигурации LK", mb::Ok | mb::IconInformation);
   if (form_.AnalyseImage) form_.AnalyseImage(true);
   AfterImport();
   return true;

@@ -27,6 +27,10 @@
 namespace {
 
 const QString kAutosizeHint = QStringLiteral("Автоопределение размеров памяти регистратора");
+// The LKX image has no gateway word: its read gives these values whatever is typed.
+const QString kGateNotStoredText = QStringLiteral("в образе LKX не хранятся");
+const QString kGateNotStoredHint =
+    QStringLiteral("Таймаут и повторы шлюза в образе LKX не хранятся: при чтении образа это 800 мс и 3 повтора");
 const QString kAutosizeOffHint =
     QStringLiteral("Автоопределение размеров памяти регистратора\nосуществляеся в технологическом режиме");
 
@@ -151,6 +155,11 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   GateRetriesSpinEdit->setValue(3);
   static_cast<QFormLayout*>(gate->layout())->addRow(QStringLiteral("таймаут (мс)"), GateTimeoutSpinEdit);
   static_cast<QFormLayout*>(gate->layout())->addRow(QStringLiteral("повторы"), GateRetriesSpinEdit);
+  GateNotStoredLabel = new QLabel(kGateNotStoredText, gate);
+  GateNotStoredLabel->setObjectName(QStringLiteral("GateNotStoredLabel"));
+  GateNotStoredLabel->setToolTip(kGateNotStoredHint);
+  GateNotStoredLabel->hide();
+  static_cast<QFormLayout*>(gate->layout())->addRow(GateNotStoredLabel);
   channels->addWidget(gate);
   root->addLayout(channels);
 
@@ -214,6 +223,11 @@ void TOkvConfigForm::Init(TOkv33042LKEprom& Image) {
   Show(work_.Gateway, BaudRateComboBox2, ProtoComboBox2, ParityComboBox2);
   GateTimeoutSpinEdit->setValue(work_.GateTimeout);
   GateRetriesSpinEdit->setValue(work_.GateRetries);
+  for (QSpinBox* edit : {GateTimeoutSpinEdit, GateRetriesSpinEdit}) {
+    edit->setEnabled(work_.GatewayStored);
+    edit->setToolTip(work_.GatewayStored ? QString() : kGateNotStoredHint);
+  }
+  GateNotStoredLabel->setVisible(!work_.GatewayStored);
   const bool technological = device_.WorkMode == 1;
   MemoryAutosizeButton->setEnabled(technological);
   MemoryAutosizeButton->setToolTip(technological ? kAutosizeHint : kAutosizeOffHint);

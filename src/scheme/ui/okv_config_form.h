@@ -63,6 +63,8 @@ class TOkvConfigForm : public QDialog {
   QComboBox* ParityComboBox2 = nullptr;
   QSpinBox* GateTimeoutSpinEdit = nullptr;
   QSpinBox* GateRetriesSpinEdit = nullptr;
+  // Shown under the two while the image has no place for them (LKX).
+  QLabel* GateNotStoredLabel = nullptr;
   QSpinBox* WatchDogSpinEdit = nullptr;
   QCheckBox* DailyRebootCB = nullptr;
   QSpinBox* ComplexCommandPauseSE = nullptr;

@@ -187,11 +187,18 @@ class ConfigImportsTest : public QObject {
     QVERIFY(w.analysed.empty());
 
     // An LK image: it replaces the list, then the image is analysed with placement.
+    // What the LKX image does not keep of it is named.
     TOkv33042LK lk;
     for (int i = 0; i < 3; ++i) AddAdapter(*lk.Eprom(), {.Type = 25, .Channel = 1});
+    lk.Eprom()->GateTimeout = 2400;
+    lk.Eprom()->GateRetries = 7;
     file = QString::fromStdString(w.fx.Dir.File("lk.map"));
     lk.SaveImageToFile(file.toStdString());
+    w.ui.Shown.clear();
     QVERIFY(imports.ImportLkConfiguration());
+    QCOMPARE(w.ui.Shown.size(), size_t{1});
+    QVERIFY2(w.ui.Shown[0].Text.find("2400") != std::string::npos, w.ui.Shown[0].Text.c_str());
+    QCOMPARE(w.ui.Shown[0].Caption, std::string("Импорт конфигурации LK"));
     QCOMPARE(w.Image().Adapters.size(), size_t{3});
     QCOMPARE(w.Image().GetSeriesAdapter(2)->TypeCode(), 25);
     QCOMPARE(w.analysed, std::vector<bool>{true});

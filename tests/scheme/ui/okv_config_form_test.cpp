@@ -180,6 +180,87 @@ class OkvConfigFormTest : public QObject {
     }
   }
 
+  // The LKX image has no place for the gateway's time-out and retries: the
+  // dialog shows the values its read gives, not to be edited, and says so;
+  // what an LK configuration brought along is not shown as kept. The LK
+  // image keeps them, and there they are edited and read back.
+  void gatewayValuesAreEditableOnlyWhereTheImageKeepsThem() {
+    OpenForm();
+    Image().GateTimeout = 2400;  // as an LK configuration brings it
+    Image().GateRetries = 7;
+    // What the dialog shows is taken down there and looked at once it closed.
+    int timeout = 0, retries = 0;
+    bool editable = true, marked = false;
+    QString marker;
+    OnDialog(*form_, [&](TOkvConfigForm& d) {
+      timeout = d.GateTimeoutSpinEdit->value();
+      retries = d.GateRetriesSpinEdit->value();
+      editable = d.GateTimeoutSpinEdit->isEnabled() || d.GateRetriesSpinEdit->isEnabled();
+      if (auto* label = d.findChild<QLabel*>(QStringLiteral("GateNotStoredLabel"))) {
+        marked = !label->isHidden();
+        marker = label->text();
+      }
+      d.OKButton->click();
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QCOMPARE(timeout, 800);
+    QCOMPARE(retries, 3);
+    QVERIFY(!editable);
+    QVERIFY(marked);
+    QVERIFY2(marker.contains(QStringLiteral("LKX")), qPrintable(marker));
+    // Written and read back, the dialog shows what it showed.
+    {
+      TOkv33042LKX out;
+      out.Eprom()->Assign(Image());
+      std::string text;
+      out.BuildImage(text);
+      QCOMPARE(out.LastResult().Code, 0);
+      form_->Okv33042LKX().ParseImage(text, 0);
+      QCOMPARE(form_->Okv33042LKX().LastResult().Code, 0);
+    }
+    QCOMPARE(Image().GateTimeout, 800);
+    QCOMPARE(Image().GateRetries, 3);
+
+    TOkv33042LK lk;
+    lk.Eprom()->GateTimeout = 1600;
+    lk.Eprom()->GateRetries = 5;
+    TOkvConfigForm d(lk);
+    d.Init(*lk.Eprom());
+    QVERIFY(d.GateTimeoutSpinEdit->isEnabled());
+    QVERIFY(d.GateRetriesSpinEdit->isEnabled());
+    QVERIFY(d.findChild<QLabel*>(QStringLiteral("GateNotStoredLabel"))->isHidden());
+    QCOMPARE(d.GateTimeoutSpinEdit->value(), 1600);
+    d.GateTimeoutSpinEdit->setValue(4000);
+    d.GateRetriesSpinEdit->setValue(9);
+    d.OKButton->click();
+    std::string text;
+    lk.BuildImage(text);
+    QCOMPARE(lk.LastResult().Code, 0);
+    TOkv33042LK back;
+    back.ParseImage(text, 0);
+    QCOMPARE(back.LastResult().Code, 0);
+    QCOMPARE(back.Eprom()->GateTimeout, 4000);
+    QCOMPARE(back.Eprom()->GateRetries, 9);
+    d.Init(*back.Eprom());
+    QCOMPARE(d.GateTimeoutSpinEdit->value(), 4000);
+  }
+
+  // The dialog on an LKX and on an LK image, for a person to look at: run
+  // with TD_SCHEME_SHOTS naming a folder (and a real display).
+  void pictures() {
+    const QByteArray folder = qgetenv("TD_SCHEME_SHOTS");
+    if (folder.isEmpty()) QSKIP("TD_SCHEME_SHOTS names no folder");
+    TOkv33042LKX lkx;
+    TOkv33042LK lk;
+    for (TOkv33042LK* device : {static_cast<TOkv33042LK*>(&lkx), &lk}) {
+      TOkvConfigForm d(*device);
+      d.Init(*device->Eprom());
+      d.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&d, dialogtest::kWindowWaitMs));
+      d.grab().save(QString::fromUtf8(folder) + (device == &lk ? "/okv-config-lk.png" : "/okv-config-lkx.png"));
+    }
+  }
+
   void commandButtonsFollowTheMainWindowsCommands() {
     OpenForm();
     int paas = 0;

@@ -1,8 +1,11 @@
 // The radio explorer's window offscreen: the path shading on the topology,
 // the cell colours of the variant limit, finding the next match, adding a
-// root, the settings kept, Esc, and "Поиск ZTK" opening one window.
+// root, the settings kept, Esc, "Поиск ZTK" opening one window, and the
+// variants it makes leaving an image the main window saves.
 #include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -16,6 +19,8 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
 #include "controller/binary_framing.h"
+#include "editions/lkx_image_generator.h"
+#include "editions/image_readback.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ui/service_commands.h"
 #include "service/ui/ztk_explorer_form.h"
@@ -198,6 +203,44 @@ class ZtkExplorerFormTest : public QObject {
     QCOMPARE(window->Explorer().Tree.Count(), 9);
     action->trigger();
     QCOMPARE(form.findChildren<TZTKExplorerForm*>().size(), 1);
+    window->close();
+    dc_->context.SetCurrentDevice(device_.get());
+  }
+
+  // On an image without routes whose sender lies right behind the list,
+  // "Создать варианты" leaves an image the main window saves at once: the
+  // sender moves behind the new routes, and the file reads back as the image.
+  void createdVariantsLeaveAnImageTheMainWindowSaves() {
+    dialogtest::TRecordingUi ui;
+    TMainForm form(dc_->context);
+    dc_->context.SetCurrentDevice(&form.Okv33042LKX());
+    TOkv33042LKXEprom& image = *form.Okv33042LKX().Eprom();
+    lkx_images::SenderBehindTheList(image);
+    form.HooksChanged();
+    InstallServiceCommands(form, dc_->context);
+    form.Prepare(false, false);
+    form.Action(QStringLiteral("ExploreZTKAction"))->trigger();
+    auto* window = form.findChild<TZTKExplorerForm*>();
+    QVERIFY(window != nullptr);
+    window->ModemTypeRB[mtZTK]->click();
+    TZTKRouteList& paths = window->Explorer().Routes;
+    paths.Add("9", std::make_unique<TZTKRoute>(ZTKPathHex({1, 9}, mtZTK), -1));
+    for (int k = 2; k < 40; ++k) paths.Route(0)->AddIfAbsent(ZTKPathHex({1, k, 9}, mtZTK));
+    window->CreateVarsButton->click();
+    QVERIFY(image.Routes);
+    QCOMPARE(image.Routes->Routes[0].Variants.size(), size_t{39});
+
+    const std::string file = dc_->dir.File("variants.map");
+    form.AskFileName = [&file](const QString&, const QString&, const QString&, bool) {
+      return QString::fromStdString(file);
+    };
+    form.SaveActionExecute();
+    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
+    TOkv33042LKX reread;
+    reread.LoadImageFromFile(file);
+    QCOMPARE(reread.LastResult().Code, 0);
+    QCOMPARE(ReadBackDifference(image, *reread.Eprom(), false), std::string());
+    QCOMPARE(reread.Eprom()->Sender.FramesAddress, image.Sender.FramesAddress);
     window->close();
     dc_->context.SetCurrentDevice(device_.get());
   }
