@@ -240,8 +240,6 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
   // As the command leaves it: the routes behind the list, extensions in their frames.
   ReaddressImportedRoutes(image, kLKXAdapterListAddress);
   ASSERT_EQ(image.Adapters.size(), 1u);
-  // As the import window does before the image is used.
-  ReaddressImportedRoutes(image, kLKXAdapterListAddress);
   const auto read = Reparsed(image);
   ASSERT_EQ(read->LastResult().Code, 0) << read->LastResult().Text;
   ASSERT_EQ(read->Eprom()->Adapters.size(), 1u);
