@@ -716,12 +716,39 @@ void GrowRouteAreaTo(TOkv33042LKEprom& e, int listAt, int64_t End) {
 // refuses naming the area, as the memory layout check does, and what it
 // builds reads back whole. The shell may skip the layout check: the build is
 // the last word.
+// A model filled on three plain adapters: refused naming what Refusal holds
+// (a piece of the message), or built "OK", read back and built again alike.
+struct BuildRow {
+  const char* Name;
+  std::function<void(TOkv33042LKXEprom&)> Fill;
+  const char* Refusal;  // nullptr: built and read back
+};
+
+void ExpectRefusedOrAFixedPoint(const BuildRow& row) {
+  SCOPED_TRACE(row.Name);
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  FillPlain(e, 3, 0);
+  row.Fill(e);
+  const std::string text = Build(device);
+  if (row.Refusal != nullptr) {
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(device.LastResult().Code, 1);
+    EXPECT_NE(device.LastResult().Text.find(row.Refusal), std::string::npos) << device.LastResult().Text;
+    return;
+  }
+  ASSERT_FALSE(text.empty()) << device.LastResult().Text;
+  EXPECT_EQ(device.LastResult().Code, 0);
+  EXPECT_EQ(device.LastResult().Text, "OK");
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
+  EXPECT_EQ(back.Eprom()->Routes ? back.Eprom()->Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
+  EXPECT_TRUE(Build(back) == text) << "a fixed point";
+}
+
 TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
-  struct Row {
-    const char* Name;
-    std::function<void(TOkv33042LKXEprom&)> Fill;
-    const char* Refusal;  // a piece of the refusal; nullptr: built and read back
-  };
+  using Row = BuildRow;
   const auto alarmText = [](TOkv33042LKXEprom& e) {
     e.Sender.DecodeAlarms = true;
     e.Sender.AlarmDecode[7].Texts[0] = "Авария";
@@ -790,28 +817,7 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
        },
        "Конечный адрес Ограничение архивов"},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Name);
-    TOkv33042LKX device;
-    TOkv33042LKXEprom& e = *device.Eprom();
-    FillPlain(e, 3, 0);
-    row.Fill(e);
-    const std::string text = Build(device);
-    if (row.Refusal != nullptr) {
-      EXPECT_TRUE(text.empty());
-      EXPECT_EQ(device.LastResult().Code, 1);
-      EXPECT_NE(device.LastResult().Text.find(row.Refusal), std::string::npos) << device.LastResult().Text;
-      continue;
-    }
-    ASSERT_FALSE(text.empty()) << device.LastResult().Text;
-    EXPECT_EQ(device.LastResult().Code, 0);
-    EXPECT_EQ(device.LastResult().Text, "OK");
-    TOkv33042LKX back;
-    back.ParseImage(text, 0);
-    ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
-    EXPECT_EQ(back.Eprom()->Routes ? back.Eprom()->Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
-    EXPECT_TRUE(Build(back) == text) << "a fixed point";
-  }
+  for (const Row& row : rows) ExpectRefusedOrAFixedPoint(row);
 }
 
 // A frame the image would keep otherwise (bytes that are no hex text, a
@@ -843,16 +849,12 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
     e.Sender = area_models::RandomSender(*std::make_unique<std::mt19937>(6), 30000);
     return e.Sender.ConnectFrames[0];
   };
-  struct Row {
-    const char* Name;
-    std::function<void(TOkv33042LKXEprom&)> Fill;
-    const char* Refusal;  // nullptr: built and read back
-  };
-  const Row rows[] = {
+  const char* const routeFrames = "читается иначе, чем задано: маршрут 1, вариант 1: фреймы";
+  const BuildRow rows[] = {
       {"route frame in lower case", [&](auto& e) { oneRoute(e); }, nullptr},
-      {"route answer with a blank", [&](auto& e) { oneRoute(e).Answer = "4F 4B"; }, "маршрут 1, вариант 1: фреймы"},
-      {"route request that is no hex text", [&](auto& e) { oneRoute(e).Request = "0G"; }, "маршрут 1, вариант 1: фреймы"},
-      {"route time-out past 14 bits", [&](auto& e) { oneRoute(e).Timeout = 16384; }, "маршрут 1, вариант 1: фреймы"},
+      {"route answer with a blank", [&](auto& e) { oneRoute(e).Answer = "4F 4B"; }, routeFrames},
+      {"route request that is no hex text", [&](auto& e) { oneRoute(e).Request = "0G"; }, routeFrames},
+      {"route time-out past 14 bits", [&](auto& e) { oneRoute(e).Timeout = 16384; }, routeFrames},
       {"route extension of another kind",
        [&](auto& e) {
          oneRoute(e);
@@ -883,16 +885,16 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          v.ExtKind = 0;
          v.ExtTimeout = 12800;
        },
-       "маршрут 1, вариант 1: параметры расширения"},
+       "читается иначе, чем задано: маршрут 1, вариант 1: параметры расширения"},
       {"modem initialisation frame", [&](auto& e) { modemInit(e); }, nullptr},
       {"modem initialisation answer that is no hex text", [&](auto& e) { modemInit(e).Answer = "4"; },
-       "инициализация модема, вариант 1"},
+       "читается иначе, чем задано: инициализация модема, вариант 1"},
       {"sender frames", [&](auto& e) { sender(e); }, nullptr},
-      {"sender request that is no hex text", [&](auto& e) { sender(e).Request = "0x01"; }, "фреймы рассылки"},
+      {"sender request that is no hex text", [&](auto& e) { sender(e).Request = "0x01"; }, "читается иначе, чем задано: фреймы рассылки"},
       {"sender skip after a failure past 5 bits", [&](auto& e) {
          sender(e);
          e.Sender.SkipAfterFail = 32;
-       }, "настройки рассылки"},
+       }, "читается иначе, чем задано: настройки рассылки"},
       {"alarm text past the record's 60 bytes",
        [&](auto& e) {
          sender(e);
@@ -900,7 +902,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          e.Sender.AlarmDecode[9].Used = true;
          e.Sender.AlarmDecode[9].Texts[1] = std::string(61, 'A');
        },
-       "таблица расшифровки аварий"},
+       "читается иначе, чем задано: таблица расшифровки аварий"},
       {"alarm text of 60 bytes",
        [&](auto& e) {
          sender(e);
@@ -910,24 +912,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
        },
        nullptr},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Name);
-    TOkv33042LKX device;
-    TOkv33042LKXEprom& e = *device.Eprom();
-    FillPlain(e, 3, 0);
-    row.Fill(e);
-    const std::string text = Build(device);
-    if (row.Refusal != nullptr) {
-      EXPECT_TRUE(text.empty());
-      EXPECT_EQ(device.LastResult().Text, std::string("Образ конфигурации читается иначе, чем задано: ") + row.Refusal);
-      continue;
-    }
-    ASSERT_FALSE(text.empty()) << device.LastResult().Text;
-    TOkv33042LKX back;
-    back.ParseImage(text, 0);
-    ASSERT_EQ(back.LastResult().Code, 0) << back.LastResult().Text;
-    EXPECT_TRUE(Build(back) == text) << "a fixed point";
-  }
+  for (const BuildRow& row : rows) ExpectRefusedOrAFixedPoint(row);
 }
 
 // The LK ASDU keeps its own address: the routes growing over it are refused,
