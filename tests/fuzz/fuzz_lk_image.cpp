@@ -1,5 +1,6 @@
 // Arbitrary bytes as a 3304.2LK configuration image of 34816 bytes, parsed
-// into an object that held another image before. The first byte chooses
+// into an object that held another image before (a refused text leaves it
+// whole). The first byte chooses
 // whether the header, descriptor, base-area and adapter-list checksums are
 // mended first (so that the fuzzer reaches the areas behind them) and whether
 // the rest is the image itself or (offset high, offset low, value) patches
@@ -54,10 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::mt19937 rng(data[0]);
   TOkv33042LK device;
   lk_images::FillRandomLK(*device.Eprom(), rng);
+  const uint32_t earlierCrc = device.Eprom()->ImageCrc;
   device.ParseImage(text, 0);
   const TResultCode parsed = device.LastResult();
   if (parsed.Code != 0 && parsed.Code != 1) std::abort();
-  if (device.Eprom()->ImageCrc != Crc32Update(0, text.data(), text.size())) std::abort();
+  // A refused text leaves the earlier image whole, its CRC too; a taken one
+  // gives the CRC of the text.
+  const uint32_t crc = device.LastImageRejected() ? earlierCrc : Crc32Update(0, text.data(), text.size());
+  if (device.Eprom()->ImageCrc != crc) std::abort();
   if (device.Eprom()->Adapters.size() > static_cast<size_t>(kLKMaxAdapters)) std::abort();
 
   std::string first;
