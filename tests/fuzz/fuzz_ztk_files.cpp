@@ -1,7 +1,8 @@
 // Tree and topology texts of any content: the tree reader either refuses (a
 // level skipped, a line that names no modem) or gives lines whose levels never
 // jump and whose modems read back as such; the topology reader either refuses
-// or gives cells that all name modems, and the splitter gives cells that never
+// or gives cells that name modems and a controller's cell that has a name, and
+// the splitter gives cells that never
 // end in an empty cell unless it is the only one.
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& row : *grid)
       for (const TZTKCellText& cell : row) {
         if (cell.Kind == TZTKCellText::Empty) continue;
+        // The controller's cell shows its name, whatever it is.
+        if (cell.Kind == TZTKCellText::Controller) {
+          if (cell.Number.empty() || cell.Route >= 0 || cell.Excluded) std::abort();
+          continue;
+        }
         CheckModem(cell.Number, cell.Route);
-        if (cell.Kind == TZTKCellText::Controller && (cell.Route >= 0 || cell.Excluded)) std::abort();
       }
   } else if (error.Kind == TZTKTextError::None || error.Line < 1) {
     std::abort();
