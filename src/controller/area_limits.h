@@ -23,6 +23,10 @@ inline constexpr int kMaxSenderFramesLength = 8192;
 // as a sender not used.
 inline constexpr int kFirstSenderFramesAddress = 768;
 inline constexpr int kMinSenderFramesLength = 80;
+// Whether a header's frames block lies where a read takes it.
+inline bool SenderFramesAreaInRange(int Address, int Length) {
+  return Address >= kFirstSenderFramesAddress && Length >= kMinSenderFramesLength && Length <= kMaxSenderFramesLength;
+}
 // The bytes the frames block of Sender takes when written (its FramesLength).
 int OkvSenderFramesLength(const TOkvSender& Sender);
 // The bytes of the alarm table the write puts right behind the frames block:

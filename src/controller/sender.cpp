@@ -163,8 +163,7 @@ bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base, b
     s.FramesLength = static_cast<int>(r.Word(b + 10));
     s.AlarmTableAddress = static_cast<int>(r.Word(b + 12));
     s.AlarmRecordCount = static_cast<int>(r.Word(b + 14));
-    outOfRange = s.FramesAddress < kFirstSenderFramesAddress || s.FramesLength < kMinSenderFramesLength ||
-                 s.FramesLength > kMaxSenderFramesLength || !FrameNumberValid(s.DataFrame) ||
+    outOfRange = !SenderFramesAreaInRange(s.FramesAddress, s.FramesLength) || !FrameNumberValid(s.DataFrame) ||
                  !FrameNumberValid(s.CircleFirst) || !FrameNumberValid(s.CircleLast);
     if (outOfRange) s.PeriodCount = 0;
     for (int i = 0; i < 8; ++i) {

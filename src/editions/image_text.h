@@ -10,6 +10,7 @@
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
+#include "controller/area_limits.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
 #include "editions/image_areas.h"
@@ -650,9 +651,7 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
   TOkvSender sender;
   bool damaged = false;
   if (ReadOkvSenderHeader(text, sender, senderAt, &damaged)) {
-    const bool areaOutside = sender.FramesAddress < kFirstSenderFramesAddress ||
-                             sender.FramesLength < kMinSenderFramesLength ||
-                             sender.FramesLength > kMaxSenderFramesLength ||
+    const bool areaOutside = !SenderFramesAreaInRange(sender.FramesAddress, sender.FramesLength) ||
                              !Inside(text, sender.FramesAddress, sender.FramesLength);
     if ((damaged || sender.PeriodCount > 0) && areaOutside) {
       d.SetResult(1, AreaDroppedMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength));
