@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <unordered_map>
@@ -358,7 +359,7 @@ class TFastLayout {
       if (const auto* p = std::get_if<TParagraph>(&band)) {
         // A paragraph break in the text makes a paragraph of the same format.
         for (const std::unique_ptr<QTextLayout>& block :
-             Shaped(p->Text, p->Look, p->PointSize, p->Align, width_).Blocks) {
+             Shaped(Form(p->Look, p->PointSize, p->Align, width_), p->Text).Blocks) {
           if (!first) y += p->SpaceBefore * scale_;
           first = false;
           for (int i = 0; i < block->lineCount(); ++i) {
@@ -374,16 +375,21 @@ class TFastLayout {
       first = false;
       const TColumns& columns = Columns(t.Columns);
       std::vector<const TShaped*> cells;
+      // Each column's forms, looked up once for the table.
+      std::vector<std::array<TForm*, 3>> forms(static_cast<size_t>(t.Columns));
+      const auto form = [&](size_t Column, TLook Look) -> TForm& {
+        TForm*& f = forms[Column][static_cast<size_t>(Look)];
+        if (f == nullptr) f = &Form(Look, 0, Qt::AlignLeft, columns.Width[Column]);
+        return *f;
+      };
       for (int row = 0; row < t.Rows(); ++row) {
         const size_t from = static_cast<size_t>(row * t.Columns);
         const size_t to = std::min(from + static_cast<size_t>(t.Columns), t.Cells.size());
         cells.clear();
         // A short last row: its empty cells are as tall as an empty line.
-        qreal height = to - from < static_cast<size_t>(t.Columns)
-                           ? Shaped(QString(), TLook::Plain, 0, Qt::AlignLeft, columns.Width[0]).Height
-                           : 0;
+        qreal height = to - from < static_cast<size_t>(t.Columns) ? Shaped(form(0, TLook::Plain), QString()).Height : 0;
         for (size_t i = from; i < to; ++i) {
-          cells.push_back(&Shaped(t.Cells[i].Text, t.Cells[i].Look, 0, Qt::AlignLeft, columns.Width[i - from]));
+          cells.push_back(&Shaped(form(i - from, t.Cells[i].Look), t.Cells[i].Text));
           height = std::max(height, cells.back()->Height);
         }
         const qreal top = place(y, columns.Above + height + columns.Below);
@@ -461,30 +467,43 @@ class TFastLayout {
     qreal Height = 0;  // of its paragraphs one under the other
   };
 
-  // Text laid out in lines of Width for its look, once for every place it
-  // stands in.
-  const TShaped& Shaped(const QString& Text, TLook Look, qreal PointSize, Qt::Alignment Align, qreal Width) {
-    TForm& form = forms_[{static_cast<int>(Look), PointSize, static_cast<int>(Align), Width}];
-    if (!form.Ready) {
-      form.Ready = true;
+  // The texts of one look, size, alignment and width, with their font
+  // measured once.
+  struct TForm {
+    QFont Font;
+    QTextOption Option;
+    qreal Width = 0;
+    std::unordered_map<QString, std::unique_ptr<TShaped>> Texts;
+  };
+
+  TForm& Form(TLook Look, qreal PointSize, Qt::Alignment Align, qreal Width) {
+    auto [at, made] = forms_.try_emplace({static_cast<int>(Look), PointSize, static_cast<int>(Align), Width});
+    TForm& form = at->second;
+    if (made) {
       form.Font = QFont(QStringLiteral("Arial"), 9);
       if (PointSize > 0) form.Font.setPointSizeF(PointSize);
       if (Look == TLook::Bold) form.Font.setWeight(QFont::Bold);
       form.Option = option_;
       form.Option.setAlignment(Align);
+      form.Width = Width;
     }
-    std::unique_ptr<TShaped>& shaped = form.Texts[Text];
+    return form;
+  }
+
+  // Text laid out in lines of its form, once for every place it stands in.
+  const TShaped& Shaped(TForm& Form, const QString& Text) {
+    std::unique_ptr<TShaped>& shaped = Form.Texts[Text];
     if (shaped) return *shaped;
     shaped = std::make_unique<TShaped>();
     for (const QString& paragraph : Paragraphs(Text)) {
-      auto block = std::make_unique<QTextLayout>(paragraph, form.Font, &device_);
-      block->setTextOption(form.Option);
+      auto block = std::make_unique<QTextLayout>(paragraph, Form.Font, &device_);
+      block->setTextOption(Form.Option);
       block->setCacheEnabled(true);
       block->beginLayout();
       qreal y = 0;
       for (QTextLine line = block->createLine(); line.isValid(); line = block->createLine()) {
         line.setLeadingIncluded(true);
-        line.setLineWidth(Width);
+        line.setLineWidth(Form.Width);
         line.setPosition(QPointF(0, y));
         y += line.height();
       }
@@ -521,12 +540,6 @@ class TFastLayout {
     int Align;
     qreal Width;
     auto operator<=>(const TFormKey&) const = default;
-  };
-  struct TForm {
-    bool Ready = false;
-    QFont Font;
-    QTextOption Option;
-    std::unordered_map<QString, std::unique_ptr<TShaped>> Texts;
   };
 
   QPaintDevice& device_;
