@@ -361,17 +361,22 @@ void BM_SpeedChange1023Selected(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeedChange1023Selected)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The configuration report of all 1023 adapters printed into a PDF file: its
-// pages laid out with each adapter's block kept on one page.
-void BM_Report1023Adapters(benchmark::State& state) {
+// The settings with every part of the report chosen.
+TAppContext& ReportContext() {
   TAppContext& context = Context();
   context.AppConfig.PrintScheme = true;
   context.AppConfig.PrintBaseConfig = true;
   context.AppConfig.PrintDBParams = true;
-  // The image is made once for every benchmark, not timed here.
+  return context;
+}
+
+// The configuration report of all 1023 adapters printed into a PDF file: its
+// pages laid out with each adapter's block kept on one page. The image is
+// made once for every benchmark, not timed here.
+void BM_Report1023Adapters(benchmark::State& state) {
   const TOkv33042LKXEprom& image = FullImage();
   for (auto _ : state) {
-    TReportForm report(context, image);
+    TReportForm report(ReportContext(), image);
     QPrinter printer;
     TReportForm::PreparePrinter(printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -385,13 +390,9 @@ BENCHMARK(BM_Report1023Adapters)->Unit(benchmark::kMillisecond);
 // The same report drawn for the preview window: laid out and drawn into the
 // pages it shows, as its page widget asks for them.
 void BM_Preview1023Adapters(benchmark::State& state) {
-  TAppContext& context = Context();
-  context.AppConfig.PrintScheme = true;
-  context.AppConfig.PrintBaseConfig = true;
-  context.AppConfig.PrintDBParams = true;
   const TOkv33042LKXEprom& image = FullImage();
   for (auto _ : state) {
-    TReportForm report(context, image);
+    TReportForm report(ReportContext(), image);
     QPrinter printer;
     TReportForm::PreparePrinter(printer);
     QPrintPreviewWidget preview(&printer);
