@@ -351,8 +351,13 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
   TOkv33042LKXEprom copy;
   copy.Assign(Image);
   copy.Assign(*lk.Eprom());
-  // The image layout stays the LKX one; the memory sizes come with the LK image.
+  // The image layout stays the LKX one, and so do the memory sizes: they are
+  // the controller's, and an LK controller's would refuse the write to this
+  // one until its memory was detected anew.
   copy.FieldTable = Image.FieldTable;
+  copy.RamSizeKB = Image.RamSizeKB;
+  copy.EpromSizeKB = Image.EpromSizeKB;
+  copy.FlashSizeKB = Image.FlashSizeKB;
   copy.SetLKXListChecksumOffset(ListCount(copy));
   // What the LKX image has no place for is taken as its read gives it back,
   // so nothing changes unseen at the first write, and the user is told.

@@ -101,9 +101,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 
 // Reads the LK image file FileName into a copy of Image, turns it into an
 // LKX configuration (128-byte masks, bases laid out, routes behind the list
-// with a 16-bit count) and only then replaces Image with it. On failure (a
-// file that cannot be read or holds no LK image, or any area whose checksum
-// the load reports broken) Image is untouched and Error is the load's message.
+// with a 16-bit count, Image's memory sizes kept) and only then replaces Image
+// with it. On failure (a file that cannot be read or holds no LK image, or any
+// area whose checksum the load reports broken) Image is untouched and Error is
+// the load's message.
 // Values of the LK image that the LKX image has no place for come in as an
 // LKX read gives them; Notice (when given) then says which, for the user.
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error,

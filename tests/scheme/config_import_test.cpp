@@ -403,10 +403,11 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
   ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error)) << error;
   EXPECT_EQ(image.Adapters.size(), 5u);
   EXPECT_EQ(image.AdapterCount, 5);
-  // The LK image is the configuration, its memory sizes too: not what was open before.
-  EXPECT_EQ(image.RamSizeKB, 32);
-  EXPECT_EQ(image.EpromSizeKB, 32);
-  EXPECT_EQ(image.FlashSizeKB, 512);
+  // The LK image is the configuration; the memory sizes stay the controller's
+  // that was open before, as its memory check on writing wants them.
+  EXPECT_EQ(image.RamSizeKB, 128);
+  EXPECT_EQ(image.EpromSizeKB, 64);
+  EXPECT_EQ(image.FlashSizeKB, 1024);
   for (const TDatabaseDesc& d : image.Bases) EXPECT_EQ(d.AdapterMask.size(), 128u);
   EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{2, 3, 4}));
   // The buffers one after another from 0x1400, each on a page of its own.
@@ -430,9 +431,9 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
   EXPECT_EQ(MaskBits(b.Bases[1]), (std::vector<int>{2, 3, 4}));
   ASSERT_TRUE(b.Routes);
   EXPECT_EQ(b.Routes->Count(), 1);
-  EXPECT_EQ(b.RamSizeKB, 32);
-  EXPECT_EQ(b.EpromSizeKB, 32);
-  EXPECT_EQ(b.FlashSizeKB, 512);
+  EXPECT_EQ(b.RamSizeKB, 128);
+  EXPECT_EQ(b.EpromSizeKB, 64);
+  EXPECT_EQ(b.FlashSizeKB, 1024);
 }
 
 // The analysis program descriptor is taken as the LKX image keeps it: a kind

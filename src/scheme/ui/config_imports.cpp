@@ -166,6 +166,9 @@ bool TConfigImports::ImportLkConfiguration() {
   }
   if (!notice.empty())
     UserInterface().MessageBox(notice, "Импорт конфигурации LK", mb::Ok | mb::IconInformation);
+  // The configuration now comes from the imported file; the file name "Запись
+  // на диск" offers stays, so the LK file is not offered for an LKX image.
+  form_.SetFileLabel(files.first());
   if (form_.AnalyseImage) form_.AnalyseImage(true);
   AfterImport();
   return true;

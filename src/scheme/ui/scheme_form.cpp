@@ -48,6 +48,7 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
+#include "scheme/adapter_values.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/scheme_tree_model.h"
 #include "scheme/ui/value_hold.h"
@@ -813,12 +814,8 @@ void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TSchemeForm::OKButtonClick() {
-  if (WorkImage->Routes && WorkImage->Routes->Count() > 0) {
-    const TOkv33042LKX* device = context_.CurrentDevice();
-    const int base = device ? device->AdapterBaseAddr() : kLKXAdapterListAddress;
-    WorkImage->Routes->BaseAddress = base + static_cast<int>(WorkImage->Adapters.size()) * 32 + 1;
-    WorkImage->Routes->AreaSize(true);
-  }
+  const TOkv33042LKX* device = context_.CurrentDevice();
+  PlaceRoutesBehindList(*WorkImage, device ? device->AdapterBaseAddr() : kLKXAdapterListAddress);
   SourceImage->Assign(*WorkImage);
   accept();
 }

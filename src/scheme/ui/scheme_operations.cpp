@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -80,9 +79,9 @@ int64_t TCloneAdaptForm::StartAddress() const {
 }
 
 TSchemeOperations::TSchemeOperations(TSchemeForm& Form) : QObject(&Form), form_(Form) {
-  Confirm = [this](const QString& Text) {
-    return QMessageBox::question(&form_, QStringLiteral("Подтверждение"), Text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
+  // The program's own box: "OK" first and the default, and as wide as its title needs.
+  Confirm = [](const QString& Text) {
+    return UserInterface().MessageBox(Text.toStdString(), "Подтверждение", mb::OkCancel | mb::IconQuestion) == mb::IdOk;
   };
   form_.InstallAction(form_.AddAction, [this] { AddActionExecute(); });
   form_.InstallAction(form_.DelAction, [this] { DelActionExecute(); });

@@ -2,7 +2,11 @@
 // the selected node, deleting with the question, retyping and moving through
 // the lists, sorting; the caller's image changes only on "Подтвердить".
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 
 #include "adapters/ce6823_adapters.h"
 #include "app/ui/dialog_test_support.h"
+#include "controller/ui/qt_user_interface.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
 
@@ -133,6 +138,66 @@ class SchemeOperationsTest : public QObject {
     form->DelAction->trigger();
     QCOMPARE(questions_.back(), QStringLiteral("Удалить прибор?"));
     QCOMPARE(form->SelectedAdapters, std::vector<int>{0});
+  }
+
+  // The question itself, as the program shows it: titled "Подтверждение",
+  // wide enough for its title bar to show that whole, "OK" first and the
+  // default, so Enter deletes and Escape keeps; the same for a route.
+  void deleteQuestionIsTheProgramsBoxWithOkAsDefault() {
+    ui_.reset();
+    TQtUserInterface qt;
+    SetUserInterface(&qt);
+    const auto restore = qScopeGuard([] { SetUserInterface(nullptr); });
+    TOkv33042LKXEprom image;
+    for (int i = 0; i < 3; ++i) AddAdapter(image, {.Type = 92});
+    AddRoute(image, 0);
+    TSchemeForm form(fx_->Context);
+    new TSchemeOperations(form);
+    form.Init(0, image);
+    struct Seen {
+      QString Title, Text, Default;
+      QStringList Buttons;
+      int Width = 0, TitleWidth = 0;
+    };
+    // Answers the box with Key once it shows; what it showed.
+    const auto answer = [&](Qt::Key Key) {
+      auto seen = std::make_shared<Seen>();
+      auto* look = new QTimer(&form);
+      connect(look, &QTimer::timeout, &form, [look, seen, Key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        seen->Title = box->windowTitle();
+        seen->Text = box->text();
+        seen->Default = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (QAbstractButton* b : box->buttons()) seen->Buttons << b->text();
+        seen->Width = box->width();
+        seen->TitleWidth = TitleBarWidth(box->font(), box->windowTitle());
+        QTest::keyClick(box, Key);
+      });
+      look->start(5);
+      return seen;
+    };
+    SelectAdapters(form, {1});
+    auto kept = answer(Qt::Key_Escape);
+    form.DelAction->trigger();
+    QCOMPARE(kept->Title, QStringLiteral("Подтверждение"));
+    QCOMPARE(kept->Text, QStringLiteral("Удалить прибор?"));
+    QCOMPARE(kept->Default, QStringLiteral("OK"));
+    QVERIFY2(kept->Buttons.contains(QStringLiteral("OK")) && kept->Buttons.contains(QStringLiteral("Отмена")),
+             qPrintable(kept->Buttons.join(',')));
+    QVERIFY2(kept->Width >= kept->TitleWidth, qPrintable(QString("%1 < %2").arg(kept->Width).arg(kept->TitleWidth)));
+    QCOMPARE(form.WorkImage->Adapters.size(), size_t{3});
+    auto deleted = answer(Qt::Key_Return);
+    form.DelAction->trigger();
+    QCOMPARE(form.WorkImage->Adapters.size(), size_t{2});
+    form.RebuildTree(0, SchemeNodeKind::Route);
+    auto route = answer(Qt::Key_Return);
+    form.DelAction->trigger();
+    QCOMPARE(route->Text, QStringLiteral("Удалить маршрут?"));
+    QCOMPARE(route->Default, QStringLiteral("OK"));
+    QCOMPARE(form.WorkImage->Routes->Count(), 0);
   }
 
   void retypingThroughTheListLeavesTheGatewayForAType35() {
