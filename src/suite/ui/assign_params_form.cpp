@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -344,6 +345,7 @@ int TAssignParamsForm::Execute(const TCustomAdapter& New, const TCustomAdapter& 
   for (int i = 0; i < n; ++i) RepaintNode(i);
   if (n > 0) ParameterTreeView->setCurrentIndex(NewModel->index(0, 0));
   UpdateRemButton();
+  ShowOldNamesWhole();
 
   const int result = exec();
   if (result == QDialog::Accepted)
@@ -379,6 +381,27 @@ void TAssignParamsForm::FillOldTree() {
     OldModel->appendRow({item, new QStandardItem(ParameterDetails(p))});
   }
   if (OldModel->rowCount() > 0) oldParamsVST->setCurrentIndex(OldModel->index(0, 0));
+}
+
+void TAssignParamsForm::ShowOldNamesWhole() {
+  // Every old parameter is listed now: the column takes the widest name,
+  // and the panel the column, its frame, a scroll bar and the caption of
+  // the details beside it. The window widens for the panel, as far as the
+  // screen allows.
+  const int need = static_cast<QAbstractItemView*>(oldParamsVST)->sizeHintForColumn(0);
+  if (oldParamsVST->columnWidth(0) < need) oldParamsVST->setColumnWidth(0, need);
+  const int panel = oldParamsVST->columnWidth(0) + oldParamsVST->header()->sectionSizeHint(1) +
+                    2 * oldParamsVST->frameWidth() +
+                    oldParamsVST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, oldParamsVST);
+  QList<int> sizes = Splitter->sizes();
+  if (sizes.size() != 2 || sizes[1] >= panel) return;
+  const int grow = panel - sizes[1];
+  int width = this->width() + grow;
+  if (const QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width());
+  sizes[0] = std::max(sizes[0] - (this->width() + grow - width), 100);
+  sizes[1] = panel;
+  resize(width, height());
+  Splitter->setSizes(sizes);
 }
 
 void TAssignParamsForm::RepaintNode(int Node) {

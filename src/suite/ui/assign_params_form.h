@@ -142,6 +142,9 @@ class TAssignParamsForm : public QDialog {
 
  private:
   void FillOldTree();
+  // Widens the old parameters' column, its panel and the window until every
+  // old name shows whole.
+  void ShowOldNamesWhole();
   void RepaintNode(int Node);
   void UpdateRemButton();
   void ScaleEdited(QStandardItem* Item);

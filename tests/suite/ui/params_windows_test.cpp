@@ -364,6 +364,28 @@ class ParamsWindowsTest : public QObject {
     QTRY_COMPARE(t->columnWidth(0), t->viewport()->width() / 2);
   }
 
+  // At its opening size the window shows every old parameter's name whole
+  // in the right-hand list, those that begin alike too ("Серийный номер мл."
+  // and "Серийный номер ст." of a meter of type 262), and every new one in
+  // the left-hand tree.
+  void theNamesShowWholeAtTheOpeningSize() {
+    TAssignParamsForm f(dlg_->context, nullptr);
+    auto old = Adapter(262);
+    WhileShown([&](TAssignParamsForm* w) {
+      const auto whole = [](QTreeView* Tree, int Column) {
+        const int need = static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column);
+        QVERIFY2(Tree->columnWidth(Column) >= need, qPrintable(Tree->objectName()));
+        QVERIFY2(Tree->columnViewportPosition(Column) + need <= Tree->viewport()->width(),
+                 qPrintable(Tree->objectName()));
+      };
+      QVERIFY(w->OldModel->rowCount() > 0);
+      whole(w->oldParamsVST, 0);
+      whole(w->ParameterTreeView, TAssignParamsForm::kNameColumn);
+      QVERIFY(w->frameGeometry().width() <= 1280);
+    });
+    f.Execute(*meter_, *old, true);
+  }
+
   void columnWidthsAndThePanelAreKept() {
     {
       TAssignParamsForm f(dlg_->context, nullptr);
