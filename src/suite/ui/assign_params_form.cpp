@@ -95,6 +95,11 @@ void TScaleDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, co
   Model->setData(Index, *scale, TAssignParamsForm::kScaleRole);
 }
 
+void TScaleDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
+  if (current_ == Editor) current_ = nullptr;
+  QStyledItemDelegate::destroyEditor(Editor, Index);
+}
+
 void TScaleDelegate::EndEditing() {
   if (!current_) return;
   QWidget* editor = current_;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -219,6 +220,41 @@ class ParamsWindowsTest : public QObject {
     QCOMPARE(shown, QString::fromStdString(ScaleToText(scale)));
     const QRect cell = f.ParameterTreeView->visualRect(f.NewModel->index(4, TAssignParamsForm::kScaleColumn));
     QVERIFY(f.ParameterTreeView->fontMetrics().horizontalAdvance(shown) < cell.width());
+  }
+
+  // The scale being typed when OK is clicked: the click takes the focus, so
+  // the view commits the scale and closes its editor, which goes only at the
+  // event loop's next turn; a press and a release that come together leave
+  // no turn between them. The window then ends no editing of its own: the
+  // scale is taken once, and Qt is never told of an editor that is no longer
+  // the view's. (Whether a real click leaves that turn is up to the server's
+  // timing, so the loss of focus is sent as the delegate sends it.)
+  void clickingOKWhileTypingAScaleTakesItOnce() {
+    static QStringList* warnings = nullptr;
+    QStringList seen;
+    warnings = &seen;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+      if (warnings != nullptr) warnings->append(m);
+    });
+    const auto restore = qScopeGuard([previous] {
+      qInstallMessageHandler(previous);
+      warnings = nullptr;
+    });
+    TAssignParamsForm f(dlg_->context, nullptr);
+    WhileShown([&](TAssignParamsForm* w) {
+      w->EditScale(4);
+      auto* edit = w->ParameterTreeView->findChild<QLineEdit*>();
+      QVERIFY(edit != nullptr);
+      edit->setText(QStringLiteral("2.5"));
+      // What the editor's loss of focus makes the delegate say; the view
+      // closes the editor, which goes at the next turn of the event loop.
+      emit w->Editor->commitData(edit);
+      emit w->Editor->closeEditor(edit, QAbstractItemDelegate::NoHint);
+      w->OKButton->click();
+    });
+    QCOMPARE(f.Execute(*meter_, *series_, true), int(QDialog::Accepted));
+    QCOMPARE(f.Coefficients[4], 2.5);
+    for (const QString& m : seen) QVERIFY2(!m.contains(QStringLiteral("does not belong")), qPrintable(m));
   }
 
   void copyingCoefficientsTakesTheOldScales() {
