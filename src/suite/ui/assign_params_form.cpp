@@ -350,7 +350,6 @@ int TAssignParamsForm::Execute(const TCustomAdapter& New, const TCustomAdapter& 
   for (int i = 0; i < n; ++i) RepaintNode(i);
   if (n > 0) ParameterTreeView->setCurrentIndex(NewModel->index(0, 0));
   UpdateRemButton();
-  ShowOldNamesWhole();
 
   const int result = exec();
   if (result == QDialog::Accepted)
@@ -388,15 +387,25 @@ void TAssignParamsForm::FillOldTree() {
   if (OldModel->rowCount() > 0) oldParamsVST->setCurrentIndex(OldModel->index(0, 0));
 }
 
-void TAssignParamsForm::ShowOldNamesWhole() {
-  // Every old parameter is listed now: the column takes the widest name,
-  // and the panel the column, its frame, a scroll bar and the caption of
-  // the details beside it. The window widens for the panel, as far as the
-  // screen allows.
-  const int need = static_cast<QAbstractItemView*>(oldParamsVST)->sizeHintForColumn(0);
-  if (oldParamsVST->columnWidth(0) < need) oldParamsVST->setColumnWidth(0, need);
-  const int panel = oldParamsVST->columnWidth(0) + oldParamsVST->header()->sectionSizeHint(1) +
-                    2 * oldParamsVST->frameWidth() +
+void TAssignParamsForm::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  ShowTextsWhole();
+}
+
+void TAssignParamsForm::ShowTextsWhole() {
+  // Every parameter is listed now. The names and details of the new ones
+  // take the room of the bound old names beside them; the old list's panel
+  // takes its names, its details, its frame and a scroll bar, and the window
+  // widens for the panel as far as the screen allows.
+  const auto need = [](QTreeView* Tree, int Column) {
+    return std::max(static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column),
+                    Tree->header()->sectionSizeHint(Column));
+  };
+  for (int column : {static_cast<int>(kNameColumn), static_cast<int>(kDetailsColumn)})
+    if (ParameterTreeView->columnWidth(column) < need(ParameterTreeView, column))
+      ParameterTreeView->setColumnWidth(column, need(ParameterTreeView, column));
+  if (oldParamsVST->columnWidth(0) < need(oldParamsVST, 0)) oldParamsVST->setColumnWidth(0, need(oldParamsVST, 0));
+  const int panel = oldParamsVST->columnWidth(0) + need(oldParamsVST, 1) + 2 * oldParamsVST->frameWidth() +
                     oldParamsVST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, oldParamsVST);
   QList<int> sizes = Splitter->sizes();
   if (sizes.size() != 2 || sizes[1] >= panel) return;

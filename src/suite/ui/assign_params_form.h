@@ -143,12 +143,14 @@ class TAssignParamsForm : public QDialog {
 
  protected:
   void done(int Result) override;
+  // Laid out now: the texts are fitted into the trees as they stand.
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void FillOldTree();
-  // Widens the old parameters' column, its panel and the window until every
-  // old name shows whole.
-  void ShowOldNamesWhole();
+  // Widens the columns of names and details, the old parameters' panel and
+  // the window until every name and detail shows whole.
+  void ShowTextsWhole();
   void RepaintNode(int Node);
   void UpdateRemButton();
   void ScaleEdited(QStandardItem* Item);

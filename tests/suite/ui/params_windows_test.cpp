@@ -403,8 +403,8 @@ class ParamsWindowsTest : public QObject {
   // At its opening size the window shows every old parameter's name whole
   // in the right-hand list, those that begin alike too ("Серийный номер мл."
   // and "Серийный номер ст." of a meter of type 262), and every new one in
-  // the left-hand tree.
-  void theNamesShowWholeAtTheOpeningSize() {
+  // the left-hand tree, each with its details.
+  void theNamesAndDetailsShowWholeAtTheOpeningSize() {
     TAssignParamsForm f(dlg_->context, nullptr);
     auto old = Adapter(262);
     WhileShown([&](TAssignParamsForm* w) {
@@ -416,7 +416,9 @@ class ParamsWindowsTest : public QObject {
       };
       QVERIFY(w->OldModel->rowCount() > 0);
       whole(w->oldParamsVST, 0);
+      whole(w->oldParamsVST, 1);
       whole(w->ParameterTreeView, TAssignParamsForm::kNameColumn);
+      whole(w->ParameterTreeView, TAssignParamsForm::kDetailsColumn);
       QVERIFY(w->frameGeometry().width() <= 1280);
     });
     f.Execute(*meter_, *old, true);
