@@ -143,6 +143,24 @@ class SuiteEditionApply : public ::testing::Test {
     return text;
   }
 
+  // The apply of the edition in `state`, refused because the device changed
+  // in the suite since its list was built: the file and the window's
+  // settings text stay as they were, and the progress window goes.
+  void ExpectRefusedAsStale() {
+    const std::string before = DumpSuite(path);
+    const std::string settings = state->Settings.GetText();
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Progress = &progress;
+    const auto r = ApplyEditionChanges(in);
+    EXPECT_FALSE(r.Done);
+    EXPECT_TRUE(r.Stale);
+    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
+    EXPECT_EQ(DumpSuite(path), before);
+    EXPECT_EQ(state->Settings.GetText(), settings);
+    EXPECT_EQ(progress.Log.back(), "hide");
+  }
+
   std::unique_ptr<TTempDir> dir;
   std::string path;
   std::shared_ptr<ISuiteSession> session;
@@ -766,18 +784,7 @@ TEST_F(SuiteEditionApply, AnEditionOfADeviceChangedSinceItsListWasBuiltIsRefused
     ASSERT_EQ(state->Changes.AddList.size(), 1u);
 
     c.Meanwhile(device->Id());
-    const std::string before = DumpSuite(path);
-    const std::string settings = state->Settings.GetText();
-    TEditionApplyInput in = InputOf(*session, *state, current);
-    in.Progress = &progress;
-    const auto r = ApplyEditionChanges(in);
-    EXPECT_FALSE(r.Done);
-    EXPECT_TRUE(r.Stale);
-    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
-    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
-    EXPECT_EQ(DumpSuite(path), before);
-    EXPECT_EQ(state->Settings.GetText(), settings);
-    EXPECT_EQ(progress.Log.back(), "hide");
+    ExpectRefusedAsStale();
     if (other) {
       // The other copy's edition stands: seven groups, one per adapter, and
       // a fresh list finds nothing left to add or delete.
@@ -830,17 +837,7 @@ TEST_F(SuiteEditionApply, AnEditionWhoseBoundParameterChangedMeanwhileIsRefused)
       ASSERT_TRUE(p);
       c.Meanwhile(*p);
     }
-    const std::string before = DumpSuite(path);
-    const std::string settings = state->Settings.GetText();
-    TEditionApplyInput in = InputOf(*session, *state, current);
-    in.Progress = &progress;
-    const auto r = ApplyEditionChanges(in);
-    EXPECT_FALSE(r.Done);
-    EXPECT_TRUE(r.Stale);
-    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
-    EXPECT_EQ(DumpSuite(path), before);
-    EXPECT_EQ(state->Settings.GetText(), settings);
-    EXPECT_EQ(progress.Log.back(), "hide");
+    ExpectRefusedAsStale();
   }
 }
 
