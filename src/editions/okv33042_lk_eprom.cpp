@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "adapters/series_adapter.h"
+#include "common/text_line.h"
 #include "editions/okv33042_lk.h"
 #include "controller/value_codec.h"
 
@@ -335,7 +336,9 @@ void TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
   if (I < 0) return;
   if (!AdapterComments) AdapterComments = std::make_unique<std::vector<std::string>>();
   if (I >= static_cast<int>(AdapterComments->size())) AdapterComments->resize(static_cast<size_t>(I) + 1);
-  (*AdapterComments)[static_cast<size_t>(I)] = Text;
+  // A comment is one line wherever it goes: a project's line, a key of a
+  // suite group's text, a cell of a list.
+  (*AdapterComments)[static_cast<size_t>(I)] = OneLine(Text);
 }
 
 std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {

@@ -230,6 +230,7 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 
   bool HasAdapterComments() const;
   std::string GetAdapterComment(int I) const;
+  // Kept as one line: each line break of Text becomes a blank.
   void SetAdapterComment(int I, const std::string& Text);
 
   // The number dialled by the first "ATD" frame of adapter A's route.

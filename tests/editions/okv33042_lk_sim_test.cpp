@@ -10,10 +10,14 @@
 #include "common/hex_text.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx.h"
 #include "editions/lk_image_generator.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_binary_framing.h"
+#include "sim/sim_base_commands.h"
 #include "sim/sim_lk_commands.h"
+#include "sim/sim_lk_controller.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace {
 
@@ -652,6 +656,55 @@ TEST_F(LKConfigurationSim, AnalysisProgramTravelsBothWays) {
   device().ReadAnalysisProgram();
   EXPECT_EQ(device().LastResult().Code, 2);
   EXPECT_EQ(eprom.ProgramDesc.ProgramText, "AB");
+}
+
+// ------------------------------------------------------- a cleared controller
+
+// What a cleared controller of each edition holds, as the simulator plays it
+// (okvsim without --lkx for the LK edition): its own edition's read takes it,
+// and so does the program's LKX component from an LK controller, with the
+// serial number, address and memory sizes of its header and nothing else.
+template <class Device>
+void ReadCleared(bool LKXController) {
+  testsim::TSimBench<Device> bench;
+  sim::RegisterBaseCommands(bench.sim);
+  if (LKXController)
+    sim::RegisterLKXController(bench.sim);
+  else
+    sim::RegisterLKController(bench.sim);
+  sim::TSimIdentity identity;
+  identity.SerialNumber = 0x4321;
+  identity.Address = 7;
+  identity.EpromKB = LKXController ? 64 : 32;
+  bench.sim.WriteMemory(sim::TSimMemory::Config, 0, std::string(sim::kLKXConfigurationSize, '\x77'));
+  bench.sim.WriteMemory(sim::TSimMemory::Config, 0, sim::ClearedConfiguration(LKXController, identity));
+  bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+  ASSERT_TRUE(bench.device.SetBlockSize(248));
+  bench.device.ReadConfiguration();
+  ASSERT_EQ(bench.device.LastResult().Code, 0) << bench.device.LastResult().Text;
+  const TOkv33042LKEprom& e = *bench.device.Eprom();
+  EXPECT_EQ(e.SerialNumber, 0x4321);
+  EXPECT_EQ(e.NetAddress, 7);
+  EXPECT_EQ(e.RamSizeKB, identity.RamKB);
+  EXPECT_EQ(e.EpromSizeKB, identity.EpromKB);
+  EXPECT_EQ(e.FlashSizeKB, identity.FlashKB);
+  EXPECT_EQ(e.AdapterCount, 0);
+  for (const TDatabaseDesc& d : e.Bases) EXPECT_EQ(d.DatabaseType, kBaseUnused);
+}
+
+TEST(ClearedControllerSim, EachEditionsReadTakesWhatTheControllerHolds) {
+  {
+    SCOPED_TRACE("LK controller, LK read");
+    ReadCleared<TOkv33042LK>(false);
+  }
+  {
+    SCOPED_TRACE("LK controller, the program's LKX read");
+    ReadCleared<TOkv33042LKX>(false);
+  }
+  {
+    SCOPED_TRACE("LKX controller, the program's LKX read");
+    ReadCleared<TOkv33042LKX>(true);
+  }
 }
 
 }  // namespace

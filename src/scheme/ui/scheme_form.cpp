@@ -42,6 +42,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "common/text_line.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/user_interface.h"
@@ -62,6 +63,17 @@ const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "96
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 std::string S(const QString& Text) { return Text.toStdString(); }
+
+// A comment is one line: a line break pasted into the edit becomes a blank
+// as it comes in, where the user sees it.
+void KeepOneLine(QLineEdit& Edit) {
+  QObject::connect(&Edit, &QLineEdit::textChanged, &Edit, [&Edit](const QString& Text) {
+    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return;
+    const int cursor = static_cast<int>(Q(OneLine(S(Text.left(Edit.cursorPosition())))).size());
+    Edit.setText(Q(OneLine(S(Text))));
+    Edit.setCursorPosition(cursor);
+  });
+}
 
 // Runs F with the widget's signals blocked (a handler "detached" while loading).
 template <class W, class F>
@@ -138,11 +150,15 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   resize(1200, height);
   Beep = [] { QApplication::beep(); };
   AskComment = [this](QString& Text) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Комментарий"), QStringLiteral("Новый комментарий"),
-                                               QLineEdit::Normal, Text, &ok);
-    if (ok) Text = text;
-    return ok;
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Комментарий"));
+    dialog.setLabelText(QStringLiteral("Новый комментарий"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(Text);
+    if (auto* edit = dialog.findChild<QLineEdit*>()) KeepOneLine(*edit);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Text = dialog.textValue();
+    return true;
   };
   PageButton = [this](const std::string& Button, TOkv33042SeriesAdapter& Adapter) {
     if (auto* timer = dynamic_cast<TPLCTimerAdapter*>(&Adapter); timer && Button == "PLCTimerIntervButton") {
