@@ -1,6 +1,6 @@
 // The LKX controller against the simulated controller: a 1023-adapter
 // configuration read, parsed, built, written and verified over a
-// pseudo-terminal and over TCP, in both framings, with and without batches;
+// pseudo-terminal, TCP and UDP, in both framings, with and without batches;
 // the password bytes never written; every single changed byte found by the
 // verification at its offset; the round trips of a whole read; the commands
 // with 16-bit adapter and route numbers and the current-state block.
@@ -167,9 +167,10 @@ TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LKXCycle,
-    ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp), ::testing::Bool(), ::testing::Bool()),
+    ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp, TLink::Udp), ::testing::Bool(), ::testing::Bool()),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param) == TLink::Pty ? "Pty" : "Tcp") +
+      const TLink link = std::get<0>(info.param);
+      return std::string(link == TLink::Pty ? "Pty" : link == TLink::Tcp ? "Tcp" : "Udp") +
              (std::get<1>(info.param) ? "Binary" : "Ascii") + (std::get<2>(info.param) ? "Batches" : "Plain");
     });
 

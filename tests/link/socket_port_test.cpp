@@ -479,6 +479,28 @@ TEST(SocketPortUdp, ExchangesDatagramsWithItsPeer) {
   EXPECT_TRUE(port.Close());
 }
 
+// A batch's answers come as one datagram of several frames, larger than a
+// stream's receive block: each datagram reaches the links whole, the largest
+// a datagram can be included.
+TEST(SocketPortUdp, EveryDatagramIsDeliveredWhole) {
+  LoopbackUdpPeer server;
+  TestSocketPort port;
+  Recorder rec(port);
+  port.Settings().SetPortName("udp:\\\\127.0.0.1:" + server.PortText());
+  ASSERT_NE(port.Open(), -1) << port.LastErrorText();
+  port.Send("AA");
+  ASSERT_EQ(server.Receive(), "AA");
+  std::vector<std::string> datagrams;
+  for (const size_t size : {8374u, 4762u, 65507u}) {
+    datagrams.push_back(AllByteValues());
+    datagrams.back().resize(size, static_cast<char>('0' + datagrams.size()));
+    ASSERT_TRUE(server.Reply(datagrams.back()));
+  }
+  EXPECT_EQ(rec.received.WaitBytes(8374 + 4762 + 65507).size(), 8374u + 4762u + 65507u);
+  EXPECT_EQ(rec.received.Blocks(), datagrams);
+  EXPECT_TRUE(port.Close());
+}
+
 TEST(SocketPortUdp, ABusyLocalPortIsAClearFailure) {
   LoopbackUdpPeer server;
   LoopbackUdpPeer occupant;
