@@ -145,6 +145,9 @@ TEST_F(LKMemorySim, FailedTransactionEndsTheTries) {
   std::string data;
   device().ReadBlock(0, 4, data, 0);
   EXPECT_EQ(device().LastResult().Code, 2);
+  // The request may reach the simulator after the wait for its answer ended
+  // on a loaded machine; it is counted once it has.
+  ASSERT_TRUE(testsim::WaitForRequests(controller(), 1));
   EXPECT_EQ(controller().Requests().size(), 1u);
 }
 
