@@ -4,6 +4,7 @@
 // and the analysis program transfer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -148,6 +149,9 @@ TEST_F(LKMemorySim, FailedTransactionEndsTheTries) {
   std::string data;
   device().ReadBlock(0, 4, data, 0);
   EXPECT_EQ(device().LastResult().Code, 2);
+  // The request may reach the simulator after the wait for its answer ended
+  // on a loaded machine; it is counted once it has.
+  ASSERT_TRUE(testsim::WaitForRequests(controller(), 1));
   EXPECT_EQ(controller().Requests().size(), 1u);
 }
 
@@ -193,6 +197,7 @@ TEST_P(LKBatchFramings, SixHundredRamBytesInOneBatchOfThreeCommands) {
   ASSERT_TRUE(device().SetBlockSize(248));
   device().UseComplexCommand = true;
   // In order, and with the replies out of order (the last index still last).
+  uint8_t sequence = 0;
   for (const std::vector<int>& order : {std::vector<int>{}, std::vector<int>{1, 0, 2}}) {
     {
       std::lock_guard lock(state->Mutex);
@@ -205,8 +210,9 @@ TEST_P(LKBatchFramings, SixHundredRamBytesInOneBatchOfThreeCommands) {
     ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
     EXPECT_EQ(data, hex::FromBytes(bytes));
     ASSERT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
-    // 3 entries of a length byte and 5 command bytes; count 3; sequence 0.
-    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 8), "AA140300");
+    // 3 entries of a length byte and 5 command bytes; count 3; the sequence
+    // number runs on from one read to the next.
+    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 8), "AA1403" + hex::Byte(sequence++));
     std::lock_guard lock(state->Mutex);
     ASSERT_EQ(state->Batches.size(), 1u);
     EXPECT_EQ(state->Batches[0].Commands,
@@ -257,24 +263,30 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
   controller().WriteMemory(sim::TSimMemory::Ram, 0, bytes);
   ASSERT_TRUE(device().SetBlockSize(248));
   device().UseComplexCommand = true;
+  const std::string first = ReadCmd("09", 0, 3, 247);
   const std::string middle = ReadCmd("09", 247, 3, 247);
   const std::string last = ReadCmd("09", 494, 3, 106);
   struct Row {
     const char* Name;
-    std::string Dropped;
-    int Drops;
+    std::map<std::string, int> Dropped;  // replies lost, and how often (-1: always)
+    std::vector<std::string> Asked;      // the re-request's commands
     int Result;
   };
   const Row rows[] = {
-      {"middle reply lost once", middle, 1, 0},
-      {"last reply lost once (the batch times out)", last, 1, 0},
-      {"middle reply never comes", middle, -1, 30},
+      {"middle reply lost once", {{middle, 1}}, {middle}, 0},
+      {"last reply lost once (the batch times out)", {{last, 1}}, {last}, 0},
+      // The controller answers part of the re-request only: the batch failed.
+      {"first reply never comes, middle lost once", {{first, -1}, {middle, 1}}, {first, middle}, 30},
+      // The controller no longer answers: that is what the read says, as a
+      // read without batches says it.
+      {"middle reply never comes", {{middle, -1}}, {middle}, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
+    const bool silentRetry = row.Result == 2;
     {
       std::lock_guard lock(state->Mutex);
-      state->DropReplies = {{row.Dropped, row.Drops}};
+      state->DropReplies = row.Dropped;
       state->Batches.clear();
     }
     // The batch with a lost reply is waited out; the replies that come reach
@@ -284,7 +296,7 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
     const auto batch = controller().Handler(0xAA);
     controller().RegisterCommand(0xAA, [&, batch, batches = 0](sim::TOkvSimulator& s,
                                                               const sim::TSimRequest& r) mutable {
-      if (++batches == 2 && row.Drops > 0) device().SetTimeOutMs(sim::kReplyTimeOutMs);
+      if (++batches == 2 && !silentRetry) device().SetTimeOutMs(sim::kReplyTimeOutMs);
       return batch(s, r);
     });
     controller().ClearRequests();
@@ -295,16 +307,38 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
     if (row.Result == 0) {
       EXPECT_EQ(data, hex::FromBytes(bytes));
     } else {
-      EXPECT_EQ(device().LastResult().Text, "ошибка расширенного чтения памяти");
+      EXPECT_EQ(device().LastResult().Text,
+                row.Result == 2 ? "нет ответа от устройства" : "ошибка расширенного чтения памяти");
       EXPECT_EQ(data, "");
     }
-    // The re-request carries only the missing command, with the next sequence number.
+    // The re-request carries only the missing commands, with the next sequence number.
     EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
     std::lock_guard lock(state->Mutex);
     ASSERT_EQ(state->Batches.size(), 2u);
-    EXPECT_EQ(state->Batches[1].Commands, std::vector<std::string>{row.Dropped});
-    EXPECT_EQ(state->Batches[1].Sequence, 1);
+    EXPECT_EQ(state->Batches[1].Commands, row.Asked);
+    EXPECT_EQ(state->Batches[1].Sequence, static_cast<uint8_t>(state->Batches[0].Sequence + 1));
   }
+}
+
+// The line drops while the missing replies are asked for again: the read
+// says the channel failed, as a read without batches says it.
+TEST_F(LKBatchSim, ALinkThatDropsDuringTheReRequestIsNamed) {
+  controller().WriteMemory(sim::TSimMemory::Ram, 0, RandomBytes(600, 19));
+  ASSERT_TRUE(device().SetBlockSize(248));
+  device().UseComplexCommand = true;
+  {
+    std::lock_guard lock(state->Mutex);
+    state->DropReplies = {{ReadCmd("09", 247, 3, 247), 1}};
+  }
+  sim::TSimFaults drop;
+  drop.CloseOnRequest = true;
+  drop.HealthyRequests = 1;  // the batch is answered, less its middle reply
+  controller().SetFaults(drop);
+  std::string data = "stale";
+  device().ReadData(0, 600, 0, data);
+  EXPECT_EQ(device().LastResult().Code, 26) << device().LastResult().Text;
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
 }
 
 TEST_F(LKBatchSim, ForeignOrGarbledBatchFrames) {
