@@ -515,6 +515,14 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
     d.SetResult(1, "Неверная контрольная сумма описателя инициализации модема");
     return false;
   }
+  // A lone variant without frames is no variant to the build, which stores it
+  // as the empty block: it reads as that, and a channel or SIM card it had is named.
+  TModemInitVariantArray& variants = e.ModemInitArea->Variants;
+  if (variants.size() == 1 && variants.front().Frames.empty()) {
+    if (!LoneModemInitVariantRefusal(*e.ModemInitArea).empty())
+      ReportDropped(d, "Инициализация модема: вариант без фреймов не прочитан, его канал и SIM-карта не хранятся");
+    variants.clear();
+  }
   e.ExtendedInitPause = ByteAt(text, m.initAt + 5);
   return true;
 }

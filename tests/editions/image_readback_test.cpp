@@ -406,6 +406,22 @@ TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
     read.ParseImage(text, 0);
     EXPECT_EQ(read.LastResult().Text, row.Said);
   }
+
+  // A block of one variant on the additional channel without frames, as
+  // another program may leave it: read as the empty block the build writes,
+  // its channel named, and the image builds.
+  std::string text = good;
+  const int init = WordAt(good, 1478);
+  PutByte(text, init + 1, 0x01);
+  PutByte(text, init + 2, 0xFF);
+  lk_images::MendBlock(text, init, initLength);
+  TOkv33042LKX read;
+  read.ParseImage(text, 0);
+  EXPECT_EQ(read.LastResult().Text,
+            "Инициализация модема: вариант без фреймов не прочитан, его канал и SIM-карта не хранятся");
+  EXPECT_TRUE(read.Eprom()->ExtendedModemInit);
+  EXPECT_TRUE(read.Eprom()->ModemInitArea->Variants.empty());
+  EXPECT_FALSE(Build(read).empty()) << read.LastResult().Text;
 }
 
 }  // namespace
