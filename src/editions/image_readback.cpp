@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -191,13 +193,33 @@ std::vector<TShown> ShownFields(const TOkv33042SeriesAdapter& A) {
   return f;
 }
 
+// The record as the image stores it, compared first: naming a difference
+// is the slower way, and only a refusal needs it.
+bool SameRecord(const TOkv33042SeriesAdapter& x, const TOkv33042SeriesAdapter& y) {
+  const auto link = [](const TOkv33042SeriesAdapter& a) {
+    return a.Route >= 0 ? std::tuple(a.Route, 0, 0, 0, 0)
+                        : std::tuple(-1, int{a.Channel}, a.GatewayAddress, int{a.GateType},
+                                     ChannelKeepsCoprocessor(a.Channel) ? a.Coprocessor : 0);
+  };
+  const std::string& s = x.Settings();
+  const std::string& t = y.Settings();
+  return x.TypeCode() == y.TypeCode() && x.NetAddr == y.NetAddr && x.Speed == y.Speed &&
+         x.FrameFormat == y.FrameFormat && x.InterfaceKind == y.InterfaceKind && x.Retries == y.Retries &&
+         x.Timeout == y.Timeout &&
+         (x.GetParameterMask() & kImageParameterMaskBits) == (y.GetParameterMask() & kImageParameterMaskBits) &&
+         link(x) == link(y) &&
+         std::equal(s.begin(), s.end(), t.begin(), t.end(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+         });
+}
+
 std::string Adapters(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
   if (M.Adapters.size() != B.Adapters.size())
     return "адаптеров " + std::to_string(M.Adapters.size()) + ", читается " + std::to_string(B.Adapters.size());
   for (size_t i = 0; i < M.Adapters.size(); ++i) {
     const auto* x = M.GetSeriesAdapter(static_cast<int>(i));
     const auto* y = B.GetSeriesAdapter(static_cast<int>(i));
-    if (x == nullptr || y == nullptr) continue;
+    if (x == nullptr || y == nullptr || SameRecord(*x, *y)) continue;
     const std::string name = "адаптер " + Number(i) + " «" + x->Caption() + "»: ";
     const auto link = [](const TOkv33042SeriesAdapter& a) {
       return a.Route >= 0 ? "маршрут " + Number(static_cast<size_t>(a.Route)) : "канал № " + ChannelText(a.Channel);
