@@ -770,13 +770,7 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
       {"modem initialisation behind the routes past the image",
        [](auto& e) {
          GrowRouteAreaTo(e, kList, 65530);
-         e.ModemChannels = 1;
-         e.ExtendedModemInit = true;
-         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-         e.ModemInitArea->Variants.resize(1);
-         TModemInitFrameStore f;
-         f.Request = "415443";
-         e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+         lk_images::OneFrameModemInit(e);
        },
        "Конечный адрес Расширенная инициализация модема"},
       {"program code running past the image",
@@ -844,13 +838,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
     return *e.Routes->Frames.GetFrame(0);
   };
   const auto modemInit = [](TOkv33042LKXEprom& e) -> TModemInitFrameStore& {
-    e.ModemChannels = 1;
-    e.ExtendedModemInit = true;
-    e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-    e.ModemInitArea->Variants.resize(1);
-    TModemInitFrameStore f;
-    f.Request = "415443";
-    e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+    lk_images::OneFrameModemInit(e);
     return *e.ModemInitArea->Frames.GetFrame(0);
   };
   const auto sender = [](TOkv33042LKXEprom& e) -> TOkvSenderFrame& {
