@@ -13,7 +13,7 @@ namespace {
 
 constexpr size_t kMaxRequest = 128;
 constexpr size_t kMaxAnswer = 64;
-constexpr size_t kAlarmRecordSize = 64;
+constexpr size_t kAlarmRecordSize = kAlarmRecordBytes;
 constexpr size_t kMaxAlarmText = kAlarmRecordSize - 4;
 constexpr size_t kMaxSectionFrames = 255;  // the frame count of a section is one byte
 constexpr int64_t kAddressLimit = 65536;
@@ -88,9 +88,11 @@ void WriteFrame(TAreaWriter& w, size_t f, const TOkvSenderFrame& frame) {
   w.Hex(f + 9 + lq, frame.Answer, la);
 }
 
-// Stored form of an alarm text: Windows-1251, at most what the record holds.
+// Stored form of an alarm text: Windows-1251, one byte a character, at most
+// what the record holds. A character with no byte gets a stand-in here; the
+// image's read-back check refuses such a text by name.
 std::string StoredAlarmText(const std::string& text) {
-  std::string bytes = FromUtf8(text, CodePage::Windows1251);
+  std::string bytes = TextToWindows1251(text).value_or(FromUtf8(text, CodePage::Windows1251));
   if (bytes.size() > kMaxAlarmText) bytes.resize(kMaxAlarmText);
   return bytes;
 }
@@ -119,7 +121,7 @@ void ReadAlarmTable(std::string_view image, TOkvSender& s) {
       if (!b) break;
       bytes.push_back(static_cast<char>(*b));
     }
-    record.Texts[j] = ToUtf8(bytes, CodePage::Windows1251);
+    record.Texts[j] = Windows1251ToText(bytes);
   }
 }
 

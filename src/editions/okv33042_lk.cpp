@@ -536,7 +536,7 @@ void TOkv33042LK::ReadConfigurationSections() {
     if (maxIndex >= 0) {
       const int address = WordOf(image, 763);
       const int length = 4 * (maxIndex + 1);
-      if (address > 768 && inside(address, length) && !readArea(address, length)) return;
+      if (address >= kLKAdapterListAddress && inside(address, length) && !readArea(address, length)) return;
     }
   } catch (const std::exception&) {
     return;

@@ -267,6 +267,22 @@ void TOkv33042LKEprom::SetModemInitAddress(int Address) {
 
 int TOkv33042LKEprom::GetBlockTableSize() const { return MaxBlockTableIndex < 0 ? 0 : (MaxBlockTableIndex + 1) * 4; }
 
+int TOkv33042LKEprom::UsedBlockTableIndex() const {
+  int last = -1;
+  for (const TDatabaseDesc& d : Bases)
+    if (d.DatabaseType != kBaseUnused && d.UseBlockTable) last = std::max(last, d.BlockTableIndex);
+  return last;
+}
+
+std::array<int, kLKBaseCount> TOkv33042LKEprom::BaseSlots() const {
+  std::array<int, kLKBaseCount> slots{};
+  int next = 0;
+  for (const bool used : {true, false})
+    for (size_t b = 0; b < Bases.size(); ++b)
+      if ((Bases[b].DatabaseType != kBaseUnused) == used) slots[b] = next++;
+  return slots;
+}
+
 void TOkv33042LKEprom::UpdatePerBasePollTimes() {
   PerBasePollTimes = std::any_of(PollTimeRanges.begin(), PollTimeRanges.end(), IsValidRange);
 }

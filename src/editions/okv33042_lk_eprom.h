@@ -223,6 +223,13 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   bool HoldsProgramCode() const;
   void SetModemInitAddress(int Address);
   int GetBlockTableSize() const;
+  // The largest block-table index a base in use names, -1 when none does:
+  // the entries past it belong to no base.
+  int UsedBlockTableIndex() const;
+  // The descriptor slot the build gives each base: the bases in use in their
+  // order, then the unused ones in theirs. The tables that belong to a base
+  // (its poll-time range, its sender row) go with it to that slot.
+  std::array<int, kLKBaseCount> BaseSlots() const;
 
   void SortPollTimes();
   void DeleteBasePollTimes(int B);

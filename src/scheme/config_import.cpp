@@ -370,6 +370,8 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
     copy.GateTimeout = kLkxGateTimeout;
     copy.GateRetries = kLkxGateRetries;
   }
+  if (copy.ModemType) dropped.push_back("Тип модема «внешний» в образе LKX не хранится: принят «встроенный»");
+  copy.ModemType = false;
   if (!copy.AsduText.empty()) dropped.push_back("Описание ASDU в образе LKX не хранится и не перенесено");
   copy.AsduText.clear();
   copy.AsduAddress = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "scripts/typed_bytes.h"
 
 TModemTimes ControlTypeDefaults(bool LevelControl) {
@@ -75,6 +76,10 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
     return false;
   }
   const std::string text = joined.value_or("");
+  if (V.Channels != 0 && V.ExternalModem && dynamic_cast<const TOkv33042LKXEprom*>(&Image) != nullptr) {
+    Message = kExternalModemNotKept;
+    return false;
+  }
   if (V.Channels != 0) {
     if (!V.ExtendedInit && static_cast<int>(text.size()) > kModemInitTextRoom) {
       Message = "Строки инициализации модема занимают " + std::to_string(text.size()) +
@@ -104,10 +109,10 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
   Image.ModemPeriodUnit = V.PeriodKind;
   Image.SkipInitWithCD = V.SkipWithCD;
   Image.ExtendedModemInit = V.ExtendedInit;
-  if (V.ExtendedInit) {
-    Image.LogModemErrors = V.LogErrors;
-    Image.ExtendedInitPause = V.SkipCycles;
-  }
+  // The image keeps the journal flag and the skip count with the extended
+  // initialisation only: with the simple one they read back off and 0.
+  Image.LogModemErrors = V.ExtendedInit && V.LogErrors;
+  Image.ExtendedInitPause = V.ExtendedInit ? V.SkipCycles : 0;
   Image.ModemOffTime = V.Times.OffTime;
   Image.ModemOnDelay = V.Times.OnDelay;
   Image.ModemInitDelimiter = V.Terminator;

@@ -64,7 +64,11 @@ std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines
 TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image);
 
 // "Подтвердить": stores the values into Image. No channel stores only the
-// channels and the Tec level. Refuses (false, Message set, Image untouched)
-// init strings that are no Windows-1251 bytes or longer than the image's
-// room and times out of range.
+// channels and the Tec level. With the simple initialisation the journal flag
+// and the skip count are cleared, as the image keeps them with the extended
+// one only. Refuses (false, Message set, Image untouched) init strings that
+// are no Windows-1251 bytes or longer than the image's room, times out of
+// range, and an external modem on an LKX image, which keeps no modem type.
+inline constexpr const char* kExternalModemNotKept =
+    "Тип модема «внешний» в образе LKX не хранится: при чтении образа это «встроенный»";
 bool StoreModemSettings(const TModemSettingsValues& Values, TOkv33042LKEprom& Image, std::string& Message);

@@ -575,7 +575,7 @@ TEST_F(LKConfigurationSim, ADamagedAreaIsNamedAsTheFileParseNamesIt) {
       {"route length", 685, 0xFFFF, "Маршруты не прочитаны: область ("},
       {"sender frames address", 656 + 8, 0xFFF0, "Рассылка не прочитана: область (fff0,"},
       {"sender frames below the list", 656 + 8, 0x0100, "Рассылка не прочитана: область (0100,"},
-      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: область ("},
+      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: длина описания фреймов 65535"},
   };
   ASSERT_TRUE(device().SetBlockSize(255));
   for (const auto& row : rows) {

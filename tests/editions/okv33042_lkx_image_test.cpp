@@ -344,8 +344,12 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   e.ComplexCommandPause = 77;
   e.SetDailyCorrection(-500);
   e.DevicePassword = hex::FromBytes("1234567");
+  // The image keeps no modem type: an external one is refused by name.
+  EXPECT_TRUE(Build(device).empty());
+  EXPECT_EQ(device.LastResult().Text, "Образ конфигурации читается иначе, чем задано: тип модема «внешний», читается «встроенный»");
+  e.ModemType = false;
   std::string text = Build(device);
-  EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1, whatever ModemType says";
+  EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1: the one modem kind of this edition";
   EXPECT_EQ(WordAt(text, 10), 0) << "no gateway word";
   EXPECT_EQ(WordAt(text, 1440), 0x1234);
   EXPECT_EQ(ByteAt(text, 1442), 0);
@@ -458,11 +462,15 @@ TEST(LKXImageTail, AnalysisProgramOnlyOfFlashOrEprom) {
   TOkv33042LKX device;
   TProgrammDesc& p = device.Eprom()->ProgramDesc;
   p.MemoryKind = 0;
-  p.ProgramSize = 50;
   p.MaxRegisters = 7;
   std::string text = Build(device);
   EXPECT_EQ(ByteAt(text, 1408), 0);
   for (int k = 1409; k <= 1421; ++k) EXPECT_EQ(ByteAt(text, k), 0) << k;
+  // A program of that kind the image cannot keep: refused by name.
+  p.ProgramSize = 50;
+  EXPECT_TRUE(Build(device).empty());
+  EXPECT_EQ(device.LastResult().Text,
+            "Образ конфигурации читается иначе, чем задано: программа анализа ситуаций в RAM в образе LKX не хранится");
 
   p = TProgrammDesc{};
   p.MemoryKind = kMemFlash;
@@ -762,13 +770,7 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
       {"modem initialisation behind the routes past the image",
        [](auto& e) {
          GrowRouteAreaTo(e, kList, 65530);
-         e.ModemChannels = 1;
-         e.ExtendedModemInit = true;
-         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-         e.ModemInitArea->Variants.resize(1);
-         TModemInitFrameStore f;
-         f.Request = "415443";
-         e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+         lk_images::OneFrameModemInit(e);
        },
        "Конечный адрес Расширенная инициализация модема"},
       {"program code running past the image",
@@ -836,13 +838,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
     return *e.Routes->Frames.GetFrame(0);
   };
   const auto modemInit = [](TOkv33042LKXEprom& e) -> TModemInitFrameStore& {
-    e.ModemChannels = 1;
-    e.ExtendedModemInit = true;
-    e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-    e.ModemInitArea->Variants.resize(1);
-    TModemInitFrameStore f;
-    f.Request = "415443";
-    e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+    lk_images::OneFrameModemInit(e);
     return *e.ModemInitArea->Frames.GetFrame(0);
   };
   const auto sender = [](TOkv33042LKXEprom& e) -> TOkvSenderFrame& {
@@ -894,7 +890,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
       {"sender skip after a failure past 5 bits", [&](auto& e) {
          sender(e);
          e.Sender.SkipAfterFail = 32;
-       }, "читается иначе, чем задано: настройки рассылки"},
+       }, "читается иначе, чем задано: рассылка: пропуск периодов после неудачи 32, читается 0"},
       {"alarm text past the record's 60 bytes",
        [&](auto& e) {
          sender(e);

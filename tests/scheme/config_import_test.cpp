@@ -462,8 +462,8 @@ TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
 
 // What of an LK configuration the LKX image has no place for comes in as the
 // LKX image reads it back, and the import names it: the gateway's time-out
-// and retries (no gateway word), the ASDU description, an analysis program in
-// RAM. What the LKX image gives back anyway needs no word.
+// and retries (no gateway word), an external modem, the ASDU description, an
+// analysis program in RAM. What the LKX image gives back anyway needs no word.
 TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
   const std::string gateway = " в образе LKX не хранятся: приняты 800 мс и 3 повтора";
   struct Case {
@@ -483,6 +483,8 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
        "Таймаут шлюза 2400 мс и повторы 7" + gateway},
       {"retries alone", [](TOkv33042LKEprom& e) { e.GateRetries = 5; }, "Таймаут шлюза 800 мс и повторы 5" + gateway},
       {"nothing lost", [](TOkv33042LKEprom&) {}, ""},
+      {"external modem", [](TOkv33042LKEprom& e) { e.ModemType = true; },
+       "Тип модема «внешний» в образе LKX не хранится: принят «встроенный»"},
       {"ASDU",
        [](TOkv33042LKEprom& e) {
          e.AsduAddress = 2000;
@@ -522,6 +524,7 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
     EXPECT_EQ(image.GateTimeout, 800);
     EXPECT_EQ(image.GateRetries, 3);
     EXPECT_EQ(image.AsduText, "");
+    EXPECT_FALSE(image.ModemType);
     const auto back = Reparsed(image);
     ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
     EXPECT_EQ(back->Eprom()->ProgramDesc, image.ProgramDesc);

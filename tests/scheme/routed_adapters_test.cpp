@@ -251,9 +251,12 @@ TEST(RoutedAdapters, TheRouteNumbersBitSevenIsNoGatewayType) {
   EXPECT_EQ(read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType, 1);
   EXPECT_EQ(ReadBackDifference(image, read, false), "");
 
-  // A gateway type that reads back otherwise is refused by its adapter.
+  // A gateway type that reads back otherwise is refused by its adapter, named by its caption.
   read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 0;
-  EXPECT_EQ(ReadBackDifference(image, read, false).rfind("адаптер " + std::to_string(std::size(routes) + 1) + ":", 0), 0u);
+  const std::string said = ReadBackDifference(image, read, false);
+  EXPECT_EQ(said, "адаптер " + std::to_string(std::size(routes) + 1) + " «" +
+                      image.GetSeriesAdapter(static_cast<int>(std::size(routes)))->Caption() +
+                      "»: тип шлюза 1, читается 0");
   read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 1;
 
   DeleteAllRoutes(image);

@@ -17,6 +17,7 @@
 #include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "scripts/ui/modem_init_vars_form.h"
 
 namespace {
@@ -192,6 +193,10 @@ void TModemSettingsForm::Init(const TOkv33042LKEprom& Image) {
   filling_ = true;
   ModemStringsMemo->clear();
   (v.ExternalModem ? ModemTypeExternal : ModemTypeInternal)->setChecked(true);
+  // The LKX image keeps no modem type: "внешний" is not offered there.
+  const bool lkx = dynamic_cast<const TOkv33042LKXEprom*>(&Image) != nullptr;
+  ModemTypeExternal->setEnabled(!lkx || v.ExternalModem);
+  ModemTypeExternal->setToolTip(lkx ? QString::fromUtf8(kExternalModemNotKept) : QString());
   FirstChannelCB->setChecked((v.Channels & 1) != 0);
   SecondChannelCB->setChecked((v.Channels & 2) != 0);
   IgnoreWithCD_CB->setChecked(v.SkipWithCD);

@@ -14,6 +14,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/area_limits.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -82,6 +83,30 @@ class TModemInitVarsFormTest : public QObject {
     QCOMPARE(f.Model()->rowCount(), 0);
     QVERIFY(!f.DelFrameButton->isEnabled());
     QCOMPARE(empty.Variants.size(), size_t{0});  // the caller's area is not touched
+  }
+
+  // The one variant without frames keeps no channel or SIM card in the image:
+  // "Подтвердить" with "Дополн." chosen says so and stays open; on "Основной"
+  // and "Текущая" it closes.
+  void aLoneVariantWithoutFramesKeepsNoChannel() {
+    dialogtest::TRecordingUi ui;
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization empty(0);
+    f.SetModemInit(empty);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f, dialogtest::kWindowWaitMs));
+    f.ChannelCB->setCurrentIndex(1);
+    emit f.ChannelCB->activated(1);
+    f.OkButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(ui.Shown[0].Text),
+             QString::fromStdString(LoneModemInitVariantRefusal(f.ModemInit())));
+    QVERIFY(f.isVisible());
+    f.ChannelCB->setCurrentIndex(0);
+    emit f.ChannelCB->activated(0);
+    f.OkButton->click();
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(ui.Shown.size(), size_t{1});
   }
 
   void variantButtonsAndBoxes() {

@@ -112,6 +112,27 @@ class TSenderFormTest : public QObject {
     QCOMPARE(f.form->Sender().AgeLimits[0].Kind, 2);
   }
 
+  // Base row 1: "период" «час», a limit of 3 taken back to 0 in "Огр",
+  // "Применить", the sender in the image: the image writes, as a count of 0
+  // is no limit whatever its unit, and the row reads back as none.
+  void anAgeLimitTakenBackToNoneStillWrites() {
+    TSenderFixture f;
+    QTableWidget* grid = f.form->BaseVSTree();
+    grid->item(0, 6)->setText("час");
+    grid->item(0, 5)->setText("3");
+    grid->item(0, 5)->setText("0");
+    QCOMPARE(f.form->Sender().AgeLimits[0].Count, 0);
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+    AssignOkvSender(f.device.Eprom()->Sender, f.form->Sender());
+    std::string text;
+    f.device.BuildImage(text);
+    QCOMPARE(QString::fromStdString(f.device.LastResult().Text), QStringLiteral("OK"));
+    TOkv33042LK back;
+    back.ParseImage(text, 0);
+    QCOMPARE(back.Eprom()->Sender.AgeLimits[0].Count, 0);
+  }
+
   void applyChecksOnlyAUsedSender() {
     TSenderFixture f;
     f.form->CircleLastSpinEdit()->setValue(4);

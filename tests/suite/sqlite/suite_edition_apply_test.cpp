@@ -698,16 +698,19 @@ TEST_F(SuiteEditionApply, TwoAppliesKeepOneMeasurePerUnit) {
   }
 }
 
-// A suite call failing midway (here the last one, the device's store) or a
-// replacement whose adapter lost its place: nothing stays, the stored image
-// is the old one, the window's settings too, and the user is told.
+// A suite call failing midway (here the last one, the device's store), a
+// replacement whose adapter lost its place or an image the build refuses:
+// nothing stays, the stored image is the old one, the window's settings too,
+// and the user is told why.
 TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
   struct TCase {
     const char* Name;
     const char* Expect;
   };
   for (const TCase& c : {TCase{"suite error", "База данных комплекса отвергла изменение."},
-                         TCase{"lost position", "не найдено место прибора"}}) {
+                         TCase{"lost position", "не найдено место прибора"},
+                         TCase{"refused build", "Образ конфигурации не построен: Образ конфигурации читается иначе, "
+                                                "чем задано: база 1: количество записей 70000, читается 4464"}}) {
     SCOPED_TRACE(c.Name);
     Fresh();
     Make({29, 27, 29, 27});
@@ -731,6 +734,7 @@ TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
       TDatabaseDesc& d = current.Eprom()->Bases[0];
       d.AdapterMask[0] = static_cast<uint8_t>(d.AdapterMask[0] & ~(1 << 2));
     }
+    if (std::string(c.Name) == "refused build") current.Eprom()->Bases[0].MaxRecords = 70000;
     TEditionApplyInput in = InputOf(*session, *state, current);
     in.Progress = &progress;
     progress.Log.clear();
