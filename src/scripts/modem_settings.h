@@ -28,7 +28,6 @@ TModemTimes ControlTypeDefaults(bool LevelControl);
 inline constexpr std::array<const char*, 4> kModemPeriodKinds = {"год", "месяц", "сутки", "час"};
 int ModemPeriodMaximum(int Kind);
 
-inline constexpr int kMaxModemTime = 12750;  // 255 x 50 ms
 // The inline initialisation text has room for this many bytes, terminators included.
 inline constexpr int kModemInitTextRoom = 48;
 

@@ -36,21 +36,34 @@ constexpr long long kMaxU32 = 4294967295LL;
 
 TTemplateField Num(std::string_view key, std::string_view caption, long long def, long long min, long long max,
                    int step = 1, std::string_view group = {}) {
-  return {key, caption, K::Number, def, min, max, step, {}, group, {}};
+  return {key, caption, K::Number, def, min, max, step, {}, group, {}, {}};
 }
 TTemplateField List(std::string_view key, std::string_view caption, std::vector<std::string_view> items,
                     long long def, std::string_view group = {}) {
   const long long max = static_cast<long long>(items.size()) - 1;
-  return {key, caption, K::List, def, 0, max, 1, std::move(items), group, {}};
+  return {key, caption, K::List, def, 0, max, 1, std::move(items), group, {}, {}};
 }
 TTemplateField Check(std::string_view key, std::string_view caption, bool def, std::string_view group = {}) {
-  return {key, caption, K::Check, def ? 1 : 0, 0, 1, 1, {}, group, {}};
+  return {key, caption, K::Check, def ? 1 : 0, 0, 1, 1, {}, group, {}, {}};
 }
 TTemplateField Text(std::string_view key, std::string_view caption, std::string_view hint = {},
                     std::string_view group = {}) {
-  return {key, caption, K::Text, 0, 0, 0, 1, {}, group, hint};
+  return {key, caption, K::Text, 0, 0, 0, 1, {}, group, hint, {}};
 }
 TTemplateField Path(std::string_view key) { return Text(key, "путь (собственный адрес-адр1-адр2)", kPathHint); }
+// A time the frames keep in 50 ms units, offered Min..Max in those steps.
+TTemplateField Time(std::string_view key, std::string_view caption, long long def, const TStoredSteps& steps,
+                    long long max, std::string_view group = {}) {
+  TTemplateField f = Num(key, caption, def, 0, max, 50, group);
+  f.Steps = steps.Within(0, max);
+  f.Max = f.Steps.Maximum();
+  return f;
+}
+
+// The VB32 extended command carries its time-out in a byte of 50 ms units;
+// the VB32-4 pause is the frames' Pause.
+TStoredSteps Vb32TimeoutSteps() { return TStoredSteps::Units(255); }
+TStoredSteps FramePauseSteps() { return TStoredSteps::Units(kMaxFramePause); }
 
 std::vector<TTemplatePage> MakePages() {
   std::vector<TTemplatePage> p(kRouteTemplatePageCount);
@@ -72,7 +85,7 @@ std::vector<TTemplatePage> MakePages() {
           {Num("VB32AddrSE", "номер абонента", 4, 0, 255), List("VB32SpeedCB", "скорость связи", kSpeeds16, 5),
            List("VB32ProtocolRG", "протокол", {"ASCII", "BIN"}, 0),
            Check("VB32ExtCB", "расширенная команда", false),
-           Num("VB32TimeoutSE", "таймаут (мс)", 10000, 0, 12750, 50, ext),
+           Time("VB32TimeoutSE", "таймаут (мс)", 10000, Vb32TimeoutSteps(), 12750, ext),
            List("VB32ChannelSpeedCB", "скорость в канале", kSpeeds16, 5, ext),
            List("VB32ChannelRG", "канал", {"1", "2"}, 0, ext),
            List("VB32FormatCB", "формат", {"8N1", "8O1", "8E1"}, 0, ext)}};
@@ -133,7 +146,7 @@ std::vector<TTemplatePage> MakePages() {
            {List("VB324ChannelCB", "канал", {"1", "2", "3", "4"}, 0),
             Num("VB324TimeoutSE", "таймаут (с)", 10, 0, 65535), Num("VB324AddrSE", "номер абонента", 4, 0, 255),
             List("VB324SpeedCB", "скорость связи", kSpeeds16, 5),
-            Num("VB324PauseSE", "пауза после команд открытия/закрытия (мс)", 0, 0, 65535, 50)}};
+            Time("VB324PauseSE", "пауза после команд открытия/закрытия (мс)", 0, FramePauseSteps(), 65535)}};
   p[13] = {13, "GWX",
            {Num("GWXAddrSE", "номер абонента", 1, 0, 255),
             List("GWXSpeedCB", "скорость связи", {"57600", "38400", "28800", "19200", "9600", "4800", "2400"}, 4),
@@ -590,6 +603,7 @@ long long TTemplateValues::Number(int Page, std::string_view Key) const {
   if (it == values_.end()) return field->Default;
   const auto value = ParseDecimal(it->second);
   if (!value) return field->Default;
+  if (!field->Steps.Empty()) return field->Steps.Nearest(*value);
   return std::clamp(*value, field->Min, field->Max);
 }
 

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/stored_steps.h"
 #include "controller/routes.h"
 
 struct TTemplateFrame {
@@ -37,7 +38,8 @@ struct TTemplateFrames {
 enum class TTemplateFieldKind { Number, List, Text, Check };
 
 // One setting of a template page. Number: a decimal value Min..Max (Step
-// for the arrows); List: the position in Items; Check: 0 or 1; Text: any text.
+// for the arrows), or only the values Steps keeps where the frame stores the
+// number in steps; List: the position in Items; Check: 0 or 1; Text: any text.
 struct TTemplateField {
   std::string_view Key;      // ini key
   std::string_view Caption;  // the label
@@ -49,6 +51,7 @@ struct TTemplateField {
   std::vector<std::string_view> Items;
   std::string_view Group;  // caption of the group box the field stands in, if any
   std::string_view Hint;
+  TStoredSteps Steps;  // not empty: the values the built frame keeps
 };
 
 struct TTemplatePage {
@@ -65,7 +68,8 @@ inline constexpr int kRouteTemplateFirstPage = 10;
 
 // Values of the template pages as the window (or the settings file) holds
 // them: texts by key. A value that is missing or not a number within the
-// field's range reads as the field's default (numbers are clamped).
+// field's range reads as the field's default (numbers are clamped, and a
+// field of steps takes its nearest).
 class TTemplateValues {
  public:
   void Set(std::string_view Key, std::string Value) { values_[std::string(Key)] = std::move(Value); }

@@ -168,6 +168,8 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
       {"49 bytes of strings", [](TModemSettingsValues& v) { v.Lines = {std::string(48, 'A')}; }},
       {"time above 12750", [](TModemSettingsValues& v) { v.Times.OffTime = 12800; }},
       {"negative delay", [](TModemSettingsValues& v) { v.StringDelay = -50; }},
+      {"time between two steps", [](TModemSettingsValues& v) { v.Times.OnDelay = 2230; }},
+      {"delay between two steps", [](TModemSettingsValues& v) { v.StringDelay = 75; }},
       {"count beyond the kind", [](TModemSettingsValues& v) { v.PeriodKind = 0, v.PeriodCount = 13; }},
   };
   for (const auto& c : cases) {
@@ -182,6 +184,16 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
     EXPECT_TRUE(e.TechLevelLow) << c.what;
     EXPECT_EQ(e.ModemInitText, original.ModemInitText) << c.what;
     EXPECT_EQ(e.ModemOffTime, original.ModemOffTime) << c.what;
+  }
+  // A time is named as the dialog names it, in milliseconds, with its steps.
+  {
+    TOkv33042LKXEprom e;
+    SampleImage(e);
+    TModemSettingsValues v = ModemSettingsFromImage(e);
+    v.Times.OnDelay = 2230;
+    std::string message;
+    EXPECT_FALSE(StoreModemSettings(v, e, message));
+    EXPECT_EQ(message, "«пауза после включения (мс):» 2230 мс не хранится: допустимо от 0 до 12750 мс через 50 мс");
   }
   // 47 characters and the terminator fill the room exactly.
   TOkv33042LKXEprom e;

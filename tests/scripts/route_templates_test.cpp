@@ -136,6 +136,30 @@ TEST(RouteTemplates, Yq3RefusalsAndGprs) {
   EXPECT_EQ(Breaks(gprs), (std::vector<int>{2, 2}));
 }
 
+// The times a frame keeps in 50 ms units are read as the nearest kept value,
+// as their edits show them: a stored 75 is 50, not a silent 1 of 50 ms.
+TEST(RouteTemplates, TimesInFiftyMillisecondStepsAreTheirNearestStep) {
+  const struct {
+    const char* key;
+    const char* stored;
+    long long read;
+  } cases[] = {
+      {"VB32TimeoutSE", "75", 50},       {"VB32TimeoutSE", "76", 100},     {"VB32TimeoutSE", "99999", 12750},
+      {"VB324PauseSE", "125", 100},      {"VB324PauseSE", "65535", 65500}, {"KWPDOpenTimeSE", "77", 77},
+  };
+  for (const auto& c : cases) {
+    TTemplateValues v;
+    v.Set(c.key, c.stored);
+    int page = 0;
+    for (const TTemplatePage& p : RouteTemplatePages())
+      if (p.Field(c.key)) page = p.Number;
+    EXPECT_EQ(v.Number(page, c.key), c.read) << c.key << " " << c.stored;
+  }
+  TTemplateValues v;
+  v.Set("VB324PauseSE", "125");
+  EXPECT_EQ(BuildRouteTemplate(12, v, Net(1)).Frames[0].Frame.Pause, 2);
+}
+
 TEST(RouteTemplates, Vb32ChannelBitAndGwxChannelWord) {
   struct Case {
     int channel;

@@ -26,8 +26,7 @@ constexpr const char* kCaption = "Настройки модема";
 QSpinBox* TimeEdit(QWidget* Parent, const char* Name) {
   auto* e = new TSpinEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
-  e->setRange(0, kMaxModemTime);
-  e->setSingleStep(50);
+  e->SetKeptValues(ModemTimeSteps());
   return e;
 }
 

@@ -73,6 +73,14 @@ QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int step, in
   return spin;
 }
 
+// A time its extension field keeps in steps: the edit offers only those.
+QSpinBox* TimeSpin(QWidget* parent, const char* name, const TStoredSteps& steps, int value) {
+  auto* spin = static_cast<TSpinEdit*>(Spin(parent, name, 0, 0, 1, 0));
+  spin->SetKeptValues(steps);
+  spin->setValue(value);
+  return spin;
+}
+
 QButtonGroup* Radios(QWidget* parent, QFormLayout* form, const char* name, const QStringList& items, int checked) {
   auto* box = new QWidget(parent);
   box->setObjectName(QString::fromLatin1(name));
@@ -444,7 +452,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       form->addRow(QStringLiteral("адрес счетчика"), meter);
       QButtonGroup* host = Radios(page, form, "PLCHostRG",
                                   {QStringLiteral("Std"), QStringLiteral("M20x"), QStringLiteral("M23x")}, 0);
-      auto* timeout = Spin(page, "PLCTimeoutSE", 0, 12750, 50, 0);
+      auto* timeout = TimeSpin(page, "PLCTimeoutSE", ExtTimeoutSteps(), 0);
       form->addRow(QStringLiteral("таймаут"), timeout);
       for (QSpinBox* s : {conc, meter, timeout}) connect(s, &QSpinBox::valueChanged, this, store);
       connect(host, &QButtonGroup::idToggled, this, store);
@@ -491,9 +499,9 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
     default: {
       auto* meter = Spin(page, "PLC2xMeterSE", 0, kMaxMeter, 1, 0);
       form->addRow(QStringLiteral("адрес счетчика"), meter);
-      auto* conc = Spin(page, "PLC2xConcTimeouSE", 0, 12750, 50, 300);
+      auto* conc = TimeSpin(page, "PLC2xConcTimeouSE", ExtTimeoutSteps(), 300);
       form->addRow(QStringLiteral("таймаут\nконцентр."), conc);
-      auto* count = Spin(page, "PLC2xCntTimeoutSE", 0, 1000000, 50, 5000);
+      auto* count = TimeSpin(page, "PLC2xCntTimeoutSE", ExtMeterTimeoutSteps(), 5000);
       form->addRow(QStringLiteral("таймаут\nсчётчика"), count);
       auto* retries = Spin(page, "PLC2xRetryesSE", 0, 63, 1, 3);
       form->addRow(QStringLiteral("повторы"), retries);
@@ -533,6 +541,10 @@ TFrameStore* TRouteFrameEditorForm::StoreAt(const TRouteFramePlace& Place) const
 
 void TRouteFrameEditorForm::SetRoute(const TOkvRouteWithVariants& ARoute, const TOkvRouteFrameList& AFrames) {
   tree_->EndEdit();
+  // The meter time-out's steps follow the time-out setting in force.
+  muting_ = true;
+  PageControl<TSpinEdit>("PLC2xCntTimeoutSE")->SetKeptValues(ExtMeterTimeoutSteps());
+  muting_ = false;
   Variants = ARoute.Variants;
   frames_->Assign(AFrames);
   if (Variants.empty()) Variants.emplace_back();
