@@ -289,8 +289,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
   }
 
-  if (e->HasSender() && !WriteOkvSender(t, e->Sender, kSenderHeader))
-    return RefuseArea(*this, "Фреймы рассылки", Image);
+  if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
 
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kLKAdapterListAddress, false))
     return RefuseArea(*this, "Маршруты", Image);

@@ -842,6 +842,12 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       {"sender frames of 8196 bytes", [](auto& e) { LongSendFrames(e, 40); },
        "Описание фреймов рассылки занимает 8196 байт, допустимо не больше 8192"},
       {"sender frames of 7993 bytes", [](auto& e) { LongSendFrames(e, 39); }, nullptr},
+      {"sender request of 129 bytes",
+       [](auto& e) {
+         LongSendFrames(e, 2);
+         e.Sender.SendFrames[1].Request += "41";
+       },
+       "Рассылка: Фрейм Send 2: передача 129 байт, допустимо не больше 128"},
       {"program of 5000 bytes", [](auto& e) { ProgramOfBytes(e, 5000); }, nullptr},
       {"program of 5001 bytes", [](auto& e) { ProgramOfBytes(e, 5001); },
        "Программа анализа ситуаций: размер 5001 байт не кратен 5"},

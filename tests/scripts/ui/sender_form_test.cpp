@@ -228,6 +228,47 @@ class TSenderFormTest : public QObject {
     }
   }
 
+  // A frame longer than its record keeps (here from an image): switching pages
+  // lays the sender out without cutting it, "Применить" names it, and
+  // "Экспорт" and "Фреймы в файл" say why before asking for a file.
+  void aTooLongFrameIsNamedNotCut() {
+    TSenderFixture f;
+    // The e-mail template with a receiver of 125 characters: refused by its frame and length.
+    f.form->Control<QLineEdit>("ReceiverEdit")->setText(QString(120, QLatin1Char('r')) + QStringLiteral("@x.ru"));
+    f.form->Control<QLineEdit>("SenderAddrEdit")->setText(QStringLiteral("a@b.ru"));
+    f.form->Control<QLineEdit>("ServerEdit")->setText(QStringLiteral("smtp.x.ru"));
+    for (QRadioButton* r : f.form->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("Wavecom (AT-команды)")) r->setChecked(true);
+    const TOkvSender kept = f.form->Sender();
+    f.form->BuildTemplate(0);
+    QVERIFY2(f.ui.Shown.back().Text.rfind("Фрейм Connect 8: передача 137 байт, допустимо не больше 128", 0) == 0,
+             f.ui.Shown.back().Text.c_str());
+    QVERIFY(f.form->Sender() == kept);
+
+    TOkvSenderFrame frame;
+    frame.Request = TemplateTextToHex("AT#REC1=\"" + std::string(125, 'r') + "\"\r\n");
+    f.device.Eprom()->Sender.ConnectFrames = {frame};
+    f.form->Init(*f.device.Eprom());
+    const std::string request = f.form->Sender().ConnectFrames[0].Request;
+    for (int page : {1, 0, 1}) f.form->MainPageControl()->setCurrentIndex(page);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
+    int asked = 0;
+    f.form->AskFile = [&asked](bool, const std::string&, const std::string&) {
+      ++asked;
+      return std::string();
+    };
+    const std::string line = "Фрейм Connect 1: передача 137 байт, допустимо не больше 128";
+    for (const char* button : {"ExportButton", "SaveButton"}) {
+      f.form->Control<QPushButton>(button)->click();
+      QCOMPARE(f.ui.Shown.back().Text, line);
+    }
+    QCOMPARE(asked, 0);
+    f.form->Control<QPushButton>("ApplyButton")->click();
+    QVERIFY2(f.ui.Shown.back().Text.find(line) != std::string::npos, f.ui.Shown.back().Text.c_str());
+    QVERIFY(f.form->result() != QDialog::Accepted);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
+  }
+
   void templatesReplaceTheFrames() {
     TSenderFixture f;
     f.form->BuildTemplate(0);  // e-mail through "Wavecom (AT-команды)": no pre-check
