@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "app/frame_helpers.h"
 #include "common/hex_text.h"
@@ -31,6 +32,7 @@ const std::vector<std::string_view> kZtk5Speeds = {"не менять", "115200"
                                                    "9600",      "4800",   "2400",  "1200",  "600",
                                                    "300",       "150",    "100",   "50"};
 
+constexpr long long kEmptyPathEntry = -2;
 constexpr std::string_view kPathHint = "Список адресов модемов через тире в десятичном виде (включая собственный адрес)";
 constexpr long long kMaxU32 = 4294967295LL;
 
@@ -206,6 +208,9 @@ struct TBuilder {
 // A template's path: at least two entries (its own address and the far
 // modem's), each within the limit; else the error says what is wrong.
 bool PathEntries(std::string_view text, long long limit, std::vector<long long>& entries, std::string& error) {
+  // Skipped, an empty entry would give another path than the one typed.
+  error = EmptyPathEntryRefusal(text);
+  if (!error.empty()) return false;
   entries = ParseRoutePath(text);
   for (long long e : entries)
     if (e < 0 || e > limit) {
@@ -245,12 +250,23 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
   const std::optional<std::string> phoneHex = CellToFrameBytes(v.Text(0, "ModemPhoneEdit"));
   if (!initHex || !phoneHex) {
     TTemplateFrames refused;
-    refused.Error = std::string(initHex ? "Номер" : "Строка инициализации") + kNotBytes;
+    refused.Error = std::string(initHex ? "Номер" : "Строку инициализации") + kNotBytes;
     return refused;
   }
+  const std::string crlf = "0D0A";
+  // A frame's command is stored with one length byte: name the field that overran it.
+  for (const auto& [field, command] :
+       {std::pair<const char*, std::string>{"Строка инициализации слишком длинная", *initHex + crlf},
+        {"Номер слишком длинный", CharsHex("ATD") + *phoneHex + crlf}})
+    if (command.size() > kMaxFrameHex) {
+      TTemplateFrames refused;
+      refused.Error = std::string(field) + ": команда фрейма заняла бы " +
+                      std::to_string(command.size() / 2) + " байт, а фрейм хранит не больше " +
+                      std::to_string(kMaxFrameHex / 2);
+      return refused;
+    }
   const int nc = init.empty() ? 1 : 2;
   const int after = nc + 3;
-  const std::string crlf = "0D0A";
   if (!init.empty()) {
     b.Current.Repeats = 3;
     b.Add(0, *initHex + crlf, CharsHex("OK\r\n"), after);
@@ -622,16 +638,26 @@ TTemplateValues ReadTemplateValues(const std::function<std::optional<std::string
 
 std::vector<long long> ParseRoutePath(std::string_view Text) {
   std::vector<long long> entries;
+  if (Text.empty()) return entries;
   size_t start = 0;
   for (;;) {
     const size_t dash = Text.find('-', start);
     const std::string_view part =
         Text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-    if (!part.empty()) entries.push_back(ParseDecimal(part).value_or(-1));
+    entries.push_back(part.empty() ? kEmptyPathEntry : ParseDecimal(part).value_or(-1));
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }
   return entries;
+}
+
+std::string EmptyPathEntryRefusal(std::string_view Text) {
+  const std::vector<long long> entries = ParseRoutePath(Text);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] == kEmptyPathEntry)
+      return "Путь «" + std::string(Text) + "»: адрес " + std::to_string(i + 1) +
+             " не задан. Адреса модемов пишутся через одно тире, без тире в начале и в конце";
+  return {};
 }
 
 std::string EscFramedHex(std::string_view Body) { return Body.empty() ? std::string() : hex::FromBytes(FrameBinaryRequest(Body)); }

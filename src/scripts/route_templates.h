@@ -109,9 +109,13 @@ TTemplateFrames Ce831c1Frames(int Speed);
 // numbers 1 and 2): the import of concentrator task files builds its routes so.
 void AddPlcIIRouteFrames(TOkvRoute& AVariant, int AConcentrator, int AMeter, TOkvRouteFrameList& AFrames, int ASpeed);
 
-// A path "a-b-c": decimal entries, empty parts skipped; an entry that is no
-// number, or one too large to read, is -1, which every path limit refuses.
+// A path "a-b-c": decimal entries; an entry that is no number, or one too
+// large to read, is -1, which every path limit refuses. An empty entry ("1--5",
+// "-1-5", "1-5-") is -2: EmptyPathEntryRefusal names it.
 std::vector<long long> ParseRoutePath(std::string_view Text);
+// "" when no entry of a path is empty (an empty path has none); else the
+// refusal naming the first empty one: such a path is not the one typed.
+std::string EmptyPathEntryRefusal(std::string_view Text);
 
 // Framings of the templates, all on byte strings, results as hex text.
 std::string EscFramedHex(std::string_view Body);     // controller binary framing; empty body gives ""

@@ -650,11 +650,15 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
     case 2: {
       TIntArray path;
       const std::string text = PageControl<QLineEdit>("CE831xPathEdit")->text().toStdString();
+      if (const std::string refusal = EmptyPathEntryRefusal(text); !refusal.empty()) {
+        Warn(refusal);
+        return;  // nothing stored
+      }
       size_t start = 0;
       for (;;) {
         const size_t dash = text.find('-', start);
         const std::string part = text.substr(start, dash == std::string::npos ? std::string::npos : dash - start);
-        if (!part.empty()) {
+        if (!part.empty()) {  // only an empty text has an empty part here
           int value = 0;
           const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
           if (ec != std::errc() || end != part.data() + part.size() || value < 0 || value > 0xFFFF) {
