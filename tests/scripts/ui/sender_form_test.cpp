@@ -228,6 +228,41 @@ class TSenderFormTest : public QObject {
     }
   }
 
+  // A "Прием" of 65 characters left with a click on another row: the limit
+  // is said and the cell opens again with the text as typed, where the text
+  // was lost and the cell showed its old value; corrected, it is stored.
+  void tooLongFrameTextLeftIsPutBack() {
+    TSenderFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->MainPageControl()->setCurrentIndex(1);
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    TFramesView* view = frames->FramesVSTree();
+    const QModelIndex cell = frames->Model()->FrameIndex(1, 0, sender_cell::Answer);
+    const QModelIndex other = frames->Model()->FrameIndex(1, 1, sender_cell::Timeout);
+    const QString before = cell.data().toString();
+    const QString typed(65, QLatin1Char('y'));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QVERIFY(line != nullptr);
+    line->setText(typed);
+    const size_t shown = f.ui.Shown.size();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(other).center());
+    QTRY_COMPARE(f.ui.Shown.size(), shown + 1);
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Прием занимает 65 байт, допустимо не больше 64"));
+    QCOMPARE(cell.data().toString(), before);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(view->indexWidget(cell)) != nullptr);
+    line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QCOMPARE(line->text(), typed);
+    line->setText(typed.left(64));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!view->IsEditing());
+    QCOMPARE(cell.data().toString(), typed.left(64));
+    QCOMPARE(f.ui.Shown.size(), shown + 1);
+  }
+
   // A frame longer than its record keeps (here from an image): switching pages
   // lays the sender out without cutting it, "Применить" names it, and
   // "Экспорт" and "Фреймы в файл" say why before asking for a file.
