@@ -29,6 +29,16 @@ std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator
   return lines;
 }
 
+std::vector<std::string> MemoLines(std::string_view Text) {
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < Text.size();) {
+    const size_t end = std::min(Text.find('\n', from), Text.size());
+    lines.emplace_back(Text.substr(from, end - from));
+    from = end + 1;
+  }
+  return lines;
+}
+
 std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines, int Terminator) {
   std::string bytes;
   for (const std::string& line : Lines) {

@@ -81,6 +81,24 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   EXPECT_EQ(ModemSettingsFromImage(image), ModemSettingsFromImage(untouched));
 }
 
+// The memo's lines: a break at the end of the text ends the last line, it
+// begins no empty one, so "ATZ" and a break store one terminator, not two.
+TEST(ModemSettings, AFinalLineBreakOfTheMemoIsNoLine) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"ATZ", {"ATZ"}},
+      {"ATZ\n", {"ATZ"}},
+      {"ATZ\nAT&F", {"ATZ", "AT&F"}},
+      {"ATZ\n\nAT&F\n", {"ATZ", "", "AT&F"}},
+      {"\n", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MemoLines(c.text), c.lines) << c.text;
+  EXPECT_EQ(JoinInitStrings(MemoLines("ATZ\n"), 0x0A), "ATZ\n");
+}
+
 TEST(ModemSettings, RoundTripStoresEveryField) {
   TOkv33042LKXEprom e;
   SampleImage(e);

@@ -261,9 +261,7 @@ TModemSettingsValues TModemSettingsForm::Values() const {
   v.ExtendedInit = InitExtended->isChecked();
   v.Terminator = CodeSpinEdit->value();
   v.StringDelay = DelaySpinEdit->value();
-  const QString text = ModemStringsMemo->toPlainText();
-  if (!text.isEmpty())
-    for (const QString& line : text.split(QLatin1Char('\n'))) v.Lines.push_back(line.toStdString());
+  v.Lines = MemoLines(ModemStringsMemo->toPlainText().toStdString());
   v.SkipCycles = ExPauseCircleSE->value();
   v.LogErrors = WriteToJornalCB->isChecked();
   v.TecLow = TechIsLowCB->isChecked();
