@@ -268,6 +268,7 @@ class TSenderFormTest : public QObject {
   // "Экспорт" and "Фреймы в файл" say why before asking for a file.
   void aTooLongFrameIsNamedNotCut() {
     TSenderFixture f;
+    const auto last = [&f] { return f.ui.Shown.empty() ? std::string() : f.ui.Shown.back().Text; };
     // The e-mail template with a receiver of 125 characters: refused by its frame and length.
     f.form->Control<QLineEdit>("ReceiverEdit")->setText(QString(120, QLatin1Char('r')) + QStringLiteral("@x.ru"));
     f.form->Control<QLineEdit>("SenderAddrEdit")->setText(QStringLiteral("a@b.ru"));
@@ -276,8 +277,7 @@ class TSenderFormTest : public QObject {
       if (r->text() == QStringLiteral("Wavecom (AT-команды)")) r->setChecked(true);
     const TOkvSender kept = f.form->Sender();
     f.form->BuildTemplate(0);
-    QVERIFY2(f.ui.Shown.back().Text.rfind("Фрейм Connect 8: передача 137 байт, допустимо не больше 128", 0) == 0,
-             f.ui.Shown.back().Text.c_str());
+    QVERIFY2(last().rfind("Фрейм Connect 8: передача 137 байт, допустимо не больше 128", 0) == 0, last().c_str());
     QVERIFY(f.form->Sender() == kept);
 
     TOkvSenderFrame frame;
@@ -295,11 +295,11 @@ class TSenderFormTest : public QObject {
     const std::string line = "Фрейм Connect 1: передача 137 байт, допустимо не больше 128";
     for (const char* button : {"ExportButton", "SaveButton"}) {
       f.form->Control<QPushButton>(button)->click();
-      QCOMPARE(f.ui.Shown.back().Text, line);
+      QCOMPARE(last(), line);
     }
     QCOMPARE(asked, 0);
     f.form->Control<QPushButton>("ApplyButton")->click();
-    QVERIFY2(f.ui.Shown.back().Text.find(line) != std::string::npos, f.ui.Shown.back().Text.c_str());
+    QVERIFY2(last().find(line) != std::string::npos, last().c_str());
     QVERIFY(f.form->result() != QDialog::Accepted);
     QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
   }
