@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -560,6 +561,18 @@ void TRouteFrameEditorForm::showEvent(QShowEvent* Event) {
   if (layout()) layout()->activate();
   FitColumnsToView(*tree_, {route_cell::Request, route_cell::Answer});
   tree_->horizontalScrollBar()->setValue(0);
+}
+
+// Every field writes at once, so Enter in one has nothing more to do: it
+// reaches the window once the field has taken its value (a time its nearest
+// step), and must not press a button for it, as it would press "+" and add a
+// variant. A focused button still takes Enter itself.
+void TRouteFrameEditorForm::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    Event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 void TRouteFrameEditorForm::RebuildTabs() {

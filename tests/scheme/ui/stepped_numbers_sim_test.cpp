@@ -64,6 +64,8 @@ class SteppedNumbersSimTest : public QObject {
       TRouteFrameEditorForm editor(bench.context.SettingsFile);
       TOkvRouteWithVariants& r = image.Routes->Routes[static_cast<size_t>(route)];
       editor.SetRoute(r, image.Routes->Frames);
+      editor.show();  // its buttons as the user has them, "+" the window's first
+      QVERIFY(QTest::qWaitForWindowExposed(&editor));
       auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("ProtoExPC"));
       QVERIFY(pages != nullptr);
       pages->setCurrentIndex(5);
@@ -80,6 +82,7 @@ class SteppedNumbersSimTest : public QObject {
       QCOMPARE(meterShown, 6350);
       concentratorShown = TypeAndEnter(concentrator, "320");
       QCOMPARE(concentratorShown, 300);
+      QCOMPARE(editor.Variants.size(), size_t{1});  // Enter pressed no button ("+" added a variant)
       r.Variants = editor.Variants;
       image.Routes->Frames.Assign(*editor.Frames());
       image.Routes->CopyExtensionsToFrames();
