@@ -92,16 +92,25 @@ bool SameFrame(const TOkvSenderFrame& a, const TOkvSenderFrame& b) {
   return SameExchange(a, b) && a.BreakFrame == b.BreakFrame;
 }
 
-// A time-out of the extension as its byte of 50 ms units keeps it; the
-// remainder of a unit is no loss the user would miss, a value past the byte is.
-int StoredTimeout(int ms) { return ms >= 0 && ms / 50 <= 255 ? ms / 50 * 50 : -1; }
+// A number its field keeps in steps, given between two of them or past its
+// range: where, the window's field, what was given and what would come back,
+// in milliseconds, and what the field keeps.
+std::string NotKept(const std::string& Where, const char* Field, int64_t Given, int64_t Back,
+                    const TStoredSteps& Steps) {
+  return Where + ": «" + Field + "» " + std::to_string(Given) + " мс записывается как " + std::to_string(Back) +
+         " мс; поле хранит " + Steps.Text("мс");
+}
 
-// The meter time-out of a concentrator group, in the adapters' time-out code:
-// whole seconds past 6.35 s, up to the longest the code holds.
-int StoredMeterTimeout(int ms) {
-  if (ms < 0) return -1;
-  const int code = EncodeAdapterTimeout(ms / 50);
-  return code <= 255 ? DecodeAdapterTimeout(code) * 50 : -1;
+// The time-outs of an extended variant, as their fields keep them.
+std::string ExtensionTimes(const std::string& Where, const TOkvRouteExtension& a, const TOkvRouteExtension& b) {
+  if (a.ExtKind != b.ExtKind || (a.ExtKind != 0 && a.ExtKind != 4)) return {};
+  const std::string page = Where + (a.ExtKind == 0 ? ", «Инкотекс PLC-II»" : ", «Группа PLC-II»");
+  if (a.ExtTimeout != b.ExtTimeout)
+    return NotKept(page, a.ExtKind == 0 ? "таймаут" : "таймаут концентратора", a.ExtTimeout, b.ExtTimeout,
+                   ExtTimeoutSteps());
+  if (a.ExtKind == 4 && a.ExtMeterTimeout != b.ExtMeterTimeout)
+    return NotKept(page, "таймаут счётчика", a.ExtMeterTimeout, b.ExtMeterTimeout, ExtMeterTimeoutSteps());
+  return {};
 }
 
 // The parameters of an extended variant that its kind gives meaning to.
@@ -109,12 +118,12 @@ bool SameExtension(const TOkvRouteExtension& a, const TOkvRouteExtension& b) {
   if (a.ExtKind != b.ExtKind) return false;
   switch (a.ExtKind) {
     case 0: return a.ExtConcentrator == b.ExtConcentrator && a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost &&
-                   StoredTimeout(a.ExtTimeout) == b.ExtTimeout;
+                   a.ExtTimeout == b.ExtTimeout;
     case 1: return a.ExtPath == b.ExtPath;
     case 2: return a.ExtRepeaters == b.ExtRepeaters && a.ExtReceiver == b.ExtReceiver;
     case 3: return a.ExtRemoteModem == b.ExtRemoteModem;
     case 4: return a.ExtMeter == b.ExtMeter && a.ExtHost == b.ExtHost && a.ExtRepeats == b.ExtRepeats &&
-                   StoredTimeout(a.ExtTimeout) == b.ExtTimeout && StoredMeterTimeout(a.ExtMeterTimeout) == b.ExtMeterTimeout &&
+                   a.ExtTimeout == b.ExtTimeout && a.ExtMeterTimeout == b.ExtMeterTimeout &&
                    a.ExtConcentrators == b.ExtConcentrators;
     default: return true;
   }
@@ -220,11 +229,15 @@ std::string Adapters(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
     const auto* x = M.GetSeriesAdapter(static_cast<int>(i));
     const auto* y = B.GetSeriesAdapter(static_cast<int>(i));
     if (x == nullptr || y == nullptr || SameRecord(*x, *y)) continue;
-    const std::string name = "адаптер " + Number(i) + " «" + x->Caption() + "»: ";
+    const std::string adapter = "адаптер " + Number(i) + " «" + x->Caption() + "»";
+    const std::string name = adapter + ": ";
     const auto link = [](const TOkv33042SeriesAdapter& a) {
       return a.Route >= 0 ? "маршрут " + Number(static_cast<size_t>(a.Route)) : "канал № " + ChannelText(a.Channel);
     };
     if ((x->Route >= 0) != (y->Route >= 0)) return name + link(*x) + ", читается " + link(*y);
+    if (x->Timeout != y->Timeout)
+      return NotKept(adapter, "Таймаут (мс)", int64_t{x->Timeout} * 50, int64_t{y->Timeout} * 50,
+                     AdapterTimeoutSteps());
     if (const std::string what = FirstDifference(ShownFields(*x), ShownFields(*y)); !what.empty()) return name + what;
   }
   return {};
@@ -413,6 +426,10 @@ std::string Routes(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
           a.Connect.size() != b.Connect.size() || a.Disconnect.size() != b.Disconnect.size() ||
           a.Break.size() != b.Break.size())
         return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v);
+      if (a.Extended && b.Extended)
+        if (const std::string times = ExtensionTimes("маршрут " + std::to_string(r + 1) + ", вариант " + Number(v), a, b);
+            !times.empty())
+          return times;
       if (a.Extended != b.Extended || (a.Extended && !SameExtension(a, b)))
         return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v) + ": параметры расширения";
       if (!SameFrames(a.Connect, M.Routes->Frames, b.Connect, B.Routes->Frames) ||
@@ -421,6 +438,26 @@ std::string Routes(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
         return "маршрут " + std::to_string(r + 1) + ", вариант " + Number(v) + ": фреймы";
     }
   }
+  return {};
+}
+
+// The modem's times as "Настройки модема" shows them.
+std::string ModemTimes(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  const struct {
+    const char* field;
+    int given, back;
+  } times[] = {
+      {"задержка перед сбросом (мс):", M.ModemResetDelay, B.ModemResetDelay},
+      {"длительность отключения(мс):", M.ModemOffTime, B.ModemOffTime},
+      {"пауза после включения (мс):", M.ModemOnDelay, B.ModemOnDelay},
+      {"длительность импульса отключения (мс):", M.ModemOffPulse, B.ModemOffPulse},
+      {"длительность импульса включения (мс):", M.ModemOnPulse, B.ModemOnPulse},
+      // Only the simple initialisation keeps its strings' delay.
+      {"Задержка на передачу строк (мс):", M.ExtendedModemInit ? 0 : M.ModemInitDelay,
+       M.ExtendedModemInit ? 0 : B.ModemInitDelay},
+  };
+  for (const auto& t : times)
+    if (t.given != t.back) return NotKept("«Настройки модема»", t.field, t.given, t.back, ModemTimeSteps());
   return {};
 }
 
@@ -633,11 +670,16 @@ std::string Asdu(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
 }  // namespace
 
 std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk) {
-  if (Lk && (Model.GateTimeout / 800 != Back.GateTimeout / 800 || (Model.GateRetries & 15) != Back.GateRetries))
-    return "тайм-аут и повторы шлюзов";
+  if (Lk && Model.GateTimeout != Back.GateTimeout)
+    return NotKept("«Параметры регистратора», «Настройки шлюза»", "таймаут (мс)", Model.GateTimeout, Back.GateTimeout,
+                   GateTimeoutSteps());
+  if (Lk && (Model.GateRetries & 15) != Back.GateRetries)
+    return Differs("«Параметры регистратора», «Настройки шлюза»: повторы", std::to_string(Model.GateRetries),
+                   std::to_string(Back.GateRetries));
   for (const auto& what : {Controller(Model, Back), Adapters(Model, Back),
                            Bases(Model, Back, Lk ? kLKBaseMaskBytes : 128), Routes(Model, Back),
-                           ModemInit(Model, Back), Sender(Model, Back), Program(Model, Back.ProgramDesc, Lk)})
+                           ModemTimes(Model, Back), ModemInit(Model, Back), Sender(Model, Back),
+                           Program(Model, Back.ProgramDesc, Lk)})
     if (!what.empty()) return what;
   if (Lk) return Asdu(Model, Back);
   return {};

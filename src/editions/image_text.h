@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
@@ -336,7 +337,7 @@ inline void PutPollTimes(std::string& t, const TOkv33042LKEprom& e, int rangesAt
 
 // The sender at its header offset, each base's schedule and age limit in the
 // row of the slot the build packs the base into. False when it does not fit.
-inline bool PutSender(std::string& t, TOkv33042LKEprom& e, int at) {
+inline bool WriteSenderBySlots(std::string& t, TOkv33042LKEprom& e, int at) {
   TOkvSender& s = e.Sender;
   const auto schedules = s.Schedules;
   const auto limits = s.AgeLimits;
@@ -866,6 +867,20 @@ inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, s
 inline void RefuseArea(TOkv33042LK& d, const char* area, std::string& Image) {
   d.SetResult(1, std::string(area) + " не помещаются в образ конфигурации");
   Image.clear();
+}
+
+// The sender's area at its header; false, the build refused, when it cannot
+// be written: a frame longer than its record is named with its length.
+inline bool PutSender(TOkv33042LK& d, std::string& t, TOkv33042LKEprom& e, int header, std::string& Image) {
+  if (!e.HasSender()) return true;
+  if (const std::vector<std::string> frames = SenderFrameLengthRefusals(e.Sender); !frames.empty()) {
+    d.SetResult(1, "Рассылка: " + frames.front());
+    Image.clear();
+    return false;
+  }
+  if (WriteSenderBySlots(t, e, header)) return true;
+  RefuseArea(d, "Фреймы рассылки", Image);
+  return false;
 }
 
 // The built Image parsed into a fresh object of the edition Fresh is: when it

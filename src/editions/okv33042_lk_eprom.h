@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stored_steps.h"
 #include "editions/okv33042_eprom.h"
 #include "controller/modem_init.h"
 #include "controller/routes.h"
@@ -58,6 +59,12 @@ inline constexpr int kLKPollTimeCount = 112;
 inline constexpr int kLKBaseCount = 8;
 inline constexpr int kLKBaseMaskBytes = 32;
 inline constexpr int kLKFieldCount = 41;
+
+// The modem's supply and reset times and the init strings' delay (ms) as the
+// header keeps them: a byte of 50 ms units each.
+inline TStoredSteps ModemTimeSteps() { return TStoredSteps::Units(255); }
+// The gateways' time-out (ms) as the LK header keeps it: twelve bits of 800 ms.
+inline TStoredSteps GateTimeoutSteps() { return TStoredSteps::Units(4095, 800); }
 // The entry whose offset follows the adapter count: the adapter-list checksum.
 inline constexpr int kLKListChecksumField = 21;
 

@@ -284,8 +284,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
   }
 
-  if (e->HasSender() && !PutSender(t, *e, kSenderHeader))
-    return RefuseArea(*this, "Фреймы рассылки", Image);
+  if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
 
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kLKAdapterListAddress, false))
     return RefuseArea(*this, "Маршруты", Image);

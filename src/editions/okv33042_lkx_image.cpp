@@ -231,8 +231,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgram, kList);
   }
 
-  if (e->HasSender() && !PutSender(t, *e, kSenderHeader))
-    return RefuseArea(*this, "Фреймы рассылки", Image);
+  if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kList, true)) return RefuseArea(*this, "Маршруты", Image);
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));

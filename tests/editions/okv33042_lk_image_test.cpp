@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "adapters/adapter_golden_rows.h"
@@ -721,6 +722,33 @@ TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
   std::filesystem::remove(file);
 }
 
+// The gateways' time-out is kept in 800 ms steps: one between two of them
+// refuses the build in milliseconds, where the guard compared it after the
+// same division and the controller got 800 for 1000.
+TEST(LKImageBuild, GatewayTimeOutBetweenItsStepsIsRefusedInMilliseconds) {
+  for (const auto& [given, refusal] : {std::pair<int, const char*>{1600, nullptr},
+                                       {1000, "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс "
+                                              "записывается как 800 мс; поле хранит от 0 до 3276000 мс через 800 мс"}}) {
+    SCOPED_TRACE(given);
+    TOkv33042LK device;
+    TOkv33042LKEprom& e = *device.Eprom();
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    e.GateTimeout = given;
+    e.GateRetries = 5;
+    const std::string text = Build(device);
+    if (refusal != nullptr) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
+      continue;
+    }
+    TOkv33042LK loaded;
+    loaded.ParseImage(text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    EXPECT_EQ(loaded.Eprom()->GateTimeout, given);
+    EXPECT_EQ(loaded.Eprom()->GateRetries, 5);
+  }
+}
+
 namespace {
 
 // n small route frames referenced in turn by the connect list of `variant` of route `route`.
@@ -816,6 +844,12 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       {"sender frames of 8196 bytes", [](auto& e) { LongSendFrames(e, 40); },
        "Описание фреймов рассылки занимает 8196 байт, допустимо не больше 8192"},
       {"sender frames of 7993 bytes", [](auto& e) { LongSendFrames(e, 39); }, nullptr},
+      {"sender request of 129 bytes",
+       [](auto& e) {
+         LongSendFrames(e, 2);
+         e.Sender.SendFrames[1].Request += "41";
+       },
+       "Рассылка: Фрейм Send 2: передача 129 байт, допустимо не больше 128"},
       {"program of 5000 bytes", [](auto& e) { ProgramOfBytes(e, 5000); }, nullptr},
       {"program of 5001 bytes", [](auto& e) { ProgramOfBytes(e, 5001); },
        "Программа анализа ситуаций: размер 5001 байт не кратен 5"},

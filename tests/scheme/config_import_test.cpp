@@ -69,6 +69,54 @@ TEST(ConfigImport, TaskFileLinesFollowTheConcentratorInForce) {
   for (const Case& c : cases) EXPECT_EQ(ReadPlcTaskText(c.Text), c.Meters) << c.Name;
 }
 
+// A task file written in lower case, or with blanks around "=", imports its
+// meters; every line that gives none is named with its reason, in file
+// order, where such lines were left out without a word.
+TEST(ConfigImport, EveryTaskLineNotTakenIsNamed) {
+  const std::string task =
+      "mailbox;addr=9;protocol=m-230\n"                // 1: before any concentrator
+      "plc_ii_concentrator;addr=1a\n"                  // 2
+      "mailbox;addr=5;protocol=m-230\n"                // 3: taken
+      "MAILBOX;ADDR=6;PROTOCOL= M-230\n"               // 4: taken
+      "MAILBOX ADDR = 7 PROTOCOL = m-200\n"            // 5: taken
+      "MAILBOX;ADDR=123456789;PROTOCOL=M-230\n"        // 6: nine digits
+      "MAILBOX;ADDR=8;PROTOCOL=M-300\n"                // 7: a kind not imported
+      "PLC_II_CONCENTRATOR;ADDR=10000\n"               // 8: past 16 bits
+      "MAILBOX;ADDR=10;PROTOCOL=M-230\n"               // 9
+      "MAILBOX;ADDR=11;PROTOCOL=M-230\n"               // 10
+      "PLC_II_CONCENTRATOR;ADDR=2\n"                   // 11
+      "MAILBOX;PROTOCOL=M-230\n";                      // 12: no address
+  TOkv33042LKXEprom image;
+  std::vector<std::string> notes;
+  EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
+  ASSERT_EQ(image.Adapters.size(), 3u);
+  EXPECT_EQ(image.GetSeriesAdapter(0)->TypeCode(), 25);
+  EXPECT_EQ(image.GetSeriesAdapter(2)->TypeCode(), 13);
+  EXPECT_EQ(image.Routes->Routes[1].Variants.front().ExtMeter, 6);
+  EXPECT_EQ(image.Routes->Routes[2].Variants.front().ExtConcentrator, 0x1A);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "До первого концентратора (PLC_II_CONCENTRATOR) счётчик строки 1 не импортирован.",
+                       "Строка 6: адрес счётчика «123456789» не десятичное число до 8 цифр, счётчик не импортирован.",
+                       "Строка 7: протокол «M-300» не импортируется (только M-200 и M-230), счётчик не импортирован.",
+                       "Строка 8: адрес концентратора «10000» не шестнадцатеричное число от 0 до FFFF; счётчики строк "
+                       "9, 10 не импортированы.",
+                       "Строка 12: не задан адрес счётчика (ADDR), счётчик не импортирован."}));
+}
+
+// wM-Bus meters past 256 have no network address left: the import stops
+// there and says which meter it stopped at and how many it took.
+TEST(ConfigImport, RadioMetersPastTheLastNetworkAddressAreNamed) {
+  TOkv33042LKXEprom radio;
+  std::string csv = "header\n";
+  for (int i = 0; i < 300; ++i) csv += "Group;m" + std::to_string(i) + ";;;;;" + std::to_string(1000 + i) + "\n";
+  std::string note;
+  EXPECT_EQ(ImportApatorText(radio, csv, kLKXAdapterListAddress, &note), TImportStatus::Full);
+  EXPECT_EQ(radio.Adapters.size(), 256u);
+  EXPECT_EQ(note,
+            "счётчик 257 (строка 258) и следующие не получают сетевого адреса: он хранится в одном байте, от 0 до 255; "
+            "импортировано счётчиков: 256 из 300.");
+}
+
 TEST(ConfigImport, TwoMercury230BehindConcentrator1A) {
   TOkv33042LKXEprom image;
   const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};

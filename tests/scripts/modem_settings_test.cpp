@@ -85,6 +85,24 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   EXPECT_EQ(ModemSettingsFromImage(image), ModemSettingsFromImage(untouched));
 }
 
+// The memo's lines: a break at the end of the text ends the last line, it
+// begins no empty one, so "ATZ" and a break store one terminator, not two.
+TEST(ModemSettings, AFinalLineBreakOfTheMemoIsNoLine) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"ATZ", {"ATZ"}},
+      {"ATZ\n", {"ATZ"}},
+      {"ATZ\nAT&F", {"ATZ", "AT&F"}},
+      {"ATZ\n\nAT&F\n", {"ATZ", "", "AT&F"}},
+      {"\n", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MemoLines(c.text), c.lines) << c.text;
+  EXPECT_EQ(JoinInitStrings(MemoLines("ATZ\n"), 0x0A), "ATZ\n");
+}
+
 TEST(ModemSettings, RoundTripStoresEveryField) {
   TOkv33042LKEprom e;
   SampleImage(e);
@@ -216,6 +234,8 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
       {"49 bytes of strings", [](TModemSettingsValues& v) { v.Lines = {std::string(48, 'A')}; }},
       {"time above 12750", [](TModemSettingsValues& v) { v.Times.OffTime = 12800; }},
       {"negative delay", [](TModemSettingsValues& v) { v.StringDelay = -50; }},
+      {"time between two steps", [](TModemSettingsValues& v) { v.Times.OnDelay = 2230; }},
+      {"delay between two steps", [](TModemSettingsValues& v) { v.StringDelay = 75; }},
       {"count beyond the kind", [](TModemSettingsValues& v) { v.PeriodKind = 0, v.PeriodCount = 13; }},
   };
   for (const auto& c : cases) {
@@ -230,6 +250,17 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
     EXPECT_TRUE(e.TechLevelLow) << c.what;
     EXPECT_EQ(e.ModemInitText, original.ModemInitText) << c.what;
     EXPECT_EQ(e.ModemOffTime, original.ModemOffTime) << c.what;
+  }
+  // A time is named as the dialog names it, in milliseconds, with its steps.
+  {
+    TOkv33042LKXEprom e;
+    SampleImage(e);
+    TModemSettingsValues v = ModemSettingsFromImage(e);
+    v.ExternalModem = false;  // the LKX image keeps no external modem, which would be refused first
+    v.Times.OnDelay = 2230;
+    std::string message;
+    EXPECT_FALSE(StoreModemSettings(v, e, message));
+    EXPECT_EQ(message, "«пауза после включения (мс):» 2230 мс не хранится: допустимо от 0 до 12750 мс через 50 мс");
   }
   // 47 characters and the terminator fill the room exactly.
   TOkv33042LKEprom e;

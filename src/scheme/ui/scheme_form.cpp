@@ -45,6 +45,7 @@
 #include "common/text_line.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
+#include "controller/value_codec.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -347,7 +348,7 @@ QWidget* TSchemeForm::CreateAdapterTab() {
     return c;
   };
   auto label = [LinkGroup = LinkGroup](const char* Text) { return new QLabel(QString::fromUtf8(Text), LinkGroup); };
-  TimeOutSpinEdit = spin("TimeOutSpinEdit", 0, 127000, 50);
+  TimeOutSpinEdit = spin("TimeOutSpinEdit", 0, 127000);  // the steps with the settings, at Init
   TimeOutSpinEdit->setValue(50);
   IntSpinEdit = spin("IntSpinEdit", 0, 15);
   IntSpinEdit->setValue(1);
@@ -674,6 +675,7 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
         if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
           auto* spin = new TSpinEdit(view->Page);
           spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
+          spin->SetKeptValues(field.Steps);
           connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
           connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
           widget = spin;
@@ -771,8 +773,8 @@ int TSchemeForm::MaxAdapterCount() const {
 }
 
 void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
-  const bool old = context_.AppConfig.OldTimeouts;
-  TimeOutSpinEdit->setMaximum(old ? 12750 : 127000);
+  // The time-outs the adapter record keeps, with the time-out setting in force.
+  static_cast<TSpinEdit*>(TimeOutSpinEdit)->SetKeptValues(AdapterTimeoutSteps(context_.AppConfig.OldTimeouts));
   storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, kSection);
   // Centred on the screen until a placement is stored.
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());

@@ -27,8 +27,7 @@ constexpr const char* kCaption = "Настройки модема";
 QSpinBox* TimeEdit(QWidget* Parent, const char* Name) {
   auto* e = new TSpinEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
-  e->setRange(0, kMaxModemTime);
-  e->setSingleStep(50);
+  e->SetKeptValues(ModemTimeSteps());
   return e;
 }
 
@@ -267,9 +266,7 @@ TModemSettingsValues TModemSettingsForm::Values() const {
   v.ExtendedInit = InitExtended->isChecked();
   v.Terminator = CodeSpinEdit->value();
   v.StringDelay = DelaySpinEdit->value();
-  const QString text = ModemStringsMemo->toPlainText();
-  if (!text.isEmpty())
-    for (const QString& line : text.split(QLatin1Char('\n'))) v.Lines.push_back(line.toStdString());
+  v.Lines = MemoLines(ModemStringsMemo->toPlainText().toStdString());
   v.SkipCycles = ExPauseCircleSE->value();
   v.LogErrors = WriteToJornalCB->isChecked();
   v.TecLow = TechIsLowCB->isChecked();

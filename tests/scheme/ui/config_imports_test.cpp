@@ -161,7 +161,10 @@ class ConfigImportsTest : public QObject {
     w.Image().AdapterCount = 1022;
     w.ui.Shown.clear();
     w.form.Command("WMBusImportItem")->trigger();
-    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого"});
+    // Which meter stopped it and how many went in.
+    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого: счётчик 2 (строка 4) и "
+                                                    "следующие не импортированы: список адаптеров заполнен; "
+                                                    "импортировано счётчиков: 1 из 2."});
     QCOMPARE(w.Image().Adapters.size(), size_t{1023});
     QCOMPARE(w.Image().GetSeriesAdapter(1022)->TypeCode(), 245);
     QCOMPARE(w.form.AdListModel()->rowCount(), 1023);

@@ -167,11 +167,22 @@ class SchemeFormTest : public QObject {
     fx_->Context.AppConfig.OldTimeouts = false;
     auto now = Open(image);
     QCOMPARE(now->TimeOutSpinEdit->maximum(), 127000);
-    // Typed milliseconds are stored in 50 ms units and shown again so.
-    now->TimeOutSpinEdit->setValue(175);
-    QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, 3);
-    now->TimeOutSpinEdit->setValue(49);
-    QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, 0);
+    // Typed milliseconds become the nearest the record keeps (the lower one
+    // midway) on Enter, shown so and stored in 50 ms units; past 6350 whole
+    // seconds: 7500 is 7 s, not a silent 6 s on the controller.
+    const struct {
+      const char* typed;
+      int shown;
+    } cases[] = {{"175", 150}, {"49", 50}, {"6400", 6350}, {"6700", 7000}, {"7500", 7000}, {"999999", 127000}};
+    for (const auto& c : cases) {
+      now->TimeOutSpinEdit->selectAll();
+      QTest::keyClicks(now->TimeOutSpinEdit, QString::fromLatin1(c.typed));
+      QTest::keyClick(now->TimeOutSpinEdit, Qt::Key_Return);
+      QCOMPARE(now->TimeOutSpinEdit->value(), c.shown);
+      QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, c.shown / 50);
+    }
+    now->OKButton->click();
+    QCOMPARE(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->Timeout * 50, 127000);
   }
 
   void withoutGatewaysTheGatewayControlsStayOff() {

@@ -322,11 +322,26 @@ class SchemeOperationsTest : public QObject {
       QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(i)).GetSerialNumber(),
                std::to_string(2000 + i));
     QCOMPARE(form->SelectedAdapters, std::vector<int>{3});
-    // A start that is not a number counts from 0; "Отмена" adds nothing.
-    typedStart_ = QStringLiteral("abc");
+    // A start that is no number is refused naming the addresses the type
+    // keeps, and the dialog comes back (it used to copy meter 0); "Отмена"
+    // adds nothing.
     typedCount_ = 1;
+    for (const char* typed : {"abc", "-", "1e3", ""}) {
+      typedStart_ = QString::fromLatin1(typed);
+      cloneRuns_ = 0;
+      cloneRunsLeft_ = 1;
+      form->CopyAction->trigger();
+      QCOMPARE(cloneRuns_, 2);
+      const std::string refusal = ui_->Shown.back().Text;
+      QVERIFY2(refusal.find(std::string("начальный адрес «") + typed + "» не целое число, прибор хранит адреса от 0 до ") !=
+                   std::string::npos,
+               refusal.c_str());
+    }
+    QCOMPARE(ui_->Shown.size(), size_t{4});
+    cloneRunsLeft_ = -1;
+    typedStart_ = QStringLiteral(" +2010 ");
     form->CopyAction->trigger();
-    QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(4)).GetSerialNumber(), std::string("0"));
+    QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(4)).GetSerialNumber(), std::string("2010"));
     answer_ = false;
     form->CopyAction->trigger();
     QCOMPARE(form->WorkImage->Adapters.size(), size_t{5});
@@ -342,7 +357,7 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(offeredMax_, 1023 - 5);
     QCOMPARE(countShown_, 1023 - 5);
     QCOMPARE(cloneBeeps_, 1);
-    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(ui_->Shown.size(), size_t{4});  // the refusals above only
   }
 
   // Copies whose addresses would run past the field: the refusal names the

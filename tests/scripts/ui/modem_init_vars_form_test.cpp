@@ -283,21 +283,22 @@ class TModemInitVarsFormTest : public QObject {
     QCOMPARE(QString::fromStdString(yq->Answer), QString("1B010100010000FF1B00"));
     QCOMPARE(yq->Repeats, 3);
 
-    // The largest subscriber number, typed: its low 16 bits go, 00 00.
+    // A subscriber number past the two bytes the frame keeps, typed: the edit
+    // shows the largest they keep, and that one goes, FF FF (65536 went as 00 00).
     AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
       p->YQ2AbonSE->selectAll();
       QTest::keyClicks(p->YQ2AbonSE, QStringLiteral("65536"));
+      QCOMPARE(p->YQ2AbonSE->value(), 65535);
       p->ApplyButton->click();
     });
     TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();
     const TModemInitialization& more = f.ModemInit();
     QCOMPARE(more.Variants.size(), size_t{3});
     const TModemInitFrameStore* top = more.Frames.GetFrame(more.Variants[2].Frames[0]);
-    QCOMPARE(QString::fromStdString(top->Request).mid(4, 4), QString("0000"));
-    QCOMPARE(QString::fromStdString(top->Answer), QString("1B0101000000" "00FE1B00"));
-    // Kept as typed for the next time.
+    QCOMPARE(QString::fromStdString(top->Request).mid(4, 4), QString("FFFF"));
+    // Kept as shown for the next time.
     AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
-      QCOMPARE(p->YQ2AbonSE->value(), 65536);
+      QCOMPARE(p->YQ2AbonSE->value(), 65535);
       p->reject();
     });
     TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();

@@ -249,6 +249,82 @@ class TSenderFormTest : public QObject {
     }
   }
 
+  // A "Прием" of 65 characters left with a click on another row: the limit
+  // is said and the cell opens again with the text as typed, where the text
+  // was lost and the cell showed its old value; corrected, it is stored.
+  void tooLongFrameTextLeftIsPutBack() {
+    TSenderFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->MainPageControl()->setCurrentIndex(1);
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    TFramesView* view = frames->FramesVSTree();
+    const QModelIndex cell = frames->Model()->FrameIndex(1, 0, sender_cell::Answer);
+    const QModelIndex other = frames->Model()->FrameIndex(1, 1, sender_cell::Timeout);
+    const QString before = cell.data().toString();
+    const QString typed(65, QLatin1Char('y'));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QVERIFY(line != nullptr);
+    line->setText(typed);
+    const size_t shown = f.ui.Shown.size();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(other).center());
+    QTRY_COMPARE(f.ui.Shown.size(), shown + 1);
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Прием занимает 65 байт, допустимо не больше 64"));
+    QCOMPARE(cell.data().toString(), before);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(view->indexWidget(cell)) != nullptr);
+    line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QCOMPARE(line->text(), typed);
+    line->setText(typed.left(64));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!view->IsEditing());
+    QCOMPARE(cell.data().toString(), typed.left(64));
+    QCOMPARE(f.ui.Shown.size(), shown + 1);
+  }
+
+  // A frame longer than its record keeps (here from an image): switching pages
+  // lays the sender out without cutting it, "Применить" names it, and
+  // "Экспорт" and "Фреймы в файл" say why before asking for a file.
+  void aTooLongFrameIsNamedNotCut() {
+    TSenderFixture f;
+    const auto last = [&f] { return f.ui.Shown.empty() ? std::string() : f.ui.Shown.back().Text; };
+    // The e-mail template with a receiver of 125 characters: refused by its frame and length.
+    f.form->Control<QLineEdit>("ReceiverEdit")->setText(QString(120, QLatin1Char('r')) + QStringLiteral("@x.ru"));
+    f.form->Control<QLineEdit>("SenderAddrEdit")->setText(QStringLiteral("a@b.ru"));
+    f.form->Control<QLineEdit>("ServerEdit")->setText(QStringLiteral("smtp.x.ru"));
+    for (QRadioButton* r : f.form->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("Wavecom (AT-команды)")) r->setChecked(true);
+    const TOkvSender kept = f.form->Sender();
+    f.form->BuildTemplate(0);
+    QVERIFY2(last().rfind("Фрейм Connect 8: передача 137 байт, допустимо не больше 128", 0) == 0, last().c_str());
+    QVERIFY(f.form->Sender() == kept);
+
+    TOkvSenderFrame frame;
+    frame.Request = TemplateTextToHex("AT#REC1=\"" + std::string(125, 'r') + "\"\r\n");
+    f.device.Eprom()->Sender.ConnectFrames = {frame};
+    f.form->Init(*f.device.Eprom());
+    const std::string request = f.form->Sender().ConnectFrames[0].Request;
+    for (int page : {1, 0, 1}) f.form->MainPageControl()->setCurrentIndex(page);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
+    int asked = 0;
+    f.form->AskFile = [&asked](bool, const std::string&, const std::string&) {
+      ++asked;
+      return std::string();
+    };
+    const std::string line = "Фрейм Connect 1: передача 137 байт, допустимо не больше 128";
+    for (const char* button : {"ExportButton", "SaveButton"}) {
+      f.form->Control<QPushButton>(button)->click();
+      QCOMPARE(last(), line);
+    }
+    QCOMPARE(asked, 0);
+    f.form->Control<QPushButton>("ApplyButton")->click();
+    QVERIFY2(last().find(line) != std::string::npos, last().c_str());
+    QVERIFY(f.form->result() != QDialog::Accepted);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
+  }
+
   void templatesReplaceTheFrames() {
     TSenderFixture f;
     f.form->BuildTemplate(0);  // e-mail through "Wavecom (AT-команды)": no pre-check
