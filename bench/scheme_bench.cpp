@@ -36,6 +36,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/app_test_support.h"
+#include "common/heap_reuse.h"
 #include "editions/lkx_image_generator.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_tree.h"
@@ -432,6 +433,8 @@ BENCHMARK(BM_Delete500Core)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap as the program keeps it.
+  KeepFreedMemoryForReuse();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 #include "app/ui/command_installer.h"
 #include "app/ui/qt_startup_shell.h"
 #include "bases/layouts.h"
+#include "common/heap_reuse.h"
 #include "controller/ui/qt_translations.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/ui/transaction_pump.h"
@@ -15,6 +16,7 @@
 #include "suite/suite_session.h"
 
 int main(int argc, char* argv[]) {
+  KeepFreedMemoryForReuse();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Tunedesk");
   QApplication::setApplicationVersion("1.0");
