@@ -246,9 +246,11 @@ bool WriteDifferingRuns(TOkv33042LK& Device) {
   bool written = false;
   for (const TByteRun& run : DifferingRuns(built, old)) {
     Device.WriteData(run.Address, hex::FromBytes(run.Bytes), static_cast<uint32_t>(run.Bytes.size()), kMemEprom);
-    if (Device.LastResult().Code != 0) break;
+    if (Device.LastResult().Code != 0) return written;
     written = true;
   }
+  // The controller holds the built image now, its bases where the build put them.
+  if (written) Device.Eprom()->NoteWrittenToController();
   return written;
 }
 
