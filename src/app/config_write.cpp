@@ -249,8 +249,9 @@ bool WriteDifferingRuns(TOkv33042LK& Device) {
     if (Device.LastResult().Code != 0) return written;
     written = true;
   }
-  // The controller holds the built image now, its bases where the build put them.
-  if (written) Device.Eprom()->NoteWrittenToController();
+  // Every differing run is in, or none was needed: the controller holds the
+  // built image, its bases where the build put them.
+  Device.Eprom()->NoteWrittenToController();
   return written;
 }
 
