@@ -284,27 +284,29 @@ std::array<int, kLKBaseCount> TOkv33042LKEprom::BaseSlots() const {
   return slots;
 }
 
+namespace {
+
+// The base that Slots puts in slot S.
+int BaseInSlot(const std::array<int, kLKBaseCount>& Slots, int S) {
+  for (int b = 0; b < kLKBaseCount; ++b)
+    if (Slots[static_cast<size_t>(b)] == S) return b;
+  return S;
+}
+
+}  // namespace
+
+int TOkv33042LKEprom::BuiltBase(int S) const { return BaseInSlot(BaseSlots(), S); }
+
 int TOkv33042LKEprom::ControllerBase(int B) const {
   return B >= 0 && B < kLKBaseCount ? ControllerSlots[static_cast<size_t>(B)] : B;
 }
 
-int TOkv33042LKEprom::ModelBase(int S) const {
-  for (int b = 0; b < kLKBaseCount; ++b)
-    if (ControllerSlots[static_cast<size_t>(b)] == S) return b;
-  return S;
-}
+int TOkv33042LKEprom::ModelBase(int S) const { return BaseInSlot(ControllerSlots, S); }
 
 uint8_t TOkv33042LKEprom::ControllerBaseMask(uint8_t Mask) const {
   uint8_t mask = 0;
   for (int b = 0; b < kLKBaseCount; ++b)
     if ((Mask >> b & 1) != 0) mask = static_cast<uint8_t>(mask | 1u << ControllerBase(b));
-  return mask;
-}
-
-uint8_t TOkv33042LKEprom::ModelBaseMask(uint8_t Mask) const {
-  uint8_t mask = 0;
-  for (int s = 0; s < kLKBaseCount; ++s)
-    if ((Mask >> s & 1) != 0) mask = static_cast<uint8_t>(mask | 1u << ModelBase(s));
   return mask;
 }
 

@@ -237,6 +237,9 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // order, then the unused ones in theirs. The tables that belong to a base
   // (its poll-time range, its sender row) go with it to that slot.
   std::array<int, kLKBaseCount> BaseSlots() const;
+  // The base the build packs into slot S: what the bases of a built image
+  // (a file, the suite's copy) are numbered by; S outside 0..7 is passed on.
+  int BuiltBase(int S) const;
 
   // The slot in which the controller keeps each base, which is the number its
   // commands and reports know the base by. As an image is read, base i is
@@ -251,9 +254,8 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // slot S; a number outside 0..7 is passed on as it is.
   int ControllerBase(int B) const;
   int ModelBase(int S) const;
-  // A mask of bases (bit b for base b) in the controller's numbering and back.
+  // A mask of bases (bit b for base b) in the controller's numbering.
   uint8_t ControllerBaseMask(uint8_t Mask) const;
-  uint8_t ModelBaseMask(uint8_t Mask) const;
   // What the controller reports per slot, by base.
   template <class T>
   std::array<T, kLKBaseCount> ByModelBase(const std::array<T, kLKBaseCount>& BySlot) const {
