@@ -213,8 +213,11 @@ TEST(ExtCfgBridge, MessagesWaitingBehindASlowLineOutliveTheConfigurator) {
     const pid_t pid = b.Start(behindAnother ? "1:0" : "3:0");
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(port.WaitSends(1));
+    // Ended: either not yet collected, or the bridge saw its end before it
+    // took the connection and collected it already; the messages wait either way.
     siginfo_t info{};
-    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);  // ended, not yet collected
+    const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    ASSERT_TRUE(waited == 0 || errno == ECHILD) << std::strerror(errno);
     port.Open();
     EXPECT_EQ(Shown(b.WhenEnded(1)), Shown(expected));
     EXPECT_EQ(b.pipe.Process(), -1);
