@@ -613,8 +613,8 @@ bool TOkv33042LK::ClearArchiveSelective(uint16_t Serial, int B, const std::strin
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)) + hex::Byte(static_cast<uint8_t>(Mask.size())) +
-                hex::FromBytes(Mask),
+    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)) +
+                hex::Byte(static_cast<uint8_t>(Mask.size())) + hex::FromBytes(Mask),
             1, Transactions);
   }
   DetailDone();

@@ -260,7 +260,8 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   template <class T>
   std::array<T, kLKBaseCount> ByModelBase(const std::array<T, kLKBaseCount>& BySlot) const {
     std::array<T, kLKBaseCount> byBase{};
-    for (int b = 0; b < kLKBaseCount; ++b) byBase[static_cast<size_t>(b)] = BySlot[static_cast<size_t>(ControllerBase(b))];
+    for (int b = 0; b < kLKBaseCount; ++b)
+      byBase[static_cast<size_t>(b)] = BySlot[static_cast<size_t>(ControllerBase(b))];
     return byBase;
   }
 
