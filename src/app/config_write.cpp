@@ -246,9 +246,12 @@ bool WriteDifferingRuns(TOkv33042LK& Device) {
   bool written = false;
   for (const TByteRun& run : DifferingRuns(built, old)) {
     Device.WriteData(run.Address, hex::FromBytes(run.Bytes), static_cast<uint32_t>(run.Bytes.size()), kMemEprom);
-    if (Device.LastResult().Code != 0) break;
+    if (Device.LastResult().Code != 0) return written;
     written = true;
   }
+  // Every differing run is in, or none was needed: the controller holds the
+  // built image, its bases where the build put them.
+  Device.Eprom()->NoteWrittenToController();
   return written;
 }
 

@@ -77,9 +77,12 @@ std::string PeriodName(int Unit) {
 
 std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom) {
   std::vector<std::string> lines;
+  // The analysis program reads the bases by the number the controller keeps
+  // them under once this image is written: the slot the build packs each into.
+  const std::array<int, kLKBaseCount> slots = Eprom.BaseSlots();
   for (int b = 0; b < kLKBaseCount; ++b) {
     const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(b)];
-    TDescriptionWriter w(b, desc.DatabaseType);
+    TDescriptionWriter w(slots[static_cast<size_t>(b)], desc.DatabaseType);
     switch (desc.DatabaseType) {
       case kBasePeriodic:
       case kBaseOnChange:

@@ -348,7 +348,7 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
   if (!AskSenderRecordNumber(Windows, N, m, value)) return;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
-    device->SetSenderRecordNumber(static_cast<uint8_t>(N - 1), static_cast<uint16_t>(value));
+    device->SetSenderRecordNumber(N - 1, static_cast<uint16_t>(value));
   }
   ShowDeviceError(*device);
 }

@@ -1,7 +1,9 @@
 #include "bases/journal_texts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 #include "bases/text_format.h"
 #include "controller/date_time.h"
@@ -94,6 +96,8 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
   std::array<int, 9> p{};
   for (int i = 1; i <= 8; ++i) p[static_cast<size_t>(i)] = ValueAt(values, i);
   const auto date = [&] { return DecodeJournalDate(values, 1, context.FormatDate); };
+  // The number the user knows the base in slot S by.
+  const auto baseNumber = [&](int S) { return (S >= 0 && S < 8 ? context.BaseOfSlot[static_cast<size_t>(S)] : S) + 1; };
   const auto recordDate = [&] { return context.FormatDate ? context.FormatDate(block->DateTime) : std::string(); };
   const auto pick = [](int index, std::initializer_list<const char*> texts) -> std::string {
     if (index < 0 || index >= static_cast<int>(texts.size())) return {};
@@ -167,7 +171,7 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
       if (p[1] == 255) return "Рассылка выполнена";
       return Printf("Ошибка рассылки: фрейм %d секции ", (p[1] & 0x3F) + 1) +
              pick((p[1] >> 6) & 3, {"Connect", "Send", "Disconnect", "Break"});
-    case 146: return Printf("Обнуление базы №%d", p[1] + 1);
+    case 146: return Printf("Обнуление базы №%d", baseNumber(p[1]));
     case 147: {
       std::string_view hex;
       const long double seconds =
@@ -175,13 +179,16 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
       return Printf("Автокоррекция RTC после включения питания на %.2f сек.", static_cast<double>(seconds));
     }
     case 148: return DescribeFiredFrames(context.RawText, context.DateFieldCount, context.ModemInit);
-    case 149: return Printf("Обнуление архивной базы №%d для устройства №%d", p[1] + 1, p[2] + 1);
+    case 149: return Printf("Обнуление архивной базы №%d для устройства №%d", baseNumber(p[1]), p[2] + 1);
     case 150: {
       std::string s = "Запуск процесса интерфейсной командой";
       if (p[1] == 0) {
-        std::string list;
+        std::vector<int> bases;
         for (int b = 0; b < 8; ++b)
-          if ((p[2] >> b) & 1) list += (list.empty() ? "" : ",") + std::to_string(b + 1);
+          if ((p[2] >> b) & 1) bases.push_back(baseNumber(b));
+        std::sort(bases.begin(), bases.end());
+        std::string list;
+        for (int b : bases) list += (list.empty() ? "" : ",") + std::to_string(b);
         s += ": формирование записей БД [" + list + "]";
       } else if (p[1] == 1) {
         s += ": рассылка записей";
@@ -194,7 +201,7 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
     }
     case 151:
       return "Инициализация выборочного сбора данных интерфейсной командой по архивной базе " +
-             std::to_string(p[1] + 1);
+             std::to_string(baseNumber(p[1]));
     default: {
       std::string s = Printf("Код события %.2x, параметры: ", code & 0xFF);
       for (int i = 1; i <= 8; ++i) s += Printf("%.2x ", p[static_cast<size_t>(i)] & 0xFF);

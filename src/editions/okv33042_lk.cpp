@@ -559,6 +559,7 @@ void TOkv33042LK::WriteConfiguration() {
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", static_cast<int>((size + block - 1) / block * 12 + 12), 1);
   WriteData(0, text, size, kMemEprom);
+  if (LastResult().Code == 0) Eprom()->NoteWrittenToController();
   DetailDone();
 }
 

@@ -90,7 +90,13 @@ class TOkv33042LK : public TOkv33042 {
 
   // ---- Archive records and bases (okv33042_lk_archive.cpp) ----------------
   // Every operation works on the image object's CurrentBase unless a base is
-  // passed. Replies are checked for length before anything is taken from them.
+  // passed. Bases are the image's; each command names a base by the number
+  // the controller knows it by (ControllerBase). Replies are checked for
+  // length before anything is taken from them.
+  int ControllerBase(int B) const;
+  // The parameter naming base B, or the current base, in a command.
+  std::string BaseByte(int B) const;
+  std::string CurrentBaseByte() const;
   int FindRecordByDate(TDateTime Date) override;
   virtual int FindAdapterRecordByDate(int A, TDateTime Date);
   int ReadCurrentRecordNumber() override;
@@ -162,8 +168,10 @@ class TOkv33042LK : public TOkv33042 {
   // a refusal (the key of another serial number) comes back at once: the
   // reply is awaited briefly, once, and only a refusal makes it false.
   bool SwitchToWorkMode(uint16_t Serial);
+  // Task 0 forms records in the bases of Mask (bit b for base b).
   bool StartTask(int Task, uint8_t Mask);
-  bool SetSenderRecordNumber(uint8_t Channel, uint16_t N);
+  // The next record base B sends.
+  bool SetSenderRecordNumber(int B, uint16_t N);
   bool SetActiveCoprocessor(uint8_t C);
   // Channels: bit mask of the channels to echo (0 switches echo off);
   // Timeout in 50 ms units.

@@ -78,6 +78,18 @@ std::string SearchDateFields(const TDatabaseDesc& desc, TDateTime date) {
 
 // ------------------------------------------------------------ base members
 
+int TOkv33042LK::ControllerBase(int B) const {
+  const TOkv33042LKEprom* eprom = Eprom();
+  return eprom != nullptr ? eprom->ControllerBase(B) : B;
+}
+
+std::string TOkv33042LK::BaseByte(int B) const { return hex::Byte(static_cast<uint8_t>(ControllerBase(B))); }
+
+std::string TOkv33042LK::CurrentBaseByte() const {
+  const TOkv33042LKEprom* eprom = Eprom();
+  return BaseByte(eprom != nullptr ? eprom->CurrentBase : 0);
+}
+
 int TOkv33042LK::CountAdaptersInBase() const {
   const TOkv33042LKEprom* eprom = Eprom();
   const TDatabaseDesc* desc = CurrentDesc(eprom);
@@ -108,7 +120,7 @@ int TOkv33042LK::FindRecordByDate(TDateTime Date) {
     return -1;
   }
   DetailStartText("Поиск записи за " + DateText(Date));
-  Execute("8D" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) +
+  Execute("8D" + CurrentBaseByte() +
               hex::Byte(static_cast<uint8_t>(desc->DateFieldCount + 1)) + SearchDateFields(*desc, Date) + "00",
           5, Transactions);
   int number = -1;
@@ -134,7 +146,7 @@ int TOkv33042LK::FindAdapterRecordByDate(int A, TDateTime Date) {
     SetLastResult(Code(10));
     return -1;
   }
-  const std::string command = "9D" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) +
+  const std::string command = "9D" + CurrentBaseByte() +
                               hex::Byte(static_cast<uint8_t>(A)) +
                               hex::Byte(static_cast<uint8_t>(desc->DateFieldCount + 1)) +
                               SearchDateFields(*desc, Date) + "00";
@@ -162,29 +174,23 @@ int TOkv33042LK::FindAdapterRecordByDate(int A, TDateTime Date) {
 // ----------------------------------------------------------------- counters
 
 int TOkv33042LK::ReadCurrentRecordNumber() {
-  const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение номера текущей записи");
-  const int number = ReadCounter("83" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)),
-                                 "некорректный номер текущей записи");
+  const int number = ReadCounter("83" + CurrentBaseByte(), "некорректный номер текущей записи");
   DetailDone();
   return number;
 }
 
 int TOkv33042LK::ReadAdapterCurrentRecordNumber(int A) {
-  const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение номера текущей записи");
-  const int number = ReadCounter("93" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)) +
-                                     hex::Byte(static_cast<uint8_t>(A)),
-                                 "некорректный номер текущей записи");
+  const int number =
+      ReadCounter("93" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(A)), "некорректный номер текущей записи");
   DetailDone();
   return number;
 }
 
 int TOkv33042LK::ReadMaxRecordCount() {
-  const TOkv33042LKEprom* eprom = Eprom();
   DetailStartText("Чтение макс. кол-ва записей");
-  const int read = ReadCounter("84" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)),
-                               "некорректное количество записей");
+  const int read = ReadCounter("84" + CurrentBaseByte(), "некорректное количество записей");
   const int count = LastResult().Code == 0 ? read - 1 : 0;
   DetailDone();
   return count;
@@ -211,7 +217,7 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ReadRecordBlocks(int A, int N) {
   }
   const int block = std::max<int>(1, BlockSize());
   const int blocks = (size + block - 1) / block;
-  const std::string head = (adapter ? "95" : "85") + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) +
+  const std::string head = (adapter ? "95" : "85") + CurrentBaseByte() +
                            (adapter ? hex::Byte(static_cast<uint8_t>(A)) : std::string()) +
                            Le(static_cast<uint32_t>(N), 2);
   std::string text;
@@ -251,7 +257,7 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ReadRecordExtended(int N) {
   std::vector<int> sizes;
   for (int offset = 0; offset < size; offset += piece) {
     const int n = std::min(size - offset, piece);
-    commands.push_back("85" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) + Le(static_cast<uint32_t>(N), 2) +
+    commands.push_back("85" + CurrentBaseByte() + Le(static_cast<uint32_t>(N), 2) +
                        Le(static_cast<uint32_t>(offset), 2) + hex::Byte(static_cast<uint8_t>(n)));
     sizes.push_back(n);
   }
@@ -437,7 +443,7 @@ void TOkv33042LK::ReadAdapterBaseInfo(int A, TDatabaseInfo& Info) {
     return;
   }
   DoAction(0, "Чтение информации о базе", 12, 1);
-  Execute("9B" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) + hex::Byte(static_cast<uint8_t>(A)), 1,
+  Execute("9B" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(A)), 1,
           Transactions);
   if (LastResult().Code == 0) {
     const std::string bytes = HexToBytes(ReplyText());
@@ -470,7 +476,7 @@ void TOkv33042LK::ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfos
   std::string note;
   for (size_t first = 0; first < Adapters.size(); first += group) {
     const size_t count = std::min(group, Adapters.size() - first);
-    std::string command = "9C" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) +
+    std::string command = "9C" + CurrentBaseByte() +
                           hex::Byte(static_cast<uint8_t>(count));
     for (size_t j = 0; j < count; ++j) command += hex::Byte(static_cast<uint8_t>(Adapters[first + j]));
     Execute(command, 1, Transactions);
@@ -528,7 +534,7 @@ void TOkv33042LK::GetArchiveInfo(int A, TDatabaseInfo& Info) {
 bool TOkv33042LK::ReadRecordPresenceMap(int B, int First, bool& Any, std::vector<bool>& Dest, int Count, int A) {
   Any = false;
   Dest.assign(static_cast<size_t>(std::max(0, Count)), false);
-  Execute("92" + hex::Byte(static_cast<uint8_t>(B)) + Le(static_cast<uint32_t>(First), 2) +
+  Execute("92" + BaseByte(B) + Le(static_cast<uint32_t>(First), 2) +
               Le(static_cast<uint32_t>(A), 2) + Le(static_cast<uint32_t>(std::max(0, Count)), 2),
           1, Transactions);
   if (LastResult().Code != 0) return false;
@@ -544,7 +550,7 @@ bool TOkv33042LK::ReadRecordPresenceMap(int B, int First, bool& Any, std::vector
 
 bool TOkv33042LK::SetArchiveBaseLimit(int B, int Count, const std::string& Mask) {
   DoAction(0, "Установка ограничения архивных баз", 12, 1);
-  Execute("9F" + hex::Byte(static_cast<uint8_t>(B)) + Le(static_cast<uint32_t>(Count), 2) + hex::FromBytes(Mask), 1,
+  Execute("9F" + BaseByte(B) + Le(static_cast<uint32_t>(Count), 2) + hex::FromBytes(Mask), 1,
           Transactions);
   DetailDone();
   return LastResult().Code == 0;
@@ -557,7 +563,7 @@ bool TOkv33042LK::InitSelectiveCollection(int B, const std::string& Mask) {
     return false;
   }
   DetailStartText("Инициализация выборочного сбора данных по архиву " + std::to_string(B + 1));
-  Execute("15" + hex::Byte(static_cast<uint8_t>(B)) + hex::Byte(static_cast<uint8_t>(Mask.size())) +
+  Execute("15" + BaseByte(B) + hex::Byte(static_cast<uint8_t>(Mask.size())) +
               hex::FromBytes(Mask),
           1, Transactions);
   DetailDone();
@@ -579,7 +585,7 @@ void TOkv33042LK::ClearArchive(uint16_t Serial, int B) {
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(B), 1, Transactions);
+    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)), 1, Transactions);
   }
   DetailDone();
 }
@@ -607,8 +613,8 @@ bool TOkv33042LK::ClearArchiveSelective(uint16_t Serial, int B, const std::strin
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(B) + hex::Byte(static_cast<uint8_t>(Mask.size())) +
-                hex::FromBytes(Mask),
+    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)) +
+                hex::Byte(static_cast<uint8_t>(Mask.size())) + hex::FromBytes(Mask),
             1, Transactions);
   }
   DetailDone();

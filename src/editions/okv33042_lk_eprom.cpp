@@ -30,6 +30,7 @@ void TOkv33042LKEprom::Assign(const TCustomEprom& source) {
   EpromSizeKB = other->EpromSizeKB;
   FlashSizeKB = other->FlashSizeKB;
   CurrentBase = other->CurrentBase;
+  ControllerSlots = other->ControllerSlots;
   Bases = other->Bases;  // the masks are vectors: deep copies
   ProgramDesc = other->ProgramDesc;
   Channel2Speed = other->Channel2Speed;
@@ -281,6 +282,32 @@ std::array<int, kLKBaseCount> TOkv33042LKEprom::BaseSlots() const {
     for (size_t b = 0; b < Bases.size(); ++b)
       if ((Bases[b].DatabaseType != kBaseUnused) == used) slots[b] = next++;
   return slots;
+}
+
+namespace {
+
+// The base that Slots puts in slot S.
+int BaseInSlot(const std::array<int, kLKBaseCount>& Slots, int S) {
+  for (int b = 0; b < kLKBaseCount; ++b)
+    if (Slots[static_cast<size_t>(b)] == S) return b;
+  return S;
+}
+
+}  // namespace
+
+int TOkv33042LKEprom::BuiltBase(int S) const { return BaseInSlot(BaseSlots(), S); }
+
+int TOkv33042LKEprom::ControllerBase(int B) const {
+  return B >= 0 && B < kLKBaseCount ? ControllerSlots[static_cast<size_t>(B)] : B;
+}
+
+int TOkv33042LKEprom::ModelBase(int S) const { return BaseInSlot(ControllerSlots, S); }
+
+uint8_t TOkv33042LKEprom::ControllerBaseMask(uint8_t Mask) const {
+  uint8_t mask = 0;
+  for (int b = 0; b < kLKBaseCount; ++b)
+    if ((Mask >> b & 1) != 0) mask = static_cast<uint8_t>(mask | 1u << ControllerBase(b));
+  return mask;
 }
 
 void TOkv33042LKEprom::UpdatePerBasePollTimes() {

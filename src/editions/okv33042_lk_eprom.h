@@ -237,6 +237,33 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // order, then the unused ones in theirs. The tables that belong to a base
   // (its poll-time range, its sender row) go with it to that slot.
   std::array<int, kLKBaseCount> BaseSlots() const;
+  // The base the build packs into slot S: what the bases of a built image
+  // (a file, the suite's copy) are numbered by; S outside 0..7 is passed on.
+  int BuiltBase(int S) const;
+
+  // The slot in which the controller keeps each base, which is the number its
+  // commands and reports know the base by. As an image is read, base i is
+  // slot i; once this image is written to the controller, the slots that
+  // write packed its bases into (BaseSlots), until the next write: edits in
+  // between do not move what the controller holds. Everything that sends a
+  // base's number to the controller or takes one from it goes through here.
+  std::array<int, kLKBaseCount> ControllerSlots = {0, 1, 2, 3, 4, 5, 6, 7};
+  // The image has just been written to the controller as the build lays it out.
+  void NoteWrittenToController() { ControllerSlots = BaseSlots(); }
+  // The controller's number of base B, and the base the controller keeps in
+  // slot S; a number outside 0..7 is passed on as it is.
+  int ControllerBase(int B) const;
+  int ModelBase(int S) const;
+  // A mask of bases (bit b for base b) in the controller's numbering.
+  uint8_t ControllerBaseMask(uint8_t Mask) const;
+  // What the controller reports per slot, by base.
+  template <class T>
+  std::array<T, kLKBaseCount> ByModelBase(const std::array<T, kLKBaseCount>& BySlot) const {
+    std::array<T, kLKBaseCount> byBase{};
+    for (int b = 0; b < kLKBaseCount; ++b)
+      byBase[static_cast<size_t>(b)] = BySlot[static_cast<size_t>(ControllerBase(b))];
+    return byBase;
+  }
 
   void SortPollTimes();
   void DeleteBasePollTimes(int B);

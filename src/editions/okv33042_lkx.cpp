@@ -184,6 +184,7 @@ void TOkv33042LKX::WriteConfigurationImage() {
   } else {
     WriteData(0, text, static_cast<uint32_t>(size), kMemEprom);
   }
+  if (LastResult().Code == 0) Eprom()->NoteWrittenToController();
 }
 
 int TOkv33042LKX::VerifyConfiguration() {
@@ -262,10 +263,8 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LKX::PollAdapterParameters(int A, const 
 }
 
 int TOkv33042LKX::ReadAdapterCurrentRecordNumber(int A) {
-  const TOkv33042LKXEprom* eprom = Eprom();
   DetailStartText("Чтение номера текущей записи");
-  Execute("93" + hex::Byte(static_cast<uint8_t>(eprom != nullptr ? eprom->CurrentBase : 0)) + Number16(A), 1,
-          Transactions);
+  Execute("93" + CurrentBaseByte() + Number16(A), 1, Transactions);
   int number = 0;
   if (LastResult().Code == 0) {
     const std::string bytes = HexToBytes(ReplyText());
@@ -291,7 +290,7 @@ int TOkv33042LKX::FindAdapterRecordByDate(int A, TDateTime Date) {
   std::string dates;
   for (int k = desc.FirstDateField; k < desc.DateFieldCount; ++k) dates += Bcd(k < 6 ? fields[k] : 0);
   DetailStartText("Поиск записи по адаптеру " + std::to_string(A + 1));
-  Execute("9D" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) + Number16(A) +
+  Execute("9D" + CurrentBaseByte() + Number16(A) +
               hex::Byte(static_cast<uint8_t>(desc.DateFieldCount + 1)) + dates + "00",
           5, Transactions);
   int number = -1;
@@ -322,7 +321,7 @@ std::unique_ptr<TOkvRecord> TOkv33042LKX::ReadAdapterRecord(int A, int N) {
   const int block = std::max<int>(1, BlockSize());
   const int blocks = (size + block - 1) / block;
   const std::string head =
-      "95" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) + Number16(A) + Le(static_cast<uint32_t>(N), 2);
+      "95" + CurrentBaseByte() + Number16(A) + Le(static_cast<uint32_t>(N), 2);
   std::string text;
   for (int g = 0; g < blocks; ++g) {
     const int offset = g * block;
@@ -361,7 +360,7 @@ void TOkv33042LKX::ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfo
   for (size_t first = 0; first < Adapters.size(); first += group) {
     const size_t count = std::min(group, Adapters.size() - first);
     std::string command =
-        "9C" + hex::Byte(static_cast<uint8_t>(eprom->CurrentBase)) + hex::Byte(static_cast<uint8_t>(count));
+        "9C" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(count));
     for (size_t j = 0; j < count; ++j) command += Number16(Adapters[first + j]);
     Execute(command, 1, Transactions);
     if (LastResult().Code != 0) {
@@ -484,6 +483,12 @@ bool TOkv33042LKX::ReadCurrentState(TRegCurrentState& State) {
     State.ModemInitVariant = At(s, 175);
     State.ModemInitFrame = At(s, 176);
     State.ModemInitPhase = At(s, 177);
+  }
+  // The controller reports its bases by slot; the program names them by base.
+  if (const TOkv33042LKXEprom* eprom = Eprom()) {
+    State.BaseFlags = eprom->ByModelBase(State.BaseFlags);
+    State.BaseStates = eprom->ByModelBase(State.BaseStates);
+    if (State.SenderActive > 0) State.SenderBase = eprom->ModelBase(State.SenderBase);
   }
   return true;
 }

@@ -103,6 +103,8 @@ class TOkv33042LKX : public TOkv33042LK {
   void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos) override;
   bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached) override;
   void ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResult& Result, const std::string& Data) override;
+  // The state with its bases by the image's base (ControllerBase), as the
+  // program names them.
   bool ReadCurrentState(TRegCurrentState& State);
   // The adapter at position P (0-based) among the current base's adapters; -1 when none.
   int AdapterAtBasePosition(int P) const;

@@ -175,7 +175,7 @@ std::vector<TReportBase> ReportBases(const TOkv33042LKEprom& Image) {
   const int adapters = static_cast<int>(Image.Adapters.size());
   for (int i = 0; i < kLKBaseCount; ++i) {
     const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(i)];
-    if (d.DatabaseType == kBaseUnused) break;
+    if (d.DatabaseType == kBaseUnused) continue;
     TReportBase b;
     b.Number = i + 1;
     b.Journal = d.DatabaseType == kBaseJournal;

@@ -85,7 +85,8 @@ TConfigReport BuildConfigReport(const TOkv33042LKEprom& Image, const TReportOpti
 
 // The bands of one part, for callers that print one of them.
 std::vector<TReportField> ControllerReportFields(const TOkv33042LKEprom& Image);
-// Bases 1.. up to the first one not in use.
+// The bases in use, each under its own number (an unused base between
+// them leaves nothing out).
 std::vector<TReportBase> ReportBases(const TOkv33042LKEprom& Image);
 std::vector<TPollLine> PollTableLines(const TOkv33042LKEprom& Image);
 TReportAdapter ReportAdapter(const TOkv33042LKEprom& Image, int I, bool WithParameters);

@@ -178,7 +178,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
   TOkv33042LKEprom* eprom = Current.Eprom();
   if (eprom == nullptr) return TReorderResult::StoredRefused;
-  eprom->CurrentBase = BaseIndex;
+  eprom->CurrentBase = eprom->BuiltBase(BaseIndex);
 
   std::string currentText;
   Current.BuildImage(currentText);
@@ -187,7 +187,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
     return at + 64 <= text.size() ? text.substr(at, 64) : std::string();
   };
   const std::vector<int> storedAdapters = AdaptersOfBase(*stored->Eprom(), BaseIndex);
-  const std::vector<int> currentAdapters = AdaptersOfBase(*eprom, BaseIndex);
+  const std::vector<int> currentAdapters = AdaptersOfBase(*eprom, eprom->CurrentBase);
   if (storedAdapters.size() != currentAdapters.size()) return TReorderResult::CountDiffers;
   std::vector<int> items;
   // Identical records take the current places in turn: two groups given one

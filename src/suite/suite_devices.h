@@ -90,7 +90,8 @@ std::string ReorderMessage(TReorderResult Result);
 // Gives the device's groups the positions their adapters now hold in base
 // BaseIndex of Current's image and stores that image in the device. All
 // suite writes run in one transaction: a failing call (it raises) leaves
-// the suite as it was. Current's CurrentBase becomes BaseIndex.
+// the suite as it was. BaseIndex numbers the bases as the built image does;
+// Current's CurrentBase becomes the base its build packs there.
 TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current);
 
 struct TConfig;

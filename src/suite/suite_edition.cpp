@@ -137,8 +137,8 @@ TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const s
 
 TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode) {
-  return BuildChangeList(EditionAdaptersOfBase(Current, Base), EditionAdaptersOfBase(Stored, Base), Groups,
-                         DeletionMode);
+  return BuildChangeList(EditionAdaptersOfBase(Current, Current.BuiltBase(Base)), EditionAdaptersOfBase(Stored, Base),
+                         Groups, DeletionMode);
 }
 
 bool TemplateBinding(const TCustomAdapter& New, const TCustomAdapter& Old, TBindingTable& Table) {
@@ -263,7 +263,7 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     // makes the device differ from it when the list is applied.
     State.Snapshot = DeviceSnapshot(*device);
     stored.Eprom()->CurrentBase = BaseIndex;
-    Current.Eprom()->CurrentBase = BaseIndex;
+    Current.Eprom()->CurrentBase = Current.Eprom()->BuiltBase(BaseIndex);
     std::vector<TEditionGroup>& groups = State.Groups;
     if (auto g = device->ParameterGroups()) {
       const int n = g->Count();

@@ -101,6 +101,7 @@ struct TChangeList {
 // until one matches.
 TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const std::vector<TEditionAdapter>& Stored,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode);
+// Base as the stored (built) image numbers it; Current's is BuiltBase(Base).
 TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode);
 
@@ -159,8 +160,9 @@ enum class TEditionLoad {
 };
 
 // Looks the device up, reloads it, parses its stored image and builds the
-// change list of base BaseIndex against Current (whose CurrentBase becomes
-// BaseIndex). Groups are taken in the suite's position order. Error gets the
+// change list of base BaseIndex against Current. BaseIndex numbers the bases
+// as the stored (built) image does; Current's base is the one its build packs
+// there, and becomes its CurrentBase. Groups are taken in the suite's position order. Error gets the
 // suite's own text of a failed call. Nothing is written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error);

@@ -655,6 +655,22 @@ TEST(PartialWrite, NothingDiffersWritesAndRegeneratesNothing) {
   EXPECT_TRUE(bench.progress.Paired());
 }
 
+// The user moved the only base from 1 to 2: the build packs it where the
+// controller already keeps it, so nothing is written, and base 2 is still
+// the controller's first.
+TEST(PartialWrite, NothingToWriteLeavesAMovedBaseWhereTheControllerKeepsIt) {
+  TWriteBench bench;
+  bench.device.BuildImage(bench.device.LoadedImage);
+  TOkv33042LKXEprom& e = *bench.device.Eprom();
+  e.Bases[1] = e.Bases[0];
+  e.Bases[0].DatabaseType = kBaseUnused;
+  ASSERT_EQ(hex::FromBytes(bench.Built()), bench.device.LoadedImage);
+  PartialWriteCommand(bench.context, bench.suite);
+  EXPECT_TRUE(bench.sim.Requests().empty());
+  EXPECT_EQ(e.ControllerBase(1), 0);
+  EXPECT_EQ(e.ModelBase(0), 1);
+}
+
 TEST(PartialWrite, OnlyTheTailDiffersIsWrittenThenRegenerated) {
   TWriteBench bench;
   std::string old = bench.Built();

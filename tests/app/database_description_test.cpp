@@ -103,6 +103,19 @@ TEST(DatabaseDescription, GoldenLinesOfEveryBaseType) {
   EXPECT_EQ(text.size(), lines.size() * (61 + 9 + 2));
 }
 
+// Base 1 unused: the controller keeps base 2 in its slot 0 once the image is
+// written, and the analysis program reads it by that number.
+TEST(DatabaseDescription, BasesAreNumberedAsTheWriteKeepsThem) {
+  TOkv33042LKXEprom eprom;
+  eprom.Bases[1] = Base(kBaseJournal, 5, 6, 0, {});
+  eprom.Bases[3] = Base(kBaseJournal, 5, 6, 0, {});
+  const std::vector<std::string> lines = BuildDatabaseDescription(eprom);
+  ASSERT_EQ(lines.size(), 22u);
+  EXPECT_EQ(lines[0], L("C0/Sec", "0    0  1"));
+  EXPECT_EQ(lines[10], L("C0/CS", "0    A 41"));
+  EXPECT_EQ(lines[11], L("C1/Sec", "1    0  1"));
+}
+
 TEST(DatabaseDescription, DescribeDatabase) {
   struct Row {
     uint8_t Type;

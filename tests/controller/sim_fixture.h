@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/hex_text.h"
 #include "controller/custom_okv.h"
@@ -130,6 +131,13 @@ inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms 
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// The command codes the simulator has seen, in order, as two hex digits each.
+inline std::vector<std::string> RequestCodes(const sim::TOkvSimulator& sim) {
+  std::vector<std::string> codes;
+  for (const auto& r : sim.Requests()) codes.push_back(r.CommandHex.substr(0, 2));
+  return codes;
 }
 
 }  // namespace testsim

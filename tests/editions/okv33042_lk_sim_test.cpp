@@ -29,12 +29,6 @@ std::string RandomBytes(size_t n, unsigned seed) {
   return bytes;
 }
 
-std::vector<std::string> Codes(const sim::TOkvSimulator& sim) {
-  std::vector<std::string> codes;
-  for (const auto& r : sim.Requests()) codes.push_back(r.CommandHex.substr(0, 2));
-  return codes;
-}
-
 sim::TSimFaults SilentFaults() {
   sim::TSimFaults faults;
   faults.Silent = true;
@@ -209,7 +203,7 @@ TEST_P(LKBatchFramings, SixHundredRamBytesInOneBatchOfThreeCommands) {
     device().ReadData(0x010000, 600, 0, data);
     ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
     EXPECT_EQ(data, hex::FromBytes(bytes));
-    ASSERT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
+    ASSERT_EQ(testsim::RequestCodes(controller()), std::vector<std::string>{"AA"});
     // 3 entries of a length byte and 5 command bytes; count 3; the sequence
     // number runs on from one read to the next.
     EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 8), "AA1403" + hex::Byte(sequence++));
@@ -232,13 +226,13 @@ TEST_F(LKBatchSim, PlainBlocksWhenBatchingIsOffOrTheRangeFitsOneBlock) {
   device().ReadData(0, 600, 0, data);  // off by default
   ASSERT_EQ(device().LastResult().Code, 0);
   EXPECT_EQ(data, hex::FromBytes(bytes));
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"09", "09", "09"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"09", "09", "09"}));
 
   device().UseComplexCommand = true;
   controller().ClearRequests();
   device().ReadData(0, 248, 0, data);
   ASSERT_EQ(device().LastResult().Code, 0);
-  EXPECT_EQ(Codes(controller()), std::vector<std::string>{"09"});
+  EXPECT_EQ(testsim::RequestCodes(controller()), std::vector<std::string>{"09"});
 }
 
 TEST_F(LKBatchSim, BatchesAreLimitedTo247BytesOfCommands) {
@@ -252,7 +246,7 @@ TEST_F(LKBatchSim, BatchesAreLimitedTo247BytesOfCommands) {
   device().ReadData(0, 50 * 247, 2, data);
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(data, hex::FromBytes(bytes));
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "07"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"AA", "07"}));
   std::lock_guard lock(state->Mutex);
   ASSERT_EQ(state->Batches.size(), 1u);
   EXPECT_EQ(state->Batches[0].Commands.size(), 49u);
@@ -312,7 +306,7 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
       EXPECT_EQ(data, "");
     }
     // The re-request carries only the missing commands, with the next sequence number.
-    EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
+    EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"AA", "AA"}));
     std::lock_guard lock(state->Mutex);
     ASSERT_EQ(state->Batches.size(), 2u);
     EXPECT_EQ(state->Batches[1].Commands, row.Asked);
@@ -338,7 +332,7 @@ TEST_F(LKBatchSim, ALinkThatDropsDuringTheReRequestIsNamed) {
   device().ReadData(0, 600, 0, data);
   EXPECT_EQ(device().LastResult().Code, 26) << device().LastResult().Text;
   EXPECT_EQ(data, "");
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"AA", "AA"}));
 }
 
 TEST_F(LKBatchSim, ForeignOrGarbledBatchFrames) {
@@ -397,7 +391,7 @@ TEST_F(LKBatchSim, InterimAnswersNeverReplaceBatchReplies) {
     device().ReadData(0x2000, 600, 1, data);
     ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
     EXPECT_EQ(data, hex::FromBytes(bytes));
-    EXPECT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
+    EXPECT_EQ(testsim::RequestCodes(controller()), std::vector<std::string>{"AA"});
   }
 }
 
@@ -414,7 +408,7 @@ TEST_F(LKBatchSim, FirmwareWithoutBatchesGetsPlainReads) {
   device().ReadData(0x300, 600, 0, data);
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(data, hex::FromBytes(bytes));
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "09", "09", "09"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"AA", "09", "09", "09"}));
 }
 
 // ----------------------------------------------------- configuration read
@@ -449,7 +443,7 @@ TEST_F(LKConfigurationSim, EmptyConfigurationIsOneRequestOf769Bytes) {
   ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(device().LoadedImage, EmptyImageText());
   EXPECT_EQ(device().Eprom()->AdapterCount, 0);
-  ASSERT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
+  ASSERT_EQ(testsim::RequestCodes(controller()), std::vector<std::string>{"AA"});
   std::lock_guard lock(state->Mutex);
   ASSERT_EQ(state->Batches.size(), 1u);
   EXPECT_EQ(state->Batches[0].Commands,

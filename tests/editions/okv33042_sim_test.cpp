@@ -21,12 +21,6 @@ namespace {
 
 std::string Bytes(const std::string& hexText) { return *hex::ToBytes(hexText); }
 
-std::vector<std::string> Codes(const sim::TOkvSimulator& sim) {
-  std::vector<std::string> codes;
-  for (const auto& r : sim.Requests()) codes.push_back(r.CommandHex.substr(0, 2));
-  return codes;
-}
-
 class BaseControllerSim : public ::testing::Test {
  protected:
   BaseControllerSim() {
@@ -137,7 +131,7 @@ TEST_F(BaseControllerSim, LogsInAtWriteLevelBeforeAWriteCommand) {
   ASSERT_EQ(device().LastResult().Code, 0);
 
   EXPECT_EQ(controller().Logins(), (std::vector<std::string>{"123", "1234567"}));
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"FF", "07", "FF", "08", "08", "01"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"FF", "07", "FF", "08", "08", "01"}));
   EXPECT_EQ(controller().ReadMemory(sim::TSimMemory::Config, 0x0010, 4), Bytes("05060708"));
 }
 
@@ -223,7 +217,7 @@ TEST_F(BaseControllerSim, EveryRequestThatEndsMovesTheSenderIdOnce) {
   EXPECT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(device().ReplyText(), "0085");
 
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"01", "01", "01", "FE", "01", "FF", "0C"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"01", "01", "01", "FE", "01", "FF", "0C"}));
   const auto requests = controller().Requests();
   for (size_t k = 0; k < requests.size(); ++k) EXPECT_EQ(requests[k].Sender, k % 5) << k;
   EXPECT_EQ(controller().HeldBytes(), 0u) << "the late answers went out";
@@ -398,7 +392,7 @@ TEST_F(BaseControllerSim, RecordNumbersAndSearch) {
   EXPECT_EQ(info.TotalSize, 7 * 50);
   std::lock_guard lock(state->Mutex);
   EXPECT_EQ(hex::FromBytes(state->LastSearch), "06240615123000");
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"03", "04", "0D", "03"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"03", "04", "0D", "03"}));
 }
 
 TEST_F(BaseControllerSim, SelfTestAndFE) {
@@ -478,7 +472,7 @@ TEST_F(BaseControllerSim, PollsAnAdapter) {
   EXPECT_EQ(device().LastResult().Code, 204);
   EXPECT_EQ(device().LastResult().Text, "Конфигурация неверная!");
   EXPECT_EQ(block, nullptr);
-  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"06", "2A"}));
+  EXPECT_EQ(testsim::RequestCodes(controller()), (std::vector<std::string>{"06", "2A"}));
 }
 
 TEST_F(BaseControllerSim, EarlyTransitions) {

@@ -53,7 +53,7 @@ struct TTempFolder {
   std::string Path;
 };
 
-TEST(ConfigReport, BasesPrintUpToTheFirstUnusedOneWithTheirFieldsAndMembers) {
+TEST(ConfigReport, BasesInUsePrintWithTheirFieldsAndMembers) {
   TOkv33042LKXEprom image;
   AddAdapter(image, {.Type = 3}).Attributes.Caption = "ПСЧ №1";
   AddAdapter(image, {.Type = 92}).Attributes.Caption = "второй";
@@ -71,10 +71,12 @@ TEST(ConfigReport, BasesPrintUpToTheFirstUnusedOneWithTheirFieldsAndMembers) {
   b1.DateFieldCount = 3;
   // Bit 5 names no adapter of the list: it counts for nothing.
   SetMaskBits(b1, {0, 2, 5});
-  image.Bases[2].DatabaseType = kBasePeriodic;  // after an unused base 2: not printed
+  image.Bases[2].DatabaseType = kBaseJournal;  // after an unused base 2, under its own number
 
   const std::vector<TReportBase> bases = ReportBases(image);
-  ASSERT_EQ(bases.size(), 1u);
+  ASSERT_EQ(bases.size(), 2u);
+  EXPECT_EQ(bases[1].Number, 3);
+  EXPECT_TRUE(bases[1].Journal);
   const TReportBase& b = bases[0];
   EXPECT_EQ(b.Number, 1);
   EXPECT_EQ(Value(b.Fields, "Тип:"), "Периодическая");

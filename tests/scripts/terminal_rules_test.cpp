@@ -206,4 +206,22 @@ TEST(SenderWatch, F9ReplyReadsIntoTheLabels) {
   EXPECT_EQ(SpyRetryNumber(sender, 1, 0, 4), 4);  // the copy lacks the frame
 }
 
+// Base 1 unused and written: the controller keeps base 2 in its slot 0, base
+// 3 in slot 1, base 1 in slot 2, and reports the sender's bases by slot.
+TEST(SenderWatch, EachBaseShowsTheFiguresOfItsSlot) {
+  std::string reply(52, '\0');
+  reply[2] = 9;  // slot 0: 9 blocks, block 3, record 7
+  reply[3] = 3;
+  reply[4] = 7;
+  reply[46] = 0x01;  // slot 0 is being sent
+  const auto state = DecodeF9(reply);
+  ASSERT_TRUE(state);
+  std::array<int, 8> max{};
+  max[1] = 100;
+  const TSenderSpyTexts t = SenderSpyTexts(SenderStateByBase(*state, {2, 0, 1, 3, 4, 5, 6, 7}), max);
+  EXPECT_EQ(t.Bases[0], "БД 1 не рассылается");
+  EXPECT_EQ(t.Bases[1], "БД 2: запись 7 из 100, блок 3 из 9");
+  EXPECT_EQ(t.Bases[2], "БД 3 не рассылается");
+}
+
 }  // namespace

@@ -48,7 +48,8 @@ class TSelElmarisDevForm : public QDialog {
   QButtonGroup* OperationRG = nullptr;
   QPushButton* OKButton = nullptr;
 
-  // The choice of an OK close; -1 otherwise.
+  // The choice of an OK close; -1 otherwise. BaseIndex is the base as the
+  // suite knows it: its number in the built image.
   TSuiteId DeviceId = -1;
   int BaseIndex = -1;
   // The base the selection dialog applied last (-1: none or no dialog).
@@ -58,6 +59,9 @@ class TSelElmarisDevForm : public QDialog {
   void done(int Result) override;
 
  private:
+  // The built image's number of the base the buttons choose.
+  int CheckedBaseSlot() const;
+
   TAppContext& context_;
   TElmarisSuiteLink& suite_;
   std::unique_ptr<TFormStorage> storage_;

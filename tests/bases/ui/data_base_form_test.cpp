@@ -307,6 +307,29 @@ class DataBaseFormTest : public QObject {
     QVERIFY(!progress.isVisible());
   }
 
+  // Base 1 unused and base 2 in use, written: the controller keeps base 2 in
+  // its slot 0, and "База 2" shows the records of that slot.
+  void aWrittenBaseTwoShowsTheRecordsTheControllerKeepsForIt() {
+    PeriodicBase(FiveRecords());
+    e().Bases[1] = e().Bases[0];
+    e().Bases[0].DatabaseType = kBaseUnused;
+    {
+      std::lock_guard lock(controller_.Archive->Mutex);
+      controller_.Archive->Bases[1].Records = {PeriodicRecord(20), PeriodicRecord(21)};
+      controller_.Archive->Bases[1].CurrentRecord = 1;
+    }
+    bench_->device.WriteConfiguration();
+    QCOMPARE(bench_->device.LastResult().Code, 0);
+    e().CurrentBase = 1;
+    TDataBaseForm form(*context_);
+    QVERIFY(form.Init(-1));
+    QCOMPARE(form.windowTitle(), QString("База данных регистратора 2 (Периодическая)"));
+    QCOMPARE(form.AllRecordsLabel->text(), QString("Всего записей 5, номер последней записи: 5"));
+    QVERIFY2(form.RecordLabel->text().startsWith("Запись № 5 за 12:30:00 05.05.2024"),
+             qPrintable(form.RecordLabel->text()));
+    QVERIFY(ui_->Shown.empty());
+  }
+
   // The event column of an alarm base is as wide as its longest caption.
   void alarmEventColumnFitsItsCaptions() {
     AddAdapters(e(), 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "editions/okv33042_lkx.h"
 #include "suite/suite_edition.h"
 #include "suite_fixture.h"
@@ -36,6 +38,28 @@ TEST(SuiteEditionImage, BaseOfTheImagesGivesTheChangeList) {
 
   // Adapters outside the base never count.
   EXPECT_TRUE(EditionAdaptersOfBase(*current.Eprom(), 7).empty());
+}
+
+// The configuration's base 1 unused and base 2 in use: the stored image,
+// built from it, holds base 2 first, and the change list of the stored
+// image's first base takes the configuration's base 2 for it.
+TEST(SuiteEditionImage, TheStoredImagesFirstBaseIsTheConfigurationsSecondAfterAnUnusedOne) {
+  const std::string text = suite_fixture::ImageWithBase(8, 0, 2);
+  TOkv33042LKX stored, current;
+  stored.ParseImage(text, 0);
+  current.ParseImage(text, 0);
+  ASSERT_EQ(current.LastResult().Code, 0);
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Bases[1] = e.Bases[0];
+  e.Bases[0].DatabaseType = kBaseUnused;
+  std::fill(e.Bases[0].AdapterMask.begin(), e.Bases[0].AdapterMask.end(), 0);
+  const std::vector<TEditionGroup> groups = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+
+  const auto r = BuildChangeList(e, *stored.Eprom(), 0, groups, false);
+  EXPECT_EQ(r.CurrentAdapters, (std::vector<int>{0, 2, 4, 6}));
+  EXPECT_TRUE(r.DeleteList.empty());
+  EXPECT_TRUE(r.AddList.empty());
+  EXPECT_EQ(r.ChangedList.Count(), 0);
 }
 
 }  // namespace

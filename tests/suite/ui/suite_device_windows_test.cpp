@@ -295,6 +295,40 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
   }
 
+  // Base 1 unused and base 2 in use: the image the suite is given holds base
+  // 2 first, and the device names it so; the matching choice by base 2 finds
+  // the device and the reorder compares the same adapters.
+  void aDeviceOfBaseTwoAfterAnUnusedOneIsTheBuiltImagesFirst() {
+    Controller().Eprom()->Bases[0].DatabaseType = kBaseUnused;
+    AddDevices({{1, QStringLiteral("Насосная")}}, 1);
+    QVERIFY(Messages().empty());
+    const auto stored = Stored();
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored[0].Base, 0);
+    QCOMPARE(stored[0].Groups.size(), size_t(3));
+    QCOMPARE(stored[0].Groups[1].Name, std::string("Насос 2"));
+
+    for (const bool byBase : {true, false}) {
+      int base = -1;
+      AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
+        if (f->BaseNumCheckBox->isChecked() != byBase) f->BaseNumCheckBox->click();
+        if (byBase) {
+          QVERIFY(!f->BaseNumButtons->button(0)->isEnabledTo(f->BaseNumRadioGroup));
+          f->BaseNumButtons->button(1)->click();
+        }
+        QCOMPARE(f->AdListModel->rowCount(), 1);
+        QCOMPARE(f->AdListModel->item(0, 3)->text(), QStringLiteral("2"));
+        f->OKButton->click();
+        base = f->BaseIndex;
+      });
+      form_->Command("SortSuiteAdaptersItem")->trigger();
+      QCOMPARE(base, 0);
+      // Nothing moved: the reorder ends without a word.
+      QCOMPARE(Messages(), std::vector<std::string>{});
+      QCOMPARE(Controller().Eprom()->CurrentBase, 1);
+    }
+  }
+
   void aStopWhileAddingLeavesNoTraceAndTheNameFree() {
     // The action holds after its first group until "Прервать" has been pressed.
     std::mutex mutex;

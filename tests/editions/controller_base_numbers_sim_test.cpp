@@ -1,0 +1,220 @@
+// Bases as the controller numbers them, against the simulated controller of
+// each edition: a configuration whose base 1 is unused and bases 2 and 3 are
+// in use is written, so the controller holds base 2 in its slot 0 and base 3
+// in its slot 1. Every command that names a base must name that slot, and
+// the records of base 2 are those the controller keeps in slot 0; an edit
+// that is not written moves nothing, and a read back numbers the bases as
+// the controller does.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "adapters/adapter_registry.h"
+#include "controller/moment.h"
+#include "controller/sim_fixture.h"
+#include "editions/okv33042_lk.h"
+#include "editions/okv33042_lkx.h"
+#include "sim/sim_base_commands.h"
+#include "sim/sim_lk_controller.h"
+#include "sim/sim_lkx_commands.h"
+
+namespace {
+
+constexpr int kRecordLength = 12;
+
+void InBase(TDatabaseDesc& d, std::initializer_list<int> adapters) {
+  for (int a : adapters) {
+    d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << (a % 8));
+    d.MaxAdapters = std::max(d.MaxAdapters, a + 1);
+  }
+}
+
+// Base 1 unused, base 2 periodic over adapters 0 and 1, base 3 archive over adapter 1.
+void GappedBases(TOkv33042LKEprom& e, uint16_t serial) {
+  e.SerialNumber = serial;
+  e.NetAddress = 1;
+  e.ClearAdapters();
+  for (int i = 0; i < 2; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  e.AdapterCount = 2;
+  TDatabaseDesc& periodic = e.Bases[1];
+  periodic.DatabaseType = kBasePeriodic;
+  periodic.DateFieldCount = 6;
+  periodic.RecordLength = kRecordLength;
+  periodic.MaxRecords = 100;
+  periodic.BufferAddress = 0x1400;
+  periodic.StartAddress = 0x2000;
+  periodic.PeriodCode = 1;
+  periodic.PeriodUnit = 3;
+  InBase(periodic, {0, 1});
+  TDatabaseDesc& archive = e.Bases[2];
+  archive.DatabaseType = kBaseArchive;
+  archive.DateFieldCount = 6;
+  archive.RecordLength = 1;
+  archive.MaxRecords = 10;
+  archive.BufferAddress = 0x1500;
+  archive.StartAddress = 0x3000;
+  archive.PeriodCode = 1;
+  archive.PeriodUnit = 2;
+  InBase(archive, {1});
+}
+
+template <class Device>
+struct TEditionBench {
+  explicit TEditionBench(bool LKXController) {
+    sim::RegisterBaseCommands(bench.sim);
+    if (LKXController) {
+      const sim::TSimLKXController c = sim::RegisterLKXController(bench.sim);
+      archive = c.Archive;
+      lkx = c.LKX;
+    } else {
+      archive = sim::RegisterLKController(bench.sim).Archive;
+    }
+    sim::TSimIdentity identity;
+    identity.SerialNumber = bench.sim.SerialNumber();
+    identity.EpromKB = LKXController ? 64 : 32;
+    bench.sim.WriteMemory(sim::TSimMemory::Config, 0, sim::ClearedConfiguration(LKXController, identity));
+    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    EXPECT_TRUE(bench.device.SetBlockSize(248));
+    // Slot 0 keeps five records an hour apart, slot 1 three.
+    std::lock_guard lock(archive->Mutex);
+    sim::FillArchiveRecords(archive->Bases[0], 5, kRecordLength);
+    sim::FillArchiveRecords(archive->Bases[1], 3, kRecordLength);
+  }
+  Device& device() { return bench.device; }
+  TOkv33042LKEprom& image() { return *bench.device.Eprom(); }
+  // The parameters (after the code) of every request of Code since the last clear.
+  std::vector<std::string> Sent(uint8_t Code) const {
+    std::vector<std::string> sent;
+    for (const auto& r : bench.sim.Requests())
+      if (r.Code() == Code) sent.push_back(r.CommandHex.substr(2));
+    return sent;
+  }
+
+  testsim::TSimBench<Device> bench;
+  std::shared_ptr<sim::TSimArchiveState> archive;
+  std::shared_ptr<sim::TSimLKXState> lkx;
+};
+
+template <class Device>
+void CommandsNameTheControllersSlot(bool LKXController) {
+  TEditionBench<Device> b(LKXController);
+  GappedBases(b.image(), b.bench.sim.SerialNumber());
+  b.device().WriteConfiguration();
+  ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
+
+  // What the viewer of "База 2" reads: the last of the five records of slot 0.
+  b.image().CurrentBase = 1;
+  EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
+  auto record = b.device().ReadRecord(4);
+  ASSERT_TRUE(record) << b.device().LastResult().Text;
+  EXPECT_DOUBLE_EQ(record->DateTime, Moment(2024, 1, 1, 4, 0, 0));
+
+  // Every command that names a base: its code, where the base byte stands in
+  // its parameters (hex characters) and the slot it must name.
+  struct TCase {
+    const char* Name;
+    int Base;
+    std::function<void(Device&, uint16_t)> Run;
+    uint8_t Code;
+    size_t At;
+    const char* Slot;
+  };
+  const std::string mask(1, '\x02');
+  const TCase cases[] = {
+      {"current record", 1, [](Device& d, uint16_t) { d.ReadCurrentRecordNumber(); }, 0x83, 0, "00"},
+      {"record count", 1, [](Device& d, uint16_t) { d.ReadMaxRecordCount(); }, 0x84, 0, "00"},
+      {"record", 1, [](Device& d, uint16_t) { d.ReadRecord(0); }, 0x85, 0, "00"},
+      {"record by date", 1, [](Device& d, uint16_t) { d.FindRecordByDate(Moment(2024, 1, 1, 2, 0, 0)); },
+       0x8D, 0, "00"},
+      {"presence map", 1,
+       [](Device& d, uint16_t) {
+         bool any = false;
+         std::vector<bool> bits;
+         d.ReadRecordPresenceMap(1, 0, any, bits, 5, 0);
+       },
+       0x92, 0, "00"},
+      {"clearing", 1, [](Device& d, uint16_t s) { d.ClearArchive(s, 1); }, 0xB2, 2, "00"},
+      {"forming records", 1, [](Device& d, uint16_t) { d.StartTask(0, 0x06); }, 0x16, 4, "03"},
+      {"sender record", 1, [](Device& d, uint16_t) { d.SetSenderRecordNumber(1, 5); }, 0x17, 0, "00"},
+      {"adapter's current record", 2, [](Device& d, uint16_t) { d.ReadAdapterCurrentRecordNumber(1); }, 0x93, 0, "01"},
+      {"adapter's record", 2, [](Device& d, uint16_t) { d.ReadAdapterRecord(1, 0); }, 0x95, 0, "01"},
+      {"adapter's record by date", 2,
+       [](Device& d, uint16_t) { d.FindAdapterRecordByDate(1, Moment(2024, 1, 1, 2, 0, 0)); }, 0x9D, 0, "01"},
+      {"base information", 2,
+       [](Device& d, uint16_t) {
+         TDatabaseInfosArr infos;
+         d.ReadBaseInfos({1}, infos);
+       },
+       0x9C, 0, "01"},
+      {"adapter's information", 2,
+       [](Device& d, uint16_t) {
+         TDatabaseInfo info;
+         d.ReadAdapterBaseInfo(1, info);
+       },
+       0x9B, 0, "01"},
+      {"selective clearing", 2, [mask](Device& d, uint16_t s) { d.ClearArchiveSelective(s, 2, mask); }, 0xB3, 2, "01"},
+      {"selective collection", 2, [mask](Device& d, uint16_t) { d.InitSelectiveCollection(2, mask); }, 0x15, 0, "01"},
+      {"archive limit", 2, [mask](Device& d, uint16_t) { d.SetArchiveBaseLimit(2, 3, mask); }, 0x9F, 0, "01"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    b.image().CurrentBase = c.Base;
+    b.bench.sim.ClearRequests();
+    c.Run(b.device(), b.bench.sim.SerialNumber());
+    const std::vector<std::string> sent = b.Sent(c.Code);
+    ASSERT_FALSE(sent.empty());
+    for (const std::string& p : sent) EXPECT_EQ(p.substr(c.At, 2), c.Slot) << p;
+  }
+
+  // Base 1 used again, not written: the controller still keeps base 2 in slot 0.
+  b.image().Bases[0] = b.image().Bases[1];
+  b.image().CurrentBase = 1;
+  EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
+
+  // Read back, the bases are numbered as the controller keeps them.
+  b.device().ReadConfiguration();
+  ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
+  EXPECT_EQ(b.image().Bases[0].DatabaseType, kBasePeriodic);
+  EXPECT_EQ(b.image().Bases[1].DatabaseType, kBaseArchive);
+  EXPECT_EQ(b.image().Bases[2].DatabaseType, kBaseUnused);
+  b.image().CurrentBase = 0;
+  EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
+  b.image().CurrentBase = 1;
+  EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 2);
+}
+
+TEST(ControllerBaseNumbers, LKCommandsNameTheSlotTheWritePackedTheBaseInto) {
+  CommandsNameTheControllersSlot<TOkv33042LK>(false);
+}
+
+TEST(ControllerBaseNumbers, LKXCommandsNameTheSlotTheWritePackedTheBaseInto) {
+  CommandsNameTheControllersSlot<TOkv33042LKX>(true);
+}
+
+// The state the controller reports by slot reaches the monitor by base.
+TEST(ControllerBaseNumbers, TheStateOfSlotZeroIsThatOfBaseTwo) {
+  TEditionBench<TOkv33042LKX> b(true);
+  GappedBases(b.image(), b.bench.sim.SerialNumber());
+  b.device().WriteConfiguration();
+  ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
+  {
+    std::lock_guard lock(b.lkx->Mutex);
+    std::string& s = b.lkx->StateBlock;
+    s[1] = '\x01';                        // slot 0 collecting
+    s[kStateBaseStates] = '\x07';         // slot 0: block sequence 7
+    s[kStateBaseStates + 4 + 2] = '\x09'; // slot 1: record 9
+    s[137] = '\x01';                      // the sender is active
+    s[kStateSender + 3] = '\x01';         // sending slot 1
+  }
+  TRegCurrentState state;
+  ASSERT_TRUE(b.device().ReadCurrentState(state)) << b.device().LastResult().Text;
+  EXPECT_EQ(state.BaseFlags, (std::array<bool, 8>{false, true, false, false, false, false, false, false}));
+  EXPECT_EQ(state.BaseStates[1].First, 7);
+  EXPECT_EQ(state.BaseStates[2].Record, 9);
+  EXPECT_EQ(state.BaseStates[0], TBaseState{});
+  EXPECT_EQ(state.SenderBase, 2);
+}
+
+}  // namespace
