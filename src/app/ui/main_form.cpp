@@ -72,6 +72,19 @@ constexpr std::array<int, 9> kPopupSpeeds = {115200, 57600, 38400, 28800, 19200,
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
+// The adapter list reads by rows, as a list: Home and End go to its first and
+// last adapter, not to the first and last column of the row.
+class TAdapterListView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override {
+    if (Action == MoveHome || Action == MoveEnd) Modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(Action, Modifiers);
+  }
+};
+
 int CompareTexts(const QString& a, const QString& b) {
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -650,7 +663,7 @@ void TMainForm::CreateCentral() {
   outer->addLayout(row);
 
   adListModel_ = new TAdapterListModel(this);
-  adListView_ = new QTableView(central);
+  adListView_ = new TAdapterListView(central);
   adListView_->setObjectName(QStringLiteral("AdListView"));
   adListView_->setModel(adListModel_);
   adListView_->setShowGrid(true);
