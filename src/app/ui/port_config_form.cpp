@@ -22,6 +22,7 @@
 #include "app/app_context.h"
 #include "app/apply_config.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/opener_window.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "link/socket_port.h"
@@ -357,6 +358,8 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
                       QWidget* Owner, const std::function<void()>& Refresh, bool ActiveFromSettings) {
   TPortConfigForm form(Owner, Context.ExpertMode);
+  // Over the window that asks for it (the terminal's "Порт"), owned by the main window.
+  StandOver(form, OpeningWindow(Owner));
   form.LoadFrom(ActiveFromSettings ? Context.AppConfig.PortActive : Port.Active(), Context.AppConfig);
   if (form.exec() != QDialog::Accepted) return false;
   TConfig next = Context.AppConfig;

@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/service_commands.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/beside_modal.h"
 #include "editions/okv33042_lkx.h"
 #include "service/modem_test.h"
 #include "service/ui/ad_test_form.h"
@@ -79,6 +80,7 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
     if (forms->Explorer.isNull()) {
       forms->Explorer = new TZTKExplorerForm(c, &f);
       forms->Explorer->Explorer().OnImageChanged = [&f] { f.RefreshView(); };
+      KeepUsableBesideModalWindows(*forms->Explorer, &f);
     }
     forms->Explorer->LoadFromRoutes();
     forms->Explorer->show();
