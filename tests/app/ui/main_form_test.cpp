@@ -38,6 +38,10 @@
 #include "dialog_test_support.h"
 #include "controller/ui/transaction_pump.h"
 #include "link/modem.h"
+#include "app/ui/dial_form.h"
+#include "app/ui/modem_form.h"
+#include "link/hayes_peer.h"
+#include "link/pty_pair.h"
 #include "modem_relay.h"
 #include "program_test_support.h"
 #include "common/file_io.h"
@@ -396,6 +400,59 @@ class MainFormTest : public QObject {
     FillImage(form->Okv33042LKX());
     form->FillAdapterList();
     QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
+  }
+
+  // "Прозвонка" of the main window to a modem that stays silent, left with
+  // "Прервать": DTR is dropped for a while, then the modem is told ATH0 and
+  // the program waits for its answer. All of it waits as every exchange
+  // waits, with the windows served: an event posted as "Прервать" is pressed
+  // is handled before the hang-up by DTR is over, one posted afterwards while
+  // the modem has still not answered, and a second "Прервать" ends the wait.
+  void theWindowsAreServedWhileASilentModemHangsUp() {
+    dialogtest::TRecordingUi ui;
+    PtyPair line;
+    HayesPeer modem(line.Master());
+    auto form = NewForm();
+    InstallControllerServiceCommands(*form, *context_);
+    form->CommPort().Settings().SetPortName(line.Path());
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    enum { Dialling, Aborted, Served, Ended } step = Dialling;
+    bool pressReturned = false;
+    bool servedDuringDtr = false;
+    bool servedWhileSilent = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      if (DialForm1 != nullptr && DialForm1->isVisible()) {
+        DialForm1->NumberComboBox->setEditText(QStringLiteral("5557777"));
+        DialForm1->accept();
+        return;
+      }
+      if (ModemForm == nullptr || !ModemForm->isVisible()) return;
+      if (step == Dialling && modem.Received().find("ATD5557777") != std::string::npos) {
+        step = Aborted;
+        QTimer::singleShot(0, [&] { servedDuringDtr = !pressReturned; });
+        QTest::mouseClick(ModemForm->AbortButton, Qt::LeftButton);
+        pressReturned = true;
+        QTimer::singleShot(0, [&] {
+          servedWhileSilent = ModemForm->isVisible() && modem.Received().find("ATH0") != std::string::npos;
+          step = Served;
+        });
+      } else if (step == Served) {
+        step = Ended;
+        QTest::mouseClick(ModemForm->AbortButton, Qt::LeftButton);
+      }
+    });
+    drive.start(10);
+    form->Action("ModemAction")->trigger();
+    drive.stop();
+    QVERIFY2(servedDuringDtr, "the event posted as \"Прервать\" was pressed waited for the hang-up by DTR");
+    QVERIFY2(servedWhileSilent, "the event posted after \"Прервать\" waited for the hang-up to end");
+    QCOMPARE(step, Ended);
+    QVERIFY(!form->ModemConnected);
+    QVERIFY(!ModemForm->isVisible());
+    QVERIFY(form->isEnabled());
+    form->CommPort().SetActive(false);
   }
 
   // A call that drops in the middle of a read (the modem says NO CARRIER) is
