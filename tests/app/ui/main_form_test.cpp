@@ -221,11 +221,23 @@ class MainFormTest : public QObject {
     QCOMPARE(context_->AppConfig.Abonent, 255);
     const QStringList frames = {"8N1", "8O1", "8E1", "8M1", "8S1"};
     for (int p = 0; p < 5; ++p) QCOMPARE(FrameText(p), frames[p]);
-    // With the port closed the controller commands wait.
+    // With the port closed the controller commands wait, and the status bar
+    // and their buttons say what they wait for; an open port takes it back.
     form->UpdatePortActions();
     QVERIFY(!form->Action("ReadVerAction")->isEnabled());
     QVERIFY(!form->Action("ReadAction")->isEnabled());
     QVERIFY(!form->Action("TimeAction")->isEnabled());
+    const QString why = QStringLiteral("Порт отключен: команды регистратора доступны, когда в «Параметры связи» "
+                                       "(Ctrl+O) отмечено «порт активен»");
+    QCOMPARE(form->StatusPanel(5)->text(), why);
+    QCOMPARE(form->Action("ReadAction")->toolTip(), QStringLiteral("Чтение из регистратора\n") + why);
+    sim::TOkvSimulator sim;
+    form->CommPort().Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    QTRY_COMPARE(form->Action("ReadAction")->toolTip(), QStringLiteral("Чтение из регистратора"));
+    QCOMPARE(form->StatusPanel(5)->text(), QString());
+    form->CommPort().SetActive(false);
   }
 
   void openMapFillsTheList() {

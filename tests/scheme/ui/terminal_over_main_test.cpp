@@ -16,9 +16,11 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -335,6 +337,56 @@ class TerminalOverMainTest : public QObject {
       QCOMPARE(code, 0);
       QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
+  }
+
+  // With "Параметры связи" open, the main window's close box and its "Выход"
+  // cannot end the program: the user is told to close that window first,
+  // and the program goes on.
+  void closeBoxAndExitBesideAModalWindowSayWhy() {
+    programtest::TRecordingUi ui;
+    QString failure;
+    const int code = programtest::RunPlantProgram(
+        [&](TMainForm& Form) {
+          TMainForm* form = &Form;
+          const std::string said =
+              "Выход: Сначала закройте окно «Параметры связи»: пока оно открыто, программа не может завершиться.";
+          const auto told = [&ui, said] {
+            return static_cast<int>(std::count(ui.Shown.begin(), ui.Shown.end(), said));
+          };
+          TScript script;
+          script.Add(QStringLiteral("the main window active"), [&] { return QApplication::activeWindow() == form; });
+          ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
+                         [] { return ModalShown<TPortConfigForm>() != nullptr; });
+          script.Add(QStringLiteral("the close box told"), [&, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) {
+              // The window manager's close box, right on the title bar.
+              const QRect frame = form->frameGeometry();
+              TermDesktop->Click(QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
+              *clicked = true;
+            }
+            return told() == 1;
+          });
+          script.Add(QStringLiteral("\"Выход\" told"), [&, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) {
+              QWidget* exit = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))
+                                  ->widgetForAction(form->Action(QStringLiteral("ExitAction")));
+              TermDesktop->Click(MiddleOf(exit));
+              *clicked = true;
+            }
+            return told() == 2;
+          });
+          script.Add(QStringLiteral("the program goes on"), [&] {
+            if (!form->isVisible() || ModalShown<TPortConfigForm>() == nullptr) return false;
+            ModalShown<TPortConfigForm>()->reject();
+            return true;
+          });
+          const QString failed = script.Run();
+          if (!failed.isEmpty()) failure = failed;
+          form->close();
+        },
+        10);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
 
   // The radio explorer and the adapter test, each beside the main window,
