@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -175,8 +177,16 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   SocketAddressCB->setInsertPolicy(QComboBox::NoInsert);
   SocketAddressCB->setMinimumContentsLength(24);
   addressLabel->setBuddy(SocketAddressCB);
-  // The field takes a host with its port after a colon.
-  SocketAddressCB->lineEdit()->setPlaceholderText(QStringLiteral("адрес:порт, например 192.168.0.10:5000"));
+  // The field takes a host with its port after a colon; the hint that says
+  // so is read whole (its edit line keeps 2 px beside the text on either side).
+  const QString hint = QStringLiteral("адрес:порт, например 192.168.0.10:5000");
+  SocketAddressCB->lineEdit()->setPlaceholderText(hint);
+  QStyleOptionComboBox fieldOption;
+  fieldOption.initFrom(SocketAddressCB);
+  fieldOption.editable = true;
+  const QSize hintSize(SocketAddressCB->fontMetrics().horizontalAdvance(hint) + 4, SocketAddressCB->fontMetrics().height());
+  SocketAddressCB->setMinimumWidth(
+      SocketAddressCB->style()->sizeFromContents(QStyle::CT_ComboBox, &fieldOption, hintSize, SocketAddressCB).width());
   SocketPwdLE = new QLineEdit(SocketGB);
   SocketPwdLE->setObjectName("SocketPwdLE");
   SocketPwdLE->setEchoMode(QLineEdit::Password);
