@@ -269,7 +269,7 @@ TEST(Transitions, ThisYearsRecordWithABadChecksumWarnsAndStillOpens) {
   b.sim.WriteMemory(sim::TSimMemory::Ram, 2959, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10));
   bool opened = false;
   TServiceWindows windows;
-  windows.EditYearTransitions = [&opened](bool&, bool&, TDateTime&, TDateTime&) {
+  windows.EditYearTransitions = [&opened](bool&, bool&, TDateTime&, TDateTime&, const std::string&) {
     opened = true;
     return false;
   };

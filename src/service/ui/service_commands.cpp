@@ -49,8 +49,9 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
 
   TServiceWindows& windows = f.ServiceWindows;
   windows.ShowClock = [&f, &c](TDateTime Time) { ShowClockWindow(c, &f, Time); };
-  windows.EditYearTransitions = [&f](bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter) {
-    return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter);
+  windows.EditYearTransitions = [&f](bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter,
+                                     const std::string& Record) {
+    return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter, Record);
   };
   windows.ShowEchoModeOn = [&f, &c, forms] {
     if (forms->Echo.isNull()) forms->Echo = new TEchoModeOnForm(c, &f);
