@@ -6,6 +6,8 @@
 // the repaint included): opening it, sorting by connection, deleting 500
 // selected adapters, duplicating one 100 times, and retyping or changing the
 // speed of all 1023 selected at once; the core's sort and deletion alone.
+// The configuration report of the 1023 adapters, printed into a PDF file and
+// drawn into the preview's pages.
 //
 // The window benchmarks run twice: /0 without accessibility, /1 with it
 // active as a desktop with a screen reader's bus has it (every change of the
@@ -21,6 +23,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -358,15 +361,22 @@ void BM_SpeedChange1023Selected(benchmark::State& state) {
 }
 BENCHMARK(BM_SpeedChange1023Selected)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The configuration report of all 1023 adapters printed into a PDF file: its
-// pages laid out with each adapter's block kept on one page.
-void BM_Report1023Adapters(benchmark::State& state) {
+// The settings with every part of the report chosen.
+TAppContext& ReportContext() {
   TAppContext& context = Context();
   context.AppConfig.PrintScheme = true;
   context.AppConfig.PrintBaseConfig = true;
   context.AppConfig.PrintDBParams = true;
+  return context;
+}
+
+// The configuration report of all 1023 adapters printed into a PDF file: its
+// pages laid out with each adapter's block kept on one page. The image is
+// made once for every benchmark, not timed here.
+void BM_Report1023Adapters(benchmark::State& state) {
+  const TOkv33042LKXEprom& image = FullImage();
   for (auto _ : state) {
-    TReportForm report(context, FullImage());
+    TReportForm report(ReportContext(), image);
     QPrinter printer;
     TReportForm::PreparePrinter(printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -376,6 +386,22 @@ void BM_Report1023Adapters(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Report1023Adapters)->Unit(benchmark::kMillisecond);
+
+// The same report drawn for the preview window: laid out and drawn into the
+// pages it shows, as its page widget asks for them.
+void BM_Preview1023Adapters(benchmark::State& state) {
+  const TOkv33042LKXEprom& image = FullImage();
+  for (auto _ : state) {
+    TReportForm report(ReportContext(), image);
+    QPrinter printer;
+    TReportForm::PreparePrinter(printer);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&report](QPrinter* P) { report.Print(*P); });
+    preview.updatePreview();
+    state.counters["pages"] = preview.pageCount();
+  }
+}
+BENCHMARK(BM_Preview1023Adapters)->Unit(benchmark::kMillisecond);
 
 void BM_SortAdaptersCore(benchmark::State& state) {
   for (auto _ : state) {

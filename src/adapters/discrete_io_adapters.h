@@ -27,6 +27,7 @@
 #include "adapters/adapter_classes.h"
 #include "adapters/older_instrument_adapters.h"
 #include "adapters/series_adapter.h"
+#include "common/stored_steps.h"
 
 // The 16-channel MZQ module; the 12-channel DIO12 and DIO12VQS share its layout.
 class TMZQ_DIO16 : public TOkv33042SeriesAdapter {
@@ -43,6 +44,8 @@ class TMZQ_DIO16 : public TOkv33042SeriesAdapter {
   // Time between polls in units of 50 ms (the setup dialog shows value x 50).
   uint8_t GetTriggerTimeout() const;
   void SetTriggerTimeout(uint8_t value);
+  // The times (ms) the byte keeps.
+  static TStoredSteps TriggerTimeoutSteps() { return TStoredSteps::Units(255); }
   uint16_t GetUsedMask() const;
   void SetUsedMask(uint16_t value);
   uint16_t GetInversionMask() const;

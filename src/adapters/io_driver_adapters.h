@@ -29,6 +29,7 @@
 
 #include "adapters/adapter_classes.h"
 #include "adapters/series_adapter.h"
+#include "common/stored_steps.h"
 
 // Stored for "no adapter" and for the controller's own output.
 inline constexpr int kNoAdapter = -1;
@@ -70,6 +71,8 @@ class TVB33 : public TOkv33042SeriesAdapter {
   // In units of 50 ms; 0 when the byte is not hexadecimal.
   int GetPause() const;
   bool SetPause(int value);
+  // The pauses (ms) the byte keeps.
+  static TStoredSteps PauseSteps() { return TStoredSteps::Units(255); }
 };
 
 class TJV : public TOkv33042SeriesAdapter {

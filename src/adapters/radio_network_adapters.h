@@ -21,6 +21,7 @@
 #include "adapters/adapter_classes.h"
 #include "adapters/meter_passwords.h"
 #include "adapters/series_adapter.h"
+#include "common/stored_steps.h"
 
 class TZTK4ASUNO : public TOkv33042SeriesAdapter {
  public:
@@ -40,6 +41,8 @@ class TZTK4ASUNO : public TOkv33042SeriesAdapter {
   int GetPauseAfterSend() const;
   // False for a negative time or one above 65535 units.
   bool SetPauseAfterSend(int milliseconds);
+  // The pauses (ms) its word keeps.
+  static TStoredSteps PauseAfterSendSteps() { return TStoredSteps::Units(65535); }
 };
 
 class TZTK4ASUNOSlave : public TOkv33042SeriesAdapter {

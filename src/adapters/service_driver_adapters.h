@@ -23,6 +23,7 @@
 
 #include "adapters/adapter_classes.h"
 #include "adapters/series_adapter.h"
+#include "common/stored_steps.h"
 
 inline constexpr size_t kUssdCommandLength = 12;
 
@@ -36,6 +37,8 @@ class TGSMModem : public TOkv33042SeriesAdapter {
   int GetUssdTimeout() const;
   // False for a negative time or one above 65535 units.
   bool SetUssdTimeout(int milliseconds);
+  // The time-outs (ms) its word keeps.
+  static TStoredSteps UssdTimeoutSteps() { return TStoredSteps::Units(65535); }
   std::string GetUssdCommand() const;
   // The text's first 12 characters and a zero byte; the bytes after them keep
   // what they held. False, nothing stored, when a character has no

@@ -166,7 +166,11 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   // From here on the controller's memory is being changed: a failure says
   // where the write stopped, what the controller is left with and what to do.
   const auto stopped = [&] { return device->LastResult().Code == 6; };
-  const auto incomplete = [&] { return stopped() ? kIncompleteAfterStop : kIncompleteConfiguration; };
+  // The controller's refusal of a block (a status in its reply) is no lost link.
+  const auto refused = [&] { return FindControllerStatus(device->LastResult().Code) != nullptr; };
+  const auto incomplete = [&] {
+    return stopped() ? kIncompleteAfterStop : refused() ? kIncompleteAfterRefusal : kIncompleteConfiguration;
+  };
   if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) {
     char text[128];
     std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(device->LastWriteAddress()));

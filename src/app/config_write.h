@@ -92,12 +92,15 @@ inline constexpr const char* kMemorySizeMessage =
 std::string NotTechnologicalMessage(bool ExpertMode);
 // What a write cut off after its checks tells the user, by step: what the
 // controller is left with and what to do. The image and program texts end
-// with one of the two "incomplete" texts: a user's Stop did not lose the link.
+// with one of the three "incomplete" texts: only a lost link is waited for;
+// a user's Stop or the controller's refusal of a block did not lose it.
 inline constexpr const char* kImageWriteFailedFormat = "Запись конфигурации прервана по адресу %04Xh.";
 inline constexpr const char* kProgramWriteFailed = "Конфигурация записана, программа ПАС записана не полностью.";
 inline constexpr const char* kIncompleteConfiguration =
     "Конфигурация в регистраторе теперь неполная: запишите её снова, когда связь будет восстановлена.";
 inline constexpr const char* kIncompleteAfterStop = "Конфигурация в регистраторе теперь неполная: запишите её снова.";
+inline constexpr const char* kIncompleteAfterRefusal =
+    "Регистратор отказал в записи блока. Конфигурация в регистраторе теперь неполная: запишите её снова.";
 inline constexpr const char* kRegenerationFailed =
     "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией). "
     "Выполните \"Регенерация регистратора\".";

@@ -9,6 +9,7 @@
 #include "app/config.h"
 #include "app/connect_controller.h"
 #include "common/ini_document.h"
+#include "common/text_line.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -32,20 +33,6 @@ std::string ReplaceFirstEntry(const std::string& list, const std::string& number
 }
 
 void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
-
-// A comment is one line of the project file: each of its line breaks becomes a blank.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      line += text[i];
-      continue;
-    }
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    line += ' ';
-  }
-  return line;
-}
 
 }  // namespace
 

@@ -28,9 +28,9 @@ int HighestMember(const std::vector<uint8_t>& Mask, int FromByte) {
 void AppendBlockTableEntry(TOkv33042LKEprom& Image, int B) {
   if (!ValidBase(B)) return;
   // Entries the indexes name but the table lacks are stored as zeros anyway;
-  // filling them keeps every other base on its own entry.
-  if (static_cast<int>(Image.BlockTable.size()) < Image.MaxBlockTableIndex + 1)
-    Image.BlockTable.resize(static_cast<size_t>(Image.MaxBlockTableIndex + 1));
+  // filling them keeps every other base on its own entry. Entries past the
+  // last one a base names belong to no base: the new one comes right behind.
+  Image.BlockTable.resize(static_cast<size_t>(Image.UsedBlockTableIndex() + 1));
   Image.BlockTable.emplace_back();
   TDatabaseDesc& desc = DescOf(Image, B);
   desc.UseBlockTable = true;
@@ -44,14 +44,26 @@ void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B) {
   const int removed = desc.BlockTableIndex;
   desc.UseBlockTable = false;
   desc.BlockTableIndex = -1;
-  if (removed < 0) return;
-  if (removed < static_cast<int>(Image.BlockTable.size())) Image.BlockTable.erase(Image.BlockTable.begin() + removed);
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    TDatabaseDesc& other = DescOf(Image, b);
-    if (b != B && other.DatabaseType != kBaseUnused && other.UseBlockTable && other.BlockTableIndex > removed)
-      --other.BlockTableIndex;
+  // An entry another base in use still names stays as it is.
+  const auto usedByOther = [&](int Index) {
+    for (int b = 0; b < kLKBaseCount; ++b) {
+      const TDatabaseDesc& other = DescOf(Image, b);
+      if (b != B && other.DatabaseType != kBaseUnused && other.UseBlockTable && other.BlockTableIndex == Index)
+        return true;
+    }
+    return false;
+  };
+  if (removed >= 0 && removed < static_cast<int>(Image.BlockTable.size()) && !usedByOther(removed)) {
+    Image.BlockTable.erase(Image.BlockTable.begin() + removed);
+    for (int b = 0; b < kLKBaseCount; ++b) {
+      TDatabaseDesc& other = DescOf(Image, b);
+      if (b != B && other.DatabaseType != kBaseUnused && other.UseBlockTable && other.BlockTableIndex > removed)
+        --other.BlockTableIndex;
+    }
   }
-  Image.MaxBlockTableIndex = std::max(-1, Image.MaxBlockTableIndex - 1);
+  // The table ends at the last entry a base in use names.
+  Image.MaxBlockTableIndex = Image.UsedBlockTableIndex();
+  Image.BlockTable.resize(std::min(Image.BlockTable.size(), static_cast<size_t>(Image.MaxBlockTableIndex + 1)));
 }
 
 TBaseRules::TBaseRules(const TOkv33042LKEprom& Source) {

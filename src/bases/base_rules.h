@@ -23,9 +23,11 @@ enum class TScheduleMode {
   Paas,      // "запуск из ПАС или вручную", Period = 0
 };
 
-// Block table upkeep on an image: base B takes a new entry at the end of the
-// table (AppendBlockTableEntry), or gives its entry back, the entries behind it
-// and the indexes that name them moving down by one (RemoveBlockTableEntry).
+// Block table upkeep on an image: base B takes a new entry behind the last one
+// a base names (AppendBlockTableEntry), or gives its entry back, the entries
+// behind it and the indexes that name them moving down by one, unless another
+// base in use shares that entry (RemoveBlockTableEntry). Either way the table
+// then ends at the last entry a base in use names, MaxBlockTableIndex with it.
 void AppendBlockTableEntry(TOkv33042LKEprom& Image, int B);
 void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B);
 

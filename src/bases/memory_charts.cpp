@@ -210,3 +210,43 @@ void AutoPlaceBases(TBaseRules& Rules) {
   Rules.UpdateRecordSize(true, true);
   LayoutBaseMemory(Rules.Image());
 }
+
+namespace {
+
+bool InEprom(const TDatabaseDesc& D) { return D.DatabaseType != kBaseUnused && D.MemoryKind == kMemEprom; }
+
+}  // namespace
+
+int64_t FreeEpromStart(const TOkv33042LKEprom& Image, int B, int64_t From) {
+  const int64_t size = std::max<int64_t>(Image.GetBaseMemorySize(B), 1);
+  int64_t start = From;
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (int o = 0; o < kLKBaseCount; ++o) {
+      const TDatabaseDesc& other = Image.Bases[static_cast<size_t>(o)];
+      const int64_t end = other.StartAddress + Image.GetBaseMemorySize(o);
+      if (o == B || !InEprom(other) || end <= other.StartAddress) continue;
+      if (other.StartAddress < start + size && start < end) {
+        start = end;
+        moved = true;
+      }
+    }
+  }
+  return start;
+}
+
+void RaiseEpromBases(TOkv33042LKEprom& Image, int64_t Before, int64_t End) {
+  std::vector<int> raised;
+  for (int b = 0; b < kLKBaseCount; ++b)
+    if (InEprom(Image.Bases[static_cast<size_t>(b)]) && Image.Bases[static_cast<size_t>(b)].StartAddress >= Before)
+      raised.push_back(b);
+  std::stable_sort(raised.begin(), raised.end(), [&Image](int x, int y) {
+    return Image.Bases[static_cast<size_t>(x)].StartAddress < Image.Bases[static_cast<size_t>(y)].StartAddress;
+  });
+  int64_t floor = End;
+  for (int b : raised) {
+    TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
+    if (d.StartAddress < floor) d.StartAddress = static_cast<int>(floor);
+    floor = std::max<int64_t>(floor, d.StartAddress + Image.GetBaseMemorySize(b));
+  }
+}

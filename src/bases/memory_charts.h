@@ -97,3 +97,12 @@ std::string StorageDepthText(const TOkv33042LKEprom& Image, int B);
 // buffers, the analysis program's registers and counters and the RAM and
 // Flash bases laid out one after another.
 void AutoPlaceBases(TBaseRules& Rules);
+
+// The first address from From on where base B lies clear of every other base
+// in use in the EPROM.
+int64_t FreeEpromStart(const TOkv33042LKEprom& Image, int B, int64_t From);
+// The end of the used image rose from Before to End: the EPROM bases in use
+// that started at Before or behind it are moved up, in address order, each to
+// End or right behind the one moved before it, so that they clear the new end
+// and each other. Bases further up stay where they are while they are clear.
+void RaiseEpromBases(TOkv33042LKEprom& Image, int64_t Before, int64_t End);

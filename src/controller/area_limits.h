@@ -16,6 +16,9 @@ int RouteFrameReferences(const TOkvRouteWithVariants& Route);
 
 // The modem initialisation keeps the running count over all its variants in one byte.
 inline constexpr int kMaxModemInitReferences = 255;
+// "" unless Init is one variant without frames whose channel or SIM card is
+// set: the block stores such a variant as none, and those would be lost.
+std::string LoneModemInitVariantRefusal(const TModemInitialization& Init);
 
 // A longer frames block reads back as a sender not in use.
 inline constexpr int kMaxSenderFramesLength = 8192;
@@ -27,6 +30,8 @@ inline constexpr int kMinSenderFramesLength = 80;
 inline bool SenderFramesAreaInRange(int Address, int Length) {
   return Address >= kFirstSenderFramesAddress && Length >= kMinSenderFramesLength && Length <= kMaxSenderFramesLength;
 }
+// One record of the alarm table: code, entry, format, length and the text.
+inline constexpr int kAlarmRecordBytes = 64;
 // The bytes the frames block of Sender takes when written (its FramesLength).
 int OkvSenderFramesLength(const TOkvSender& Sender);
 // The bytes of the alarm table the write puts right behind the frames block:

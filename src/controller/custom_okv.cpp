@@ -234,7 +234,22 @@ void TCustomOkv::CheckReceivedData(std::string& Buffer) { CheckAsciiReply(Buffer
 void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
   auto lock = LockState();
   Data = replyText_;
-  if (LastResult().Code == 0) NextSenderId();
+  if (LastResult().Code == 0) {
+    NextSenderId();
+    senderIdHeld_ = false;
+  }
+}
+
+void TCustomOkv::HoldSenderIdForRequest() {
+  auto lock = LockState();
+  senderIdHeld_ = true;
+}
+
+void TCustomOkv::EndRequest() {
+  auto lock = LockState();
+  if (!senderIdHeld_) return;
+  senderIdHeld_ = false;
+  NextSenderId();
 }
 
 bool TCustomOkv::BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) {
@@ -261,7 +276,13 @@ void TCustomOkv::Relogin() {
     ResetReplyEvent();
   }
   port->Send(frame);
-  if (WaitReplyEvent(TimeOutMs())) SetResult(3, "");
+  WaitReplyEvent(TimeOutMs());
+  // Answered or not, the command that needed the login goes on as if nothing
+  // had happened, under an id of its own: a login reply that comes late is
+  // then no reply to it.
+  auto lock = LockState();
+  EndRequest();
+  SetResult(3, "");
 }
 
 void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) {
@@ -272,6 +293,7 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     lastCommand_ = CommandCode(Command);
   }
   TDevice::Execute(Command, TimeoutMultiplier, Attempts);
+  EndRequest();
 }
 
 std::string TCustomOkv::ObservedCommand(const std::string& command) const {

@@ -103,12 +103,21 @@ class TCustomOkv : public TDevice {
   // The key word of the service commands: the image's serial number.
   uint16_t ImageSerialNumber() const;
   std::string ObservedCommand(const std::string& command) const override;
+  // For a framing that puts the current sender id into a request without
+  // moving it (the binary one): the id then moves once when the request ends,
+  // by its successful reply or, answered otherwise or not at all, by
+  // EndRequest. A late frame of a request that ended can never pass for the
+  // reply to the next one.
+  void HoldSenderIdForRequest();
+  // The request in flight has ended: a held id moves now.
+  void EndRequest();
 
  private:
   // Under the state lock: the reader thread uses them while checking replies.
   uint8_t senderId_ = 0;
   uint8_t senderIdCount_ = 5;
   int currentSenderId_ = 0;
+  bool senderIdHeld_ = false;
   std::string replyText_;
   int lastCommand_ = -1;
   uint8_t loginState_ = 0;

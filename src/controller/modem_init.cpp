@@ -216,3 +216,11 @@ bool TModemInitialization::SaveToImage(std::string& Image) {
   w.Byte(m + l - 1, BlockChecksumHex(std::string_view(Image).substr(2 * m), static_cast<unsigned>(l - 1)));
   return true;
 }
+
+std::string LoneModemInitVariantRefusal(const TModemInitialization& Init) {
+  if (Init.Variants.size() != 1) return {};
+  const TModemInitVariant& lone = Init.Variants.front();
+  if (!lone.Frames.empty() || (lone.Channel == 0 && lone.Sim == 0)) return {};
+  return "Единственный вариант инициализации модема без фреймов образ конфигурации не хранит: его канал и SIM-карта "
+         "не сохранятся. Добавьте фрейм или выберите канал «Основной» и SIM-карту «Текущая»";
+}

@@ -84,6 +84,13 @@ void ReadExtension(const TAreaReader& r, size_t x, int kind, TOkvRouteExtension&
   }
 }
 
+}  // namespace
+
+TStoredSteps ExtTimeoutSteps() { return TStoredSteps::Units(255); }
+TStoredSteps ExtMeterTimeoutSteps() { return AdapterTimeoutSteps(); }
+
+namespace {
+
 void WriteExtension(TAreaWriter& w, size_t x, const TOkvRouteExtension& e) {
   if (e.ExtKind < 0 || e.ExtKind > 4) return;
   w.Byte(x, static_cast<unsigned>(e.ExtKind));

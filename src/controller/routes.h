@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/stored_steps.h"
+
 using TIntArray = std::vector<int>;
 using TInt64Array = std::vector<int64_t>;
 
@@ -70,6 +72,11 @@ struct TOkvRouteExtension {
   int64_t ExtRemoteModem = 0;            // 12 BCD digits
   bool operator==(const TOkvRouteExtension&) const = default;
 };
+
+// The time-outs (ms) an extension record keeps: ExtTimeout in a byte of 50 ms
+// units, ExtMeterTimeout in the adapters' time-out byte.
+TStoredSteps ExtTimeoutSteps();
+TStoredSteps ExtMeterTimeoutSteps();
 
 // One element of the frame list.
 struct TFrameStore : TOkvRouteFrame, TOkvRouteExtension {

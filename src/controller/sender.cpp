@@ -11,9 +11,10 @@
 
 namespace {
 
-constexpr size_t kMaxRequest = 128;
-constexpr size_t kMaxAnswer = 64;
-constexpr size_t kAlarmRecordSize = 64;
+constexpr size_t kMaxRequest = kMaxSenderRequestBytes;
+constexpr size_t kMaxAnswer = kMaxSenderAnswerBytes;
+constexpr const char* kSectionNames[4] = {"Connect", "Send", "Disconnect", "Break"};
+constexpr size_t kAlarmRecordSize = kAlarmRecordBytes;
 constexpr size_t kMaxAlarmText = kAlarmRecordSize - 4;
 constexpr size_t kMaxSectionFrames = 255;  // the frame count of a section is one byte
 constexpr int64_t kAddressLimit = 65536;
@@ -64,10 +65,8 @@ TOkvSenderFrame ReadFrame(const TAreaReader& r, size_t f) {
   return frame;
 }
 
-// Cuts the texts to what the record holds, in the frame itself too.
-void CutFrame(TOkvSenderFrame& frame) {
-  if (frame.Request.size() > 2 * kMaxRequest) frame.Request.resize(2 * kMaxRequest);
-  if (frame.Answer.size() > 2 * kMaxAnswer) frame.Answer.resize(2 * kMaxAnswer);
+bool FrameFits(const TOkvSenderFrame& frame) {
+  return frame.Request.size() / 2 <= kMaxRequest && frame.Answer.size() / 2 <= kMaxAnswer;
 }
 
 size_t FrameSize(const TOkvSenderFrame& frame) {
@@ -88,9 +87,11 @@ void WriteFrame(TAreaWriter& w, size_t f, const TOkvSenderFrame& frame) {
   w.Hex(f + 9 + lq, frame.Answer, la);
 }
 
-// Stored form of an alarm text: Windows-1251, at most what the record holds.
+// Stored form of an alarm text: Windows-1251, one byte a character, at most
+// what the record holds. A character with no byte gets a stand-in here; the
+// image's read-back check refuses such a text by name.
 std::string StoredAlarmText(const std::string& text) {
-  std::string bytes = FromUtf8(text, CodePage::Windows1251);
+  std::string bytes = TextToWindows1251(text).value_or(FromUtf8(text, CodePage::Windows1251));
   if (bytes.size() > kMaxAlarmText) bytes.resize(kMaxAlarmText);
   return bytes;
 }
@@ -119,7 +120,7 @@ void ReadAlarmTable(std::string_view image, TOkvSender& s) {
       if (!b) break;
       bytes.push_back(static_cast<char>(*b));
     }
-    record.Texts[j] = ToUtf8(bytes, CodePage::Windows1251);
+    record.Texts[j] = Windows1251ToText(bytes);
   }
 }
 
@@ -211,13 +212,28 @@ bool ReadOkvSenderBody(std::string_view Image, TOkvSender& Sender) {
   return true;
 }
 
+std::vector<std::string> SenderFrameLengthRefusals(const TOkvSender& Sender) {
+  std::vector<std::string> lines;
+  for (int section = 0; section < 4; ++section) {
+    const TOkvSenderFrames& frames = *Section(Sender, section);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const std::string name = std::string("Фрейм ") + kSectionNames[section] + " " + std::to_string(i + 1) + ": ";
+      const auto line = [&](const char* what, size_t bytes, size_t limit) {
+        if (bytes > limit)
+          lines.push_back(name + what + " " + std::to_string(bytes) + " байт, допустимо не больше " +
+                          std::to_string(limit));
+      };
+      line("передача", frames[i].Request.size() / 2, kMaxRequest);
+      line("ответ", frames[i].Answer.size() / 2, kMaxAnswer);
+    }
+  }
+  return lines;
+}
+
 int OkvSenderFramesLength(const TOkvSender& Sender) {
   size_t length = 76;
   for (int section = 0; section < 4; ++section)
-    for (TOkvSenderFrame frame : *Section(Sender, section)) {
-      CutFrame(frame);
-      length += 2 + FrameSize(frame);
-    }
+    for (const TOkvSenderFrame& frame : *Section(Sender, section)) length += 2 + FrameSize(frame);
   return static_cast<int>(std::min<size_t>(length, std::numeric_limits<int>::max()));
 }
 
@@ -245,10 +261,11 @@ bool WriteOkvSender(std::string& Image, TOkvSender& Sender, int Base) {
   // Lay everything out first, so that nothing is written unless all of it fits.
   size_t end = a + 76;
   for (int section = 0; section < 4; ++section) {
-    TOkvSenderFrames& frames = *Section(s, section);
+    const TOkvSenderFrames& frames = *Section(s, section);
     if (frames.size() > kMaxSectionFrames) return false;
-    for (TOkvSenderFrame& frame : frames) {
-      CutFrame(frame);
+    for (const TOkvSenderFrame& frame : frames) {
+      // A longer text would be cut short: the controller would send another frame.
+      if (!FrameFits(frame)) return false;
       end += 2 + FrameSize(frame);
     }
   }

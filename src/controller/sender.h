@@ -37,14 +37,18 @@ struct TOkvSenderSchedule {
   bool operator==(const TOkvSenderSchedule&) const = default;
 };
 
+// What a frame record keeps of its request and its answer, in bytes.
+inline constexpr int kMaxSenderRequestBytes = 128;
+inline constexpr int kMaxSenderAnswerBytes = 64;
+
 struct TOkvSenderFrame {
   int Timeout = 0;       // 0..16383, 50 ms units
   int Pause = 0;         // 0..65535, 50 ms units
   int Repeats = 0;       // 0..255
   int BreakFrame = 0;    // shown as (value and 3Fh) + 1
   int Limiter = 0;       // terminator of the expected answer
-  std::string Request;   // hex text, at most 128 bytes are stored
-  std::string Answer;    // hex text, at most 64 bytes are stored
+  std::string Request;   // hex text, at most kMaxSenderRequestBytes
+  std::string Answer;    // hex text, at most kMaxSenderAnswerBytes
   int IntervalCode = 0;  // 0..3: 0, 10, 50, 100 ms
   bool operator==(const TOkvSenderFrame&) const = default;
 };
@@ -113,9 +117,13 @@ bool ReadOkvSenderHeader(std::string_view Image, TOkvSender& Sender, int Base, b
 // FramesAddress .. FramesAddress + FramesLength or outside the text. The
 // alarm table ends at its first unreadable record.
 bool ReadOkvSenderBody(std::string_view Image, TOkvSender& Sender);
+// Every frame whose request or answer is longer than its record keeps, one
+// line each in the frames tree's words: "Фрейм Connect 8: передача 137 байт,
+// допустимо не больше 128". Empty when all fit.
+std::vector<std::string> SenderFrameLengthRefusals(const TOkvSender& Sender);
 // Writes header, frames block and alarm table and sets FramesLength,
-// AlarmTableAddress and AlarmRecordCount. Requests are cut to 128 bytes,
-// answers to 64, alarm texts to 60. False (image and record unchanged) when a
-// section holds more than 255 frames or the areas do not fit the text or the
-// 16-bit address range.
+// AlarmTableAddress and AlarmRecordCount; alarm texts are cut to 60 bytes.
+// False (image and record unchanged) when a frame's request or answer is
+// longer than its record keeps, a section holds more than 255 frames or the
+// areas do not fit the text or the 16-bit address range.
 bool WriteOkvSender(std::string& Image, TOkvSender& Sender, int Base);

@@ -539,6 +539,12 @@ int DecodeAdapterTimeout(int value) {
   return value;
 }
 
+TStoredSteps AdapterTimeoutSteps(bool OldTimeouts) {
+  if (OldTimeouts) return TStoredSteps::Units(255);
+  // Codes 128..134 repeat what the 50 ms steps keep; 135 (7 s) is the first beyond them.
+  return {{0, 127 * 50, 50}, {7 * 1000, 127 * 1000, 1000}};
+}
+
 int64_t IntToBcd64(int64_t v) {
   if (v < 0) return -1;
   const std::string digits = std::to_string(v);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "common/stored_steps.h"
+
 // The number the readers give for a value they cannot decode.
 inline constexpr long double kUndecodableValue = -1300000.0L;
 
@@ -63,6 +65,11 @@ std::string HexToBitString(std::string_view hexText);
 extern bool UseOldTimeouts;
 int EncodeAdapterTimeout(int value);
 int DecodeAdapterTimeout(int value);
+// The time-outs (ms) that byte keeps: 50 ms steps up to 6350 and whole
+// seconds from 7 to 127, or 0..12750 by 50 with old time-outs. A time between
+// two of them would come back as another.
+TStoredSteps AdapterTimeoutSteps(bool OldTimeouts);
+inline TStoredSteps AdapterTimeoutSteps() { return AdapterTimeoutSteps(UseOldTimeouts); }
 
 // BCD helpers.
 inline int BcdToByte(uint8_t b) { return (b & 15) + (b >> 4) * 10; }

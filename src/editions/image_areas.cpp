@@ -212,6 +212,14 @@ std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t
               {What, Hex(Address), Hex(Address + Length - 1)});
 }
 
+std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
+                               int64_t EpromEnd) {
+  const std::string area = Fill("%s: область (%.4x,%.4x) ", {What, Hex(Address), Hex(Address + Length - 1)});
+  if (Address < ListEnd) return Fill("%sзаходит на заголовок или список адаптеров (до %.4x)", {area, Hex(ListEnd)});
+  if (EpromEnd >= 0 && Address > EpromEnd) return Fill("%sначинается за концом EPROM (%.4x)", {area, Hex(EpromEnd)});
+  return area + "лежит вне образа конфигурации";
+}
+
 void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas) {
   for (const TImageArea& a : Areas) {
     Eprom.AddArea(a.Name, a.Start, a.Size);
@@ -222,8 +230,11 @@ void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas) {
 
 std::string BuiltAreasRefusal(const TOkv33042LKEprom& Image, int ListAt, int ImageSize, bool WithAsdu) {
   const std::vector<TImageArea> areas = BuiltAreas(Image, ListAt, WithAsdu);
-  // An EPROM size below the fixed part is a header's value no area can meet.
-  const int64_t eprom = std::max<int64_t>(int64_t{Image.EpromSizeKB} * 1024, std::min<int64_t>(areas.front().Size, ImageSize));
+  // An EPROM size below the adapter list is a header's value no area can
+  // meet; the routes behind the list are measured against it as every other area.
+  const int64_t count = static_cast<int64_t>(Image.Adapters.size());
+  const int64_t listEnd = ListAt + (count > 0 ? 32 * count + 1 : 0);
+  const int64_t eprom = std::max<int64_t>(int64_t{Image.EpromSizeKB} * 1024, std::min<int64_t>(listEnd, ImageSize));
   TLayout layout(0, std::min<int64_t>(eprom, ImageSize) - 1);
   AddImageAreas(layout, areas);
   std::string text;

@@ -103,6 +103,11 @@ void PlaceOptionalAreas(TOkv33042LKEprom& Image, int ListAt, bool WithAsdu);
 // What a read says of an area it drops because it lies outside the image
 // (or past the read's limit); What says what was not read ("Маршруты не прочитаны").
 std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length);
+// The same, saying where the area lies: starting below ListEnd (on the
+// header or the adapter list), past EpromEnd (the header's EPROM size; -1
+// when the read does not bound the area so), or else outside the image.
+std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
+                               int64_t EpromEnd);
 
 // Adds Areas to Eprom, and a message for each one that ends past its read limit.
 void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas);

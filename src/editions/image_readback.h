@@ -9,8 +9,12 @@
 class TOkv33042LKEprom;
 
 // "" when Back (the built image read back) shows every field the user sees of
-// Model alike; else what differs, named for the user. Lk: the LK edition,
-// which also keeps the gateways' time-out and retries and an ASDU.
+// Model alike, in the form the image stores it (an age limit of count 0 is
+// no limit whatever its unit), each table of a base (its descriptor, poll-time
+// range, sender row and block-table entry) with the base in the slot the build
+// packs it into; else the first field that differs, named in its window's
+// words and units: "база 2: количество записей 70000, читается 4464". Lk: the
+// LK edition, which also keeps the gateways' time-out and retries and an ASDU.
 std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk);
 
 // The refusal of a build whose image reads back otherwise.

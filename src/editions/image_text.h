@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapters/series_adapter.h"
 #include "common/hex_text.h"
@@ -134,6 +135,15 @@ enum SharedField {
 inline constexpr int kRecordSize = 32;
 inline constexpr int kInlineInitRoom = 48;
 inline constexpr int kPasswordLength = 7;
+
+// What a parse or read drops is named; a second area dropped in the same
+// parse is named after the first, not instead of it.
+inline void ReportDropped(TOkv33042LK& d, const std::string& What) {
+  if (d.LastResult().Code == 1 && !d.LastResult().Text.empty())
+    d.SetResult(1, d.LastResult().Text + "\n" + What);
+  else
+    d.SetResult(1, What);
+}
 
 // A parse starts from a fresh object, so that nothing of an earlier image
 // (a block table, modem-initialisation variants, routes, a sender) survives
@@ -313,13 +323,33 @@ inline void PutPollTimes(std::string& t, const TOkv33042LKEprom& e, int rangesAt
     PutByte(t, 15 + 2 * i, ByteToBcd(hour));
     PutByte(t, 16 + 2 * i, ByteToBcd(minute));
   }
+  // A base's range goes with the base to the slot the build packs it into.
+  const std::array<int, kLKBaseCount> slots = e.BaseSlots();
   for (int b = 0; b < kLKBaseCount; ++b) {
     const TPollTimeRange& range = e.PollTimeRanges[static_cast<size_t>(b)];
     const int type = e.Bases[static_cast<size_t>(b)].DatabaseType;
     const bool keep = type != kBaseUnused && type != kBaseJournal && TOkv33042LKEprom::IsValidRange(range);
-    PutByte(t, rangesAt + 2 * b, keep ? range.First : 0xFF);
-    PutByte(t, rangesAt + 2 * b + 1, keep ? range.First + range.Count - 1 : 0xFF);
+    const int at = rangesAt + 2 * slots[static_cast<size_t>(b)];
+    PutByte(t, at, keep ? range.First : 0xFF);
+    PutByte(t, at + 1, keep ? range.First + range.Count - 1 : 0xFF);
   }
+}
+
+// The sender at its header offset, each base's schedule and age limit in the
+// row of the slot the build packs the base into. False when it does not fit.
+inline bool WriteSenderBySlots(std::string& t, TOkv33042LKEprom& e, int at) {
+  TOkvSender& s = e.Sender;
+  const auto schedules = s.Schedules;
+  const auto limits = s.AgeLimits;
+  const std::array<int, kLKBaseCount> slots = e.BaseSlots();
+  for (size_t b = 0; b < kLKBaseCount; ++b) {
+    s.Schedules[static_cast<size_t>(slots[b])] = schedules[b];
+    s.AgeLimits[static_cast<size_t>(slots[b])] = limits[b];
+  }
+  const bool written = WriteOkvSender(t, s, at);
+  s.Schedules = schedules;
+  s.AgeLimits = limits;
+  return written;
 }
 
 // Route numbers are packed into the channel and retries bytes of an adapter
@@ -465,9 +495,10 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
                                int listAt) {
   const int address = WordAt(text, m.initAt + 1);
   const int length = WordAt(text, m.initAt + 3);
-  if (address < listAt + kRecordSize * e.AdapterCount || address > e.EpromSizeKB * 1024 ||
-      !Inside(text, address, length)) {
-    d.SetResult(1, AreaDroppedMessage("Инициализация модема не прочитана", address, length));
+  const int listEnd = listAt + kRecordSize * e.AdapterCount;
+  if (address < listEnd || address > e.EpromSizeKB * 1024 || !Inside(text, address, length)) {
+    ReportDropped(d, AreaNotReadMessage("Инициализация модема не прочитана", address, length, listEnd,
+                                      int64_t{e.EpromSizeKB} * 1024));
     return false;
   }
   if (!BlockHolds(text, address, length)) {
@@ -484,6 +515,14 @@ inline bool ParseModemInitArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_
   if (ByteAt(text, address) != 0 && !e.ModemInitArea->LoadFromImage(text, length)) {
     d.SetResult(1, "Неверная контрольная сумма описателя инициализации модема");
     return false;
+  }
+  // A lone variant without frames is no variant to the build, which stores it
+  // as the empty block: it reads as that, and a channel or SIM card it had is named.
+  TModemInitVariantArray& variants = e.ModemInitArea->Variants;
+  if (variants.size() == 1 && variants.front().Frames.empty()) {
+    if (!LoneModemInitVariantRefusal(*e.ModemInitArea).empty())
+      ReportDropped(d, "Инициализация модема: вариант без фреймов не прочитан, его канал и SIM-карта не хранятся");
+    variants.clear();
   }
   e.ExtendedInitPause = ByteAt(text, m.initAt + 5);
   return true;
@@ -558,9 +597,10 @@ inline int ParseRouteArea(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string
   const int address = WordAt(Image, routeAt);
   const int length = WordAt(Image, routeAt + 2);
   if (length == 0) return 0;
-  if (!Inside(Image, address, length) || address < listAt + kRecordSize * e.AdapterCount ||
-      address > e.EpromSizeKB * 1024) {
-    d.SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", address, length));
+  const int listEnd = listAt + kRecordSize * e.AdapterCount;
+  if (!Inside(Image, address, length) || address < listEnd || address > e.EpromSizeKB * 1024) {
+    ReportDropped(d, AreaNotReadMessage("Маршруты не прочитаны", address, length, listEnd,
+                                      int64_t{e.EpromSizeKB} * 1024));
     return 0;
   }
   if (!BlockHolds(Image, address, length)) {
@@ -641,9 +681,10 @@ inline void ReadModemFlags(TOkv33042LKEprom& e, int flags) {
   e.ModemUsed = e.ModemChannels != 0;
 }
 
-// The sender, the device password and the daily clock correction.
+// The sender, the device password and the daily clock correction. listAt:
+// where the edition's adapter list starts.
 inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std::string& image, int senderAt,
-                                  int passwordAt) {
+                                  int passwordAt, int listAt) {
   const std::string_view text = image;
   // The sender is read into a fresh record: frames that do not fit the text
   // leave it unused rather than mixed with an earlier image's frames. A
@@ -651,17 +692,38 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
   TOkvSender sender;
   bool damaged = false;
   if (ReadOkvSenderHeader(text, sender, senderAt, &damaged)) {
+    const bool lengthOutside =
+        sender.FramesLength < kMinSenderFramesLength || sender.FramesLength > kMaxSenderFramesLength;
     const bool areaOutside = !SenderFramesAreaInRange(sender.FramesAddress, sender.FramesLength) ||
                              !Inside(text, sender.FramesAddress, sender.FramesLength);
-    if ((damaged || sender.PeriodCount > 0) && areaOutside) {
-      d.SetResult(1, AreaDroppedMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength));
+    // The alarm table lies behind the adapter list and inside the image, or
+    // its texts are not read (the rest of the sender is).
+    const int64_t alarmsAt = sender.AlarmTableAddress;
+    const int64_t alarms = int64_t{kAlarmRecordBytes} * sender.AlarmRecordCount;
+    const int listEnd = listAt + kRecordSize * e.AdapterCount;
+    const bool alarmsOutside =
+        sender.PeriodCount > 0 && sender.DecodeAlarms && alarms > 0 &&
+        (alarmsAt < listEnd || !Inside(text, static_cast<int>(alarmsAt), static_cast<int>(alarms)));
+    if ((damaged || sender.PeriodCount > 0) && lengthOutside) {
+      ReportDropped(d, "Рассылка не прочитана: длина описания фреймов " + std::to_string(sender.FramesLength) +
+                         ", допустимо от " + std::to_string(kMinSenderFramesLength) + " до " +
+                         std::to_string(kMaxSenderFramesLength));
+      sender = TOkvSender{};
+    } else if ((damaged || sender.PeriodCount > 0) && areaOutside) {
+      ReportDropped(d, AreaNotReadMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength,
+                                        kFirstSenderFramesAddress, -1));
       sender = TOkvSender{};
     } else if (damaged) {
-      d.SetResult(1, "Рассылка не прочитана: неверные номера фреймов цикла передачи");
+      ReportDropped(d, "Рассылка не прочитана: неверные номера фреймов цикла передачи");
       sender = TOkvSender{};
-    } else if (sender.PeriodCount > 0 && !ReadOkvSenderBody(text, sender)) {
-      d.SetResult(1, "Ошибка в описании рассылки");
-      sender = TOkvSender{};
+    } else if (sender.PeriodCount > 0) {
+      if (alarmsOutside) sender.AlarmRecordCount = 0;
+      if (!ReadOkvSenderBody(text, sender)) {
+        d.SetResult(1, "Ошибка в описании рассылки");
+        sender = TOkvSender{};
+      } else if (alarmsOutside) {
+        ReportDropped(d, AreaNotReadMessage("Таблица расшифровки аварий не прочитана", alarmsAt, alarms, listEnd, -1));
+      }
     }
   }
   AssignOkvSender(e.Sender, sender);
@@ -697,6 +759,21 @@ inline void ReadBlockTableEntries(std::string_view text, TOkv33042LKEprom& e) {
     entry.EndMajor = static_cast<uint8_t>(ByteAt(text, at + 3));
     e.BlockTable.push_back(entry);
   }
+}
+
+// The block table the word at `at` names, when it lies behind the adapter list
+// (from listAt) and inside the text; else the bases' entries are not read,
+// and the read says so.
+inline void ParseBlockTableArea(TOkv33042LK& d, TOkv33042LKEprom& e, std::string_view text, int at, int listAt) {
+  e.BlockTableAddress = WordAt(text, at);
+  e.BlockTable.clear();
+  const int listEnd = listAt + kRecordSize * e.AdapterCount;
+  if (e.BlockTableAddress < listEnd || !Inside(text, e.BlockTableAddress, e.GetBlockTableSize())) {
+    ReportDropped(d, AreaNotReadMessage("Ограничение архивов не прочитано", e.BlockTableAddress, e.GetBlockTableSize(),
+                                      listEnd, -1));
+    return;
+  }
+  ReadBlockTableEntries(text, e);
 }
 
 inline void PutBlockTableEntries(std::string& t, const TOkv33042LKEprom& e) {
@@ -750,6 +827,7 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
     }
   }
   if (e.ExtendedModemInit && e.ModemInitArea) {
+    if (std::string refusal = LoneModemInitVariantRefusal(*e.ModemInitArea); !refusal.empty()) return refusal;
     const TModemInitVariantArray& variants = e.ModemInitArea->Variants;
     if (variants.size() > 255) return "Инициализация модема: вариантов больше 255";
     size_t references = 0;
@@ -760,8 +838,14 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
                std::to_string(kMaxModemInitReferences) + " ссылок на фреймы";
     }
   }
-  if (e.HasSender())
+  if (e.HasSender()) {
     if (std::string refusal = SenderFramesLengthRefusal(e.Sender); !refusal.empty()) return refusal;
+    // A block of schedules and section tables alone reads back as no sender.
+    if (OkvSenderFramesLength(e.Sender) < kMinSenderFramesLength)
+      return "Рассылка без фреймов не хранится: описание фреймов занимает " +
+             std::to_string(OkvSenderFramesLength(e.Sender)) + " байт, регистратор читает не меньше " +
+             std::to_string(kMinSenderFramesLength);
+  }
   if (e.HasAnalysisProgram()) return ProgramSizeRefusal(e.ProgramDesc.ProgramSize);
   return {};
 }
@@ -783,6 +867,20 @@ inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, s
 inline void RefuseArea(TOkv33042LK& d, const char* area, std::string& Image) {
   d.SetResult(1, std::string(area) + " не помещаются в образ конфигурации");
   Image.clear();
+}
+
+// The sender's area at its header; false, the build refused, when it cannot
+// be written: a frame longer than its record is named with its length.
+inline bool PutSender(TOkv33042LK& d, std::string& t, TOkv33042LKEprom& e, int header, std::string& Image) {
+  if (!e.HasSender()) return true;
+  if (const std::vector<std::string> frames = SenderFrameLengthRefusals(e.Sender); !frames.empty()) {
+    d.SetResult(1, "Рассылка: " + frames.front());
+    Image.clear();
+    return false;
+  }
+  if (WriteSenderBySlots(t, e, header)) return true;
+  RefuseArea(d, "Фреймы рассылки", Image);
+  return false;
 }
 
 // The built Image parsed into a fresh object of the edition Fresh is: when it

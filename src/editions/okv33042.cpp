@@ -72,9 +72,11 @@ void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
     Frame = HexToBytes(Command);
     return;
   }
-  // The id moves only after a successful reply here; a rotation that was
-  // restarted (-1) begins again with its first id before anything is sent.
+  // Every attempt of a request carries the same id, which moves when the
+  // request ends (EndRequest); a rotation that was restarted (-1) begins
+  // again with its first id before anything is sent.
   if (CurrentSenderId() == -1) NextSenderId();
+  HoldSenderIdForRequest();
   const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(CurrentSenderId()));
   Frame = FrameBinaryRequest(HexToBytes(head + Command));
 }

@@ -210,7 +210,6 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
     }
   } detach{this};
 
-  uint8_t sequence = 0;
   std::string payload;  // length byte and text of each command, as hex
   int k = 0;
   const int count = static_cast<int>(Commands.size());
@@ -234,8 +233,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
         BatchLast = k - 1;
         BatchIndexMap.clear();
       }
-      SendBatch(payload, k, sequence, static_cast<uint16_t>(k));
-      ++sequence;
+      SendBatch(payload, k, nextBatchSequence_++, static_cast<uint16_t>(k));
       const int code = LastResult().Code;
       // Replies that went missing are asked for once more, when the batch
       // itself was understood: an abort, a refusal or a link failure is kept.
@@ -258,14 +256,23 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
           }
           // The re-request has a sequence number of its own, so that its
           // frames and those of the next batch can be told apart.
-          SendBatch(again, static_cast<int>(missing.size()), sequence++, 1);
-          bool complete = LastResult().Code != 6;
+          SendBatch(again, static_cast<int>(missing.size()), nextBatchSequence_++, 1);
+          const int retried = LastResult().Code;
+          bool complete = true;
+          bool answered = false;
           {
             auto lock = LockState();
             BatchIndexMap.clear();
-            for (int index : missing) complete = complete && !Results[static_cast<size_t>(index)].empty();
+            for (int index : missing) {
+              const bool filled = !Results[static_cast<size_t>(index)].empty();
+              complete = complete && filled;
+              answered = answered || filled;
+            }
           }
-          if (!complete && LastResult().Code != 6) SetLastResult(StandardResultOf(30));
+          // A controller that answered only in part fails the batch; one that
+          // fell silent or a link that broke is told as the plain read tells it.
+          const bool silent = (retried == 2 && !answered) || retried == 26;
+          if (!complete && retried != 6 && !silent) SetLastResult(StandardResultOf(30));
         }
       }
     }
@@ -529,7 +536,7 @@ void TOkv33042LK::ReadConfigurationSections() {
     if (maxIndex >= 0) {
       const int address = WordOf(image, 763);
       const int length = 4 * (maxIndex + 1);
-      if (address > 768 && inside(address, length) && !readArea(address, length)) return;
+      if (address >= kLKAdapterListAddress && inside(address, length) && !readArea(address, length)) return;
     }
   } catch (const std::exception&) {
     return;

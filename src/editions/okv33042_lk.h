@@ -223,8 +223,9 @@ class TOkv33042LK : public TOkv33042 {
   // The sequence number of the "AA" in flight, which the controller echoes in
   // every reply frame, and the reply indexes of it already taken: a frame of
   // an earlier batch (late, or sent twice) or a second answer to an index is
-  // never stored, since a binary re-request goes out under the same sender id
-  // and a reply of the same size would otherwise pass for another command's.
+  // never stored, as a reply of the same size would otherwise pass for
+  // another command's. The numbers run on from one batch run to the next, so
+  // a frame of a run that was stopped or failed is not taken by the next one.
   uint8_t BatchSequence = 0;
   std::vector<bool> BatchAnswered;
 
@@ -237,4 +238,6 @@ class TOkv33042LK : public TOkv33042 {
   // texts as hex) with sequence number Sequence.
   void SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier);
   const int adapterBaseAddr_ = 768;
+  // The sequence number the next "AA" carries.
+  uint8_t nextBatchSequence_ = 0;
 };

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "adapters/series_adapter.h"
+#include "common/text_line.h"
 #include "editions/okv33042_lk.h"
 #include "controller/value_codec.h"
 
@@ -266,6 +267,22 @@ void TOkv33042LKEprom::SetModemInitAddress(int Address) {
 
 int TOkv33042LKEprom::GetBlockTableSize() const { return MaxBlockTableIndex < 0 ? 0 : (MaxBlockTableIndex + 1) * 4; }
 
+int TOkv33042LKEprom::UsedBlockTableIndex() const {
+  int last = -1;
+  for (const TDatabaseDesc& d : Bases)
+    if (d.DatabaseType != kBaseUnused && d.UseBlockTable) last = std::max(last, d.BlockTableIndex);
+  return last;
+}
+
+std::array<int, kLKBaseCount> TOkv33042LKEprom::BaseSlots() const {
+  std::array<int, kLKBaseCount> slots{};
+  int next = 0;
+  for (const bool used : {true, false})
+    for (size_t b = 0; b < Bases.size(); ++b)
+      if ((Bases[b].DatabaseType != kBaseUnused) == used) slots[b] = next++;
+  return slots;
+}
+
 void TOkv33042LKEprom::UpdatePerBasePollTimes() {
   PerBasePollTimes = std::any_of(PollTimeRanges.begin(), PollTimeRanges.end(), IsValidRange);
 }
@@ -335,7 +352,9 @@ void TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
   if (I < 0) return;
   if (!AdapterComments) AdapterComments = std::make_unique<std::vector<std::string>>();
   if (I >= static_cast<int>(AdapterComments->size())) AdapterComments->resize(static_cast<size_t>(I) + 1);
-  (*AdapterComments)[static_cast<size_t>(I)] = Text;
+  // A comment is one line wherever it goes: a project's line, a key of a
+  // suite group's text, a cell of a list.
+  (*AdapterComments)[static_cast<size_t>(I)] = OneLine(Text);
 }
 
 std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stored_steps.h"
 #include "editions/okv33042_eprom.h"
 #include "controller/modem_init.h"
 #include "controller/routes.h"
@@ -58,6 +59,12 @@ inline constexpr int kLKPollTimeCount = 112;
 inline constexpr int kLKBaseCount = 8;
 inline constexpr int kLKBaseMaskBytes = 32;
 inline constexpr int kLKFieldCount = 41;
+
+// The modem's supply and reset times and the init strings' delay (ms) as the
+// header keeps them: a byte of 50 ms units each.
+inline TStoredSteps ModemTimeSteps() { return TStoredSteps::Units(255); }
+// The gateways' time-out (ms) as the LK header keeps it: twelve bits of 800 ms.
+inline TStoredSteps GateTimeoutSteps() { return TStoredSteps::Units(4095, 800); }
 // The entry whose offset follows the adapter count: the adapter-list checksum.
 inline constexpr int kLKListChecksumField = 21;
 
@@ -223,6 +230,13 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   bool HoldsProgramCode() const;
   void SetModemInitAddress(int Address);
   int GetBlockTableSize() const;
+  // The largest block-table index a base in use names, -1 when none does:
+  // the entries past it belong to no base.
+  int UsedBlockTableIndex() const;
+  // The descriptor slot the build gives each base: the bases in use in their
+  // order, then the unused ones in theirs. The tables that belong to a base
+  // (its poll-time range, its sender row) go with it to that slot.
+  std::array<int, kLKBaseCount> BaseSlots() const;
 
   void SortPollTimes();
   void DeleteBasePollTimes(int B);
@@ -230,6 +244,7 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 
   bool HasAdapterComments() const;
   std::string GetAdapterComment(int I) const;
+  // Kept as one line: each line break of Text becomes a blank.
   void SetAdapterComment(int I, const std::string& Text);
 
   // The number dialled by the first "ATD" frame of adapter A's route.

@@ -159,7 +159,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
 
   ParseAnalysisProgramDescriptor(image);
 
-  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset);
+  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset, kLKAdapterListAddress);
 
   // Byte 763 is shared by the ASDU length and the block-table address; with a
   // block table the length keeps only its low byte.
@@ -171,7 +171,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     if (length >= 1 && Inside(text, asdu, length))
       e->AsduText = std::string(text.substr(2 * static_cast<size_t>(asdu), 2 * static_cast<size_t>(length)));
     else if (length >= 1)
-      SetResult(1, AreaDroppedMessage("Описание ASDU не прочитано", asdu, length));
+      image_text::ReportDropped(*this, AreaDroppedMessage("Описание ASDU не прочитано", asdu, length));
   }
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
@@ -186,11 +186,7 @@ int TOkv33042LK::ParseRoutes(const std::string& Image) {
 void TOkv33042LK::ParseBlockTable(const std::string& Image, int Offset) {
   TOkv33042LKEprom* e = Eprom();
   if (e == nullptr) return;
-  e->BlockTableAddress = WordAt(Image, Offset);
-  e->BlockTable.clear();
-  if (e->BlockTableAddress <= kLKAdapterListAddress) return;
-  if (!Inside(Image, e->BlockTableAddress, e->GetBlockTableSize())) return;
-  ReadBlockTableEntries(Image, *e);
+  ParseBlockTableArea(*this, *e, Image, Offset, kLKAdapterListAddress);
 }
 
 void TOkv33042LK::ParseAnalysisProgramDescriptor(const std::string& Image) {
@@ -217,6 +213,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   }
   // Refusals below replace it.
   SetResult(0, "OK");
+  e->MaxBlockTableIndex = e->UsedBlockTableIndex();
   if (!AdapterListFits(*this, *e, kLKMaxAdapters, Image)) return;
   if (!AreasFit(*this, *e, kLKMaxRoutes, Image, kLKAdapterListAddress, kLKImageSize, true)) return;
   // Byte 763 is the block table's when there is one, which leaves the ASDU
@@ -260,7 +257,6 @@ void TOkv33042LK::BuildImage(std::string& Image) {
   }
 
   int slot = 0;
-  e->MaxBlockTableIndex = -1;
   for (const TDatabaseDesc& desc : e->Bases) {
     if (desc.DatabaseType == kBaseUnused) continue;
     const int base = kDescriptorSize * slot;
@@ -269,7 +265,6 @@ void TOkv33042LK::BuildImage(std::string& Image) {
       WriteImageField(t, base + k, kDescMask, desc.AdapterMask[static_cast<size_t>(k)]);
     const int at = kDescriptorArea + base;
     WriteImageField(t, base, kDescChecksum, ChecksumOf(t, at, 47));
-    if (desc.UseBlockTable) e->MaxBlockTableIndex = std::max(e->MaxBlockTableIndex, desc.BlockTableIndex);
     ++slot;
   }
   for (int k = slot; k < kLKBaseCount; ++k) WriteImageField(t, kDescriptorSize * k, kDescChecksum, 255);
@@ -289,8 +284,7 @@ void TOkv33042LK::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
   }
 
-  if (e->HasSender() && !WriteOkvSender(t, e->Sender, kSenderHeader))
-    return RefuseArea(*this, "Фреймы рассылки", Image);
+  if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
 
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kLKAdapterListAddress, false))
     return RefuseArea(*this, "Маршруты", Image);

@@ -45,11 +45,8 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   DoAction(0, "Транзитная команда", 32, 1);
   DetailStart();
   const int timeout = std::max(0, Timeout);
-  int timeoutByte = 0;
-  if (timeout <= 6350 || UseOldTimeouts)
-    timeoutByte = timeout / 50;
-  else
-    timeoutByte = (timeout / 1000) | 128;
+  // The adapters' time-out byte: 50 ms units, whole seconds past 6.35 s.
+  const int timeoutByte = EncodeAdapterTimeout(timeout / 50);
   std::string bytes;
   bytes += static_cast<char>(Channel);
   bytes += static_cast<char>(LKBaudRateIndex(TxRate));

@@ -129,7 +129,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
 
   ParseAnalysisProgramDescriptor(image);
 
-  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset);
+  ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset, kList);
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
 }
@@ -143,11 +143,7 @@ int TOkv33042LKX::ParseRoutes(const std::string& Image) {
 void TOkv33042LKX::ParseBlockTable(const std::string& Image, int Offset) {
   TOkv33042LKXEprom* e = Eprom();
   if (e == nullptr) return;
-  e->BlockTableAddress = WordAt(Image, Offset);
-  e->BlockTable.clear();
-  if (e->BlockTableAddress < kList) return;
-  if (!Inside(Image, e->BlockTableAddress, e->GetBlockTableSize())) return;
-  ReadBlockTableEntries(Image, *e);
+  ParseBlockTableArea(*this, *e, Image, Offset, kList);
 }
 
 void TOkv33042LKX::ParseAnalysisProgramDescriptor(const std::string& Image) {
@@ -173,6 +169,9 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
   }
   // Refusals below replace it.
   SetResult(0, "OK");
+  // The block table ends at the last entry a base in use names: an entry past
+  // it belongs to no base, and a read would not take it back.
+  e->MaxBlockTableIndex = e->UsedBlockTableIndex();
   if (!AdapterListFits(*this, *e, kLKXMaxAdapters, Image)) return;
   if (!AreasFit(*this, *e, kLKXMaxRoutes, Image, kList, kLKXImageSize, false)) return;
   std::string t(2 * static_cast<size_t>(kLKXImageSize), '0');
@@ -206,8 +205,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     e->Routes->AreaLength = RoutesInReferenceOrder(*e->Routes)->AreaSize(true);
   }
 
-  // Bases in use are packed into the first slots; the block-table index range
-  // is the one the base editors keep.
+  // Bases in use are packed into the first slots.
   int slot = 0;
   for (const TDatabaseDesc& desc : e->Bases) {
     if (desc.DatabaseType == kBaseUnused) continue;
@@ -233,8 +231,7 @@ void TOkv33042LKX::BuildImage(std::string& Image) {
     PutProgramFields(t, p, kProgram, kList);
   }
 
-  if (e->HasSender() && !WriteOkvSender(t, e->Sender, kSenderHeader))
-    return RefuseArea(*this, "Фреймы рассылки", Image);
+  if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
   if (e->HasRoutes() && !PutRouteArea(*e, t, kRouteAddress, kList, true)) return RefuseArea(*this, "Маршруты", Image);
 
   WriteImageField(t, 0, kBaseAreaChecksum, ChecksumOf(t, kDescriptorArea, kBaseAreaEnd - kDescriptorArea + 1));

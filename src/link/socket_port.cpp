@@ -13,12 +13,15 @@
 #include <cerrno>
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "common/debug_log.h"
 
 namespace {
 
 constexpr int kReceiveBlock = 4096;
+// A datagram is read whole: what a receive leaves of one is lost for good.
+constexpr int kLargestDatagram = 65536;
 constexpr const char* kDefaultPort = "5000";
 constexpr int kGreetingWaitMs = 1000;
 constexpr int kRelayGreetingMax = 12;
@@ -292,26 +295,28 @@ void TSocketPort::ReadLoop() {
   // Best effort: raising the priority needs privileges the program rarely has.
   if (Priority() == TThreadPriority::tpHigher) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -5);
   TTcpClient& client = *client_;
-  char buffer[kReceiveBlock];
+  std::vector<char> storage(client.SocketType() == kSocketTypeDatagram ? kLargestDatagram : kReceiveBlock);
+  char* const buffer = storage.data();
+  const int size = static_cast<int>(storage.size());
 
   // The device may greet and ask for its password. What it says, and the
   // password itself, stay between the port and the device.
   readerStep_ = 2;
   if (!Password.empty() && client.WaitForReceive(kGreetingWaitMs)) {
     readerStep_ = 3;
-    client.ReceiveOverlapped(buffer, sizeof buffer);
+    client.ReceiveOverlapped(buffer, size);
     if (!netClosing_ && client.Connected()) {
       std::string answer = Password + "\r\n";
       client.SendBuf(answer.data(), static_cast<int>(answer.size()));
       std::fill(answer.begin(), answer.end(), '\0');
       readerStep_ = 4;
-      client.ReceiveOverlapped(buffer, sizeof buffer);
+      client.ReceiveOverlapped(buffer, size);
     }
   }
 
   while (!netClosing_) {
     readerStep_ = 5;
-    int n = client.ReceiveOverlapped(buffer, sizeof buffer);
+    int n = client.ReceiveOverlapped(buffer, size);
     if (n >= 1) {
       readerStep_ = 6;
       TPort::DoReceive(std::string(buffer, static_cast<size_t>(n)));

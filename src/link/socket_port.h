@@ -8,9 +8,9 @@
 // and the port connects a TTcpClient there. Over TCP it can first ask a relay
 // (port 5005) to connect it to a numbered device, and after connecting it can
 // answer the device's password prompt. A reader thread delivers every received
-// block (up to 4096 bytes) to the links; when the peer closes the connection the
-// reader closes the port and delivers one empty block, so the links learn that
-// the channel broke.
+// block (up to 4096 bytes of a stream, a whole datagram) to the links; when the
+// peer closes the connection the reader closes the port and delivers one empty
+// block, so the links learn that the channel broke.
 #include <atomic>
 #include <condition_variable>
 #include <memory>

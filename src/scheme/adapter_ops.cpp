@@ -1,6 +1,7 @@
 #include "scheme/adapter_ops.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <limits>
 #include <string>
@@ -351,13 +352,38 @@ int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& 
   return low;
 }
 
+namespace {
+
+std::string CopiesOf(const TOkv33042SeriesAdapter& Source) { return "Копии прибора «" + Source.Caption() + "»"; }
+
+std::string KeptAddresses(int64_t Last) { return "прибор хранит адреса от 0 до " + std::to_string(Last) + "."; }
+
+}  // namespace
+
+std::optional<int64_t> ParseCloneStart(std::string_view Typed) {
+  while (!Typed.empty() && std::isspace(static_cast<unsigned char>(Typed.front()))) Typed.remove_prefix(1);
+  while (!Typed.empty() && std::isspace(static_cast<unsigned char>(Typed.back()))) Typed.remove_suffix(1);
+  if (!Typed.empty() && Typed.front() == '+') Typed.remove_prefix(1);
+  int64_t value = 0;
+  const auto [end, ec] = std::from_chars(Typed.data(), Typed.data() + Typed.size(), value);
+  if (Typed.empty() || ec != std::errc() || end != Typed.data() + Typed.size()) return std::nullopt;
+  return value;
+}
+
+std::string CloneStartRefusal(TOkv33042LKEprom& Image, int Source, std::string_view Typed, int Quantity) {
+  if (const std::optional<int64_t> start = ParseCloneStart(Typed)) return CloneRangeRefusal(Image, Source, *start, Quantity);
+  const auto* source = Image.GetSeriesAdapter(Source);
+  if (!source) return {};
+  return CopiesOf(*source) + ": начальный адрес «" + std::string(Typed) + "» не целое число, " +
+         KeptAddresses(LastCloneAddress(Image, *source));
+}
+
 std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {
   const auto* source = Image.GetSeriesAdapter(Source);
   if (!source || Quantity < 1) return {};
-  const std::string device = "Копии прибора «" + source->Caption() + "»";
+  const std::string device = CopiesOf(*source);
   const int64_t last = LastCloneAddress(Image, *source);
-  if (Start < 0)
-    return device + ": начальный адрес не может быть меньше 0, прибор хранит адреса от 0 до " + std::to_string(last) + ".";
+  if (Start < 0) return device + ": начальный адрес не может быть меньше 0, " + KeptAddresses(last);
   if (Start > last - (Quantity - 1))
     return device + " получили бы адреса от " + std::to_string(Start) + " до " +
            (Start > std::numeric_limits<int64_t>::max() - (Quantity - 1) ? std::string("…")

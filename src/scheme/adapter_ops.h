@@ -11,7 +11,9 @@
 // so a driver never silently switches to another device.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scheme/scheme_tree.h"
@@ -70,6 +72,12 @@ int64_t LastCloneAddress(TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& 
 // "" when Quantity copies of adapter Source from Start on all keep their
 // addresses; else the refusal, naming the last address that fits.
 std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity);
+// The start address as typed into "Дублирование": a whole decimal number, a
+// sign allowed, blanks around it; nothing for any other text ("", "-", "1e3").
+std::optional<int64_t> ParseCloneStart(std::string_view Typed);
+// CloneRangeRefusal of the start as typed; a text that is no number is
+// refused too, naming the addresses the type keeps.
+std::string CloneStartRefusal(TOkv33042LKEprom& Image, int Source, std::string_view Typed, int Quantity);
 // Appends Quantity copies of adapter Source (at most the free places) with
 // the addresses Start, Start + 1, ...; the number of the last copy, or -1
 // when none was made (also for a range CloneRangeRefusal refuses).

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "scheme/link_settings.h"
+#include "common/stored_steps.h"
 
 class TOkv33042SeriesAdapter;
 class TCustomAdapter;
@@ -91,6 +92,9 @@ struct TPageField {
   // field's full unsigned range.
   int64_t Min = 0;
   int64_t Max = 0;
+  // Not empty: the stored field keeps only these values (a time in 50 ms
+  // units); the spin edit offers those of them within Min..Max.
+  TStoredSteps Steps;
   int FieldBytes = 0;
   int MaxLength = 0;  // edits; 0: no limit
   int Columns = 2;    // radio groups: items per line

@@ -14,6 +14,7 @@
 #include "common/hex_text.h"
 #include "controller/date_time.h"
 #include "controller/value_codec.h"
+#include "editions/image_areas.h"
 #include "editions/image_text.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx.h"
@@ -28,6 +29,30 @@ TDeviceImageGuard::TDeviceImageGuard(TOkv33042LKX& Device) : device_(Device) {
 }
 
 TDeviceImageGuard::~TDeviceImageGuard() { device_.Eprom()->Assign(*saved_); }
+
+// ------------------------------------------------ the working copy, as confirmed
+
+void PlaceRoutesBehindList(TOkv33042LKEprom& Image, int ListAt) {
+  if (!Image.Routes || Image.Routes->Count() == 0) return;
+  Image.Routes->BaseAddress = ListAt + static_cast<int>(Image.Adapters.size()) * 32 + 1;
+  Image.Routes->AreaSize(true);
+}
+
+void PutWorkingCopy(TOkv33042LKX& Device, const TOkv33042LKXEprom& Work) {
+  TOkv33042LKXEprom& image = *Device.Eprom();
+  image.Assign(Work);
+  const int listAt = Device.AdapterBaseAddr();
+  PlaceRoutesBehindList(image, listAt);
+  PlaceOptionalAreas(image, listAt, false);
+}
+
+std::string BuildReadingImage(TOkv33042LKX& Device, std::string& Text) {
+  Device.BuildImage(Text);
+  if (!Text.empty() && Device.LastResult().Code == 0) return {};
+  Text.clear();
+  const std::string why = Device.LastResult().Text;
+  return "Запись прибора для параметрического чтения не составлена" + (why.empty() ? "." : ":\r\n" + why);
+}
 
 // ---------------------------------------------------- reading as another type
 

@@ -17,6 +17,7 @@
 class TAppProgress;
 class TCustomAdapter;
 class TCustomEprom;
+class TOkv33042LKEprom;
 class TOkv33042LKX;
 class TOkv33042LKXEprom;
 struct TAdapterParameter;
@@ -37,6 +38,20 @@ class TDeviceImageGuard {
   TOkv33042LKX& device_;
   std::unique_ptr<TCustomEprom> saved_;
 };
+
+// ---- the working copy read before "Подтвердить"
+
+// Lays the routes of Image out right behind its adapter list (from ListAt)
+// and its checksum byte, as "Подтвердить" hands the working copy over.
+void PlaceRoutesBehindList(TOkv33042LKEprom& Image, int ListAt);
+// Puts Work into the controller's image as "Подтвердить" hands it over and
+// the analysis after it lays it out (the optional areas behind the grown list
+// and routes): a reading from the editor sends the adapter's record as the
+// write after the confirmation would.
+void PutWorkingCopy(TOkv33042LKX& Device, const TOkv33042LKXEprom& Work);
+// Builds the hex image of the controller's image for a parametric reading
+// into Text: "" when built, else the message saying why no record can be made.
+std::string BuildReadingImage(TOkv33042LKX& Device, std::string& Text);
 
 // ---- reading as another type
 

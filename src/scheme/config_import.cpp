@@ -86,6 +86,30 @@ std::optional<std::string> FieldValue(const std::vector<std::string>& Fields, st
 
 bool Contains(std::string_view Line, std::string_view Word) { return Line.find(Word) != std::string_view::npos; }
 
+// A copy in upper case, for key words and names read without case.
+std::string Upper(std::string_view Text) {
+  std::string upper(Text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+// The line's fields, a name joined to its value across blanks around "="
+// ("PROTOCOL= M-230", "ADDR = 5").
+std::vector<std::string> PairFields(std::string_view Line) {
+  std::vector<std::string> pairs;
+  bool open = false;  // the last pair ends in "=" and waits for its value
+  for (std::string& f : SplitDelimitedText(Line)) {
+    if (f.empty()) continue;
+    if (!pairs.empty() && (f.front() == '=' || (open && f.find('=') == std::string::npos))) {
+      pairs.back() += f;
+    } else {
+      pairs.push_back(std::move(f));
+    }
+    open = pairs.back().back() == '=';
+  }
+  return pairs;
+}
+
 // Word stands in Line as a word of its own, not inside a longer one.
 bool HasWord(std::string_view Line, std::string_view Word) {
   const auto inWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
@@ -167,46 +191,84 @@ TPlcTaskRead ReadPlcTask(std::string_view Text) {
   int count = 0;
   TPlcTaskRead read;
   std::vector<TPlcTaskMeter>& meters = read.Meters;
+  // Meter lines hidden, and the concentrator line whose address hides them
+  // (Line 0: no concentrator has been read yet).
+  TPlcLineNote hidden;
+  std::vector<int> hiddenLines;
+  const auto closeHidden = [&] {
+    const bool one = hiddenLines.size() == 1;
+    const std::string meters = one ? "счётчик строки " + LineList(hiddenLines) + " не импортирован"
+                                   : "счётчики строк " + LineList(hiddenLines) + " не импортированы";
+    if (hidden.Line > 0)
+      read.Skipped.push_back({hidden.Line, hidden.Text + (hiddenLines.empty() ? "" : "; " + meters) + "."});
+    else if (!hiddenLines.empty())
+      read.Skipped.push_back(
+          {hiddenLines.front(), "До первого концентратора (PLC_II_CONCENTRATOR) " + meters + "."});
+    hidden = {};
+    hiddenLines.clear();
+  };
   const std::vector<std::string_view> lines = TextLines(Text);
   for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
+    const std::string line = Upper(lines[n]);
+    const int number = static_cast<int>(n) + 1;
     if (read.EndLine > 0) {
-      if (Contains(line, "MAILBOX")) read.LinesLeftOut.push_back(static_cast<int>(n) + 1);
+      if (Contains(line, "MAILBOX")) read.LinesLeftOut.push_back(number);
       continue;
     }
     if (Contains(line, "PLC_II_CONCENTRATOR")) {
-      const auto addr = FieldValue(SplitDelimitedText(line), "ADDR");
+      const auto addr = FieldValue(PairFields(lines[n]), "ADDR");
       if (!addr || addr->empty()) continue;  // the concentrator in force stays
+      closeHidden();
       const int64_t c = NumberOf(*addr, 16, 0xFFFF);
       state = c < 0 ? State::Invalid : State::Valid;
       if (c >= 0) concentrator = static_cast<int>(c);
+      if (c < 0)
+        hidden = {number, "Строка " + std::to_string(number) + ": адрес концентратора «" + *addr +
+                              "» не шестнадцатеричное число от 0 до FFFF"};
       continue;
     }
-    if (state != State::Valid) continue;
+    if (state != State::Valid) {
+      if (Contains(line, "MAILBOX")) hiddenLines.push_back(number);
+      continue;
+    }
     if (Contains(line, "MAILBOX")) {
-      const std::vector<std::string> fields = SplitDelimitedText(line);
-      const int64_t m = NumberOf(FieldValue(fields, "ADDR").value_or(""), 10, kMaxBcdMeter);
-      if (m < 0) continue;
+      const std::vector<std::string> fields = PairFields(lines[n]);
+      const std::string addr = FieldValue(fields, "ADDR").value_or("");
+      const int64_t m = NumberOf(addr, 10, kMaxBcdMeter);
+      if (m < 0) {
+        read.Skipped.push_back(
+            {number, "Строка " + std::to_string(number) + ": " +
+                         (Trimmed(addr).empty() ? std::string("не задан адрес счётчика (ADDR)")
+                                                : "адрес счётчика «" + addr + "» не десятичное число до 8 цифр") +
+                         ", счётчик не импортирован."});
+        continue;
+      }
       ++count;
       const int64_t num = NumberOf(FieldValue(fields, "NUM").value_or(""), 10, INT32_MAX);
       meters.push_back({concentrator, static_cast<int>(m), num < 0 ? count : static_cast<int>(num),
-                        FieldValue(fields, "PROTOCOL").value_or(""), static_cast<int>(n) + 1});
+                        FieldValue(fields, "PROTOCOL").value_or(""), number});
       continue;
     }
     for (const char* word : {"INTERFACE", "LOG"})
       if (read.EndLine == 0 && HasWord(line, word)) {
-        read.EndLine = static_cast<int>(n) + 1;
+        read.EndLine = number;
         read.EndWord = word;
       }
   }
+  closeHidden();
+  std::stable_sort(read.Skipped.begin(), read.Skipped.end(),
+                   [](const TPlcLineNote& a, const TPlcLineNote& b) { return a.Line < b.Line; });
   return read;
 }
 
 std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text) { return ReadPlcTask(Text).Meters; }
 
 int PlcMeterType(std::string_view Kind) {
-  if (Kind == "M-200") return kMercury200Type;
-  if (Kind == "M-230") return kMercury230Type;
+  std::string name;
+  for (char c : Upper(Kind))
+    if (!std::isspace(static_cast<unsigned char>(c))) name.push_back(c);
+  if (name == "M-200") return kMercury200Type;
+  if (name == "M-230") return kMercury230Type;
   return 0;
 }
 
@@ -272,24 +334,35 @@ TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text,
       found = lastAddress.emplace(Type, LastCloneAddress(Image, *CreateAdapterOfType(Type, &Image))).first;
     return found->second;
   };
+  // The lines that give no meter, in file order.
+  std::vector<TPlcLineNote> skipped = read.Skipped;
   TImportStatus status = TImportStatus::Done;
   for (const TPlcTaskMeter& m : read.Meters) {
+    const std::string line = "Строка " + std::to_string(m.Line) + ": ";
     const int type = PlcMeterType(m.Kind);
-    if (type == 0) continue;
+    if (type == 0) {
+      skipped.push_back({m.Line, line + "протокол «" + m.Kind + "» не импортируется (только M-200 и M-230), счётчик не импортирован."});
+      continue;
+    }
     const bool archive = type == kMercury200Type && Options.CreateArchive;
     const int64_t last = std::min(lastOf(type), archive ? lastOf(kMercury20xMonthType) : lastOf(type));
     if (m.NetNumber > last) {
-      note("Строка " + std::to_string(m.Line) + ": сетевой номер " + std::to_string(m.NetNumber) +
-           " не помещается в адрес счётчика «" + std::string(AdapterTypeCaption(type)) + "» (от 0 до " +
-           std::to_string(last) + "), счётчик не импортирован.");
+      skipped.push_back({m.Line, line + "сетевой номер " + std::to_string(m.NetNumber) +
+                                     " не помещается в адрес счётчика «" + std::string(AdapterTypeCaption(type)) +
+                                     "» (от 0 до " + std::to_string(last) + "), счётчик не импортирован."});
       continue;
     }
     if (!ImportHasRoom(Image, true)) {
       status = TImportStatus::Full;
+      // The lines after it are not read: the list is full.
+      std::erase_if(skipped, [&m](const TPlcLineNote& s) { return s.Line > m.Line; });
       break;
     }
     AddPlcMeter(Image, m.Concentrator, m.Meter, m.NetNumber, m.Kind, Options);
   }
+  std::stable_sort(skipped.begin(), skipped.end(),
+                   [](const TPlcLineNote& a, const TPlcLineNote& b) { return a.Line < b.Line; });
+  for (const TPlcLineNote& s : skipped) note(s.Text);
   if (status == TImportStatus::Done && !read.LinesLeftOut.empty())
     note("Строка " + std::to_string(read.EndLine) + " («" + read.EndWord + "») завершает список счётчиков: " +
          (read.LinesLeftOut.size() == 1 ? "строка " : "строки ") + LineList(read.LinesLeftOut) +
@@ -351,8 +424,13 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
   TOkv33042LKXEprom copy;
   copy.Assign(Image);
   copy.Assign(*lk.Eprom());
-  // The image layout stays the LKX one; the memory sizes come with the LK image.
+  // The image layout stays the LKX one, and so do the memory sizes: they are
+  // the controller's, and an LK controller's would refuse the write to this
+  // one until its memory was detected anew.
   copy.FieldTable = Image.FieldTable;
+  copy.RamSizeKB = Image.RamSizeKB;
+  copy.EpromSizeKB = Image.EpromSizeKB;
+  copy.FlashSizeKB = Image.FlashSizeKB;
   copy.SetLKXListChecksumOffset(ListCount(copy));
   // What the LKX image has no place for is taken as its read gives it back,
   // so nothing changes unseen at the first write, and the user is told.
@@ -365,6 +443,8 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
     copy.GateTimeout = kLkxGateTimeout;
     copy.GateRetries = kLkxGateRetries;
   }
+  if (copy.ModemType) dropped.push_back("Тип модема «внешний» в образе LKX не хранится: принят «встроенный»");
+  copy.ModemType = false;
   if (!copy.AsduText.empty()) dropped.push_back("Описание ASDU в образе LKX не хранится и не перенесено");
   copy.AsduText.clear();
   copy.AsduAddress = 0;
@@ -417,12 +497,19 @@ void PlaceWmbusBase(TOkv33042LKEprom& Image) {
   if (desc.DatabaseType == kBaseUnused) PlaceNewBase(desc, kBasePeriodic, 8, kArchiveRecords, 2);
 }
 
-TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress) {
+TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress, std::string* Note) {
   TImportStatus status = TImportStatus::Done;
+  const std::vector<TApatorMeter> meters = ReadApatorText(Text);
   int i = 0;
-  for (const TApatorMeter& m : ReadApatorText(Text)) {
+  const auto stop = [&](const TApatorMeter& m, const std::string& Why) {
+    status = TImportStatus::Full;
+    if (Note)
+      *Note = "счётчик " + std::to_string(i + 1) + " (строка " + std::to_string(m.Index + 2) + ") и следующие " + Why +
+              "; импортировано счётчиков: " + std::to_string(i) + " из " + std::to_string(meters.size()) + ".";
+  };
+  for (const TApatorMeter& m : meters) {
     if (!ImportHasRoom(Image, false)) {
-      status = TImportStatus::Full;
+      stop(m, "не импортированы: список адаптеров заполнен");
       break;
     }
     auto adapter = CreateAdapterOfType(kWmbusType, &Image);
@@ -430,10 +517,11 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
     adapter->Channel = kPlcChannel;
     adapter->SetAddress(static_cast<uint32_t>(i));
     // The network address is the meter's place: past its byte it would be another meter's.
-    if (adapter->NetAddr != i++) {
-      status = TImportStatus::Full;
+    if (adapter->NetAddr != i) {
+      stop(m, "не получают сетевого адреса: он хранится в одном байте, от 0 до 255");
       break;
     }
+    ++i;
     if (auto* wmbus = dynamic_cast<TAT_WMBUS*>(adapter.get())) {
       wmbus->SetSerialNumber(m.Serial);
       wmbus->SetConcentratorIndex(m.Index);
@@ -452,8 +540,9 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
   return status;
 }
 
-TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress) {
+TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress,
+                               std::string* Note) {
   const auto content = ReadWholeFile(FileName);
   if (!content) return TImportStatus::Unreadable;
-  return ImportApatorText(Image, *content, ListAddress);
+  return ImportApatorText(Image, *content, ListAddress, Note);
 }

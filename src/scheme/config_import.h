@@ -31,10 +31,18 @@ struct TPlcTaskMeter {
   bool operator==(const TPlcTaskMeter&) const = default;
 };
 
-// A task file's text as read: its meters, and where the end marker stopped
-// the reading with the meter lines it left behind.
+// A line of a task file that gives no meter, and why, for the user.
+struct TPlcLineNote {
+  int Line = 0;  // the first line the note is about
+  std::string Text;
+  bool operator==(const TPlcLineNote&) const = default;
+};
+
+// A task file's text as read: its meters, the lines that gave none, and
+// where the end marker stopped the reading with the meter lines it left behind.
 struct TPlcTaskRead {
   std::vector<TPlcTaskMeter> Meters;
+  std::vector<TPlcLineNote> Skipped;  // meter and concentrator lines not taken, in file order
   int EndLine = 0;                 // the line with "INTERFACE" or "LOG"; 0 when none ended it
   std::string EndWord;             // that word
   std::vector<int> LinesLeftOut;   // "MAILBOX" lines after it
@@ -46,8 +54,11 @@ struct TPlcTaskRead {
 // one without ADDR changes nothing. Behind a valid concentrator a "MAILBOX"
 // line is a meter (skipped when its ADDR is not a number of 8 digits at
 // most) and a line with the word "INTERFACE" or "LOG" ends the file (a word
-// of its own: "CATALOGUE" ends nothing). Kind is not checked here: every
-// meter line with an address counts for NetNumber.
+// of its own: "CATALOGUE" ends nothing). Key words and names are read
+// without case, and blanks around "=" join a name to its value. Kind is not
+// checked here: every meter line with an address counts for NetNumber.
+// Every meter line not taken, and every concentrator line that hides meter
+// lines, is in Skipped with its reason.
 TPlcTaskRead ReadPlcTask(std::string_view Text);
 std::vector<TPlcTaskMeter> ReadPlcTaskText(std::string_view Text);
 
@@ -59,7 +70,8 @@ struct TPlcImportOptions {
   bool CreateArchive = false;  // a month archive beside every Mercury 200
 };
 
-// The two adapter types a task file makes (0 for any other kind).
+// The two adapter types a task file makes: "M-200" and "M-230", read
+// without case and blanks (0 for any other kind).
 int PlcMeterType(std::string_view Kind);
 
 // Adds one meter behind concentrator C: a PLC-II route to meter address M,
@@ -79,9 +91,10 @@ enum class TImportStatus {
 };
 
 // The meters of one task file; stops at the first meter that does not fit.
-// A meter whose network number its address cannot keep is left out, and
-// Notes (when given) gets a line naming it, as it gets one naming the meter
-// lines an end marker left behind.
+// A meter whose network number its address cannot keep, or of a kind that is
+// not imported, is left out. Notes (when given) gets a line for every line
+// of the file that gave no meter, with its reason, in file order, and one
+// naming the meter lines an end marker left behind.
 TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options,
                                 std::vector<std::string>* Notes = nullptr);
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
@@ -101,9 +114,10 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 
 // Reads the LK image file FileName into a copy of Image, turns it into an
 // LKX configuration (128-byte masks, bases laid out, routes behind the list
-// with a 16-bit count) and only then replaces Image with it. On failure (a
-// file that cannot be read or holds no LK image, or any area whose checksum
-// the load reports broken) Image is untouched and Error is the load's message.
+// with a 16-bit count, Image's memory sizes kept) and only then replaces Image
+// with it. On failure (a file that cannot be read or holds no LK image, or any
+// area whose checksum the load reports broken) Image is untouched and Error is
+// the load's message.
 // Values of the LK image that the LKX image has no place for come in as an
 // LKX read gives them; Notice (when given) then says which, for the user.
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error,
@@ -131,6 +145,10 @@ void PlaceWmbusBase(TOkv33042LKEprom& Image);
 // Adds the meters of a list's text as AT-WMBUS adapters in base 0 (their
 // descriptions, read as Windows-1251 unless valid UTF-8, as comments), then
 // places base 0 and the routes. Stops at the first meter the list cannot
-// take, or whose place in the list its network address byte cannot keep.
-TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress);
-TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress);
+// take, or whose place in the list its network address byte cannot keep;
+// Note (when given) then says which meter stopped it, why, and how many were
+// taken.
+TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress,
+                               std::string* Note = nullptr);
+TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress,
+                               std::string* Note = nullptr);

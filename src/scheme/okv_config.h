@@ -43,7 +43,8 @@ inline constexpr int kOkvFormatEntries = 3;  // "8N1", "8O1", "8E1"
 inline constexpr int kWatchdogMinSeconds = 51;
 inline constexpr int kWatchdogMaxSeconds = 3270;
 inline constexpr int kWatchdogDefaultSeconds = 60;
-inline constexpr int kGateTimeoutStep = 800;
+// The gateway time-outs the dialog offers, in the steps the header keeps (GateTimeoutSteps).
+inline constexpr int kGateTimeoutMin = 800;
 inline constexpr int kGateTimeoutMax = 12000;
 inline constexpr int kGateRetriesMax = 15;
 // What an LKX image reads back as the gateway's time-out and retries.

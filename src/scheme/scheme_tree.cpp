@@ -240,15 +240,11 @@ struct TPlace {
 
 TPlace MovedPlace(const TOkv33042LKEprom& Image, const TOkv33042SeriesAdapter& Adapter, const TDropDestination& To) {
   TPlace p{To.Channel, Adapter.GatewayAddress, Adapter.GateType, Adapter.Route};
-  if (IsGatewayForbiddenType(Adapter.TypeCode())) {
-    p.Gateway = 0;
-    // Such an adapter keeps its route, and its record names the route alone:
-    // it stays on the route's channel.
-    if (const int channel = RouteChannel(Image, Adapter.Route); channel >= 0) p.Channel = channel;
-    return p;
-  }
-  p.Gateway = To.Gateway;
-  if (To.GateType >= 0) p.GateType = To.GateType;
+  // A type that is never reached through a gateway takes the channel or the
+  // route of the drop as any other, without the gateway met on the way.
+  const bool gateless = IsGatewayForbiddenType(Adapter.TypeCode());
+  p.Gateway = gateless ? 0 : To.Gateway;
+  if (To.GateType >= 0 && !gateless) p.GateType = To.GateType;
   p.Route = To.Route;
   if (To.Route >= 0) {
     const int channel = RouteChannel(Image, To.Route);

@@ -39,7 +39,8 @@ inline constexpr std::array<int, 5> kChannelNodeCodes = {0, 1, 2, 7, 6};
 // "Канал 1".."Канал 3", "Основной канал", "Дополнительный канал".
 std::string ChannelNodeName(int Code);
 
-// Types that are never reached through a gateway: a drop leaves them without one.
+// Types that are never reached through a gateway: a drop leaves them without
+// one. They stand on routes as any other type: a route's record keeps no gateway.
 bool IsGatewayForbiddenType(int TypeCode);
 
 // The highest gateway address an adapter record keeps on a channel: the

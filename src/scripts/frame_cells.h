@@ -21,8 +21,6 @@ enum class TCellEntry { Stored, Refused };
 inline constexpr int kMaxFrameTimeout = 16383;  // 14 bits, 50 ms units
 inline constexpr int kMaxFramePause = 65535;    // 50 ms units
 inline constexpr int kMaxRouteFrameBytes = 255;
-inline constexpr int kMaxSenderRequestBytes = 128;
-inline constexpr int kMaxSenderAnswerBytes = 64;
 inline constexpr int kMaxAlarmTextBytes = 60;
 
 // Lists of the drop-down columns: formats, speeds, byte intervals.

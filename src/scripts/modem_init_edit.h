@@ -104,9 +104,8 @@ bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists);
 TModemTemplateList ModemTemplateList(int Number, const TModemTemplateParams& Params);
 
 // The YQ 2 frame's request and reply, each framed by the controller's binary framing.
-// The subscriber number goes in two bytes, its low 16 bits: the largest one
-// the dialog offers, 65536, goes as 00 00.
-inline constexpr int kYq2MaxSubscriber = 65536;
+// The subscriber number goes in two bytes: the dialog offers what they keep.
+inline constexpr int kYq2MaxSubscriber = 65535;
 std::string Yq2Request(int Subscriber, std::string_view Ip, int Port);
 std::string Yq2Reply(int Subscriber);
 

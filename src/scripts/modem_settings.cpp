@@ -1,8 +1,10 @@
 #include "scripts/modem_settings.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "scripts/typed_bytes.h"
 
 TModemTimes ControlTypeDefaults(bool LevelControl) {
@@ -23,6 +25,16 @@ std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator
     size_t end = Bytes.find(t, from);
     if (end == std::string_view::npos) end = Bytes.size();
     lines.push_back(BytesAsTyped(Bytes.substr(from, end - from), TTypedForm::Text));
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> MemoLines(std::string_view Text) {
+  std::vector<std::string> lines;
+  for (size_t from = 0; from < Text.size();) {
+    const size_t end = std::min(Text.find('\n', from), Text.size());
+    lines.emplace_back(Text.substr(from, end - from));
     from = end + 1;
   }
   return lines;
@@ -63,7 +75,22 @@ TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image) {
 
 namespace {
 
-bool TimeFits(int Ms) { return Ms >= 0 && Ms <= kMaxModemTime; }
+// The first time the header would keep as another, named as the dialog names it; "" when all are kept.
+std::string TimeNotKept(const TModemSettingsValues& V) {
+  const std::pair<const char*, int> times[] = {
+      {"задержка перед сбросом (мс):", V.Times.ResetDelay},
+      {"длительность отключения(мс):", V.Times.OffTime},
+      {"пауза после включения (мс):", V.Times.OnDelay},
+      {"длительность импульса отключения (мс):", V.Times.OffPulse},
+      {"длительность импульса включения (мс):", V.Times.OnPulse},
+      {"Задержка на передачу строк (мс):", V.StringDelay},
+  };
+  const TStoredSteps steps = ModemTimeSteps();
+  for (const auto& [field, ms] : times)
+    if (!steps.Keeps(ms))
+      return "«" + std::string(field) + "» " + std::to_string(ms) + " мс не хранится: допустимо " + steps.Text("мс");
+  return {};
+}
 
 }  // namespace
 
@@ -75,18 +102,18 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
     return false;
   }
   const std::string text = joined.value_or("");
+  if (V.Channels != 0 && V.ExternalModem && dynamic_cast<const TOkv33042LKXEprom*>(&Image) != nullptr) {
+    Message = kExternalModemNotKept;
+    return false;
+  }
   if (V.Channels != 0) {
     if (!V.ExtendedInit && static_cast<int>(text.size()) > kModemInitTextRoom) {
       Message = "Строки инициализации модема занимают " + std::to_string(text.size()) +
                 " байт вместе с ограничителями, а помещается не больше " + std::to_string(kModemInitTextRoom);
       return false;
     }
-    const TModemTimes& t = V.Times;
-    if (!TimeFits(t.ResetDelay) || !TimeFits(t.OffTime) || !TimeFits(t.OnDelay) || !TimeFits(t.OffPulse) ||
-        !TimeFits(t.OnPulse) || !TimeFits(V.StringDelay)) {
-      Message = "Время должно быть от 0 до " + std::to_string(kMaxModemTime) + " мс";
-      return false;
-    }
+    Message = TimeNotKept(V);
+    if (!Message.empty()) return false;
     if (V.Terminator < 0 || V.Terminator > 255 || V.SkipCycles < 0 || V.SkipCycles > 255 || V.PeriodKind < 0 ||
         V.PeriodKind > 3 || V.PeriodCount < 1 || V.PeriodCount > ModemPeriodMaximum(V.PeriodKind)) {
       Message = "Недопустимое значение параметров модема";
@@ -104,10 +131,10 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
   Image.ModemPeriodUnit = V.PeriodKind;
   Image.SkipInitWithCD = V.SkipWithCD;
   Image.ExtendedModemInit = V.ExtendedInit;
-  if (V.ExtendedInit) {
-    Image.LogModemErrors = V.LogErrors;
-    Image.ExtendedInitPause = V.SkipCycles;
-  }
+  // The image keeps the journal flag and the skip count with the extended
+  // initialisation only: with the simple one they read back off and 0.
+  Image.LogModemErrors = V.ExtendedInit && V.LogErrors;
+  Image.ExtendedInitPause = V.ExtendedInit ? V.SkipCycles : 0;
   Image.ModemOffTime = V.Times.OffTime;
   Image.ModemOnDelay = V.Times.OnDelay;
   Image.ModemInitDelimiter = V.Terminator;

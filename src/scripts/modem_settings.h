@@ -28,7 +28,6 @@ TModemTimes ControlTypeDefaults(bool LevelControl);
 inline constexpr std::array<const char*, 4> kModemPeriodKinds = {"год", "месяц", "сутки", "час"};
 int ModemPeriodMaximum(int Kind);
 
-inline constexpr int kMaxModemTime = 12750;  // 255 x 50 ms
 // The inline initialisation text has room for this many bytes, terminators included.
 inline constexpr int kModemInitTextRoom = 48;
 
@@ -55,6 +54,9 @@ struct TModemSettingsValues {
 // kept (Windows-1251 bytes in, UTF-8 lines out). A text that does not end
 // with the terminator gives its tail as a last line; empty gives no lines.
 std::vector<std::string> SplitInitStrings(std::string_view Bytes, int Terminator);
+// The memo's text as lines: split at line breaks, a break at the end ending
+// the last line, not beginning an empty one; an empty text gives no lines.
+std::vector<std::string> MemoLines(std::string_view Text);
 // Each line as Windows-1251 bytes followed by the terminator; nullopt when a
 // line holds a character that has no Windows-1251 byte.
 std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines, int Terminator);
@@ -64,7 +66,11 @@ std::optional<std::string> JoinInitStrings(const std::vector<std::string>& Lines
 TModemSettingsValues ModemSettingsFromImage(const TOkv33042LKEprom& Image);
 
 // "Подтвердить": stores the values into Image. No channel stores only the
-// channels and the Tec level. Refuses (false, Message set, Image untouched)
-// init strings that are no Windows-1251 bytes or longer than the image's
-// room and times out of range.
+// channels and the Tec level. With the simple initialisation the journal flag
+// and the skip count are cleared, as the image keeps them with the extended
+// one only. Refuses (false, Message set, Image untouched) init strings that
+// are no Windows-1251 bytes or longer than the image's room, times out of
+// range, and an external modem on an LKX image, which keeps no modem type.
+inline constexpr const char* kExternalModemNotKept =
+    "Тип модема «внешний» в образе LKX не хранится: при чтении образа это «встроенный»";
 bool StoreModemSettings(const TModemSettingsValues& Values, TOkv33042LKEprom& Image, std::string& Message);

@@ -66,11 +66,16 @@ bool ReadPaasEntries(const TPaasEntries& E, TProgrammDesc& Desc, std::string& Me
     Message = "Номера регистров и счетчиков должны быть от 0 до 255, размер регистра от 2 до 8";
     return false;
   }
-  // "----" keeps a kind the dialog does not offer (no program either way).
-  if (E.MemoryItem == 1 || E.MemoryItem == 2)
+  // "----" keeps a kind the dialog does not offer; over a program in Flash or
+  // EPROM it is no program, not one of kind 0 with the old size, which the LK
+  // image would keep as a program in RAM and the LKX image not at all.
+  if (E.MemoryItem == 1 || E.MemoryItem == 2) {
     Desc.MemoryKind = E.MemoryItem;
-  else if (Desc.MemoryKind == 1 || Desc.MemoryKind == 2)
+  } else if (Desc.MemoryKind == 1 || Desc.MemoryKind == 2) {
     Desc.MemoryKind = 0;
+    Desc.ProgramSize = 0;
+    Desc.ProgramText.clear();
+  }
   Desc.ProgramAddress = *code;
   Desc.RegistersAddress = *registers;
   Desc.CountersAddress = *counters;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "app/frame_helpers.h"
 #include "common/hex_text.h"
@@ -31,26 +32,40 @@ const std::vector<std::string_view> kZtk5Speeds = {"не менять", "115200"
                                                    "9600",      "4800",   "2400",  "1200",  "600",
                                                    "300",       "150",    "100",   "50"};
 
+constexpr long long kEmptyPathEntry = -2;
 constexpr std::string_view kPathHint = "Список адресов модемов через тире в десятичном виде (включая собственный адрес)";
 constexpr long long kMaxU32 = 4294967295LL;
 
 TTemplateField Num(std::string_view key, std::string_view caption, long long def, long long min, long long max,
                    int step = 1, std::string_view group = {}) {
-  return {key, caption, K::Number, def, min, max, step, {}, group, {}};
+  return {key, caption, K::Number, def, min, max, step, {}, group, {}, {}};
 }
 TTemplateField List(std::string_view key, std::string_view caption, std::vector<std::string_view> items,
                     long long def, std::string_view group = {}) {
   const long long max = static_cast<long long>(items.size()) - 1;
-  return {key, caption, K::List, def, 0, max, 1, std::move(items), group, {}};
+  return {key, caption, K::List, def, 0, max, 1, std::move(items), group, {}, {}};
 }
 TTemplateField Check(std::string_view key, std::string_view caption, bool def, std::string_view group = {}) {
-  return {key, caption, K::Check, def ? 1 : 0, 0, 1, 1, {}, group, {}};
+  return {key, caption, K::Check, def ? 1 : 0, 0, 1, 1, {}, group, {}, {}};
 }
 TTemplateField Text(std::string_view key, std::string_view caption, std::string_view hint = {},
                     std::string_view group = {}) {
-  return {key, caption, K::Text, 0, 0, 0, 1, {}, group, hint};
+  return {key, caption, K::Text, 0, 0, 0, 1, {}, group, hint, {}};
 }
 TTemplateField Path(std::string_view key) { return Text(key, "путь (собственный адрес-адр1-адр2)", kPathHint); }
+// A time the frames keep in 50 ms units, offered Min..Max in those steps.
+TTemplateField Time(std::string_view key, std::string_view caption, long long def, const TStoredSteps& steps,
+                    long long max, std::string_view group = {}) {
+  TTemplateField f = Num(key, caption, def, 0, max, 50, group);
+  f.Steps = steps.Within(0, max);
+  f.Max = f.Steps.Maximum();
+  return f;
+}
+
+// The VB32 extended command carries its time-out in a byte of 50 ms units;
+// the VB32-4 pause is the frames' Pause.
+TStoredSteps Vb32TimeoutSteps() { return TStoredSteps::Units(255); }
+TStoredSteps FramePauseSteps() { return TStoredSteps::Units(kMaxFramePause); }
 
 std::vector<TTemplatePage> MakePages() {
   std::vector<TTemplatePage> p(kRouteTemplatePageCount);
@@ -72,7 +87,7 @@ std::vector<TTemplatePage> MakePages() {
           {Num("VB32AddrSE", "номер абонента", 4, 0, 255), List("VB32SpeedCB", "скорость связи", kSpeeds16, 5),
            List("VB32ProtocolRG", "протокол", {"ASCII", "BIN"}, 0),
            Check("VB32ExtCB", "расширенная команда", false),
-           Num("VB32TimeoutSE", "таймаут (мс)", 10000, 0, 12750, 50, ext),
+           Time("VB32TimeoutSE", "таймаут (мс)", 10000, Vb32TimeoutSteps(), 12750, ext),
            List("VB32ChannelSpeedCB", "скорость в канале", kSpeeds16, 5, ext),
            List("VB32ChannelRG", "канал", {"1", "2"}, 0, ext),
            List("VB32FormatCB", "формат", {"8N1", "8O1", "8E1"}, 0, ext)}};
@@ -133,7 +148,7 @@ std::vector<TTemplatePage> MakePages() {
            {List("VB324ChannelCB", "канал", {"1", "2", "3", "4"}, 0),
             Num("VB324TimeoutSE", "таймаут (с)", 10, 0, 65535), Num("VB324AddrSE", "номер абонента", 4, 0, 255),
             List("VB324SpeedCB", "скорость связи", kSpeeds16, 5),
-            Num("VB324PauseSE", "пауза после команд открытия/закрытия (мс)", 0, 0, 65535, 50)}};
+            Time("VB324PauseSE", "пауза после команд открытия/закрытия (мс)", 0, FramePauseSteps(), 65535)}};
   p[13] = {13, "GWX",
            {Num("GWXAddrSE", "номер абонента", 1, 0, 255),
             List("GWXSpeedCB", "скорость связи", {"57600", "38400", "28800", "19200", "9600", "4800", "2400"}, 4),
@@ -193,6 +208,9 @@ struct TBuilder {
 // A template's path: at least two entries (its own address and the far
 // modem's), each within the limit; else the error says what is wrong.
 bool PathEntries(std::string_view text, long long limit, std::vector<long long>& entries, std::string& error) {
+  // Skipped, an empty entry would give another path than the one typed.
+  error = EmptyPathEntryRefusal(text);
+  if (!error.empty()) return false;
   entries = ParseRoutePath(text);
   for (long long e : entries)
     if (e < 0 || e > limit) {
@@ -232,12 +250,23 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
   const std::optional<std::string> phoneHex = CellToFrameBytes(v.Text(0, "ModemPhoneEdit"));
   if (!initHex || !phoneHex) {
     TTemplateFrames refused;
-    refused.Error = std::string(initHex ? "Номер" : "Строка инициализации") + kNotBytes;
+    refused.Error = std::string(initHex ? "Номер" : "Строку инициализации") + kNotBytes;
     return refused;
   }
+  const std::string crlf = "0D0A";
+  // A frame's command is stored with one length byte: name the field that overran it.
+  for (const auto& [field, command] :
+       {std::pair<const char*, std::string>{"Строка инициализации слишком длинная", *initHex + crlf},
+        {"Номер слишком длинный", CharsHex("ATD") + *phoneHex + crlf}})
+    if (command.size() > kMaxFrameHex) {
+      TTemplateFrames refused;
+      refused.Error = std::string(field) + ": команда фрейма заняла бы " +
+                      std::to_string(command.size() / 2) + " байт, а фрейм хранит не больше " +
+                      std::to_string(kMaxFrameHex / 2);
+      return refused;
+    }
   const int nc = init.empty() ? 1 : 2;
   const int after = nc + 3;
-  const std::string crlf = "0D0A";
   if (!init.empty()) {
     b.Current.Repeats = 3;
     b.Add(0, *initHex + crlf, CharsHex("OK\r\n"), after);
@@ -590,6 +619,7 @@ long long TTemplateValues::Number(int Page, std::string_view Key) const {
   if (it == values_.end()) return field->Default;
   const auto value = ParseDecimal(it->second);
   if (!value) return field->Default;
+  if (!field->Steps.Empty()) return field->Steps.Nearest(*value);
   return std::clamp(*value, field->Min, field->Max);
 }
 
@@ -608,16 +638,26 @@ TTemplateValues ReadTemplateValues(const std::function<std::optional<std::string
 
 std::vector<long long> ParseRoutePath(std::string_view Text) {
   std::vector<long long> entries;
+  if (Text.empty()) return entries;
   size_t start = 0;
   for (;;) {
     const size_t dash = Text.find('-', start);
     const std::string_view part =
         Text.substr(start, dash == std::string_view::npos ? std::string_view::npos : dash - start);
-    if (!part.empty()) entries.push_back(ParseDecimal(part).value_or(-1));
+    entries.push_back(part.empty() ? kEmptyPathEntry : ParseDecimal(part).value_or(-1));
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }
   return entries;
+}
+
+std::string EmptyPathEntryRefusal(std::string_view Text) {
+  const std::vector<long long> entries = ParseRoutePath(Text);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] == kEmptyPathEntry)
+      return "Путь «" + std::string(Text) + "»: адрес " + std::to_string(i + 1) +
+             " не задан. Адреса модемов пишутся через одно тире, без тире в начале и в конце";
+  return {};
 }
 
 std::string EscFramedHex(std::string_view Body) { return Body.empty() ? std::string() : hex::FromBytes(FrameBinaryRequest(Body)); }

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/stored_steps.h"
 #include "controller/routes.h"
 
 struct TTemplateFrame {
@@ -37,7 +38,8 @@ struct TTemplateFrames {
 enum class TTemplateFieldKind { Number, List, Text, Check };
 
 // One setting of a template page. Number: a decimal value Min..Max (Step
-// for the arrows); List: the position in Items; Check: 0 or 1; Text: any text.
+// for the arrows), or only the values Steps keeps where the frame stores the
+// number in steps; List: the position in Items; Check: 0 or 1; Text: any text.
 struct TTemplateField {
   std::string_view Key;      // ini key
   std::string_view Caption;  // the label
@@ -49,6 +51,7 @@ struct TTemplateField {
   std::vector<std::string_view> Items;
   std::string_view Group;  // caption of the group box the field stands in, if any
   std::string_view Hint;
+  TStoredSteps Steps;  // not empty: the values the built frame keeps
 };
 
 struct TTemplatePage {
@@ -65,7 +68,8 @@ inline constexpr int kRouteTemplateFirstPage = 10;
 
 // Values of the template pages as the window (or the settings file) holds
 // them: texts by key. A value that is missing or not a number within the
-// field's range reads as the field's default (numbers are clamped).
+// field's range reads as the field's default (numbers are clamped, and a
+// field of steps takes its nearest).
 class TTemplateValues {
  public:
   void Set(std::string_view Key, std::string Value) { values_[std::string(Key)] = std::move(Value); }
@@ -105,9 +109,13 @@ TTemplateFrames Ce831c1Frames(int Speed);
 // numbers 1 and 2): the import of concentrator task files builds its routes so.
 void AddPlcIIRouteFrames(TOkvRoute& AVariant, int AConcentrator, int AMeter, TOkvRouteFrameList& AFrames, int ASpeed);
 
-// A path "a-b-c": decimal entries, empty parts skipped; an entry that is no
-// number, or one too large to read, is -1, which every path limit refuses.
+// A path "a-b-c": decimal entries; an entry that is no number, or one too
+// large to read, is -1, which every path limit refuses. An empty entry ("1--5",
+// "-1-5", "1-5-") is -2: EmptyPathEntryRefusal names it.
 std::vector<long long> ParseRoutePath(std::string_view Text);
+// "" when no entry of a path is empty (an empty path has none); else the
+// refusal naming the first empty one: such a path is not the one typed.
+std::string EmptyPathEntryRefusal(std::string_view Text);
 
 // Framings of the templates, all on byte strings, results as hex text.
 std::string EscFramedHex(std::string_view Body);     // controller binary framing; empty body gives ""

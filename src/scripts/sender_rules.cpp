@@ -1,6 +1,8 @@
 #include "scripts/sender_rules.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "common/hex_text.h"
 #include "common/ini_document.h"
@@ -12,8 +14,6 @@
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace {
-
-constexpr const char* kSectionNames[4] = {"Connect", "Send", "Disconnect", "Break"};
 
 int FrameIndex(int Reference) { return Reference & 0x3F; }
 
@@ -80,16 +80,7 @@ std::string CheckSender(const TOkvSender& Sender, const std::array<TSenderBaseIn
     if (Sender.DataFrame < Sender.CircleFirst || Sender.DataFrame > Sender.CircleLast)
       line("Фрейм с блоком записи не входит в цикл передачи");
   }
-  // The stored record holds 128 command and 64 answer bytes.
-  const TOkvSenderFrames* sections[4] = {&Sender.ConnectFrames, &Sender.SendFrames, &Sender.DisconnectFrames,
-                                         &Sender.BreakFrames};
-  for (int s = 0; s < 4; ++s)
-    for (size_t i = 0; i < sections[s]->size(); ++i) {
-      const TOkvSenderFrame& f = (*sections[s])[i];
-      const std::string name = std::string("Фрейм ") + kSectionNames[s] + " " + std::to_string(i + 1);
-      if (f.Request.size() / 2 > 128) line(name + ": передача длиннее 128 байт");
-      if (f.Answer.size() / 2 > 64) line(name + ": ответ длиннее 64 байт");
-    }
+  for (const std::string& frame : SenderFrameLengthRefusals(Sender)) line(frame);
   // A longer frames block reads back from the controller as a sender not in use.
   if (const std::string refusal = SenderFramesLengthRefusal(Sender); !refusal.empty()) line(refusal);
   std::string baseLines;
@@ -113,6 +104,24 @@ std::string CheckSender(const TOkvSender& Sender, const std::array<TSenderBaseIn
   if (!usable) text += baseLines;
   if (text.size() >= 2) text.resize(text.size() - 2);
   return text;
+}
+
+std::string SenderLayoutRefusal(const TOkvSender& Sender) {
+  if (const std::vector<std::string> frames = SenderFrameLengthRefusals(Sender); !frames.empty())
+    return frames.front();
+  if (std::string refusal = SenderFramesLengthRefusal(Sender); !refusal.empty()) return refusal;
+  const std::pair<const char*, const TOkvSenderFrames*> sections[] = {{"Connect", &Sender.ConnectFrames},
+                                                                      {"Send", &Sender.SendFrames},
+                                                                      {"Disconnect", &Sender.DisconnectFrames},
+                                                                      {"Break", &Sender.BreakFrames}};
+  for (const auto& [name, frames] : sections)
+    if (frames->size() > 255)
+      return std::string("В секции ") + name + " " + std::to_string(frames->size()) +
+             " фреймов, допустимо не больше 255";
+  TOkvSender copy;
+  AssignOkvSender(copy, Sender);
+  if (!LayOutSender(copy)) return "Описание рассылки не помещается в память регистратора";
+  return {};
 }
 
 std::optional<std::string> LayOutSender(TOkvSender& Sender) {

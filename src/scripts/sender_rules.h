@@ -41,6 +41,10 @@ struct TSenderBaseInfo {
 // The problems found, lines joined with CR LF; "" when there are none.
 std::string CheckSender(const TOkvSender& Sender, const std::array<TSenderBaseInfo, 8>& Bases);
 
+// Why the sender cannot be laid out, in the user's words (a frame longer
+// than its record, the frames block past 8192 bytes, a section of more than
+// 255 frames, the area past the 64 KiB the addresses reach); "" when it can.
+std::string SenderLayoutRefusal(const TOkvSender& Sender);
 // Lays the sender out in a scratch image (FramesLength, AlarmTableAddress and
 // AlarmRecordCount recomputed); the scratch image, or nothing when the area
 // does not fit 64 KiB.

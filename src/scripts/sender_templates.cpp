@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <initializer_list>
+#include <vector>
 
 #include "common/hex_text.h"
 #include "scripts/typed_bytes.h"
@@ -441,20 +442,38 @@ TSenderTemplate BuildGprsTemplate(const TSenderTemplateFields&) {
   return t;
 }
 
+namespace {
+
+// Every text is sent as its characters (the PDU head too: the modem takes it as hex digits).
+TOkvSenderFrames FramesAsHex(TOkvSenderFrames Frames) {
+  for (TOkvSenderFrame& f : Frames) {
+    f.Request = TemplateTextToHex(f.Request);
+    f.Answer = TemplateTextToHex(f.Answer);
+  }
+  return Frames;
+}
+
+}  // namespace
+
+std::string SenderTemplateRefusal(const TSenderTemplate& Template) {
+  if (!Template.Error.empty()) return Template.Error;
+  TOkvSender built;
+  built.ConnectFrames = FramesAsHex(Template.ConnectFrames);
+  built.SendFrames = FramesAsHex(Template.SendFrames);
+  built.DisconnectFrames = FramesAsHex(Template.DisconnectFrames);
+  built.BreakFrames = FramesAsHex(Template.BreakFrames);
+  // A frame longer than its record would reach the modem cut short.
+  if (const std::vector<std::string> tooLong = SenderFrameLengthRefusals(built); !tooLong.empty())
+    return tooLong.front() + ". Шаблон не сформирован: сократите поля, из которых составлен этот фрейм";
+  return {};
+}
+
 bool ApplySenderTemplate(TOkvSender& Sender, const TSenderTemplate& Template) {
-  if (!Template.Error.empty()) return false;
-  // Every text is sent as its characters (the PDU head too: the modem takes it as hex digits).
-  const auto toHex = [](TOkvSenderFrames frames) {
-    for (TOkvSenderFrame& f : frames) {
-      f.Request = TemplateTextToHex(f.Request);
-      f.Answer = TemplateTextToHex(f.Answer);
-    }
-    return frames;
-  };
-  Sender.ConnectFrames = toHex(Template.ConnectFrames);
-  Sender.SendFrames = toHex(Template.SendFrames);
-  Sender.DisconnectFrames = toHex(Template.DisconnectFrames);
-  Sender.BreakFrames = toHex(Template.BreakFrames);
+  if (!SenderTemplateRefusal(Template).empty()) return false;
+  Sender.ConnectFrames = FramesAsHex(Template.ConnectFrames);
+  Sender.SendFrames = FramesAsHex(Template.SendFrames);
+  Sender.DisconnectFrames = FramesAsHex(Template.DisconnectFrames);
+  Sender.BreakFrames = FramesAsHex(Template.BreakFrames);
   Sender.DataFrame = Template.DataFrame;
   Sender.CircleFirst = Template.CircleFirst;
   Sender.CircleLast = Template.CircleLast;

@@ -72,8 +72,13 @@ TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F);
 TSenderTemplate BuildModemTemplate(const TSenderTemplateFields& F);
 TSenderTemplate BuildGprsTemplate(const TSenderTemplateFields& F);
 
+// Why a template is not applied: its own refusal, or a frame longer than its
+// record keeps, named with its length (the modem would get it cut short);
+// "" when it can be.
+std::string SenderTemplateRefusal(const TSenderTemplate& Template);
 // Replaces the sender's frame lists and cycle settings with the template's,
-// every command and answer turned into hex. Nothing when it is a refusal.
+// every command and answer turned into hex. Nothing when SenderTemplateRefusal
+// refuses it.
 bool ApplySenderTemplate(TOkvSender& Sender, const TSenderTemplate& Template);
 // The hex text of a text's Windows-1251 bytes ("" stays "").
 std::string TemplateTextToHex(std::string_view Text);

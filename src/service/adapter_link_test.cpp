@@ -393,12 +393,9 @@ bool TAdTestCore::TestRouteNode(TTestNode& Node) {
   TOkv33042LKX* device = Device();
   if (device == nullptr) return false;
   BeginTiming(Node);
-  int frame = 0, variant = 0;
-  const bool opened = device->ExecuteRoute(Node.Data.Index, 255, 0, 2, frame, variant);
-  if (opened) {
-    Node.Data.Variant = variant;
-    Node.Data.Frame = frame;
-  }
+  // Where the route stopped is worth as much as where it got through: the
+  // reply's frame and variant are kept whether it opened or not.
+  const bool opened = device->ExecuteRoute(Node.Data.Index, 255, 0, 2, Node.Data.Frame, Node.Data.Variant);
   const int code = device->LastResult().Code;
   if (opened || CloseFailedRoutes) {
     int f = 0, v = 0;

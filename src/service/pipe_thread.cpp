@@ -148,6 +148,41 @@ void TPipeThread::DropClient() {
   client_ = -1;
 }
 
+TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
+  iovec io{Buffer.data(), Buffer.size()};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  ssize_t n = -1;
+  do {
+    n = recvmsg(Client, &message, MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 && errno == EAGAIN) return TRelay::Nothing;
+  // Gone, failed, or a message longer than the buffer: a cut message must
+  // not reach the controller, so the client goes.
+  if (n <= 0 || (message.msg_flags & MSG_TRUNC) != 0) return TRelay::Gone;
+  port_.Send(std::string(Buffer.data(), static_cast<size_t>(n)));
+  return TRelay::Sent;
+}
+
+void TPipeThread::RelayAll(int Client, std::vector<char>& Buffer) {
+  while (RelayMessage(Client, Buffer) == TRelay::Sent) {
+  }
+}
+
+int TPipeThread::AcceptClient() {
+  const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (accepted < 0) return -1;
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  // Only a program of this user may speak on the port.
+  if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+    close(accepted);
+    return -2;
+  }
+  return accepted;
+}
+
 void TPipeThread::Execute() {
   std::vector<char> buffer(kPipeBufferSize);
   while (!terminated_) {
@@ -182,6 +217,16 @@ void TPipeThread::Execute() {
         processEnded_ = nullptr;
       }
       if (pid > 0) waitpid(pid, nullptr, 0);
+      // What the configurator wrote before it ended goes out first, even
+      // when its end and its last messages are seen at once: the messages
+      // its connection still holds, and those of a connection it made that
+      // was not taken yet. The window closes when it hears of the end.
+      if (client >= 0) RelayAll(client, buffer);
+      for (int pending = AcceptClient(); pending != -1; pending = AcceptClient()) {
+        if (pending < 0) continue;
+        RelayAll(pending, buffer);
+        close(pending);
+      }
       // The connection goes first, so whoever hears of the end finds the
       // bridge already waiting for the next client.
       DropClient();
@@ -190,32 +235,13 @@ void TPipeThread::Execute() {
     }
     if (fds[0].revents == 0) continue;
     if (client < 0) {
-      const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int accepted = AcceptClient();
       if (accepted < 0) continue;
-      ucred peer{};
-      socklen_t size = sizeof peer;
-      // Only a program of this user may speak on the port.
-      if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-        close(accepted);
-        continue;
-      }
       std::lock_guard lock(mutex_);
       client_ = accepted;
       continue;
     }
-    iovec io{buffer.data(), buffer.size()};
-    msghdr message{};
-    message.msg_iov = &io;
-    message.msg_iovlen = 1;
-    const ssize_t n = recvmsg(client, &message, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    // Gone, failed, or a message longer than the buffer: a cut message must
-    // not reach the controller, so the client goes.
-    if (n <= 0 || (message.msg_flags & MSG_TRUNC) != 0) {
-      DropClient();
-      continue;
-    }
-    port_.Send(std::string(buffer.data(), static_cast<size_t>(n)));
+    if (RelayMessage(client, buffer) == TRelay::Gone) DropClient();
   }
   DropClient();
 }

@@ -5,13 +5,15 @@
 // every message it writes there goes out on the port as one send, and every
 // block the port receives is written to it as one message. The thread ends
 // its wait on a stop signal, on the configurator's exit (then the window is
-// told) or on the client's leaving (then it waits for the next client).
+// told, once every message the configurator wrote has gone out) or on the
+// client's leaving (then it waits for the next client).
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 class TCustomPort;
 
@@ -45,9 +47,18 @@ class TPipeThread {
   void Stop();
 
  private:
+  enum class TRelay { Sent, Nothing, Gone };
   void Execute();
   void DropClient();
   void Wake();
+  // One waiting message of Client onto the port; Gone when the client has
+  // left, failed or sent a message longer than the buffer.
+  TRelay RelayMessage(int Client, std::vector<char>& Buffer);
+  // Every message Client has written so far onto the port.
+  void RelayAll(int Client, std::vector<char>& Buffer);
+  // A waiting connection of this user's program; -1 when none waits, -2
+  // when one was refused.
+  int AcceptClient();
 
   TCustomPort& port_;
   bool ok_ = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "common/text_line.h"
 
 std::string TMemIniFileEx::GetText() const {
   std::string out;
@@ -13,8 +14,9 @@ std::string TMemIniFileEx::GetText() const {
     // A name that a loaded text repeats reads as its first section only.
     if (std::any_of(done.begin(), done.end(), [&](const std::string& d) { return SameName(d, section); })) continue;
     done.push_back(section);
-    out += "[" + section + "]\r\n";
-    for (const auto& [key, value] : SectionValues(section)) out += key + "=" + value + "\r\n";
+    // No name or value starts a line of its own: a line break becomes a blank.
+    out += "[" + OneLine(section) + "]\r\n";
+    for (const auto& [key, value] : SectionValues(section)) out += OneLine(key) + "=" + OneLine(value) + "\r\n";
     out += "\r\n";
   }
   return out;

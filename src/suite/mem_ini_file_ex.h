@@ -2,7 +2,8 @@
 // Settings exchanged with the suite as ini text. The text form is fixed: each
 // section is its "[name]" line, one "key=value" line per key and an empty
 // line, sections and keys in the order they were first written, lines ended
-// by CR LF. Comment lines of a loaded text are not part of it.
+// by CR LF; a line break inside a name or a value is written as a blank.
+// Comment lines of a loaded text are not part of it.
 #include <string>
 #include <string_view>
 

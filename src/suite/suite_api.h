@@ -29,6 +29,8 @@ using TSuiteId = std::int64_t;
 inline constexpr int kSuiteConnectOk = 0;
 inline constexpr int kSuiteConnectUnreachable = 1;
 inline constexpr int kSuiteConnectBadLogin = 2;
+// The database is there but another program holds it: a later try may pass.
+inline constexpr int kSuiteConnectBusy = 3;
 
 // The suite's device type of the program's controllers: stored as each such
 // device's type identifier text, and the class its device objects are made of.
@@ -196,7 +198,8 @@ class ISuiteSession {
   virtual ~ISuiteSession() = default;
   virtual std::shared_ptr<ISuiteDeviceCollection> Devices() = 0;
   virtual std::shared_ptr<ISuiteJournal> Journal() = 0;
-  // kSuiteConnectOk, kSuiteConnectUnreachable or kSuiteConnectBadLogin.
+  // kSuiteConnectOk, kSuiteConnectUnreachable, kSuiteConnectBadLogin or
+  // kSuiteConnectBusy.
   virtual int Connect(const std::string& User, const std::string& Password, const std::string& ConnectionData) = 0;
   virtual void Disconnect() = 0;
   virtual std::shared_ptr<ISuiteUser> User() = 0;

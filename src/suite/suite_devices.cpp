@@ -255,12 +255,25 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   TOkv& C = *Target.Controller;
   TConfig& config = *Target.Config;
 
+  // Whatever the suite gives is read before anything is applied: a call that
+  // fails (a database another program holds) leaves the program as it was.
+  struct TGroupRead {
+    bool Present = false;
+    std::string Name, Text;
+  };
+  std::vector<TGroupRead> groupsRead;
   const long long id = Node.ReadInteger(kTunedeskSection, kDeviceIdKey, -1);
   if (id >= 0 && Session != nullptr) {
-    if (auto devices = Session->Devices()) result.Device = devices->DeviceById(id);
-    if (result.Device) {
-      result.Device->Reload();
-      Node.SetText(result.Device->SettingsText());
+    std::shared_ptr<ISuiteDevice> device;
+    if (auto devices = Session->Devices()) device = devices->DeviceById(id);
+    if (device) {
+      device->Reload();
+      const std::string settings = device->SettingsText();
+      if (Comments != 0)
+        for (const auto& group : GroupsOf(*device))
+          groupsRead.push_back(group ? TGroupRead{true, group->Name(), group->Text()} : TGroupRead{});
+      result.Device = device;
+      Node.SetText(settings);
       Node.WriteInteger(kTunedeskSection, kDeviceIdKey, id);
     }
   }
@@ -364,19 +377,18 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
 
   if (Comments == 0 || !result.Device || result.LastBase < 0 || result.LastBase >= kLKBaseCount) return result;
   if (!IsGroupBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
-  const auto groups = GroupsOf(*result.Device);
   size_t p = 0;
   for (int j : AdaptersOfBase(e, result.LastBase)) {
-    if (p >= groups.size()) break;
-    const auto& group = groups[p++];
-    if (!group) continue;
+    if (p >= groupsRead.size()) break;
+    const TGroupRead& group = groupsRead[p++];
+    if (!group.Present) continue;
     std::string comment;
     if (Comments == 1) {
       const TCustomAdapter* adapter = e.GetAdapter(j);
-      comment = group->Name();
+      comment = group.Name;
       if (adapter != nullptr && comment == adapter->Caption()) comment.clear();
     } else {
-      comment = TextValue(group->Text(), "Comment");
+      comment = TextValue(group.Text, "Comment");
     }
     if (!comment.empty()) e.SetAdapterComment(j, comment);
   }

@@ -118,5 +118,7 @@ struct TSelectionResult {
 // Sets the program up for the chosen device (Node: its settings text with
 // [TUNEDESK] DeviceID; refreshed from the suite when the device is found).
 // Comments: 0 none, 1 from group names, 2 the stored `Comment` lines.
+// Every suite call comes first: when one raises ESuiteError, nothing has been
+// applied and Node is as it was.
 TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, const TSelectionTarget& Target,
                                 int LastBase, int Comments);

@@ -217,6 +217,19 @@ std::string DeviceSnapshot(ISuiteDevice& Device) {
       put(std::to_string(group->Position()));
       put(group->Name());
       put(group->Text());
+      // The parameters too: a binding names them by number, and an update
+      // keeps the name and scale the suite gives them.
+      const auto params = group->Parameters();
+      const int count = params ? params->Count() : 0;
+      put(std::to_string(count));
+      for (int i = 0; i < count; ++i) {
+        const auto p = params->ParameterByIndex(i);
+        if (!p) continue;
+        put(std::to_string(p->Id()));
+        put(std::to_string(p->Number()));
+        put(p->Name());
+        put(ScaleToText(p->Scale()));
+      }
     }
   }
   return out;
@@ -283,7 +296,7 @@ std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
     case TEditionLoad::StoredRefused:
       return "Конфигурация устройства в базе повреждена; изменения не могут быть определены";
     case TEditionLoad::SuiteError:
-      return "Ошибка при обращении к базе \"Эльмариса\": " + Error;
+      return "Список изменений не составлен.\n" + Error;
   }
   return {};
 }

@@ -143,9 +143,10 @@ struct TEditionState {
 };
 
 // The device as the suite holds it, in one text: its settings text (with the
-// image it keeps) as last read, and each group's ID, number, position, name
-// and text in the suite's order. A change list applies to the device only
-// while its snapshot is the one the list was built from.
+// image it keeps) as last read, each group's ID, number, position, name and
+// text in the suite's order, and each group's parameters with their ID,
+// number, name and scale. A change list applies to the device only while its
+// snapshot is the one the list was built from.
 std::string DeviceSnapshot(ISuiteDevice& Device);
 
 enum class TEditionLoad {
@@ -163,7 +164,9 @@ enum class TEditionLoad {
 // suite's own text of a failed call. Nothing is written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error);
-// What to tell the user when the edition cannot open; empty for Built.
+// What to tell the user when the edition cannot open; empty for Built. A
+// failed suite call is told as every refused suite command tells it: what was
+// not done, then the reason on a line of its own (under the caption "Ошибка").
 std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error);
 
 #endif

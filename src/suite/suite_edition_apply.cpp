@@ -409,7 +409,8 @@ void TEditionApply::Apply() {
 
   std::string image;
   in_.Current->BuildImage(image);
-  if (image.empty()) throw ESuiteError("Образ конфигурации не построен");
+  // The build says why it refused: the user learns what to change.
+  if (image.empty()) throw ESuiteError("Образ конфигурации не построен: " + in_.Current->LastResult().Text);
   TMemIniFileEx settings;
   settings.SetText(in_.Settings->GetText());
   settings.WriteString(kOkvSettingsSection, kEepromKey, image);

@@ -5,6 +5,7 @@
 
 #include "adapters/unit_catalogue.h"
 #include "common/ini_document.h"
+#include "common/text_line.h"
 #include "suite/measures_enumerator.h"
 
 int SuiteValueKind(int Format) {
@@ -143,7 +144,8 @@ bool IsKeyLine(std::string_view Line, std::string_view Key) {
 
 std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value) {
   std::vector<std::string> lines = TextLines(Text);
-  const std::string line = std::string(Key) + "=" + std::string(Value);
+  // A value is one line: whatever it holds never starts a key of its own.
+  const std::string line = OneLine(Key) + "=" + OneLine(Value);
   bool found = false;
   for (std::string& l : lines)
     if (IsKeyLine(l, Key)) {

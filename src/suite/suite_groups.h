@@ -49,7 +49,8 @@ std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Group
 void NumberGroupsByPosition(ISuiteParameterGroups& Groups);
 
 // A group's text is "key=value" lines, each ended by CR LF. Sets the first
-// line of Key (compared without regard to case) or appends one.
+// line of Key (compared without regard to case) or appends one; a line break
+// in Value becomes a blank.
 std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value);
 // The value of the first line of Key; empty when there is none.
 std::string TextValue(std::string_view Text, std::string_view Key);

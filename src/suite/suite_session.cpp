@@ -132,7 +132,18 @@ bool TElmarisSuiteLink::Installed() const { return IsFile(SuiteSettingsFile(Inst
 
 std::shared_ptr<ISuiteSession> TElmarisSuiteLink::SuiteLogin(std::string& Section, std::string& DatabaseName) {
   const std::string installDir = InstallDir();
-  const TDBInfoArray databases = ReadSuiteDatabases(installDir);
+  // A database another program holds refuses the login for now only: the
+  // dialog comes back, so that the user can log in once it is free.
+  for (;;) {
+    bool busy = false;
+    std::shared_ptr<ISuiteSession> driver = TryLogin(installDir, Section, DatabaseName, busy);
+    if (!busy) return driver;
+  }
+}
+
+std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& InstallDir, std::string& Section,
+                                                           std::string& DatabaseName, bool& Busy) {
+  const TDBInfoArray databases = ReadSuiteDatabases(InstallDir);
   connectionData_.clear();
   if (LoginDialog == nullptr) return nullptr;
   TSuiteLoginAnswer answer;
@@ -144,7 +155,7 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::SuiteLogin(std::string& Sectio
   std::shared_ptr<ISuiteSession> driver;
   try {
     DatabaseName = answer.DatabaseName;
-    SaveLastUserLogin(installDir, Section, answer.User);
+    SaveLastUserLogin(InstallDir, Section, answer.User);
     try {
       driver = classes_.CreateDriver(answer.Clsid);
     } catch (const std::exception&) {
@@ -154,10 +165,6 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::SuiteLogin(std::string& Sectio
     }
     const int result = driver->Connect(answer.User, answer.Password.Text(), connectionData_);
     answer.Password.Wipe();
-    if (result == kSuiteConnectUnreachable)
-      UserInterface().MessageBox(std::string(kServerUnreachable), "Ошибка", mb::Ok | mb::IconError);
-    else if (result == kSuiteConnectBadLogin)
-      UserInterface().MessageBox(std::string(kBadLogin), "Внимание!", mb::Ok | mb::IconWarning);
     if (result != kSuiteConnectOk) {
       try {
         driver->Disconnect();
@@ -166,6 +173,13 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::SuiteLogin(std::string& Sectio
       }
       driver.reset();
     }
+    if (result == kSuiteConnectUnreachable)
+      UserInterface().MessageBox(std::string(kServerUnreachable), "Ошибка", mb::Ok | mb::IconError);
+    else if (result == kSuiteConnectBadLogin)
+      UserInterface().MessageBox(std::string(kBadLogin), "Внимание!", mb::Ok | mb::IconWarning);
+    else if (result == kSuiteConnectBusy)
+      UserInterface().MessageBox(std::string(kDatabaseHeld), "Ошибка", mb::Ok | mb::IconError);
+    Busy = result == kSuiteConnectBusy;
   } catch (const std::exception& e) {
     answer.Password.Wipe();
     DebugOutput(std::string("suite login: ") + e.what());

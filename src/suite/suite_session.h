@@ -93,6 +93,9 @@ inline constexpr std::string_view kServerUnreachable =
     "Ошибка при подключении к БД. Проверьте настройки, запущен ли сервер БД";
 inline constexpr std::string_view kBadLogin = "Некорректное имя пользователя или пароль";
 inline constexpr std::string_view kUnknownLoginError = "Неизвестная ошибка при подключении к БД.";
+// The database is held by another program; the login dialog comes back.
+inline constexpr std::string_view kDatabaseHeld =
+    "База данных занята другой программой. Повторите вход, когда она освободит базу.";
 // The first line of the message when a journal line cannot be written; the
 // reason follows on the next.
 inline constexpr std::string_view kJournalNotWritten = "Событие не записано в журнал \"Эльмариса\".";
@@ -117,6 +120,7 @@ class TElmarisSuiteLink : public TSuiteLink {
 
   // Login to a database: the driver connected, or nullptr (cancelled or
   // failed, the reason told to the user). Section in/out; DatabaseName out.
+  // A database held by another program is told and the dialog shown again.
   std::shared_ptr<ISuiteSession> SuiteLogin(std::string& Section, std::string& DatabaseName);
 
   // The session and what it was opened with.
@@ -128,6 +132,11 @@ class TElmarisSuiteLink : public TSuiteLink {
   const TSuiteClassTable& Classes() const { return classes_; }
 
  private:
+  // One showing of the login dialog and one connect; Busy: refused because
+  // another program holds the database.
+  std::shared_ptr<ISuiteSession> TryLogin(const std::string& InstallDir, std::string& Section,
+                                          std::string& DatabaseName, bool& Busy);
+
   TAppContext& context_;
   TSuiteClassTable classes_;
   std::shared_ptr<ISuiteSession> session_;

@@ -362,13 +362,27 @@ TEST(CheckedWrite, AFailedReadBackIsTheCallersFailure) {
   EXPECT_TRUE(bench.progress.Paired());
 }
 
-// A write cut off in the middle of the image, by a controller that freezes or
-// by the user's Stop, says where it stopped and that the controller's
-// configuration is now incomplete (a Stop is shown too, for that reason). The
-// next write, once the controller answers again, repairs it.
+// A write cut off in the middle of the image, by a controller that freezes,
+// by the user's Stop or by the controller's refusal of a block, says where it
+// stopped, that the controller's configuration is now incomplete (a Stop is
+// shown too, for that reason) and what cut it: only a lost link is waited
+// for. The next write, once the controller answers again, repairs it.
 TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
-  for (const bool byStop : {false, true}) {
-    SCOPED_TRACE(byStop ? "stopped" : "frozen");
+  enum TCut { kFrozen, kStopped, kRefused };
+  struct Row {
+    const char* Name;
+    TCut Cut;
+    const char* Result;  // the result's text, first in the box
+    const char* Where;   // the block the write stopped at ("" for a Stop: wherever it came)
+    const char* Then;    // what the user is told to do
+  };
+  const Row rows[] = {
+      {"frozen", kFrozen, "нет ответа от устройства", "0080h", kIncompleteConfiguration},
+      {"stopped", kStopped, "прерывание выполнения команды", "", kIncompleteAfterStop},
+      {"fifth block refused", kRefused, "некорректные параметры команды", "0100h", kIncompleteAfterRefusal},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
     TWriteBench bench;
     bench.device.SetBlockSize(64);  // the image in some thirty blocks
     WriteCommand(bench.context, bench.suite, false);  // the old configuration, whole
@@ -387,7 +401,7 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
       const auto now = bench.RequestCodes();
       return std::count(now.begin(), now.end(), 0x08);
     };
-    if (byStop) {
+    if (row.Cut == kStopped) {
       // Replies a little slower than the pump's interval, so that it runs
       // while the image goes out.
       sim::TSimFaults slow;
@@ -396,7 +410,7 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
       SetTransactionPumpHook([&] {
         if (blocksSent() >= 3) bench.device.Abort();
       });
-    } else {
+    } else if (row.Cut == kFrozen) {
       sim::TSimFaults frozen;
       frozen.Silent = true;
       frozen.HealthyRequests = firstWrite + 2;  // two blocks go through
@@ -407,6 +421,12 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
         if (++blocks == 2) bench.device.SetTimeOutMs(200);
         return write(s, r);
       });
+    } else {
+      // The controller answers the fifth block with status 2, and every other one.
+      bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+        if (++blocks == 5) return sim::TSimReply{2, {}, false};
+        return write(s, r);
+      });
     }
     WriteCommand(bench.context, bench.suite, false);
     SetTransactionPumpHook({});
@@ -415,11 +435,13 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
     ASSERT_EQ(bench.ui.Shown.size(), 1u);
     const std::string& text = bench.ui.Shown[0].Text;
     EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
-    EXPECT_EQ(text.rfind(byStop ? "прерывание выполнения команды\r" : "нет ответа от устройства\r", 0), 0u) << text;
-    if (!byStop) {
-      EXPECT_NE(text.find("Запись конфигурации прервана по адресу 0080h.\r"), std::string::npos) << text;
+    EXPECT_EQ(text.rfind(std::string(row.Result) + "\r", 0), 0u) << text;
+    if (*row.Where != '\0') {
+      EXPECT_NE(text.find(std::string("Запись конфигурации прервана по адресу ") + row.Where + ".\r"), std::string::npos)
+          << text;
     }
-    EXPECT_NE(text.find(byStop ? kIncompleteAfterStop : kIncompleteConfiguration), std::string::npos) << text;
+    EXPECT_NE(text.find(row.Then), std::string::npos) << text;
+    if (row.Cut != kFrozen) EXPECT_EQ(text.find("связь"), std::string::npos) << "the link never failed: " << text;
     EXPECT_FALSE(bench.Requested(0x99));  // no regeneration of half an image
     EXPECT_TRUE(bench.suite.Journal.empty());
     EXPECT_TRUE(bench.progress.Paired());

@@ -7,6 +7,7 @@
 
 #include "bases/base_rules.h"
 #include "bases/bases_fixture.h"
+#include "editions/okv33042_lkx.h"
 
 namespace {
 
@@ -317,6 +318,92 @@ TEST(BaseRules, ABaseTakenIntoUseGivesBackAStaleBlockTableEntry) {
   EXPECT_EQ(rules.Image().Bases[1].BlockTableIndex, 0);
   EXPECT_EQ(rules.Image().MaxBlockTableIndex, 0);
   EXPECT_EQ(rules.Image().BlockTable.size(), 1u);
+}
+
+// Image built "OK" and read back: what the read gives.
+std::unique_ptr<TOkv33042LKX> BuiltAndRead(const TOkv33042LKEprom& Image) {
+  TOkv33042LKX device;
+  device.Eprom()->Assign(Image);
+  std::string text;
+  device.BuildImage(text);
+  EXPECT_EQ(device.LastResult().Text, "OK");
+  auto back = std::make_unique<TOkv33042LKX>();
+  back->ParseImage(text, 0);
+  EXPECT_EQ(back->LastResult().Text, "OK");
+  return back;
+}
+
+// Unticking "Блокировка по времени" of base 1 leaves the other bases' entries
+// as they were and an image that writes: on an image whose base 1 uses entry 2
+// while no base uses entry 1 (as a read gives it), and on one whose bases 1
+// and 2 share entry 1.
+TEST(BaseRules, UntickingTimeBlockingLeavesAnImageThatWrites) {
+  const TBlockTableEntry mine{1, 10, 1, 20, 1}, theirs{3, 0, 8, 0, 18};
+  struct Case {
+    const char* Name;
+    std::vector<int> Indexes;  // of bases 1, 2, 3; -1 without blocking
+    TBlockTable Table;
+  };
+  const Case cases[] = {
+      {"base 1 on entry 2, entry 1 used by no base", {1, -1, -1}, {theirs, mine}},
+      {"bases 1 and 2 share entry 1", {0, 0, -1}, {theirs}},
+      {"bases 1 and 2 share entry 1, base 3 on entry 2", {0, 0, 1}, {theirs, mine}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOkv33042LKXEprom e;
+    for (int b = 0; b < 3; ++b) {
+      TDatabaseDesc& d = Used(e, b, kBasePeriodic);
+      d.UseBlockTable = c.Indexes[static_cast<size_t>(b)] >= 0;
+      d.BlockTableIndex = c.Indexes[static_cast<size_t>(b)];
+    }
+    e.BlockTable = c.Table;
+    e.MaxBlockTableIndex = static_cast<int>(c.Table.size()) - 1;
+    const auto read = BuiltAndRead(e);  // as a read gives it
+    TBaseRules rules(*read->Eprom());
+    rules.SelectBase(0);
+    rules.SetBlockByTable(false);
+    const auto back = BuiltAndRead(rules.Image());
+    const TOkv33042LKXEprom& b = *back->Eprom();
+    EXPECT_FALSE(b.Bases[0].UseBlockTable);
+    for (int other = 1; other < 3; ++other) {
+      const int index = c.Indexes[static_cast<size_t>(other)];
+      ASSERT_EQ(b.Bases[static_cast<size_t>(other)].UseBlockTable, index >= 0);
+      if (index < 0) continue;
+      const int now = b.Bases[static_cast<size_t>(other)].BlockTableIndex;
+      ASSERT_LT(now, static_cast<int>(b.BlockTable.size()));
+      EXPECT_EQ(b.BlockTable[static_cast<size_t>(now)], c.Table[static_cast<size_t>(index)]);
+    }
+  }
+}
+
+// Base 1 set to "Не используется" while base 2 polls by its table: the build
+// moves base 2 up, and its poll-time range and its sender row with it.
+TEST(BaseRules, ABaseTakenOutOfUseLeavesTheNextOneItsTables) {
+  TOkv33042LKXEprom e;
+  Used(e, 0, kBasePeriodic);
+  Used(e, 1, kBasePeriodic).PeriodCode = kPollByTable;
+  e.PollTimes[0] = 0.25;
+  e.PollTimes[1] = 0.75;
+  e.PerBasePollTimes = true;
+  e.PollTimeRanges[1] = {0, 2};
+  TOkvSender& s = e.Sender;
+  s.PeriodCount = 1;
+  s.CircleFirst = s.CircleLast = s.DataFrame = 0x40;
+  s.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
+  s.FramesAddress = kLKXAdapterListAddress;
+  s.Schedules[0] = {1, 10, 0, 0};
+  s.Schedules[1] = {500, 900, 22 / 24.0, 6 / 24.0};
+  s.AgeLimits[1] = {3, 9};
+  TBaseRules rules(e);
+  rules.SetBaseType(kBaseUnused);
+  const auto back = BuiltAndRead(rules.Image());
+  const TOkv33042LKXEprom& b = *back->Eprom();
+  EXPECT_EQ(b.Bases[0].PeriodCode, kPollByTable);
+  EXPECT_EQ(b.GetPollTimeCount(0), 2);
+  EXPECT_EQ(b.Sender.Schedules[0].MinCount, 500);
+  EXPECT_EQ(b.Sender.Schedules[0].MaxCount, 900);
+  EXPECT_EQ(b.Sender.AgeLimits[0], (TOkvSenderAgeLimit{3, 9}));
 }
 
 // The shell's image check and the dialog use one minimum.

@@ -414,12 +414,17 @@ TEST(DeviceExecute, RefusingBeforeExecuteSendsNothing) {
 
 TEST(DeviceExecute, ExternalWaitProcsRunBetweenSlicesAndTheirErrorsAreReported) {
   TSimBench<> b;
-  b.device.SetTimeOutMs(250);
+  // A time-out far longer than the wait below needs: on a loaded machine one
+  // slice can outlast a short time-out, and the wait would end after one call.
+  b.device.SetTimeOutMs(10000);
   TSimFaults f;
   f.Silent = true;
   b.sim.SetFaults(f);
   std::vector<TExtWaitProcParams> seen;
-  b.device.ExternalWaitProc2 = [&](TCustomDevice*, const TExtWaitProcParams& p) { seen.push_back(p); };
+  b.device.ExternalWaitProc2 = [&](TCustomDevice* d, const TExtWaitProcParams& p) {
+    seen.push_back(p);
+    if (seen.size() == 3) d->Abort();
+  };
   int plain = 0;
   b.device.ExternalWaitProc = [&](TCustomDevice*, int timeOut, uint8_t transaction) {
     EXPECT_EQ(timeOut, 0);
@@ -427,15 +432,16 @@ TEST(DeviceExecute, ExternalWaitProcsRunBetweenSlicesAndTheirErrorsAreReported) 
     if (++plain == 1) throw std::runtime_error("late");
   };
   b.device.Execute("0A", 1, 1);
-  ASSERT_GE(seen.size(), 2u);
-  EXPECT_EQ(seen.front().WaitTime, 250);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front().WaitTime, 10000);
   EXPECT_EQ(seen.front().Attempts, 1);
   EXPECT_EQ(seen.front().AttemptNumber, 0);
   EXPECT_EQ(seen.front().AbortEvent, b.device.AbortEvent());
   EXPECT_EQ(seen.front().SentFrame, b.device.SentFrame());
   for (const auto& p : seen) EXPECT_GE(p.Remaining, 0);
-  // The wait went on after the error; the attempt still timed out.
-  EXPECT_EQ(b.device.LastResult().Code, 2);
+  // The wait went on after the error until it was stopped: the error did not
+  // end the transaction.
+  EXPECT_EQ(b.device.LastResult().Code, 6);
 }
 
 TEST(DeviceBlocks, WriteChunksFollowBlockSizeAndMemoryKind) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "controller/area_models.h"
 
@@ -199,17 +200,30 @@ TEST(SenderArea, AlarmRecords) {
   EXPECT_FALSE(partial.AlarmDecode[200].Used);
 }
 
-TEST(SenderArea, LongRequestsAndAnswersAreCut) {
+// A frame cut short would be another command on the controller: the record's
+// longest texts are written whole, a longer one refuses the area by name.
+TEST(SenderArea, TextsLongerThanTheRecordAreRefusedNotCut) {
   TOkvSender s = InUse();
-  s.SendFrames = {SenderFrame(std::string(2 * 130, 'A'), std::string(2 * 70, 'B'))};
+  s.SendFrames = {SenderFrame(std::string(2 * 128, 'A'), std::string(2 * 64, 'B'))};
   std::string image = BlankImage(4096);
   ASSERT_TRUE(WriteOkvSender(image, s, kBase));
-  EXPECT_EQ(s.SendFrames[0].Request.size(), 256u) << "cut in the record too";
-  EXPECT_EQ(s.SendFrames[0].Answer.size(), 128u);
+  EXPECT_TRUE(SenderFrameLengthRefusals(s).empty());
   EXPECT_EQ(s.FramesLength, 76 + 2 + 9 + 128 + 64);
   const int record = WordOf(image, WordOf(image, 2000 + 70));
   EXPECT_EQ(ByteOf(image, record + 7), 128);
   EXPECT_EQ(ByteOf(image, record + 8 + 128), 64);
+
+  s.ConnectFrames = {SenderFrame("41"), SenderFrame(std::string(2 * 137, 'C'))};
+  s.SendFrames[0].Answer += "BB";
+  const TOkvSender before = s;
+  std::string refused = BlankImage(4096);
+  const std::string blank = refused;
+  EXPECT_FALSE(WriteOkvSender(refused, s, kBase));
+  EXPECT_EQ(s, before) << "the record is not cut";
+  EXPECT_EQ(refused, blank);
+  EXPECT_EQ(SenderFrameLengthRefusals(s),
+            (std::vector<std::string>{"Фрейм Connect 2: передача 137 байт, допустимо не больше 128",
+                                      "Фрейм Send 1: ответ 65 байт, допустимо не больше 64"}));
 }
 
 TEST(SenderArea, TimesOfDay) {

@@ -62,10 +62,18 @@ class TEndReportingPort : public TPort {
   void ReaderFinished() override { DoReceive(std::string()); }
 };
 
-enum class TLink { Pty, Tcp };
+// The socket port with the datagram local port left to the system and the
+// relay's port pointed where the test says.
+class TLoopbackSocketPort : public TSocketPort {
+ public:
+  TLoopbackSocketPort() { DatagramLocalPort = "0"; }
+  void SetRelayPort(int port) { RelayPort = std::to_string(port); }
+};
+
+enum class TLink { Pty, Tcp, Udp };
 
 // An active port on a new channel of the simulator: its pseudo-terminal at
-// 115200 baud, or a loopback TCP connection.
+// 115200 baud, or a loopback TCP connection, or loopback datagrams.
 inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link) {
   std::unique_ptr<TPort> port;
   if (link == TLink::Pty) {
@@ -73,6 +81,10 @@ inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link
     serial->Settings().SetPortName(sim.StartPty());
     serial->Settings().SetBaudRate(115200);
     port = std::move(serial);
+  } else if (link == TLink::Udp) {
+    auto socket = std::make_unique<TLoopbackSocketPort>();
+    socket->Settings().SetPortName("udp:\\\\127.0.0.1:" + std::to_string(sim.StartUdp()));
+    port = std::move(socket);
   } else {
     auto socket = std::make_unique<TSocketPort>();
     socket->Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));

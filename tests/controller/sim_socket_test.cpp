@@ -15,14 +15,6 @@ using namespace testsim;
 
 namespace {
 
-// The socket port with the datagram local port left to the system and the
-// relay's port pointed at the simulator.
-class TLoopbackSocketPort : public TSocketPort {
- public:
-  TLoopbackSocketPort() { DatagramLocalPort = "0"; }
-  void SetRelayPort(int port) { RelayPort = std::to_string(port); }
-};
-
 template <class Condition>
 bool WaitUntil(Condition condition, int ms = 20000) {  // the bound only ends a failing test
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

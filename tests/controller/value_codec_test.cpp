@@ -399,6 +399,18 @@ TEST_F(AdapterTimeout, SecondsAboveOneTwentySeven) {
   for (const auto& [stored, value] : decode) EXPECT_EQ(DecodeAdapterTimeout(stored), value) << stored;
 }
 
+// The steps the edits offer are exactly the times the record's byte gives back.
+TEST_F(AdapterTimeout, StepsAreTheTimesTheByteGivesBack) {
+  for (const bool old : {false, true}) {
+    UseOldTimeouts = old;
+    const TStoredSteps steps = AdapterTimeoutSteps();
+    for (int units = 0; units <= 3000; ++units)
+      EXPECT_EQ(steps.Keeps(50 * units), DecodeAdapterTimeout(EncodeAdapterTimeout(units) & 0xFF) == units)
+          << units << (old ? " (old time-outs)" : "");
+    EXPECT_EQ(steps.Maximum(), old ? 12750 : 127000);
+  }
+}
+
 TEST_F(AdapterTimeout, OldTimeoutsKeepThePlainValue) {
   UseOldTimeouts = true;
   EXPECT_EQ(EncodeAdapterTimeout(200), 200);

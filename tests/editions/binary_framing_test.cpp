@@ -32,7 +32,7 @@ TEST_P(BinaryRequest, FramesTheCommand) {
   std::string frame;
   device.MakeCommand(c.command, frame);
   EXPECT_EQ(hex::FromBytes(frame), c.wire);
-  // Framing never moves the sender id: only a successful reply does.
+  // Framing never moves the sender id: the end of the request does.
   EXPECT_EQ(device.CurrentSenderId(), 0);
 }
 

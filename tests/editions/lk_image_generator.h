@@ -112,6 +112,18 @@ inline TOkv33042SeriesAdapter& AddRandomAdapter(TOkv33042LKEprom& e, std::mt1993
   return a;
 }
 
+// The extended modem initialisation on the main channel: one variant of one frame.
+inline void OneFrameModemInit(TOkv33042LKEprom& e) {
+  e.ModemChannels = 1;
+  e.ModemUsed = true;
+  e.ExtendedModemInit = true;
+  e.ModemInitArea = std::make_unique<TModemInitialization>(0);
+  e.ModemInitArea->Variants.resize(1);
+  TModemInitFrameStore frame;
+  frame.Request = "415443";
+  e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(frame));
+}
+
 // Fills a fresh LK image object with a canonical configuration.
 inline void FillRandomLK(TOkv33042LKEprom& e, std::mt19937& rng, const TLKImageShape& shape = {}) {
   e.SerialNumber = static_cast<uint16_t>(Pick(rng, 0, 65535));

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <unistd.h>
 
 #include "adapters/adapter_golden_rows.h"
@@ -222,7 +223,7 @@ TEST(LKImageAdapterRecords, RouteNumbersInTheChannelAndRetriesBytes) {
   EXPECT_EQ(loaded.Eprom()->GetSeriesAdapter(0)->Channel, 0);
 }
 
-TEST(LKImageBases, UsedBasesArePackedAndRangesStayByIndex) {
+TEST(LKImageBases, UsedBasesArePackedWithTheirPollTimeRanges) {
   TOkv33042LK device;
   TOkv33042LKEprom& e = *device.Eprom();
   e.Bases[0].DatabaseType = kBasePeriodic;
@@ -242,12 +243,12 @@ TEST(LKImageBases, UsedBasesArePackedAndRangesStayByIndex) {
   EXPECT_EQ(ByteAt(text, 256), kBasePeriodic);
   EXPECT_EQ(ByteAt(text, 256 + 48), kBaseAlarm + 128);
   EXPECT_EQ(ByteAt(text, 256 + 2 * 48 + 47), 255) << "an empty slot carries checksum 255";
+  // Each range goes with its base to the base's slot.
   EXPECT_EQ(ByteAt(text, 239), 0);
   EXPECT_EQ(ByteAt(text, 240), 1);
-  EXPECT_EQ(ByteAt(text, 241), 0xFF) << "range of base 1 (unused)";
-  EXPECT_EQ(ByteAt(text, 243), 2);
-  EXPECT_EQ(ByteAt(text, 244), 4);
-  EXPECT_EQ(ByteAt(text, 245), 0xFF);
+  EXPECT_EQ(ByteAt(text, 241), 2) << "base 3's range in slot 2";
+  EXPECT_EQ(ByteAt(text, 242), 4);
+  for (int k = 243; k <= 254; ++k) EXPECT_EQ(ByteAt(text, k), 0xFF) << k;
   // Byte 763 ends the ASDU length and starts the block-table address.
   EXPECT_EQ(ByteAt(text, 762), 5);
   EXPECT_EQ(WordAt(text, 763), 2005);
@@ -259,6 +260,7 @@ TEST(LKImageBases, UsedBasesArePackedAndRangesStayByIndex) {
   const TOkv33042LKEprom& back = *loaded.Eprom();
   EXPECT_EQ(back.Bases[1].DatabaseType, kBaseAlarm) << "base 2 comes back as element 1";
   EXPECT_EQ(back.Bases[1].RecordLength, 22);
+  EXPECT_EQ(back.PollTimeRanges[1], (TPollTimeRange{2, 3}));
   EXPECT_EQ(back.Bases[2].DatabaseType, kBaseUnused);
   EXPECT_EQ(back.MaxBlockTableIndex, 0);
   EXPECT_EQ(back.BlockTable, e.BlockTable);
@@ -421,8 +423,8 @@ TEST(LKImageBounds, AreasPointingOutsideTheTextStayEmpty) {
       {"program size", 644, 0xFFFF, nullptr},
       {"sender frames", 656 + 8, 0xFFF0, "Рассылка не прочитана: область (fff0,"},
       {"sender frames below the list", 656 + 8, 0x0100, "Рассылка не прочитана: область (0100,"},
-      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: область ("},
-      {"block table address", 763, size - 1, nullptr},
+      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: длина описания фреймов 65535, допустимо от 80 до 8192"},
+      {"block table address", 763, size - 1, "Ограничение архивов не прочитано: область ("},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -633,7 +635,8 @@ TEST(LKImageTail, InlineModemTextStopsBeforeTheAsduFields) {
   e.AsduText = "AABB";
   // Cut at the room it has, the text would read back otherwise: refused.
   EXPECT_TRUE(Build(device).empty());
-  EXPECT_EQ(device.LastResult().Text, "Образ конфигурации читается иначе, чем задано: строка инициализации модема");
+  EXPECT_EQ(device.LastResult().Text, "Образ конфигурации читается иначе, чем задано: строки инициализации модема «" +
+                                          std::string(60, 'Z') + "», читается «" + std::string(48, 'Z') + "»");
   e.ModemInitText = std::string(48, 'Z');
   const std::string text = Build(device);
   EXPECT_EQ(ByteAt(text, 709), 13);
@@ -717,6 +720,33 @@ TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
   }
   std::filesystem::remove(file);
+}
+
+// The gateways' time-out is kept in 800 ms steps: one between two of them
+// refuses the build in milliseconds, where the guard compared it after the
+// same division and the controller got 800 for 1000.
+TEST(LKImageBuild, GatewayTimeOutBetweenItsStepsIsRefusedInMilliseconds) {
+  for (const auto& [given, refusal] : {std::pair<int, const char*>{1600, nullptr},
+                                       {1000, "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс "
+                                              "записывается как 800 мс; поле хранит от 0 до 3276000 мс через 800 мс"}}) {
+    SCOPED_TRACE(given);
+    TOkv33042LK device;
+    TOkv33042LKEprom& e = *device.Eprom();
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    e.GateTimeout = given;
+    e.GateRetries = 5;
+    const std::string text = Build(device);
+    if (refusal != nullptr) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
+      continue;
+    }
+    TOkv33042LK loaded;
+    loaded.ParseImage(text, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    EXPECT_EQ(loaded.Eprom()->GateTimeout, given);
+    EXPECT_EQ(loaded.Eprom()->GateRetries, 5);
+  }
 }
 
 namespace {
@@ -814,6 +844,12 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       {"sender frames of 8196 bytes", [](auto& e) { LongSendFrames(e, 40); },
        "Описание фреймов рассылки занимает 8196 байт, допустимо не больше 8192"},
       {"sender frames of 7993 bytes", [](auto& e) { LongSendFrames(e, 39); }, nullptr},
+      {"sender request of 129 bytes",
+       [](auto& e) {
+         LongSendFrames(e, 2);
+         e.Sender.SendFrames[1].Request += "41";
+       },
+       "Рассылка: Фрейм Send 2: передача 129 байт, допустимо не больше 128"},
       {"program of 5000 bytes", [](auto& e) { ProgramOfBytes(e, 5000); }, nullptr},
       {"program of 5001 bytes", [](auto& e) { ProgramOfBytes(e, 5001); },
        "Программа анализа ситуаций: размер 5001 байт не кратен 5"},

@@ -4,16 +4,21 @@
 // and the analysis program transfer.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <random>
 
 #include "common/hex_text.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx.h"
 #include "editions/lk_image_generator.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_binary_framing.h"
+#include "sim/sim_base_commands.h"
 #include "sim/sim_lk_commands.h"
+#include "sim/sim_lk_controller.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace {
 
@@ -144,6 +149,9 @@ TEST_F(LKMemorySim, FailedTransactionEndsTheTries) {
   std::string data;
   device().ReadBlock(0, 4, data, 0);
   EXPECT_EQ(device().LastResult().Code, 2);
+  // The request may reach the simulator after the wait for its answer ended
+  // on a loaded machine; it is counted once it has.
+  ASSERT_TRUE(testsim::WaitForRequests(controller(), 1));
   EXPECT_EQ(controller().Requests().size(), 1u);
 }
 
@@ -189,6 +197,7 @@ TEST_P(LKBatchFramings, SixHundredRamBytesInOneBatchOfThreeCommands) {
   ASSERT_TRUE(device().SetBlockSize(248));
   device().UseComplexCommand = true;
   // In order, and with the replies out of order (the last index still last).
+  uint8_t sequence = 0;
   for (const std::vector<int>& order : {std::vector<int>{}, std::vector<int>{1, 0, 2}}) {
     {
       std::lock_guard lock(state->Mutex);
@@ -201,8 +210,9 @@ TEST_P(LKBatchFramings, SixHundredRamBytesInOneBatchOfThreeCommands) {
     ASSERT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
     EXPECT_EQ(data, hex::FromBytes(bytes));
     ASSERT_EQ(Codes(controller()), std::vector<std::string>{"AA"});
-    // 3 entries of a length byte and 5 command bytes; count 3; sequence 0.
-    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 8), "AA140300");
+    // 3 entries of a length byte and 5 command bytes; count 3; the sequence
+    // number runs on from one read to the next.
+    EXPECT_EQ(controller().Requests()[0].CommandHex.substr(0, 8), "AA1403" + hex::Byte(sequence++));
     std::lock_guard lock(state->Mutex);
     ASSERT_EQ(state->Batches.size(), 1u);
     EXPECT_EQ(state->Batches[0].Commands,
@@ -253,24 +263,30 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
   controller().WriteMemory(sim::TSimMemory::Ram, 0, bytes);
   ASSERT_TRUE(device().SetBlockSize(248));
   device().UseComplexCommand = true;
+  const std::string first = ReadCmd("09", 0, 3, 247);
   const std::string middle = ReadCmd("09", 247, 3, 247);
   const std::string last = ReadCmd("09", 494, 3, 106);
   struct Row {
     const char* Name;
-    std::string Dropped;
-    int Drops;
+    std::map<std::string, int> Dropped;  // replies lost, and how often (-1: always)
+    std::vector<std::string> Asked;      // the re-request's commands
     int Result;
   };
   const Row rows[] = {
-      {"middle reply lost once", middle, 1, 0},
-      {"last reply lost once (the batch times out)", last, 1, 0},
-      {"middle reply never comes", middle, -1, 30},
+      {"middle reply lost once", {{middle, 1}}, {middle}, 0},
+      {"last reply lost once (the batch times out)", {{last, 1}}, {last}, 0},
+      // The controller answers part of the re-request only: the batch failed.
+      {"first reply never comes, middle lost once", {{first, -1}, {middle, 1}}, {first, middle}, 30},
+      // The controller no longer answers: that is what the read says, as a
+      // read without batches says it.
+      {"middle reply never comes", {{middle, -1}}, {middle}, 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
+    const bool silentRetry = row.Result == 2;
     {
       std::lock_guard lock(state->Mutex);
-      state->DropReplies = {{row.Dropped, row.Drops}};
+      state->DropReplies = row.Dropped;
       state->Batches.clear();
     }
     // The batch with a lost reply is waited out; the replies that come reach
@@ -280,7 +296,7 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
     const auto batch = controller().Handler(0xAA);
     controller().RegisterCommand(0xAA, [&, batch, batches = 0](sim::TOkvSimulator& s,
                                                               const sim::TSimRequest& r) mutable {
-      if (++batches == 2 && row.Drops > 0) device().SetTimeOutMs(sim::kReplyTimeOutMs);
+      if (++batches == 2 && !silentRetry) device().SetTimeOutMs(sim::kReplyTimeOutMs);
       return batch(s, r);
     });
     controller().ClearRequests();
@@ -291,16 +307,38 @@ TEST_F(LKBatchSim, MissingReplyIsAskedForAgain) {
     if (row.Result == 0) {
       EXPECT_EQ(data, hex::FromBytes(bytes));
     } else {
-      EXPECT_EQ(device().LastResult().Text, "ошибка расширенного чтения памяти");
+      EXPECT_EQ(device().LastResult().Text,
+                row.Result == 2 ? "нет ответа от устройства" : "ошибка расширенного чтения памяти");
       EXPECT_EQ(data, "");
     }
-    // The re-request carries only the missing command, with the next sequence number.
+    // The re-request carries only the missing commands, with the next sequence number.
     EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
     std::lock_guard lock(state->Mutex);
     ASSERT_EQ(state->Batches.size(), 2u);
-    EXPECT_EQ(state->Batches[1].Commands, std::vector<std::string>{row.Dropped});
-    EXPECT_EQ(state->Batches[1].Sequence, 1);
+    EXPECT_EQ(state->Batches[1].Commands, row.Asked);
+    EXPECT_EQ(state->Batches[1].Sequence, static_cast<uint8_t>(state->Batches[0].Sequence + 1));
   }
+}
+
+// The line drops while the missing replies are asked for again: the read
+// says the channel failed, as a read without batches says it.
+TEST_F(LKBatchSim, ALinkThatDropsDuringTheReRequestIsNamed) {
+  controller().WriteMemory(sim::TSimMemory::Ram, 0, RandomBytes(600, 19));
+  ASSERT_TRUE(device().SetBlockSize(248));
+  device().UseComplexCommand = true;
+  {
+    std::lock_guard lock(state->Mutex);
+    state->DropReplies = {{ReadCmd("09", 247, 3, 247), 1}};
+  }
+  sim::TSimFaults drop;
+  drop.CloseOnRequest = true;
+  drop.HealthyRequests = 1;  // the batch is answered, less its middle reply
+  controller().SetFaults(drop);
+  std::string data = "stale";
+  device().ReadData(0, 600, 0, data);
+  EXPECT_EQ(device().LastResult().Code, 26) << device().LastResult().Text;
+  EXPECT_EQ(data, "");
+  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"AA", "AA"}));
 }
 
 TEST_F(LKBatchSim, ForeignOrGarbledBatchFrames) {
@@ -537,7 +575,7 @@ TEST_F(LKConfigurationSim, ADamagedAreaIsNamedAsTheFileParseNamesIt) {
       {"route length", 685, 0xFFFF, "Маршруты не прочитаны: область ("},
       {"sender frames address", 656 + 8, 0xFFF0, "Рассылка не прочитана: область (fff0,"},
       {"sender frames below the list", 656 + 8, 0x0100, "Рассылка не прочитана: область (0100,"},
-      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: область ("},
+      {"sender frames length", 656 + 10, 0xFFFF, "Рассылка не прочитана: длина описания фреймов 65535"},
   };
   ASSERT_TRUE(device().SetBlockSize(255));
   for (const auto& row : rows) {
@@ -652,6 +690,55 @@ TEST_F(LKConfigurationSim, AnalysisProgramTravelsBothWays) {
   device().ReadAnalysisProgram();
   EXPECT_EQ(device().LastResult().Code, 2);
   EXPECT_EQ(eprom.ProgramDesc.ProgramText, "AB");
+}
+
+// ------------------------------------------------------- a cleared controller
+
+// What a cleared controller of each edition holds, as the simulator plays it
+// (okvsim without --lkx for the LK edition): its own edition's read takes it,
+// and so does the program's LKX component from an LK controller, with the
+// serial number, address and memory sizes of its header and nothing else.
+template <class Device>
+void ReadCleared(bool LKXController) {
+  testsim::TSimBench<Device> bench;
+  sim::RegisterBaseCommands(bench.sim);
+  if (LKXController)
+    sim::RegisterLKXController(bench.sim);
+  else
+    sim::RegisterLKController(bench.sim);
+  sim::TSimIdentity identity;
+  identity.SerialNumber = 0x4321;
+  identity.Address = 7;
+  identity.EpromKB = LKXController ? 64 : 32;
+  bench.sim.WriteMemory(sim::TSimMemory::Config, 0, std::string(sim::kLKXConfigurationSize, '\x77'));
+  bench.sim.WriteMemory(sim::TSimMemory::Config, 0, sim::ClearedConfiguration(LKXController, identity));
+  bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+  ASSERT_TRUE(bench.device.SetBlockSize(248));
+  bench.device.ReadConfiguration();
+  ASSERT_EQ(bench.device.LastResult().Code, 0) << bench.device.LastResult().Text;
+  const TOkv33042LKEprom& e = *bench.device.Eprom();
+  EXPECT_EQ(e.SerialNumber, 0x4321);
+  EXPECT_EQ(e.NetAddress, 7);
+  EXPECT_EQ(e.RamSizeKB, identity.RamKB);
+  EXPECT_EQ(e.EpromSizeKB, identity.EpromKB);
+  EXPECT_EQ(e.FlashSizeKB, identity.FlashKB);
+  EXPECT_EQ(e.AdapterCount, 0);
+  for (const TDatabaseDesc& d : e.Bases) EXPECT_EQ(d.DatabaseType, kBaseUnused);
+}
+
+TEST(ClearedControllerSim, EachEditionsReadTakesWhatTheControllerHolds) {
+  {
+    SCOPED_TRACE("LK controller, LK read");
+    ReadCleared<TOkv33042LK>(false);
+  }
+  {
+    SCOPED_TRACE("LK controller, the program's LKX read");
+    ReadCleared<TOkv33042LKX>(false);
+  }
+  {
+    SCOPED_TRACE("LKX controller, the program's LKX read");
+    ReadCleared<TOkv33042LKX>(true);
+  }
 }
 
 }  // namespace

@@ -344,8 +344,12 @@ TEST(LKXImageTail, FieldsThisEditionReadsItsOwnWay) {
   e.ComplexCommandPause = 77;
   e.SetDailyCorrection(-500);
   e.DevicePassword = hex::FromBytes("1234567");
+  // The image keeps no modem type: an external one is refused by name.
+  EXPECT_TRUE(Build(device).empty());
+  EXPECT_EQ(device.LastResult().Text, "Образ конфигурации читается иначе, чем задано: тип модема «внешний», читается «встроенный»");
+  e.ModemType = false;
   std::string text = Build(device);
-  EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1, whatever ModemType says";
+  EXPECT_EQ(ByteAt(text, 1472) & 1, 1) << "bit 0 always 1: the one modem kind of this edition";
   EXPECT_EQ(WordAt(text, 10), 0) << "no gateway word";
   EXPECT_EQ(WordAt(text, 1440), 0x1234);
   EXPECT_EQ(ByteAt(text, 1442), 0);
@@ -458,11 +462,15 @@ TEST(LKXImageTail, AnalysisProgramOnlyOfFlashOrEprom) {
   TOkv33042LKX device;
   TProgrammDesc& p = device.Eprom()->ProgramDesc;
   p.MemoryKind = 0;
-  p.ProgramSize = 50;
   p.MaxRegisters = 7;
   std::string text = Build(device);
   EXPECT_EQ(ByteAt(text, 1408), 0);
   for (int k = 1409; k <= 1421; ++k) EXPECT_EQ(ByteAt(text, k), 0) << k;
+  // A program of that kind the image cannot keep: refused by name.
+  p.ProgramSize = 50;
+  EXPECT_TRUE(Build(device).empty());
+  EXPECT_EQ(device.LastResult().Text,
+            "Образ конфигурации читается иначе, чем задано: программа анализа ситуаций в RAM в образе LKX не хранится");
 
   p = TProgrammDesc{};
   p.MemoryKind = kMemFlash;
@@ -762,13 +770,7 @@ TEST(LKXImageAreas, AreasAtTheAddressEndsAndOverOneAnotherAreRefusedByName) {
       {"modem initialisation behind the routes past the image",
        [](auto& e) {
          GrowRouteAreaTo(e, kList, 65530);
-         e.ModemChannels = 1;
-         e.ExtendedModemInit = true;
-         e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-         e.ModemInitArea->Variants.resize(1);
-         TModemInitFrameStore f;
-         f.Request = "415443";
-         e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+         lk_images::OneFrameModemInit(e);
        },
        "Конечный адрес Расширенная инициализация модема"},
       {"program code running past the image",
@@ -836,13 +838,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
     return *e.Routes->Frames.GetFrame(0);
   };
   const auto modemInit = [](TOkv33042LKXEprom& e) -> TModemInitFrameStore& {
-    e.ModemChannels = 1;
-    e.ExtendedModemInit = true;
-    e.ModemInitArea = std::make_unique<TModemInitialization>(0);
-    e.ModemInitArea->Variants.resize(1);
-    TModemInitFrameStore f;
-    f.Request = "415443";
-    e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(f));
+    lk_images::OneFrameModemInit(e);
     return *e.ModemInitArea->Frames.GetFrame(0);
   };
   const auto sender = [](TOkv33042LKXEprom& e) -> TOkvSenderFrame& {
@@ -872,8 +868,8 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          v.Extended = true;
          v.ExtKind = 4;
          v.ExtMeter = 6;
-         v.ExtTimeout = 320;
-         v.ExtMeterTimeout = 7100;
+         v.ExtTimeout = 300;
+         v.ExtMeterTimeout = 7000;
          v.ExtConcentrators[0] = 12;
        },
        nullptr},
@@ -885,7 +881,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          v.ExtKind = 0;
          v.ExtTimeout = 12800;
        },
-       "читается иначе, чем задано: маршрут 1, вариант 1: параметры расширения"},
+       "читается иначе, чем задано: маршрут 1, вариант 1, «Инкотекс PLC-II»: «таймаут» 12800 мс записывается как 0 мс"},
       {"modem initialisation frame", [&](auto& e) { modemInit(e); }, nullptr},
       {"modem initialisation answer that is no hex text", [&](auto& e) { modemInit(e).Answer = "4"; },
        "читается иначе, чем задано: инициализация модема, вариант 1"},
@@ -894,7 +890,7 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
       {"sender skip after a failure past 5 bits", [&](auto& e) {
          sender(e);
          e.Sender.SkipAfterFail = 32;
-       }, "читается иначе, чем задано: настройки рассылки"},
+       }, "читается иначе, чем задано: рассылка: пропуск периодов после неудачи 32, читается 0"},
       {"alarm text past the record's 60 bytes",
        [&](auto& e) {
          sender(e);
@@ -911,6 +907,56 @@ TEST(LKXImageReadBack, FramesThatWouldReadBackOtherwiseAreRefusedByName) {
          e.Sender.AlarmDecode[9].Texts[1] = std::string(30, 'A') + "Авария" + std::string(24, 'B');
        },
        nullptr},
+  };
+  for (const BuildRow& row : rows) ExpectRefusedOrAFixedPoint(row);
+}
+
+// A number its field keeps in steps (50 ms, whole seconds, 800 ms), given
+// between two steps or past the field, refuses the build in milliseconds,
+// naming the window's field and where it stands, and what the field keeps;
+// a kept value is built and read back. The guard used to compare after the
+// same rounding encoder, or whole records in 50 ms units.
+TEST(LKXImageReadBack, SteppedNumbersBetweenStepsAreRefusedInMilliseconds) {
+  const auto group = [](TOkv33042LKXEprom& e, int Concentrator, int Meter) {
+    e.Routes = std::make_unique<TOkvRoutes>(kList, true);
+    TOkvRoute& v = e.Routes->Routes.emplace_back().Variants.emplace_back();
+    v.Channel = 6;
+    v.Extended = true;
+    v.ExtKind = 4;
+    v.ExtMeter = 6;
+    v.ExtTimeout = Concentrator;
+    v.ExtMeterTimeout = Meter;
+    v.ExtConcentrators[0] = 12;
+    TOkvRouteFrame frame;
+    v.Connect.push_back(e.Routes->Frames.AddFrame(frame));
+  };
+  const auto timeout = [](int Ms) {
+    return [Ms](TOkv33042LKXEprom& e) { e.GetSeriesAdapter(1)->Timeout = Ms / 50; };
+  };
+  const char* const adapterSteps = "поле хранит от 0 до 6350 мс через 50 мс и от 7000 до 127000 мс через 1000 мс";
+  const BuildRow rows[] = {
+      {"adapter time-out in whole seconds", timeout(7000), nullptr},
+      {"adapter time-out of 50 ms steps", timeout(6350), nullptr},
+      {"adapter time-out between two seconds",
+       timeout(7500), "адаптер 2 «Эл. сч. Меркурий 200.02 №1406353431»: «Таймаут (мс)» 7500 мс записывается как 7000 мс; "},
+      {"adapter time-out past 127 s", timeout(130000), "«Таймаут (мс)» 130000 мс записывается как 127000 мс"},
+      {"adapter time-out: what the field keeps", timeout(6400), adapterSteps},
+      {"meter time-out between 6.35 and 7 s", [&](auto& e) { group(e, 300, 6400); },
+       "маршрут 1, вариант 1, «Группа PLC-II»: «таймаут счётчика» 6400 мс записывается как 6000 мс"},
+      {"meter time-out past 127 s", [&](auto& e) { group(e, 300, 1000000); },
+       "«таймаут счётчика» 1000000 мс записывается как 127000 мс"},
+      {"concentrator time-out between 50 ms steps", [&](auto& e) { group(e, 320, 5000); },
+       "«Группа PLC-II»: «таймаут концентратора» 320 мс записывается как 300 мс"},
+      {"group time-outs kept", [&](auto& e) { group(e, 12750, 127000); }, nullptr},
+      {"modem supply time between steps", [](auto& e) { e.ModemOnDelay = 2230; },
+       "«Настройки модема»: «пауза после включения (мс):» 2230 мс записывается как 2200 мс; поле хранит от 0 до 12750 мс через 50 мс"},
+      {"init strings' delay between steps", [](auto& e) { e.ModemInitDelay = 75; },
+       "«Задержка на передачу строк (мс):» 75 мс записывается как 50 мс"},
+      {"modem times kept", [](auto& e) {
+         e.ModemResetDelay = 3500;
+         e.ModemOffTime = 12750;
+         e.ModemInitDelay = 100;
+       }, nullptr},
   };
   for (const BuildRow& row : rows) ExpectRefusedOrAFixedPoint(row);
 }

@@ -1,6 +1,6 @@
 // The LKX controller against the simulated controller: a 1023-adapter
 // configuration read, parsed, built, written and verified over a
-// pseudo-terminal and over TCP, in both framings, with and without batches;
+// pseudo-terminal, TCP and UDP, in both framings, with and without batches;
 // the password bytes never written; every single changed byte found by the
 // verification at its offset; the round trips of a whole read; the commands
 // with 16-bit adapter and route numbers and the current-state block.
@@ -167,9 +167,10 @@ TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, LKXCycle,
-    ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp), ::testing::Bool(), ::testing::Bool()),
+    ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp, TLink::Udp), ::testing::Bool(), ::testing::Bool()),
     [](const auto& info) {
-      return std::string(std::get<0>(info.param) == TLink::Pty ? "Pty" : "Tcp") +
+      const TLink link = std::get<0>(info.param);
+      return std::string(link == TLink::Pty ? "Pty" : link == TLink::Tcp ? "Tcp" : "Udp") +
              (std::get<1>(info.param) ? "Binary" : "Ascii") + (std::get<2>(info.param) ? "Batches" : "Plain");
     });
 
@@ -511,6 +512,88 @@ TEST_P(LKXStaleBatchReplies, AreNeverTakenForAnotherCommandOfTheSameSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Framings, LKXStaleBatchReplies, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+// ------------------------------------------------- replies of ended requests
+
+// A read that ends without its replies (stopped, timed out, or a batch run
+// that ended 30 with pieces missing) leaves them on their way. Here the
+// controller keeps every late reply back and sends it just in front of the
+// answers to the next read, of another address and of the same size, as in
+// the memory window: 988 bytes of the EPROM ($3DC) at $4E20, then at $55F0,
+// in batches of four pieces or in plain blocks. The next read returns its own
+// bytes, never the first address's.
+class LKXEndedRequests : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LKXEndedRequests, NeverLendTheirRepliesToTheNextRead) {
+  enum TEnd { kStopped, kTimedOut, kEnded30 };
+  struct Row {
+    const char* Name;
+    TEnd End;
+    bool FirstBatched, SecondBatched;
+    int Code;  // how the first read ends
+  };
+  const Row rows[] = {
+      {"stopped plain read, then a plain one", kStopped, false, false, 6},
+      {"stopped batched read, then a batched one", kStopped, true, true, 6},
+      {"stopped batched read, then a plain one", kStopped, true, false, 6},
+      {"timed-out plain read, then a plain one", kTimedOut, false, false, 2},
+      {"timed-out batched read, then a batched one", kTimedOut, true, true, 2},
+      {"timed-out batched read, then a plain one", kTimedOut, true, false, 2},
+      {"batched read ended 30, then a batched one", kEnded30, true, true, 30},
+      {"batched read ended 30, then a plain one", kEnded30, true, false, 30},
+  };
+  constexpr int kFirst = 0x4E20, kSecond = 0x55F0, kSize = 0x3DC;
+  const auto piece = [](int k) { return "07" + testsim::Le(static_cast<uint32_t>(kFirst + 247 * k), 2) + "F7"; };
+  std::mt19937 rng(82);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TLKXBench b(TLink::Pty, GetParam());
+    std::string bytes(65536, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng());
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    ASSERT_TRUE(b.device.SetBlockSize(248));
+
+    b.device.UseComplexCommand = row.FirstBatched;
+    b.device.Transactions = 1;
+    b.device.SetTimeOutMs(100);  // nothing answers while it runs, or everything does at once
+    const uint8_t code = row.FirstBatched ? 0xAA : 0x07;
+    const auto handler = b.sim.Handler(code);
+    if (row.End == kStopped)
+      b.sim.RegisterCommand(code, [&, handler](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+        b.device.Abort();  // "Прервать" while the read waits
+        return handler(s, r);
+      });
+    if (row.End == kEnded30) {
+      // Only the last index of each batch comes in time, so each ends at
+      // once: pieces 0, 1 and 2 miss the batch, 0 and 1 its re-request too.
+      std::lock_guard lock(b.state->LK->Mutex);
+      b.state->LK->DropReplies = {{piece(0), 2}, {piece(1), 2}, {piece(2), 1}};
+      b.state->LK->HoldDropped = true;
+    } else {
+      b.sim.SetHolding(true);
+    }
+    std::string data;
+    b.device.ReadData(kFirst, kSize, kMemEprom, data);
+    b.sim.RegisterCommand(code, handler);
+    EXPECT_EQ(b.device.LastResult().Code, row.Code) << b.device.LastResult().Text;
+    ASSERT_GT(b.sim.HeldBytes(), 0u);
+
+    b.sim.SetHolding(false);
+    b.sim.ReleaseHeld();
+    b.device.UseComplexCommand = row.SecondBatched;
+    b.device.Transactions = 3;
+    b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    data = "stale";
+    b.device.ReadData(kSecond, kSize, kMemEprom, data);
+    EXPECT_EQ(b.sim.HeldBytes(), 0u) << "the late replies went out";
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    const std::string own = b.Memory(kSecond, kSize);
+    EXPECT_EQ(data, own) << "bytes from " << Mismatch(data, own) << " differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, LKXEndedRequests, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
 // ------------------------------------------------------- 16-bit commands

@@ -170,7 +170,63 @@ TEST_F(BaseControllerSim, RetriesAfterADroppedReply) {
   const auto requests = controller().Requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].CommandHex, requests[1].CommandHex);
-  EXPECT_EQ(requests[0].Sender, requests[1].Sender) << "the id moves only after an answer";
+  EXPECT_EQ(requests[0].Sender, requests[1].Sender) << "the attempts of one request carry one id";
+}
+
+// Every request that ends moves the sender id once, however it ended:
+// answered, refused, unanswered, sent without a wait, stopped, or a login
+// that went unanswered before its command. The late answers of all of them,
+// sent just in front of the last command's answer, are no answer to it.
+TEST_F(BaseControllerSim, EveryRequestThatEndsMovesTheSenderIdOnce) {
+  {
+    std::lock_guard lock(state->Mutex);
+    state->SelfTestByte = 0x85;
+  }
+  // Command Code answered late: its answer is kept back until the last command.
+  const auto late = [this](uint8_t Code, sim::TOkvSimulator::THandler Real, bool Stop) {
+    controller().RegisterCommand(Code, [this, Real, Stop](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+      sim::TSimReply reply = Real(s, r);
+      if (reply.Silent) reply = sim::TSimReply{};  // "FE": a controller that answers it after all
+      s.HoldBack(s.FrameReply(r.Sender, s.Address(), reply.Status, reply.Data));
+      if (Stop) device().Abort();
+      return sim::TSimReply{0, {}, true};
+    });
+  };
+  const auto clock = controller().Handler(0x01);
+
+  device().Execute("01", 1, 1);
+  EXPECT_EQ(device().LastResult().Code, 0);
+  sim::TSimFaults refused;
+  refused.Status = 2;
+  controller().SetFaults(refused);
+  device().Execute("01", 1, 1);
+  EXPECT_EQ(device().LastResult().Code, 102);
+  controller().SetFaults(sim::TSimFaults{});
+  device().SetTimeOutMs(200);  // for the answers that stay away
+  late(0x01, clock, false);
+  device().Execute("01", 1, 1);
+  EXPECT_EQ(device().LastResult().Code, 2);
+  late(0xFE, controller().Handler(0xFE), false);
+  device().SendFECommand();
+  EXPECT_EQ(device().LastResult().Code, 0);
+  late(0x01, clock, true);
+  device().Execute("01", 1, 1);
+  EXPECT_EQ(device().LastResult().Code, 6);
+  late(0xFF, controller().Handler(0xFF), false);
+  const auto selfTest = controller().Handler(0x0C);
+  controller().RegisterCommand(0x0C, [selfTest](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+    s.ReleaseHeld();
+    return selfTest(s, r);
+  });
+  device().SetControllerPassword("1234567");  // "0C" needs a login first
+  device().Execute("0C", 50, 1);  // the login waits one time-out, the command fifty
+  EXPECT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
+  EXPECT_EQ(device().ReplyText(), "0085");
+
+  EXPECT_EQ(Codes(controller()), (std::vector<std::string>{"01", "01", "01", "FE", "01", "FF", "0C"}));
+  const auto requests = controller().Requests();
+  for (size_t k = 0; k < requests.size(); ++k) EXPECT_EQ(requests[k].Sender, k % 5) << k;
+  EXPECT_EQ(controller().HeldBytes(), 0u) << "the late answers went out";
 }
 
 TEST_F(BaseControllerSim, ReplyWithBadCheckIsRetried) {

@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const TSenderTemplate& t : built) {
     TOkvSender sender;
     sender.FramesAddress = 0x1000;
-    if (ApplySenderTemplate(sender, t) != t.Error.empty()) std::abort();
+    if (ApplySenderTemplate(sender, t) != SenderTemplateRefusal(t).empty()) std::abort();
+    // An applied template never leaves a frame its record would cut.
+    if (!SenderFrameLengthRefusals(sender).empty()) std::abort();
     for (const TOkvSenderFrames* list : {&sender.ConnectFrames, &sender.SendFrames, &sender.DisconnectFrames,
                                          &sender.BreakFrames})
       for (const TOkvSenderFrame& fr : *list)

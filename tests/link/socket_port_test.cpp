@@ -464,6 +464,9 @@ TEST(SocketPortPassword, CloseDuringTheGreetingWaitIsPrompt) {
   EXPECT_TRUE(peer->WaitClosed());
 }
 
+// Every datagram reaches the links whole and as one block: a small one, and
+// the large ones a batch's answers come in (several frames, more than a
+// stream's receive block), the largest a datagram can be among them.
 TEST(SocketPortUdp, ExchangesDatagramsWithItsPeer) {
   LoopbackUdpPeer server;
   TestSocketPort port;
@@ -474,8 +477,18 @@ TEST(SocketPortUdp, ExchangesDatagramsWithItsPeer) {
   const std::string frame("\x1B\x00\x01request\x00", 11);
   port.Send(frame);
   EXPECT_EQ(server.Receive(), frame);
-  ASSERT_TRUE(server.Reply(std::string("\x00reply\x1B", 7)));
-  EXPECT_EQ(rec.received.WaitBytes(7), std::string("\x00reply\x1B", 7));
+  std::vector<std::string> datagrams = {std::string("\x00reply\x1B", 7)};
+  for (const size_t size : {8374u, 4762u, 65507u}) {
+    datagrams.push_back(AllByteValues());
+    datagrams.back().resize(size, static_cast<char>('0' + datagrams.size()));
+  }
+  size_t total = 0;
+  for (const std::string& d : datagrams) {
+    ASSERT_TRUE(server.Reply(d));
+    total += d.size();
+  }
+  EXPECT_EQ(rec.received.WaitBytes(total).size(), total);
+  EXPECT_EQ(rec.received.Blocks(), datagrams);
   EXPECT_TRUE(port.Close());
 }
 

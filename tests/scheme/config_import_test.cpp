@@ -69,6 +69,54 @@ TEST(ConfigImport, TaskFileLinesFollowTheConcentratorInForce) {
   for (const Case& c : cases) EXPECT_EQ(ReadPlcTaskText(c.Text), c.Meters) << c.Name;
 }
 
+// A task file written in lower case, or with blanks around "=", imports its
+// meters; every line that gives none is named with its reason, in file
+// order, where such lines were left out without a word.
+TEST(ConfigImport, EveryTaskLineNotTakenIsNamed) {
+  const std::string task =
+      "mailbox;addr=9;protocol=m-230\n"                // 1: before any concentrator
+      "plc_ii_concentrator;addr=1a\n"                  // 2
+      "mailbox;addr=5;protocol=m-230\n"                // 3: taken
+      "MAILBOX;ADDR=6;PROTOCOL= M-230\n"               // 4: taken
+      "MAILBOX ADDR = 7 PROTOCOL = m-200\n"            // 5: taken
+      "MAILBOX;ADDR=123456789;PROTOCOL=M-230\n"        // 6: nine digits
+      "MAILBOX;ADDR=8;PROTOCOL=M-300\n"                // 7: a kind not imported
+      "PLC_II_CONCENTRATOR;ADDR=10000\n"               // 8: past 16 bits
+      "MAILBOX;ADDR=10;PROTOCOL=M-230\n"               // 9
+      "MAILBOX;ADDR=11;PROTOCOL=M-230\n"               // 10
+      "PLC_II_CONCENTRATOR;ADDR=2\n"                   // 11
+      "MAILBOX;PROTOCOL=M-230\n";                      // 12: no address
+  TOkv33042LKXEprom image;
+  std::vector<std::string> notes;
+  EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
+  ASSERT_EQ(image.Adapters.size(), 3u);
+  EXPECT_EQ(image.GetSeriesAdapter(0)->TypeCode(), 25);
+  EXPECT_EQ(image.GetSeriesAdapter(2)->TypeCode(), 13);
+  EXPECT_EQ(image.Routes->Routes[1].Variants.front().ExtMeter, 6);
+  EXPECT_EQ(image.Routes->Routes[2].Variants.front().ExtConcentrator, 0x1A);
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "До первого концентратора (PLC_II_CONCENTRATOR) счётчик строки 1 не импортирован.",
+                       "Строка 6: адрес счётчика «123456789» не десятичное число до 8 цифр, счётчик не импортирован.",
+                       "Строка 7: протокол «M-300» не импортируется (только M-200 и M-230), счётчик не импортирован.",
+                       "Строка 8: адрес концентратора «10000» не шестнадцатеричное число от 0 до FFFF; счётчики строк "
+                       "9, 10 не импортированы.",
+                       "Строка 12: не задан адрес счётчика (ADDR), счётчик не импортирован."}));
+}
+
+// wM-Bus meters past 256 have no network address left: the import stops
+// there and says which meter it stopped at and how many it took.
+TEST(ConfigImport, RadioMetersPastTheLastNetworkAddressAreNamed) {
+  TOkv33042LKXEprom radio;
+  std::string csv = "header\n";
+  for (int i = 0; i < 300; ++i) csv += "Group;m" + std::to_string(i) + ";;;;;" + std::to_string(1000 + i) + "\n";
+  std::string note;
+  EXPECT_EQ(ImportApatorText(radio, csv, kLKXAdapterListAddress, &note), TImportStatus::Full);
+  EXPECT_EQ(radio.Adapters.size(), 256u);
+  EXPECT_EQ(note,
+            "счётчик 257 (строка 258) и следующие не получают сетевого адреса: он хранится в одном байте, от 0 до 255; "
+            "импортировано счётчиков: 256 из 300.");
+}
+
 TEST(ConfigImport, TwoMercury230BehindConcentrator1A) {
   TOkv33042LKXEprom image;
   const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};
@@ -403,10 +451,11 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
   ASSERT_TRUE(ImportLkConfiguration(image, file, kLKXAdapterListAddress, error)) << error;
   EXPECT_EQ(image.Adapters.size(), 5u);
   EXPECT_EQ(image.AdapterCount, 5);
-  // The LK image is the configuration, its memory sizes too: not what was open before.
-  EXPECT_EQ(image.RamSizeKB, 32);
-  EXPECT_EQ(image.EpromSizeKB, 32);
-  EXPECT_EQ(image.FlashSizeKB, 512);
+  // The LK image is the configuration; the memory sizes stay the controller's
+  // that was open before, as its memory check on writing wants them.
+  EXPECT_EQ(image.RamSizeKB, 128);
+  EXPECT_EQ(image.EpromSizeKB, 64);
+  EXPECT_EQ(image.FlashSizeKB, 1024);
   for (const TDatabaseDesc& d : image.Bases) EXPECT_EQ(d.AdapterMask.size(), 128u);
   EXPECT_EQ(MaskBits(image.Bases[1]), (std::vector<int>{2, 3, 4}));
   // The buffers one after another from 0x1400, each on a page of its own.
@@ -430,9 +479,9 @@ TEST(ConfigImport, LkImageBecomesTheLkxConfiguration) {
   EXPECT_EQ(MaskBits(b.Bases[1]), (std::vector<int>{2, 3, 4}));
   ASSERT_TRUE(b.Routes);
   EXPECT_EQ(b.Routes->Count(), 1);
-  EXPECT_EQ(b.RamSizeKB, 32);
-  EXPECT_EQ(b.EpromSizeKB, 32);
-  EXPECT_EQ(b.FlashSizeKB, 512);
+  EXPECT_EQ(b.RamSizeKB, 128);
+  EXPECT_EQ(b.EpromSizeKB, 64);
+  EXPECT_EQ(b.FlashSizeKB, 1024);
 }
 
 // The analysis program descriptor is taken as the LKX image keeps it: a kind
@@ -461,8 +510,8 @@ TEST(ConfigImport, LkAnalysisProgramKindIsTheOneTheLkxImageReadsBack) {
 
 // What of an LK configuration the LKX image has no place for comes in as the
 // LKX image reads it back, and the import names it: the gateway's time-out
-// and retries (no gateway word), the ASDU description, an analysis program in
-// RAM. What the LKX image gives back anyway needs no word.
+// and retries (no gateway word), an external modem, the ASDU description, an
+// analysis program in RAM. What the LKX image gives back anyway needs no word.
 TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
   const std::string gateway = " в образе LKX не хранятся: приняты 800 мс и 3 повтора";
   struct Case {
@@ -482,6 +531,8 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
        "Таймаут шлюза 2400 мс и повторы 7" + gateway},
       {"retries alone", [](TOkv33042LKEprom& e) { e.GateRetries = 5; }, "Таймаут шлюза 800 мс и повторы 5" + gateway},
       {"nothing lost", [](TOkv33042LKEprom&) {}, ""},
+      {"external modem", [](TOkv33042LKEprom& e) { e.ModemType = true; },
+       "Тип модема «внешний» в образе LKX не хранится: принят «встроенный»"},
       {"ASDU",
        [](TOkv33042LKEprom& e) {
          e.AsduAddress = 2000;
@@ -521,6 +572,7 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
     EXPECT_EQ(image.GateTimeout, 800);
     EXPECT_EQ(image.GateRetries, 3);
     EXPECT_EQ(image.AsduText, "");
+    EXPECT_FALSE(image.ModemType);
     const auto back = Reparsed(image);
     ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
     EXPECT_EQ(back->Eprom()->ProgramDesc, image.ProgramDesc);

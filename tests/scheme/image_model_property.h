@@ -11,6 +11,15 @@
 // comes back equal. The limits are counted here from the stored form, not
 // through the program's own checks.
 //
+// The edits include those of the base settings dialog, the sender's base grid
+// and the modem settings that once refused sound configurations or changed
+// them unseen: a base set to "Не используется" between bases in use (the
+// build moves the later ones up, each with its poll-time range, sender row
+// and block-table entry), "Блокировка по времени" ticked and unticked on
+// images with gaps in the block table and entries two bases share (as a read
+// gives them), age limits of count 0 with a unit, and the extended modem
+// initialisation switched off.
+//
 // Three more classes of loss are generated beside it: two images parsed in
 // turn into one object (the second must come out as it does parsed fresh, a
 // refused one must leave the first whole); areas grown to every address end,
@@ -21,12 +30,15 @@
 // or not), built, parsed and built again: the same routes and modem
 // initialisation, frame by frame, and the same bytes (the build is a fixed
 // point).
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bases/base_rules.h"
 #include "controller/area_models.h"
 #include "editions/image_areas.h"
 #include "editions/image_readback.h"
@@ -35,6 +47,7 @@
 #include "scheme/adapter_ops.h"
 #include "scheme/scheme_tree.h"
 #include "scripts/frame_trees.h"
+#include "scripts/modem_settings.h"
 #include "scripts/route_editor.h"
 
 namespace image_property {
@@ -78,6 +91,74 @@ inline bool PastALimit(const TOkv33042LKXEprom& E) {
   return (p.MemoryKind == kMemFlash || p.MemoryKind == kMemEprom) && p.ProgramSize > 0 && p.ProgramSize % 5 != 0;
 }
 
+// A base in use at random, -1 when none is; Later: one with a base in use after it.
+inline int UsedBase(const TOkv33042LKEprom& E, std::mt19937& rng, bool Later = false) {
+  std::vector<int> used;
+  for (int b = 0; b < kLKBaseCount; ++b)
+    if (E.Bases[static_cast<size_t>(b)].DatabaseType != kBaseUnused) used.push_back(b);
+  if (Later && !used.empty()) used.pop_back();
+  return used.empty() ? -1 : used[static_cast<size_t>(Pick(rng, 0, static_cast<int>(used.size()) - 1))];
+}
+
+// One edit of the base settings dialog on base B, through its rules on a copy
+// that then becomes the image, as "Подтвердить" leaves it.
+inline void EditBase(TOkv33042LKXEprom& E, int B, const std::function<void(TBaseRules&)>& Act) {
+  TBaseRules rules(E);
+  rules.SelectBase(B);
+  Act(rules);
+  E.Assign(rules.Image());
+}
+
+// Block-table entries as a read may give them: an entry no base uses before
+// the one a base names, or one entry two bases share.
+inline void ReadBlockTableShapes(TOkv33042LKXEprom& E, std::mt19937& rng) {
+  const int b = UsedBase(E, rng);
+  if (b < 0) return;
+  TDatabaseDesc& d = E.Bases[static_cast<size_t>(b)];
+  const int other = UsedBase(E, rng);
+  if (Pick(rng, 0, 1) == 0 && other >= 0 && other != b && E.Bases[static_cast<size_t>(other)].UseBlockTable) {
+    d.UseBlockTable = true;
+    d.BlockTableIndex = E.Bases[static_cast<size_t>(other)].BlockTableIndex;
+  } else if (E.MaxBlockTableIndex < 6) {
+    E.BlockTable.resize(static_cast<size_t>(E.MaxBlockTableIndex + 3));
+    E.BlockTable.back() = {Pick(rng, 0, 3), static_cast<uint8_t>(Pick(rng, 0, 63)), static_cast<uint8_t>(Pick(rng, 0, 255)),
+                           static_cast<uint8_t>(Pick(rng, 0, 255)), static_cast<uint8_t>(Pick(rng, 0, 255))};
+    d.UseBlockTable = true;
+    d.BlockTableIndex = static_cast<int>(E.BlockTable.size()) - 1;
+  }
+  E.MaxBlockTableIndex = std::max(E.MaxBlockTableIndex, d.UseBlockTable ? d.BlockTableIndex : -1);
+}
+
+// One edit of the dialogs that keep the bases' tables, at random.
+inline void EditBaseTables(TOkv33042LKXEprom& E, std::mt19937& rng) {
+  switch (Pick(rng, 0, 4)) {
+    case 0:  // "Не используется" for a base with a base in use after it
+      if (const int b = UsedBase(E, rng, true); b >= 0) EditBase(E, b, [](TBaseRules& r) { r.SetBaseType(kBaseUnused); });
+      return;
+    case 1:  // "Блокировка по времени" ticked or unticked
+      if (const int b = UsedBase(E, rng); b >= 0)
+        EditBase(E, b, [](TBaseRules& r) { r.SetBlockByTable(!r.Desc().UseBlockTable); });
+      return;
+    case 2:
+      ReadBlockTableShapes(E, rng);
+      return;
+    case 3: {  // "Огр" 0 under any "период", typed or a limit taken back
+      TOkvSenderAgeLimit& limit = E.Sender.AgeLimits[static_cast<size_t>(Pick(rng, 0, kLKBaseCount - 1))];
+      limit.Kind = Pick(rng, 0, 3);
+      limit.Count = 0;
+      return;
+    }
+    default: {  // "простая" confirmed in the modem settings, a line typed
+      TModemSettingsValues v = ModemSettingsFromImage(E);
+      v.ExtendedInit = false;
+      v.Lines = {"AT"};
+      std::string message;
+      StoreModemSettings(v, E, message);
+      return;
+    }
+  }
+}
+
 // One editing operation of the scheme editor or of the area editors, at random.
 inline void Edit(TOkv33042LKXEprom& E, std::mt19937& rng) {
   const int count = static_cast<int>(E.Adapters.size());
@@ -85,7 +166,7 @@ inline void Edit(TOkv33042LKXEprom& E, std::mt19937& rng) {
   const int n = count > 0 ? Pick(rng, 0, count - 1) : -1;
   TOkv33042SeriesAdapter* a = n >= 0 ? E.GetSeriesAdapter(n) : nullptr;
   static constexpr int kChannels[] = {0, 1, 2, 6, 7};
-  switch (Pick(rng, 0, 9)) {
+  switch (Pick(rng, 0, 11)) {
     case 0: {  // "Канал №": refused for a gateway the new channel cannot keep
       const int channel = kChannels[Pick(rng, 0, 4)];
       if (a && a->Route < 0 && a->GatewayAddress <= MaxGatewayAddress(channel)) SetAdaptersChannel(E, {n}, channel);
@@ -147,6 +228,10 @@ inline void Edit(TOkv33042LKXEprom& E, std::mt19937& rng) {
       for (int k = Pick(rng, 0, 4); k > 0; --k) E.Sender.BreakFrames.push_back(E.Sender.BreakFrames.back());
       return;
     }
+    case 10:
+    case 11:
+      EditBaseTables(E, rng);
+      return;
     default: {  // a program code of any length
       TProgrammDesc& p = E.ProgramDesc;
       p.MemoryKind = Pick(rng, 1, 2);
@@ -264,6 +349,44 @@ inline std::string ModemInitDifference(const TOkv33042LKEprom& M, const TOkv3304
   return {};
 }
 
+// A time of day in whole minutes, as the sender's schedule keeps it.
+inline long long DayMinutes(TDateTime T) { return std::llround(T * 1440) % 1440; }
+
+// "" when every base in use comes back in the slot the packing gives it (the
+// bases in use first, in order) with its poll-time range, its sender row and
+// its block-table entry.
+inline std::string BaseTablesDifference(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
+  size_t slot = 0;
+  for (size_t b = 0; b < M.Bases.size(); ++b) {
+    const TDatabaseDesc& d = M.Bases[b];
+    if (d.DatabaseType == kBaseUnused) continue;
+    const size_t s = slot++;
+    const std::string base = "base " + std::to_string(b + 1);
+    if (B.Bases[s].DatabaseType != d.DatabaseType) return base + " came back as another type";
+    const TPollTimeRange& r = M.PollTimeRanges[b];
+    const bool ranged = d.DatabaseType != kBaseJournal && r.First <= 112 && r.Count >= 1 && r.Count <= 112;
+    if (ranged ? !(B.PollTimeRanges[s] == r) : B.PollTimeRanges[s].Count != 0)
+      return base + " came back with another poll-time range";
+    if (M.Sender.PeriodCount > 0) {
+      const TOkvSenderSchedule& x = M.Sender.Schedules[b];
+      const TOkvSenderSchedule& y = B.Sender.Schedules[s];
+      if (x.MinCount != y.MinCount || x.MaxCount != y.MaxCount || DayMinutes(x.ForbidFrom) != DayMinutes(y.ForbidFrom) ||
+          DayMinutes(x.AllowFrom) != DayMinutes(y.AllowFrom))
+        return base + " came back with another sender schedule";
+      const auto stored = [](const TOkvSenderAgeLimit& l) { return l.Count == 0 ? 0 : l.Kind * 64 + l.Count; };
+      if (stored(M.Sender.AgeLimits[b]) != stored(B.Sender.AgeLimits[s])) return base + " came back with another age limit";
+    }
+    if (d.UseBlockTable != B.Bases[s].UseBlockTable) return base + " came back with its time blocking otherwise";
+    if (!d.UseBlockTable) continue;
+    const auto entry = [](const TOkv33042LKEprom& E, int i) {
+      return i >= 0 && static_cast<size_t>(i) < E.BlockTable.size() ? E.BlockTable[static_cast<size_t>(i)] : TBlockTableEntry{};
+    };
+    if (!(entry(M, d.BlockTableIndex) == entry(B, B.Bases[s].BlockTableIndex)))
+      return base + " came back with another block-table entry";
+  }
+  return {};
+}
+
 // "" when the property holds for the model of this seed, else what broke it.
 inline std::string CheckModel(uint32_t Seed) {
   std::mt19937 rng(Seed);
@@ -304,6 +427,8 @@ inline std::string CheckModel(uint32_t Seed) {
   }
   if (std::string routes = RoutesDifference(e, b); !routes.empty()) return routes;
   if (std::string init = ModemInitDifference(e, b); !init.empty()) return init;
+  if (std::string bases = BaseTablesDifference(e, b); !bases.empty()) return bases;
+  if (b.LogModemErrors != e.LogModemErrors) return "the modem's journal flag did not come back";
   if ((b.Sender.PeriodCount > 0) != (e.Sender.PeriodCount > 0) ||
       b.Sender.BreakFrames.size() != e.Sender.BreakFrames.size())
     return "the sender did not come back";

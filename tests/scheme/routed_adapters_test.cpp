@@ -149,6 +149,83 @@ TEST(RoutedAdapters, TheChannelListRefusesToMoveARoutedAdapterOffItsRoutesChanne
   EXPECT_EQ(image.GetSeriesAdapter(1)->Channel, 6);
 }
 
+// The types that are never reached through a gateway (a Mercury 230 with its
+// own modems, the MZQ modules) stand on a route as any other type: every way
+// onto a route and off it moves them, and the image reads back so. "Канал №"
+// refuses a routed one with the advice to drag it onto the channel's node,
+// and that drag moves it. Route 0 lies on "Канал 2" through coprocessor 3,
+// route 1 and gateway 5 on "Канал 1".
+TEST(RoutedAdapters, TypesWithoutGatewaysGoOnAndOffRoutesEveryWay) {
+  constexpr SchemeNodeData kMain{SchemeNodeKind::Channel, 7};
+  struct Case {
+    const char* Name;
+    // Makes the adapter of the type where the case needs it and edits it; its number.
+    std::function<int(TOkv33042LKXEprom&, int Type)> Edit;
+    const char* Expected;
+  };
+  // Adds an adapter at P; its number.
+  const auto added = [](TOkv33042LKXEprom& I, const TPlace& P) {
+    AddAdapter(I, P);
+    return static_cast<int>(I.Adapters.size()) - 1;
+  };
+  // Adds an adapter at P and drops it on Target; its number.
+  const auto dropped = [&](TOkv33042LKXEprom& I, const TPlace& P, SchemeNodeData Target) {
+    const int n = added(I, P);
+    Drop(I, {SchemeNodeKind::Adapter, n}, Target);
+    return n;
+  };
+  const Case cases[] = {
+      {"added on a route",
+       [](TOkv33042LKXEprom& I, int T) {
+         TSchemeTree tree;
+         tree.Rebuild(I);
+         return AddAdapter(I, T, NodeOf(tree, kRoute1));
+       },
+       "channel 0 route 1 gateway 0 coprocessor 0"},
+      {"retyped on a route",
+       [&](TOkv33042LKXEprom& I, int T) {
+         const int n = added(I, {.Type = 92, .Channel = 0, .Route = 1});
+         RetypeAdapter(I, n, T);
+         return n;
+       },
+       "channel 0 route 1 gateway 0 coprocessor 0"},
+      {"dropped on a route", [&](TOkv33042LKXEprom& I, int T) { return dropped(I, {.Type = T, .Channel = 2}, kRoute0); },
+       "channel 1 route 0 gateway 0 coprocessor 2"},
+      {"dropped off a route onto «Основной канал»",
+       [&](TOkv33042LKXEprom& I, int T) { return dropped(I, {.Type = T, .Channel = 0, .Route = 1}, kMain); },
+       "channel 7 route -1 gateway 0 coprocessor 0"},
+      {"dropped off a route onto a gateway",
+       [&](TOkv33042LKXEprom& I, int T) { return dropped(I, {.Type = T, .Channel = 0, .Route = 1}, kGateway5); },
+       "channel 0 route -1 gateway 0 coprocessor 0"},
+      {"«Канал №» «Осн.» refused, then the drag it advises",
+       [&](TOkv33042LKXEprom& I, int T) {
+         const int n = added(I, {.Type = T, .Channel = 0, .Route = 1});
+         const std::vector<std::string> before = Connections(I);
+         const std::string refusal = SetAdaptersChannel(I, {n}, 7);
+         EXPECT_NE(refusal.find("перетащите его на узел этого канала"), std::string::npos) << refusal;
+         EXPECT_EQ(Connections(I), before);
+         Drop(I, {SchemeNodeKind::Adapter, n}, kMain);
+         return n;
+       },
+       "channel 7 route -1 gateway 0 coprocessor 0"},
+  };
+  for (const int type : {17, 35, 36, 39, 61, 102}) {
+    ASSERT_TRUE(IsGatewayForbiddenType(type));
+    for (const Case& c : cases) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", " + c.Name);
+      TOkv33042LKXEprom image;
+      Build(image);
+      const int n = c.Edit(image, type);
+      ASSERT_GE(n, 0);
+      ASSERT_EQ(image.GetSeriesAdapter(n)->TypeCode(), type);
+      EXPECT_EQ(Connection(*image.GetSeriesAdapter(n)), c.Expected);
+      const auto back = Reparsed(image);
+      ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
+      EXPECT_EQ(Connections(image), Connections(*back->Eprom()));
+    }
+  }
+}
+
 // The LKX record of an adapter on a route keeps the route number's bits 5..7
 // in bits 5..7 of its retries byte, where a record without a route keeps the
 // gateway's type in bit 7: on routes 128..255 and 640..767 (and every other
@@ -174,9 +251,12 @@ TEST(RoutedAdapters, TheRouteNumbersBitSevenIsNoGatewayType) {
   EXPECT_EQ(read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType, 1);
   EXPECT_EQ(ReadBackDifference(image, read, false), "");
 
-  // A gateway type that reads back otherwise is refused by its adapter.
+  // A gateway type that reads back otherwise is refused by its adapter, named by its caption.
   read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 0;
-  EXPECT_EQ(ReadBackDifference(image, read, false).rfind("адаптер " + std::to_string(std::size(routes) + 1) + ":", 0), 0u);
+  const std::string said = ReadBackDifference(image, read, false);
+  EXPECT_EQ(said, "адаптер " + std::to_string(std::size(routes) + 1) + " «" +
+                      image.GetSeriesAdapter(static_cast<int>(std::size(routes)))->Caption() +
+                      "»: тип шлюза 1, читается 0");
   read.GetSeriesAdapter(static_cast<int>(std::size(routes)))->GateType = 1;
 
   DeleteAllRoutes(image);

@@ -202,18 +202,19 @@ TEST(SchemeTree, GatewayDropsKeepOnlyAddressesTheChannelStores) {
   EXPECT_EQ(UnstorableGateway(image, *tree.AdapterNode(0), *onto1).Gateway, 0);
 }
 
-// A type that never stands behind a gateway keeps its route when dropped on a
-// channel; it stays on the route's channel, the only one its record can name,
-// so the next read shows it where the tree does.
-TEST(SchemeTree, RoutedAdapterOfAGatewaylessTypeStaysOnItsRoutesChannel) {
+// A type that never stands behind a gateway leaves its route when dropped on
+// a channel, as any other type does, so the next read shows it where the tree
+// does.
+TEST(SchemeTree, RoutedAdapterOfAGatewaylessTypeLeavesItsRouteForTheChannel) {
   TOkv33042LKXEprom image;
   const int r = AddRoute(image, 2);
   TOkv33042SeriesAdapter& a = AddAdapter(image, {.Type = 102, .Channel = 2, .Route = r});
   MoveAdapter(image, a, {.Channel = 6, .Gateway = 0, .GateType = -1, .Route = -1});
-  EXPECT_EQ(a.Route, r);
-  EXPECT_EQ(a.Channel, 2);
+  EXPECT_EQ(a.Route, -1);
+  EXPECT_EQ(a.Channel, 6);
   const auto back = Reparsed(image);
   EXPECT_EQ(back->Eprom()->GetSeriesAdapter(0)->Channel, a.Channel);
+  EXPECT_EQ(back->Eprom()->GetSeriesAdapter(0)->Route, -1);
 }
 
 TEST(SchemeTree, AdapterMovedToARouteThatIsGoneLosesTheRoute) {

@@ -306,7 +306,7 @@ TEST(ModemInitEdit, TemplateValuesFromTheSettingsFile) {
   EXPECT_EQ(p.ServerPort, 65535);
   EXPECT_EQ(p.Ip, "srv");
   EXPECT_EQ(p.Port, 0);
-  EXPECT_EQ(p.Yq2Subscriber, 65536);  // sent as 00 00
+  EXPECT_EQ(p.Yq2Subscriber, 65535);  // the most its two bytes keep
   EXPECT_EQ(p.Yq2Port, 10001);
   EXPECT_EQ(ModemTemplateList(7, p)[1].Command, "AT+WIPCREATE=2,1,\"10.1.1.1\",65535\r");
   EXPECT_EQ(ModemTemplateList(6, p)[1].Command, "AT+CSTT=\"apn.host\",\"word\",\"word\"\r");

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "editions/lk_image_generator.h"
+#include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 
-void SampleImage(TOkv33042LKXEprom& e) {
+void SampleImage(TOkv33042LKEprom& e) {
   e.ModemChannels = 1;
   e.ModemType = true;
   e.ModemPeriodUnit = 2;
@@ -38,7 +42,7 @@ TEST(ModemSettings, ControlTypeDefaults) {
 TEST(ModemSettings, PeriodMaximumOfEachKind) {
   const int expected[4] = {12, 30, 24, 60};
   for (int k = 0; k < 4; ++k) EXPECT_EQ(ModemPeriodMaximum(k), expected[k]) << kModemPeriodKinds[static_cast<size_t>(k)];
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   e.ModemPeriodUnit = 2;  // "сутки"
   e.ModemPeriod = 30;
@@ -68,7 +72,7 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   EXPECT_EQ(JoinInitStrings({}, 0x0D), "");
   // A character with no Windows-1251 byte is refused, never sent as "?".
   EXPECT_EQ(JoinInitStrings({"ATZ", "AT+CSTT=\"日本\""}, 0x0D), std::nullopt);
-  TOkv33042LKXEprom image;
+  TOkv33042LKEprom image;
   SampleImage(image);
   TModemSettingsValues v = ModemSettingsFromImage(image);
   v.Channels = 1;
@@ -76,19 +80,37 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   std::string message;
   EXPECT_FALSE(StoreModemSettings(v, image, message));
   EXPECT_EQ(message, "Строки инициализации модема нельзя передать как байты: символы должны быть из кодировки Windows-1251");
-  TOkv33042LKXEprom untouched;
+  TOkv33042LKEprom untouched;
   SampleImage(untouched);
   EXPECT_EQ(ModemSettingsFromImage(image), ModemSettingsFromImage(untouched));
 }
 
+// The memo's lines: a break at the end of the text ends the last line, it
+// begins no empty one, so "ATZ" and a break store one terminator, not two.
+TEST(ModemSettings, AFinalLineBreakOfTheMemoIsNoLine) {
+  const struct {
+    const char* text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"ATZ", {"ATZ"}},
+      {"ATZ\n", {"ATZ"}},
+      {"ATZ\nAT&F", {"ATZ", "AT&F"}},
+      {"ATZ\n\nAT&F\n", {"ATZ", "", "AT&F"}},
+      {"\n", {""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MemoLines(c.text), c.lines) << c.text;
+  EXPECT_EQ(JoinInitStrings(MemoLines("ATZ\n"), 0x0A), "ATZ\n");
+}
+
 TEST(ModemSettings, RoundTripStoresEveryField) {
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   const TModemSettingsValues v = ModemSettingsFromImage(e);
   EXPECT_EQ(v.Lines, (std::vector<std::string>{"ATZ", "AT&F"}));
   EXPECT_FALSE(v.LogErrors) << "the journal box reads unchecked without the extended initialisation";
   EXPECT_EQ(v.SkipCycles, 0);
-  TOkv33042LKXEprom out;
+  TOkv33042LKEprom out;
   out.LogModemErrors = true;
   out.ExtendedInitPause = 7;
   std::string message;
@@ -110,12 +132,56 @@ TEST(ModemSettings, RoundTripStoresEveryField) {
   EXPECT_EQ(out.ModemInitDelimiter, 0x0D);
   EXPECT_EQ(out.ModemInitDelay, 100);
   EXPECT_EQ(out.ModemInitText, "ATZ\rAT&F\r");
-  EXPECT_TRUE(out.LogModemErrors) << "\"простая\" keeps the stored journal flag";
-  EXPECT_EQ(out.ExtendedInitPause, 7) << "and the skip count";
+  EXPECT_FALSE(out.LogModemErrors) << "\"простая\" clears the journal flag the image keeps with \"расширенная\" only";
+  EXPECT_EQ(out.ExtendedInitPause, 0) << "and the skip count";
+}
+
+// "простая" confirmed over an extended initialisation that logged its errors,
+// a line typed: the flag the image keeps with the extended one only goes off
+// with it, so the image reads back as written and builds to the same bytes.
+TEST(ModemSettings, TheSimpleInitialisationBuildsAFixedPoint) {
+  TOkv33042LKX device;
+  TOkv33042LKXEprom& e = *device.Eprom();
+  lk_images::OneFrameModemInit(e);
+  e.LogModemErrors = true;
+  e.ExtendedInitPause = 4;
+  TModemSettingsValues v = ModemSettingsFromImage(e);
+  EXPECT_TRUE(v.LogErrors);
+  v.ExtendedInit = false;
+  v.Lines = {"ATZ"};
+  std::string message;
+  ASSERT_TRUE(StoreModemSettings(v, e, message)) << message;
+  std::string text;
+  device.BuildImage(text);
+  ASSERT_EQ(device.LastResult().Text, "OK");
+  TOkv33042LKX back;
+  back.ParseImage(text, 0);
+  ASSERT_EQ(back.LastResult().Text, "OK");
+  std::string again;
+  back.BuildImage(again);
+  EXPECT_EQ(again.substr(2 * 1472, 2), text.substr(2 * 1472, 2)) << "the modem flags byte";
+  EXPECT_TRUE(again == text);
+}
+
+// The LKX image keeps no modem type: "внешний" is refused there, kept on the LK one.
+TEST(ModemSettings, AnExternalModemIsRefusedOnTheLkxImage) {
+  TOkv33042LKXEprom lkx;
+  TOkv33042LKEprom lk;
+  for (TOkv33042LKEprom* e : {static_cast<TOkv33042LKEprom*>(&lkx), &lk}) {
+    SampleImage(*e);
+    e->ModemType = false;
+    TModemSettingsValues v = ModemSettingsFromImage(*e);
+    v.ExternalModem = true;
+    std::string message;
+    const bool stored = StoreModemSettings(v, *e, message);
+    EXPECT_EQ(stored, e == &lk);
+    EXPECT_EQ(e->ModemType, e == &lk);
+    EXPECT_EQ(message, e == &lk ? "" : kExternalModemNotKept);
+  }
 }
 
 TEST(ModemSettings, BothChannelBitsAreKeptUntilChanged) {
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   e.ModemChannels = 3;
   const TModemSettingsValues v = ModemSettingsFromImage(e);
@@ -126,7 +192,7 @@ TEST(ModemSettings, BothChannelBitsAreKeptUntilChanged) {
 }
 
 TEST(ModemSettings, NoChannelStoresOnlyChannelsAndTec) {
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   TModemSettingsValues v = ModemSettingsFromImage(e);
   v.Channels = 0;
@@ -145,7 +211,7 @@ TEST(ModemSettings, NoChannelStoresOnlyChannelsAndTec) {
 }
 
 TEST(ModemSettings, ExtendedStoresJournalAndSkipCount) {
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   TModemSettingsValues v = ModemSettingsFromImage(e);
   v.ExtendedInit = true;
@@ -159,7 +225,7 @@ TEST(ModemSettings, ExtendedStoresJournalAndSkipCount) {
 }
 
 TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
-  TOkv33042LKXEprom original;
+  TOkv33042LKEprom original;
   SampleImage(original);
   struct Case {
     const char* what;
@@ -168,10 +234,12 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
       {"49 bytes of strings", [](TModemSettingsValues& v) { v.Lines = {std::string(48, 'A')}; }},
       {"time above 12750", [](TModemSettingsValues& v) { v.Times.OffTime = 12800; }},
       {"negative delay", [](TModemSettingsValues& v) { v.StringDelay = -50; }},
+      {"time between two steps", [](TModemSettingsValues& v) { v.Times.OnDelay = 2230; }},
+      {"delay between two steps", [](TModemSettingsValues& v) { v.StringDelay = 75; }},
       {"count beyond the kind", [](TModemSettingsValues& v) { v.PeriodKind = 0, v.PeriodCount = 13; }},
   };
   for (const auto& c : cases) {
-    TOkv33042LKXEprom e;
+    TOkv33042LKEprom e;
     SampleImage(e);
     TModemSettingsValues v = ModemSettingsFromImage(e);
     v.TecLow = false;
@@ -183,8 +251,19 @@ TEST(ModemSettings, RefusalsLeaveTheImageAlone) {
     EXPECT_EQ(e.ModemInitText, original.ModemInitText) << c.what;
     EXPECT_EQ(e.ModemOffTime, original.ModemOffTime) << c.what;
   }
+  // A time is named as the dialog names it, in milliseconds, with its steps.
+  {
+    TOkv33042LKXEprom e;
+    SampleImage(e);
+    TModemSettingsValues v = ModemSettingsFromImage(e);
+    v.ExternalModem = false;  // the LKX image keeps no external modem, which would be refused first
+    v.Times.OnDelay = 2230;
+    std::string message;
+    EXPECT_FALSE(StoreModemSettings(v, e, message));
+    EXPECT_EQ(message, "«пауза после включения (мс):» 2230 мс не хранится: допустимо от 0 до 12750 мс через 50 мс");
+  }
   // 47 characters and the terminator fill the room exactly.
-  TOkv33042LKXEprom e;
+  TOkv33042LKEprom e;
   SampleImage(e);
   TModemSettingsValues v = ModemSettingsFromImage(e);
   v.Lines = {std::string(47, 'A')};

@@ -38,7 +38,9 @@ TEST(PaasRules, MemoryKindsOutsideTheListShowNoProgram) {
   const int kinds[] = {0, 1, 2, 3, 255};
   const int items[] = {0, 1, 2, 0, 0};
   for (size_t k = 0; k < 5; ++k) EXPECT_EQ(PaasMemoryItem(kinds[k]), items[k]);
-  // "----" kept on a kind 255 image leaves it as it was; chosen over Flash it turns the program off.
+  // "----" kept on a kind 255 image leaves it as it was; chosen over Flash it
+  // turns the program off: no code is left, which the LK image would keep as a
+  // program in RAM and the LKX image not at all.
   TProgrammDesc d = Sample();
   d.MemoryKind = 255;
   TPaasEntries e = PaasEntriesFromDesc(d);
@@ -48,6 +50,8 @@ TEST(PaasRules, MemoryKindsOutsideTheListShowNoProgram) {
   d.MemoryKind = 1;
   ASSERT_TRUE(ReadPaasEntries(e, d, message));
   EXPECT_EQ(d.MemoryKind, 0);
+  EXPECT_EQ(d.ProgramSize, 0);
+  EXPECT_EQ(d.ProgramText, "");
 }
 
 TEST(PaasRules, UnreadableEntriesAreRefusedWholly) {

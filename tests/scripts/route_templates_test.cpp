@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/hex_text.h"
@@ -79,11 +80,20 @@ TEST(RouteTemplates, ModemBreakNumbersAndDisconnectOrder) {
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Format, 2);
   // The texts are taken as the ASCII cells take them: a text that stands for no bytes refuses.
   v.Set("ModemInitEdit", "ATЖ$ZZ");
-  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Строка инициализации нельзя передать как байты", 0), 0u);
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Строку инициализации нельзя передать как байты", 0), 0u);
   v.Set("ModemInitEdit", "ATЖ");
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Request, "4154C60D0A");
   v.Set("ModemPhoneEdit", "12$3");
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Номер нельзя передать как байты", 0), 0u);
+  // The page has no path: a command past the frame's 255 bytes names its field.
+  v.Set("ModemPhoneEdit", std::string(260, '7'));
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error,
+            "Номер слишком длинный: команда фрейма заняла бы 265 байт, а фрейм хранит не больше 255");
+  v.Set("ModemPhoneEdit", std::string(250, '7'));
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames.size(), 5u);
+  v.Set("ModemInitEdit", std::string(254, 'Z'));
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error,
+            "Строка инициализации слишком длинная: команда фрейма заняла бы 256 байт, а фрейм хранит не больше 255");
 }
 
 TEST(RouteTemplates, Yq3BareAnswersForNoAddress) {
@@ -136,6 +146,30 @@ TEST(RouteTemplates, Yq3RefusalsAndGprs) {
   EXPECT_EQ(Breaks(gprs), (std::vector<int>{2, 2}));
 }
 
+// The times a frame keeps in 50 ms units are read as the nearest kept value,
+// as their edits show them: a stored 75 is 50, not a silent 1 of 50 ms.
+TEST(RouteTemplates, TimesInFiftyMillisecondStepsAreTheirNearestStep) {
+  const struct {
+    const char* key;
+    const char* stored;
+    long long read;
+  } cases[] = {
+      {"VB32TimeoutSE", "75", 50},       {"VB32TimeoutSE", "76", 100},     {"VB32TimeoutSE", "99999", 12750},
+      {"VB324PauseSE", "125", 100},      {"VB324PauseSE", "65535", 65500}, {"KWPDOpenTimeSE", "77", 77},
+  };
+  for (const auto& c : cases) {
+    TTemplateValues v;
+    v.Set(c.key, c.stored);
+    int page = 0;
+    for (const TTemplatePage& p : RouteTemplatePages())
+      if (p.Field(c.key)) page = p.Number;
+    EXPECT_EQ(v.Number(page, c.key), c.read) << c.key << " " << c.stored;
+  }
+  TTemplateValues v;
+  v.Set("VB324PauseSE", "125");
+  EXPECT_EQ(BuildRouteTemplate(12, v, Net(1)).Frames[0].Frame.Pause, 2);
+}
+
 TEST(RouteTemplates, Vb32ChannelBitAndGwxChannelWord) {
   struct Case {
     int channel;
@@ -176,7 +210,7 @@ TEST(RouteTemplates, ShortPathsAndBigEntriesAreRefused) {
       {4, "ZTK3PathEdit", "7", 0, true},       {7, "ZTK5PathEdit", "7", 0, true},
       {7, "ZTK5PathEdit", "", 0, true},        {1, "ZTKPathEdit", "1-256", 0, true},
       {4, "ZTK3PathEdit", "1-65535", 2, false}, {4, "ZTK3PathEdit", "1-65536", 0, true},
-      {2, "KWPDPathEdit", "1--3", 2, false},   {2, "KWPDPathEdit", "1--x-3", 0, true},
+      {2, "KWPDPathEdit", "1--x-3", 0, true},
       // An entry too large to read is refused like one out of range, never taken as modem 0.
       {1, "ZTKPathEdit", "1-99999999999999999999", 0, true},
       {4, "ZTK3PathEdit", "1- 7 ", 2, false},
@@ -190,13 +224,34 @@ TEST(RouteTemplates, ShortPathsAndBigEntriesAreRefused) {
     EXPECT_EQ(!t.Error.empty(), c.error);
     if (c.error && std::string(c.path).find('-') == std::string::npos) EXPECT_EQ(t.Error, missing);
   }
-  EXPECT_EQ(ParseRoutePath("1--x-3"), (std::vector<long long>{1, -1, 3}));  // -1: not a number
+  EXPECT_EQ(ParseRoutePath("1--x-3"), (std::vector<long long>{1, -2, -1, 3}));  // -2: empty, -1: not a number
   // A path whose frame would pass 255 bytes is refused whole.
   std::string longPath = "1";
   for (int i = 0; i < 130; ++i) longPath += "-2";
   TTemplateValues v;
   v.Set("ZTK4PathEdit", longPath);
   EXPECT_FALSE(BuildRouteTemplate(11, v, Net(1)).Error.empty());
+}
+
+// An empty entry of a path ("1--5", "1-5-", "-1-5") is refused by name on
+// every page with a path, where it was skipped and the frames went to 1-5.
+TEST(RouteTemplates, PathsWithAnEmptyEntryAreRefused) {
+  const std::pair<int, const char*> pages[] = {
+      {1, "ZTKPathEdit"}, {2, "KWPDPathEdit"}, {4, "ZTK3PathEdit"}, {7, "ZTK5PathEdit"}, {11, "ZTK4PathEdit"}};
+  const std::pair<const char*, int> paths[] = {{"1--5", 2}, {"1-5-", 3}, {"-1-5", 1}, {"1-5--9", 3}};
+  for (const auto& [page, key] : pages)
+    for (const auto& [path, empty] : paths) {
+      SCOPED_TRACE(std::to_string(page) + " " + path);
+      TTemplateValues v;
+      v.Set(key, path);
+      const TTemplateFrames t = BuildRouteTemplate(page, v, Net(1));
+      EXPECT_TRUE(t.Frames.empty());
+      EXPECT_EQ(t.Error, "Путь «" + std::string(path) + "»: адрес " + std::to_string(empty) +
+                             " не задан. Адреса модемов пишутся через одно тире, без тире в начале и в конце");
+      v.Set(key, "1-5");
+      EXPECT_TRUE(BuildRouteTemplate(page, v, Net(1)).Error.empty());
+    }
+  EXPECT_EQ(EmptyPathEntryRefusal(""), "");
 }
 
 TEST(RouteTemplates, PlcIIMeterAsBcdAndCrc24) {

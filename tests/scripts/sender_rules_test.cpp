@@ -96,7 +96,7 @@ TEST(SenderRules, CheckSenderLines) {
       {"archive base not compared", [](TOkvSender& s, auto& b) { b[0] = {4, 1}; s.Schedules[0].MaxCount = 500; }, ""},
       {"bad type", [](TOkvSender&, auto& b) { b[0] = {6, 1}; }, "База №1: недопустимый тип базы"},
       {"long command", [](TOkvSender& s, auto&) { s.ConnectFrames = {Frame(std::string(129, 'x'))}; },
-       "Фрейм Connect 1: передача длиннее 128 байт"},
+       "Фрейм Connect 1: передача 129 байт, допустимо не больше 128"},
       // 76 header bytes, 45 of the three Send frames, 203 for each long one.
       {"frames of 8038 bytes", [](TOkvSender& s, auto&) { s.BreakFrames = LongFrames(39); }, ""},
       {"frames of 8241 bytes", [](TOkvSender& s, auto&) { s.BreakFrames = LongFrames(40); },
@@ -153,6 +153,39 @@ TEST(SenderRules, GoldenMemAndRawFrames) {
   s.FramesAddress = 0xFFF0;
   EXPECT_FALSE(ExportMem(s));
   EXPECT_FALSE(RawSenderFrames(s));
+}
+
+// "Экспорт" and "Фреймы в файл" say why the sender cannot be written before
+// they ask for a file, and the page change that lays the sender out leaves a
+// frame longer than its record whole, where it used to cut it to 128 bytes in
+// the dialog's own sender so that "Применить" found nothing to refuse.
+TEST(SenderRules, ALayoutThatCannotBeWrittenSaysWhyAndCutsNothing) {
+  const struct {
+    const char* name;
+    void (*edit)(TOkvSender&);
+    const char* refusal;
+  } cases[] = {
+      {"sound", [](TOkvSender&) {}, ""},
+      {"command of 129 bytes", [](TOkvSender& s) { s.ConnectFrames = {Frame(std::string(129, 'x'))}; },
+       "Фрейм Connect 1: передача 129 байт, допустимо не больше 128"},
+      {"answer of 65 bytes", [](TOkvSender& s) { s.SendFrames[2].Answer = hex::FromBytes(std::string(65, 'y')); },
+       "Фрейм Send 3: ответ 65 байт, допустимо не больше 64"},
+      {"frames of 8241 bytes", [](TOkvSender& s) { s.BreakFrames = LongFrames(40); },
+       "Описание фреймов рассылки занимает 8241 байт, допустимо не больше 8192"},
+      {"300 Send frames", [](TOkvSender& s) { s.SendFrames.resize(300); },
+       "В секции Send 300 фреймов, допустимо не больше 255"},
+      {"area past 64 KiB", [](TOkvSender& s) { s.FramesAddress = 0xFFF0; },
+       "Описание рассылки не помещается в память регистратора"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkvSender s = Sender();
+    c.edit(s);
+    EXPECT_EQ(SenderLayoutRefusal(s), c.refusal);
+    const TOkvSender before = s;
+    EXPECT_EQ(LayOutSender(s).has_value(), std::string(c.refusal).empty());
+    if (!std::string(c.refusal).empty()) EXPECT_EQ(s, before) << "nothing cut or recomputed";
+  }
 }
 
 // The bytes of an image file holding Sender: LK or LKX, the used part of the

@@ -197,6 +197,54 @@ TEST(SenderTemplates, ApplyTurnsTextsIntoHexAndSetsTheCycle) {
   EXPECT_EQ(presets[2].Login, "");
 }
 
+// A frame a template would make longer than its record keeps (128 bytes of
+// command) is refused with the frame and its length, and the sender keeps its
+// frames: the controller would otherwise get the command cut short, without
+// its closing quote and CR LF, which the modem cannot run. At the limit the
+// template applies whole.
+TEST(SenderTemplates, AFrameLongerThanItsRecordRefusesTheTemplate) {
+  const auto mail = [](int Receiver) {
+    TSenderTemplateFields f;
+    f.Method = mmWavecomAt;
+    f.Receiver = std::string(static_cast<size_t>(Receiver) - 5, 'r') + "@x.ru";
+    f.SenderAddr = "a@b.ru";
+    f.Server = "smtp.x.ru";
+    return BuildMailTemplate(f);
+  };
+  const auto modem = [](int Digits) {
+    TSenderTemplateFields f;
+    f.Phone = std::string(static_cast<size_t>(Digits), '7');
+    return BuildModemTemplate(f);
+  };
+  const struct {
+    const char* name;
+    TSenderTemplate built;
+    const char* refusal;  // nullptr: applied
+  } cases[] = {
+      {"receiver of 125 characters", mail(125),
+       "Фрейм Connect 8: передача 137 байт, допустимо не больше 128. Шаблон не сформирован: сократите поля, из "
+       "которых составлен этот фрейм"},
+      {"receiver of 116 characters", mail(116), nullptr},
+      {"phone of 124 digits", modem(124), "Фрейм Connect 2: передача 129 байт, допустимо не больше 128."},
+      {"phone of 123 digits", modem(123), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOkvSender sender;
+    sender.ConnectFrames.resize(1);
+    const std::string refusal = SenderTemplateRefusal(c.built);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(refusal, "");
+      ASSERT_TRUE(ApplySenderTemplate(sender, c.built));
+      EXPECT_EQ(sender.ConnectFrames.size(), c.built.ConnectFrames.size());
+      continue;
+    }
+    EXPECT_EQ(refusal.rfind(c.refusal, 0), 0u) << refusal;
+    EXPECT_FALSE(ApplySenderTemplate(sender, c.built));
+    EXPECT_EQ(sender.ConnectFrames.size(), 1u) << "the frames stay";
+  }
+}
+
 // Every method with its options on and then off, the SMS, modem and GPRS
 // templates: a change to any table shows here.
 TEST(SenderTemplates, GoldenFrameLists) {

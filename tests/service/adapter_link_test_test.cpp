@@ -190,7 +190,7 @@ TEST(AdapterLinkPass, AnUncheckedRouteKeepsItsAdaptersOneFailingToOpenSkipsThem)
   TLinkBench b;
   {
     std::lock_guard lock(b.controller.LKX->Mutex);
-    b.controller.LKX->RouteAnswers[1] = std::string("\x01\x00\x00", 3);  // route 2 does not open
+    b.controller.LKX->RouteAnswers[1] = std::string("\x01\x02\x00", 3);  // route 2 stops at frame 2, variant 0
     b.controller.LKX->RouteAnswers[0] = std::string("\x00\x05\x02", 3);  // opened at frame 5, variant 2
   }
   b.core.NodeChecked(b.Route(0), true);
@@ -206,6 +206,7 @@ TEST(AdapterLinkPass, AnUncheckedRouteKeepsItsAdaptersOneFailingToOpenSkipsThem)
   EXPECT_EQ(b.Adapter(1).Data.Polls, 0);
   EXPECT_EQ(b.Route(1).Data.Errors, 1);
   EXPECT_TRUE(b.Route(1).Data.Failed);
+  EXPECT_EQ(TestNodeText(b.Route(1), 2, b.device.Eprom()), "1/1 (1.00) V:1 F:3") << "where it stopped";
   EXPECT_TRUE(b.ui.Shown.empty());
   EXPECT_TRUE(b.core.RefreshEnabled);
 
@@ -218,6 +219,15 @@ TEST(AdapterLinkPass, AnUncheckedRouteKeepsItsAdaptersOneFailingToOpenSkipsThem)
   EXPECT_EQ(b.Sent(), (std::vector<std::string>{"2500", "2500", "2A00", "2501", "2501"}));
   EXPECT_EQ(TestNodeText(b.Route(0), 2, b.device.Eprom()), "0/1 (1.00) V:3 F:6");
   EXPECT_EQ(b.core.PassCount, 2);
+
+  // After that good pass route 1 stops at its third frame: the row says so,
+  // not where the good pass got.
+  {
+    std::lock_guard lock(b.controller.LKX->Mutex);
+    b.controller.LKX->RouteAnswers[0] = std::string("\x01\x02\x00", 3);
+  }
+  b.core.RefreshButtonClick();
+  EXPECT_EQ(TestNodeText(b.Route(0), 2, b.device.Eprom()), "1/2 (1.00) V:1 F:3");
 }
 
 TEST(AdapterLinkPass, ControllerRefusalsStopTheRunWithABox) {

@@ -72,6 +72,160 @@ struct TBridgeBench {
   pid_t pid = -1;
 };
 
+// A port that keeps every send. While Gate is set a send waits until the
+// test opens it: a slow line that keeps the bridge busy.
+class TRecordingPort : public TCustomPort {
+ public:
+  ~TRecordingPort() override { Open(); }
+  void SetActive(bool) override {}
+  bool GetActive() const override { return true; }
+  void Flush() override {}
+  void SetHandle(int) override {}
+  void Send(const std::string& data) override {
+    std::unique_lock lock(mutex_);
+    sends_.push_back(data);
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !gate_; });
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    gate_ = true;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    gate_ = false;
+    changed_.notify_all();
+  }
+  std::vector<std::string> Sends() const {
+    std::lock_guard lock(mutex_);
+    return sends_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    sends_.clear();
+  }
+  bool WaitSends(size_t Count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sends_.size() >= Count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> sends_;
+  bool gate_ = false;
+};
+
+// A bridge on a recording port that runs the burst configurator: what the
+// port had been asked to send when the bridge told of the configurator's end.
+struct TBurstBench {
+  explicit TBurstBench(TRecordingPort& Port) : pipe(Port), port(Port) {}
+  ~TBurstBench() { port.Open(); }  // before the bridge's thread is joined
+  pid_t Start(const std::string& Spec) {
+    std::string error;
+    const pid_t pid = StartConfigurator(TD_EXT_CFG_BURST, pipe.PipeName(), Spec, error);
+    EXPECT_GT(pid, 0) << error;
+    if (pid > 0)
+      pipe.SetProcess(pid, [this] {
+        std::lock_guard lock(mutex);
+        told.push_back(port.Sends());
+        changed.notify_all();
+      });
+    return pid;
+  }
+  // What was sent when the end of run N (counted from 1) was told.
+  std::vector<std::string> WhenEnded(size_t Run) {
+    std::unique_lock lock(mutex);
+    if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return told.size() >= Run; })) return {"(no end)"};
+    return told[Run - 1];
+  }
+
+  TPipeThread pipe;
+  TRecordingPort& port;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::vector<std::string>> told;
+};
+
+std::vector<std::string> BurstMessages(int Count) {
+  if (Count == 1) return {"/01500A!5B\r\n"};
+  std::vector<std::string> messages;
+  for (int k = 0; k < Count; ++k) messages.emplace_back(4000, static_cast<char>('a' + k));
+  return messages;
+}
+
+// Messages in short: each one's length and first byte.
+std::string Shown(const std::vector<std::string>& Messages) {
+  std::string text;
+  for (const std::string& m : Messages) text += std::to_string(m.size()) + (m.empty() ? "" : "x" + m.substr(0, 1)) + " ";
+  return text;
+}
+
+// A configurator that writes and ends at once: everything it wrote is on the
+// port before its end is told, so that the window, which closes then, loses
+// nothing. One message (the return to work mode) or three of 4000 bytes,
+// with and without a pause before the exit, many times over: a message caught
+// between the configurator's last write and its end must never be lost.
+TEST(ExtCfgBridge, EverythingAConfiguratorWroteGoesOutBeforeItsEndIsTold) {
+  constexpr int kRuns = 50;
+  TRecordingPort port;
+  TBurstBench b(port);
+  ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
+  size_t run = 0;
+  for (const char* spec : {"1:0", "1:10", "3:0", "3:10"}) {
+    SCOPED_TRACE(spec);
+    const auto expected = BurstMessages(spec[0] - '0');
+    int lost = 0;
+    std::string first;
+    for (int k = 0; k < kRuns; ++k) {
+      port.Clear();
+      if (b.Start(spec) <= 0) return;
+      const auto sent = b.WhenEnded(++run);
+      if (sent != expected && lost++ == 0) first = "run " + std::to_string(k) + " sent: " + Shown(sent);
+    }
+    EXPECT_EQ(lost, 0) << first;
+  }
+}
+
+// The bridge is still busy on a slow line when the configurator has written
+// and ended: with the configurator's first message, the rest waiting in its
+// connection; or with a message of another client, the configurator's
+// connection not taken yet. What waits goes out too, before the end is told,
+// and the configurator is collected.
+TEST(ExtCfgBridge, MessagesWaitingBehindASlowLineOutliveTheConfigurator) {
+  for (const bool behindAnother : {false, true}) {
+    SCOPED_TRACE(behindAnother ? "connection not taken yet" : "messages waiting in the connection");
+    TRecordingPort port;
+    port.Close();
+    TBurstBench b(port);
+    int other = -1;
+    std::vector<std::string> expected = BurstMessages(behindAnother ? 1 : 3);
+    if (behindAnother) {
+      other = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, b.pipe.PipeName().c_str(), sizeof address.sun_path - 1);
+      ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ASSERT_EQ(send(other, "x", 1, 0), 1);
+      ASSERT_TRUE(port.WaitSends(1));
+      expected.insert(expected.begin(), "x");
+    }
+    const pid_t pid = b.Start(behindAnother ? "1:0" : "3:0");
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(port.WaitSends(1));
+    // Ended: either not yet collected, or the bridge saw its end before it
+    // took the connection and collected it already; the messages wait either way.
+    siginfo_t info{};
+    const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+    ASSERT_TRUE(waited == 0 || errno == ECHILD) << std::strerror(errno);
+    port.Open();
+    EXPECT_EQ(Shown(b.WhenEnded(1)), Shown(expected));
+    EXPECT_EQ(b.pipe.Process(), -1);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "collected by the bridge";
+    if (other >= 0) close(other);
+  }
+}
+
 TEST(ExtCfgBridge, RelaysMessagesBothWaysAndNoticesTheConfiguratorsEnd) {
   TBridgeBench b;
   ASSERT_TRUE(b.pipe->Ok()) << b.pipe->Error();

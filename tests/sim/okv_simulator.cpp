@@ -333,9 +333,20 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     reply = handler->second(*this, request);
   const auto frames = std::move(answerFrames_);
   answerFrames_.reset();
-  const std::string front = std::exchange(inFront_, std::string());
+  std::string front = std::exchange(inFront_, std::string());
+  if (releaseHeld_ && !holding_) {
+    front = std::exchange(held_, std::string()) + front;
+    releaseHeld_ = false;
+  }
+  // What goes out for this request, or is kept back while holding.
+  const auto emit = [this](TOutput output) {
+    if (holding_)
+      held_ += output.Bytes;
+    else
+      Queue(std::move(output));
+  };
   if ((frames && frames->empty()) || reply.Silent || faults.Silent) {
-    if (!front.empty()) Queue({earliest, front, ByteTime(faults.BaudRate), false});
+    if (!front.empty()) emit({earliest, front, ByteTime(faults.BaudRate), false});
     return;
   }
 
@@ -364,11 +375,11 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     if (faults.InterimGapMs == 0) {
       lead += interim;
     } else {
-      Queue({due, interim, interval, false});
+      emit({due, interim, interval, false});
       due += std::chrono::milliseconds(faults.InterimGapMs);
     }
   }
-  Queue({due, faults.RawBeforeReply + front + lead + final, interval, false});
+  emit({due, faults.RawBeforeReply + front + lead + final, interval, false});
 }
 
 void TOkvSimulator::Queue(TOutput output) {
@@ -553,6 +564,26 @@ void TOkvSimulator::AnswerWithFrames(std::vector<std::pair<uint8_t, std::string>
 void TOkvSimulator::SendInFront(const std::string& bytes) {
   std::lock_guard lock(mutex_);
   inFront_ += bytes;
+}
+
+void TOkvSimulator::SetHolding(bool on) {
+  std::lock_guard lock(mutex_);
+  holding_ = on;
+}
+
+void TOkvSimulator::HoldBack(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  held_ += bytes;
+}
+
+void TOkvSimulator::ReleaseHeld() {
+  std::lock_guard lock(mutex_);
+  releaseHeld_ = true;
+}
+
+size_t TOkvSimulator::HeldBytes() const {
+  std::lock_guard lock(mutex_);
+  return held_.size();
 }
 
 std::vector<TSimRequest> TOkvSimulator::Requests() const {

@@ -18,6 +18,7 @@
 // garbage or whole frames in front of a reply, closing the channel instead of
 // answering; and pacing of both directions at a serial line's baud rate. Any
 // of them may start only after a number of requests answered normally.
+// Replies may also be held back and released in front of a later answer.
 //
 // One service thread does all channel work; every public call is thread-safe.
 #include <chrono>
@@ -172,6 +173,15 @@ class TOkvSimulator {
   // in the same write (a reply held back from an earlier request, released
   // once this one is seen).
   void SendInFront(const std::string& bytes);
+  // Replies so late that they meet a later request. While holding is on,
+  // whatever a request is answered with is kept back instead of sent;
+  // HoldBack keeps bytes back as well (a handler's frame that comes late).
+  // After ReleaseHeld, what was kept goes out in front of the answer to the
+  // next request, in the same write.
+  void SetHolding(bool on);
+  void HoldBack(const std::string& bytes);
+  void ReleaseHeld();
+  size_t HeldBytes() const;
 
   // Every intact request received (also those not answered), in order.
   std::vector<TSimRequest> Requests() const;
@@ -225,6 +235,9 @@ class TOkvSimulator {
   std::vector<TSimRequest> requests_;
   std::optional<std::vector<std::pair<uint8_t, std::string>>> answerFrames_;
   std::string inFront_;
+  bool holding_ = false;
+  bool releaseHeld_ = false;
+  std::string held_;
   std::string input_;
   std::chrono::steady_clock::time_point inputStart_{};
   std::vector<TOutput> outputs_;

@@ -19,8 +19,12 @@
 // --close closes the channel instead of answering; --after N answers the
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
-// --lkx plays a 3304.2LKX controller (16-bit adapter numbers, "AA", "E0") with
-// its communication coprocessor (an ATmega16 programmed through "C0".."C8").
+// Without --lkx it plays a 3304.2LK controller (version 24.16: its service,
+// memory and archive commands); --lkx plays a 3304.2LKX controller (16-bit
+// adapter numbers, "AA", "E0") with its communication coprocessor (an
+// ATmega16 programmed through "C0".."C8"). Either holds a cleared
+// configuration (no base, no adapter, its header and descriptor checksums
+// sound) unless --image gives one.
 // The controller's clock runs; it starts at the PC's local time plus S
 // seconds (--clock-offset, default 0). --gsm (with --lkx) puts a GSM modem on
 // the main port (registered: "+CREG: 0,1") and one on the extra port
@@ -40,9 +44,9 @@
 // from poll to poll (BCD digits), and leaves the record date (the clock's
 // time) in RAM at 1008. --no-2d refuses the poll with the adapter record
 // ("2D") as an unknown command, as older firmware does; --meter-status N puts
-// N in the meter's status byte (2: its serial number differs). --no-f9 (with
-// --lkx) refuses the sender's live state ("F9") as an unknown command.
-// --records B=N:LENGTH (with --lkx; may repeat) stores N sound records of
+// N in the meter's status byte (2: its serial number differs). --no-f9
+// refuses the sender's live state ("F9") as an unknown command.
+// --records B=N:LENGTH (may repeat) stores N sound records of
 // LENGTH bytes in base B (1 to 8): the date first (year to second in BCD, an
 // hour apart from record to record), zeros, and the block checksum last; the
 // last written is record N.
@@ -68,6 +72,7 @@
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_boot_loader.h"
 #include "sim/sim_lk_archive.h"
+#include "sim/sim_lk_controller.h"
 #include "sim/sim_lkx_commands.h"
 #include "sim/sim_radio_network.h"
 
@@ -207,6 +212,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  // Without --lkx it is a 3304.2LK controller.
+  sim::TSimLKController lk;
+  if (!lkx.Service) lk = sim::RegisterLKController(simulator);
   if (bootCode >= 0) {
     // After the controller's own commands, so that its E0 stays its own outside the loader.
     auto loader = std::make_shared<sim::TSimBootLoaderState>();
@@ -218,22 +226,36 @@ int main(int argc, char** argv) {
     }
     sim::RegisterBootLoader(simulator, loader);
   }
-  if (lkx.Service) {
+  const std::shared_ptr<sim::TSimLKServiceState> service = lkx.Service ? lkx.Service : lk.Service;
+  const std::shared_ptr<sim::TSimArchiveState> archive = lkx.Archive ? lkx.Archive : lk.Archive;
+  {
     // A controller the program accepts as it is: a supported version, every
-    // driver installed, memory sizes of the edition, and its serial number and
-    // address in RAM where the identification reads them.
-    std::lock_guard lock(lkx.Service->Mutex);
-    if (versionText.empty()) versionText = "24.16X";
-    lkx.Service->Version = versionText;
-    lkx.Service->Drivers.clear();
-    for (int code = 1; code <= 262; ++code) lkx.Service->Drivers.push_back(code);
-    lkx.Service->EpromKB = 64;
-    const uint16_t serialNumber = serial < 0 ? 0x1234 : static_cast<uint16_t>(serial);
-    const uint8_t netAddress = address < 0 ? 1 : static_cast<uint8_t>(address);
-    const std::string id{static_cast<char>(serialNumber & 0xFF), static_cast<char>(serialNumber >> 8),
-                         static_cast<char>(netAddress)};
+    // driver installed, memory sizes of the edition, its serial number and
+    // address in RAM where the identification reads them, and a cleared
+    // configuration unless an image was given.
+    std::lock_guard lock(service->Mutex);
+    if (versionText.empty()) versionText = lkx.Service ? "24.16X" : "24.16";
+    service->Version = versionText;
+    service->Drivers.clear();
+    for (int code = 1; code <= 262; ++code) service->Drivers.push_back(code);
+    if (lkx.Service) service->EpromKB = 64;
+    sim::TSimIdentity identity;
+    if (serial >= 0) identity.SerialNumber = static_cast<uint16_t>(serial);
+    if (address >= 0) identity.Address = static_cast<uint8_t>(address);
+    identity.RamKB = service->RamKB;
+    identity.EpromKB = service->EpromKB;
+    identity.FlashKB = service->FlashKB;
+    const std::string id{static_cast<char>(identity.SerialNumber & 0xFF), static_cast<char>(identity.SerialNumber >> 8),
+                         static_cast<char>(identity.Address)};
     simulator.WriteMemory(sim::TSimMemory::Ram, 0x500, id);
-    if (!imageLoaded) simulator.WriteMemory(sim::TSimMemory::Config, 0, id);
+    if (!imageLoaded)
+      simulator.WriteMemory(sim::TSimMemory::Config, 0, sim::ClearedConfiguration(lkx.Service != nullptr, identity));
+  }
+  {
+    std::lock_guard archiveLock(archive->Mutex);
+    archive->RefuseSenderState = refuseF9;
+  }
+  if (lkx.LKX) {
     // A meter behind every adapter: BCD digits that move on with each poll.
     std::lock_guard pollLock(lkx.LKX->Mutex);
     lkx.LKX->PollDevice = [polls = 0, meterStatus](int adapter, const std::string& record) mutable {
@@ -247,8 +269,6 @@ int main(int argc, char** argv) {
     };
     lkx.LKX->RefuseExternalPoll = refuse2D;
     lkx.LKX->RecordDateNow = true;
-    std::lock_guard archiveLock(lkx.Archive->Mutex);
-    lkx.Archive->RefuseSenderState = refuseF9;
   }
   {
     // The clock runs from the PC's local time (plus the offset asked for).
@@ -292,24 +312,8 @@ int main(int argc, char** argv) {
     for (const auto& [route, status] : routeStatus) lkx.LKX->RouteStatus[route] = status;
   }
   if (!records.empty()) {
-    if (!lkx.Archive) return Usage();
-    const auto bcd = [](int v) { return static_cast<char>((v / 10 % 10) << 4 | v % 10); };
-    std::lock_guard lock(lkx.Archive->Mutex);
-    for (const TRecords& r : records) {
-      sim::TSimArchive& base = lkx.Archive->Bases[r.Base - 1];
-      base.Records.clear();
-      for (int n = 0; n < r.Count; ++n) {
-        const int day = n / 24;
-        std::string record{bcd(24), bcd(1 + day / 28 % 12), bcd(1 + day % 28), bcd(n % 24), bcd(0), bcd(0)};
-        record.resize(static_cast<size_t>(r.Length - 1), '\0');
-        unsigned sum = 0;
-        for (char c : record) sum += static_cast<uint8_t>(c);
-        record += static_cast<char>(255 - sum % 256);
-        base.Records.push_back(std::move(record));
-      }
-      base.MaxRecords = static_cast<uint16_t>(r.Count);
-      base.CurrentRecord = static_cast<uint16_t>(r.Count - 1);
-    }
+    std::lock_guard lock(archive->Mutex);
+    for (const TRecords& r : records) sim::FillArchiveRecords(archive->Bases[r.Base - 1], r.Count, r.Length);
   }
   if (!versionText.empty()) simulator.SetVersionText(versionText);
   simulator.SetFaults(faults);

@@ -114,17 +114,18 @@ std::shared_ptr<TSimLKState> RegisterLKCommands(TOkvSimulator& sim) {
       if (index < 0 || static_cast<size_t>(index) >= count) continue;
       const TSimReply& answer = answers[static_cast<size_t>(index)];
       if (answer.Silent) continue;
-      const auto drop = state->DropReplies.find(batch.Commands[static_cast<size_t>(index)]);
-      if (drop != state->DropReplies.end() && drop->second != 0) {
-        if (drop->second > 0) --drop->second;
-        continue;
-      }
       const std::string own = std::string(1, static_cast<char>(answer.Status)) + answer.Data;
       std::string data;
       data += static_cast<char>(batch.Sequence);
       data += static_cast<char>(index);
       data += static_cast<char>(own.size());
       data += own;
+      const auto drop = state->DropReplies.find(batch.Commands[static_cast<size_t>(index)]);
+      if (drop != state->DropReplies.end() && drop->second != 0) {
+        if (drop->second > 0) --drop->second;
+        if (state->HoldDropped) s.HoldBack(s.FrameReply(r.Sender, s.Address(), 0, data));
+        continue;
+      }
       frames.emplace_back(0, std::move(data));
     }
     s.AnswerWithFrames(std::move(frames));

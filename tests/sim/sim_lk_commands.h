@@ -31,6 +31,9 @@ struct TSimLKState {
   std::vector<int> ReplyOrder;
   // Replies left out, by the command's hex text: how many more times (-1: always).
   std::map<std::string, int> DropReplies;
+  // The replies left out are not lost but late: they are kept back
+  // (TOkvSimulator::HoldBack) until the simulator releases them.
+  bool HoldDropped = false;
 
   // Faults of the plain memory reads (not of those inside a batch).
   int ReadLengthDelta = 0;  // data bytes added (> 0) or left out (< 0)

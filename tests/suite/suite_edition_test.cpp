@@ -228,7 +228,7 @@ TEST(SuiteEdition, LoadingSaysWhyItCannotBuildTheList) {
   EXPECT_EQ(EditionLoadMessage(TEditionLoad::BadBase, error), kBadBaseMessage);
   EXPECT_EQ(LoadEditionState(&broken, 5, 2, true, current, state, error), TEditionLoad::SuiteError);
   EXPECT_EQ(error, "нет связи с базой");
-  EXPECT_EQ(EditionLoadMessage(TEditionLoad::SuiteError, error), "Ошибка при обращении к базе \"Эльмариса\": нет связи с базой");
+  EXPECT_EQ(EditionLoadMessage(TEditionLoad::SuiteError, error), "Список изменений не составлен.\nнет связи с базой");
   EXPECT_EQ(state.BaseIndex, 2);
   EXPECT_TRUE(state.DeletionMode);
   EXPECT_FALSE(state.Device);

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -58,8 +59,27 @@ TSpinEdit* TSpinEdit::Hex(int Digits, QWidget* parent) {
   return edit;
 }
 
+void TSpinEdit::SetKeptValues(const TStoredSteps& Steps) {
+  steps_ = Steps;
+  if (!steps_.Empty()) setRange(static_cast<int>(steps_.Minimum()), static_cast<int>(steps_.Maximum()));
+}
+
+std::optional<qlonglong> TSpinEdit::TypedNumber(const QString& Input) const {
+  const QString digits = WithoutAffixes(Input, prefix(), suffix()).trimmed();
+  bool ok = false;
+  const qlonglong value =
+      displayIntegerBase() == 10 ? locale().toLongLong(digits, &ok) : digits.toLongLong(&ok, displayIntegerBase());
+  if (!ok) return std::nullopt;
+  return value;
+}
+
 QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
   const QValidator::State state = QSpinBox::validate(Input, Pos);
+  if (state == QValidator::Acceptable && !steps_.Empty()) {
+    // A value between two kept ones waits for the edit to be left.
+    const std::optional<qlonglong> value = TypedNumber(Input);
+    return value && steps_.Keeps(*value) ? state : QValidator::Intermediate;
+  }
   if (state != QValidator::Invalid ||
       !TypedAboveMaximum(WithoutAffixes(Input, prefix(), suffix()), displayIntegerBase(), maximum()))
     return state;
@@ -70,16 +90,30 @@ QValidator::State TSpinEdit::validate(QString& Input, int& Pos) const {
 
 void TSpinEdit::fixup(QString& Input) const {
   // A number typed below the minimum becomes the minimum, as one above the
-  // maximum becomes the maximum; a plain spin box would put the old value back.
-  const QString digits = WithoutAffixes(Input, prefix(), suffix()).trimmed();
-  bool ok = false;
-  const qlonglong value =
-      displayIntegerBase() == 10 ? locale().toLongLong(digits, &ok) : digits.toLongLong(&ok, displayIntegerBase());
-  if (ok && value < minimum()) {
+  // maximum becomes the maximum; a plain spin box would put the old value
+  // back. One between two kept values becomes the nearer.
+  const std::optional<qlonglong> value = TypedNumber(Input);
+  if (value && !steps_.Empty()) {
+    Input = prefix() + textFromValue(static_cast<int>(steps_.Nearest(*value))) + suffix();
+    return;
+  }
+  if (value && *value < minimum()) {
     Input = prefix() + textFromValue(minimum()) + suffix();
     return;
   }
   QSpinBox::fixup(Input);
+}
+
+void TSpinEdit::stepBy(int Steps) {
+  if (steps_.Empty()) {
+    QSpinBox::stepBy(Steps);
+    return;
+  }
+  // From the number as typed: an arrow goes to the next kept value its way.
+  int64_t v = TypedNumber(lineEdit()->displayText()).value_or(value());
+  for (int i = 0; i < std::abs(Steps); ++i) v = steps_.Next(v, Steps > 0);
+  setValue(static_cast<int>(v));
+  selectAll();
 }
 
 QString TSpinEdit::textFromValue(int Value) const {

@@ -5,11 +5,18 @@
 // where a plain spin box would drop the keystroke that goes over and keep a
 // cut number ("70000" in a field of 65535 would stay "7000"); one typed below
 // the minimum becomes the minimum when the edit is left or Enter is pressed,
-// where a plain spin box would put the old value back.
+// where a plain spin box would put the old value back. An edit of a field
+// that keeps only some values (a time in 50 ms units, whole seconds past
+// 6.35 s) offers only those: its arrows step from one to the next, and a
+// number typed between two becomes the nearer one, visibly, when the edit is
+// left or Enter is pressed.
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
 #include <functional>
+#include <optional>
+
+#include "common/stored_steps.h"
 
 // Whether Typed (the digits of a non-negative number in Base 10 or 16, with no
 // prefix or suffix; blanks around them allowed) stands above Max. Digits too
@@ -30,14 +37,24 @@ class TSpinEdit : public QSpinBox {
   // edits that ask for one.
   std::function<void()> OnLowered;
 
+  // Offers only the values Steps keeps (its range too); empty steps: every
+  // value of the range.
+  void SetKeptValues(const TStoredSteps& Steps);
+  const TStoredSteps& KeptValues() const { return steps_; }
+
   QValidator::State validate(QString& Input, int& Pos) const override;
   void fixup(QString& Input) const override;
+  void stepBy(int Steps) override;
 
  protected:
   QString textFromValue(int Value) const override;
 
  private:
+  // The typed text's number, whatever the range and steps.
+  std::optional<qlonglong> TypedNumber(const QString& Input) const;
+
   int digits_ = 0;  // of a hexadecimal edit
+  TStoredSteps steps_;
 };
 
 class TDoubleSpinEdit : public QDoubleSpinBox {

@@ -497,9 +497,10 @@ void TDBConfForm::MemTypeComboBoxChange(int Index) {
   TDatabaseDesc& d = rules_->Desc();
   d.MemoryKind = static_cast<uint8_t>(Index);
   // A base moved to another memory starts within that memory's bounds: in the
-  // EPROM not below the end of the used image.
+  // EPROM not below the end of the used image, and clear of the bases there.
   const auto [low, high] = AddressBounds();
-  if (d.StartAddress < low) d.StartAddress = static_cast<int>(low);
+  if (d.StartAddress < low)
+    d.StartAddress = static_cast<int>(Index == kMemEprom ? FreeEpromStart(rules_->Image(), rules_->Base(), low) : low);
   else if (d.StartAddress > high && high >= low) d.StartAddress = static_cast<int>(high);
   ShowBase();
 }
@@ -637,11 +638,11 @@ int64_t TDBConfForm::ImageEnd() const {
 void TDBConfForm::ImageEndChanged() {
   const int64_t before = usedImageEnd_;
   usedImageEnd_ = ImageEnd();
+  // The bases that started behind the image's areas start behind them still,
+  // not where an area now lies, nor over one another.
+  if (usedImageEnd_ > before) RaiseEpromBases(rules_->Image(), before, usedImageEnd_);
   TDatabaseDesc& d = rules_->Desc();
   if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom) return;
-  // A base that started behind the image's areas starts behind them still,
-  // not where an area now lies.
-  if (d.StartAddress >= before && d.StartAddress < usedImageEnd_) d.StartAddress = static_cast<int>(usedImageEnd_);
   const bool was = updating_;
   updating_ = true;
   SetAddressBounds();

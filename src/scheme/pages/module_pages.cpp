@@ -276,7 +276,7 @@ TPageDesc MakeVB33() {
     if (c == 0) d.Fields.push_back(VB33Box("VB33Comb1CB", "комбинированный", &TVB33Boxes::Comb1, 0));
     if (c == 2) d.Fields.push_back(VB33Box("VB33Comb2CB", "комбинированный", &TVB33Boxes::Comb3, 2));
   }
-  d.Fields.push_back(Bind<TVB33>(Field("VB33TimeOutSE", K::Spin, "пауза (мс)", 0, 12750),
+  d.Fields.push_back(Bind<TVB33>(Stepped(Field("VB33TimeOutSE", K::Spin, "пауза (мс)", 0, 12750), TVB33::PauseSteps()),
                                  [](const TVB33& t) { return t.GetPause() * 50; },
                                  [](TVB33& t, int64_t v) { return t.SetPause(static_cast<int>(v / 50)); }));
   d.Fields.push_back(Bind<TVB33>(Field("VB33BufAdrRSE", K::HexSpin, "адрес буфера (hex)", 0x1000, 0x7FFF),
@@ -491,7 +491,7 @@ TPageDesc MakeGSM() {
   };
   d.Fields = {
       disconnect,
-      Bind<TGSMModem>(Field("USSDTimeoutSE", K::Spin, "Таймаут USSD, мс", 100, 30000),
+      Bind<TGSMModem>(Stepped(Field("USSDTimeoutSE", K::Spin, "Таймаут USSD, мс", 100, 30000), TGSMModem::UssdTimeoutSteps()),
                       [](const TGSMModem& t) { return t.GetUssdTimeout(); },
                       [](TGSMModem& t, int64_t v) { return t.SetUssdTimeout(static_cast<int>(v)); }),
       command,
@@ -684,7 +684,7 @@ TPageDesc MakeZTK4ASUNO() {
               [](T& t, int64_t v) { t.SetFirstLuminaire(static_cast<uint16_t>(v)); }),
       Bind<T>(FullRange("ZTK4AsunoLSSE", K::Spin, "последний светильник", 2), [](const T& t) { return t.GetLastLuminaire(); },
               [](T& t, int64_t v) { t.SetLastLuminaire(static_cast<uint16_t>(v)); }),
-      Bind<T>(Field("ZTK4AsunoPauseSE", K::Spin, "пауза после передачи (мс)", 0, 65535 * 50),
+      Bind<T>(Stepped(Field("ZTK4AsunoPauseSE", K::Spin, "пауза после передачи (мс)", 0, 65535 * 50), T::PauseAfterSendSteps()),
               [](const T& t) { return t.GetPauseAfterSend(); },
               [](T& t, int64_t v) { return t.SetPauseAfterSend(static_cast<int>(v)); }),
   };

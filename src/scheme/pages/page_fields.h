@@ -49,6 +49,14 @@ inline TPageField Beside(TPageField F) {
   return F;
 }
 
+// A time of the stored field's steps, offered within Min..Max.
+inline TPageField Stepped(TPageField F, const TStoredSteps& Steps) {
+  F.Steps = Steps.Within(F.Min, F.Max);
+  F.Min = F.Steps.Minimum();
+  F.Max = F.Steps.Maximum();
+  return F;
+}
+
 // A field of the stored field's full unsigned range ("0-0").
 inline TPageField FullRange(std::string Name, TFieldKind Kind, std::string Caption, int Bytes) {
   TPageField f = Field(std::move(Name), Kind, std::move(Caption));

@@ -199,7 +199,11 @@ bool TAdapterValueForm::Init(int Number, bool FromController) {
     }
   } else {
     normal = adapter->GetUseRadioModemController();
-    if (!normal) device->BuildImage(imageText);
+    // An empty record would only draw the controller's refusal: say why instead.
+    if (const std::string refusal = normal ? std::string() : BuildReadingImage(*device, imageText); !refusal.empty()) {
+      UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+      return false;
+    }
   }
   reading_ = std::make_unique<TAdapterReading>(*device, Number, normal, std::move(imageText));
 

@@ -38,7 +38,11 @@ void ShowOpenError(const QString& File) {
   UserInterface().MessageBox(std::string(kImportOpenError) + File.toStdString(), "Ошибка", mb::Ok | mb::IconError);
 }
 
-void ShowTooMany() { UserInterface().MessageBox(kImportTooManyMeters, "Внимание", mb::Ok | mb::IconWarning); }
+// Detail: which meter stopped the import and how many went in, when known.
+void ShowTooMany(const std::string& Detail = {}) {
+  UserInterface().MessageBox(std::string(kImportTooManyMeters) + (Detail.empty() ? "" : ": " + Detail), "Внимание",
+                             mb::Ok | mb::IconWarning);
+}
 
 }  // namespace
 
@@ -166,6 +170,9 @@ bool TConfigImports::ImportLkConfiguration() {
   }
   if (!notice.empty())
     UserInterface().MessageBox(notice, "Импорт конфигурации LK", mb::Ok | mb::IconInformation);
+  // The configuration now comes from the imported file; the file name "Запись
+  // на диск" offers stays, so the LK file is not offered for an LKX image.
+  form_.SetFileLabel(files.first());
   if (form_.AnalyseImage) form_.AnalyseImage(true);
   AfterImport();
   return true;
@@ -177,9 +184,10 @@ void TConfigImports::ImportApatorConfiguration() {
   const QStringList files =
       AskFiles(apatorDialog_, QStringLiteral("Импорт конфигурации Apator WMBUS"), kApatorFilter, false);
   if (files.isEmpty()) return;
-  const TImportStatus status = ImportApatorFile(*image, files.first().toStdString(), ListAddress());
+  std::string detail;
+  const TImportStatus status = ImportApatorFile(*image, files.first().toStdString(), ListAddress(), &detail);
   if (status == TImportStatus::Unreadable) ShowOpenError(files.first());
-  if (status == TImportStatus::Full) ShowTooMany();
+  if (status == TImportStatus::Full) ShowTooMany(detail);
   AfterImport();
 }
 

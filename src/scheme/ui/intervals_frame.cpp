@@ -148,8 +148,7 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   connect(BufferEdit, &TRxSpinEdit::valueChanged, this, [this] { bufferHold_.TakeUsersValue(); });
   TimeoutEdit = new TSpinEdit(this);
   TimeoutEdit->setObjectName(QStringLiteral("TimeoutEdit"));
-  TimeoutEdit->setRange(0, 12750);
-  TimeoutEdit->setSingleStep(50);
+  static_cast<TSpinEdit*>(TimeoutEdit)->SetKeptValues(TMZQ_DIO16::TriggerTimeoutSteps());
   TimeoutEdit->setToolTip(QStringLiteral("дискретность - 50 мс"));
   layout->addWidget(new QLabel(QStringLiteral("Адрес буфера (HEX):"), this), 0, 0, 1, 2);
   layout->addWidget(BufferEdit, 0, 2, 1, 2);

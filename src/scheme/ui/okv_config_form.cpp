@@ -146,9 +146,8 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   gate->setObjectName(QStringLiteral("VarnokGroupBox"));
   GateTimeoutSpinEdit = new TSpinEdit(gate);
   GateTimeoutSpinEdit->setObjectName(QStringLiteral("GateTimeoutSpinEdit"));
-  GateTimeoutSpinEdit->setRange(kGateTimeoutStep, kGateTimeoutMax);
-  GateTimeoutSpinEdit->setSingleStep(kGateTimeoutStep);
-  GateTimeoutSpinEdit->setValue(kGateTimeoutStep);
+  static_cast<TSpinEdit*>(GateTimeoutSpinEdit)->SetKeptValues(GateTimeoutSteps().Within(kGateTimeoutMin, kGateTimeoutMax));
+  GateTimeoutSpinEdit->setValue(kGateTimeoutMin);
   GateRetriesSpinEdit = new TSpinEdit(gate);
   GateRetriesSpinEdit->setObjectName(QStringLiteral("GateRetriesSpinEdit"));
   GateRetriesSpinEdit->setRange(1, kGateRetriesMax);

@@ -6,6 +6,12 @@
 // one page (one taller than a page runs on, line by line), so no line is ever
 // cut by a page's end. Every text from the image or the description file goes
 // in as plain text.
+//
+// Its paragraphs and tables are placed where Qt's rich text layout places
+// them, but without building a text document for every piece: each text is
+// shaped once for its font and width, however often it repeats, and drawn
+// line by line. Only the title (with its picture) and the poll table's ruled
+// lines are rich text documents, a few for a whole report.
 #include <QObject>
 #include <QString>
 
@@ -17,9 +23,9 @@
 
 #include "scheme/config_report.h"
 
+class QPainter;
 class QPrinter;
 class TDevice;
-class QTextDocument;
 class QWidget;
 class TAppContext;
 class TOkv33042LKEprom;
@@ -89,11 +95,18 @@ class TReportForm {
   };
   std::vector<TPlacement> Placements() const;
   double PageHeight() const;
+  // Draws page Page (from 1) of the last layout on Painter, on a device of
+  // the printer's resolution.
+  void DrawPage(QPainter& Painter, int Page) const;
+  // True: every piece is laid out as a rich text document, as Qt would lay
+  // it out; the measure the report's own layout is held to, and far slower.
+  void SetRichText(bool RichText);
 
  private:
   struct TLayout;
   TConfigReport report_;
   std::unique_ptr<TLayout> layout_;
+  bool richText_ = false;
 };
 
 // The printer dialog ("Конфигурация принтера"); true on OK. Tests replace it

@@ -42,12 +42,15 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "common/text_line.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
+#include "controller/value_codec.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
+#include "scheme/adapter_values.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/scheme_tree_model.h"
 #include "scheme/ui/value_hold.h"
@@ -61,6 +64,17 @@ const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "96
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 std::string S(const QString& Text) { return Text.toStdString(); }
+
+// A comment is one line: a line break pasted into the edit becomes a blank
+// as it comes in, where the user sees it.
+void KeepOneLine(QLineEdit& Edit) {
+  QObject::connect(&Edit, &QLineEdit::textChanged, &Edit, [&Edit](const QString& Text) {
+    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return;
+    const int cursor = static_cast<int>(Q(OneLine(S(Text.left(Edit.cursorPosition())))).size());
+    Edit.setText(Q(OneLine(S(Text))));
+    Edit.setCursorPosition(cursor);
+  });
+}
 
 // Runs F with the widget's signals blocked (a handler "detached" while loading).
 template <class W, class F>
@@ -137,11 +151,15 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   resize(1200, height);
   Beep = [] { QApplication::beep(); };
   AskComment = [this](QString& Text) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Комментарий"), QStringLiteral("Новый комментарий"),
-                                               QLineEdit::Normal, Text, &ok);
-    if (ok) Text = text;
-    return ok;
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Комментарий"));
+    dialog.setLabelText(QStringLiteral("Новый комментарий"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setTextValue(Text);
+    if (auto* edit = dialog.findChild<QLineEdit*>()) KeepOneLine(*edit);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    Text = dialog.textValue();
+    return true;
   };
   PageButton = [this](const std::string& Button, TOkv33042SeriesAdapter& Adapter) {
     if (auto* timer = dynamic_cast<TPLCTimerAdapter*>(&Adapter); timer && Button == "PLCTimerIntervButton") {
@@ -330,7 +348,7 @@ QWidget* TSchemeForm::CreateAdapterTab() {
     return c;
   };
   auto label = [LinkGroup = LinkGroup](const char* Text) { return new QLabel(QString::fromUtf8(Text), LinkGroup); };
-  TimeOutSpinEdit = spin("TimeOutSpinEdit", 0, 127000, 50);
+  TimeOutSpinEdit = spin("TimeOutSpinEdit", 0, 127000);  // the steps with the settings, at Init
   TimeOutSpinEdit->setValue(50);
   IntSpinEdit = spin("IntSpinEdit", 0, 15);
   IntSpinEdit->setValue(1);
@@ -657,6 +675,7 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
         if (FieldMinimum(field) >= INT_MIN && FieldMaximum(field) <= INT_MAX) {
           auto* spin = new TSpinEdit(view->Page);
           spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
+          spin->SetKeptValues(field.Steps);
           connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
           connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
           widget = spin;
@@ -754,8 +773,8 @@ int TSchemeForm::MaxAdapterCount() const {
 }
 
 void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
-  const bool old = context_.AppConfig.OldTimeouts;
-  TimeOutSpinEdit->setMaximum(old ? 12750 : 127000);
+  // The time-outs the adapter record keeps, with the time-out setting in force.
+  static_cast<TSpinEdit*>(TimeOutSpinEdit)->SetKeptValues(AdapterTimeoutSteps(context_.AppConfig.OldTimeouts));
   storage_ = std::make_unique<TFormStorage>(this, context_.SettingsFile, kSection);
   // Centred on the screen until a placement is stored.
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
@@ -813,12 +832,8 @@ void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TSchemeForm::OKButtonClick() {
-  if (WorkImage->Routes && WorkImage->Routes->Count() > 0) {
-    const TOkv33042LKX* device = context_.CurrentDevice();
-    const int base = device ? device->AdapterBaseAddr() : kLKXAdapterListAddress;
-    WorkImage->Routes->BaseAddress = base + static_cast<int>(WorkImage->Adapters.size()) * 32 + 1;
-    WorkImage->Routes->AreaSize(true);
-  }
+  const TOkv33042LKX* device = context_.CurrentDevice();
+  PlaceRoutesBehindList(*WorkImage, device ? device->AdapterBaseAddr() : kLKXAdapterListAddress);
   SourceImage->Assign(*WorkImage);
   accept();
 }

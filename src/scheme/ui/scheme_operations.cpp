@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include <algorithm>
@@ -73,16 +72,12 @@ TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, i
   root->addWidget(buttons);
 }
 
-int64_t TCloneAdaptForm::StartAddress() const {
-  bool ok = false;
-  const qlonglong v = StartEdit->text().trimmed().toLongLong(&ok);
-  return ok ? v : 0;
-}
+std::string TCloneAdaptForm::StartText() const { return StartEdit->text().toStdString(); }
 
 TSchemeOperations::TSchemeOperations(TSchemeForm& Form) : QObject(&Form), form_(Form) {
-  Confirm = [this](const QString& Text) {
-    return QMessageBox::question(&form_, QStringLiteral("Подтверждение"), Text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Cancel) == QMessageBox::Ok;
+  // The program's own box: "OK" first and the default, and as wide as its title needs.
+  Confirm = [](const QString& Text) {
+    return UserInterface().MessageBox(Text.toStdString(), "Подтверждение", mb::OkCancel | mb::IconQuestion) == mb::IdOk;
   };
   form_.InstallAction(form_.AddAction, [this] { AddActionExecute(); });
   form_.InstallAction(form_.DelAction, [this] { DelActionExecute(); });
@@ -175,13 +170,14 @@ void TSchemeOperations::CloneButtonClick() {
   // back, as the user left it, until they fit or the user cancels.
   for (;;) {
     if (!RunCloneDialog(dialog)) return;
-    const std::string refusal = CloneRangeRefusal(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
+    const std::string refusal = CloneStartRefusal(*form_.WorkImage, form_.CurrentAdapter, dialog.StartText(),
                                                   dialog.CountSpinEdit->value());
     if (refusal.empty()) break;
     UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
   }
-  const int last = CloneAdapter(*form_.WorkImage, form_.CurrentAdapter, dialog.StartAddress(),
-                                dialog.CountSpinEdit->value());
+  const std::optional<int64_t> start = ParseCloneStart(dialog.StartText());
+  if (!start) return;
+  const int last = CloneAdapter(*form_.WorkImage, form_.CurrentAdapter, *start, dialog.CountSpinEdit->value());
   if (last < 0) return;
   form_.CurrentAdapter = last;
   form_.RebuildTree(last, SchemeNodeKind::Adapter);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class QLineEdit;
 class QSpinBox;
@@ -24,8 +25,8 @@ class TCloneAdaptForm : public QDialog {
   QSpinBox* CountSpinEdit = nullptr;
   // A quantity typed above the maximum is set back to it with this beep.
   std::function<void()> Beep;
-  // The start address typed; 0 when it is not a number.
-  int64_t StartAddress() const;
+  // The start address as typed.
+  std::string StartText() const;
 };
 
 class TSchemeOperations : public QObject {

@@ -6,6 +6,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/ce_archive_adapters.h"
 #include "app/app_context.h"
+#include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "link/port.h"
 #include "scheme/adapter_values.h"
@@ -30,7 +31,7 @@ void TSchemeForm::CurrDataButtonClick() {
   // The window reads the controller's image: the working copy stands there
   // while it is open, and the controller's own comes back on every way out.
   TDeviceImageGuard guard(*device);
-  device->Eprom()->Assign(*WorkImage);
+  PutWorkingCopy(*device, *WorkImage);
   TAdapterValueForm form(context_, this);
   if (form.Init(CurrentAdapter, false)) Exec(*this, form);
 }
@@ -77,9 +78,12 @@ void TSchemeForm::ReadAsTypeClick(int Tag) {
   const int code = Tag % 256;
   TDeviceImageGuard guard(*device);
   // From the working copy, so that adapter n is the one the user chose.
-  device->Eprom()->Assign(*WorkImage);
+  PutWorkingCopy(*device, *WorkImage);
   std::string text;
-  device->BuildImage(text);
+  if (const std::string refusal = BuildReadingImage(*device, text); !refusal.empty()) {
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+    return;
+  }
   RetypeAdapterRecord(text, n, code, static_cast<int>(WorkImage->Adapters.size()));
   device->ParseImage(text, 0);
   const TCustomAdapter* retyped = device->Eprom()->GetAdapter(n);

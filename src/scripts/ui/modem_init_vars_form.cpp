@@ -18,6 +18,7 @@
 #include "app/ui/form_storage.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/area_limits.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
@@ -472,6 +473,12 @@ void TModemInitVarsForm::DebugClick() {
 
 void TModemInitVarsForm::done(int Result) {
   EndCellEdit();
+  if (Result == QDialog::Accepted && modemInit_) {
+    if (const std::string refusal = LoneModemInitVariantRefusal(*modemInit_); !refusal.empty()) {
+      UserInterface().MessageBox(refusal, kCaption, mb::Ok | mb::IconWarning);
+      return;
+    }
+  }
   storage_->SaveFormPlacement();
   storage_->WriteString("ColumnsWidth", S(SaveColumnWidths(tree_)));
   QDialog::done(Result);

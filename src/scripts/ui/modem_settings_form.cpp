@@ -17,6 +17,7 @@
 #include "app/ui/spin_edit.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "editions/okv33042_lkx_eprom.h"
 #include "scripts/ui/modem_init_vars_form.h"
 
 namespace {
@@ -26,8 +27,7 @@ constexpr const char* kCaption = "Настройки модема";
 QSpinBox* TimeEdit(QWidget* Parent, const char* Name) {
   auto* e = new TSpinEdit(Parent);
   e->setObjectName(QString::fromLatin1(Name));
-  e->setRange(0, kMaxModemTime);
-  e->setSingleStep(50);
+  e->SetKeptValues(ModemTimeSteps());
   return e;
 }
 
@@ -192,6 +192,10 @@ void TModemSettingsForm::Init(const TOkv33042LKEprom& Image) {
   filling_ = true;
   ModemStringsMemo->clear();
   (v.ExternalModem ? ModemTypeExternal : ModemTypeInternal)->setChecked(true);
+  // The LKX image keeps no modem type: "внешний" is not offered there.
+  const bool lkx = dynamic_cast<const TOkv33042LKXEprom*>(&Image) != nullptr;
+  ModemTypeExternal->setEnabled(!lkx || v.ExternalModem);
+  ModemTypeExternal->setToolTip(lkx ? QString::fromUtf8(kExternalModemNotKept) : QString());
   FirstChannelCB->setChecked((v.Channels & 1) != 0);
   SecondChannelCB->setChecked((v.Channels & 2) != 0);
   IgnoreWithCD_CB->setChecked(v.SkipWithCD);
@@ -262,9 +266,7 @@ TModemSettingsValues TModemSettingsForm::Values() const {
   v.ExtendedInit = InitExtended->isChecked();
   v.Terminator = CodeSpinEdit->value();
   v.StringDelay = DelaySpinEdit->value();
-  const QString text = ModemStringsMemo->toPlainText();
-  if (!text.isEmpty())
-    for (const QString& line : text.split(QLatin1Char('\n'))) v.Lines.push_back(line.toStdString());
+  v.Lines = MemoLines(ModemStringsMemo->toPlainText().toStdString());
   v.SkipCycles = ExPauseCircleSE->value();
   v.LogErrors = WriteToJornalCB->isChecked();
   v.TecLow = TechIsLowCB->isChecked();

@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,6 +71,14 @@ QSpinBox* Spin(QWidget* parent, const char* name, int min, int max, int step, in
   spin->setSingleStep(step);
   spin->setValue(value);
   spin->setAlignment(Qt::AlignRight);
+  return spin;
+}
+
+// A time its extension field keeps in steps: the edit offers only those.
+QSpinBox* TimeSpin(QWidget* parent, const char* name, const TStoredSteps& steps, int value) {
+  auto* spin = static_cast<TSpinEdit*>(Spin(parent, name, 0, 0, 1, 0));
+  spin->SetKeptValues(steps);
+  spin->setValue(value);
   return spin;
 }
 
@@ -444,7 +453,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       form->addRow(QStringLiteral("адрес счетчика"), meter);
       QButtonGroup* host = Radios(page, form, "PLCHostRG",
                                   {QStringLiteral("Std"), QStringLiteral("M20x"), QStringLiteral("M23x")}, 0);
-      auto* timeout = Spin(page, "PLCTimeoutSE", 0, 12750, 50, 0);
+      auto* timeout = TimeSpin(page, "PLCTimeoutSE", ExtTimeoutSteps(), 0);
       form->addRow(QStringLiteral("таймаут"), timeout);
       for (QSpinBox* s : {conc, meter, timeout}) connect(s, &QSpinBox::valueChanged, this, store);
       connect(host, &QButtonGroup::idToggled, this, store);
@@ -491,9 +500,9 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
     default: {
       auto* meter = Spin(page, "PLC2xMeterSE", 0, kMaxMeter, 1, 0);
       form->addRow(QStringLiteral("адрес счетчика"), meter);
-      auto* conc = Spin(page, "PLC2xConcTimeouSE", 0, 12750, 50, 300);
+      auto* conc = TimeSpin(page, "PLC2xConcTimeouSE", ExtTimeoutSteps(), 300);
       form->addRow(QStringLiteral("таймаут\nконцентр."), conc);
-      auto* count = Spin(page, "PLC2xCntTimeoutSE", 0, 1000000, 50, 5000);
+      auto* count = TimeSpin(page, "PLC2xCntTimeoutSE", ExtMeterTimeoutSteps(), 5000);
       form->addRow(QStringLiteral("таймаут\nсчётчика"), count);
       auto* retries = Spin(page, "PLC2xRetryesSE", 0, 63, 1, 3);
       form->addRow(QStringLiteral("повторы"), retries);
@@ -533,6 +542,10 @@ TFrameStore* TRouteFrameEditorForm::StoreAt(const TRouteFramePlace& Place) const
 
 void TRouteFrameEditorForm::SetRoute(const TOkvRouteWithVariants& ARoute, const TOkvRouteFrameList& AFrames) {
   tree_->EndEdit();
+  // The meter time-out's steps follow the time-out setting in force.
+  muting_ = true;
+  PageControl<TSpinEdit>("PLC2xCntTimeoutSE")->SetKeptValues(ExtMeterTimeoutSteps());
+  muting_ = false;
   Variants = ARoute.Variants;
   frames_->Assign(AFrames);
   if (Variants.empty()) Variants.emplace_back();
@@ -548,6 +561,18 @@ void TRouteFrameEditorForm::showEvent(QShowEvent* Event) {
   if (layout()) layout()->activate();
   FitColumnsToView(*tree_, {route_cell::Request, route_cell::Answer});
   tree_->horizontalScrollBar()->setValue(0);
+}
+
+// Every field writes at once, so Enter in one has nothing more to do: it
+// reaches the window once the field has taken its value (a time its nearest
+// step), and must not press a button for it, as it would press "+" and add a
+// variant. A focused button still takes Enter itself.
+void TRouteFrameEditorForm::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
+    Event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(Event);
 }
 
 void TRouteFrameEditorForm::RebuildTabs() {
@@ -638,11 +663,15 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
     case 2: {
       TIntArray path;
       const std::string text = PageControl<QLineEdit>("CE831xPathEdit")->text().toStdString();
+      if (const std::string refusal = EmptyPathEntryRefusal(text); !refusal.empty()) {
+        Warn(refusal);
+        return;  // nothing stored
+      }
       size_t start = 0;
       for (;;) {
         const size_t dash = text.find('-', start);
         const std::string part = text.substr(start, dash == std::string::npos ? std::string::npos : dash - start);
-        if (!part.empty()) {
+        if (!part.empty()) {  // only an empty text has an empty part here
           int value = 0;
           const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
           if (ec != std::errc() || end != part.data() + part.size() || value < 0 || value > 0xFFFF) {

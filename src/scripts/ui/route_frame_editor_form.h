@@ -154,6 +154,7 @@ class TRouteFrameEditorForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   friend class TRouteVariantModel;

@@ -62,6 +62,14 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
       QWidget* control = nullptr;
       switch (field.Kind) {
         case TTemplateFieldKind::Number: {
+          if (!field.Steps.Empty()) {
+            auto* spin = new TSpinEdit(tab);
+            spin->SetKeptValues(field.Steps);
+            spin->setValue(static_cast<int>(field.Default));
+            spin->setAlignment(Qt::AlignRight);
+            control = spin;
+            break;
+          }
           auto* spin = new TDoubleSpinEdit(tab);
           spin->setDecimals(0);
           spin->setRange(static_cast<double>(field.Min), static_cast<double>(field.Max));
@@ -143,6 +151,8 @@ void TRouteTemplateForm::SetValue(const TTemplateField& Field, const std::string
     if (p.Field(Field.Key)) page = p.Number;
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))
     spin->setValue(static_cast<double>(one.Number(page, Field.Key)));
+  else if (auto* steps = qobject_cast<QSpinBox*>(control))
+    steps->setValue(static_cast<int>(one.Number(page, Field.Key)));
   else if (auto* combo = qobject_cast<QComboBox*>(control))
     combo->setCurrentIndex(static_cast<int>(one.Number(page, Field.Key)));
   else if (auto* check = qobject_cast<QCheckBox*>(control))
@@ -161,6 +171,8 @@ TTemplateValues TRouteTemplateForm::Values() const {
   for (const auto& [key, control] : controls_) {
     if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))
       values.SetNumber(key, static_cast<long long>(spin->value()));
+    else if (auto* steps = qobject_cast<QSpinBox*>(control))
+      values.SetNumber(key, steps->value());
     else if (auto* combo = qobject_cast<QComboBox*>(control))
       values.SetNumber(key, combo->currentIndex());
     else if (auto* check = qobject_cast<QCheckBox*>(control))

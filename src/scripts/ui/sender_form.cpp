@@ -642,6 +642,11 @@ void TSenderForm::LoadButtonClick() {
 
 void TSenderForm::ExportButtonClick() {
   StoreSettings();
+  // Why the sender cannot be written, before a file is asked for.
+  if (const std::string refusal = SenderLayoutRefusal(sender_); !refusal.empty()) {
+    Warn(refusal);
+    return;
+  }
   const std::string file = AskFile ? AskFile(true, "Файлы .mem (*.mem);;Все (*)", "mem") : std::string();
   if (file.empty()) return;
   const auto text = ExportMem(sender_);
@@ -654,6 +659,10 @@ void TSenderForm::ExportButtonClick() {
 
 void TSenderForm::SaveButtonClick() {
   StoreSettings();
+  if (const std::string refusal = SenderLayoutRefusal(sender_); !refusal.empty()) {
+    Warn(refusal);
+    return;
+  }
   const auto bytes = RawSenderFrames(sender_);
   if (!bytes) {
     Warn("Ошибка при кодировании");
@@ -743,10 +752,11 @@ void TSenderForm::BuildTemplate(int Which) {
                             : Which == 2 ? BuildTextSmsTemplate(f)
                             : Which == 3 ? BuildModemTemplate(f)
                                          : BuildGprsTemplate(f);
-  if (!ApplySenderTemplate(sender_, t)) {
-    Warn(t.Error);
+  if (const std::string refusal = SenderTemplateRefusal(t); !refusal.empty()) {
+    Warn(refusal);
     return;
   }
+  ApplySenderTemplate(sender_, t);
   frames_->RebuildTree();
   block_->setMaximum(GetMaxBlockLength(sender_));
   ShowCycleSettings();

@@ -232,10 +232,12 @@ void TTermForm::Build() {
   len_ = new TSpinEdit(transitPanel_);
   len_->setRange(0, 255);
   len_->setValue(255);
-  timeout_ = new TSpinEdit(transitPanel_);
-  timeout_->setRange(0, 127000);
-  timeout_->setSingleStep(50);
-  timeout_->setValue(300);
+  auto* timeout = new TSpinEdit(transitPanel_);
+  timeout->setObjectName(QStringLiteral("TimeOutSpinEdit"));
+  // The transit command carries its time-out in the adapters' time-out byte.
+  timeout->SetKeptValues(AdapterTimeoutSteps());
+  timeout->setValue(300);
+  timeout_ = timeout;
   incaps_ = new QCheckBox(QStringLiteral("инкапсуляция для адаптера №"), transitPanel_);
   incapsAdapter_ = new TSpinEdit(transitPanel_);
   incapsAdapter_->setRange(0, 1023);

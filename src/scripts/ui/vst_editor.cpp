@@ -327,7 +327,11 @@ QWidget* TVTEditDelegate::createEditor(QWidget* Parent, const QStyleOptionViewIt
 void TVTEditDelegate::setEditorData(QWidget* Editor, const QModelIndex& Index) const {
   auto it = links_.find(Editor);
   if (it == links_.end()) {
-    QStyledItemDelegate::setEditorData(Editor, Index);
+    auto* edit = qobject_cast<QLineEdit*>(Editor);
+    if (edit != nullptr && reopenCell_.isValid() && reopenCell_ == Index)
+      edit->setText(reopenText_);  // the refused text, back for correction
+    else
+      QStyledItemDelegate::setEditorData(Editor, Index);
     return;
   }
   it->second->BeginEdit();
@@ -336,7 +340,26 @@ void TVTEditDelegate::setEditorData(QWidget* Editor, const QModelIndex& Index) c
 void TVTEditDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const {
   auto it = links_.find(Editor);
   if (it == links_.end()) {
-    QStyledItemDelegate::setModelData(Editor, Model, Index);
+    // The cell is left with a text it cannot keep, whichever way: a click on
+    // another row, Tab, the window's button. Nothing is stored; the message
+    // follows once the editor has closed, and the cell opens again with the
+    // text as typed, for correction.
+    auto* edit = qobject_cast<QLineEdit*>(Editor);
+    const std::string refusal = edit != nullptr && OnRefusal ? OnRefusal(Index, edit->text()) : std::string();
+    if (refusal.empty()) {
+      QStyledItemDelegate::setModelData(Editor, Model, Index);
+      return;
+    }
+    auto* self = const_cast<TVTEditDelegate*>(this);
+    QTimer::singleShot(0, tree_, [self, refusal, cell = QPersistentModelIndex(Index), typed = edit->text()] {
+      UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
+      if (!cell.isValid() || !self->tree_->isVisible()) return;
+      self->reopenCell_ = cell;
+      self->reopenText_ = typed;
+      self->tree_->setCurrentIndex(cell);
+      self->tree_->edit(cell);
+      self->reopenCell_ = QPersistentModelIndex();
+    });
     return;
   }
   const std::shared_ptr<IVTEditLink> keep = it->second;
@@ -371,20 +394,15 @@ void TVTEditDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) c
 bool TVTEditDelegate::RefusedText(QWidget* Editor, QEvent* Event) {
   const bool enter = Event->type() == QEvent::KeyPress && (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Return ||
                                                            static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Enter);
-  const bool left = Event->type() == QEvent::FocusOut;
-  if (!OnRefusal || (!enter && !left)) return false;
-  if (left && saying_) return true;  // the message took the focus: the editor stays
-  if (left && !Editor->isVisible()) return false;  // closed already (Escape): nothing is stored, nothing to say
+  // The message took the focus: the editor stays. Any other way of leaving
+  // commits the text, which setModelData refuses.
+  if (Event->type() == QEvent::FocusOut && saying_) return true;
+  if (!OnRefusal || !enter) return false;
   const auto cell = lineEditors_.find(Editor);
   auto* edit = qobject_cast<QLineEdit*>(Editor);
   if (cell == lineEditors_.end() || !cell->second.isValid() || edit == nullptr) return false;
   const std::string refusal = OnRefusal(cell->second, edit->text());
   if (refusal.empty()) return false;
-  if (left) {
-    // The editor closes with nothing stored; the message follows once it has.
-    QTimer::singleShot(0, tree_, [refusal] { UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning); });
-    return false;
-  }
   saying_ = true;
   UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
   saying_ = false;

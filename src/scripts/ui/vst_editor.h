@@ -161,7 +161,8 @@ class TVTEditDelegate : public QStyledItemDelegate {
   std::function<void(bool Editing)> OnEditing;
   // Why a text typed into the tree's own line editor cannot be stored in its
   // cell ("" when it can). Enter then says why and keeps the editor open with
-  // the text for correction; leaving the editor stores nothing and says why.
+  // the text for correction; leaving the editor stores nothing, says why and
+  // opens the cell again with the text as typed.
   std::function<std::string(const QModelIndex& Index, const QString& Text)> OnRefusal;
 
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
@@ -175,13 +176,16 @@ class TVTEditDelegate : public QStyledItemDelegate {
   bool eventFilter(QObject* Object, QEvent* Event) override;
 
  private:
-  // True when the line editor's event is taken for a text OnRefusal refuses.
+  // True when the line editor's Enter is taken for a text OnRefusal refuses.
   bool RefusedText(QWidget* Editor, QEvent* Event);
 
   QTreeView* tree_;
   mutable std::map<QWidget*, std::shared_ptr<IVTEditLink>> links_;
   mutable std::map<QWidget*, QPersistentModelIndex> lineEditors_;  // the tree's own, by cell
   bool saying_ = false;  // a refusal's message is up: the editor's focus goes to it
+  // The cell opened again after a refused text was left, and that text.
+  QPersistentModelIndex reopenCell_;
+  QString reopenText_;
 };
 
 // The widths of a tree's columns as "80;48;32;" and back (an item that is not

@@ -40,6 +40,12 @@ void Log(const std::string& What, int Code, const char* Text) {
   DebugOutput("suite database, " + What + ": " + (Text != nullptr ? Text : "") + " (" + std::to_string(Code) + ")");
 }
 
+[[noreturn]] void Throw(int Code) {
+  const int primary = Code & 0xff;
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw EDbBusy(UserText(Code));
+  throw ESuiteError(UserText(Code));
+}
+
 }  // namespace
 
 std::shared_ptr<TDb> TDb::Open(const std::string& Path, bool Create, std::string& Error, int& Code) {
@@ -85,7 +91,7 @@ TDb::~TDb() {
 void TDb::Fail(const std::string& What) const {
   const int code = sqlite3_extended_errcode(db_);
   Log(What, code, sqlite3_errmsg(db_));
-  throw ESuiteError(UserText(code));
+  Throw(code);
 }
 
 void TDb::Exec(const char* Sql) {
@@ -95,7 +101,7 @@ void TDb::Exec(const char* Sql) {
   if (code != SQLITE_OK) {
     Log(Sql, code, message);
     sqlite3_free(message);
-    throw ESuiteError(UserText(code));
+    Throw(code);
   }
 }
 

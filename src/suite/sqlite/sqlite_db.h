@@ -19,6 +19,13 @@ namespace sqlite_suite {
 inline constexpr int kApplicationId = 0x54445355;
 inline constexpr int kSchemaVersion = 1;
 
+// A call that failed because another program holds the file (after the
+// wait for it): a later try may pass.
+class EDbBusy : public ESuiteError {
+ public:
+  using ESuiteError::ESuiteError;
+};
+
 class TDb {
  public:
   // Opens an existing file for reading and writing (never creates one);
@@ -30,7 +37,8 @@ class TDb {
 
   sqlite3* Handle() const { return db_; }
   const std::string& Path() const { return path_; }
-  // Runs statements without parameters; throws ESuiteError.
+  // Runs statements without parameters; throws ESuiteError (EDbBusy when
+  // another program holds the file).
   void Exec(const char* Sql);
   // After a call into SQLite: a wait for another program's lock that the
   // call went through is announced as ended.

@@ -69,8 +69,9 @@ INSERT INTO changes VALUES (1, 0);
 )sql";
 
 // Opens an existing database and checks that it is one of ours; the error
-// text when it is not (missing, locked, another kind of file).
-std::shared_ptr<TDb> OpenSuiteFile(const std::string& Path, std::string& Error) {
+// text when it is not (missing, locked, another kind of file). Busy: set
+// when it could not be read because another program holds it.
+std::shared_ptr<TDb> OpenSuiteFile(const std::string& Path, std::string& Error, bool* Busy = nullptr) {
   struct stat st {};
   if (Path.empty() || ::stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Error = "Файл базы данных не найден: " + Path;
@@ -89,6 +90,10 @@ std::shared_ptr<TDb> OpenSuiteFile(const std::string& Path, std::string& Error) 
     db->Exec("PRAGMA foreign_keys = ON");
     TStmt probe(*db, "SELECT COUNT(*) FROM users");
     probe.Run();
+  } catch (const EDbBusy& e) {
+    Error = e.what();
+    if (Busy != nullptr) *Busy = true;
+    return nullptr;
   } catch (const ESuiteError& e) {
     Error = e.what();
     return nullptr;
@@ -124,8 +129,9 @@ class TSqliteSession : public ISuiteSession {
     bool optional = true;
     const std::string path = SqlitePath(ConnectionData, optional);
     std::string error;
-    std::shared_ptr<TDb> db = OpenSuiteFile(path, error);
-    if (!db) return kSuiteConnectUnreachable;
+    bool busy = false;
+    std::shared_ptr<TDb> db = OpenSuiteFile(path, error, &busy);
+    if (!db) return busy ? kSuiteConnectBusy : kSuiteConnectUnreachable;
     try {
       TStmt q(*db, "SELECT hash FROM users WHERE login = ?");
       q.Bind(1, User);
@@ -133,6 +139,8 @@ class TSqliteSession : public ISuiteSession {
       const std::string hash = known ? q.Text(0) : DummyHash();
       const bool good = VerifyPasswordHash(hash, Password);
       if (!known || !good) return kSuiteConnectBadLogin;
+    } catch (const EDbBusy&) {
+      return kSuiteConnectBusy;
     } catch (const ESuiteError&) {
       return kSuiteConnectUnreachable;
     }

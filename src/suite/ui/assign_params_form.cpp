@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -92,6 +93,11 @@ void TScaleDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, co
     return;
   }
   Model->setData(Index, *scale, TAssignParamsForm::kScaleRole);
+}
+
+void TScaleDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
+  if (current_ == Editor) current_ = nullptr;
+  QStyledItemDelegate::destroyEditor(Editor, Index);
 }
 
 void TScaleDelegate::EndEditing() {
@@ -379,6 +385,37 @@ void TAssignParamsForm::FillOldTree() {
     OldModel->appendRow({item, new QStandardItem(ParameterDetails(p))});
   }
   if (OldModel->rowCount() > 0) oldParamsVST->setCurrentIndex(OldModel->index(0, 0));
+}
+
+void TAssignParamsForm::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  ShowTextsWhole();
+}
+
+void TAssignParamsForm::ShowTextsWhole() {
+  // Every parameter is listed now. The names and details of the new ones
+  // take the room of the bound old names beside them; the old list's panel
+  // takes its names, its details, its frame and a scroll bar, and the window
+  // widens for the panel as far as the screen allows.
+  const auto need = [](QTreeView* Tree, int Column) {
+    return std::max(static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column),
+                    Tree->header()->sectionSizeHint(Column));
+  };
+  for (int column : {static_cast<int>(kNameColumn), static_cast<int>(kDetailsColumn)})
+    if (ParameterTreeView->columnWidth(column) < need(ParameterTreeView, column))
+      ParameterTreeView->setColumnWidth(column, need(ParameterTreeView, column));
+  if (oldParamsVST->columnWidth(0) < need(oldParamsVST, 0)) oldParamsVST->setColumnWidth(0, need(oldParamsVST, 0));
+  const int panel = oldParamsVST->columnWidth(0) + need(oldParamsVST, 1) + 2 * oldParamsVST->frameWidth() +
+                    oldParamsVST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, oldParamsVST);
+  QList<int> sizes = Splitter->sizes();
+  if (sizes.size() != 2 || sizes[1] >= panel) return;
+  const int grow = panel - sizes[1];
+  int width = this->width() + grow;
+  if (const QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width());
+  sizes[0] = std::max(sizes[0] - (this->width() + grow - width), 100);
+  sizes[1] = panel;
+  resize(width, height());
+  Splitter->setSizes(sizes);
 }
 
 void TAssignParamsForm::RepaintNode(int Node) {

@@ -35,6 +35,10 @@ class TScaleDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
   void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
   void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
+  // The view is done with the editor (it committed and closed it, say when
+  // a click elsewhere took the focus): it is no longer the one EndEditing
+  // ends, though it lives until the event loop's next turn.
+  void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
   // Commits and closes the editor that is open, if any.
   void EndEditing();
 
@@ -139,9 +143,14 @@ class TAssignParamsForm : public QDialog {
 
  protected:
   void done(int Result) override;
+  // Laid out now: the texts are fitted into the trees as they stand.
+  void showEvent(QShowEvent* Event) override;
 
  private:
   void FillOldTree();
+  // Widens the columns of names and details, the old parameters' panel and
+  // the window until every name and detail shows whole.
+  void ShowTextsWhole();
   void RepaintNode(int Node);
   void UpdateRemButton();
   void ScaleEdited(QStandardItem* Item);

@@ -19,6 +19,9 @@ struct TNotice {
   bool Waiting = false;
   bool ShownForWait = false;     // the window was shown for this wait only
   bool BreakEnabled = true;
+  // The bar as the wait found it: it moves while the wait lasts, whichever
+  // window says it, and is given back afterwards.
+  int BarMinimum = 0, BarMaximum = 100, BarValue = 0;
 };
 
 TNotice& Notice() {
@@ -41,8 +44,14 @@ void Begin(TNotice& N) {
     if (N.Owner == nullptr) return;
     N.Form = &EnsureProgressForm(N.Owner);
     N.Form->setWindowTitle(QStringLiteral("Процесс выполнения"));
-    N.Form->ProgressBar->setRange(0, 0);  // busy, no end known
+    N.Form->ProgressBar->setRange(0, 100);
+    N.Form->ProgressBar->setValue(0);
   }
+  QProgressBar& bar = *N.Form->ProgressBar;
+  N.BarMinimum = bar.minimum();
+  N.BarMaximum = bar.maximum();
+  N.BarValue = bar.value();
+  bar.setRange(0, 0);  // busy, no end known
   N.BreakEnabled = N.Form->BreakBtn->isEnabled();
   N.Form->BreakBtn->setEnabled(false);
   N.Form->BusyLabel->setText(QString::fromUtf8(kSuiteBusyNotice));
@@ -55,10 +64,9 @@ void End(TNotice& N) {
   if (N.Form == nullptr) return;
   N.Form->BusyLabel->hide();
   N.Form->BreakBtn->setEnabled(N.BreakEnabled);
-  if (N.ShownForWait) {
-    N.Form->hide();
-    N.Form->ProgressBar->setRange(0, 100);
-  }
+  N.Form->ProgressBar->setRange(N.BarMinimum, N.BarMaximum);
+  N.Form->ProgressBar->setValue(N.BarValue);
+  if (N.ShownForWait) N.Form->hide();
   N.Form->adjustSize();
   N.Form = nullptr;
 }

@@ -149,6 +149,7 @@ bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMo
       current == nullptr ? TEditionLoad::NothingChosen
                          : LoadEditionState(suite_.SuiteSession().get(), DeviceId, BaseIndex, DeletionMode, *current,
                                             State, error);
+  InitResult = result;
   if (result != TEditionLoad::Built) {
     InitMessage = EditionLoadMessage(result, error);
     OKButton->setEnabled(false);

@@ -34,6 +34,7 @@ class TElmarisEditionForm : public QDialog {
   // suite call fails; InitMessage then says why (empty when nothing was chosen).
   bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode);
   std::string InitMessage;
+  TEditionLoad InitResult = TEditionLoad::NothingChosen;
 
   void FillChangeGrid();
   // The ellipsis of a row: the comparison or the binding window.

@@ -47,7 +47,10 @@ void SelectFromList(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Su
   try {
     W.Select->ApplySelection(Form.Okv33042LKX(), &Form.Modem().Settings());
   } catch (const ESuiteError& e) {
-    UserInterface().MessageBox(e.what(), "Ошибка", mb::Ok | mb::IconError);
+    // The suite was read before anything was applied: the program, and what
+    // the main window shows, stay as they were.
+    UserInterface().MessageBox(std::string("Прибор не выбран.\n") + e.what(), "Ошибка", mb::Ok | mb::IconError);
+    return;
   }
   Form.ElmarisNameLabel()->setText(W.Select->SelectedText());
   if (Form.AnalyseImage) Form.AnalyseImage(false);
@@ -104,8 +107,11 @@ void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink&
   if (!match.Init() || match.exec() != QDialog::Accepted) return;
   if (!W.Edition) W.Edition = new TElmarisEditionForm(Context, Suite, &Form);
   if (!W.Edition->Init(match.DeviceId, match.BaseIndex, match.OperationRG->checkedId() == 1)) {
-    if (!W.Edition->InitMessage.empty())
-      UserInterface().MessageBox(W.Edition->InitMessage, "Внимание", mb::Ok | mb::IconWarning);
+    const std::string& message = W.Edition->InitMessage;
+    if (W.Edition->InitResult == TEditionLoad::SuiteError)
+      UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);
+    else if (!message.empty())
+      UserInterface().MessageBox(message, "Внимание", mb::Ok | mb::IconWarning);
     return;
   }
   W.Edition->exec();

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -32,6 +33,7 @@
 #include "link/wait_pump.h"
 #include "scheme/scheme_test_support.h"
 #include "sim/sim_lk_archive.h"
+#include "sim/sim_lk_controller.h"
 #include "sim/sim_lkx_commands.h"
 
 namespace {
@@ -141,6 +143,38 @@ class DataBaseFormTest : public QObject {
     QCOMPARE(Cell(form, 0), QString("C0"));
     form.ViewTypeButtons[2]->click();
     QCOMPARE(Cell(form, 0), QString("11000000"));
+    QVERIFY(ui_->Shown.empty());
+  }
+
+  // A 3304.2LK controller, as the simulator plays it without --lkx, with
+  // the records its --records switch stores: the viewer reads them through
+  // the LK edition's archive commands and shows the last one whole.
+  void anLKControllersRecordsShow() {
+    testsim::TSimBench<TOkv33042LKX> lk;
+    const sim::TSimLKController controller = sim::RegisterLKController(lk.sim);
+    lk.device.SetTimeOutMs(2000);
+    TOkv33042LKXEprom& image = *lk.device.Eprom();
+    AddAdapters(image, 1);
+    SetSelectedBytes(image, 0, 4);
+    TDatabaseDesc& d = UseBase(image, 0, 1, 0, 30);
+    SetMask(d, {0});
+    d.MaxAdapters = 1;
+    d.RecordLength = 12;
+    {
+      std::lock_guard lock(controller.Archive->Mutex);
+      sim::FillArchiveRecords(controller.Archive->Bases[0], 30, 12);
+    }
+    context_->SetCurrentDevice(&lk.device);
+    const auto back = qScopeGuard([this] { context_->SetCurrentDevice(&bench_->device); });
+    TDataBaseForm form(*context_);
+    QVERIFY(form.Init(-1));
+    QCOMPARE(form.AllRecordsLabel->text(), QString("Всего записей 30, номер последней записи: 30"));
+    // Record 30 is written 29 hours after the first, at 00:00:00 01.01.2024.
+    QVERIFY2(form.RecordLabel->text().startsWith("Запись № 30 за 05:00:00 02.01.2024"),
+             qPrintable(form.RecordLabel->text()));
+    form.BackwardAction->trigger();
+    QVERIFY2(form.RecordLabel->text().startsWith("Запись № 29 за 04:00:00 02.01.2024"),
+             qPrintable(form.RecordLabel->text()));
     QVERIFY(ui_->Shown.empty());
   }
 

@@ -390,6 +390,44 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(d.StartAddress, imageEnd + 4);
   }
 
+  // Two bases taken into the EPROM, where the dialog places them, then a block
+  // table that raises the EPROM minimum: every base the dialog placed clears
+  // the new minimum and the others, and "Подтвердить" finds no conflict.
+  void EpromBasesTheDialogPlacesClearTheMinimumAndEachOther() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 3, 2);
+    for (int b : {0, 1}) {
+      TDatabaseDesc& d = UseBase(e, b, kBasePeriodic, kMemFlash, 100);
+      SetMask(d, {0});
+      d.MaxAdapters = 1;
+      d.RecordLength = 9;
+      d.BufferAddress = 0x1400 + 0x100 * b;
+      d.StartAddress = 0;
+    }
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form, dialogtest::kWindowWaitMs));
+    const TDatabaseDesc& first = form.Eprom().Bases[0];
+    const TDatabaseDesc& second = form.Eprom().Bases[1];
+    const int imageEnd = form.Eprom().UsedImageEnd(AdapterListAddress(form.Eprom()), true, true, true, true);
+    form.MemTypeComboBox->setCurrentIndex(kMemEprom);
+    QCOMPARE(first.StartAddress, imageEnd);
+    ClickTab(form, 1);
+    form.MemTypeComboBox->setCurrentIndex(kMemEprom);
+    QCOMPARE(second.StartAddress, imageEnd + 900);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 900);
+
+    form.BlockTableCB->click();
+    QCOMPARE(first.StartAddress, imageEnd + 4);
+    QCOMPARE(second.StartAddress, imageEnd + 904);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 904);
+    form.OKButton->click();
+    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+  }
+
   // Whatever a base shows or hides, the groups and the charts keep their places.
   void TabsKeepGroupsAndChartsInPlace() {
     TOkv33042LKXEprom e;

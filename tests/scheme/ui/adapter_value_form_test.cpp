@@ -30,8 +30,12 @@
 #include "controller/user_interface.h"
 #include "link/wait_pump.h"
 #include "app/ui/main_form.h"
+#include "bases/layouts.h"
+#include "editions/lkx_image_generator.h"
 #include "scheme/adapter_values.h"
 #include "scheme/ui/scheme_commands.h"
+#include "scheme/ui/scheme_operations.h"
+#include "scheme/ui/scheme_routes.h"
 #include "sim/sim_base_commands.h"
 #include "scheme/ui/adapter_value_form.h"
 #include "scheme/ui/scheme_ui_support.h"
@@ -354,6 +358,142 @@ class AdapterValueFormTest : public QObject {
     QCOMPARE(typeRead, 183);
     QCOMPARE(logKind, 3);
     QCOMPARE(Text(device()), before);
+  }
+
+  // The configuration as a read gives it: a meter on "Канал 1", a CE208 day
+  // archive (the adapter read) on "Канал 2", a route with one frame on
+  // "Канал 3", and the sender's frames right behind the list and the route.
+  static void ReadConfiguration(TOkv33042LKXEprom& E) {
+    AddAdapter(E, {92, 0});
+    AddAdapter(E, {181, 1}).Parameters[0].Selected = 1;
+    const int r = AddRoute(E, 2);
+    E.Routes->Routes[static_cast<size_t>(r)].Variants.front().Connect.push_back(
+        E.Routes->Frames.AddFrame(TOkvRouteFrame{.Request = "0102", .Answer = "03"}));
+    lkx_images::SenderBehindTheList(E);
+  }
+  // Record N of Image as the build after "Подтвердить" gives it (the editor's
+  // confirmation, then the main window's analysis, which lays the areas out);
+  // ReadAs: that record taken as another type of its family, as the program
+  // reads it (0: as it is).
+  static std::string ConfirmedRecord(TSchemeForm& Form, TOkv33042LKXEprom& Image, int N, int ReadAs) {
+    Form.OKButton->click();
+    ::CheckMemoryLayout(Image, nullptr, true);
+    std::string text = ImageText(Image);
+    if (ReadAs != 0) {
+      RetypeAdapterRecord(text, N, ReadAs, static_cast<int>(Image.Adapters.size()));
+      TOkv33042LKX retyped;
+      retyped.ParseImage(text, 0);
+      text = Text(retyped);
+    }
+    return AdapterRecordHex(text, N);
+  }
+  // Reads adapter N from the editor, "Мгновенные значения" (ReadAs 0) or
+  // "Читать как…" that type; the records the controller got.
+  std::vector<std::string> ReadFromEditor(TSchemeForm& Form, int N, int ReadAs) {
+    {
+      std::lock_guard lock(controller_.LKX->Mutex);
+      records_.clear();
+    }
+    SelectAdapters(Form, {N});
+    int errors = -1;
+    Form.ExecDialog = [&](QDialog& Dialog) {
+      auto& values = dynamic_cast<TAdapterValueForm&>(Dialog);
+      [&] { QVERIFY(FirstReading(values)); }();
+      errors = values.Errors();
+      values.reject();
+      return static_cast<int>(QDialog::Rejected);
+    };
+    if (ReadAs == 0) {
+      Form.CurrDataButton->click();
+    } else {
+      Form.BuildReadAsMenu();
+      for (QAction* item : Form.ReadCurrPopupMenu->actions())
+        if (item->data().toInt() == ReadAs) item->trigger();
+    }
+    [&] { QCOMPARE(errors, 0); }();
+    std::lock_guard lock(controller_.LKX->Mutex);
+    std::vector<std::string> hex;
+    for (const std::string& r : records_) hex.push_back(hex::FromBytes(r));
+    return hex;
+  }
+
+  // Edits not yet confirmed have grown the list and the routes over the
+  // sender that lay right behind them: "Мгновенные значения" and "Читать
+  // как…" send the adapter's record as the build after "Подтвердить" gives it.
+  void editorReadsUnconfirmedEditsWithTheConfirmedRecord() {
+    struct Case {
+      const char* Name;
+      std::function<void(TSchemeForm&, TSchemeRoutes&)> Edit;
+    };
+    const Case cases[] = {
+        {"adapter added on «Канал 3»",
+         [](TSchemeForm& F, TSchemeRoutes&) {
+           F.RebuildTree(2, SchemeNodeKind::Channel);
+           F.AllDrvRB->click();
+           F.TypeComboBox->setCurrentIndex(F.TypeComboBox->findData(92));
+           F.AddAction->trigger();
+         }},
+        {"route copied",
+         [](TSchemeForm& F, TSchemeRoutes& R) {
+           F.RebuildTree(0, SchemeNodeKind::Route);
+           R.AskCopyCount = [](const QString&, QString& Text) { return Text = "2", true; };
+           F.CopyRouteAction->trigger();
+         }},
+        {"frame added in the route editor",
+         [](TSchemeForm& F, TSchemeRoutes& R) {
+           F.RebuildTree(0, SchemeNodeKind::Route);
+           R.EditRoute = [](TOkvRoutes& Routes, int Route) {
+             Routes.Routes[static_cast<size_t>(Route)].Variants.front().Connect.push_back(
+                 Routes.Frames.AddFrame(TOkvRouteFrame{.Request = "0405", .Answer = "06"}));
+             return true;
+           };
+           R.EditRouteActionExecute();
+         }},
+    };
+    for (const Case& c : cases) {
+      for (const int readAs : {0, 180}) {
+        const QByteArray name = QByteArray(c.Name) + (readAs == 0 ? ", Мгновенные значения" : ", Читать как 180");
+        TOkv33042LKXEprom image;
+        ReadConfiguration(image);
+        const std::string before = ImageText(image);
+        QVERIFY2(!before.empty(), name.constData());
+        auto form = Editor(image, 1);
+        auto* routes = new TSchemeRoutes(*form, fx_->Context, nullptr);
+        new TSchemeOperations(*form);
+        c.Edit(*form, *routes);
+        QCoreApplication::processEvents();
+        const std::vector<std::string> sent = ReadFromEditor(*form, 1, readAs);
+        QCOMPARE(ImageText(image), before);  // the caller's image until "Подтвердить"
+        const std::string expected = ConfirmedRecord(*form, image, 1, readAs);
+        QVERIFY2(expected.size() == 64, name.constData());
+        QVERIFY2(sent == std::vector<std::string>{expected}, name.constData());
+        QVERIFY2(ui_->Shown.empty(), name.constData());
+      }
+    }
+    QCOMPARE(Sent(0x2C), size_t{0});
+  }
+
+  // A working copy no build can store gives no record: the reading says why
+  // and sends nothing, from "Мгновенные значения" and from "Читать как…".
+  void editorSaysWhyNoRecordCanBeMade() {
+    TOkv33042LKXEprom image;
+    ReadConfiguration(image);
+    TOkvRoute& variant = image.Routes->Routes[0].Variants.front();
+    while (variant.Connect.size() <= 255) variant.Connect.push_back(variant.Connect.front());
+    auto form = Editor(image, 1);
+    int shown = 0;
+    form->ExecDialog = [&](QDialog&) { return ++shown, static_cast<int>(QDialog::Rejected); };
+    form->CurrDataButton->click();
+    form->BuildReadAsMenu();
+    form->ReadCurrPopupMenu->actions().front()->trigger();
+    QCOMPARE(shown, 0);
+    QCOMPARE(ui_->Shown.size(), size_t{2});
+    for (const std::string& text : ui_->Shown) {
+      QVERIFY2(text.rfind("Запись прибора для параметрического чтения не составлена:\r\n", 0) == 0, text.c_str());
+      QVERIFY2(text.find("Маршрут 1") != std::string::npos, text.c_str());
+    }
+    QCOMPARE(ui_->Shown[0], ui_->Shown[1]);
+    QCOMPARE(Sent(0x2D) + Sent(0x2C), size_t{0});
   }
 
   void mainWindowCommandReadsTheFocusedAdapter() {

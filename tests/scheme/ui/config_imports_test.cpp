@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <array>
+
 #include "app/ui/main_form.h"
 #include "common/file_io.h"
 #include "scheme/ui/config_imports.h"
@@ -159,7 +161,10 @@ class ConfigImportsTest : public QObject {
     w.Image().AdapterCount = 1022;
     w.ui.Shown.clear();
     w.form.Command("WMBusImportItem")->trigger();
-    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого"});
+    // Which meter stopped it and how many went in.
+    QCOMPARE(w.Messages(), std::vector<std::string>{"Количество счётчиков более допустимого: счётчик 2 (строка 4) и "
+                                                    "следующие не импортированы: список адаптеров заполнен; "
+                                                    "импортировано счётчиков: 1 из 2."});
     QCOMPARE(w.Image().Adapters.size(), size_t{1023});
     QCOMPARE(w.Image().GetSeriesAdapter(1022)->TypeCode(), 245);
     QCOMPARE(w.form.AdListModel()->rowCount(), 1023);
@@ -171,6 +176,7 @@ class ConfigImportsTest : public QObject {
     AddAdapter(w.Image(), {.Type = 92});
     AddAdapter(w.Image(), {.Type = 13});
     const std::string before = ImageText(w.Image());
+    w.form.SetFileLabel(QStringLiteral("/cfg/before.map"));  // the configuration opened before
 
     // A damaged file: the reason and the file are shown, nothing changes.
     const QString damaged = QString::fromStdString(w.fx.Dir.File("damaged.map"));
@@ -185,11 +191,17 @@ class ConfigImportsTest : public QObject {
     QCOMPARE(w.ui.Shown[0].Caption, std::string("Ошибка"));
     QCOMPARE(ImageText(w.Image()), before);
     QVERIFY(w.analysed.empty());
+    QCOMPARE(w.form.ElmarisNameLabel()->text(), QStringLiteral("/cfg/before.map"));
 
     // An LK image: it replaces the list, then the image is analysed with placement.
-    // What the LKX image does not keep of it is named.
+    // What the LKX image does not keep of it is named. The memory sizes stay
+    // this controller's, and the header names the imported file.
     TOkv33042LK lk;
     for (int i = 0; i < 3; ++i) AddAdapter(*lk.Eprom(), {.Type = 25, .Channel = 1});
+    lk.Eprom()->RamSizeKB = 32;
+    lk.Eprom()->FlashSizeKB = 512;
+    const std::array<int, 3> sizes = {w.Image().RamSizeKB, w.Image().EpromSizeKB, w.Image().FlashSizeKB};
+    QVERIFY(sizes != (std::array<int, 3>{32, lk.Eprom()->EpromSizeKB, 512}));
     lk.Eprom()->GateTimeout = 2400;
     lk.Eprom()->GateRetries = 7;
     file = QString::fromStdString(w.fx.Dir.File("lk.map"));
@@ -203,6 +215,8 @@ class ConfigImportsTest : public QObject {
     QCOMPARE(w.Image().GetSeriesAdapter(2)->TypeCode(), 25);
     QCOMPARE(w.analysed, std::vector<bool>{true});
     QCOMPARE(w.form.AdListModel()->rowCount(), 3);
+    QCOMPARE((std::array<int, 3>{w.Image().RamSizeKB, w.Image().EpromSizeKB, w.Image().FlashSizeKB}), sizes);
+    QCOMPARE(w.form.ElmarisNameLabel()->text(), file);
   }
 
   // The options dialog and the editor after an import, for a person to look

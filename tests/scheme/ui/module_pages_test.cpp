@@ -9,6 +9,7 @@
 
 #include "adapters/driver_plc_adapters.h"
 #include "adapters/io_driver_adapters.h"
+#include "adapters/radio_network_adapters.h"
 #include "adapters/service_driver_adapters.h"
 #include "scheme/ui/rx_spin_edit.h"
 #include "scheme/ui/page_form_support.h"
@@ -129,6 +130,38 @@ class ModulePagesTest : public QObject {
     QCOMPARE(mask->Minimum(), min);
     QCOMPARE(mask->Maximum(), max);
     QCOMPARE(!p.Form->FieldWidget("MZQ_DORxSpinEdit")->isHidden(), buffer);
+  }
+
+  // A time its settings keep in 50 ms units: the page's edit offers those
+  // steps only, so what it shows after Enter is what the adapter stores.
+  void timesIn50msStepsShowWhatTheAdapterKeeps_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("VB33 pause") << 77 << "VB33TimeOutSE" << "175" << 150;
+    QTest::newRow("VB33 pause past its byte") << 77 << "VB33TimeOutSE" << "20000" << 12750;
+    QTest::newRow("USSD time-out") << 155 << "USSDTimeoutSE" << "1230" << 1250;
+    QTest::newRow("USSD time-out below the page's range") << 155 << "USSDTimeoutSE" << "60" << 100;
+    QTest::newRow("ASUNO pause") << 259 << "ZTK4AsunoPauseSE" << "77" << 100;
+  }
+  void timesIn50msStepsShowWhatTheAdapterKeeps() {
+    QFETCH(int, code);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    TPageForm p(code);
+    auto* edit = p.Field<QSpinBox>(field.toLatin1().constData());
+    QVERIFY(edit != nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->value(), shown);
+    const TOkv33042SeriesAdapter& a = p.Adapter();
+    const int stored = code == 77    ? dynamic_cast<const TVB33&>(a).GetPause() * 50
+                       : code == 155 ? dynamic_cast<const TGSMModem&>(a).GetUssdTimeout()
+                                     : dynamic_cast<const TZTK4ASUNO&>(a).GetPauseAfterSend();
+    QCOMPARE(stored, shown);
   }
 
   void simcomTimeoutIsStoredIn50msUnits() {

@@ -19,6 +19,7 @@
 #include "app/suite_link.h"
 #include "app/ui/arch_base_lim_form.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/spin_edit.h"
 #include "app/ui/dump_form.h"
 #include "app/ui/port_config_form.h"
 #include "bases/bases_fixture.h"
@@ -191,8 +192,8 @@ class NumberEditsTest : public QObject {
     QTest::newRow("Адрес буфера (hex)") << Spin(bases->BufferAddrRxSpinEdit) << "1ffff" << 0xFFFFLL;
     QTest::newRow("день начала блокировки в феврале") << Spin(Window<TBlockTableForm>()->BeginMinorSE) << "30"
                                                       << 28LL;
-    QTest::newRow("YQ 2: номер абонента") << Spin(Window<TModInitFrameParamForm>()->YQ2AbonSE) << "65537"
-                                          << 65536LL;
+    QTest::newRow("YQ 2: номер абонента") << Spin(Window<TModInitFrameParamForm>()->YQ2AbonSE) << "65536"
+                                          << 65535LL;
     QTest::newRow("Количество (Дублирование)") << Spin(Window<TCloneAdaptForm>()->CountSpinEdit) << "99" << 10LL;
     QTest::newRow("Адрес в ОЗУ (ПАС, hex)") << Spin(Window<TPAASForm>()->RegAddrRxSpinEdit) << "8AEE" << 0x8AEDLL;
     QTest::newRow("код завершения (модем, hex)") << Spin(Window<TModemSettingsForm>()->CodeSpinEdit) << "1FF"
@@ -226,6 +227,61 @@ class NumberEditsTest : public QObject {
     if (kept < 0) kept = MaximumOf(edit);
     Type(edit, typed);
     QCOMPARE(ValueOf(edit), kept);
+  }
+
+  // Every edit of a number its field keeps in steps offers only those values:
+  // a number typed between two becomes the nearer on Enter (the lower one
+  // midway), one past the field its end, and the arrows go from kept value to
+  // kept value; the edit used to take any number and the field then kept
+  // another without a word.
+  void typedBetweenStepsBecomesTheNearest_data() {
+    QTest::addColumn<Spin>("edit");
+    QStringList names;
+    for (const auto& [name, window] : windows_)
+      for (TSpinEdit* edit : window->findChildren<TSpinEdit*>()) {
+        if (edit->KeptValues().Empty()) continue;
+        const QString row = name + QStringLiteral(": ") + edit->objectName();
+        names << row;
+        QTest::newRow(row.toUtf8().constData()) << Spin(edit);
+      }
+    // The fields with steps: adapter time-out, modem times, gateway, route extensions, templates, DIO16, terminal.
+    for (const char* name :
+         {"Схема: TimeOutSpinEdit", "Настройки модема: OffTimeSpinEdit", "Настройки модема: OnDelaySpinEdit",
+          "Настройки модема: DelayBeforeResetSE", "Настройки модема: OffImpulsTimeSE", "Настройки модема: OmImpulsTimeSE",
+          "Настройки модема: DelaySpinEdit", "Параметры регистратора: GateTimeoutSpinEdit",
+          "Редактор фреймов маршрута: PLCTimeoutSE", "Редактор фреймов маршрута: PLC2xConcTimeouSE",
+          "Редактор фреймов маршрута: PLC2xCntTimeoutSE", "Шаблоны маршрутов: VB32TimeoutSE",
+          "Шаблоны маршрутов: VB324PauseSE", "DIO16: TimeoutEdit", "Терминал: TimeOutSpinEdit"})
+      QVERIFY2(names.contains(QString::fromUtf8(name)), name);
+  }
+  void typedBetweenStepsBecomesTheNearest() {
+    QFETCH(Spin, edit);
+    auto* spin = qobject_cast<TSpinEdit*>(edit);
+    QVERIFY(spin != nullptr);
+    for (QWidget* w = spin; w != nullptr; w = w->parentWidget()) w->setEnabled(true);  // as the user's choices would
+    const TStoredSteps& steps = spin->KeptValues();
+    const TStepRun* run = nullptr;
+    for (const TStepRun& r : steps.Runs())
+      if (r.Step > 1 && r.To > r.From && run == nullptr) run = &r;
+    QVERIFY(run != nullptr);
+    const struct {
+      int64_t typed, shown;
+    } cases[] = {
+        {run->From + run->Step / 2, run->From},                // midway: the lower
+        {run->From + run->Step / 2 + 1, run->From + run->Step},  // nearer the upper
+        {steps.Maximum() + 1, steps.Maximum()},                // past the field
+    };
+    for (const auto& c : cases) {
+      Type(spin, QString::number(c.typed));
+      QTest::keyClick(spin, Qt::Key_Return);
+      QCOMPARE(spin->value(), static_cast<int>(c.shown));
+      QCOMPARE(spin->cleanText(), QString::number(spin->value()));
+    }
+    spin->setValue(static_cast<int>(run->From));
+    QTest::keyClick(spin, Qt::Key_Up);
+    QCOMPARE(spin->value(), static_cast<int>(run->From + run->Step));
+    QTest::keyClick(spin, Qt::Key_Down);
+    QCOMPARE(spin->value(), static_cast<int>(run->From));
   }
 };
 

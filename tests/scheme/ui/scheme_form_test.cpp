@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QClipboard>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QDropEvent>
 #include <QMimeData>
@@ -28,6 +31,7 @@
 #include "controller/routes.h"
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/driver_plc_adapters.h"
+#include "app/ui/dialog_test_support.h"
 #include "scheme/ui/page_form_support.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
@@ -163,11 +167,22 @@ class SchemeFormTest : public QObject {
     fx_->Context.AppConfig.OldTimeouts = false;
     auto now = Open(image);
     QCOMPARE(now->TimeOutSpinEdit->maximum(), 127000);
-    // Typed milliseconds are stored in 50 ms units and shown again so.
-    now->TimeOutSpinEdit->setValue(175);
-    QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, 3);
-    now->TimeOutSpinEdit->setValue(49);
-    QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, 0);
+    // Typed milliseconds become the nearest the record keeps (the lower one
+    // midway) on Enter, shown so and stored in 50 ms units; past 6350 whole
+    // seconds: 7500 is 7 s, not a silent 6 s on the controller.
+    const struct {
+      const char* typed;
+      int shown;
+    } cases[] = {{"175", 150}, {"49", 50}, {"6400", 6350}, {"6700", 7000}, {"7500", 7000}, {"999999", 127000}};
+    for (const auto& c : cases) {
+      now->TimeOutSpinEdit->selectAll();
+      QTest::keyClicks(now->TimeOutSpinEdit, QString::fromLatin1(c.typed));
+      QTest::keyClick(now->TimeOutSpinEdit, Qt::Key_Return);
+      QCOMPARE(now->TimeOutSpinEdit->value(), c.shown);
+      QCOMPARE(now->WorkImage->GetSeriesAdapter(0)->Timeout, c.shown / 50);
+    }
+    now->OKButton->click();
+    QCOMPARE(Reparsed(image)->Eprom()->GetSeriesAdapter(0)->Timeout * 50, 127000);
   }
 
   void withoutGatewaysTheGatewayControlsStayOff() {
@@ -366,6 +381,37 @@ class SchemeFormTest : public QObject {
     QCOMPARE(form->WorkImage->GetAdapterComment(1), std::string("котельная"));
     QCOMPARE(form->TreeModel->data(node.siblingAtColumn(kSchemeCommentColumn), Qt::DisplayRole).toString(),
              QStringLiteral("котельная"));
+  }
+
+  // A comment pasted over several lines into the comment box becomes one
+  // line there as it comes in, the cursor after it; the image keeps that
+  // line and the tree shows it whole.
+  void aPastedCommentIsOneLine() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 35});
+    auto form = Open(image, 0);
+    const QString line = QStringLiteral("Котёл NET_ADR=999");
+    QGuiApplication::clipboard()->setText(QStringLiteral("Котёл\r\nNET_ADR=999"));
+    bool asked = false;
+    dialogtest::AnswerModal<QInputDialog>([&](QInputDialog* d) {
+      asked = true;
+      // Closed whatever a check below says, so that a failure cannot hang the run.
+      const auto close = qScopeGuard([d] {
+        if (d->isVisible()) d->reject();
+      });
+      auto* edit = d->findChild<QLineEdit*>();
+      QVERIFY(edit != nullptr);
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(edit->text(), line);
+      QCOMPARE(edit->cursorPosition(), static_cast<int>(line.size()));
+      d->accept();
+    });
+    const QModelIndex node = form->TreeModel->IndexOf(form->TreeModel->Node(form->AdapterTreeView1->currentIndex()));
+    form->AdapterTreeView1DblClick(node.siblingAtColumn(kSchemeCommentColumn));
+    QVERIFY(asked);
+    QCOMPARE(form->WorkImage->GetAdapterComment(0), line.toStdString());
+    QCOMPARE(form->TreeModel->data(node.siblingAtColumn(kSchemeCommentColumn), Qt::DisplayRole).toString(), line);
   }
 
   // Drops through the shown view, with the rows and columns it computes: an

@@ -2,7 +2,11 @@
 // the selected node, deleting with the question, retyping and moving through
 // the lists, sorting; the caller's image changes only on "Подтвердить".
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QPushButton>
@@ -14,6 +18,7 @@
 
 #include "adapters/ce6823_adapters.h"
 #include "app/ui/dialog_test_support.h"
+#include "controller/ui/qt_user_interface.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
 
@@ -133,6 +138,66 @@ class SchemeOperationsTest : public QObject {
     form->DelAction->trigger();
     QCOMPARE(questions_.back(), QStringLiteral("Удалить прибор?"));
     QCOMPARE(form->SelectedAdapters, std::vector<int>{0});
+  }
+
+  // The question itself, as the program shows it: titled "Подтверждение",
+  // wide enough for its title bar to show that whole, "OK" first and the
+  // default, so Enter deletes and Escape keeps; the same for a route.
+  void deleteQuestionIsTheProgramsBoxWithOkAsDefault() {
+    ui_.reset();
+    TQtUserInterface qt;
+    SetUserInterface(&qt);
+    const auto restore = qScopeGuard([] { SetUserInterface(nullptr); });
+    TOkv33042LKXEprom image;
+    for (int i = 0; i < 3; ++i) AddAdapter(image, {.Type = 92});
+    AddRoute(image, 0);
+    TSchemeForm form(fx_->Context);
+    new TSchemeOperations(form);
+    form.Init(0, image);
+    struct Seen {
+      QString Title, Text, Default;
+      QStringList Buttons;
+      int Width = 0, TitleWidth = 0;
+    };
+    // Answers the box with Key once it shows; what it showed.
+    const auto answer = [&](Qt::Key Key) {
+      auto seen = std::make_shared<Seen>();
+      auto* look = new QTimer(&form);
+      connect(look, &QTimer::timeout, &form, [look, seen, Key] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        look->stop();
+        look->deleteLater();
+        seen->Title = box->windowTitle();
+        seen->Text = box->text();
+        seen->Default = box->defaultButton() ? box->defaultButton()->text() : QString();
+        for (QAbstractButton* b : box->buttons()) seen->Buttons << b->text();
+        seen->Width = box->width();
+        seen->TitleWidth = TitleBarWidth(box->font(), box->windowTitle());
+        QTest::keyClick(box, Key);
+      });
+      look->start(5);
+      return seen;
+    };
+    SelectAdapters(form, {1});
+    auto kept = answer(Qt::Key_Escape);
+    form.DelAction->trigger();
+    QCOMPARE(kept->Title, QStringLiteral("Подтверждение"));
+    QCOMPARE(kept->Text, QStringLiteral("Удалить прибор?"));
+    QCOMPARE(kept->Default, QStringLiteral("OK"));
+    QVERIFY2(kept->Buttons.contains(QStringLiteral("OK")) && kept->Buttons.contains(QStringLiteral("Отмена")),
+             qPrintable(kept->Buttons.join(',')));
+    QVERIFY2(kept->Width >= kept->TitleWidth, qPrintable(QString("%1 < %2").arg(kept->Width).arg(kept->TitleWidth)));
+    QCOMPARE(form.WorkImage->Adapters.size(), size_t{3});
+    auto deleted = answer(Qt::Key_Return);
+    form.DelAction->trigger();
+    QCOMPARE(form.WorkImage->Adapters.size(), size_t{2});
+    form.RebuildTree(0, SchemeNodeKind::Route);
+    auto route = answer(Qt::Key_Return);
+    form.DelAction->trigger();
+    QCOMPARE(route->Text, QStringLiteral("Удалить маршрут?"));
+    QCOMPARE(route->Default, QStringLiteral("OK"));
+    QCOMPARE(form.WorkImage->Routes->Count(), 0);
   }
 
   void retypingThroughTheListLeavesTheGatewayForAType35() {
@@ -257,11 +322,26 @@ class SchemeOperationsTest : public QObject {
       QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(i)).GetSerialNumber(),
                std::to_string(2000 + i));
     QCOMPARE(form->SelectedAdapters, std::vector<int>{3});
-    // A start that is not a number counts from 0; "Отмена" adds nothing.
-    typedStart_ = QStringLiteral("abc");
+    // A start that is no number is refused naming the addresses the type
+    // keeps, and the dialog comes back (it used to copy meter 0); "Отмена"
+    // adds nothing.
     typedCount_ = 1;
+    for (const char* typed : {"abc", "-", "1e3", ""}) {
+      typedStart_ = QString::fromLatin1(typed);
+      cloneRuns_ = 0;
+      cloneRunsLeft_ = 1;
+      form->CopyAction->trigger();
+      QCOMPARE(cloneRuns_, 2);
+      const std::string refusal = ui_->Shown.back().Text;
+      QVERIFY2(refusal.find(std::string("начальный адрес «") + typed + "» не целое число, прибор хранит адреса от 0 до ") !=
+                   std::string::npos,
+               refusal.c_str());
+    }
+    QCOMPARE(ui_->Shown.size(), size_t{4});
+    cloneRunsLeft_ = -1;
+    typedStart_ = QStringLiteral(" +2010 ");
     form->CopyAction->trigger();
-    QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(4)).GetSerialNumber(), std::string("0"));
+    QCOMPARE(dynamic_cast<TC6823Adapter&>(*form->WorkImage->GetSeriesAdapter(4)).GetSerialNumber(), std::string("2010"));
     answer_ = false;
     form->CopyAction->trigger();
     QCOMPARE(form->WorkImage->Adapters.size(), size_t{5});
@@ -277,7 +357,7 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(offeredMax_, 1023 - 5);
     QCOMPARE(countShown_, 1023 - 5);
     QCOMPARE(cloneBeeps_, 1);
-    QVERIFY(ui_->Shown.empty());
+    QCOMPARE(ui_->Shown.size(), size_t{4});  // the refusals above only
   }
 
   // Copies whose addresses would run past the field: the refusal names the

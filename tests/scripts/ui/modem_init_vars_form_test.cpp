@@ -14,6 +14,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/area_limits.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -82,6 +83,30 @@ class TModemInitVarsFormTest : public QObject {
     QCOMPARE(f.Model()->rowCount(), 0);
     QVERIFY(!f.DelFrameButton->isEnabled());
     QCOMPARE(empty.Variants.size(), size_t{0});  // the caller's area is not touched
+  }
+
+  // The one variant without frames keeps no channel or SIM card in the image:
+  // "Подтвердить" with "Дополн." chosen says so and stays open; on "Основной"
+  // and "Текущая" it closes.
+  void aLoneVariantWithoutFramesKeepsNoChannel() {
+    dialogtest::TRecordingUi ui;
+    TModemInitVarsForm f(Settings(), nullptr);
+    TModemInitialization empty(0);
+    f.SetModemInit(empty);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f, dialogtest::kWindowWaitMs));
+    f.ChannelCB->setCurrentIndex(1);
+    emit f.ChannelCB->activated(1);
+    f.OkButton->click();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(ui.Shown[0].Text),
+             QString::fromStdString(LoneModemInitVariantRefusal(f.ModemInit())));
+    QVERIFY(f.isVisible());
+    f.ChannelCB->setCurrentIndex(0);
+    emit f.ChannelCB->activated(0);
+    f.OkButton->click();
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QCOMPARE(ui.Shown.size(), size_t{1});
   }
 
   void variantButtonsAndBoxes() {
@@ -258,21 +283,22 @@ class TModemInitVarsFormTest : public QObject {
     QCOMPARE(QString::fromStdString(yq->Answer), QString("1B010100010000FF1B00"));
     QCOMPARE(yq->Repeats, 3);
 
-    // The largest subscriber number, typed: its low 16 bits go, 00 00.
+    // A subscriber number past the two bytes the frame keeps, typed: the edit
+    // shows the largest they keep, and that one goes, FF FF (65536 went as 00 00).
     AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
       p->YQ2AbonSE->selectAll();
       QTest::keyClicks(p->YQ2AbonSE, QStringLiteral("65536"));
+      QCOMPARE(p->YQ2AbonSE->value(), 65535);
       p->ApplyButton->click();
     });
     TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();
     const TModemInitialization& more = f.ModemInit();
     QCOMPARE(more.Variants.size(), size_t{3});
     const TModemInitFrameStore* top = more.Frames.GetFrame(more.Variants[2].Frames[0]);
-    QCOMPARE(QString::fromStdString(top->Request).mid(4, 4), QString("0000"));
-    QCOMPARE(QString::fromStdString(top->Answer), QString("1B0101000000" "00FE1B00"));
-    // Kept as typed for the next time.
+    QCOMPARE(QString::fromStdString(top->Request).mid(4, 4), QString("FFFF"));
+    // Kept as shown for the next time.
     AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
-      QCOMPARE(p->YQ2AbonSE->value(), 65536);
+      QCOMPARE(p->YQ2AbonSE->value(), 65535);
       p->reject();
     });
     TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();

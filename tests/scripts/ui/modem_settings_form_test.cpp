@@ -68,11 +68,13 @@ class TModemSettingsFormTest : public QObject {
     QVERIFY(!f.WriteToJornalCB->isEnabled() && !f.WriteToJornalCB->isChecked());
     QVERIFY(!f.ExtInitButton->isEnabled());
     QVERIFY(f.DelayBeforeResetSE->isEnabled());
-    // Nothing changed: the copy stores what the image holds, journal flag and skip count included.
+    QVERIFY2(!f.ModemTypeExternal->isEnabled(), "the LKX image keeps no modem type");
+    // Nothing changed: the copy stores what the image holds; the journal flag
+    // and skip count go with "простая", as the image keeps them with "расширенная" only.
     QVERIFY(f.Button1Click());
     QCOMPARE(f.ImageCopy().ModemInitText, e.ModemInitText);
-    QVERIFY(f.ImageCopy().LogModemErrors);
-    QCOMPARE(f.ImageCopy().ExtendedInitPause, 4);
+    QVERIFY(!f.ImageCopy().LogModemErrors);
+    QCOMPARE(f.ImageCopy().ExtendedInitPause, 0);
     QCOMPARE(f.ImageCopy().ModemResetDelay, 150);
     QCOMPARE(e.ModemOffTime, 950);
   }
@@ -138,8 +140,8 @@ class TModemSettingsFormTest : public QObject {
     QVERIFY(!f.WriteToJornalCB->isChecked());
     QCOMPARE(f.ExPauseCircleSE->value(), 0);
     QVERIFY(f.Button1Click());
-    QVERIFY(f.ImageCopy().LogModemErrors);  // "простая" keeps the stored values
-    QCOMPARE(f.ImageCopy().ExtendedInitPause, 4);
+    QVERIFY(!f.ImageCopy().LogModemErrors);  // "простая" keeps neither
+    QCOMPARE(f.ImageCopy().ExtendedInitPause, 0);
     QCOMPARE(f.ImageCopy().ModemPeriod, 24);
     QCOMPARE(f.ImageCopy().ModemPeriodUnit, 2);
   }

@@ -329,11 +329,16 @@ class TRouteFrameEditorFormTest : public QObject {
     number->setText("12x");
     emit number->editingFinished();
     QCOMPARE(f.form->Variants[0].ExtRemoteModem, 123456789012LL);
-    // CE831x path; a part that is no number is reported and nothing stored.
+    // CE831x path; an empty part or one that is no number is reported and nothing stored.
     f.form->ProtoExPC()->setCurrentIndex(2);
     auto* path = f.form->PageControl<QLineEdit>("CE831xPathEdit");
+    path->setText("1-20-300");
+    emit path->editingFinished();
+    QCOMPARE(f.form->Variants[0].ExtPath, (TIntArray{1, 20, 300}));
     path->setText("1--20-300");
     emit path->editingFinished();
+    QCOMPARE(f.ui.Shown.back().Text, std::string("Путь «1--20-300»: адрес 2 не задан. Адреса модемов пишутся через одно "
+                                                 "тире, без тире в начале и в конце"));
     QCOMPARE(f.form->Variants[0].ExtPath, (TIntArray{1, 20, 300}));
     path->setText("1-q");
     emit path->editingFinished();

@@ -112,6 +112,27 @@ class TSenderFormTest : public QObject {
     QCOMPARE(f.form->Sender().AgeLimits[0].Kind, 2);
   }
 
+  // Base row 1: "период" «час», a limit of 3 taken back to 0 in "Огр",
+  // "Применить", the sender in the image: the image writes, as a count of 0
+  // is no limit whatever its unit, and the row reads back as none.
+  void anAgeLimitTakenBackToNoneStillWrites() {
+    TSenderFixture f;
+    QTableWidget* grid = f.form->BaseVSTree();
+    grid->item(0, 6)->setText("час");
+    grid->item(0, 5)->setText("3");
+    grid->item(0, 5)->setText("0");
+    QCOMPARE(f.form->Sender().AgeLimits[0].Count, 0);
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->result(), int(QDialog::Accepted));
+    AssignOkvSender(f.device.Eprom()->Sender, f.form->Sender());
+    std::string text;
+    f.device.BuildImage(text);
+    QCOMPARE(QString::fromStdString(f.device.LastResult().Text), QStringLiteral("OK"));
+    TOkv33042LK back;
+    back.ParseImage(text, 0);
+    QCOMPARE(back.Eprom()->Sender.AgeLimits[0].Count, 0);
+  }
+
   void applyChecksOnlyAUsedSender() {
     TSenderFixture f;
     f.form->CircleLastSpinEdit()->setValue(4);
@@ -226,6 +247,82 @@ class TSenderFormTest : public QObject {
       QCOMPARE(cell.data().toString(), typed.left(c.Limit));
       QCOMPARE(f.ui.Shown.size(), shown + 1);
     }
+  }
+
+  // A "Прием" of 65 characters left with a click on another row: the limit
+  // is said and the cell opens again with the text as typed, where the text
+  // was lost and the cell showed its old value; corrected, it is stored.
+  void tooLongFrameTextLeftIsPutBack() {
+    TSenderFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    f.form->MainPageControl()->setCurrentIndex(1);
+    TFramesTreeFrame* frames = f.form->FramesTreeFrame();
+    TFramesView* view = frames->FramesVSTree();
+    const QModelIndex cell = frames->Model()->FrameIndex(1, 0, sender_cell::Answer);
+    const QModelIndex other = frames->Model()->FrameIndex(1, 1, sender_cell::Timeout);
+    const QString before = cell.data().toString();
+    const QString typed(65, QLatin1Char('y'));
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QVERIFY(line != nullptr);
+    line->setText(typed);
+    const size_t shown = f.ui.Shown.size();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(other).center());
+    QTRY_COMPARE(f.ui.Shown.size(), shown + 1);
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Прием занимает 65 байт, допустимо не больше 64"));
+    QCOMPARE(cell.data().toString(), before);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(view->indexWidget(cell)) != nullptr);
+    line = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    QCOMPARE(line->text(), typed);
+    line->setText(typed.left(64));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_VERIFY(!view->IsEditing());
+    QCOMPARE(cell.data().toString(), typed.left(64));
+    QCOMPARE(f.ui.Shown.size(), shown + 1);
+  }
+
+  // A frame longer than its record keeps (here from an image): switching pages
+  // lays the sender out without cutting it, "Применить" names it, and
+  // "Экспорт" and "Фреймы в файл" say why before asking for a file.
+  void aTooLongFrameIsNamedNotCut() {
+    TSenderFixture f;
+    const auto last = [&f] { return f.ui.Shown.empty() ? std::string() : f.ui.Shown.back().Text; };
+    // The e-mail template with a receiver of 125 characters: refused by its frame and length.
+    f.form->Control<QLineEdit>("ReceiverEdit")->setText(QString(120, QLatin1Char('r')) + QStringLiteral("@x.ru"));
+    f.form->Control<QLineEdit>("SenderAddrEdit")->setText(QStringLiteral("a@b.ru"));
+    f.form->Control<QLineEdit>("ServerEdit")->setText(QStringLiteral("smtp.x.ru"));
+    for (QRadioButton* r : f.form->findChildren<QRadioButton*>())
+      if (r->text() == QStringLiteral("Wavecom (AT-команды)")) r->setChecked(true);
+    const TOkvSender kept = f.form->Sender();
+    f.form->BuildTemplate(0);
+    QVERIFY2(last().rfind("Фрейм Connect 8: передача 137 байт, допустимо не больше 128", 0) == 0, last().c_str());
+    QVERIFY(f.form->Sender() == kept);
+
+    TOkvSenderFrame frame;
+    frame.Request = TemplateTextToHex("AT#REC1=\"" + std::string(125, 'r') + "\"\r\n");
+    f.device.Eprom()->Sender.ConnectFrames = {frame};
+    f.form->Init(*f.device.Eprom());
+    const std::string request = f.form->Sender().ConnectFrames[0].Request;
+    for (int page : {1, 0, 1}) f.form->MainPageControl()->setCurrentIndex(page);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
+    int asked = 0;
+    f.form->AskFile = [&asked](bool, const std::string&, const std::string&) {
+      ++asked;
+      return std::string();
+    };
+    const std::string line = "Фрейм Connect 1: передача 137 байт, допустимо не больше 128";
+    for (const char* button : {"ExportButton", "SaveButton"}) {
+      f.form->Control<QPushButton>(button)->click();
+      QCOMPARE(last(), line);
+    }
+    QCOMPARE(asked, 0);
+    f.form->Control<QPushButton>("ApplyButton")->click();
+    QVERIFY2(last().find(line) != std::string::npos, last().c_str());
+    QVERIFY(f.form->result() != QDialog::Accepted);
+    QCOMPARE(f.form->Sender().ConnectFrames[0].Request, request);
   }
 
   void templatesReplaceTheFrames() {

@@ -75,7 +75,7 @@ TEST(SqliteSuiteFile, ConnectAnswersAndNeverCreatesAFile) {
   EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
 }
 
-TEST(SqliteSuiteFile, ADatabaseLockedByAnotherProgramIsUnreachable) {
+TEST(SqliteSuiteFile, ADatabaseLockedByAnotherProgramIsBusy) {
   TTempDir dir;
   const std::string path = MakeDatabase(dir);
   // Another process holds a write lock on the whole file, as a program
@@ -105,7 +105,7 @@ TEST(SqliteSuiteFile, ADatabaseLockedByAnotherProgramIsUnreachable) {
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
   EXPECT_EQ(c, '1');
   auto s = CreateSqliteSession();
-  EXPECT_EQ(s->Connect(kUser, kPassword, SqliteConnectionData(path)), kSuiteConnectUnreachable);
+  EXPECT_EQ(s->Connect(kUser, kPassword, SqliteConnectionData(path)), kSuiteConnectBusy);
   ::close(release[1]);
   int status = 0;
   ::waitpid(child, &status, 0);

@@ -143,6 +143,24 @@ class SuiteEditionApply : public ::testing::Test {
     return text;
   }
 
+  // The apply of the edition in `state`, refused because the device changed
+  // in the suite since its list was built: the file and the window's
+  // settings text stay as they were, and the progress window goes.
+  void ExpectRefusedAsStale() {
+    const std::string before = DumpSuite(path);
+    const std::string settings = state->Settings.GetText();
+    TEditionApplyInput in = InputOf(*session, *state, current);
+    in.Progress = &progress;
+    const auto r = ApplyEditionChanges(in);
+    EXPECT_FALSE(r.Done);
+    EXPECT_TRUE(r.Stale);
+    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
+    EXPECT_EQ(DumpSuite(path), before);
+    EXPECT_EQ(state->Settings.GetText(), settings);
+    EXPECT_EQ(progress.Log.back(), "hide");
+  }
+
   std::unique_ptr<TTempDir> dir;
   std::string path;
   std::shared_ptr<ISuiteSession> session;
@@ -548,6 +566,89 @@ TEST_F(SuiteEditionApply, CommentsGoWhereTheUserChose) {
   }
 }
 
+// The lines of a group text, each ended by CR LF: a CR or LF left inside a
+// line would make another line for a reader that splits on it.
+std::vector<std::string> TextLinesOf(const std::string& Text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < Text.size()) {
+    const size_t end = Text.find("\r\n", at);
+    const std::string line = Text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << Text;
+    lines.push_back(line);
+    if (end == std::string::npos) break;
+    at = end + 2;
+  }
+  return lines;
+}
+
+// A comment with line breaks, or with lines that read like keys, goes into
+// a group text as one line, whether the image took it from the scheme
+// editor or holds it as an older program left it: after the add ("сохранять
+// в базе") and after the edition (an unchanged adapter and an added one),
+// each text has one NET_ADR, the adapter's, and one Comment.
+TEST_F(SuiteEditionApply, ACommentIsOneLineOfTheGroupText) {
+  struct TCase {
+    const char* Name;
+    const char* Comment;
+    const char* Line;  // the Comment value every text gets
+  };
+  const TCase cases[] = {
+      {"CR LF", "Котёл\r\nNET_ADR=999", "Котёл NET_ADR=999"},
+      {"LF", "Котёл\nNET_ADR=999", "Котёл NET_ADR=999"},
+      {"CR", "Котёл\rNET_ADR=999", "Котёл NET_ADR=999"},
+      {"key lines", "X=1\r\nAdapterCode=7\nComment=2\r", "X=1 AdapterCode=7 Comment=2 "},
+  };
+  const auto keys = [](const std::string& Text, const std::string& Key) {
+    std::vector<std::string> values;
+    for (const std::string& line : TextLinesOf(Text))
+      if (line.rfind(Key + "=", 0) == 0) values.push_back(line.substr(Key.size() + 1));
+    return values;
+  };
+  for (const TCase& c : cases) {
+    for (bool typed : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (typed ? ", typed" : ", as left in the image"));
+      Fresh();
+      Make({29});
+      TOkv33042LKXEprom& e = *current.Eprom();
+      e.Adapters.push_back(MakeAdapter(e, 27, 30));
+      PutAllInBase0(current);
+      for (int a : {0, 1}) {
+        if (typed) {
+          e.SetAdapterComment(a, c.Comment);
+          EXPECT_EQ(e.GetAdapterComment(a), c.Line);
+        } else {
+          e.SetAdapterComment(a, "");
+          (*e.AdapterComments)[static_cast<size_t>(a)] = c.Comment;
+        }
+      }
+
+      // The add: the device's one group gets the comment of its adapter.
+      {
+        auto d = session->Devices()->DeviceById(device->Id());
+        CarryAdapterComments(*d, current, 0, 2);
+      }
+      auto g = Groups();
+      ASSERT_EQ(g.size(), 1u);
+      EXPECT_EQ(keys(g[0].Text, kGroupNetAddressKey), std::vector<std::string>{"10"});
+      EXPECT_EQ(keys(g[0].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
+
+      // The edition: the unchanged adapter's group and the added one's.
+      TEditionChoices choices;
+      choices.Comments = TEditionComments::IntoTexts;
+      const auto r = Apply(choices);
+      ASSERT_TRUE(r.Done) << r.Message;
+      g = Groups();
+      ASSERT_EQ(g.size(), 2u);
+      for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(keys(g[i].Text, kGroupNetAddressKey), std::vector<std::string>{i == 0 ? "10" : "30"});
+        EXPECT_EQ(keys(g[i].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
+        EXPECT_EQ(keys(g[i].Text, kGroupAdapterCodeKey).size(), 1u);
+      }
+    }
+  }
+}
+
 // GSM modem numbers go into SIM lines only with the box ticked.
 TEST_F(SuiteEditionApply, SimOnlyWithTheBox) {
   for (bool box : {false, true}) {
@@ -597,16 +698,19 @@ TEST_F(SuiteEditionApply, TwoAppliesKeepOneMeasurePerUnit) {
   }
 }
 
-// A suite call failing midway (here the last one, the device's store) or a
-// replacement whose adapter lost its place: nothing stays, the stored image
-// is the old one, the window's settings too, and the user is told.
+// A suite call failing midway (here the last one, the device's store), a
+// replacement whose adapter lost its place or an image the build refuses:
+// nothing stays, the stored image is the old one, the window's settings too,
+// and the user is told why.
 TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
   struct TCase {
     const char* Name;
     const char* Expect;
   };
   for (const TCase& c : {TCase{"suite error", "База данных комплекса отвергла изменение."},
-                         TCase{"lost position", "не найдено место прибора"}}) {
+                         TCase{"lost position", "не найдено место прибора"},
+                         TCase{"refused build", "Образ конфигурации не построен: Образ конфигурации читается иначе, "
+                                                "чем задано: база 1: количество записей 70000, читается 4464"}}) {
     SCOPED_TRACE(c.Name);
     Fresh();
     Make({29, 27, 29, 27});
@@ -630,6 +734,7 @@ TEST_F(SuiteEditionApply, FailureMidwayLeavesTheSuiteAsItWas) {
       TDatabaseDesc& d = current.Eprom()->Bases[0];
       d.AdapterMask[0] = static_cast<uint8_t>(d.AdapterMask[0] & ~(1 << 2));
     }
+    if (std::string(c.Name) == "refused build") current.Eprom()->Bases[0].MaxRecords = 70000;
     TEditionApplyInput in = InputOf(*session, *state, current);
     in.Progress = &progress;
     progress.Log.clear();
@@ -683,18 +788,7 @@ TEST_F(SuiteEditionApply, AnEditionOfADeviceChangedSinceItsListWasBuiltIsRefused
     ASSERT_EQ(state->Changes.AddList.size(), 1u);
 
     c.Meanwhile(device->Id());
-    const std::string before = DumpSuite(path);
-    const std::string settings = state->Settings.GetText();
-    TEditionApplyInput in = InputOf(*session, *state, current);
-    in.Progress = &progress;
-    const auto r = ApplyEditionChanges(in);
-    EXPECT_FALSE(r.Done);
-    EXPECT_TRUE(r.Stale);
-    EXPECT_EQ(r.Message.rfind("Изменения в \"Эльмарис\" не внесены", 0), 0u) << r.Message;
-    EXPECT_NE(r.Message.find("изменено"), std::string::npos) << r.Message;
-    EXPECT_EQ(DumpSuite(path), before);
-    EXPECT_EQ(state->Settings.GetText(), settings);
-    EXPECT_EQ(progress.Log.back(), "hide");
+    ExpectRefusedAsStale();
     if (other) {
       // The other copy's edition stands: seven groups, one per adapter, and
       // a fresh list finds nothing left to add or delete.
@@ -707,6 +801,47 @@ TEST_F(SuiteEditionApply, AnEditionOfADeviceChangedSinceItsListWasBuiltIsRefused
       EXPECT_TRUE(state->Changes.DeleteList.empty());
       other.reset();
     }
+  }
+}
+
+// An adapter replaced by another type, its new parameter 0 bound to old
+// parameter 2; another program then deletes or renames the suite parameter
+// that carries old parameter 2 before the apply. The binding the user
+// confirmed can no longer be carried out as confirmed: the apply is refused
+// as for any other change of the device, and the file stays as it was.
+TEST_F(SuiteEditionApply, AnEditionWhoseBoundParameterChangedMeanwhileIsRefused) {
+  struct TCase {
+    const char* Name;
+    std::function<void(ISuiteParameter&)> Meanwhile;  // through a connection of its own
+  };
+  const std::vector<TCase> cases = {
+      {"deleted", [](ISuiteParameter& p) { p.Delete(); }},
+      {"renamed",
+       [](ISuiteParameter& p) {
+         p.SetName("Тепло, ГДж");
+         p.Store();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Fresh();
+    Make({29, 29});
+    const TSuiteId group = Groups()[1].Id;
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters[1] = MakeAdapter(e, 114, 11);
+    PutAllInBase0(current);
+    state = ReadEdition(*session, device->Id(), current);
+    ASSERT_EQ(state->Changes.ReplacedCurrent.size(), 1u);
+    state->Changes.Bindings[0].fill(-1);
+    state->Changes.Bindings[0][0] = 2;
+
+    {
+      auto other = Login(path);
+      auto p = other->Devices()->DeviceById(device->Id())->ParameterGroups()->GroupById(group)->Parameters()->ParameterByNumber(2);
+      ASSERT_TRUE(p);
+      c.Meanwhile(*p);
+    }
+    ExpectRefusedAsStale();
   }
 }
 

@@ -68,6 +68,7 @@ class TScriptedLogin : public TSuiteLoginDialog {
     Offered = Databases;
     Preselected = Section;
     Seen = &Answer;
+    if (++Showings > CancelAfter) return false;
     if (Cancel) return false;
     for (const TDBInfoRec& db : Databases) {
       if (db.Section != Choose) continue;
@@ -81,6 +82,7 @@ class TScriptedLogin : public TSuiteLoginDialog {
     return true;
   }
   bool Cancel = false;
+  int Showings = 0, CancelAfter = 1 << 30;  // cancelled from showing CancelAfter + 1 on
   std::string Choose, User = kUser, Password = kPassword;
   TDBInfoArray Offered;
   std::string Preselected;
@@ -110,12 +112,12 @@ class TFixedDriver : public ISuiteSession {
   int answer_;
 };
 
-constexpr const char* kAnswers3 = "{11111111-2222-3333-4444-555555555553}";
+constexpr const char* kAnswersOther = "{11111111-2222-3333-4444-555555555553}";
 constexpr const char* kThrows = "{11111111-2222-3333-4444-55555555555F}";
 
 TSuiteClassTable Classes() {
   TSuiteClassTable table = SqliteSuiteClasses();
-  table.Add({kAnswers3, [] { return std::make_shared<TFixedDriver>(3); }, {}});
+  table.Add({kAnswersOther, [] { return std::make_shared<TFixedDriver>(7); }, {}});
   table.Add({kThrows, [] { return std::make_shared<TFixedDriver>(-1); }, {}});
   return table;
 }
@@ -200,7 +202,7 @@ TEST(SuiteLogin, EachAnswerGivesItsMessageAndKeepsTheLastUser) {
                         "[Main]\r\nNAME_DATABASE=Котельные\r\nCLSID=" + kSqlite + "\r\n" +
                         "[Gone]\r\nCLSID=" + kSqlite + "\r\n" +
                         "[Alien]\r\nCLSID={99999999-2222-3333-4444-555555555555}\r\n" +
-                        "[Three]\r\nCLSID=" + kAnswers3 + "\r\n" + "[Throws]\r\nCLSID=" + kThrows + "\r\n");
+                        "[Three]\r\nCLSID=" + kAnswersOther + "\r\n" + "[Throws]\r\nCLSID=" + kThrows + "\r\n");
     suite.WriteConnection("Main", SqliteConnectionData(db));
     suite.WriteConnection("Gone", SqliteConnectionData(suite.dir / "missing.db"));
 
@@ -243,6 +245,38 @@ TEST(SuiteLogin, EachAnswerGivesItsMessageAndKeepsTheLastUser) {
     if (c.connected) {
       EXPECT_EQ(link.SuiteDatabaseName(), "Котельные");
     }
+  }
+}
+
+// Another program holds the database while the user logs in: the message
+// says so, and the dialog comes back. The next login, once the database is
+// free, opens the session and with it the suite's menu; a cancel there
+// leaves the program without one.
+TEST(SuiteLogin, ADatabaseHeldByAnotherProgramIsSaidAndALaterLoginConnects) {
+  for (bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled);
+    TSuiteFolder suite;
+    const std::string db = MakeDatabase(suite.dir);
+    // Kept with a rollback journal, a database held exclusively refuses readers too.
+    ASSERT_TRUE(suite_fixture::ExecOnFile(db, "PRAGMA journal_mode = DELETE"));
+    suite.WriteSettings(std::string("[DATABASES]\r\nMain=\r\n[Main]\r\nNAME_DATABASE=Котельные\r\nCLSID=") + kSqlite +
+                        "\r\n");
+    suite.WriteConnection("Main", SqliteConnectionData(db));
+    auto held = std::make_unique<suite_fixture::THeldWriteLock>(db, "BEGIN EXCLUSIVE");
+    TScriptedUi ui;
+    ui.OnMessage = [&] { held.reset(); };
+    TElmarisSuiteLink link(suite.context, Classes());
+    auto login = std::make_shared<TScriptedLogin>();
+    login->Choose = "Main";
+    if (cancelled) login->CancelAfter = 1;
+    link.LoginDialog = login;
+
+    std::string section = "Main";
+    EXPECT_EQ(link.OpenSuiteSession(section), !cancelled);
+    EXPECT_EQ(ui.Shown, std::vector<std::string>{"Ошибка: " + std::string(kDatabaseHeld) + " /16"});
+    EXPECT_EQ(login->Showings, 2);
+    EXPECT_EQ(link.SuiteSession() != nullptr, !cancelled);
+    EXPECT_EQ(link.MenuDisabled(), cancelled);
   }
 }
 

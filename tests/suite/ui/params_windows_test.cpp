@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -221,6 +222,41 @@ class ParamsWindowsTest : public QObject {
     QVERIFY(f.ParameterTreeView->fontMetrics().horizontalAdvance(shown) < cell.width());
   }
 
+  // The scale being typed when OK is clicked: the click takes the focus, so
+  // the view commits the scale and closes its editor, which goes only at the
+  // event loop's next turn; a press and a release that come together leave
+  // no turn between them. The window then ends no editing of its own: the
+  // scale is taken once, and Qt is never told of an editor that is no longer
+  // the view's. (Whether a real click leaves that turn is up to the server's
+  // timing, so the loss of focus is sent as the delegate sends it.)
+  void clickingOKWhileTypingAScaleTakesItOnce() {
+    static QStringList* warnings = nullptr;
+    QStringList seen;
+    warnings = &seen;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+      if (warnings != nullptr) warnings->append(m);
+    });
+    const auto restore = qScopeGuard([previous] {
+      qInstallMessageHandler(previous);
+      warnings = nullptr;
+    });
+    TAssignParamsForm f(dlg_->context, nullptr);
+    WhileShown([&](TAssignParamsForm* w) {
+      w->EditScale(4);
+      auto* edit = w->ParameterTreeView->findChild<QLineEdit*>();
+      QVERIFY(edit != nullptr);
+      edit->setText(QStringLiteral("2.5"));
+      // What the editor's loss of focus makes the delegate say; the view
+      // closes the editor, which goes at the next turn of the event loop.
+      emit w->Editor->commitData(edit);
+      emit w->Editor->closeEditor(edit, QAbstractItemDelegate::NoHint);
+      w->OKButton->click();
+    });
+    QCOMPARE(f.Execute(*meter_, *series_, true), int(QDialog::Accepted));
+    QCOMPARE(f.Coefficients[4], 2.5);
+    for (const QString& m : seen) QVERIFY2(!m.contains(QStringLiteral("does not belong")), qPrintable(m));
+  }
+
   void copyingCoefficientsTakesTheOldScales() {
     series_->Parameters[2].Scale = 0.1;
     series_->Parameters[8].Scale = 10;
@@ -362,6 +398,30 @@ class ParamsWindowsTest : public QObject {
     f.resize(600, 400);
     f.show();
     QTRY_COMPARE(t->columnWidth(0), t->viewport()->width() / 2);
+  }
+
+  // At its opening size the window shows every old parameter's name whole
+  // in the right-hand list, those that begin alike too ("Серийный номер мл."
+  // and "Серийный номер ст." of a meter of type 262), and every new one in
+  // the left-hand tree, each with its details.
+  void theNamesAndDetailsShowWholeAtTheOpeningSize() {
+    TAssignParamsForm f(dlg_->context, nullptr);
+    auto old = Adapter(262);
+    WhileShown([&](TAssignParamsForm* w) {
+      const auto whole = [](QTreeView* Tree, int Column) {
+        const int need = static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column);
+        QVERIFY2(Tree->columnWidth(Column) >= need, qPrintable(Tree->objectName()));
+        QVERIFY2(Tree->columnViewportPosition(Column) + need <= Tree->viewport()->width(),
+                 qPrintable(Tree->objectName()));
+      };
+      QVERIFY(w->OldModel->rowCount() > 0);
+      whole(w->oldParamsVST, 0);
+      whole(w->oldParamsVST, 1);
+      whole(w->ParameterTreeView, TAssignParamsForm::kNameColumn);
+      whole(w->ParameterTreeView, TAssignParamsForm::kDetailsColumn);
+      QVERIFY(w->frameGeometry().width() <= 1280);
+    });
+    f.Execute(*meter_, *old, true);
   }
 
   void columnWidthsAndThePanelAreKept() {

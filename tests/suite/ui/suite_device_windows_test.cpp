@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "app/app_context.h"
@@ -76,8 +78,8 @@ class TShownCaptions : public QObject {
 };
 
 // Whether the suite's progress window said that the database is busy while
-// a suite call waited: looked at by a timer, which runs only while the
-// windows are kept live.
+// a suite call waited, and whether its bar moved meanwhile (a bar without an
+// end): looked at by a timer, which runs only while the windows are kept live.
 class TBusyWatch {
  public:
   TBusyWatch() {
@@ -85,12 +87,15 @@ class TBusyWatch {
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TProgressForm*>(w); f != nullptr && f->isVisible() && f->BusyLabel->isVisible() &&
-                                                         f->BusyLabel->text() == QString::fromUtf8(kSuiteBusyNotice))
+                                                         f->BusyLabel->text() == QString::fromUtf8(kSuiteBusyNotice)) {
           Said = true;
+          if (f->ProgressBar->minimum() == 0 && f->ProgressBar->maximum() == 0) Moving = true;
+        }
     });
     timer_.start();
   }
   bool Said = false;
+  bool Moving = false;
 
  private:
   QTimer timer_;
@@ -542,7 +547,10 @@ class SuiteDeviceWindowsTest : public QObject {
       suite_fixture::THeldWriteLock lock(db_, "BEGIN EXCLUSIVE");
       for (const QString& command : commands) {
         ui_->Shown.clear();
+        TBusyWatch watch;
         form_->Command(command)->trigger();
+        // The wait shows a moving bar, whichever window says it.
+        QVERIFY2(watch.Said && watch.Moving, qPrintable(command));
         QVERIFY2(ui_->Shown.size() == 1, qPrintable(command));
         QVERIFY2(ui_->Shown[0].Text.find("База данных комплекса занята другой программой.") != std::string::npos,
                  ui_->Shown[0].Text.c_str());
@@ -570,6 +578,67 @@ class SuiteDeviceWindowsTest : public QObject {
       QVERIFY2(shown, qPrintable(command));
     }
     QVERIFY(Messages().empty());
+  }
+
+  // Another program takes the database, against readers too, while a
+  // command's window is open: "Выбрать" in the device choice, OK in the
+  // matching choice of the edition. The wait shows a moving bar; the message
+  // says what was not done and, on a line of its own, why, under "Ошибка";
+  // and nothing on screen changes: the main window's label, its
+  // configuration, the controller's address and the program's settings.
+  void aCommandRefusedAfterItsWindowOpenedChangesNothing() {
+    AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Насосная")}}, 0);
+    suite_->CloseSuiteSession();
+    QVERIFY(suite_fixture::ExecOnFile(db_, "PRAGMA journal_mode = DELETE"));
+    std::string section;
+    QVERIFY(suite_->OpenSuiteSession(section));
+    form_->UpdateActions();
+    AnswerModal<TElmarisSelectDlg>([](TElmarisSelectDlg* d) {
+      d->TreeView1->setCurrentItem(d->TreeView1->topLevelItem(0));
+      d->OKBtn->click();
+    });
+    form_->Action("SelListAction")->trigger();
+    QCOMPARE(form_->ElmarisNameLabel()->text(), QStringLiteral("Котельная"));
+    // The configuration and settings the user has now.
+    Controller().Eprom()->NetAddress = 99;
+    Controller().SetDeviceId(5);
+    context_->AppConfig.Port = "/dev/ttyS0";
+    const std::string image = Built(Controller());
+
+    struct TCase {
+      const char* Command;
+      const char* Message;
+    };
+    const std::string busy = "База данных комплекса занята другой программой.";
+    for (const TCase& c : {TCase{"SelListAction", "Прибор не выбран."},
+                           TCase{"EditSuiteConfigItem", "Список изменений не составлен."}}) {
+      std::optional<suite_fixture::THeldWriteLock> lock;
+      if (std::string(c.Command) == "SelListAction") {
+        AnswerModal<TElmarisSelectDlg>([&lock, this](TElmarisSelectDlg* d) {
+          d->TreeView1->setCurrentItem(d->TreeView1->topLevelItem(1));
+          lock.emplace(db_, "BEGIN EXCLUSIVE");
+          d->OKBtn->click();
+        });
+      } else {
+        AnswerModal<TSelElmarisDevForm>([&lock, this](TSelElmarisDevForm* f) {
+          QVERIFY(f->OKButton->isEnabled());
+          lock.emplace(db_, "BEGIN EXCLUSIVE");
+          f->OKButton->click();
+        });
+      }
+      ui_->Shown.clear();
+      TBusyWatch watch;
+      form_->Command(QString::fromLatin1(c.Command))->trigger();
+      lock.reset();
+      QCOMPARE(form_->ElmarisNameLabel()->text(), QStringLiteral("Котельная"));
+      QCOMPARE(Built(Controller()), image);
+      QCOMPARE(Controller().DeviceId(), 5);
+      QCOMPARE(context_->AppConfig.Port, std::string("/dev/ttyS0"));
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+      QVERIFY2(watch.Said && watch.Moving, c.Command);
+      QCOMPARE(Messages(), std::vector<std::string>{c.Message + ("\n" + busy)});
+      QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+    }
   }
 
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
