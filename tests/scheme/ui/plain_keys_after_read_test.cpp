@@ -1,11 +1,12 @@
 // The main window's plain keys right after one short "Чтение из регистратора"
 // of a freshly started program, with real key events on an X server with a
 // window manager: Down moves the adapter list from its first row to the
-// second, and End then to its last. Shortcuts are no proof here: they follow
-// Qt's active window, while a plain key goes to the window the window system
-// last focused, which after a quick read may be the progress window that has
-// hidden already. Every run is a new program, since any window opened and
-// closed afterwards would hand the focus back and hide the fault.
+// second, Tab to the next cell of that row and End to the last row.
+// Shortcuts are no proof here: they follow Qt's active window, while a plain
+// key goes to the window the window system last focused, which after a quick
+// read may be the progress window that has hidden already. Every run is a new
+// program, since any window opened and closed afterwards would hand the focus
+// back and hide the fault.
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
@@ -45,7 +46,7 @@ class PlainKeysAfterReadTest : public QObject {
     QVERIFY2(KeysDesktop->Ready(), qPrintable(KeysDesktop->Why));
   }
 
-  void downThenEndAfterOneShortRead() {
+  void downTabAndEndAfterOneShortRead() {
     QStringList failures;
     for (int run = 1; run <= kRuns && failures.isEmpty(); ++run) {
       programtest::TRecordingUi ui;
@@ -77,14 +78,32 @@ class PlainKeysAfterReadTest : public QObject {
                               .arg(QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
                                                                : "nothing")
                               .arg(list->currentIndex().row()));
-            KeysDesktop->Keys(QStringLiteral("Down"));
-            if (!QTest::qWaitFor([&] { return list->currentIndex().row() == 1; }, dialogtest::kWindowWaitMs))
-              return fail(QStringLiteral("Down left the list on row %1").arg(list->currentIndex().row()));
-            // A second key: the first one must not have been the only one through.
-            KeysDesktop->Keys(QStringLiteral("End"));
+            // Each key from a known cell to the one it leads to: a key that
+            // got through by chance once does not pass for the next.
             const int last = list->model()->rowCount() - 1;
-            if (!QTest::qWaitFor([&] { return list->currentIndex().row() == last; }, dialogtest::kWindowWaitMs))
-              return fail(QStringLiteral("End left the list on row %1").arg(list->currentIndex().row()));
+            const struct {
+              const char* Key;
+              int Row;
+              int Column;  // -1: any
+            } keys[] = {
+                {"Down", 1, 0},
+                // The list is the main window's only control that takes the
+                // focus: Tab moves its cursor on to the next cell of the row.
+                {"Tab", 1, 1},
+                {"End", last, -1},
+            };
+            for (const auto& k : keys) {
+              KeysDesktop->Keys(QString::fromLatin1(k.Key));
+              const auto there = [&] {
+                const QModelIndex at = list->currentIndex();
+                return at.row() == k.Row && (k.Column < 0 || at.column() == k.Column);
+              };
+              if (!QTest::qWaitFor(there, dialogtest::kWindowWaitMs) || QApplication::focusWidget() != list)
+                return fail(QStringLiteral("%1 left the list on row %2, column %3")
+                                .arg(QLatin1String(k.Key))
+                                .arg(list->currentIndex().row())
+                                .arg(list->currentIndex().column()));
+            }
             if (QGuiApplication::focusWindow() != form->windowHandle())
               return fail(QStringLiteral("the main window's own window is not the focused one"));
             form->close();
