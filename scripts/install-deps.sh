@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libsodium-dev libsqlite3-dev
   clang libclang-rt-14-dev llvm
-  xvfb xauth x11-utils imagemagick openbox libx11-dev libxtst-dev
+  xvfb xauth x11-utils imagemagick openbox libx11-dev libxtst-dev libxcb1-dev
   fonts-dejavu-core fonts-liberation2
 )
 

@@ -60,6 +60,15 @@ int FindMissingDriver(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
   return -1;
 }
 
+std::string NotTechnologicalMessage(bool ExpertMode) {
+  std::string text =
+      "Невозможно записать конфигурацию устройства!\rВозможно устройство находится не в технологическом режиме.\r";
+  if (ExpertMode) return text + "Включите его командой «Регистратор → Сервис → Технологический режим» (Ctrl+Alt+T).";
+  return text +
+         "Технологический режим включает команда «Регистратор → Сервис → Технологический режим»; она есть, когда "
+         "программа запущена с ключом okvexpert.";
+}
+
 bool CheckRouteExtensions(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
   const int used = Image.Routes ? Image.Routes->UsedExtensionKinds() : 0;
   if (used == 0) return true;
@@ -151,7 +160,7 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   if (device->LastResult().Code == 103) {
     progress.Hide();
     device->SetResult(0, "OK");
-    UserInterface().MessageBox(kNotTechnologicalMessage, kErrorCaption, mb::Ok);
+    UserInterface().MessageBox(NotTechnologicalMessage(Context.ExpertMode), kErrorCaption, mb::Ok);
     return 0;
   }
   // From here on the controller's memory is being changed: a failure says

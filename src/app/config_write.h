@@ -86,8 +86,10 @@ inline constexpr const char* kLockMessage =
     "Блокировка базы в данной версии ПО регистратора\r\nне поддерживается и должна быть выключена";
 inline constexpr const char* kMemorySizeMessage =
     "Объём памяти отличается от ожидаемого,\r\nнужно выполнить автоопределение размеров памяти";
-inline constexpr const char* kNotTechnologicalMessage =
-    "Невозможно записать конфигурацию устройства!\rВозможно устройство находится не в технологическом режиме.";
+// The controller refused the write, most likely outside technological mode;
+// the text says where that mode is switched on, and that outside expert mode
+// the command is not offered.
+std::string NotTechnologicalMessage(bool ExpertMode);
 // What a write cut off after its checks tells the user, by step: what the
 // controller is left with and what to do. The image and program texts end
 // with one of the three "incomplete" texts: only a lost link is waited for;

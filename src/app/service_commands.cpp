@@ -154,9 +154,10 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
   if (device == nullptr) return;
   TDateTime summer = 0, winter = 0;
   bool summerOn = false, winterOn = false;
+  std::string record;
   {
     TProgressScope progress(Context.Progress, device, "Чтение переходов на зимнее/летнее время", 1, 5);
-    device->ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn);
+    device->ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn, &record);
   }
   const int code = device->LastResult().Code;
   if (code == 13) {
@@ -166,7 +167,7 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
     ShowDeviceError(*device);
     return;
   }
-  if (!Windows.EditYearTransitions || !Windows.EditYearTransitions(summerOn, winterOn, summer, winter)) return;
+  if (!Windows.EditYearTransitions || !Windows.EditYearTransitions(summerOn, winterOn, summer, winter, record)) return;
   {
     TProgressScope progress(Context.Progress, device, "Запись переходов на зимнее/летнее время", 1, 5);
     device->WriteYearTransitions(summerOn, winterOn, kYearTransitionsAddress, summer, winter);

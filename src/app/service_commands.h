@@ -29,7 +29,9 @@ struct TServiceWindows {
   // The clock window on the time read; modal.
   std::function<void(TDateTime Time)> ShowClock;
   // The controller's clock-change dialog; true on OK with the edited values.
-  std::function<bool(bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter)> EditYearTransitions;
+  // Record: the bytes read, for what a transition it cannot show holds.
+  std::function<bool(bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter, const std::string& Record)>
+      EditYearTransitions;
   // The password dialog filled with 14 hex digits; true on OK with the entry.
   std::function<bool(std::string& Password)> EditPassword;
   // File choosers; an empty answer is a cancel.

@@ -14,9 +14,16 @@ std::string ErrnoText(const std::string& what) { return what + ": " + SystemErro
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: opening a FIFO for reading waits for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (error) *error = ErrnoText(path);
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = S_ISDIR(st.st_mode) ? path + ": " + SystemErrorText(EISDIR) : path + ": это не обычный файл";
+    ::close(fd);
     return std::nullopt;
   }
   std::string data;

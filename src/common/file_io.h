@@ -12,7 +12,9 @@ struct FileResult {
   explicit operator bool() const { return ok; }
 };
 
-// Reads the whole file; nullopt (with the reason in *error) when it cannot be read.
+// Reads the whole file; nullopt (with the reason in *error) when it cannot be
+// read. Only a regular file is read: a FIFO or a device under a file's name
+// would hold the reader until some other process wrote to it.
 std::optional<std::string> ReadWholeFile(const std::string& path, std::string* error = nullptr);
 // Whether an existing file keeps its permission bits when it is written again.
 // A file that holds secrets takes its mode always, whoever wrote it first.

@@ -186,8 +186,10 @@ class TOkv33042LK : public TOkv33042 {
   // The poll moment of a poll-time entry T for base unit Unit (0 when none).
   static TDateTime PollMoment(TDateTime T, int Unit, TDateTime Target, TDateTime Now);
   // The record of this year's daylight-saving transitions in RAM at Address.
-  // A wrong checksum gives result 13 with the values still decoded.
-  void ReadYearTransitions(int Address, TDateTime& Summer, TDateTime& Winter, bool& SummerOn, bool& WinterOn);
+  // A wrong checksum gives result 13 with the values still decoded. *Record
+  // gets the record's bytes as read.
+  void ReadYearTransitions(int Address, TDateTime& Summer, TDateTime& Winter, bool& SummerOn, bool& WinterOn,
+                           std::string* Record = nullptr);
   void WriteYearTransitions(bool SummerOn, bool WinterOn, int Address, TDateTime Summer, TDateTime Winter);
   // ---------------------------------------------------------------------------
 

@@ -446,8 +446,15 @@ bool DecodeYearTransitions(const std::string& Bytes, TDateTime& Summer, TDateTim
   return b(9) == static_cast<uint8_t>(255 - sum % 256);
 }
 
+std::string YearTransitionHeld(const std::string& Bytes, bool Summer) {
+  if (Bytes.size() < kYearTransitionsSize) return {};
+  const size_t at = Summer ? 1 : 5;
+  const auto digits = [&Bytes](size_t k) { return hex::Byte(static_cast<uint8_t>(Bytes[k])); };
+  return digits(at + 2) + "." + digits(at + 1) + ".20" + digits(0) + ", " + digits(at + 3) + " ч";
+}
+
 void TOkv33042LK::ReadYearTransitions(int Address, TDateTime& Summer, TDateTime& Winter, bool& SummerOn,
-                                      bool& WinterOn) {
+                                      bool& WinterOn, std::string* Record) {
   std::string data;
   ReadData(Address, kYearTransitionsSize, kMemRam, data);
   if (LastResult().Code != 0) return;
@@ -456,6 +463,7 @@ void TOkv33042LK::ReadYearTransitions(int Address, TDateTime& Summer, TDateTime&
     SetLastResult(StandardResultOf(25));
     return;
   }
+  if (Record != nullptr) *Record = bytes;
   if (!DecodeYearTransitions(bytes, Summer, Winter, SummerOn, WinterOn)) SetLastResult(StandardResultOf(13));
 }
 

@@ -52,3 +52,7 @@ std::string BuildYearTransitions(bool SummerOn, bool WinterOn, TDateTime Summer,
 // False when the checksum is wrong; the values are decoded all the same.
 bool DecodeYearTransitions(const std::string& Bytes, TDateTime& Summer, TDateTime& Winter, bool& SummerOn,
                            bool& WinterOn);
+// What a record of 10 bytes holds for one transition, as its bytes give it:
+// "ДД.ММ.20ГГ, ЧЧ ч", each byte in its two hex digits (a BCD number reads as
+// itself; any other byte shows as what it is). Empty for a shorter record.
+std::string YearTransitionHeld(const std::string& Bytes, bool Summer);

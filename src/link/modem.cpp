@@ -380,6 +380,18 @@ bool TModem::WaitPause(int ms) {
   }
 }
 
+void TModem::Pump(int TimeOut) {
+  if (ExternalWaitProc)
+    ExternalWaitProc(this, TimeOut);
+  else
+    RunWaitPump();
+}
+
+void TModem::PumpedStep(int ms) {
+  SleepMs(ms);
+  Pump(ms / 1000 + 1);
+}
+
 void TModem::DoReceiveData(const std::string& Data) {
   TPortLink::DoReceiveData(Data);
   std::pair<int, TModemMessage*> match{mcNone, nullptr};
@@ -485,10 +497,7 @@ void TModem::SendCommandAndWait(const std::string& Text, bool NoWait, TModemResu
         if (waitCv_.wait_for(lock, std::chrono::milliseconds(kWaitStepMs), [this] { return waitSignalled_; }))
           break;
       }
-      if (ExternalWaitProc)
-        ExternalWaitProc(this, TimeOut);
-      else
-        RunWaitPump();
+      Pump(TimeOut);
       if (ElapsedMs(began) > TimeOut * 1000) {
         SetCommand(mcTimeOut, nullptr);
         break;
@@ -625,12 +634,16 @@ int TModem::HangUp() {
 }
 
 int TModem::HangUpByDTR() {
+  // The windows are served while DTR is held; a second "Прервать" pressed
+  // meanwhile must not start a hang-up inside this one.
+  if (holdingDtr_) return Connected() != 0 ? 3 : 1;
+  holdingDtr_ = true;
   ClearReceived();
   SetDTR(false);
   const TModemSettings& s = *settings_;
   int n = s.DTRHangUpTime > 0 ? s.DTRHangUpTime : kDefaultDtrHangUpMs;
   while (n > 0) {
-    SleepMs(kDtrStepMs);
+    PumpedStep(kDtrStepMs);
     std::lock_guard lock(mutex_);
     if ((s.UseDCD && LineShowsNoCarrier()) || modemReceivedData_.find("OK\r\n") != std::string::npos) {
       modemReceivedData_.clear();
@@ -642,7 +655,7 @@ int TModem::HangUpByDTR() {
   SetDTR(true);
   if (s.UseDCD && !LineShowsNoCarrier()) {
     for (int waited = 0; waited < kCarrierDropMs; waited += kDtrStepMs) {
-      SleepMs(kDtrStepMs);
+      PumpedStep(kDtrStepMs);
       if (LineShowsNoCarrier()) {
         std::lock_guard lock(mutex_);
         connected_ = 0;
@@ -650,6 +663,7 @@ int TModem::HangUpByDTR() {
       }
     }
   }
+  holdingDtr_ = false;
   return Connected() != 0 ? 3 : 1;
 }
 

@@ -210,7 +210,9 @@ class TModem : public TPortLink {
   int Dial();
   // 1 when disconnected, else the category of the last step.
   int HangUp();
-  // 1 disconnected, 3 still connected.
+  // 1 disconnected, 3 still connected. DTR is held low with the windows
+  // served, as a command waits; a call made while DTR is held (a handler the
+  // wait runs) finds the hang-up under way and reports the state as it stands.
   int HangUpByDTR();
   // The category of the hang-up exchange.
   int HangUpByCommand();
@@ -243,6 +245,10 @@ class TModem : public TPortLink {
   // Waits up to ms for WaitEvent in slices of at most 100 ms, pumping between
   // them; true when it was signalled.
   bool WaitPause(int ms);
+  // The step between two slices of a wait: ExternalWaitProc when set, else the wait pump.
+  void Pump(int TimeOut);
+  // Sleeps ms, then serves the windows (Pump); for the steps of the DTR hang-up.
+  void PumpedStep(int ms);
   void ResetWait();
   void SignalWait();
   void ClearReceived();
@@ -268,6 +274,7 @@ class TModem : public TPortLink {
   std::vector<TModemLink*> links_;
   bool linksMuted_ = false;
   int savedDtrControl_ = -1;  // the port's DTR setting while a hang-up holds DTR low
+  bool holdingDtr_ = false;   // a hang-up by DTR is under way (in the waiting thread)
 };
 
 // A window's view of a modem: the modem's events for one observer.

@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kTitle = "Tunedesk";
 constexpr const char* kErrorCaption = "Ошибка";
 constexpr int kFirstClockYear = 1990;
+// What the edit takes, with the years the controller's clock gives back as typed.
+const std::string kBadTimerText = "Некорректное значение таймера!\rДата и время пишутся как ДД.ММ.ГГГГ ЧЧ:ММ:СС, год от " +
+                                  std::to_string(kFirstClockYear) + " до " + std::to_string(kFirstClockYear + 99) + ".";
 
 std::string TwoDigits(int v) {
   char buffer[8];
@@ -148,7 +151,7 @@ void TTimerFormCore::SetDeviceTime(bool UsePcTime, const std::string& EditText) 
     }
     setToPc_ = false;
   } else {
-    UserInterface().MessageBox("Некорректное значение таймера!", kErrorCaption, mb::Ok | mb::IconError);
+    UserInterface().MessageBox(kBadTimerText, kErrorCaption, mb::Ok | mb::IconError);
   }
   Changed();
 }

@@ -146,11 +146,6 @@ std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, 
 // *OpenQuote tells of a quote the line does not close.
 std::vector<std::string> SplitTopologyLine(std::string_view Line, bool* OpenQuote = nullptr);
 
-// No radio network needs a larger map: its modems have 16-bit numbers. The
-// grid is rows × columns cells whatever the lines hold, so a small file of a
-// long line and many empty ones would otherwise ask for gigabytes.
-inline constexpr long long kMaxTopologyCells = 65536;
-
 // One cell of a topology text.
 struct TZTKCellText {
   enum TKind { Empty, Controller, Modem };
@@ -161,11 +156,10 @@ struct TZTKCellText {
 };
 // The cells of every line; nothing, and the first fault in *Error, when a
 // cell names no modem ("[name]" for the controller, "!" before a modem to
-// exclude it), a quote is left open, or the grid (lines × the most cells of
-// a line, at least MinColumns) would exceed kMaxTopologyCells.
+// exclude it), a quote is left open, or the file's own grid (lines × the most
+// cells of a line) would exceed kMaxTopologyCells.
 std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
-                                                                        TZTKTextError* Error = nullptr,
-                                                                        int MinColumns = 0);
+                                                                        TZTKTextError* Error = nullptr);
 class TZTKRouteList;
 // The ZTK4 configuration file's bytes; LongPaths gets the paths its records cut.
 std::string ZTK4ConfigBytes(const TZTKRouteList& Routes, std::vector<std::string>* LongPaths);
@@ -271,7 +265,6 @@ class TZTKExplorer {
   bool LoadTopology(const std::string& FileName);
   // Places every modem cell on its route-list entry again (after the route list was rebuilt).
   void PlaceTopologyNames();
-  int PlaceByName(const std::string& Name, int Col, int Row);
   bool SaveTopologyWithIndexes(const std::string& FileName);
   // Refuses more than 512 modems; names the paths longer than six modems.
   bool ExportZTK4Config(const std::string& FileName);

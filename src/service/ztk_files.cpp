@@ -4,6 +4,10 @@
 // valid, else as Windows-1251; every file is written through a temporary one.
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "common/code_page.h"
 #include "common/file_io.h"
@@ -23,6 +27,77 @@ std::optional<int> Decimal(std::string_view text) {
   if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
   return value;
 }
+
+// Where a topology's modems go, found by name instead of by walking the route
+// list for every cell: a map of 65,536 cells against as many entries would
+// otherwise take some billions of steps. It answers as the walk would, and
+// follows every place it gives or is told of while the topology is read.
+class TTopologyPlacement {
+ public:
+  explicit TTopologyPlacement(TZTKRouteList& Routes) : routes_(Routes) {
+    for (int k = 0; k < Routes.Count(); ++k) {
+      const TZTKRoute& route = *Routes.Route(k);
+      Enter(k, route.Col, route.Row);
+      if (route.ImageRoute >= 0) byRoute_.try_emplace({Routes.Name(k), route.ImageRoute}, k);
+    }
+  }
+
+  // The first entry of that name whose cell is this one, or that has no cell
+  // yet (it takes this cell); none: a new entry placed there.
+  int PlaceByName(const std::string& Name, int Col, int Row) {
+    TByName& name = byName_[Name];
+    int k = name.Unplaced.empty() ? -1 : *name.Unplaced.begin();
+    if (const auto here = name.At.find({Col, Row}); here != name.At.end() && (k < 0 || *here->second.begin() < k))
+      k = *here->second.begin();
+    if (k < 0) {
+      k = routes_.Add(Name, TZTKRoute::CreatePlaced(Col, -1, Row));
+      name.At[{Col, Row}].insert(k);
+      return k;
+    }
+    Move(k, Col, Row);
+    return k;
+  }
+
+  // The entry called Name on image route Number − 1, as the route list finds it.
+  int FindByRouteNumber(const std::string& Name, int Number) const {
+    if (Number < 1) return -1;
+    const auto found = byRoute_.find({Name, Number - 1});
+    return found != byRoute_.end() ? found->second : -1;
+  }
+
+  // Entry K now stands on (Col, Row).
+  void Move(int K, int Col, int Row) {
+    TZTKRoute& route = *routes_.Route(K);
+    TByName& name = byName_[routes_.Name(K)];
+    if (route.Col == -1 && route.Row == -1) {
+      name.Unplaced.erase(K);
+    } else if (const auto old = name.At.find({route.Col, route.Row}); old != name.At.end()) {
+      old->second.erase(K);
+      if (old->second.empty()) name.At.erase(old);
+    }
+    route.Col = Col;
+    route.Row = Row;
+    Enter(K, Col, Row);
+  }
+
+ private:
+  struct TByName {
+    std::set<int> Unplaced;                              // entries without a cell
+    std::map<std::pair<int, int>, std::set<int>> At;     // entries by their cell
+  };
+
+  void Enter(int K, int Col, int Row) {
+    TByName& name = byName_[routes_.Name(K)];
+    if (Col == -1 && Row == -1)
+      name.Unplaced.insert(K);
+    else
+      name.At[{Col, Row}].insert(K);
+  }
+
+  TZTKRouteList& routes_;
+  std::unordered_map<std::string, TByName> byName_;
+  std::map<std::pair<std::string, int>, int> byRoute_;
+};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -142,12 +217,12 @@ std::optional<std::vector<TZTKTreeLine>> ParseTreeText(const std::string& Text, 
 }
 
 std::optional<std::vector<std::vector<TZTKCellText>>> ParseTopologyText(const std::string& Text,
-                                                                        TZTKTextError* Error, int MinColumns) {
+                                                                        TZTKTextError* Error) {
   std::vector<std::vector<TZTKCellText>> grid;
   const std::vector<std::string> lines = Lines(Text);
   // Every line is a row of the grid, as wide as the widest line.
   const long long rows = static_cast<long long>(lines.size());
-  long long columns = std::max(MinColumns, 0);
+  long long columns = 0;
   for (const std::string& line : lines) {
     const int row = static_cast<int>(grid.size()) + 1;
     const auto refuse = [&](TZTKTextError::TKind kind, int cell) {
@@ -242,19 +317,6 @@ bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
 
 // ---------------------------------------------------------------- topology
 
-int TZTKExplorer::PlaceByName(const std::string& Name, int Col, int Row) {
-  for (int k = 0; k < Routes.Count(); ++k) {
-    TZTKRoute& route = *Routes.Route(k);
-    if (Routes.Name(k) != Name) continue;
-    if ((route.Col == Col && route.Row == Row) || (route.Col == -1 && route.Row == -1)) {
-      route.Col = Col;
-      route.Row = Row;
-      return k;
-    }
-  }
-  return Routes.Add(Name, TZTKRoute::CreatePlaced(Col, -1, Row));
-}
-
 bool TZTKExplorer::LoadTopology(const std::string& FileName) {
   std::string error;
   const auto bytes = ReadWholeFile(FileName, &error);
@@ -263,9 +325,10 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
     return false;
   }
   // A file that does not read as a topology leaves the grid and the route list as they were.
-  // The grid keeps the columns it has (they only grow), so they count too.
+  // The file's own grid is bounded; the columns the grid keeps beside it are
+  // kept only as far as the bound allows (TZTKTopology::Resize).
   TZTKTextError fault;
-  const auto grid = ParseTopologyText(FileText(*bytes), &fault, Topology.Columns());
+  const auto grid = ParseTopologyText(FileText(*bytes), &fault);
   if (!grid) {
     const std::string cell = "в строке " + std::to_string(fault.Line) + ", ячейке " + std::to_string(fault.Cell);
     std::string why;
@@ -284,6 +347,7 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
   for (const auto& line : *grid) columns = std::max(columns, line.size());
   Topology.Clear();
   if (!grid->empty()) Topology.Resize(static_cast<int>(columns), static_cast<int>(grid->size()));
+  TTopologyPlacement placement(Routes);
   for (int r = 0; r < static_cast<int>(grid->size()); ++r)
     for (int c = 0; c < static_cast<int>((*grid)[static_cast<size_t>(r)].size()); ++c) {
       const TZTKCellText& text = (*grid)[static_cast<size_t>(r)][static_cast<size_t>(c)];
@@ -298,14 +362,13 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
       }
       cell.Excluded = text.Excluded;
       if (text.Route < 0) {
-        cell.Entry = PlaceByName(cell.Text, c, r);
+        cell.Entry = placement.PlaceByName(cell.Text, c, r);
         Routes.Route(cell.Entry)->Excluded = cell.Excluded;
         continue;
       }
-      cell.Entry = Routes.FindByRouteNumber(cell.Text, text.Route);
+      cell.Entry = placement.FindByRouteNumber(cell.Text, text.Route);
       if (TZTKRoute* route = Routes.Route(cell.Entry)) {
-        route->Col = c;
-        route->Row = r;
+        placement.Move(cell.Entry, c, r);
         route->Excluded = cell.Excluded;
       }
     }
@@ -316,11 +379,12 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
 }
 
 void TZTKExplorer::PlaceTopologyNames() {
+  TTopologyPlacement placement(Routes);
   for (int r = 0; r < Topology.Rows(); ++r)
     for (int c = 0; c < Topology.Columns(); ++c) {
       TZTKTopologyCell& cell = *Topology.Cell(c, r);
       if (cell.Text.empty() || (c == Topology.ControllerCol && r == Topology.ControllerRow)) continue;
-      cell.Entry = PlaceByName(cell.Text, c, r);
+      cell.Entry = placement.PlaceByName(cell.Text, c, r);
       Routes.Route(cell.Entry)->Excluded = cell.Excluded;
     }
   ComputeDistances();

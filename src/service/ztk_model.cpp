@@ -277,7 +277,8 @@ const TZTKTopologyCell* TZTKTopology::Cell(int Col, int Row) const {
 }
 
 void TZTKTopology::Resize(int Columns, int Rows) {
-  columns_ = std::max(columns_, Columns);
+  const long long kept = Rows > 0 ? std::min<long long>(columns_, kMaxTopologyCells / Rows) : columns_;
+  columns_ = std::max(static_cast<int>(kept), Columns);
   cells_.resize(static_cast<size_t>(std::max(Rows, 0)));
   for (auto& row : cells_) row.resize(static_cast<size_t>(columns_));
 }

@@ -194,6 +194,11 @@ struct TZTKTopologyCell {
   bool Excluded = false;
 };
 
+// No radio network needs a larger map: its modems have 16-bit numbers. The
+// grid is rows × columns cells whatever the lines hold, so a small file of a
+// long line and many empty ones would otherwise ask for gigabytes.
+inline constexpr long long kMaxTopologyCells = 65536;
+
 // The topology: a grid that places the modems like a map, with the
 // controller's cell. Rows are lines of the file, columns its cells.
 class TZTKTopology {
@@ -208,7 +213,9 @@ class TZTKTopology {
   // nullptr outside the grid.
   TZTKTopologyCell* Cell(int Col, int Row);
   const TZTKTopologyCell* Cell(int Col, int Row) const;
-  // Row count exactly, column count at least (the grid's columns only grow).
+  // Row count exactly, column count at least. The grid keeps the wider
+  // column count it had as far as kMaxTopologyCells allows for these rows: a
+  // narrow topology after a wide one is never a grid past the bound.
   void Resize(int Columns, int Rows);
   void Clear();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -13,6 +14,11 @@
 namespace {
 
 bool Passed(int Code) { return Code == 0 || Code == 105; }
+
+// The straight distance between two cells of the grid.
+double Between(int Col0, int Row0, int Col1, int Row1) {
+  return std::hypot(static_cast<double>(Col1 - Col0), static_cast<double>(Row1 - Row0));
+}
 
 }  // namespace
 
@@ -31,22 +37,32 @@ double TZTKExplorer::CellDistance(const std::string* From, const std::string& To
   if (!CellOf(To, c, r)) return -1;
   int c0 = Topology.ControllerCol, r0 = Topology.ControllerRow;
   if (From != nullptr && !CellOf(*From, c0, r0)) return -1;
-  return std::hypot(static_cast<double>(c - c0), static_cast<double>(r - r0));
+  return Between(c0, r0, c, r);
 }
 
 void TZTKExplorer::ComputeDistances() {
+  // Each modem's cell is its first entry's, as CellDistance finds it; looked
+  // up once for the whole tree, which may be as large as the route list.
+  std::unordered_map<std::string, const TZTKRoute*> cells;
+  for (int k = Routes.Count() - 1; k >= 0; --k) cells[Routes.Name(k)] = Routes.Route(k);
+  const auto distance = [&](const std::string* From, const std::string& To) {
+    const auto to = cells.find(To);
+    const auto from = From != nullptr ? cells.find(*From) : cells.end();
+    if (to == cells.end() || (From != nullptr && from == cells.end())) return -1.0;
+    return From == nullptr ? Between(Topology.ControllerCol, Topology.ControllerRow, to->second->Col, to->second->Row)
+                           : Between(from->second->Col, from->second->Row, to->second->Col, to->second->Row);
+  };
   for (TZTKNode* n = Tree.GetFirst(); n != nullptr; n = Tree.GetNext(n)) {
     if (n->Level() < 1 || !n->Data) continue;
     const TZTKNode* parent = n->Parent();
     if (n->Level() == 1)
-      n->Data->Distance = CellDistance(nullptr, n->Text);
+      n->Data->Distance = distance(nullptr, n->Text);
     else
-      n->Data->Distance = (parent->Data ? parent->Data->Distance : 0) + CellDistance(&parent->Text, n->Text);
+      n->Data->Distance = (parent->Data ? parent->Data->Distance : 0) + distance(&parent->Text, n->Text);
   }
   for (int k = 0; k < Routes.Count(); ++k) {
     TZTKRoute& route = *Routes.Route(k);
-    route.Distance = std::hypot(static_cast<double>(route.Col - Topology.ControllerCol),
-                                static_cast<double>(route.Row - Topology.ControllerRow));
+    route.Distance = Between(Topology.ControllerCol, Topology.ControllerRow, route.Col, route.Row);
   }
 }
 

@@ -27,9 +27,15 @@ TZTKCellStyle TZTKExplorer::CellStyle(int Col, int Row) const {
   const bool controller = Col == Topology.ControllerCol && Row == Topology.ControllerRow;
   const TZTKRoute* route = controller ? nullptr : Routes.Route(cell->Entry);
   if (Settings.LimitVariants && !controller) {
-    const int n = route == nullptr ? 0
-                  : Settings.UseTestResults ? Routes.GoodVariantCount("", cell->Entry)
-                                            : Routes.VariantCount("", cell->Entry);
+    // A root modem answers the controller directly: that is one path, which
+    // its route list entry does not hold.
+    const TZTKNode* root = Tree.FindRoot(cell->Text);
+    const bool direct = (root != nullptr || Roots.IndexOf(cell->Text) >= 0) &&
+                        !(Settings.UseTestResults && IsFailedNode(root));
+    const int n = (route == nullptr              ? 0
+                   : Settings.UseTestResults ? Routes.GoodVariantCount("", cell->Entry)
+                                             : Routes.VariantCount("", cell->Entry)) +
+                  (direct ? 1 : 0);
     // A modem without a path stays red, also when the limit is 0.
     style.Colour = n == 0                       ? TZTKCellStyle::Red
                    : n >= Settings.VariantLimit ? TZTKCellStyle::Green
@@ -43,10 +49,13 @@ TZTKCellStyle TZTKExplorer::CellStyle(int Col, int Row) const {
 
 std::string TZTKExplorer::RouteLabel(const TZTKNode* Node) const {
   if (Node == nullptr || !Node->Data) return "-";
-  const std::string variant = "вариант " + std::to_string(Node->Data->VariantIndex + 1);
-  // A modem found by a search has no route in the image until variants are made.
+  // A modem found by a search has no route in the image until variants are
+  // made; a root is reached without any path of its own, so it has no variant.
   const int route = Routes.ImageRouteAt(Node->Data->RouteIndex);
-  return route < 0 ? "нет (" + variant + ")" : std::to_string(route + 1) + " " + variant;
+  const std::string routeText = route < 0 ? "нет" : std::to_string(route + 1);
+  if (Node->Data->VariantIndex < 0) return routeText;
+  const std::string variant = "вариант " + std::to_string(Node->Data->VariantIndex + 1);
+  return route < 0 ? routeText + " (" + variant + ")" : routeText + " " + variant;
 }
 
 std::string TZTKExplorer::DeviceLabel(const TZTKNode* Node) const {

@@ -295,19 +295,27 @@ TEST(CheckedWrite, SuffixCaseDoesNotMatterForTheFeatures) {
   EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
 }
 
+// The refusal says where technological mode is switched on; outside expert
+// mode, where that command is not offered, how to reach it.
 TEST(CheckedWrite, OutsideTechnologicalModeExplainsOnce) {
-  TWriteBench bench;
-  bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
-    return sim::TSimReply{3, {}, false};
-  });
-  WriteCommand(bench.context, bench.suite, false);
-  ASSERT_EQ(bench.ui.Shown.size(), 1u);
-  EXPECT_EQ(bench.ui.Shown[0].Text, kNotTechnologicalMessage);
-  EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
-  EXPECT_EQ(bench.device.LastResult().Code, 0);
-  EXPECT_FALSE(bench.Requested(0x99));
-  EXPECT_TRUE(bench.suite.Journal.empty());
-  EXPECT_TRUE(bench.progress.Paired());
+  for (const bool expert : {false, true}) {
+    SCOPED_TRACE(expert ? "expert mode" : "plain start");
+    TWriteBench bench;
+    bench.context.ExpertMode = expert;
+    bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{3, {}, false};
+    });
+    WriteCommand(bench.context, bench.suite, false);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_EQ(bench.ui.Shown[0].Text, NotTechnologicalMessage(expert));
+    EXPECT_NE(bench.ui.Shown[0].Text.find("«Регистратор → Сервис → Технологический режим»"), std::string::npos);
+    EXPECT_EQ(bench.ui.Shown[0].Text.find("okvexpert") != std::string::npos, !expert);
+    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+    EXPECT_EQ(bench.device.LastResult().Code, 0);
+    EXPECT_FALSE(bench.Requested(0x99));
+    EXPECT_TRUE(bench.suite.Journal.empty());
+    EXPECT_TRUE(bench.progress.Paired());
+  }
 }
 
 // The controller was written and restarted whatever its read-back shows: the

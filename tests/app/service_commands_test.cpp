@@ -536,7 +536,7 @@ TEST(Clock, YearTransitionsWithBadChecksumEditedAndWrittenBack) {
   b.sim.WriteMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, record);
   TDateTime seenSummer = 0;
   const TDateTime newWinter = *TryEncodeDate(2024, 10, 20) + *TryEncodeTime(3, 0, 0, 0);
-  b.windows.EditYearTransitions = [&](bool& summerOn, bool& winterOn, TDateTime& s, TDateTime& w) {
+  b.windows.EditYearTransitions = [&](bool& summerOn, bool& winterOn, TDateTime& s, TDateTime& w, const std::string&) {
     EXPECT_TRUE(summerOn);
     EXPECT_TRUE(winterOn);
     seenSummer = s;

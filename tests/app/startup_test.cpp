@@ -166,20 +166,36 @@ TEST_F(Startup, ACancelledChoiceEndsTheProgramAndExpertModeDoesNotAsk) {
   EXPECT_EQ(std::count(other.Steps.begin(), other.Steps.end(), "choose"), 0);
 }
 
-// A win.ini that is there but cannot be read (here a folder of that name,
-// which no process can read) ends the start with a message naming it: no
-// new password is offered and no access dialog lets anyone in.
+// A win.ini that is there but cannot be read ends the start with a message
+// naming it: no new password is offered and no access dialog lets anyone in.
+// A folder of that name no process can read; a FIFO would hold the start
+// until some other process wrote to it.
 TEST_F(Startup, AnUnreadableProfileRefusesEntryWithoutOfferingAChoice) {
   const std::string profile = GetProfileFileName(options.SettingsFile);
-  ASSERT_TRUE(std::filesystem::remove(profile));
-  ASSERT_EQ(::mkdir(profile.c_str(), 0700), 0);
-  EXPECT_NE(Run(suite), 0);
-  EXPECT_EQ(shell.Steps, (std::vector<std::string>{"forms", "apply"}));
-  EXPECT_TRUE(suite.Calls.empty());
-  ASSERT_EQ(ui.Shown.size(), 1u);
-  EXPECT_NE(ui.Shown[0].Text.find(profile), std::string::npos) << ui.Shown[0].Text;
-  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
-  EXPECT_TRUE(std::filesystem::is_directory(profile));
+  const struct {
+    const char* Kind;
+    int (*Make)(const char* Path);
+    std::filesystem::file_type Type;
+  } cases[] = {
+      {"a folder", [](const char* Path) { return ::mkdir(Path, 0700); }, std::filesystem::file_type::directory},
+      {"a FIFO", [](const char* Path) { return ::mkfifo(Path, 0600); }, std::filesystem::file_type::fifo},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    std::filesystem::remove_all(profile);
+    ASSERT_EQ(c.Make(profile.c_str()), 0);
+    ui.Shown.clear();
+    TAppContext fresh(dir.File("secret.key"));
+    TScriptedShell freshShell;
+    TScriptedSuite freshSuite;
+    EXPECT_NE(RunProgram(fresh, freshShell, freshSuite, options), 0);
+    EXPECT_EQ(freshShell.Steps, (std::vector<std::string>{"forms", "apply"}));
+    EXPECT_TRUE(freshSuite.Calls.empty());
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find(profile), std::string::npos) << ui.Shown[0].Text;
+    EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
+    EXPECT_EQ(std::filesystem::symlink_status(profile).type(), c.Type);
+  }
 }
 
 // A stored hash cut short is said once; the deployment's initial password

@@ -24,6 +24,10 @@ namespace {
 
 using configtest::TConfigBench;
 
+// The clock window's refusal of a typed time names the form and the years it takes.
+const std::string kBadTimerText =
+    "Некорректное значение таймера!\rДата и время пишутся как ДД.ММ.ГГГГ ЧЧ:ММ:СС, год от 1990 до 2089.";
+
 // Runs Action once from inside the next transaction's wait, as a click that
 // the waiting window takes while an exchange runs.
 class TClickDuringWait {
@@ -138,7 +142,7 @@ TEST(ClockWindow, ATypedTimeIsCheckedBeforeAnythingIsSent) {
   b.core.SetTimerButtonClick("31.02.2024 10:00:00");
   EXPECT_TRUE(b.RequestCodes().empty()) << b.Codes();
   ASSERT_FALSE(b.ui.Shown.empty());
-  EXPECT_EQ(b.ui.Shown.back().Text, "Некорректное значение таймера!");
+  EXPECT_EQ(b.ui.Shown.back().Text, kBadTimerText);
   EXPECT_EQ(b.ui.Shown.back().Caption, "Ошибка");
 
   b.core.SetTimerButtonClick("01.03.2024 10:00:00");
@@ -160,7 +164,7 @@ TEST(ClockWindow, OnlyYearsTheClockGivesBackAreSent) {
     b.core.SetTimerButtonClick(refused);
     EXPECT_TRUE(b.RequestCodes().empty()) << refused << ": " << b.Codes();
     ASSERT_FALSE(b.ui.Shown.empty()) << refused;
-    EXPECT_EQ(b.ui.Shown.back().Text, "Некорректное значение таймера!") << refused;
+    EXPECT_EQ(b.ui.Shown.back().Text, kBadTimerText) << refused;
   }
   for (const auto& [typed, year] : {std::pair{"01.01.1990 00:00:00", 1990}, std::pair{"31.12.2089 23:00:00", 2089}}) {
     TClockBench b;
@@ -265,7 +269,7 @@ TEST(Transitions, ThisYearsRecordWithABadChecksumWarnsAndStillOpens) {
   b.sim.WriteMemory(sim::TSimMemory::Ram, 2959, std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10));
   bool opened = false;
   TServiceWindows windows;
-  windows.EditYearTransitions = [&opened](bool&, bool&, TDateTime&, TDateTime&) {
+  windows.EditYearTransitions = [&opened](bool&, bool&, TDateTime&, TDateTime&, const std::string&) {
     opened = true;
     return false;
   };

@@ -297,6 +297,69 @@ TEST(ZtkTopology, AGridNoNetworkCanHaveIsRefusedBeforeItIsMade) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
+// The bound is the file's own grid. After one wide topology (a line of
+// 32,768 cells) a 3 x 3 one is taken, which the wide one's columns would take
+// past the bound; and a tall one too, over which those columns would make a
+// grid of 134 million cells: the grid keeps the wider column count only as far
+// as the bound allows.
+TEST(ZtkTopology, AFileWithinTheBoundIsTakenWhateverCameBefore) {
+  TFilesBench b;
+  ASSERT_TRUE(b.e.LoadTopology(b.Write("wide.txt", Repeat("1;", 32767) + "1\r\n")));
+  EXPECT_EQ(b.e.Topology.Columns(), 32768);
+  const struct {
+    const char* Name;
+    std::string Text;
+    int Rows;
+    int LastColumn;  // of the file's last cell, which holds 8
+  } files[] = {
+      {"a 3 x 3 grid", "[0];1;2\r\n3;4;5\r\n6;7;8\r\n", 3, 2},
+      {"one column of 4,096 rows", Repeat("9\r\n", 4095) + "8\r\n", 4096, 0},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.Name);
+    ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", f.Text)));
+    EXPECT_TRUE(b.said.empty()) << (b.said.empty() ? "" : b.said.back());
+    EXPECT_EQ(b.e.Topology.Rows(), f.Rows);
+    EXPECT_LE(static_cast<long long>(b.e.Topology.Rows()) * b.e.Topology.Columns(), kMaxTopologyCells);
+    EXPECT_EQ(b.e.Topology.Cell(f.LastColumn, f.Rows - 1)->Text, "8");
+  }
+  // A file past the bound itself is refused and leaves the grid as it was.
+  EXPECT_FALSE(b.e.LoadTopology(b.Write("big.txt", Repeat("1;2\r\n", 32769))));
+  EXPECT_EQ(b.e.Topology.Rows(), 4096);
+}
+
+// A modem's name places it on the first entry of that name, in the route
+// list's order, that stands on its cell or on none yet; only when there is
+// none does it get an entry of its own.
+TEST(ZtkTopology, ANameTakesTheFirstEntryOnItsCellOrOnNone) {
+  const struct {
+    const char* Name;
+    std::vector<std::pair<int, int>> Entries;  // cells of the entries named "5" before the file
+    int Taken;                                 // the entry cell (1, 0) takes; -1: a new one
+  } cases[] = {
+      {"none yet", {}, -1},
+      {"one on no cell", {{-1, -1}}, 0},
+      {"one elsewhere", {{3, 3}}, -1},
+      {"elsewhere, then on none", {{3, 3}, {-1, -1}}, 1},
+      {"on none, then on its cell", {{-1, -1}, {1, 0}}, 0},
+      {"on its cell, then on none", {{1, 0}, {-1, -1}}, 0},
+      {"elsewhere, then on its cell", {{3, 3}, {1, 0}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFilesBench b;
+    for (const auto& [col, row] : c.Entries) b.e.Routes.Add("5", TZTKRoute::CreatePlaced(col, -1, row));
+    const int before = b.e.Routes.Count();
+    ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", "[0];5;5\r\n")));
+    const int taken = b.e.Topology.Cell(1, 0)->Entry;
+    EXPECT_EQ(taken, c.Taken < 0 ? before : c.Taken);
+    EXPECT_EQ(b.e.Routes.Route(taken)->Col, 1);
+    EXPECT_EQ(b.e.Routes.Route(taken)->Row, 0);
+    // The second cell of the name never shares an entry with the first.
+    EXPECT_NE(b.e.Topology.Cell(2, 0)->Entry, taken);
+  }
+}
+
 // A route number ties a cell only to the entry of its own modem, and numbers
 // count from 1: "(0)" and another modem's route take no entry's place.
 TEST(ZtkTopology, ARouteNumberTiesOnlyItsOwnModem) {

@@ -11,11 +11,14 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/keep_restored.h"
 #include "controller/user_interface.h"
 
 TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), context_(Context) {
+    // A title bar with a close box (the same as "Отменить"): hints that name
+    // no button at all let a window manager draw every button.
+    : QDialog(parent, kFixedDialogFlags), context_(Context) {
   setObjectName("AccessForm");
   // Shown before the main window: minimised, nothing would bring it back.
   KeepRestored(*this);
@@ -95,8 +98,7 @@ bool TAccessForm::Execute(TAppContext& Context, bool& ConnectAtStart, const std:
   return ok;
 }
 
-TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
   setObjectName("NewAccessPasswordForm");
   KeepRestored(*this);
   setWindowTitle(QStringLiteral("Пароль доступа"));

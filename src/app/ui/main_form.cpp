@@ -53,6 +53,7 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/ui/test_results_form.h"
 #include "controller/command_text.h"
+#include "controller/ui/blocked_window.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 #include "link/socket_port.h"
@@ -71,6 +72,19 @@ constexpr std::array<int, 9> kPopupSpeeds = {115200, 57600, 38400, 28800, 19200,
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
+
+// The adapter list reads by rows, as a list: Home and End go to its first and
+// last adapter, not to the first and last column of the row.
+class TAdapterListView : public QTableView {
+ public:
+  using QTableView::QTableView;
+
+ protected:
+  QModelIndex moveCursor(CursorAction Action, Qt::KeyboardModifiers Modifiers) override {
+    if (Action == MoveHome || Action == MoveEnd) Modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(Action, Modifiers);
+  }
+};
 
 int CompareTexts(const QString& a, const QString& b) {
   QCollator collator;
@@ -234,6 +248,14 @@ TMainForm::TMainForm(TAppContext& Context, QWidget* parent)
   CreateToolBar();
   CreateCentral();
   CreateStatusBar();
+  // While a modal window is open the close box and "Выход" cannot end the
+  // program; the user is told why instead of hearing nothing.
+  WatchBlockedWindow(*this, [this](bool Close, const QPoint& At) {
+    QWidget* exit = toolBar_->widgetForAction(Action(QStringLiteral("ExitAction")));
+    QWidget* pressed = childAt(At);
+    if (Close || (exit != nullptr && pressed != nullptr && (pressed == exit || exit->isAncestorOf(pressed))))
+      TellExitWaitsForModalWindow();
+  });
 
   QString caption = QStringLiteral("OKV 2LKX - Конфигуратор");
   caption += QStringLiteral(" (V ") + QCoreApplication::applicationVersion() + QStringLiteral(") ") +
@@ -650,7 +672,7 @@ void TMainForm::CreateCentral() {
   outer->addLayout(row);
 
   adListModel_ = new TAdapterListModel(this);
-  adListView_ = new QTableView(central);
+  adListView_ = new TAdapterListView(central);
   adListView_->setObjectName(QStringLiteral("AdListView"));
   adListView_->setModel(adListModel_);
   adListView_->setShowGrid(true);
@@ -877,9 +899,21 @@ void TMainForm::UpdatePortActions() {
   // активен", "Параметры связи"): a port that would not open or a link that
   // dropped leaves it, and the next start tries the port again.
   EnablePortActions();
-  if (!commPort_->Active() && context_.AppConfig.PortActive)
-    statusPanels_[5]->setText(QStringLiteral("Порт ") + Q(commPort_->Settings().PortName()) +
-                              QStringLiteral(" не открыт"));
+  QString why;
+  if (!commPort_->Active())
+    why = context_.AppConfig.PortActive
+              ? QStringLiteral("Порт ") + Q(commPort_->Settings().PortName()) + QStringLiteral(" не открыт")
+              : QStringLiteral("Порт отключен: команды регистратора доступны, когда в «Параметры связи» (Ctrl+O) "
+                               "отмечено «порт активен»");
+  // The status bar says why the controller's commands wait, and so do their
+  // buttons; once the port is open, the reason goes.
+  if (!why.isEmpty())
+    statusPanels_[5]->setText(why);
+  else if (statusPanels_[5]->text() == portWhy_)
+    statusPanels_[5]->clear();
+  portWhy_ = why;
+  for (const QString& name : kPortCommands)
+    if (QAction* action = Action(name)) action->setToolTip(why.isEmpty() ? QString() : action->text() + QLatin1Char('\n') + why);
 }
 
 void TMainForm::EnablePortActions() { UpdateImageIndicators(); }
@@ -1337,6 +1371,18 @@ void TMainForm::SavePlacement() {
   for (int c = 0; c < kAdapterListColumns; ++c) widths.push_back(adListView_->columnWidth(c));
   ini.WriteString(kSection, "ColumnsWidth", SaveColumnWidths(widths));
   (void)ini.Save(context_.SettingsFile, CodePage::Utf8, 0600);
+}
+
+void TMainForm::TellExitWaitsForModalWindow() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || tellingExitWaits_) return;
+  tellingExitWaits_ = true;
+  modal->raise();
+  modal->activateWindow();
+  UserInterface().MessageBox("Сначала закройте окно «" + S(modal->windowTitle()) +
+                                 "»: пока оно открыто, программа не может завершиться.",
+                             "Выход", mb::Ok | mb::IconWarning);
+  tellingExitWaits_ = false;
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

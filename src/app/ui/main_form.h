@@ -281,6 +281,9 @@ class TMainForm : public QMainWindow {
   void CreateToolBar();
   void CreateCentral();
   void CreateStatusBar();
+  // The close box or "Выход" while a modal window is open: that window comes
+  // forward, and a message says to close it first.
+  void TellExitWaitsForModalWindow();
   QAction* AddAction(const char* Name, const QString& Caption, const QKeySequence& Shortcut);
   QAction* AddItem(QMenu* Menu, const QString& Name, const QString& Caption, bool Available);
   QString AskFile(const QString& Caption, const QString& Filter, bool Save, const QString& Start = {});
@@ -321,6 +324,10 @@ class TMainForm : public QMainWindow {
   TAdapterListModel* adListModel_ = nullptr;
   QString commandText_;  // caption of the command triggered last
   std::optional<QString> beforeTip_;  // the message panel's text under a shown tip
+  // What the status bar says of a closed port, while it says so.
+  QString portWhy_;
+  // The message of a close asked for while a modal window is open is shown.
+  bool tellingExitWaits_ = false;
   std::array<QLabel*, 6> statusPanels_{};
   QMenu* elmarisMenu_ = nullptr;
   QMenu* viewerMenu_ = nullptr;

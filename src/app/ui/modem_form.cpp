@@ -86,10 +86,9 @@ void TModemForm::AbortButtonClick() {
   modem->Abort();
   // A dial ended here still tells the modem ATH0 and waits for its answer,
   // which a silent modem never gives: the window says what goes on meanwhile
-  // (a second "Прервать" ends that wait too). The hang-up by DTR below holds
-  // the program without an event loop, so the text is drawn first.
+  // (a second "Прервать" ends that wait too). The hang-up by DTR below serves
+  // the windows while it holds the line, as every wait of the modem does.
   HandleModemEvent(false, maHangUp, 0, {});
-  DescriptionMemo->repaint();
   modem->HangUpByDTR();
 }
 

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,6 +24,7 @@
 #include "app/app_context.h"
 #include "app/apply_config.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/opener_window.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
 #include "link/socket_port.h"
@@ -174,8 +177,16 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   SocketAddressCB->setInsertPolicy(QComboBox::NoInsert);
   SocketAddressCB->setMinimumContentsLength(24);
   addressLabel->setBuddy(SocketAddressCB);
-  // The field takes a host with its port after a colon.
-  SocketAddressCB->lineEdit()->setPlaceholderText(QStringLiteral("адрес:порт, например 192.168.0.10:5000"));
+  // The field takes a host with its port after a colon; the hint that says
+  // so is read whole (its edit line keeps 2 px beside the text on either side).
+  const QString hint = QStringLiteral("адрес:порт, например 192.168.0.10:5000");
+  SocketAddressCB->lineEdit()->setPlaceholderText(hint);
+  QStyleOptionComboBox fieldOption;
+  fieldOption.initFrom(SocketAddressCB);
+  fieldOption.editable = true;
+  const QSize hintSize(SocketAddressCB->fontMetrics().horizontalAdvance(hint) + 4, SocketAddressCB->fontMetrics().height());
+  SocketAddressCB->setMinimumWidth(
+      SocketAddressCB->style()->sizeFromContents(QStyle::CT_ComboBox, &fieldOption, hintSize, SocketAddressCB).width());
   SocketPwdLE = new QLineEdit(SocketGB);
   SocketPwdLE->setObjectName("SocketPwdLE");
   SocketPwdLE->setEchoMode(QLineEdit::Password);
@@ -357,6 +368,8 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
                       QWidget* Owner, const std::function<void()>& Refresh, bool ActiveFromSettings) {
   TPortConfigForm form(Owner, Context.ExpertMode);
+  // Over the window that asks for it (the terminal's "Порт"), owned by the main window.
+  StandOver(form, OpeningWindow(Owner));
   form.LoadFrom(ActiveFromSettings ? Context.AppConfig.PortActive : Port.Active(), Context.AppConfig);
   if (form.exec() != QDialog::Accepted) return false;
   TConfig next = Context.AppConfig;

@@ -2,11 +2,13 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
 #include "app/ui/passwords_form.h"
+#include "controller/ui/qt_user_interface.h"
 
 namespace {
 
@@ -31,6 +33,14 @@ bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, 
   dialog.setLabelText(Prompt);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setTextValue(Value);
+  // Wide enough for its caption, which the title bar would cut otherwise: the
+  // dialog takes its size from its controls (made on first asking for its
+  // size), so the edit line is widened.
+  static_cast<void>(dialog.minimumSizeHint());
+  if (auto* edit = dialog.findChild<QLineEdit*>(); edit != nullptr && dialog.layout() != nullptr) {
+    const QMargins margins = dialog.layout()->contentsMargins();
+    edit->setMinimumWidth(TitleBarWidth(dialog.font(), Caption) - margins.left() - margins.right());
+  }
   if (dialog.exec() != QDialog::Accepted) return false;
   Value = dialog.textValue();
   return true;

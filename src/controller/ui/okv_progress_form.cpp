@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -231,12 +232,22 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
   raise();
   activateWindow();
   StopButton->setFocus();
+  if (QWindow* handle = windowHandle(); handle != nullptr && !filtersWindow_) {
+    handle->installEventFilter(this);
+    filtersWindow_ = true;
+  }
 }
 
 void TOkvProgressForm::HideProgress() {
   EnableDisabledWindows();
-  const bool active = QApplication::activeWindow() == this;
+  QWindow* handle = windowHandle();
+  const bool active =
+      QApplication::activeWindow() == this || (handle != nullptr && QGuiApplication::focusWindow() == handle);
   hide();
+  // A hidden window stands over nothing. While it stood over the window
+  // below, that window counted as active whenever this one was focused, and
+  // asked nothing of the window system to get the focus back (ReturnActivation).
+  if (handle != nullptr) handle->setTransientParent(nullptr);
   // ShowProgress asked the window system for activation, and a quick
   // operation may end before the answer comes: the window manager then
   // focuses a window that is no longer shown, and the window that holds the
@@ -246,14 +257,24 @@ void TOkvProgressForm::HideProgress() {
   emit ProgressHidden();
 }
 
-void TOkvProgressForm::ReturnActivation() {
+QWidget* TOkvProgressForm::WindowBack() const {
   QWidget* back = ActiveBeforeProgress != nullptr ? ActiveBeforeProgress.data() : owner_.data();
-  if (back == nullptr || !back->isVisible()) return;
-  back->activateWindow();
-  // The window system's answer may be no change at all (it holds the focus
-  // there already) or come late: Qt's own active window is the one the user
-  // sees from here on, whatever the answer.
+  return back != nullptr && back->isVisible() ? back : nullptr;
+}
+
+void TOkvProgressForm::ReturnActivation() {
+  QWidget* back = WindowBack();
+  if (back == nullptr) return;
+  // Qt's own active window is the one the user sees from here on: its
+  // shortcuts work at once, whatever the window system answers.
   QApplication::setActiveWindow(back);
+  // Plain keys go to the window the window system has focused last. Its
+  // answer to this window's own request for activation may arrive late, when
+  // the window has hidden already, and make it the focused one: so the window
+  // the user sees asks for the focus again, and gets it even where the window
+  // manager holds it there already and answers nothing.
+  if (QWindow* handle = back->windowHandle(); handle != nullptr && QGuiApplication::focusWindow() != handle)
+    handle->requestActivate();
 }
 
 bool TOkvProgressForm::event(QEvent* event) {
@@ -263,6 +284,18 @@ bool TOkvProgressForm::event(QEvent* event) {
   // another window took activation.
   if (event->type() == QEvent::WindowActivate && !isVisible()) ReturnActivation();
   return QDialog::event(event);
+}
+
+bool TOkvProgressForm::eventFilter(QObject* watched, QEvent* event) {
+  // Until the window system's focus is back where the user looks, a key it
+  // still delivers here reaches the focused widget of the window shown.
+  if (watched == windowHandle() && !isVisible() &&
+      (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+    if (QWidget* back = WindowBack(); back != nullptr && back->windowHandle() != nullptr) {
+      QCoreApplication::sendEvent(back->windowHandle(), event);
+      return true;
+    }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TOkvProgressForm::EnableDisabledWindows() {

@@ -115,12 +115,17 @@ class TOkvProgressForm : public QDialog {
   void reject() override;
   // An activation that arrives once the window has hidden again goes back.
   bool event(QEvent* event) override;
+  // Keys the window system still hands to the hidden window go on to the
+  // window they belong to.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   bool InWindowThread() const;
   void EnableDisabledWindows();
-  // The window active before ShowProgress becomes the active window again.
+  // The window active before ShowProgress (else the owner), when it is shown.
+  QWidget* WindowBack() const;
+  // That window becomes the active one again, for Qt and for the window system.
   void ReturnActivation();
 
   // A window disabled by ShowProgress, and the widget that had its focus:
@@ -133,6 +138,7 @@ class TOkvProgressForm : public QDialog {
   std::optional<std::vector<TDisabledWindow>> DisabledWindows;
   QPointer<QWidget> owner_;
   bool placed_ = false;
+  bool filtersWindow_ = false;
 };
 
 // The program's one progress window (nullptr until the start-up creates it).

@@ -13,6 +13,7 @@
 #include "app/ui/main_form.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/ui/beside_modal.h"
 #include "controller/ui/opener_window.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -152,8 +153,9 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
         }
       };
       // The main window's own window: the window manager keeps it over the
-      // main window, whichever of them was shown or activated last.
-      StandOver(*s->Terminal, form);
+      // main window, whichever of them was shown or activated last, and over
+      // the modal windows, beside which it stays usable.
+      KeepUsableBesideModalWindows(*s->Terminal, form);
     }
     s->Terminal->show();
     s->Terminal->raise();

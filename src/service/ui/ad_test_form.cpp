@@ -22,6 +22,7 @@
 #include "app/ui/adapter_images.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/beside_modal.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -388,7 +389,10 @@ void InstallAdapterTestCommand(TMainForm& Form, TAppContext& Context) {
   TMainForm* f = &Form;
   TAppContext* c = &Context;
   Form.InstallCommand("TestAdaptersAction", [f, c, window] {
-    if (window->isNull()) *window = new TAdTestForm(*c, f);
+    if (window->isNull()) {
+      *window = new TAdTestForm(*c, f);
+      KeepUsableBesideModalWindows(**window, f);
+    }
     TAdTestForm* form = *window;
     form->Init();
     form->show();

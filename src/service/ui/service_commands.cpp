@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/service_commands.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/beside_modal.h"
 #include "editions/okv33042_lkx.h"
 #include "service/modem_test.h"
 #include "service/ui/ad_test_form.h"
@@ -48,8 +49,9 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
 
   TServiceWindows& windows = f.ServiceWindows;
   windows.ShowClock = [&f, &c](TDateTime Time) { ShowClockWindow(c, &f, Time); };
-  windows.EditYearTransitions = [&f](bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter) {
-    return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter);
+  windows.EditYearTransitions = [&f](bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter,
+                                     const std::string& Record) {
+    return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter, Record);
   };
   windows.ShowEchoModeOn = [&f, &c, forms] {
     if (forms->Echo.isNull()) forms->Echo = new TEchoModeOnForm(c, &f);
@@ -79,6 +81,7 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
     if (forms->Explorer.isNull()) {
       forms->Explorer = new TZTKExplorerForm(c, &f);
       forms->Explorer->Explorer().OnImageChanged = [&f] { f.RefreshView(); };
+      KeepUsableBesideModalWindows(*forms->Explorer, &f);
     }
     forms->Explorer->LoadFromRoutes();
     forms->Explorer->show();

@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <QValidator>
 
 #include <cmath>
 
 #include "app/app_context.h"
 #include "controller/user_interface.h"
+#include "editions/okv33042_lk_service.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -22,6 +24,47 @@ QDate ToDate(TDateTime Moment) {
   const TDateParts p = DecodeDateTime(Moment);
   return QDate(p.Year, p.Month, p.Day);
 }
+
+// Whether the year being typed in a date's text (its last section, digits so
+// far) can no longer end within First..Last.
+bool YearCannotFit(const QString& Text, int First, int Last) {
+  const QString year = Text.section(QLatin1Char('.'), 2).trimmed();
+  if (year.isEmpty() || year.size() > 4) return false;
+  bool number = false;
+  const int typed = year.toInt(&number);
+  if (!number) return false;
+  int scale = 1;
+  for (qsizetype k = year.size(); k < 4; ++k) scale *= 10;
+  // The years the typed digits can still become.
+  return typed * scale + scale - 1 < First || typed * scale > Last;
+}
+
+// A date picker that says so when a year typed into it is one it cannot take
+// (the picker itself only refuses the key): once while it has the focus.
+class TTransitionDateEdit : public QDateEdit {
+ public:
+  using QDateEdit::QDateEdit;
+  std::function<void()> YearRefused;
+
+ protected:
+  QValidator::State validate(QString& Input, int& Pos) const override {
+    const QValidator::State state = QDateEdit::validate(Input, Pos);
+    if (state == QValidator::Invalid && YearRefused && !told_ &&
+        YearCannotFit(Input, minimumDate().year(), maximumDate().year())) {
+      told_ = true;
+      // Said once the key has been refused, not from inside the check.
+      QMetaObject::invokeMethod(const_cast<TTransitionDateEdit*>(this), YearRefused, Qt::QueuedConnection);
+    }
+    return state;
+  }
+  void focusInEvent(QFocusEvent* Event) override {
+    told_ = false;
+    QDateEdit::focusInEvent(Event);
+  }
+
+ private:
+  mutable bool told_ = false;
+};
 
 TDateTime FromPickers(const QDateEdit* Date, const QTimeEdit* Time) {
   const QDate d = Date->date();
@@ -40,7 +83,7 @@ TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& Da
                        const char* name) {
     box = new QCheckBox(CaptionsInLabels ? QString() : caption, this);
     box->setObjectName(QString::fromLatin1(name) + QStringLiteral("CheckBox"));
-    date = new QDateEdit(this);
+    date = new TTransitionDateEdit(this);
     date->setObjectName(QString::fromLatin1(name) + QStringLiteral("DatePicker"));
     date->setDisplayFormat(DateFormat);
     date->setCalendarPopup(true);
@@ -108,7 +151,16 @@ void TTransitionsDialog::ShowMoment(bool Summer, TDateTime Moment, bool Checked)
 
 void TTransitionsDialog::LimitDates(const QDate& First, const QDate& Last, int TableYear) {
   tableYear_ = TableYear;
-  for (QDateEdit* date : {SummerDatePicker, WinterDatePicker}) date->setDateRange(First, Last);
+  for (QDateEdit* date : {SummerDatePicker, WinterDatePicker}) {
+    date->setDateRange(First, Last);
+    // A picker of a whole date tells of a year past its range.
+    if (TableYear == 0)
+      static_cast<TTransitionDateEdit*>(date)->YearRefused = [First, Last] {
+        UserInterface().MessageBox("Год перехода — от " + std::to_string(First.year()) + " до " +
+                                       std::to_string(Last.year()) + ": другие годы регистратор не хранит",
+                                   "Ошибка", mb::Ok | mb::IconError);
+      };
+  }
 }
 
 void TTransitionsDialog::ShowStandard(const TTransitionMoments& Moments) {
@@ -197,7 +249,8 @@ TSummerWinterForm1::TSummerWinterForm1(QWidget* Parent, std::function<TDateTime(
   connect(OKButton, &QPushButton::clicked, this, &TSummerWinterForm1::OKButtonClick);
 }
 
-void TSummerWinterForm1::Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter) {
+void TSummerWinterForm1::Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter,
+                              const std::string& Record) {
   StandartButtonClick();
   const TTransitionMoments standard = YearStandardMoments(CurrentYear());
   const bool summerSet = SummerOn && Summer != 0;
@@ -205,10 +258,18 @@ void TSummerWinterForm1::Init(bool SummerOn, bool WinterOn, TDateTime Summer, TD
   ShowMoment(true, summerSet ? Summer : standard.Summer, summerSet);
   ShowMoment(false, winterSet ? Winter : standard.Winter, winterSet);
   QStringList impossible;
-  if (SummerOn && !summerSet) impossible << QStringLiteral("на летнее время");
-  if (WinterOn && !winterSet) impossible << QStringLiteral("на зимнее время");
-  ImpossibleLabel->setText(QStringLiteral("В регистраторе записана невозможная дата перехода %1: переход показан как не заданный")
-                               .arg(impossible.join(QStringLiteral(" и "))));
+  const auto held = [&Record](bool Summer) {
+    const std::string text = YearTransitionHeld(Record, Summer);
+    return text.empty() ? QString() : QStringLiteral(" (") + QString::fromStdString(text) + QLatin1Char(')');
+  };
+  if (SummerOn && !summerSet) impossible << QStringLiteral("на летнее время") + held(true);
+  if (WinterOn && !winterSet) impossible << QStringLiteral("на зимнее время") + held(false);
+  ImpossibleLabel->setText(
+      impossible.size() > 1
+          ? QStringLiteral("В регистраторе записаны невозможные даты переходов %1: переходы показаны как не заданные")
+                .arg(impossible.join(QStringLiteral(" и ")))
+          : QStringLiteral("В регистраторе записана невозможная дата перехода %1: переход показан как не заданный")
+                .arg(impossible.join(QString())));
   ImpossibleLabel->setVisible(!impossible.isEmpty());
 }
 
@@ -238,9 +299,10 @@ bool EditEarlyTransitions(TAppContext& Context, QWidget* Parent) {
   return form.exec() == QDialog::Accepted;
 }
 
-bool EditYearTransitions(QWidget* Parent, bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter) {
+bool EditYearTransitions(QWidget* Parent, bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter,
+                         const std::string& Record) {
   TSummerWinterForm1 form(Parent);
-  form.Init(SummerOn, WinterOn, Summer, Winter);
+  form.Init(SummerOn, WinterOn, Summer, Winter, Record);
   if (form.exec() != QDialog::Accepted) return false;
   SummerOn = form.SummerOn();
   WinterOn = form.WinterOn();

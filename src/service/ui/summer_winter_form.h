@@ -88,8 +88,9 @@ class TSummerWinterForm1 : public TTransitionsDialog {
   explicit TSummerWinterForm1(QWidget* Parent = nullptr, std::function<TDateTime()> Now = DateTimeNow);
 
   // A transition that is on with a moment 0 (its stored date is impossible)
-  // shows as unset, and ImpossibleLabel says so.
-  void Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter);
+  // shows as unset, and ImpossibleLabel says so, with what Record (the
+  // record's bytes as read) holds for it.
+  void Init(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter, const std::string& Record = {});
   void StandartButtonClick();
   // Closes with OK only when the record can hold the moments; otherwise the
   // message names the date and the dialog stays.
@@ -103,4 +104,5 @@ class TSummerWinterForm1 : public TTransitionsDialog {
 // Opens the yearly dialog on the current image; true when it ended with OK.
 bool EditEarlyTransitions(TAppContext& Context, QWidget* Parent);
 // This year's dialog as the controller menu's command asks it.
-bool EditYearTransitions(QWidget* Parent, bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter);
+bool EditYearTransitions(QWidget* Parent, bool& SummerOn, bool& WinterOn, TDateTime& Summer, TDateTime& Winter,
+                         const std::string& Record);

@@ -128,6 +128,8 @@ class TZTKExplorerForm : public QWidget {
   QStandardItemModel* model_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QString lastNumber_;
+  // The folder of the last file chosen, where the next dialog opens.
+  QString lastFolder_;
   bool updating_ = false;
   QPointer<TZTKGrafForm> graf_;
 };

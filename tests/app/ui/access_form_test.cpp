@@ -8,6 +8,7 @@
 
 #include "app/ui/access_form.h"
 #include "dialog_test_support.h"
+#include "window_inspection.h"
 
 using dialogtest::TDialogContext;
 using dialogtest::TRecordingUi;
@@ -28,19 +29,19 @@ class TAccessFormTest : public QObject {
     QCOMPARE(form.focusWidget(), form.PasswordEdit);
     QCOMPARE(form.PasswordEdit->echoMode(), QLineEdit::Password);
     QCOMPARE(form.PasswordEdit->maxLength(), 15);
-    QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
-    QVERIFY(!(form.windowFlags() & Qt::WindowSystemMenuHint));
     QCOMPARE(form.OkvConnectCheckBox->text(), QStringLiteral("подключить регистратор"));
     QVERIFY(form.OkButton->isDefault());
   }
 
   // Shown before the main window, the dialogs cannot be lost by minimising:
-  // on a desktop without a panel nothing would bring them back.
+  // on a desktop without a panel nothing would bring them back. Nor do they
+  // offer it: the window manager is asked for a close box only ("Отменить").
   void MinimisedTheyComeBack() {
     TDialogContext dc;
     TAccessForm access(dc.context);
     TNewAccessPasswordForm newPassword;
     for (QDialog* form : {static_cast<QDialog*>(&access), static_cast<QDialog*>(&newPassword)}) {
+      QVERIFY2(windowcheck::AsksForCloseButtonOnly(*form), qPrintable(form->windowTitle()));
       form->show();
       QVERIFY(QTest::qWaitForWindowExposed(form));
       form->setWindowState(Qt::WindowMinimized);

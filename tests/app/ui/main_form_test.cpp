@@ -38,6 +38,10 @@
 #include "dialog_test_support.h"
 #include "controller/ui/transaction_pump.h"
 #include "link/modem.h"
+#include "app/ui/dial_form.h"
+#include "app/ui/modem_form.h"
+#include "link/hayes_peer.h"
+#include "link/pty_pair.h"
 #include "modem_relay.h"
 #include "program_test_support.h"
 #include "common/file_io.h"
@@ -217,11 +221,23 @@ class MainFormTest : public QObject {
     QCOMPARE(context_->AppConfig.Abonent, 255);
     const QStringList frames = {"8N1", "8O1", "8E1", "8M1", "8S1"};
     for (int p = 0; p < 5; ++p) QCOMPARE(FrameText(p), frames[p]);
-    // With the port closed the controller commands wait.
+    // With the port closed the controller commands wait, and the status bar
+    // and their buttons say what they wait for; an open port takes it back.
     form->UpdatePortActions();
     QVERIFY(!form->Action("ReadVerAction")->isEnabled());
     QVERIFY(!form->Action("ReadAction")->isEnabled());
     QVERIFY(!form->Action("TimeAction")->isEnabled());
+    const QString why = QStringLiteral("Порт отключен: команды регистратора доступны, когда в «Параметры связи» "
+                                       "(Ctrl+O) отмечено «порт активен»");
+    QCOMPARE(form->StatusPanel(5)->text(), why);
+    QCOMPARE(form->Action("ReadAction")->toolTip(), QStringLiteral("Чтение из регистратора\n") + why);
+    sim::TOkvSimulator sim;
+    form->CommPort().Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    QTRY_COMPARE(form->Action("ReadAction")->toolTip(), QStringLiteral("Чтение из регистратора"));
+    QCOMPARE(form->StatusPanel(5)->text(), QString());
+    form->CommPort().SetActive(false);
   }
 
   void openMapFillsTheList() {
@@ -396,6 +412,59 @@ class MainFormTest : public QObject {
     FillImage(form->Okv33042LKX());
     form->FillAdapterList();
     QCOMPARE(Column(*form, 3).first(), QStringLiteral("Модем 3"));
+  }
+
+  // "Прозвонка" of the main window to a modem that stays silent, left with
+  // "Прервать": DTR is dropped for a while, then the modem is told ATH0 and
+  // the program waits for its answer. All of it waits as every exchange
+  // waits, with the windows served: an event posted as "Прервать" is pressed
+  // is handled before the hang-up by DTR is over, one posted afterwards while
+  // the modem has still not answered, and a second "Прервать" ends the wait.
+  void theWindowsAreServedWhileASilentModemHangsUp() {
+    dialogtest::TRecordingUi ui;
+    PtyPair line;
+    HayesPeer modem(line.Master());
+    auto form = NewForm();
+    InstallControllerServiceCommands(*form, *context_);
+    form->CommPort().Settings().SetPortName(line.Path());
+    form->PortActiveItemClick();
+    QVERIFY(form->CommPort().Active());
+    enum { Dialling, Aborted, Served, Ended } step = Dialling;
+    bool pressReturned = false;
+    bool servedDuringDtr = false;
+    bool servedWhileSilent = false;
+    QTimer drive;
+    QObject::connect(&drive, &QTimer::timeout, [&] {
+      if (DialForm1 != nullptr && DialForm1->isVisible()) {
+        DialForm1->NumberComboBox->setEditText(QStringLiteral("5557777"));
+        DialForm1->accept();
+        return;
+      }
+      if (ModemForm == nullptr || !ModemForm->isVisible()) return;
+      if (step == Dialling && modem.Received().find("ATD5557777") != std::string::npos) {
+        step = Aborted;
+        QTimer::singleShot(0, [&] { servedDuringDtr = !pressReturned; });
+        QTest::mouseClick(ModemForm->AbortButton, Qt::LeftButton);
+        pressReturned = true;
+        QTimer::singleShot(0, [&] {
+          servedWhileSilent = ModemForm->isVisible() && modem.Received().find("ATH0") != std::string::npos;
+          step = Served;
+        });
+      } else if (step == Served) {
+        step = Ended;
+        QTest::mouseClick(ModemForm->AbortButton, Qt::LeftButton);
+      }
+    });
+    drive.start(10);
+    form->Action("ModemAction")->trigger();
+    drive.stop();
+    QVERIFY2(servedDuringDtr, "the event posted as \"Прервать\" was pressed waited for the hang-up by DTR");
+    QVERIFY2(servedWhileSilent, "the event posted after \"Прервать\" waited for the hang-up to end");
+    QCOMPARE(step, Ended);
+    QVERIFY(!form->ModemConnected);
+    QVERIFY(!ModemForm->isVisible());
+    QVERIFY(form->isEnabled());
+    form->CommPort().SetActive(false);
   }
 
   // A call that drops in the middle of a read (the modem says NO CARRIER) is

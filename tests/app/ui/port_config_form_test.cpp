@@ -18,6 +18,7 @@
 #include "dialog_test_support.h"
 #include "link/pty_pair.h"
 #include "link/socket_port.h"
+#include "window_inspection.h"
 
 using dialogtest::TDialogContext;
 using dialogtest::TRecordingUi;
@@ -110,6 +111,14 @@ class TPortConfigFormTest : public QObject {
     TPortConfigForm form;
     QCOMPARE(form.SocketAddressCB->lineEdit()->placeholderText(),
              QStringLiteral("адрес:порт, например 192.168.0.10:5000"));
+    // Shown whole in the empty field as the dialog opens.
+    form.LoadFrom(false, TConfig());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    std::vector<windowcheck::TFinding> cut;
+    windowcheck::CheckPlaceholder(form.SocketAddressCB->lineEdit(), cut, QStringLiteral("TPortConfigForm"));
+    QVERIFY2(cut.empty(), cut.empty() ? "" : qPrintable(cut.front().Line()));
+    form.hide();
     form.PortComboBox->clear();
     form.LoadFrom(false, TConfig());
     QCOMPARE(form.PortComboBox->currentText(), QStringLiteral("COM1"));

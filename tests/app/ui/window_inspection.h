@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -208,6 +209,19 @@ inline void CheckCombo(const QComboBox* C, std::vector<TFinding>& Out, const QSt
     Out.push_back({Window, Describe(C, C->currentText()), QStringLiteral("choice needs %1 px, has %2").arg(need).arg(field.width())});
 }
 
+// An empty edit line's hint ("адрес:порт, например ...") is read whole: it
+// says what the line takes.
+inline void CheckPlaceholder(const QLineEdit* E, std::vector<TFinding>& Out, const QString& Window) {
+  if (!E->text().isEmpty() || E->placeholderText().isEmpty()) return;
+  const QMargins margins = E->textMargins();
+  const int frame = E->hasFrame() ? E->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, E) : 0;
+  // Qt's edit line keeps 2 px beside its text on either side.
+  const int room = E->width() - 2 * frame - 4 - margins.left() - margins.right();
+  const int need = E->fontMetrics().horizontalAdvance(E->placeholderText());
+  if (need > room + 1)
+    Out.push_back({Window, Describe(E, E->placeholderText()), QStringLiteral("hint needs %1 px, has %2").arg(need).arg(room)});
+}
+
 inline void CheckGroupBox(const QGroupBox* G, std::vector<TFinding>& Out, const QString& Window) {
   if (G->title().isEmpty()) return;
   QStyleOptionGroupBox option;
@@ -322,6 +336,15 @@ inline bool IsMainButton(const QAbstractButton* B) {
   return kTexts.contains(Shown(B->text()).trimmed(), Qt::CaseInsensitive);
 }
 
+// Whether W asks the window manager for a close button and neither minimise
+// nor maximise. Hints that name no button at all allow every action
+// (controller/ui/dialog_frame.h).
+inline bool AsksForCloseButtonOnly(const QWidget& W) {
+  const Qt::WindowFlags f = W.windowFlags();
+  return (f & Qt::CustomizeWindowHint) && (f & Qt::WindowCloseButtonHint) &&
+         !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
 // The caption fits the title bar, and a dialog that cannot be resized asks
 // the window manager for a close button only: it has no other size to
 // maximise to, and a dialog is answered or closed, not put aside.
@@ -334,12 +357,7 @@ inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QStri
                      QStringLiteral("title bar needs %1 px, window is %2 wide").arg(need).arg(W.frameGeometry().width())});
   }
   const bool fixed = W.minimumSize() == W.maximumSize();
-  const Qt::WindowFlags f = W.windowFlags();
-  // Hints that name no button at all allow every action (controller/ui/dialog_frame.h).
-  const Qt::WindowFlags buttons = Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint;
-  if (fixed && qobject_cast<const QDialog*>(&W) &&
-      (!(f & Qt::CustomizeWindowHint) || !(f & buttons) ||
-       (f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))))
+  if (fixed && qobject_cast<const QDialog*>(&W) && !AsksForCloseButtonOnly(W))
     Out.push_back({Name, QStringLiteral("frame"), QStringLiteral("a dialog of fixed size offers minimise and maximise buttons")});
 }
 
@@ -370,6 +388,7 @@ inline std::vector<TFinding> InspectWindow(QWidget& Window) {
     }
     if (auto* group = qobject_cast<QGroupBox*>(w)) CheckGroupBox(group, out, name);
     if (auto* combo = qobject_cast<QComboBox*>(w)) CheckCombo(combo, out, name);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) CheckPlaceholder(edit, out, name);
     if (auto* tabs = qobject_cast<QTabBar*>(w)) CheckTabBar(tabs, out, name);
     if (auto* header = qobject_cast<QHeaderView*>(w)) CheckHeader(header, out, name);
     if (auto* view = qobject_cast<QAbstractItemView*>(w); view && !qobject_cast<QHeaderView*>(w)) CheckRows(view, out, name);

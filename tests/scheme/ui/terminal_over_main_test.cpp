@@ -2,14 +2,34 @@
 // the user's clicks find it on the screen, and stays there after its "Порт"
 // dialog: a window manager stacks a new window and the window a dialog goes
 // back to as it likes, unless the terminal is the main window's own.
+// The terminal, the radio explorer and the adapter test stay in front of the
+// main window's modal windows and take the user's clicks and keys beside them.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
+#include <QToolBar>
+#include <QWindow>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "app/ui/port_config_form.h"
 #include "plant_program.h"
+#include "scheme/ui/okv_config_form.h"
 #include "scripts/ui/term_form.h"
+#include "service/ui/ad_test_form.h"
+#include "service/ui/ztk_explorer_form.h"
 // Last: it brings Xlib's macros.
 #include "app/ui/x_desktop.h"
 
@@ -37,6 +57,142 @@ QPushButton* ButtonOf(QWidget* Window, const QString& Caption) {
   for (auto* button : Window->findChildren<QPushButton*>())
     if (button->text() == Caption && button->isVisible()) return button;
   return nullptr;
+}
+
+// Runs of a fresh program each, a new chance for the window manager's
+// answers to come in another order: a few here (a run takes some seconds),
+// as many as TD_X_RUNS says when a person looks for a rare order.
+int BesideModalRuns() {
+  bool given = false;
+  const int runs = qEnvironmentVariableIntValue("TD_X_RUNS", &given);
+  return given && runs > 0 ? runs : 3;
+}
+
+// What the pointer finds at the middle of Control is Control (or a part of
+// it): it is in front there and takes the click.
+bool Reachable(QWidget* Control) {
+  QWidget* found = Control->isVisible() ? QApplication::widgetAt(MiddleOf(Control)) : nullptr;
+  return found != nullptr && (found == Control || Control->isAncestorOf(found));
+}
+
+// A modal window shown and exposed, of the class asked for.
+template <class T>
+T* ModalShown() {
+  auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+  return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
+                 window->windowHandle()->isExposed()
+             ? window
+             : nullptr;
+}
+
+// A picture of the whole screen for a person to look at, when asked for.
+void Picture(const QString& Name) {
+  if (!qEnvironmentVariableIsSet("TD_SCREENSHOTS")) return;
+  QDir().mkpath(qEnvironmentVariable("TD_SCREENSHOTS"));
+  QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("TD_SCREENSHOTS") + QLatin1Char('/') + Name +
+                                                       QStringLiteral(".png"));
+}
+
+// Steps done one after the other from a timer, so that they go on inside the
+// loop of a modal window a click opened. A step returns true once done; one
+// that is not done in kWindowWaitMs fails the script.
+class TScript {
+ public:
+  struct TStep {
+    QString What;
+    std::function<bool()> Done;
+  };
+  void Add(const QString& What, std::function<bool()> Done) { steps_.push_back({What, std::move(Done)}); }
+  // The failed step's name, empty when every step was done.
+  QString Run() {
+    QElapsedTimer since;
+    size_t at = 0;
+    QString failed;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (at >= steps_.size() || !failed.isEmpty()) return;
+      if (steps_[at].Done()) {
+        ++at;
+        since.restart();
+      } else if (since.elapsed() > dialogtest::kWindowWaitMs) {
+        failed = steps_[at].What;
+        Picture(QStringLiteral("failed"));
+        // The modal windows left open end, so that the program can.
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+          if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+          else
+            modal->close();
+          if (QApplication::activeModalWidget() == modal) break;
+        }
+      }
+    });
+    since.start();
+    timer.start(20);
+    static_cast<void>(QTest::qWaitFor([&] { return at >= steps_.size() || !failed.isEmpty(); }, 600000));
+    return failed;
+  }
+
+ private:
+  std::vector<TStep> steps_;
+};
+
+// Menu → Item of the main window's menu bar, chosen with the pointer until
+// Opened says its window is up: the menu is clicked open, then the item. A
+// click that a window manager's late answer spoils (the menu closes again, or
+// stays open) is made again, some tenths of a second later.
+void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu, const QString& Item,
+                    const std::function<bool()>& Opened) {
+  struct TChoice {
+    QMenu* Menu = nullptr;
+    QAction* Item = nullptr;
+    int Pause = 0;  // timer ticks before the next click
+  };
+  auto c = std::make_shared<TChoice>();
+  Script.Add(Menu + QStringLiteral(" → ") + Item, [=] {
+    if (Opened()) return true;
+    if (c->Menu == nullptr)
+      for (QAction* title : Form->menuBar()->actions())
+        if (title->text() == Menu) c->Menu = title->menu();
+    if (c->Menu == nullptr) return false;
+    for (QAction* a : c->Menu->actions())
+      if (a->text() == Item) c->Item = a;
+    if (c->Item == nullptr || --c->Pause > 0) return false;
+    c->Pause = 10;
+    if (!c->Menu->isVisible())
+      TermDesktop->Click(Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
+    else if (c->Menu->windowHandle() != nullptr && c->Menu->windowHandle()->isExposed())
+      TermDesktop->Click(c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
+    return false;
+  });
+}
+
+// Control's window (Window() when the step runs), in front of the modal
+// window open and of the main window, takes one click on Control and then
+// Keys: Typed says whether they did their work.
+void ClickAndType(TScript& Script, const QString& Where, const std::function<QWidget*()>& Control,
+                  const QString& Keys, const std::function<bool()>& Typed) {
+  Script.Add(Where + QStringLiteral(": in front"), [=] { return Reachable(Control()); });
+  Script.Add(Where + QStringLiteral(": takes the click"), [=, clicked = std::make_shared<bool>(false)] {
+    if (!*clicked) TermDesktop->Click(MiddleOf(Control()));
+    *clicked = true;
+    return QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
+  });
+  Script.Add(Where + QStringLiteral(": takes the keys"), [=, sent = std::make_shared<bool>(false)] {
+    if (!*sent)
+      for (const QString& key : Keys.split(QLatin1Char(' '))) TermDesktop->Keys(key);
+    *sent = true;
+    return Typed();
+  });
+}
+
+// The terminal beside the main window: over its right part, as a user moves
+// it there to see both.
+void PlaceBeside(QWidget* Window, TMainForm* Form) {
+  const QRect main = Form->frameGeometry();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const int x = std::min(main.right() - Window->frameGeometry().width() / 2, screen.right() - Window->frameGeometry().width());
+  Window->move(std::max(screen.left(), x), std::max(screen.top(), main.top() + 80));
 }
 
 }  // namespace
@@ -95,6 +251,209 @@ class TerminalOverMainTest : public QObject {
         10, {"term"});
     QCOMPARE(code, 0);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
+  // "Конфигуратор → Параметры связи" and "Схема → Параметры регистратора"
+  // open over the main window, and the terminal's own "Порт": the terminal
+  // stays in front of the main window, and beside the main window's modal
+  // windows it takes a click into "Отправка" and the keys typed there.
+  void terminalStaysUsableBesideModalWindows() {
+    for (int run = 1; run <= BesideModalRuns(); ++run) {
+      QString failure;
+      const int code = programtest::RunPlantProgram(
+          [&](TMainForm& Form) {
+            TMainForm* form = &Form;
+            TTermForm* term = nullptr;
+            TScript script;
+            script.Add(QStringLiteral("the terminal of \"term\" over the main window"), [&] {
+              term = ShownTerminal();
+              return term != nullptr && OnTop(term) && QApplication::activeWindow() == term;
+            });
+            script.Add(QStringLiteral("the terminal beside the main window"), [&] {
+              PlaceBeside(term, form);
+              return OnTop(term);
+            });
+            const auto typedInto = [&](const QString& Text) {
+              return [&, Text] { return term->ToSendEdit()->text().endsWith(Text); };
+            };
+            ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
+                           [] { return ModalShown<TPortConfigForm>() != nullptr; });
+            const auto line = [&] { return static_cast<QWidget*>(term->ToSendEdit()); };
+            ClickAndType(script, QStringLiteral("the terminal beside \"Параметры связи\""), line, QStringLiteral("End A T"),
+                         typedInto(QStringLiteral("at")));
+            script.Add(QStringLiteral("\"Параметры связи\" closed"), [] {
+              if (auto* dialog = ModalShown<TPortConfigForm>()) {
+                Picture(QStringLiteral("terminal-beside-port-settings"));
+                dialog->reject();
+              }
+              return QApplication::activeModalWidget() == nullptr;
+            });
+            ChooseFromMenu(script, form, QStringLiteral("Схема"), QStringLiteral("Параметры регистратора"),
+                           [] { return ModalShown<TOkvConfigForm>() != nullptr; });
+            ClickAndType(script, QStringLiteral("the terminal beside \"Параметры регистратора\""), line,
+                         QStringLiteral("End Z"), typedInto(QStringLiteral("atz")));
+            script.Add(QStringLiteral("\"Параметры регистратора\" closed"), [] {
+              if (auto* dialog = ModalShown<TOkvConfigForm>()) {
+                Picture(QStringLiteral("terminal-beside-controller-parameters"));
+                dialog->reject();
+              }
+              return QApplication::activeModalWidget() == nullptr;
+            });
+            script.Add(QStringLiteral("the terminal's \"Порт\" pressed"), [&, pause = std::make_shared<int>(0)] {
+              if (ModalShown<TPortConfigForm>() != nullptr) return true;
+              // Pressed again only when a press some tenths of a second ago opened nothing.
+              if (QPushButton* port = ButtonOf(term, QStringLiteral("Порт"));
+                  port != nullptr && Reachable(port) && --*pause <= 0) {
+                TermDesktop->Click(MiddleOf(port));
+                *pause = 10;
+              }
+              return false;
+            });
+            // Where the dialog leaves the terminal in view, the terminal is in
+            // front of the main window.
+            script.Add(QStringLiteral("the terminal over the main window beside its own \"Порт\""), [&] {
+              const QRect dialog = ModalShown<TPortConfigForm>()->frameGeometry();
+              const QRect inside = term->rect().adjusted(12, 12, -12, -12);
+              for (const QPoint corner : {inside.topLeft(), inside.topRight(), inside.bottomLeft(), inside.bottomRight()}) {
+                const QPoint at = term->mapToGlobal(corner);
+                if (dialog.contains(at) || !form->frameGeometry().contains(at)) continue;
+                QWidget* found = QApplication::widgetAt(at);
+                if (found == nullptr || found->window() != term) return false;
+              }
+              return true;
+            });
+            script.Add(QStringLiteral("the terminal's \"Порт\" closed"), [] {
+              if (auto* dialog = ModalShown<TPortConfigForm>()) {
+                Picture(QStringLiteral("terminal-beside-its-port-dialog"));
+                dialog->reject();
+              }
+              return QApplication::activeModalWidget() == nullptr;
+            });
+            const QString failed = script.Run();
+            if (!failed.isEmpty()) failure = QStringLiteral("run %1: %2").arg(run).arg(failed);
+            form->close();
+          },
+          10, {"term"});
+      QCOMPARE(code, 0);
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+  }
+
+  // With "Параметры связи" open, the main window's close box and its "Выход"
+  // cannot end the program: the user is told to close that window first,
+  // and the program goes on.
+  void closeBoxAndExitBesideAModalWindowSayWhy() {
+    programtest::TRecordingUi ui;
+    QString failure;
+    const int code = programtest::RunPlantProgram(
+        [&](TMainForm& Form) {
+          TMainForm* form = &Form;
+          const std::string said =
+              "Выход: Сначала закройте окно «Параметры связи»: пока оно открыто, программа не может завершиться.";
+          const auto told = [&ui, said] {
+            return static_cast<int>(std::count(ui.Shown.begin(), ui.Shown.end(), said));
+          };
+          TScript script;
+          script.Add(QStringLiteral("the main window active"), [&] { return QApplication::activeWindow() == form; });
+          ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
+                         [] { return ModalShown<TPortConfigForm>() != nullptr; });
+          script.Add(QStringLiteral("the close box told"), [&, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) {
+              // The window manager's close box, right on the title bar.
+              const QRect frame = form->frameGeometry();
+              TermDesktop->Click(QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
+              *clicked = true;
+            }
+            return told() == 1;
+          });
+          script.Add(QStringLiteral("\"Выход\" told"), [&, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) {
+              QWidget* exit = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))
+                                  ->widgetForAction(form->Action(QStringLiteral("ExitAction")));
+              TermDesktop->Click(MiddleOf(exit));
+              *clicked = true;
+            }
+            return told() == 2;
+          });
+          script.Add(QStringLiteral("the program goes on"), [&] {
+            if (!form->isVisible() || ModalShown<TPortConfigForm>() == nullptr) return false;
+            ModalShown<TPortConfigForm>()->reject();
+            return true;
+          });
+          const QString failed = script.Run();
+          if (!failed.isEmpty()) failure = failed;
+          form->close();
+        },
+        10);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
+  // The radio explorer and the adapter test, each beside the main window,
+  // stay in front of "Параметры связи" and take the user's click and keys.
+  void explorerAndAdapterTestStayUsableBesideAModalWindow() {
+    for (int run = 1; run <= BesideModalRuns(); ++run) {
+      QString failure;
+      const int code = programtest::RunPlantProgram(
+          [&](TMainForm& Form) {
+            TMainForm* form = &Form;
+            TScript script;
+            struct TTool {
+              QString Key;
+              std::function<QWidget*()> Window;
+              std::function<QWidget*(QWidget*)> Control;
+              QString Keys;
+              std::function<bool(QWidget*)> Typed;
+            };
+            const auto explorer = [] { return qobject_cast<TZTKExplorerForm*>(QApplication::activeWindow()); };
+            const auto adTest = [] { return qobject_cast<TAdTestForm*>(QApplication::activeWindow()); };
+            const std::vector<TTool> tools = {
+                {QStringLiteral("Ctrl+Alt+Z"), explorer,
+                 [](QWidget* w) { return static_cast<QWidget*>(static_cast<TZTKExplorerForm*>(w)->MaximumSE); },
+                 QStringLiteral("End 7"),
+                 [](QWidget* w) { return static_cast<TZTKExplorerForm*>(w)->MaximumSE->text() == QStringLiteral("37"); }},
+                // The click ticks the box, the space bar unticks it.
+                {QStringLiteral("Ctrl+Alt+A"), adTest,
+                 [](QWidget* w) { return static_cast<QWidget*>(static_cast<TAdTestForm*>(w)->TestCfgCheckBox); },
+                 QStringLiteral("space"), [](QWidget* w) { return !static_cast<TAdTestForm*>(w)->TestCfgCheckBox->isChecked(); }},
+            };
+            for (const TTool& tool : tools) {
+              auto window = std::make_shared<QPointer<QWidget>>();
+              script.Add(tool.Key + QStringLiteral(" opens its window"), [=, pressed = std::make_shared<bool>(false)] {
+                if (!*pressed && QApplication::activeWindow() == form) {
+                  TermDesktop->Keys(tool.Key);
+                  *pressed = true;
+                }
+                *window = tool.Window();
+                return !window->isNull() && OnTop(*window);
+              });
+              script.Add(tool.Key + QStringLiteral(": its window beside the main window"), [=] {
+                PlaceBeside(*window, form);
+                return OnTop(*window);
+              });
+              ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
+                             [] { return ModalShown<TPortConfigForm>() != nullptr; });
+              ClickAndType(script, tool.Key + QStringLiteral(": its window beside \"Параметры связи\""),
+                           [=] { return tool.Control(*window); }, tool.Keys, [=] { return tool.Typed(*window); });
+              script.Add(tool.Key + QStringLiteral(": \"Параметры связи\" and its window closed"), [=] {
+                if (auto* dialog = ModalShown<TPortConfigForm>()) {
+                  Picture(QString::fromLatin1((*window)->metaObject()->className()) +
+                          QStringLiteral("-beside-port-settings"));
+                  dialog->reject();
+                }
+                if (QApplication::activeModalWidget() != nullptr) return false;
+                (*window)->close();
+                return !(*window)->isVisible() && QApplication::activeWindow() == form;
+              });
+            }
+            const QString failed = script.Run();
+            if (!failed.isEmpty()) failure = QStringLiteral("run %1: %2").arg(run).arg(failed);
+            form->close();
+          },
+          10);
+      QCOMPARE(code, 0);
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
   }
 };
 

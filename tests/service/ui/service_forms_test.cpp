@@ -209,6 +209,26 @@ class ServiceFormsTest : public QObject {
     form->hide();
   }
 
+  // The record keeps the years 2000 to 2099: a year typed past them is
+  // refused where it is typed, with a message naming them, and the date stays.
+  void aYearTypedPastTheRecordsYearsIsRefusedWithAMessage() {
+    for (const QString& typed : {QStringLiteral("2100"), QStringLiteral("1999")}) {
+      dialogtest::TRecordingUi ui;
+      TSummerWinterForm1 dialog(nullptr, [] { return At(2026, 1, 10); });
+      dialog.Init(true, true, At(2026, 3, 29, 2), At(2026, 10, 25, 3));
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      dialog.SummerDatePicker->setFocus();
+      dialog.SummerDatePicker->setSelectedSection(QDateTimeEdit::YearSection);
+      QTest::keyClicks(dialog.SummerDatePicker, typed);
+      QTest::keyClick(dialog.SummerDatePicker, Qt::Key_Tab);
+      QTRY_COMPARE(ui.Shown.size(), size_t{1});
+      QCOMPARE(ui.Shown[0].Text, std::string("Год перехода — от 2000 до 2099: другие годы регистратор не хранит"));
+      QVERIFY2(dialog.SummerDatePicker->date().year() != typed.toInt(), qPrintable(typed));
+      QVERIFY(dialog.SummerDatePicker->date().year() >= 2000 && dialog.SummerDatePicker->date().year() <= 2099);
+    }
+  }
+
   void theCurrentYearDialogGivesTheSundays() {
     TSummerWinterForm1 dialog(nullptr, [] { return At(2026, 1, 10); });
     dialog.Init(true, false, At(2026, 3, 29, 3), 0);
@@ -287,15 +307,37 @@ class ServiceFormsTest : public QObject {
     sim_->WriteMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, record);
     bool unsetMarked = false;
     QString shown;
+    QString note;
     dialogtest::AnswerModal<TSummerWinterForm1>([&](TSummerWinterForm1* d) {
       shown = d->WinterDatePicker->date().toString(QStringLiteral("dd.MM.yyyy"));
-      unsetMarked = !d->WinterCheckBox->isChecked() && d->ImpossibleLabel->isVisible() &&
-                    d->ImpossibleLabel->text().contains(QStringLiteral("на зимнее время"));
+      unsetMarked = !d->WinterCheckBox->isChecked() && d->ImpossibleLabel->isVisible();
+      note = d->ImpossibleLabel->text();
       d->reject();
     });
     form->MenuItem(QStringLiteral("SummerWinterYearItem"))->trigger();
     QVERIFY2(unsetMarked, qPrintable(shown));
     QVERIFY(shown != QStringLiteral("30.12.1899"));
+    // The note names the transition and shows what the controller holds.
+    const QString yy = QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+    QCOMPARE(note, QStringLiteral("В регистраторе записана невозможная дата перехода на зимнее время (30.02.20%1, 03 ч): "
+                                  "переход показан как не заданный")
+                       .arg(yy));
+    // Both transitions impossible: the note speaks of both.
+    record = HexToBytes(BuildYearTransitions(true, true, At(year, 4, 30, 2), At(year, 10, 25, 3), year));
+    record[3] = 0x31;  // 31 April
+    record[7] = 0x32;  // 32 October
+    sum = 0;
+    for (int k = 0; k < 9; ++k) sum += static_cast<uint8_t>(record[static_cast<size_t>(k)]);
+    record[9] = static_cast<char>(255 - sum % 256);
+    sim_->WriteMemory(sim::TSimMemory::Ram, kYearTransitionsAddress, record);
+    dialogtest::AnswerModal<TSummerWinterForm1>([&](TSummerWinterForm1* d) {
+      note = d->ImpossibleLabel->isVisible() ? d->ImpossibleLabel->text() : QString();
+      d->reject();
+    });
+    form->MenuItem(QStringLiteral("SummerWinterYearItem"))->trigger();
+    QCOMPARE(note, QStringLiteral("В регистраторе записаны невозможные даты переходов на летнее время (31.04.20%1, 02 ч) "
+                                  "и на зимнее время (32.10.20%1, 03 ч): переходы показаны как не заданные")
+                       .arg(yy));
     form->hide();
   }
 

@@ -3,6 +3,10 @@
 // root, the settings kept, Esc, "Поиск ZTK" opening one window, and the
 // variants it makes leaving an image the main window saves.
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTimer>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +22,7 @@
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "app/ui/window_inspection.h"
 #include "controller/binary_framing.h"
 #include "editions/lkx_image_generator.h"
 #include "editions/image_readback.h"
@@ -140,6 +145,86 @@ class ZtkExplorerFormTest : public QObject {
     QVERIFY(!f->GrafForm()->grab().isNull());
     f->GrafForm()->close();
     delete f->GrafForm();
+  }
+
+  // A root modem answers the controller directly: under the variant limit
+  // its own cell counts that path (green where one is enough, blue where it
+  // is not), and its route label names no variant.
+  void rootModemsHaveTheirDirectPath() {
+    std::ofstream(dc_->dir.File("roots.txt")) << "[0];1;2\r\n";
+    auto f = Open();
+    f->AskFileName = [this](bool, const QString&, const QString&) {
+      return QString::fromStdString(dc_->dir.File("roots.txt"));
+    };
+    f->LoadTopologyClick();
+    f->VariantLimitCB->setChecked(true);
+    const struct {
+      int Limit;
+      TZTKCellStyle::TColour Colour;
+    } limits[] = {{0, TZTKCellStyle::Green}, {1, TZTKCellStyle::Green}, {2, TZTKCellStyle::Blue}};
+    for (const auto& l : limits) {
+      f->VarianLimitSE->setValue(l.Limit);
+      QCOMPARE(f->Explorer().CellStyle(1, 0).Colour, l.Colour);
+    }
+    Select(*f, {0});
+    QCOMPARE(f->RouteNumberLabel->text(), QStringLiteral("нет"));
+  }
+
+  // The file dialogs of the tree and the topology open in the folder of the
+  // last file chosen in either, whatever file another window chose meanwhile.
+  void fileDialogsOpenWhereTheLastFileWas() {
+    const QString maps = QString::fromStdString(dc_->dir.File("maps"));
+    const QString other = QString::fromStdString(dc_->dir.File("other"));
+    QDir().mkpath(maps);
+    QDir().mkpath(other);
+    std::ofstream((maps + QStringLiteral("/topology.txt")).toStdString()) << "[1];2;3;4\r\n";
+    std::ofstream((other + QStringLiteral("/other.txt")).toStdString()) << "\r\n";
+    auto f = Open();
+    QStringList opened;
+    QString choose;  // the file the next dialog takes; empty: cancelled
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || !dialog->isVisible()) return;
+      opened << QDir(dialog->directory()).absolutePath();
+      if (choose.isEmpty()) return dialog->reject();
+      dialog->selectFile(choose);
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    answer.start(20);
+    choose = maps + QStringLiteral("/topology.txt");
+    f->LoadTopologyClick();
+    QVERIFY(f->Explorer().Topology.Loaded);
+    // Another window's file dialog, in another folder.
+    choose = other + QStringLiteral("/other.txt");
+    QFileDialog elsewhere;
+    elsewhere.setFileMode(QFileDialog::ExistingFile);
+    elsewhere.setDirectory(other);
+    QCOMPARE(elsewhere.exec(), int(QDialog::Accepted));
+    choose.clear();
+    f->LoadItemClick();
+    answer.stop();
+    QCOMPARE(opened.size(), 3);
+    QCOMPARE(opened[2], QDir(maps).absolutePath());
+  }
+
+  // The number boxes show their captions whole in the title bar.
+  void numberBoxesShowTheirCaptionsWhole() {
+    auto f = Open();
+    for (const QString& caption : {QStringLiteral("Ввод номера модема"), QStringLiteral("Ввод номера ZTK")}) {
+      std::vector<windowcheck::TFinding> cut;
+      QTimer answer;
+      QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        windowcheck::CheckFrame(*box, cut, caption);
+        box->reject();
+      });
+      answer.start(20);
+      QCOMPARE(f->AskNumber(caption, QStringLiteral("5")), QString());
+      answer.stop();
+      QVERIFY2(cut.empty(), cut.empty() ? "" : qPrintable(cut.front().Line()));
+    }
   }
 
   void findNextOnTheLastMatchKeepsTheSelection() {
