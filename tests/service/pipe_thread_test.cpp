@@ -121,9 +121,11 @@ class TRecordingPort : public TCustomPort {
 struct TBurstBench {
   explicit TBurstBench(TRecordingPort& Port) : pipe(Port), port(Port) {}
   ~TBurstBench() { port.Open(); }  // before the bridge's thread is joined
-  pid_t Start(const std::string& Spec) {
+  // Burst is "messages:pause": how many messages, and the milliseconds
+  // before the configurator exits.
+  pid_t Start(const std::string& Burst) {
     std::string error;
-    const pid_t pid = StartConfigurator(TD_EXT_CFG_BURST, pipe.PipeName(), Spec, error);
+    const pid_t pid = StartConfigurator(TD_EXT_CFG_BURST, pipe.PipeName(), Burst, error);
     EXPECT_GT(pid, 0) << error;
     if (pid > 0)
       pipe.SetProcess(pid, [this] {
@@ -172,14 +174,14 @@ TEST(ExtCfgBridge, EverythingAConfiguratorWroteGoesOutBeforeItsEndIsTold) {
   TBurstBench b(port);
   ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
   size_t run = 0;
-  for (const char* spec : {"1:0", "1:10", "3:0", "3:10"}) {
-    SCOPED_TRACE(spec);
-    const auto expected = BurstMessages(spec[0] - '0');
+  for (const char* burst : {"1:0", "1:10", "3:0", "3:10"}) {
+    SCOPED_TRACE(burst);
+    const auto expected = BurstMessages(burst[0] - '0');
     int lost = 0;
     std::string first;
     for (int k = 0; k < kRuns; ++k) {
       port.Clear();
-      if (b.Start(spec) <= 0) return;
+      if (b.Start(burst) <= 0) return;
       const auto sent = b.WhenEnded(++run);
       if (sent != expected && lost++ == 0) first = "run " + std::to_string(k) + " sent: " + Shown(sent);
     }

@@ -8,7 +8,7 @@
 
 #include "app/ui/access_form.h"
 #include "dialog_test_support.h"
-#include "window_inspection.h"
+#include "window_check.h"
 
 using dialogtest::TDialogContext;
 using dialogtest::TRecordingUi;

@@ -18,7 +18,7 @@
 #include "dialog_test_support.h"
 #include "link/pty_pair.h"
 #include "link/socket_port.h"
-#include "window_inspection.h"
+#include "window_check.h"
 
 using dialogtest::TDialogContext;
 using dialogtest::TRecordingUi;

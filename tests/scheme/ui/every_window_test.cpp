@@ -9,7 +9,7 @@
 // sanitizers, a window freed under its keeper or left behind fails the run; a
 // command that opens nothing and says nothing fails it too.
 //
-// Every window opened is inspected on a 1280x800 screen (app/ui/window_inspection.h)
+// Every window opened is checked on a 1280x800 screen (app/ui/window_check.h)
 // and a picture of it is kept in $TD_SCREENSHOTS, else in the test's temporary folder.
 #include <QAction>
 #include <QApplication>
@@ -48,7 +48,7 @@
 #include "app/ui/navigator_form.h"
 #include "app/ui/program_test_support.h"
 #include "app/ui/qt_startup_shell.h"
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "bases/layouts.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
@@ -233,7 +233,7 @@ class TWalker {
   std::map<QString, TTrigger> Once;
 
   // Runs Trigger as the opener Opener. Each window it brings up (modal or
-  // not) is inspected the first time, its openers are walked, and it is closed
+  // not) is checked the first time, its openers are walked, and it is closed
   // by Way. A message, the progress window or a status text counts as an
   // answer too; nothing at all is a failure. The class of the first window
   // (empty: none).
@@ -306,10 +306,10 @@ class TWalker {
       if (ways_[opened].count(way)) Open(Opener + QStringLiteral(" again"), Trigger, way);
   }
 
-  // The findings of Window's inspection, on every page of its tab widgets.
-  void Inspect(QWidget& Window, const QString& Picture) {
+  // The findings of Window's check, on every page of its tab widgets.
+  void CheckPages(QWidget& Window, const QString& Picture) {
     auto take = [&] {
-      for (const TFinding& f : windowcheck::InspectWindow(Window))
+      for (const TFinding& f : windowcheck::CheckWindow(Window))
         if (seenFindings_.insert(f.Line()).second) Findings.push_back(f);
     };
     take();
@@ -338,7 +338,7 @@ class TWalker {
   }
 
   // A caption the window system shows (a progress window's, say).
-  void InspectFrame(QWidget& Window) {
+  void CheckWindowFrame(QWidget& Window) {
     std::vector<TFinding> out;
     windowcheck::CheckFrame(Window, out, ClassOf(&Window));
     for (const TFinding& f : out)
@@ -374,14 +374,14 @@ class TWalker {
       if (const QString refused = answer(W); !refused.isEmpty()) Failures << Opener + QStringLiteral(": ") + refused;
       if (!window || !window->isVisible()) return;
     }
-    // Inspected once from each opener (what it shows may differ), not again
+    // Checked once from each opener (what it shows may differ), not again
     // for the other ways of closing it; its caption at every showing.
     const QString from = QString(Opener).remove(QStringLiteral(" again"));
     if (!QtStandardDialog(&W)) {
-      InspectFrame(W);
-      if (inspected_.insert(name + " < " + from).second) {
+      CheckWindowFrame(W);
+      if (checked_.insert(name + " < " + from).second) {
         const int n = ++pictures_[name];
-        Inspect(W, n == 1 ? name : name + QStringLiteral("-%1").arg(n));
+        CheckPages(W, n == 1 ? name : name + QStringLiteral("-%1").arg(n));
       }
       if (!ways_.count(name)) {
         if (qobject_cast<QDialog*>(&W) && !kEscapeKept.count(name)) ways_[name].insert(TClose::Escape);
@@ -437,7 +437,7 @@ class TWalker {
   int openings_ = 0;
   std::set<QString> openers_;
   std::set<QString> windows_;
-  std::set<QString> inspected_;
+  std::set<QString> checked_;
   std::set<QString> covered_;
   std::set<QString> walked_;
   std::set<QString> stack_;
@@ -455,7 +455,7 @@ class TProgressWatch : public QObject {
       walker_.NoteProgressShown();
       // Once the window has taken its showing's size (its own show handler runs after this filter).
       auto* window = static_cast<QWidget*>(Watched);
-      QTimer::singleShot(0, window, [this, window] { walker_.InspectFrame(*window); });
+      QTimer::singleShot(0, window, [this, window] { walker_.CheckWindowFrame(*window); });
     }
     return false;
   }
@@ -677,7 +677,7 @@ class EveryWindowTest : public QObject {
     driver.setInterval(10);
     connect(&driver, &QTimer::timeout, [&] {
       if (auto* dialog = qobject_cast<TFLogin*>(QApplication::activeModalWidget())) {
-        loginFindings = windowcheck::InspectWindow(*dialog);
+        loginFindings = windowcheck::CheckWindow(*dialog);
         windowcheck::SaveWindowPicture(*dialog, pictures, QStringLiteral("TFLogin"));
         dialog->E_User->setText(QString::fromUtf8(suite_fixture::kUser));
         dialog->E_Pwd->setText(QString::fromUtf8(suite_fixture::kPassword));
@@ -705,7 +705,7 @@ class EveryWindowTest : public QObject {
       };
       w.Cover(QStringLiteral("ReadAction"), run(form->Action("ReadAction")));
       // The main window as its user sees it after a read.
-      w.Inspect(*form, QStringLiteral("TMainForm"));
+      w.CheckPages(*form, QStringLiteral("TMainForm"));
       for (const QString& name : MainCommands(*form)) {
         if (name == QLatin1String("ExitAction") || name == QLatin1String("ReadAction")) continue;
         QAction* command = form->Command(name);

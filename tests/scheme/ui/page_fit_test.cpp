@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "scheme/ui/scheme_ui_support.h"
 
 using scheme_ui_test::TFixture;

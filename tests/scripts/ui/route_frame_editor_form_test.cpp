@@ -25,7 +25,7 @@
 #include "app/frame_helpers.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "cell_typing.h"
 #include "common/hex_text.h"
 #include "scripts/frame_cells.h"
@@ -418,7 +418,7 @@ class TRouteFrameEditorFormTest : public QObject {
         RouteSectionList(route.Variants[0], t.Section).push_back(routes.Frames.AddFrame(t.Frame));
     }
     QStringList found;
-    const auto inspect = [&found](QTreeView* tree, const QString& where) {
+    const auto checkTree = [&found](QTreeView* tree, const QString& where) {
       if (tree->horizontalScrollBar()->value() != 0) found << where + ": scrolled sideways";
       if (tree->header()->length() > tree->viewport()->width())
         found << where + QStringLiteral(": columns %1 px wide in a view of %2").arg(tree->header()->length()).arg(tree->viewport()->width());
@@ -440,7 +440,7 @@ class TRouteFrameEditorFormTest : public QObject {
     for (int route : {1, 1, 0}) {
       dialogtest::AnswerModal<TRouteFrameEditorForm>([&](TRouteFrameEditorForm* w) {
         QCOMPARE(w->size(), QSize(980, 600));
-        inspect(w->FramesVSTree(), QStringLiteral("route editor, route %1").arg(route + 1));
+        checkTree(w->FramesVSTree(), QStringLiteral("route editor, route %1").arg(route + 1));
         widenAndScroll(w->FramesVSTree());
         w->close();
       });
@@ -450,7 +450,7 @@ class TRouteFrameEditorFormTest : public QObject {
       for (int opening = 1; opening <= 2; ++opening) {
         dialogtest::AnswerModal<TSenderDebugForm>([&](TSenderDebugForm* d) {
           QCOMPARE(d->size(), QSize(900, 640));
-          inspect(d->RouteEditFrame()->FramesVSTree(), QStringLiteral("emulation window, opening %1").arg(opening));
+          checkTree(d->RouteEditFrame()->FramesVSTree(), QStringLiteral("emulation window, opening %1").arg(opening));
           widenAndScroll(d->RouteEditFrame()->FramesVSTree());
           d->reject();
         });

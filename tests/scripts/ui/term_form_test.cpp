@@ -17,7 +17,7 @@
 
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "controller/sim_fixture.h"

@@ -6,7 +6,7 @@
 // with the room it needs.
 //
 // A test program that checks windows starts with TD_QTEST_MAIN_1280X800
-// (app/ui/window_inspection.h).
+// (app/ui/window_check.h).
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -23,7 +23,7 @@
 #include <QtTest>
 
 #include "app/ui/form_storage.h"
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "controller/ui/qt_user_interface.h"
 
 namespace windowfit {

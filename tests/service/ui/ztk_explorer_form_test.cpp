@@ -22,7 +22,7 @@
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
-#include "app/ui/window_inspection.h"
+#include "app/ui/window_check.h"
 #include "controller/binary_framing.h"
 #include "editions/lkx_image_generator.h"
 #include "editions/image_readback.h"

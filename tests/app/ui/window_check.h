@@ -9,7 +9,7 @@
 //    tooltip is not enough: the user reads the list, not the tooltips);
 //  - no control is cut off by the window's edge, and the buttons that end
 //    the window are in view without scrolling.
-// Any window test may call InspectWindow; SaveWindowPicture keeps a picture
+// Any window test may call CheckWindow; SaveWindowPicture keeps a picture
 // of the window for a person to look at.
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -362,7 +362,7 @@ inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QStri
 }
 
 // Every rule over Window as it stands now.
-inline std::vector<TFinding> InspectWindow(QWidget& Window) {
+inline std::vector<TFinding> CheckWindow(QWidget& Window) {
   // Laid out as the user sees it: texts just set have asked for a new layout.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   std::vector<TFinding> out;
