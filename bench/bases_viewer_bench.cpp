@@ -33,6 +33,7 @@
 #include "sim_line.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lkx_commands.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -193,10 +194,5 @@ BENCHMARK(BM_PaintScreen)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

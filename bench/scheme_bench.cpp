@@ -44,6 +44,7 @@
 #include "scheme/ui/report_form.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -435,10 +436,5 @@ BENCHMARK(BM_Delete500Core)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   // The heap as the program keeps it.
   KeepFreedMemoryForReuse();
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "app/ui/hex_view.h"
 #include "link/port.h"
 #include "scripts/ui/term_form.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -41,9 +42,5 @@ BENCHMARK(BM_TerminalLog1MiB)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "editions/okv33042_lkx.h"
 #include "service/ui/ztk_explorer_form.h"
 #include "service/ztk_explorer.h"
+#include "offscreen_main.h"
 
 namespace {
 
@@ -67,10 +68,5 @@ BENCHMARK(BM_ExplorerLoadTopology)->ArgNames({"numbered"})->Arg(0)->Arg(1)->Iter
 BENCHMARK(BM_WindowLoadTopology)->ArgNames({"numbered"})->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunOffscreenBenchmarks(argc, argv);
 }

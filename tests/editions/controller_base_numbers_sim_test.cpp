@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adapters/adapter_registry.h"
+#include "bases/bases_fixture.h"
 #include "controller/moment.h"
 #include "controller/sim_fixture.h"
 #include "editions/okv33042_lk.h"
@@ -24,11 +25,10 @@ namespace {
 
 constexpr int kRecordLength = 12;
 
-void InBase(TDatabaseDesc& d, std::initializer_list<int> adapters) {
-  for (int a : adapters) {
-    d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << (a % 8));
-    d.MaxAdapters = std::max(d.MaxAdapters, a + 1);
-  }
+// Base B's members are Adapters, the mask and its count as a read gives them.
+void InBase(TDatabaseDesc& d, std::initializer_list<int> Adapters) {
+  basestest::SetMask(d, Adapters);
+  for (int a : Adapters) d.MaxAdapters = std::max(d.MaxAdapters, a + 1);
 }
 
 // Base 1 unused, base 2 periodic over adapters 0 and 1, base 3 archive over adapter 1.
@@ -38,24 +38,16 @@ void GappedBases(TOkv33042LKEprom& e, uint16_t serial) {
   e.ClearAdapters();
   for (int i = 0; i < 2; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
   e.AdapterCount = 2;
-  TDatabaseDesc& periodic = e.Bases[1];
-  periodic.DatabaseType = kBasePeriodic;
-  periodic.DateFieldCount = 6;
+  TDatabaseDesc& periodic = basestest::UseBase(e, 1, kBasePeriodic, kMemRam, 100);
   periodic.RecordLength = kRecordLength;
-  periodic.MaxRecords = 100;
   periodic.BufferAddress = 0x1400;
   periodic.StartAddress = 0x2000;
-  periodic.PeriodCode = 1;
   periodic.PeriodUnit = 3;
   InBase(periodic, {0, 1});
-  TDatabaseDesc& archive = e.Bases[2];
-  archive.DatabaseType = kBaseArchive;
-  archive.DateFieldCount = 6;
+  TDatabaseDesc& archive = basestest::UseBase(e, 2, kBaseArchive, kMemRam, 10);
   archive.RecordLength = 1;
-  archive.MaxRecords = 10;
   archive.BufferAddress = 0x1500;
   archive.StartAddress = 0x3000;
-  archive.PeriodCode = 1;
   archive.PeriodUnit = 2;
   InBase(archive, {1});
 }
