@@ -367,6 +367,14 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
                       QWidget* Owner, const std::function<void()>& Refresh, bool ActiveFromSettings) {
+  // One dialog at a time edits the settings: asked again (the terminal's
+  // "Порт" beside the main window's), the one open comes forward.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TPortConfigForm*>(w) != nullptr && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+      return false;
+    }
   TPortConfigForm form(Owner, Context.ExpertMode);
   // Over the window that asks for it (the terminal's "Порт"), owned by the main window.
   StandOver(form, OpeningWindow(Owner));
