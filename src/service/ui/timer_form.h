@@ -49,6 +49,8 @@ class TTimerForm : public QDialog {
  private:
   void ShowDeviceTime(TDateTime Time);
   void ShowState();
+  // The time as typed, its unfilled places read as "0".
+  std::string TypedTime() const;
 
   TTimerFormCore core_;
   bool updating_ = false;

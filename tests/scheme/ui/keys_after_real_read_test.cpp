@@ -61,7 +61,7 @@ bool StartRead(TMainForm& Form, const QString& How) {
   }
   QMenu* scheme = nullptr;
   for (QAction* title : Form.menuBar()->actions())
-    if (title->text() == QStringLiteral("Схема")) scheme = title->menu();
+    if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Схема")) scheme = title->menu();
   if (scheme == nullptr) return false;
   Desktop->Click(CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction())));
   if (!QTest::qWaitFor([&] { return scheme->isVisible(); }, dialogtest::kWindowWaitMs)) return false;
