@@ -17,6 +17,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "link/socket_port.h"
@@ -52,6 +53,8 @@ bool IsExecutableFile(const std::string& Name, int* Error = nullptr) {
 TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Parent) {
   setObjectName(QStringLiteral("ExtCfgRunForm"));
   setWindowTitle(QStringLiteral("Выполнение приложения..."));
+  // Nothing here to put aside or enlarge: a title bar with its close box only.
+  AskCloseBoxOnly(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* layout = new QVBoxLayout(this);

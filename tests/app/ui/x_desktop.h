@@ -25,6 +25,7 @@
 
 // Last: Xlib's macros (None, Bool, KeyPress) would break Qt's headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -82,6 +83,28 @@ class TXDesktop {
       at = parent;
     }
     return at == child;
+  }
+
+  // The names of the atoms Window's property Name lists (_NET_WM_ALLOWED_ACTIONS,
+  // say); empty while it is not set.
+  QStringList AtomNames(unsigned long Window, const char* Name) {
+    QStringList names;
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x_, Window, XInternAtom(x_, Name, False), 0, 1024, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      const auto* atoms = reinterpret_cast<const ::Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* atomName = XGetAtomName(x_, atoms[i]);
+        if (atomName != nullptr) names << QString::fromLatin1(atomName);
+        XFree(atomName);
+      }
+    }
+    if (data != nullptr) XFree(data);
+    return names;
   }
 
   // Changes of Window's property Name (set, replaced or deleted) are counted
