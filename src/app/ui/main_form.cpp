@@ -56,6 +56,7 @@
 #include "editions/ui/test_results_form.h"
 #include "controller/command_text.h"
 #include "controller/ui/blocked_window.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 #include "link/socket_port.h"
@@ -1265,6 +1266,14 @@ void TMainForm::ReadActionExecute() {
   if (ReadCommand) ReadCommand();
   RefreshDeviceInfo();
   UpdateImageIndicators();
+  // A read that did not go through says so where the command's name stands:
+  // the list shows the configuration the program had before.
+  const TResultCode& result = okv_->LastResult();
+  const QString read = Action("ReadAction")->text();
+  if (result.Code == 6)
+    statusPanels_[5]->setText(read + QStringLiteral(" прервано: конфигурация в программе прежняя"));
+  else if (result.Code != 0)
+    statusPanels_[5]->setText(read + QStringLiteral(" не выполнено: ") + MessageText(result.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 void TMainForm::WriteActionExecute() {
