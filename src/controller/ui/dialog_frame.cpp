@@ -8,19 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controller/ui/xcb_atom.h"
 // Last: it declares C names Qt's headers do not expect.
 #include <xcb/xcb.h>
 
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
-                            nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
-  std::free(reply);
-  return atom;
-}
 
 // The bytes of Window's property Name, of any type.
 QByteArray Property(xcb_connection_t* Connection, xcb_window_t Window, xcb_atom_t Name) {
@@ -35,11 +27,11 @@ QByteArray Property(xcb_connection_t* Connection, xcb_window_t Window, xcb_atom_
 
 // The name the running window manager gives itself (its check window's).
 QByteArray WindowManagerName(xcb_connection_t* Connection, xcb_window_t Root) {
-  const QByteArray check = Property(Connection, Root, Atom(Connection, "_NET_SUPPORTING_WM_CHECK"));
+  const QByteArray check = Property(Connection, Root, XcbAtom(Connection, "_NET_SUPPORTING_WM_CHECK"));
   if (check.size() < 4) return {};
   xcb_window_t manager = 0;
   std::memcpy(&manager, check.constData(), sizeof manager);
-  return Property(Connection, manager, Atom(Connection, "_NET_WM_NAME"));
+  return Property(Connection, manager, XcbAtom(Connection, "_NET_WM_NAME"));
 }
 
 void TellWindowManager(QWidget& Window) {
@@ -52,10 +44,10 @@ void TellWindowManager(QWidget& Window) {
   if (screen.rem == 0 || WindowManagerName(connection, screen.data->root) != "Openbox") return;
   // Openbox keeps minimise and maximise off a toolbar's frame only; a window
   // manager that does not know that type takes the dialog's after it.
-  const xcb_atom_t types[] = {Atom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
-                              Atom(connection, "_NET_WM_WINDOW_TYPE_DIALOG")};
+  const xcb_atom_t types[] = {XcbAtom(connection, "_NET_WM_WINDOW_TYPE_TOOLBAR"),
+                              XcbAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG")};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(Window.winId()),
-                      Atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 2, types);
+                      XcbAtom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 2, types);
   xcb_flush(connection);
 }
 

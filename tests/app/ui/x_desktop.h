@@ -230,3 +230,24 @@ class TXDesktop {
 };
 
 }  // namespace xdesktop
+
+// The first slot of a test class on such a desktop (DesktopPointer points to
+// it): the tests skip, saying why, where Xvfb cannot start, and fail where the
+// window manager does not.
+#define TD_REQUIRE_X_DESKTOP(DesktopPointer)                                                            \
+  do {                                                                                                  \
+    if ((DesktopPointer)->NoServer())                                                                   \
+      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + (DesktopPointer)->Why)); \
+    QVERIFY2((DesktopPointer)->Ready(), qPrintable((DesktopPointer)->Why));                             \
+  } while (false)
+
+// A Qt Test main whose application runs on a desktop of its own, made first
+// (the application connects to its display) and kept in DesktopPointer.
+#define TD_X_DESKTOP_MAIN(TestObject, DesktopPointer) \
+  int main(int argc, char** argv) {                   \
+    xdesktop::TXDesktop desktop;                      \
+    DesktopPointer = &desktop;                        \
+    QApplication app(argc, argv);                     \
+    TestObject test;                                  \
+    return QTest::qExec(&test, argc, argv);           \
+  }

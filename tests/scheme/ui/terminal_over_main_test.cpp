@@ -50,11 +50,7 @@ class TerminalOverMainTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (Desktop->NoServer())
-      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + Desktop->Why));
-    QVERIFY2(Desktop->Ready(), qPrintable(Desktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   void terminalStartedWithTermStaysOverTheMainWindow() {
     programtest::TRecordingUi ui;
@@ -310,13 +306,6 @@ class TerminalOverMainTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  xscript::Desktop = &desktop;
-  QApplication app(argc, argv);
-  TerminalOverMainTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(TerminalOverMainTest, xscript::Desktop)
 
 #include "terminal_over_main_test.moc"

@@ -58,11 +58,7 @@ class WindowButtonsTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (Desktop->NoServer())
-      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + Desktop->Why));
-    QVERIFY2(Desktop->Ready(), qPrintable(Desktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   void closeBoxOnly_data() {
     QTest::addColumn<QString>("window");
@@ -116,13 +112,6 @@ class WindowButtonsTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  xscript::Desktop = &desktop;
-  QApplication app(argc, argv);
-  WindowButtonsTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(WindowButtonsTest, xscript::Desktop)
 
 #include "window_buttons_test.moc"

@@ -56,14 +56,6 @@ T* Active() {
   return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
-// Ctrl+R, done once the controller's rows are in and the progress window gone.
-void Read(TScript& Script, TMainForm* Form) {
-  Press(Script, QStringLiteral("Ctrl+R reads the configuration"), QStringLiteral("Ctrl+R"), [Form] {
-    return OkvProgressForm != nullptr && !OkvProgressForm->isVisible() &&
-           Form->Okv33042LKX().Eprom()->Adapters.size() == kAdapters;
-  });
-}
-
 // Keys of the main window: it is clicked first, where the pointer finds it.
 void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
   Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
@@ -76,6 +68,14 @@ void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::functi
     return false;
   });
   Press(Script, Keys, Keys, std::move(Opened));
+}
+
+// Ctrl+R, done once the controller's rows are in and the progress window gone.
+void Read(TScript& Script, TMainForm* Form) {
+  MainKeys(Script, Form, QStringLiteral("Ctrl+R"), [Form] {
+    return OkvProgressForm != nullptr && !OkvProgressForm->isVisible() &&
+           Form->Okv33042LKX().Eprom()->Adapters.size() == kAdapters;
+  });
 }
 
 // Window() in front of every other window wherever it lies, and active.
@@ -246,17 +246,32 @@ QString WriteWideTopology(const QString& Folder) {
   return name;
 }
 
+// Steps, a script, run in a fresh program with Arguments on its command line:
+// the program's end code, and Failure saying where the script failed (empty
+// when it did not). Whatever box the way out still raises is answered.
+int RunScript(const std::vector<std::string>& Arguments, const std::function<void(TScript&, TMainForm*)>& Steps,
+              QString& Failure) {
+  return programtest::RunPlantProgram(
+      [&](TMainForm& Form) {
+        TScript script;
+        Steps(script, &Form);
+        Failure = script.Run();
+        QTimer closing;
+        QObject::connect(&closing, &QTimer::timeout, [] { CloseModalWindows(); });
+        closing.start(50);
+        CloseModalWindows();
+        if (Form.isVisible()) Form.close();
+      },
+      kAdapters, Arguments);
+}
+
 }  // namespace
 
 class WindowsInFrontTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (Desktop->NoServer())
-      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + Desktop->Why));
-    QVERIFY2(Desktop->Ready(), qPrintable(Desktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   // A read, the link test, the explorer and the terminal, each over the main
   // window and over each other, then "Параметры регистратора" for 2 s; then
@@ -264,10 +279,8 @@ class WindowsInFrontTest : public QObject {
   void keptWindowsBesideAModalWindowLeaveTheWindowManagerAlone() {
     for (int run = 1; run <= Runs(); ++run) {
       QString failure;
-      const int code = programtest::RunPlantProgram(
-          [&](TMainForm& Form) {
-            TMainForm* form = &Form;
-            TScript script;
+      const int code = RunScript(
+          {}, [&](TScript& script, TMainForm* form) {
             auto kept = std::make_shared<std::vector<QPointer<QWidget>>>();
             script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
             Read(script, form);
@@ -314,13 +327,10 @@ class WindowsInFrontTest : public QObject {
                   [] { return QApplication::activeModalWidget() == nullptr; });
             script.Add(QStringLiteral("the window manager told after"), counted(QStringLiteral("after it:")));
             MainKeys(script, form, QStringLiteral("Alt+X"), [form] { return !form->isVisible(); });
-            const QString failed = script.Run();
-            if (!failed.isEmpty()) failure = QStringLiteral("run %1: %2").arg(run).arg(failed);
-            if (form->isVisible()) form->close();
           },
-          kAdapters);
+          failure);
       QCOMPARE(code, 0);
-      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+      QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("run %1: %2").arg(run).arg(failure)));
     }
   }
 
@@ -337,34 +347,12 @@ class WindowsInFrontTest : public QObject {
     TRealBoxes boxes;
     for (int run = 1; run <= Runs(); ++run) {
       QString failure;
-      const int code = programtest::RunPlantProgram(
-          [&](TMainForm& Form) {
-            TMainForm* form = &Form;
-            TScript script;
-            steps.Steps(script, form);
-            const QString failed = script.Run();
-            if (!failed.isEmpty()) failure = QStringLiteral("run %1: %2").arg(run).arg(failed);
-            // Whatever box the way out may still raise is answered too.
-            QTimer closing;
-            QObject::connect(&closing, &QTimer::timeout, [] { CloseModalWindows(); });
-            closing.start(50);
-            CloseModalWindows();
-            form->close();
-          },
-          kAdapters, steps.Arguments);
-      QCOMPARE(code, 0);
-      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+      QCOMPARE(RunScript(steps.Arguments, steps.Steps, failure), 0);
+      QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("run %1: %2").arg(run).arg(failure)));
     }
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  xscript::Desktop = &desktop;
-  QApplication app(argc, argv);
-  WindowsInFrontTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(WindowsInFrontTest, xscript::Desktop)
 
 #include "windows_in_front_test.moc"
