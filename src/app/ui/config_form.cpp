@@ -9,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/user_interface.h"
 
 TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
@@ -16,6 +17,7 @@ TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   setWindowTitle(QStringLiteral("Настройка конфигуратора"));
 
   PersonEdit = new QLineEdit(this);
+  KeepOneLine(*PersonEdit);
   PersonEdit->setObjectName("PersonEdit");
   PasswordEdit = new QLineEdit(this);
   PasswordEdit->setObjectName("PasswordEdit");

@@ -42,7 +42,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
-#include "common/text_line.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
@@ -64,17 +64,6 @@ const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "96
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 std::string S(const QString& Text) { return Text.toStdString(); }
-
-// A comment is one line: a line break pasted into the edit becomes a blank
-// as it comes in, where the user sees it.
-void KeepOneLine(QLineEdit& Edit) {
-  QObject::connect(&Edit, &QLineEdit::textChanged, &Edit, [&Edit](const QString& Text) {
-    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return;
-    const int cursor = static_cast<int>(Q(OneLine(S(Text.left(Edit.cursorPosition())))).size());
-    Edit.setText(Q(OneLine(S(Text))));
-    Edit.setCursorPosition(cursor);
-  });
-}
 
 // Runs F with the widget's signals blocked (a handler "detached" while loading).
 template <class W, class F>

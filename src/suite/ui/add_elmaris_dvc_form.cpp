@@ -156,7 +156,7 @@ void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
 void TAddElmarisDvcForm::Button1Click() {
   // Names taken since the window opened (another copy of the program,
   // another program) count too; a suite that cannot be read keeps the window.
-  if (!RunSuiteGuarded([this] { ReadExistingNames(); })) return;
+  if (!RunSuiteGuarded([this] { ReadExistingNames(); }, kDevicesNotAdded)) return;
   for (const std::string& name : Names) {
     if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
       UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);
@@ -168,7 +168,7 @@ void TAddElmarisDvcForm::Button1Click() {
 
 void TAddElmarisDvcForm::done(int Result) {
   QDialog::done(Result);
-  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); });
+  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); }, kDevicesNotAdded);
 }
 
 void TAddElmarisDvcForm::FormClose() {

@@ -52,10 +52,11 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
     baseGrid->addWidget(button, i / 4, i % 4);
   }
   // Each filter reads the suite's list again.
-  const auto refill = [this] { RunSuiteGuarded([this] { FillDeviceList(); }); };
+  const auto refill = [this] { RunSuiteGuarded([this] { FillDeviceList(); }, kDeviceListNotMade); };
   connect(SerNumCheckBox, &QCheckBox::clicked, this, refill);
   connect(NetAddrCheckBox, &QCheckBox::clicked, this, refill);
-  connect(BaseNumCheckBox, &QCheckBox::clicked, this, [this] { RunSuiteGuarded([this] { BaseNumCheckBoxClick(); }); });
+  connect(BaseNumCheckBox, &QCheckBox::clicked, this,
+          [this] { RunSuiteGuarded([this] { BaseNumCheckBoxClick(); }, kDeviceListNotMade); });
   connect(BaseNumButtons, &QButtonGroup::idClicked, this, refill);
 
   AdListModel = new QStandardItemModel(0, 4, this);

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <map>
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -566,6 +568,11 @@ class SuiteDeviceWindowsTest : public QObject {
     const std::string before = Stored().at(0).Settings;
     const QStringList commands = {"SortSuiteAdaptersItem", "EditSuiteConfigItem", "AddSuiteDeviceItem",
                                   "SelListAction"};
+    // What each says was not done, on the first line.
+    const std::map<QString, std::string> notDone = {{"SortSuiteAdaptersItem", "Список устройств не составлен.\n"},
+                                                    {"EditSuiteConfigItem", "Список устройств не составлен.\n"},
+                                                    {"AddSuiteDeviceItem", "Устройства не добавлены.\n"},
+                                                    {"SelListAction", "Список устройств не составлен.\n"}};
     // A window that opened over the held file is closed and counted: none may.
     int opened = 0;
     QTimer closer;
@@ -589,6 +596,7 @@ class SuiteDeviceWindowsTest : public QObject {
         QVERIFY2(ui_->Shown[0].Text.find("База данных комплекса занята другой программой.") != std::string::npos,
                  ui_->Shown[0].Text.c_str());
         QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+        QVERIFY2(ui_->Shown[0].Text.starts_with(notDone.at(command)), ui_->Shown[0].Text.c_str());
         QCOMPARE(opened, 0);
         QVERIFY(form_->Command(command)->isEnabled());
       }
