@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/port_advice.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "controller/date_time.h"
@@ -276,6 +277,100 @@ TEST_P(Updater, StopDuringABlockSaysTheLoaderWaitsAndCanBeResumed) {
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
   ASSERT_TRUE(updater->UpdateFromFile(file, 0, true, next));
   EXPECT_EQ(Firmware(), image);
+}
+
+// A run cut near block 100 in each way a user or a controller cuts it: the
+// user's Stop, the controller closing the link, the controller restarting in
+// its loader. The box claims only what is so: the port closed when it says
+// so (and then how to open it), the loader answering when it says so (asked
+// after the cut), the blocks written that it names. Its advice, done step
+// by step as written, finishes the update: the flash equals the file. The
+// runs start with the loader waiting (from block 0), which spares each the
+// firmware's silence after "F8"; what follows the loader's first answer is
+// the same.
+TEST_P(Updater, CutsSayWhatIsSoAndTheirAdviceFinishesTheUpdate) {
+  enum class TCutBy { Stop, LinkClosed, LoaderRestart };
+  const struct {
+    const char* Name;
+    TCutBy By;
+  } cases[] = {{"Stop", TCutBy::Stop}, {"link closed by the controller", TCutBy::LinkClosed},
+               {"controller restarting in its loader", TCutBy::LoaderRestart}};
+  const bool socket = GetParam() == TLink::Tcp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.By == TCutBy::LinkClosed && !socket) continue;  // a closed pseudo-terminal does not come back
+    {
+      std::lock_guard lock(loader->Mutex);
+      loader->Active = true;
+      loader->Written.reset();
+      loader->Firmware = std::string(kFirmwareImageSize, '\xFF');
+      loader->CloseAtBlock = c.By == TCutBy::LinkClosed ? 100 : -1;
+      loader->RestartAtBlock = c.By == TCutBy::LoaderRestart ? 100 : -1;
+      loader->RestartDropsLink = socket;
+    }
+    updater = std::make_unique<TLKUpdater>(device);
+    updater->Pause = [](int) {};
+    TLKUpdater* u = updater.get();
+    if (c.By == TCutBy::Stop)
+      SetWaitPumpHook([u] {
+        if (u->LastWrittenBlock >= 99) u->Abort();
+      });
+    sim.SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    ui.Shown.clear();
+    sim.ClearRequests();
+    EXPECT_FALSE(updater->UpdateFromFile(file, 0, true, 0));
+    SetWaitPumpHook(nullptr);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    const std::string text = ui.Shown[0].Text;
+    SCOPED_TRACE(text);
+    const int next = updater->LastWrittenBlock + 1;
+    EXPECT_NE(text.find("Обновление прервано на блоке №" + std::to_string(next) + " (записаны блоки до №" +
+                        std::to_string(next - 1) + ")"),
+              std::string::npos);
+    EXPECT_EQ(Firmware().substr(0, static_cast<size_t>(next) * 128), image.substr(0, static_cast<size_t>(next) * 128));
+    {
+      std::lock_guard lock(loader->Mutex);
+      EXPECT_TRUE(loader->Active) << "the controller waits in its loader";
+    }
+    // The claims.
+    const bool saysClosed = text.find("порт закрыт") != std::string::npos;
+    EXPECT_EQ(saysClosed, !port->Active());
+    if (!port->Active()) EXPECT_NE(text.find(kOpenPortAdvice), std::string::npos) << "how to open the port";
+    if (text.find("отвечает его загрузчик") != std::string::npos) {
+      EXPECT_TRUE(port->Active());
+      EXPECT_EQ(Codes().back(), 0xE4) << "the loader was asked after the cut";
+      EXPECT_NE(text.find("(код: BL-2.01)"), std::string::npos);
+    }
+    switch (c.By) {
+      case TCutBy::Stop:
+        EXPECT_NE(text.find("до остановки отвечал его загрузчик (код: BL-2.01)"), std::string::npos);
+        break;
+      case TCutBy::LinkClosed:
+        EXPECT_TRUE(saysClosed);
+        break;
+      case TCutBy::LoaderRestart:
+        EXPECT_TRUE(socket ? saysClosed : text.find("отвечает его загрузчик") != std::string::npos);
+        break;
+    }
+    EXPECT_EQ(text.find("Тест связи"), std::string::npos);
+
+    // The advice, as written: the port first when it says so, then the file
+    // and the block it names, and "Записать".
+    if (text.find("сначала откройте порт") != std::string::npos) port->SetActive(true);
+    const std::string fileSaid = "выберите файл \"";
+    const size_t at = text.find(fileSaid);
+    ASSERT_NE(at, std::string::npos);
+    const std::string fileNamed = text.substr(at + fileSaid.size(), text.find('"', at + fileSaid.size()) - at - fileSaid.size());
+    const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
+    const size_t blockAt = text.find(blockSaid);
+    ASSERT_NE(blockAt, std::string::npos);
+    const int blockNamed = std::stoi(text.substr(blockAt + blockSaid.size()));
+    EXPECT_EQ(blockNamed, next);
+    ui.Shown.clear();
+    ASSERT_TRUE(updater->UpdateFromFile(fileNamed, 0, true, blockNamed)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+    EXPECT_EQ(Firmware(), image);
+    EXPECT_FALSE(updater->Interrupted());
+  }
 }
 
 // The program dies at block 150 of an update (killed: it reports no failure
