@@ -358,6 +358,10 @@ std::string TOkv33042LK::ObservedReply(const std::string& reply, const std::stri
   return shown;
 }
 
+int TOkv33042LK::RepliesTo(const std::string& Command) const {
+  return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
+}
+
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
   auto lock = LockState();
   TOkv33042::CheckReceivedData(Buffer);
