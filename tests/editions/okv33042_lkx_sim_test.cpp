@@ -596,6 +596,58 @@ TEST_P(LKXEndedRequests, NeverLendTheirRepliesToTheNextRead) {
 INSTANTIATE_TEST_SUITE_P(Framings, LKXEndedRequests, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
+// ------------------------------------------------- a line that goes
+
+// "Чтение из регистратора" of a 300-adapter configuration in batches, over a
+// serial line at 9600 baud with a time-out of one second. The controller
+// answers the header's batch, then falls silent or its line is closed. The
+// read ends as soon as the user can know: after a few time-outs of silence
+// (no wait is ever longer than three, whatever the batch carries), or at
+// once for a closed line, naming it. The port is the program's own.
+TEST(LKXBatchedRead, EndsAFewTimeOutsAfterTheLineFallsSilentAndAtOnceWhenItCloses) {
+  struct TRow {
+    const char* Name;
+    bool Close;
+    int Code;
+  };
+  constexpr int kTimeOutMs = 1000;
+  TOkv33042LKX source;
+  std::mt19937 rng(106);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 300;
+  shape.Routes = 0;
+  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
+  const std::string image = HexToBytes(Build(source));
+  for (const TRow& row : {TRow{"silent", false, 2}, TRow{"closed", true, 26}}) {
+    SCOPED_TRACE(row.Name);
+    sim::TOkvSimulator sim;
+    sim::RegisterLKXCommands(sim);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, image);
+    TPort port;
+    port.Settings().SetPortName(sim.StartPty());
+    port.Settings().SetBaudRate(9600);
+    port.SetActive(true);
+    TOkv33042LKX device;
+    testsim::AttachToSim(device, &port);
+    device.UseComplexCommand = true;
+    device.SetTimeOutMs(kTimeOutMs);
+    sim::TSimFaults faults;
+    faults.BaudRate = 9600;
+    faults.HealthyRequests = 1;  // the header's batch
+    faults.Silent = !row.Close;
+    faults.CloseOnRequest = row.Close;
+    sim.SetFaults(faults);
+    int longestWait = 0;
+    device.ExternalWaitProc2 = [&](TCustomDevice*, const TExtWaitProcParams& p) {
+      longestWait = std::max(longestWait, p.WaitTime);
+    };
+    device.ReadConfiguration();
+    EXPECT_EQ(device.LastResult().Code, row.Code) << device.LastResult().Text;
+    EXPECT_LE(longestWait, 3 * kTimeOutMs);
+    EXPECT_EQ(sim.Requests().size(), row.Close ? 2u : 3u) << "the list's batch, asked for again after silence";
+  }
+}
+
 // ------------------------------------------- a controller slower than its time-out
 
 // A controller behind a slow radio or GPRS link: it takes one and a half
