@@ -605,6 +605,11 @@ uint64_t TOkvSimulator::BytesSent() const {
   return bytesSent_;
 }
 
+size_t TOkvSimulator::QueuedReplies() const {
+  std::lock_guard lock(mutex_);
+  return outputs_.size();
+}
+
 bool TOkvSimulator::WaitQuiet(std::chrono::milliseconds Limit) const {
   const auto until = Clock::now() + Limit;
   for (;;) {

@@ -193,6 +193,9 @@ class TOkvSimulator {
   void ClearRequests();
   // Bytes of reply frames handed to the channel (for wire-time figures).
   uint64_t BytesSent() const;
+  // Replies queued and not yet sent in full (late ones included): while a
+  // handler runs, those of the requests before its own.
+  size_t QueuedReplies() const;
   // Waits until every reply queued so far (late ones included) has gone out;
   // false when some are still queued after Limit.
   bool WaitQuiet(std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
