@@ -611,13 +611,11 @@ TEST(LKXBatchedRead, EndsAFewTimeOutsAfterTheLineFallsSilentAndAtOnceWhenItClose
     int Code;
   };
   constexpr int kTimeOutMs = 1000;
-  TOkv33042LKX source;
   std::mt19937 rng(106);
   lkx_images::TLKXImageShape shape;
   shape.Adapters = 300;
   shape.Routes = 0;
-  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
-  const std::string image = HexToBytes(Build(source));
+  const std::string image = HexToBytes(lkx_images::RandomLKXImageText(rng, shape));
   for (const TRow& row : {TRow{"silent", false, 2}, TRow{"closed", true, 26}}) {
     SCOPED_TRACE(row.Name);
     sim::TOkvSimulator sim;
