@@ -75,10 +75,17 @@ void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
   // Every attempt of a request carries the same id, which moves when the
   // request ends (EndRequest); a rotation that was restarted (-1) begins
   // again with its first id before anything is sent.
-  if (CurrentSenderId() == -1) NextSenderId();
-  HoldSenderIdForRequest();
-  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(CurrentSenderId()));
+  auto lock = LockState();
+  const int id = HoldSenderIdForRequest();
+  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(id));
   Frame = FrameBinaryRequest(HexToBytes(head + Command));
+  NoteFrameSent(Command);
+}
+
+bool TOkv33042::NextRequestIdFree() {
+  // A raw frame carries no id, and nothing can tell its reply from another.
+  if (BinaryProtocol() && RawMode) return true;
+  return TOkv::NextRequestIdFree();
 }
 
 void TOkv33042::CheckReceivedData(std::string& Buffer) {

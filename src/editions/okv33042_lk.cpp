@@ -19,6 +19,12 @@ namespace {
 constexpr int kBatchPiece = 247;
 // A batch payload stays below this many bytes.
 constexpr size_t kBatchLimit = 247;
+// The controller answers each command of a batch with a frame of its own,
+// and every frame that comes starts the wait afresh: so a batch waits for its
+// first answer, and for each next one, as long as a few plain commands would,
+// however many commands it carries. A line gone silent is told after that,
+// not after a time-out for every command of the batch.
+constexpr int kBatchWaitTimeOuts = 3;
 // Size of the working image the configuration read collects its areas in.
 constexpr int64_t kWorkingImageSize = 65536;
 
@@ -233,7 +239,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
         BatchLast = k - 1;
         BatchIndexMap.clear();
       }
-      SendBatch(payload, k, nextBatchSequence_++, static_cast<uint16_t>(k));
+      SendBatch(payload, k, nextBatchSequence_++, static_cast<uint16_t>(std::min(k, kBatchWaitTimeOuts)));
       const int code = LastResult().Code;
       // Replies that went missing are asked for once more, when the batch
       // itself was understood: an abort, a refusal or a link failure is kept.
@@ -356,6 +362,10 @@ std::string TOkv33042LK::ObservedReply(const std::string& reply, const std::stri
   std::string shown = reply;
   MaskPasswordDigits(shown, data, shown.size(), WordOf(read, 1), ByteOf(read, 3), PasswordBytes());
   return shown;
+}
+
+int TOkv33042LK::RepliesTo(const std::string& Command) const {
+  return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {

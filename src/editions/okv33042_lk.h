@@ -53,6 +53,8 @@ class TOkv33042LK : public TOkv33042 {
   // One memory write command of Count bytes given as hex text. IRAM is never written.
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
   void CheckReceivedData(std::string& Buffer) override;
+  // A batch is answered by one frame for each command it carries.
+  int RepliesTo(const std::string& Command) const override;
   // Observers (logs, exchange windows, wait hooks) never see the EPROM's
   // password bytes: EPROM reads and writes over them show them as stars.
   std::string ObservedCommand(const std::string& command) const override;

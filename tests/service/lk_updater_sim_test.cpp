@@ -575,6 +575,60 @@ TEST(InterruptedUpdate, KeptInTheSettingsBesideOtherSections) {
   }
 }
 
+// The updater and the controller object talk over one port. The updater's
+// requests are answered after it gave up on them (the controller keeps the
+// answers back), and those answers come just in front of the answer to the
+// controller object's next read: the read takes its own answer, never one of
+// the updater's, whichever ids the two stand at (five rounds: every id).
+TEST(UpdaterBesideTheController, TheControllersReadTakesItsOwnAnswer) {
+  struct TRow {
+    const char* Name;
+    bool Binary;
+  };
+  // "Тест связи" of "Обновить ПО" asks the loader's version in the ASCII
+  // framing, through the window's updater; the check whether a loader waits
+  // asks the firmware's version in the controller's framing, through an
+  // updater made for that one check.
+  for (const TRow& row : {TRow{"Тест связи", false}, TRow{"the check for a waiting loader", true}}) {
+    SCOPED_TRACE(row.Name);
+    sim::TOkvSimulator sim;
+    sim::RegisterLKServiceCommands(sim);
+    if (row.Binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    std::string bytes(0x500, '\0');
+    std::mt19937 random(106);
+    for (auto& c : bytes) c = static_cast<char>(random());
+    sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    const auto port = testsim::OpenSimChannel(sim, TLink::Pty);
+    TOkv33042LK device;
+    testsim::AttachToSim(device, port.get());
+    device.SetBinaryProtocol(row.Binary);
+    TLKUpdater updater(device);
+    updater.SetTimeOutMs(100);  // its answers stay away while it waits
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(round);
+      sim.SetHolding(true);
+      if (row.Binary) {
+        TLKUpdater probe(device);
+        probe.SetTimeOutMs(100);
+        TVersion version;
+        probe.ReadVersion(version);
+        EXPECT_EQ(probe.LastResult().Code, 2);
+      } else {
+        updater.SetBinaryProtocol(false);
+        updater.ReadLoaderVersion();
+        EXPECT_EQ(updater.LastResult().Code, 2);
+      }
+      sim.SetHolding(false);
+      sim.ReleaseHeld();
+      const int address = 0x100 * round;
+      device.Execute("07" + testsim::Le(static_cast<uint32_t>(address), 2) + "10", 1, 1);
+      EXPECT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+      EXPECT_EQ(device.ReplyText(), "0010" + hex::FromBytes(bytes.substr(static_cast<size_t>(address), 0x10)));
+      EXPECT_EQ(sim.HeldBytes(), 0u) << "the updater's answers went out";
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Updater, ::testing::Values(TLink::Pty, TLink::Tcp),
                          [](const auto& info) { return info.param == TLink::Pty ? "Pty" : "Tcp"; });
 

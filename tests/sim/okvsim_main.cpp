@@ -2,7 +2,7 @@
 //
 //   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
-//          [--late MS] [--interim N] [--close] [--after N] [--binary]
+//          [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
 //          [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]
@@ -17,6 +17,8 @@
 // --link-password makes every TCP connection answer a password prompt first.
 // --image loads a raw configuration image (.map) into the configuration memory.
 // --binary speaks the binary framing instead of the ASCII one.
+// --busy MS plays a controller that takes MS for each request, one at a
+// time, so that requests sent faster queue up at it.
 // --close closes the channel instead of answering; --after N answers the
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
@@ -89,7 +91,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
-               "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
+               "              [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n"
                "              [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]\n"
@@ -166,6 +168,7 @@ int main(int argc, char** argv) {
       else if (arg == "--bad-check") faults.WrongChecksum = true;
       else if (arg == "--status") faults.Status = static_cast<uint8_t>(number());
       else if (arg == "--late") faults.LateReplyMs = number();
+      else if (arg == "--busy") faults.BusyReplyMs = number();
       else if (arg == "--close") faults.CloseOnRequest = true;
       else if (arg == "--after") faults.HealthyRequests = number();
       else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
