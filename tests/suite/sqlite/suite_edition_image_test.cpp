@@ -58,6 +58,7 @@ TEST(SuiteEditionImage, ADeviceKeepsItsBaseWhenABaseIsTakenIntoUseAgain) {
   const auto members = [&e](int B, int From, int Stride) {
     TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
     d = e.Bases[0];
+    d.DatabaseType = kBasePeriodic;
     d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
     for (int a = From; a < 10; a += Stride) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
     d.MaxAdapters = 10 - (From == 0 && Stride == 2 ? 1 : 0);
