@@ -7,7 +7,6 @@
 #include "app/config_write.h"
 #include "bases/bases_fixture.h"
 #include "bases/layouts.h"
-#include "editions/lkx_image_generator.h"
 
 namespace {
 
@@ -76,18 +75,8 @@ TEST(LayoutCheckedWrite, AListGrownFromTheReportIsLaidOutAsFromTheMainWindow) {
   configtest::TConfigBench bench;
   TLayoutsCheck check;
   SetMemoryLayoutCheck(&check);
-  std::mt19937 rng(1011);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 10;
-  shape.Routes = 2;
-  shape.BlockTable = false;
-  shape.Program = false;
+  basestest::TenAdaptersWithAreas(bench.device, 1011);
   TOkv33042LKXEprom& e = *bench.device.Eprom();
-  lkx_images::FillRandomLKX(e, rng, shape);
-  std::string text;
-  bench.device.BuildImage(text);  // sizes the sender's frames and the modem area
-  for (TDatabaseDesc& d : e.Bases) d = TDatabaseDesc{};
-  for (TDatabaseDesc& d : e.Bases) d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
   TDatabaseDesc& d = basestest::UseBase(e, 0, kBasePeriodic, kMemRam, 10);
   basestest::SetMask(d, {0});
   d.MaxAdapters = 1;

@@ -270,19 +270,8 @@ TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {
 // right behind the image's last area, and with AnotherBase base 3 in the
 // EPROM right behind base 2.
 void EpromBaseBehindTheImage(TOkv33042LKX& device, bool Sender, bool AnotherBase) {
-  std::mt19937 rng(107);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 10;
-  shape.Routes = 2;
-  shape.Sender = Sender;
-  shape.BlockTable = false;
-  shape.Program = false;
-  lkx_images::FillRandomLKX(*device.Eprom(), rng, shape);
+  basestest::TenAdaptersWithAreas(device, 107, Sender);
   TOkv33042LKXEprom& e = *device.Eprom();
-  std::string text;
-  device.BuildImage(text);  // sizes the sender's frames and the modem area
-  for (TDatabaseDesc& d : e.Bases) d = TDatabaseDesc{};
-  for (TDatabaseDesc& d : e.Bases) d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
   const auto periodic = [&e](int B, int Kind, int Records) -> TDatabaseDesc& {
     TDatabaseDesc& d = basestest::UseBase(e, B, kBasePeriodic, static_cast<uint8_t>(Kind), Records);
     basestest::SetMask(d, {0, 1});

@@ -45,6 +45,13 @@ void Overlapping(TOkv33042LKXEprom& e) {
 
 void ClickTab(TDBConfForm& form, int Index) { form.TabControl1->setCurrentIndex(Index); }
 
+// "Подтвердить" closes the dialog accepted with no message; else the message is said.
+bool ConfirmCloses(TDBConfForm& form, const dialogtest::TRecordingUi& ui) {
+  form.OKButton->click();
+  if (!ui.Shown.empty()) qWarning("%s", ui.Shown[0].Text.c_str());
+  return ui.Shown.empty() && form.result() == QDialog::Accepted;
+}
+
 }  // namespace
 
 class TDBConfFormTest : public QObject {
@@ -382,9 +389,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), imageEnd + 4);
     QCOMPARE(d.StartAddress, imageEnd + 4);
     QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 4);
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
     QCOMPARE(form.Eprom().BlockTableAddress, imageEnd);
     // Off again: the minimum goes back, the base stays where it is.
     form.BlockTableCB->click();
@@ -425,9 +430,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(first.StartAddress, imageEnd + 4);
     QCOMPARE(second.StartAddress, imageEnd + 1104);
     QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 1104);
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
   }
 
   // Base 2 taken into the EPROM, where the dialog places it behind the image,
@@ -460,9 +463,7 @@ class TDBConfFormTest : public QObject {
     const TDatabaseDesc& first = form.Eprom().Bases[0];
     QCOMPARE(first.StartAddress, imageEnd + length);
     QVERIFY(BaseLiesClear(form.Eprom(), 0));
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
   }
 
   // An image read with base 1's records 3 bytes long, below the 9 its date
@@ -481,9 +482,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(form.MinRecordSizeLabel->text(), QString("(>=9)"));
     QCOMPARE(form.Eprom().Bases[0].RecordLength, 9);
     QCOMPARE(form.BaseSizeLabel->text(), QString("0 кб (900 б)"));
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
     QCOMPARE(form.Eprom().Bases[0].RecordLength, 9);
   }
 
@@ -514,9 +513,7 @@ class TDBConfFormTest : public QObject {
     form.DBTypeComboBox->setCurrentIndex(kBasePeriodic);
     QVERIFY(!form.RenumberLabel->isVisibleTo(&form));
     form.DBTypeComboBox->setCurrentIndex(kBaseUnused);
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
     QVERIFY(form.Eprom().BasesPacked());
     QCOMPARE(form.Eprom().Bases[0].MaxRecords, 20);
     QCOMPARE(form.Eprom().Bases[1].MaxRecords, 30);
