@@ -109,6 +109,11 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
     if (desc.BufferAddress % 256 != 0) Messages.push_back(Format("База %d: адрес буфера должен быть кратен 100H", n));
   }
 
+  // The controller keeps its bases packed: a write would renumber these,
+  // which the user confirms in the base settings first.
+  if (!Image.BasesPacked())
+    Messages.push_back("Между используемыми базами есть неиспользуемая: регистратор хранит базы подряд, и при записи " +
+                       BaseMovesText(Image) + ". Подтвердите новые номера в настройке баз данных");
   CheckMemoryLayout(Image, Messages, Place);
 
   const int limit = std::min(Image.GetMaxAdapterCount(), imageAdapters);
@@ -136,7 +141,9 @@ bool AnalyseImage(TAppContext& Context, bool Place) {
     if (ui == nullptr) return false;
     switch (ui->ShowAnalysisReport(messages, image.HasAnalysisProgram(), image.HasSender())) {
       case TReportChoice::EditAdapters:
-        ui->EditAdapters(image);
+        // A confirmed edit is laid out as the same edit from the main window
+        // is: the areas behind a grown list move on.
+        if (ui->EditAdapters(image)) Place = true;
         break;
       case TReportChoice::EditDatabases: {
         std::unique_ptr<TCustomEprom> copy = image.Create();

@@ -287,8 +287,9 @@ class TDevice : public TCustomDevice {
 
   // The configuration-image object, owned (nullptr until a controller class creates it).
   TCustomEprom* GetEprom() const { return eprom_.get(); }
-  // Copies Source into the owned object (never a swap).
-  void SetEprom(const TCustomEprom& Source);
+  // Copies Source into the owned object (never a swap): an image from
+  // elsewhere (a file, a project), which a controller class may note.
+  virtual void SetEprom(const TCustomEprom& Source);
 
   // The text of the current progress action.
   std::string ActionText;

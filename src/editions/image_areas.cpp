@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int64_t kBufferPage = 0x100;
-constexpr int64_t kBufferTop = 0x7FFF;
 
 // Lower-case hexadecimal of at least four digits, as the controller's
 // documentation writes the areas; a negative 32-bit address

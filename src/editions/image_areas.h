@@ -29,6 +29,10 @@ class TModemInitialization;
 std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes);
 std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init);
 
+// A base buffer starts below this address and ends with its start plus its
+// size not above it.
+inline constexpr int64_t kBufferTop = 0x7FFF;
+
 struct TInterval {
   std::string Name;
   int64_t Start = 0;

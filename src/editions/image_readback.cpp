@@ -245,8 +245,10 @@ std::string Adapters(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
 
 // ------------------------------------------------------------------ bases
 
-constexpr std::array<const char*, 6> kBaseTypes = {"Не используется", "Периодическая", "Аварийная",
-                                                   "Журнал", "Архивная", "По изменению"};
+std::string BaseTypeItem(int Type) {
+  const std::string name = BaseTypeName(Type);
+  return name.empty() ? std::to_string(Type) : "«" + name + "»";
+}
 constexpr std::array<const char*, 3> kMemories = {"RAM", "Flash", "EPROM"};
 constexpr std::array<const char*, 6> kDateFields = {"год", "месяц", "день", "час", "минута", "секунда"};
 constexpr std::array<const char*, 5> kPollUnits = {"год", "месяц", "сутки", "час", "минуту"};
@@ -272,7 +274,7 @@ std::string Schedule(uint8_t PeriodCode) {
 std::vector<TShown> ShownFields(const TDatabaseDesc& D) {
   const bool alarm = D.DatabaseType == kBaseAlarm;
   return {
-      {"тип базы", Item(kBaseTypes, D.DatabaseType)},
+      {"тип базы", BaseTypeItem(D.DatabaseType)},
       {"память", Item(kMemories, D.MemoryKind)},
       {"начальный адрес", HexAddress(D.StartAddress)},
       {"адрес буфера", HexAddress(D.BufferAddress)},

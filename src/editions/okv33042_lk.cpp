@@ -122,7 +122,10 @@ void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode,
   switch (Mode) {
     case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, 1, Transactions); break;
     case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, 1, Transactions); break;
-    case kMemEprom: Execute("08" + Le(address, 2) + count + Data, 5, Transactions); break;
+    case kMemEprom:
+      Execute("08" + Le(address, 2) + count + Data, 5, Transactions);
+      NoteEpromWrite(Address, Data.substr(0, 2 * static_cast<size_t>(Count)), LastResult().Code == 0);
+      break;
     default:
       // The controller has no write for this memory: nothing is sent, and the
       // caller must not take the block as written.
@@ -557,6 +560,7 @@ void TOkv33042LK::ReadConfigurationSections() {
   // A refused image leaves the object as it was, the program descriptor included.
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
+  HoldImage(image);
   // The parse drops the routes it finds no bytes for; the user learns why.
   if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 683), WordOf(image, 685)));
 }
@@ -569,7 +573,7 @@ void TOkv33042LK::WriteConfiguration() {
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", static_cast<int>((size + block - 1) / block * 12 + 12), 1);
   WriteData(0, text, size, kMemEprom);
-  if (LastResult().Code == 0) Eprom()->NoteWrittenToController();
+  if (LastResult().Code == 0) HoldImage(text);
   DetailDone();
 }
 

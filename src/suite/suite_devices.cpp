@@ -181,7 +181,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
   TOkv33042LKEprom* eprom = Current.Eprom();
   if (eprom == nullptr) return TReorderResult::StoredRefused;
-  eprom->CurrentBase = eprom->BuiltBase(BaseIndex);
+  eprom->CurrentBase = BaseIndex;
 
   std::string currentText;
   Current.BuildImage(currentText);

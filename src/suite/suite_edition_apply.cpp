@@ -322,7 +322,7 @@ void TEditionApply::Apply() {
   const TChangeList& c = *in_.Changes;
   TOkv33042LKEprom& current = *in_.Current->Eprom();
   TOkv33042LKEprom& stored = *in_.Stored->Eprom();
-  current.CurrentBase = current.BuiltBase(in_.BaseIndex);
+  current.CurrentBase = in_.BaseIndex;
   stored.CurrentBase = in_.BaseIndex;
 
   // Read under the transaction's write lock: no other writer can come

@@ -5,6 +5,7 @@
 
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
+#include "bases/bases_fixture.h"
 #include "bases/layouts.h"
 
 namespace {
@@ -64,6 +65,40 @@ TEST(LayoutCheckedWrite, TheReportsRepairClearsTheConflict) {
   EXPECT_EQ(bench.windows.Reports.size(), 1u);
   EXPECT_EQ(bench.device.Eprom()->Bases[1].StartAddress, 0xC000);
   EXPECT_FALSE(bench.Writes().empty());
+}
+
+// The analysis report's "Список адаптеров": a list grown there is laid out
+// as the same edit from the main window lays it out, the modem
+// initialisation and the sender moving on behind it, so the report that
+// comes back names only what the edit did not mend.
+TEST(LayoutCheckedWrite, AListGrownFromTheReportIsLaidOutAsFromTheMainWindow) {
+  configtest::TConfigBench bench;
+  TLayoutsCheck check;
+  SetMemoryLayoutCheck(&check);
+  basestest::TenAdaptersWithAreas(bench.device, 1011);
+  TOkv33042LKXEprom& e = *bench.device.Eprom();
+  TDatabaseDesc& d = basestest::UseBase(e, 0, kBasePeriodic, kMemRam, 10);
+  basestest::SetMask(d, {0});
+  d.MaxAdapters = 1;
+  d.BufferAddress = 0x1400;
+  d.StartAddress = 0x2000;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(CheckMemoryLayout(e, &messages, true));  // the areas behind the list
+  ASSERT_TRUE(e.ExtendedModemInit && e.HasSender());
+  d.RecordLength = e.GetBaseMinRecordSize(0) - 1;  // what the report shows first
+
+  bench.windows.Choices = {TReportChoice::EditAdapters};
+  bench.windows.OnEditAdapters = [](TOkv33042LKXEprom& Image) {
+    basestest::AddAdapters(Image, 1);
+    return true;
+  };
+  WriteCommand(bench.context, bench.suite, false);
+  const std::vector<std::string> first = {std::string(kRecordLengthMessage) + "1"};
+  ASSERT_EQ(bench.windows.Reports.size(), 2u);
+  EXPECT_EQ(bench.windows.Reports[0], first);
+  EXPECT_EQ(bench.windows.Reports[1], first);
+  EXPECT_TRUE(CheckMemoryLayout(e, &messages, false)) << messages.front();
+  SetMemoryLayoutCheck(nullptr);
 }
 
 }  // namespace

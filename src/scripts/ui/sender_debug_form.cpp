@@ -751,10 +751,7 @@ bool TSenderSpyForm::PollOnce() {
   if (result.Code == 0) {
     const std::string reply = HexToBytes(device.ReplyText());
     // The reply's data after its status byte.
-    if (auto state = DecodeF9(reply.size() > 1 ? reply.substr(1) : std::string())) {
-      if (const TOkv33042LKXEprom* image = device.Eprom()) *state = SenderStateByBase(*state, image->ControllerSlots);
-      Fill(*state);
-    }
+    if (auto state = DecodeF9(reply.size() > 1 ? reply.substr(1) : std::string())) Fill(*state);
   } else if (SenderStateRefused(result.Code)) {
     // A controller that refuses the request answers every repeat at once the
     // same way: the window says why and asks no more.

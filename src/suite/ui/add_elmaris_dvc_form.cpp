@@ -224,10 +224,7 @@ void TAddElmarisDvcForm::CreateSuiteDevice(int Base, TOkvDeviceSettings& Setting
     // together or not at all: a stop, a failure or the end of the program
     // in between leaves no device without its groups.
     TSuiteTransaction transaction(*suite_.SuiteSession());
-    // The suite knows the base by its number in the built image it is given
-    // (the controller's once that image is written), not by the window's.
-    const int slot = context_.CurrentDevice()->Eprom()->BaseSlots()[static_cast<size_t>(Base)];
-    auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, slot, name);
+    auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, Base, name);
     if (!device) return;
     auto object = suite_.Classes().CreateDeviceObject(kOkvDeviceTypeId);
     object->AttachDevice(device);
