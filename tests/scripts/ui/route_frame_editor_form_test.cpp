@@ -28,6 +28,8 @@
 #include "app/ui/window_check.h"
 #include "cell_typing.h"
 #include "common/hex_text.h"
+#include "common/ini_document.h"
+#include "editions/okv33042_lkx.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
@@ -399,6 +401,39 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(0, 1)->text(), QStringLiteral("00AB"));
     QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xRetryesSE")->value(), 7);
     QVERIFY(f.form->Variants == f.route.Variants);  // restoring stored nothing into the route
+  }
+
+  // Time-outs an earlier version saved between the steps the extension keeps:
+  // the group page shows what the record keeps, and the image builds and
+  // reads back with it (the write and the save used to be refused).
+  void restoredGroupTimesAreTheOnesTheImageKeeps() {
+    TRouteEditorFixture f;
+    f.form.reset();
+    IniDocument ini;
+    ini.WriteInteger("RouteFrameEditorForm", "PLC2xCntTimeoutSE.Value", 6400);
+    ini.WriteInteger("RouteFrameEditorForm", "PLC2xConcTimeouSE.Value", 320);
+    QVERIFY(ini.Save(f.dir.File("tunedesk.ini")).ok);
+    f.Make();
+    QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xCntTimeoutSE")->value(), 6350);
+    QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xConcTimeouSE")->value(), 300);
+    f.form->ProtoExPC()->setCurrentIndex(5);  // "Группа PLC-II"
+    f.form->ApplyButtonClick();
+
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    e.Routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    e.Routes->Routes.emplace_back().Variants = f.form->Variants;
+    e.Routes->Frames.Assign(*f.form->Frames());
+    e.Routes->CopyExtensionsToFrames();
+    std::string text;
+    device.BuildImage(text);
+    QVERIFY2(!text.empty(), device.LastResult().Text.c_str());
+    TOkv33042LKX back;
+    back.ParseImage(text, 0);
+    QVERIFY(back.Eprom()->HasRoutes());
+    const TOkvRoute& v = back.Eprom()->Routes->Routes[0].Variants[0];
+    QCOMPARE(v.ExtTimeout, 300);
+    QCOMPARE(v.ExtMeterTimeout, 6350);
   }
 
   // The window lives on between uses: each opening, of the same route or

@@ -340,6 +340,33 @@ class TTermFormTest : public QObject {
     QCOMPARE(archive->Received[0x1A].size(), size_t{1});
     QCOMPARE(archive->Received[0x1A][0].substr(archive->Received[0x1A][0].size() - 2), std::string("\x01\x01", 2));
   }
+
+  // A transit time-out an earlier version saved between the byte's steps:
+  // the field shows the nearest the byte keeps, and that is what goes out
+  // (6400 used to go as 86h, six seconds, without a word).
+  void restoredTransitTimeOutIsTheOneSent() {
+    QTemporaryDir dir;
+    const std::string ini = (dir.path() + "/s.ini").toStdString();
+    IniDocument doc;
+    doc.WriteInteger("TermForm", "TimeOutSpinEdit.Value", 6400);
+    doc.WriteInteger("TermForm", "ChannelComboBox.ItemIndex", 3);
+    doc.WriteInteger("TermForm", "OutSpeedComboBox.ItemIndex", 5);
+    doc.WriteInteger("TermForm", "InSpeedComboBox.ItemIndex", 5);
+    QVERIFY(doc.Save(ini).ok);
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    TTermForm form(bench.port, &bench.device, ini);
+    QString shown;
+    form.ShowMessage = [&](const QString& t) { shown = t; };
+    QCOMPARE(form.TimeOutSpinEdit()->value(), 6350);
+    form.FormatButton(false)->setChecked(true);
+    form.ToSendEdit()->setText("ABC");
+    form.TransitCheckBox()->setChecked(true);
+    form.SendButtonClick();
+    std::lock_guard lock(archive->Mutex);
+    QVERIFY2(archive->Received[0x19].size() == 1, qPrintable(shown));
+    QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{127});  // 6350 ms in 50 ms units
+  }
 };
 
 TD_QTEST_MAIN_1280X800(TTermFormTest)
