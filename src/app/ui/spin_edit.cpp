@@ -1,6 +1,7 @@
 #include "app/ui/spin_edit.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QString>
 
 #include <algorithm>
@@ -114,6 +115,7 @@ void TSpinEdit::fixup(QString& Input) const {
 }
 
 void TSpinEdit::stepBy(int Steps) {
+  const QScopedValueRollback stepping(stepping_, true);
   if (steps_.Empty()) {
     QSpinBox::stepBy(Steps);
     return;

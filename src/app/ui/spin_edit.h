@@ -50,6 +50,9 @@ class TSpinEdit : public QSpinBox {
   QValidator::State validate(QString& Input, int& Pos) const override;
   void fixup(QString& Input) const override;
   void stepBy(int Steps) override;
+  // True while a step of the arrows (keys, buttons, wheel) changes the value,
+  // not a number being typed.
+  bool Stepping() const { return stepping_; }
 
  protected:
   QString textFromValue(int Value) const override;
@@ -60,6 +63,7 @@ class TSpinEdit : public QSpinBox {
 
   int digits_ = 0;  // of a hexadecimal edit
   TStoredSteps steps_;
+  bool stepping_ = false;
 };
 
 class TDoubleSpinEdit : public QDoubleSpinBox {
