@@ -68,9 +68,9 @@ inline int ToInt(long double value) {
 
 inline int BcdDigits(int b) { return (b & 15) <= 9 && (b >> 4) <= 9 ? BcdToByte(static_cast<uint8_t>(b)) : -1; }
 
-// A daylight-saving transition of year 1999 from month, day and hour (BCD); 0 when they make no date.
+// A daylight-saving transition from month, day and hour (BCD); 0 when they make no date.
 inline TDateTime TransitionAt(std::string_view text, int at) {
-  const auto date = TryEncodeDate(1999, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
+  const auto date = TryEncodeDate(kEarlyTableYear, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
   const auto time = TryEncodeTime(BcdDigits(ByteAt(text, at + 2)), 0, 0, 0);
   return date && time ? *date + *time : 0;
 }

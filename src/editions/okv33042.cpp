@@ -590,10 +590,10 @@ bool TOkv33042::ReadEarlyTransitions(int Address) {
     // reads back as none, not as the standard date, so that an unset
     // transition stays unset through a read and a write.
     if (b(0) == 13) return TDateTime{0};
-    const auto date = TryEncodeDate(2000, b(0), b(1));
+    const auto date = TryEncodeDate(kEarlyTableYear, b(0), b(1));
     const auto time = TryEncodeTime(b(2), 0, 0, 0);
     if (date && time) return *date + *time;
-    return TryEncodeDate(2000, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
+    return TryEncodeDate(kEarlyTableYear, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
   };
   if (TOkv33042Eprom* eprom = Eprom()) {
     eprom->SummerTime = transition(0, 3, 25, 2);
