@@ -385,7 +385,15 @@ void TTermForm::SendButtonClick() {
   TransitSend(bytes);
 }
 
+void TTermForm::FollowTimeoutSetting() { static_cast<TSpinEdit*>(timeout_)->SetKeptValues(AdapterTimeoutSteps()); }
+
+void TTermForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FollowTimeoutSetting();
+  QWidget::changeEvent(event);
+}
+
 void TTermForm::TransitSend(const std::string& Bytes) {
+  FollowTimeoutSetting();
   if (!device_) {
     Message(QStringLiteral("Нет регистратора для транзитной передачи"));
     return;

@@ -367,6 +367,32 @@ class TTermFormTest : public QObject {
     QVERIFY2(archive->Received[0x19].size() == 1, qPrintable(shown));
     QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{127});  // 6350 ms in 50 ms units
   }
+
+  // The terminal lives on while "таймауты 50 мс" is switched: its transit
+  // time-out then offers the new steps, and one they do not keep goes to the
+  // nearest, visibly, before it is sent.
+  void theTransitTimeOutFollowsTheFiftyMillisecondSetting() {
+    QTemporaryDir dir;
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    UseOldTimeouts = false;
+    TTermForm form(bench.port, &bench.device, (dir.path() + "/s.ini").toStdString());
+    form.ShowMessage = [](const QString&) {};
+    form.ChannelComboBox()->setCurrentIndex(3);
+    form.OutSpeedComboBox()->setCurrentText("9600");
+    form.InSpeedComboBox()->setCurrentText("9600");
+    form.TimeOutSpinEdit()->setValue(127000);
+    form.FormatButton(false)->setChecked(true);
+    form.ToSendEdit()->setText("ABC");
+    form.TransitCheckBox()->setChecked(true);
+    UseOldTimeouts = true;  // the settings dialog switched it
+    form.SendButtonClick();
+    UseOldTimeouts = false;
+    QCOMPARE(form.TimeOutSpinEdit()->value(), 12750);
+    std::lock_guard lock(archive->Mutex);
+    QCOMPARE(archive->Received[0x19].size(), size_t{1});
+    QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{255});  // 12750 ms in 50 ms units
+  }
 };
 
 TD_QTEST_MAIN_1280X800(TTermFormTest)
