@@ -542,6 +542,28 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
   }
 
+  // The "Таймаут" cell takes a time as a spin edit does: 149 ms is the
+  // nearest 50 ms step, 150; a text that is no number is said and stays in
+  // the editor (it used to be stored as 0 without a word).
+  void aTimeCellTakesTheNearestStepAndRefusesNoNumber() {
+    TRouteEditorFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QModelIndex cell = f.M()->FrameIndex(0, 0, route_cell::Timeout);
+    QVERIFY(!scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, QStringLiteral("149")));
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCOMPARE(cell.data().toString(), QString("150"));
+    QCOMPARE(f.StoreOf(0, 0, 0)->Timeout, 3);
+    QPointer<QLineEdit> editor = scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, QStringLiteral("abc"));
+    QVERIFY(editor);
+    QCOMPARE(f.ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(f.ui.Shown[0].Text),
+             QString("«Таймаут»: «abc» не число; поле хранит от 0 до 819150 мс через 50 мс"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCOMPARE(f.StoreOf(0, 0, 0)->Timeout, 3);
+  }
+
   // Through the scripts installer, with the real emulation window for "Отладка".
   void applyHandsOverAndCloseBoxDiscards() {
     Program program;
