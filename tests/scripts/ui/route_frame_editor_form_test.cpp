@@ -390,6 +390,32 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(f.Names().size(), 2);
   }
 
+  // A path with an empty entry typed into any template page that has a path
+  // is refused naming the entry, as the CE831x page does; the window stays.
+  void templatePathsWithAnEmptyEntryNameIt() {
+    const std::pair<int, const char*> pages[] = {
+        {1, "ZTKPathEdit"}, {2, "KWPDPathEdit"}, {4, "ZTK3PathEdit"}, {7, "ZTK5PathEdit"}, {11, "ZTK4PathEdit"}};
+    for (const auto& [page, key] : pages) {
+      TRouteEditorFixture f;
+      f.form->NetNumber = [] { return 1; };
+      bool stayed = false;
+      dialogtest::AnswerModal<TRouteTemplateForm>([&, key = key](TRouteTemplateForm* t) {
+        auto* path = qobject_cast<QLineEdit*>(t->Control(key));
+        QVERIFY(path != nullptr);
+        path->selectAll();
+        QTest::keyClicks(path, QStringLiteral("-1-5"));
+        t->ApplyButtonClick();
+        stayed = t->isVisible();
+        t->reject();
+      });
+      f.form->OpenTemplates(page);
+      QVERIFY(stayed);
+      QCOMPARE(f.ui.Shown.size(), size_t{1});
+      QCOMPARE(QString::fromStdString(f.ui.Shown[0].Text),
+               QString("Путь «-1-5»: адрес 1 не задан. Адреса модемов пишутся через одно тире, без тире в начале и в конце"));
+    }
+  }
+
   void storedSettings() {
     TRouteEditorFixture f;
     f.form->HEX_RB()->setChecked(true);
