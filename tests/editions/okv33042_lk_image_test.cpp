@@ -754,6 +754,28 @@ TEST(LKImageBuild, AProgramWithoutCodeBuildsAFixedPoint) {
   }
 }
 
+// The gateway's retries keep four bits: 16 used to be written as 0.
+TEST(LKImageBuild, GatewayRetriesPastTheirBitsAreRefusedByName) {
+  for (const auto& [given, refusal] : {std::pair<int, const char*>{15, nullptr},
+                                       {16, "«Параметры регистратора», «Настройки шлюза»: повторы 16, читается 0"}}) {
+    SCOPED_TRACE(given);
+    TOkv33042LK device;
+    TOkv33042LKEprom& e = *device.Eprom();
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    e.GateTimeout = 1600;
+    e.GateRetries = given;
+    const std::string text = Build(device);
+    if (refusal != nullptr) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
+      continue;
+    }
+    TOkv33042LK loaded;
+    loaded.ParseImage(text, 0);
+    EXPECT_EQ(loaded.Eprom()->GateRetries, given);
+  }
+}
+
 TEST(LKImageBuild, GatewayTimeOutBetweenItsStepsIsRefusedInMilliseconds) {
   for (const auto& [given, refusal] : {std::pair<int, const char*>{1600, nullptr},
                                        {1000, "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс "
