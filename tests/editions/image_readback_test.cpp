@@ -424,4 +424,62 @@ TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
   EXPECT_FALSE(Build(read).empty()) << read.LastResult().Text;
 }
 
+// A sender the build could not write back as read is named at the read, as
+// other dropped areas are, and the rest of the image still builds: frames
+// over the route area, an answer longer than its 64-byte record, a frames
+// area without frames (each used to be read, and every write then refused).
+TEST(ImageReadBack, ReadsOfASenderTheBuildCouldNotWriteSaySo) {
+  TOkv33042LKX source;
+  TOkv33042LKXEprom& e = *source.Eprom();
+  SmallImage(e);
+  e.Routes = std::make_unique<TOkvRoutes>(kList, true);
+  e.Routes->Routes.emplace_back().Variants.resize(1);
+  TOkvRouteFrame step;
+  step.Request = "41";
+  e.Routes->Routes[0].Variants[0].Connect.push_back(e.Routes->Frames.AddFrame(step));
+  e.Sender.FramesAddress = 0x2000;
+  e.Sender.SendFrames[0].Answer = std::string(2 * 64, '5');
+  e.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "43", .Answer = "44"});
+  const std::string good = Build(source);
+  ASSERT_FALSE(good.empty()) << source.LastResult().Text;
+  const int routeAt = WordAt(good, 1451);
+  const int routeLength = WordAt(good, 1453);
+  const int framesLength = WordAt(good, 1434);
+  const int frame = WordAt(good, WordAt(good, 0x2000 + 68 + 2));  // Send's first frame
+  const auto area = [](int from, int length) {
+    char text[32];
+    std::snprintf(text, sizeof text, "(%04x,%04x)", from, from + length - 1);
+    return std::string(text);
+  };
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    std::string Said;
+  };
+  const Row rows[] = {
+      {"frames over the route area", [&](std::string& t) { PutWord(t, 1432, routeAt); },
+       "Рассылка не прочитана: область " + area(routeAt, framesLength) + " заходит на маршруты " +
+           area(routeAt, routeLength)},
+      {"an answer past its record", [&](std::string& t) { PutByte(t, frame + 8 + 1, 65); },
+       "Рассылка не прочитана: Фрейм Send 1: ответ 65 байт, допустимо не больше 64"},
+      {"a frames area without frames",
+       [&](std::string& t) {
+         for (int s = 0; s < 4; ++s) PutByte(t, 0x2000 + 64 + s, 0);
+       },
+       "Рассылка не прочитана: в описании фреймов нет ни одного фрейма"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::string text = good;
+    row.Damage(text);
+    lk_images::MendBlock(text, 256, 1456 - 256);
+    TOkv33042LKX read;
+    read.ParseImage(text, 0);
+    EXPECT_EQ(read.LastResult().Text, row.Said);
+    EXPECT_FALSE(read.Eprom()->HasSender());
+    EXPECT_EQ(read.Eprom()->Routes ? read.Eprom()->Routes->Count() : 0, 1);
+    EXPECT_FALSE(Build(read).empty()) << read.LastResult().Text;
+  }
+}
+
 }  // namespace
