@@ -640,7 +640,8 @@ void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate,
   bytes += speedIndex(TxBaudRate);
   bytes += speedIndex(RxBaudRate);
   bytes += static_cast<char>(Parity);
-  bytes += static_cast<char>(std::clamp(TimeOut / 50, 0, 255));
+  // 50 ms units in a byte: a time between two of them waits the longer one.
+  bytes += static_cast<char>(TStoredSteps::Units(255).AtLeast(TimeOut) / 50);
   bytes += static_cast<char>(Separator);
   bytes += static_cast<char>(MaxBufSize);
   bytes += static_cast<char>(Data.size());
