@@ -754,49 +754,38 @@ TEST(LKImageBuild, AProgramWithoutCodeBuildsAFixedPoint) {
   }
 }
 
-// The gateway's retries keep four bits: 16 used to be written as 0.
-TEST(LKImageBuild, GatewayRetriesPastTheirBitsAreRefusedByName) {
-  for (const auto& [given, refusal] : {std::pair<int, const char*>{15, nullptr},
-                                       {16, "«Параметры регистратора», «Настройки шлюза»: повторы 16, читается 0"}}) {
-    SCOPED_TRACE(given);
-    TOkv33042LK device;
-    TOkv33042LKEprom& e = *device.Eprom();
-    e.Adapters.push_back(CreateAdapterOfType(1, &e));
-    e.GateTimeout = 1600;
-    e.GateRetries = given;
-    const std::string text = Build(device);
-    if (refusal != nullptr) {
-      EXPECT_TRUE(text.empty());
-      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
-      continue;
-    }
-    TOkv33042LK loaded;
-    loaded.ParseImage(text, 0);
-    EXPECT_EQ(loaded.Eprom()->GateRetries, given);
-  }
-}
-
+// The gateway's time-out keeps 800 ms steps and its retries four bits: a
+// value past them is refused by name (retries 16 used to be written as 0).
 TEST(LKImageBuild, GatewayTimeOutBetweenItsStepsIsRefusedInMilliseconds) {
-  for (const auto& [given, refusal] : {std::pair<int, const char*>{1600, nullptr},
-                                       {1000, "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс "
-                                              "записывается как 800 мс; поле хранит от 0 до 3276000 мс через 800 мс"}}) {
-    SCOPED_TRACE(given);
+  const struct {
+    int Timeout, Retries;
+    const char* Refusal;
+  } rows[] = {
+      {1600, 5, nullptr},
+      {1000, 5,
+       "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс записывается как 800 мс; поле хранит от 0 "
+       "до 3276000 мс через 800 мс"},
+      {1600, 15, nullptr},
+      {1600, 16, "«Параметры регистратора», «Настройки шлюза»: повторы 16, читается 0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.Timeout) + " " + std::to_string(row.Retries));
     TOkv33042LK device;
     TOkv33042LKEprom& e = *device.Eprom();
     e.Adapters.push_back(CreateAdapterOfType(1, &e));
-    e.GateTimeout = given;
-    e.GateRetries = 5;
+    e.GateTimeout = row.Timeout;
+    e.GateRetries = row.Retries;
     const std::string text = Build(device);
-    if (refusal != nullptr) {
+    if (row.Refusal != nullptr) {
       EXPECT_TRUE(text.empty());
-      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
+      EXPECT_NE(device.LastResult().Text.find(row.Refusal), std::string::npos) << device.LastResult().Text;
       continue;
     }
     TOkv33042LK loaded;
     loaded.ParseImage(text, 0);
     ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
-    EXPECT_EQ(loaded.Eprom()->GateTimeout, given);
-    EXPECT_EQ(loaded.Eprom()->GateRetries, 5);
+    EXPECT_EQ(loaded.Eprom()->GateTimeout, row.Timeout);
+    EXPECT_EQ(loaded.Eprom()->GateRetries, row.Retries);
   }
 }
 
