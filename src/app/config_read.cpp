@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/memory_layout.h"
+#include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -133,10 +134,21 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
 bool AnalyseImage(TAppContext& Context, bool Place) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return false;
+  // Placing lays the sender's frames right behind the areas in front of them:
+  // an address the user set apart from them is replaced, and the user is told.
+  const int framesBefore = device->Eprom()->HasSender() ? device->Eprom()->Sender.FramesAddress : -1;
+  bool placed = false;
   for (;;) {
     TOkv33042LKXEprom& image = *device->Eprom();
     std::vector<std::string> messages;
-    if (ValidateImage(image, messages, Place)) return true;
+    const bool clean = ValidateImage(image, messages, Place);
+    if (Place && !placed && image.HasSender() && image.Sender.FramesAddress < framesBefore)
+      UserInterface().MessageBox("Адрес записи описания рассылки " + hex::Number(static_cast<uint64_t>(framesBefore), 4) +
+                                     " заменён на " + hex::Number(static_cast<uint64_t>(image.Sender.FramesAddress), 4) +
+                                     ": фреймы рассылки располагаются сразу за маршрутами и инициализацией модема",
+                                 "Рассылка", mb::Ok | mb::IconInformation);
+    placed = true;
+    if (clean) return true;
     TConfigurationUi* ui = ConfigurationUi();
     if (ui == nullptr) return false;
     switch (ui->ShowAnalysisReport(messages, image.HasAnalysisProgram(), image.HasSender())) {

@@ -211,6 +211,12 @@ std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t
               {What, Hex(Address), Hex(Address + Length - 1)});
 }
 
+std::string AreaOverMessage(const std::string& What, int64_t Address, int64_t Length, const std::string& Other,
+                            int64_t OtherAddress, int64_t OtherLength) {
+  return Fill("%s: область (%.4x,%.4x) заходит на %s (%.4x,%.4x)",
+              {What, Hex(Address), Hex(Address + Length - 1), Other, Hex(OtherAddress), Hex(OtherAddress + OtherLength - 1)});
+}
+
 std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
                                int64_t EpromEnd) {
   const std::string area = Fill("%s: область (%.4x,%.4x) ", {What, Hex(Address), Hex(Address + Length - 1)});

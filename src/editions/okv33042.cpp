@@ -597,10 +597,10 @@ bool TOkv33042::ReadEarlyTransitions(int Address) {
     // reads back as none, not as the standard date, so that an unset
     // transition stays unset through a read and a write.
     if (b(0) == 13) return TDateTime{0};
-    const auto date = TryEncodeDate(2000, b(0), b(1));
+    const auto date = TryEncodeDate(kEarlyTableYear, b(0), b(1));
     const auto time = TryEncodeTime(b(2), 0, 0, 0);
     if (date && time) return *date + *time;
-    return TryEncodeDate(2000, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
+    return TryEncodeDate(kEarlyTableYear, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
   };
   if (TOkv33042Eprom* eprom = Eprom()) {
     eprom->SummerTime = transition(0, 3, 25, 2);
@@ -647,7 +647,8 @@ void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate,
   bytes += speedIndex(TxBaudRate);
   bytes += speedIndex(RxBaudRate);
   bytes += static_cast<char>(Parity);
-  bytes += static_cast<char>(std::clamp(TimeOut / 50, 0, 255));
+  // 50 ms units in a byte: a time between two of them waits the longer one.
+  bytes += static_cast<char>(TStoredSteps::Units(255).AtLeast(TimeOut) / 50);
   bytes += static_cast<char>(Separator);
   bytes += static_cast<char>(MaxBufSize);
   bytes += static_cast<char>(Data.size());

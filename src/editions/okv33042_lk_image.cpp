@@ -294,11 +294,11 @@ void TOkv33042LK::BuildImage(std::string& Image) {
               (e->ModemChannels & 3) * 64);
   if (!PutModemSettings(t, *e, kModem, areasStart)) return RefuseArea(*this, "Фреймы инициализации модема", Image);
 
+  // A descriptor without code (size 0) is no program to the read, which
+  // clears it: it is written as the read gives it back, the mark alone.
   const TProgrammDesc& p = e->ProgramDesc;
-  PutByte(t, kProgramKind, p.MemoryKind);
-  if (p.MemoryKind >= 0 && p.MemoryKind <= 3) {
-    PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
-  }
+  PutByte(t, kProgramKind, e->HasAnalysisProgram() ? p.MemoryKind : 255);
+  if (e->HasAnalysisProgram()) PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
 
   if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
 

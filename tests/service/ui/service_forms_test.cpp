@@ -407,6 +407,37 @@ class ServiceFormsTest : public QObject {
     form->hide();
   }
 
+  // Every date the yearly dialog offers is one the image keeps: 28 and 29
+  // February chosen there build and read back as chosen (29 February used to
+  // read back as no transition, and every write and save was refused).
+  void theYearlyDialogsDatesBuildAndReadBack() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TOkv33042LKX& device = form->Okv33042LKX();
+    for (int day : {28, 29}) {
+      TSummerWinterForm dialog(*context_, form.get(), [] { return At(2026, 5, 1); });
+      dialog.Init(device.Eprom()->SummerTime, device.Eprom()->WinterTime);
+      dialog.show();
+      dialog.SummerCheckBox->setChecked(true);
+      dialog.SummerDatePicker->setFocus();
+      dialog.SummerDatePicker->setSelectedSection(QDateTimeEdit::DaySection);
+      QTest::keyClicks(dialog.SummerDatePicker, QStringLiteral("%1.02").arg(day));
+      QTest::keyClick(dialog.SummerDatePicker, Qt::Key_Tab);
+      QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+      QCOMPARE(DecodeDateTime(device.Eprom()->SummerTime).Day, day);
+      std::string text;
+      device.BuildImage(text);
+      QVERIFY2(!text.empty(), device.LastResult().Text.c_str());
+      TOkv33042LKX back;
+      back.ParseImage(text, 0);
+      const TDateParts read = DecodeDateTime(back.Eprom()->SummerTime);
+      QCOMPARE(read.Month, 2);
+      QCOMPARE(read.Day, day);
+      QCOMPARE(read.Hour, DecodeDateTime(device.Eprom()->SummerTime).Hour);
+    }
+    form->hide();
+  }
+
   void theEchoDialogSendsOnOkOnlyAndKeepsItsChoice() {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
