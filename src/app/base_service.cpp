@@ -22,6 +22,14 @@ TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? dev
 
 bool InUse(const TDatabaseDesc& desc) { return desc.DatabaseType != kBaseUnused; }
 
+// ControllerHoldsBases before a window asks the user anything about the
+// bases; a refusal is shown under Caption.
+bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const char* caption) {
+  if (ControllerHoldsBases(context, device, mask)) return true;
+  device.ShowError(caption, "", mb::Ok | mb::IconError, {0, 6});
+  return false;
+}
+
 // Whole-base clearing of bases First..Last: journals are kept, the first failure stops.
 int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int last) {
   const TOkv33042LKEprom& eprom = *device.Eprom();
@@ -32,6 +40,7 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
     for (int b = first; b <= last; ++b) {
       const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
       if (type == kBaseUnused || type == kBaseJournal) continue;
+      if (!device.ControllerHoldsBase(b)) break;
       device.ClearArchive(eprom.SerialNumber, b);
       if (device.LastResult().Code != 0) break;
     }
@@ -41,6 +50,13 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
 }
 
 }  // namespace
+
+bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask) {
+  // What the program wrote or read settles it without a word to the controller.
+  if (Device.HeldImageSure()) return Device.ControllerHoldsBases(Mask);
+  TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, 2);
+  return Device.ControllerHoldsBases(Mask);
+}
 
 // ------------------------------------------------------------- memory layout
 
@@ -119,7 +135,7 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
     device->SetResult(0, "OK");
     for (int b = 0; b < kLKBaseCount; ++b) {
       if (!InUse(eprom->Bases[static_cast<size_t>(b)])) continue;
-      device->ClearArchive(Serial, b);
+      if (device->ControllerHoldsBase(b)) device->ClearArchive(Serial, b);
       // Every base gets its command; the first failure is the one reported.
       const TResultCode result = device->LastResult();
       if (result.Code != 0 && failure.Code == 0) failure = result;
@@ -158,6 +174,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
     return -1;
   }
   if (type == kBaseArchive) {
+    if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << b), kApplicationTitle)) return -1;
     std::string mask;
     switch (Ui.ChooseAdaptersToClear(b, mask)) {
       case TAdapterChoice::Cancelled:
@@ -182,6 +199,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
 int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || B < 0 || B >= kLKBaseCount) return -1;
+  if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle)) return -1;
   std::string mask;
   if (!Ui.ChooseAdaptersToCollect(B, mask)) return -1;
   {
@@ -197,7 +215,7 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
   if (device == nullptr) return 1;
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-    device->StartTask(0, Mask);
+    if (device->ControllerHoldsBases(Mask)) device->StartTask(0, Mask);
   }
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
   return device->LastResult().Code;
@@ -206,7 +224,7 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
 std::string BaseChoiceCaption(const TOkv33042LKEprom& Eprom, int N, bool& Enabled) {
   const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(N - 1)];
   Enabled = desc.DatabaseType != kBaseUnused && desc.DatabaseType != kBaseJournal;
-  return std::to_string(N) + " " + DatabaseTypeName(desc.DatabaseType) + ", период: " + PeriodName(desc.PeriodUnit) +
+  return std::to_string(N) + " " + BaseTypeName(desc.DatabaseType) + ", период: " + PeriodName(desc.PeriodUnit) +
          ", кол-во: " + std::to_string(desc.PeriodCode);
 }
 
@@ -302,6 +320,7 @@ int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int
   eprom->CurrentBase = TArchBaseLimits::kBases - 1;
   if (marked == 0) return -1;
 
+  if (!BasesHeld(Context, *device, marked, "Ошибка")) return device->LastResult().Code;
   TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
   if (TehnoMode && !device->EnterServiceMode()) return device->LastResult().Code;
   int code = 0;

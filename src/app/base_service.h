@@ -18,9 +18,16 @@
 class TAppContext;
 class TOkv33042;
 class TOkv33042LK;
+class TOkv33042LKX;
 
 // The first byte of RAM the base buffers may take.
 inline constexpr int kBaseBuffersStart = 0x1400;
+
+// Whether the controller keeps the bases of Mask (bit b for base b) as the
+// image describes them (TOkv33042LK::ControllerHoldsBases), asked under the
+// progress window when the controller must be read to know it. A refusal is
+// the device's result, for the caller to show.
+bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask);
 
 // Assigns the buffer addresses of the bases in use, the analysis program's
 // register and counter areas and the start addresses of the bases in RAM and

@@ -12,6 +12,7 @@
 #include "adapters/meter_passwords.h"
 #include "common/hex_text.h"
 #include "common/system_error_text.h"
+#include "common/text_line.h"
 #include "controller/custom_okv.h"
 
 namespace {
@@ -80,6 +81,25 @@ const std::vector<TKeyRow>& KeyRows() {
   return rows;
 }
 
+// The field each text setting is typed in, as a refusal names it.
+std::string_view SettingCaption(std::string_view Key) {
+  struct TCaption {
+    std::string_view Key, Caption;
+  };
+  static constexpr TCaption captions[] = {
+      {"Port", "порт"},
+      {"PersonName", "пользователь"},
+      {"PhoneNumbers", "список номеров телефона"},
+      {"PhoneNumber", "номер телефона"},
+      {"LastDBName", "база данных последнего входа"},
+      {"SocketAddr", "адрес сокета"},
+      {"Hosts", "список адресов сокета"},
+  };
+  for (const TCaption& c : captions)
+    if (SameName(c.Key, Key)) return c.Caption;
+  return {};
+}
+
 bool Wanted(const TKeyRow& row, TConfigKeys keys) { return keys == TConfigKeys::All || row.InProject; }
 
 // A stored integer within the field's range; anything else keeps the old value.
@@ -112,12 +132,36 @@ int ClampBlockSize(long long value) {
   return static_cast<int>(std::clamp<long long>(value, kMinBlockSize, kMaxBlockSize));
 }
 
-void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config) {
+std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
+  if (Value.find_first_of("\r\n") != std::string_view::npos) return "перевод строки внутри значения";
+  if (OneLine(Value) != Value) return "знак NUL или байт, который не является знаком текста";
+  if (!SameName(Key, "SocketAddr")) return {};
+  // An address goes into the history, whose entries commas keep apart.
+  if (Value.find(' ') != std::string_view::npos) return "пробел в адресе";
+  if (Value.find(',') != std::string_view::npos) return "запятая в адресе";
+  return {};
+}
+
+std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem) {
+  std::string text(SettingCaption(Key));
+  text += (text.empty() ? "" : " (") + std::string(Key) + (text.empty() ? "" : ")");
+  return text + " «" + OneLine(Value) + "»: " + std::string(Problem);
+}
+
+void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,
+                    std::vector<std::string>* Refused) {
   for (const TKeyRow& row : KeyRows()) {
     if (!Wanted(row, Keys)) continue;
     switch (row.Type) {
       case TKeyRow::String:
-        if (auto v = Ini.Value(kConfigSection, row.Name)) Config.*row.Text = *v;
+        if (auto v = Ini.Value(kConfigSection, row.Name)) {
+          // A text the file could not keep as it is would fail every later save.
+          if (const std::string problem = SettingTextProblem(row.Name, *v); !problem.empty()) {
+            if (Refused) Refused->push_back(RefusedSettingText(row.Name, *v, problem));
+            break;
+          }
+          Config.*row.Text = *v;
+        }
         break;
       case TKeyRow::Secret:
         if (auto v = Ini.Value(kConfigSection, row.Name))
@@ -185,7 +229,8 @@ std::string GetSecretKeyFileName() {
   return dir.empty() ? std::string() : dir + "/secret.key";
 }
 
-TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error) {
+TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error,
+                   std::vector<std::string>* Refused) {
   TConfig config;
   IniDocument ini;
   if (!Exists(FileName)) return config;
@@ -193,7 +238,7 @@ TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std
     if (Error) *Error = r.error;
     return config;
   }
-  ReadConfigKeys(ini, Secrets, TConfigKeys::All, config);
+  ReadConfigKeys(ini, Secrets, TConfigKeys::All, config, Refused);
   return config;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/secret_store.h"
 #include "common/file_io.h"
@@ -62,12 +63,24 @@ struct TConfig {
 // the connection keys a project file carries.
 enum class TConfigKeys { All, Project };
 
+// Why Value cannot be kept as the text setting Key (a key of section
+// "Config", or a project's "PhoneNumber"); empty when it can. Every text
+// setting is one line of plain text, since the settings file is saved whole
+// or not at all; a socket address (SocketAddr, and so each entry of Hosts)
+// is one word without a comma, the comma parting the history's entries.
+std::string SettingTextProblem(std::string_view Key, std::string_view Value);
+// A text setting as a refusal names it: the field, the key and the value as
+// one line, with the reason, e.g. «адрес сокета (SocketAddr) «…»: …».
+std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem);
+
 // Reads the keys of section "Config" into Config; every key that is absent or
 // malformed keeps the value Config already holds (pass a default TConfig for
 // the defaults). Protected passwords that cannot be opened count as absent.
 // BlockSize is brought into kMinBlockSize..kMaxBlockSize (a project's into
-// 1..kMaxBlockSize).
-void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config);
+// 1..kMaxBlockSize). A text that cannot be kept (SettingTextProblem) is not
+// taken either; Refused, when given, gets one RefusedSettingText for each.
+void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,
+                    std::vector<std::string>* Refused = nullptr);
 // Writes the keys (integers in decimal, Booleans as 1/0, the two passwords
 // protected). False, with nothing written for that key, when a password could
 // not be protected.
@@ -81,8 +94,10 @@ std::string GetProfileFileName(const std::string& SettingsFile);
 // The per-user key of the protected values.
 std::string GetSecretKeyFileName();
 
-// A missing file gives every default; an unreadable one too (with the reason in *Error).
-TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error = nullptr);
+// A missing file gives every default; an unreadable one too (with the reason
+// in *Error). Texts that cannot be kept take their defaults (see ReadConfigKeys).
+TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std::string* Error = nullptr,
+                   std::vector<std::string>* Refused = nullptr);
 // Keeps the file's other sections; new files are created 0600. When the
 // passwords cannot be protected (no key can be made), the rest is saved, the
 // password keys keep what the file held, and the result says so.

@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/memory_layout.h"
+#include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -109,6 +110,11 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
     if (desc.BufferAddress % 256 != 0) Messages.push_back(Format("База %d: адрес буфера должен быть кратен 100H", n));
   }
 
+  // The controller keeps its bases packed: a write would renumber these,
+  // which the user confirms in the base settings first.
+  if (!Image.BasesPacked())
+    Messages.push_back("Между используемыми базами есть неиспользуемая: регистратор хранит базы подряд, и при записи " +
+                       BaseMovesText(Image) + ". Подтвердите новые номера в настройке баз данных");
   CheckMemoryLayout(Image, Messages, Place);
 
   const int limit = std::min(Image.GetMaxAdapterCount(), imageAdapters);
@@ -128,15 +134,28 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
 bool AnalyseImage(TAppContext& Context, bool Place) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return false;
+  // Placing lays the sender's frames right behind the areas in front of them:
+  // an address the user set apart from them is replaced, and the user is told.
+  const int framesBefore = device->Eprom()->HasSender() ? device->Eprom()->Sender.FramesAddress : -1;
+  bool placed = false;
   for (;;) {
     TOkv33042LKXEprom& image = *device->Eprom();
     std::vector<std::string> messages;
-    if (ValidateImage(image, messages, Place)) return true;
+    const bool clean = ValidateImage(image, messages, Place);
+    if (Place && !placed && image.HasSender() && image.Sender.FramesAddress < framesBefore)
+      UserInterface().MessageBox("Адрес записи описания рассылки " + hex::Number(static_cast<uint64_t>(framesBefore), 4) +
+                                     " заменён на " + hex::Number(static_cast<uint64_t>(image.Sender.FramesAddress), 4) +
+                                     ": фреймы рассылки располагаются сразу за маршрутами и инициализацией модема",
+                                 "Рассылка", mb::Ok | mb::IconInformation);
+    placed = true;
+    if (clean) return true;
     TConfigurationUi* ui = ConfigurationUi();
     if (ui == nullptr) return false;
     switch (ui->ShowAnalysisReport(messages, image.HasAnalysisProgram(), image.HasSender())) {
       case TReportChoice::EditAdapters:
-        ui->EditAdapters(image);
+        // A confirmed edit is laid out as the same edit from the main window
+        // is: the areas behind a grown list move on.
+        if (ui->EditAdapters(image)) Place = true;
         break;
       case TReportChoice::EditDatabases: {
         std::unique_ptr<TCustomEprom> copy = image.Create();

@@ -48,8 +48,9 @@ class TConfigurationUi {
   // closed it (the close box counts as "Отмена").
   virtual TReportChoice ShowAnalysisReport(const std::vector<std::string>& Messages, bool PasEnabled,
                                            bool SenderEnabled) = 0;
-  // The scheme editor on Image with no adapter selected, modally.
-  virtual void EditAdapters(TOkv33042LKXEprom& Image) = 0;
+  // The scheme editor on Image with no adapter selected, modally; true when
+  // it was confirmed.
+  virtual bool EditAdapters(TOkv33042LKXEprom& Image) = 0;
   // The database settings dialog on Copy (a copy of the image); true on OK.
   virtual bool EditDatabases(TOkv33042LKXEprom& Copy) = 0;
   // The analysis-program and sender dialogs of the main window.

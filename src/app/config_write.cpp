@@ -244,12 +244,12 @@ std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& O
   return runs;
 }
 
-bool WriteDifferingRuns(TOkv33042LK& Device) {
+bool WriteDifferingRuns(TOkv33042LK& Device, const std::string& Old) {
   std::string text;
   Device.BuildImage(text);
   std::string built = HexToBytes(text);
   if (built.empty()) return false;
-  const std::string old = HexToBytes(Device.LoadedImage);
+  const std::string old = HexToBytes(Old);
   if (dynamic_cast<TOkv33042LKX*>(&Device) != nullptr && old.size() >= kPasswordEnd && built.size() >= kPasswordEnd)
     built.replace(kPasswordFirst, kPasswordEnd - kPasswordFirst, old, kPasswordFirst, kPasswordEnd - kPasswordFirst);
   bool written = false;
@@ -258,24 +258,47 @@ bool WriteDifferingRuns(TOkv33042LK& Device) {
     if (Device.LastResult().Code != 0) return written;
     written = true;
   }
-  // Every differing run is in, or none was needed: the controller holds the
-  // built image, its bases where the build put them.
-  Device.Eprom()->NoteWrittenToController();
   return written;
 }
+
+namespace {
+
+// The image the controller holds, as sure as the program can be of it: the
+// held one while nothing has made it doubtful, else the first of the held
+// and the loaded image that the controller agrees with. Empty, with the
+// device's result saying why, when it agrees with neither or cannot be asked.
+std::string ControllerImage(TOkv33042LKX& Device) {
+  if (Device.HeldImageSure()) return Device.HeldImage();
+  const std::string held = Device.HeldImage();
+  for (const std::string* candidate : std::initializer_list<const std::string*>{&held, &Device.LoadedImage}) {
+    if (candidate->empty()) continue;
+    bool agrees = false;
+    if (!Device.ProbeHeldImage(*candidate, agrees)) return {};
+    if (agrees) return *candidate;
+  }
+  Device.SetResult(1, kPartialWriteOtherImage);
+  return {};
+}
+
+}  // namespace
 
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return 1;
-  if (device->LoadedImage.empty()) {
+  if (device->LoadedImage.empty() && device->HeldImage().empty()) {
     device->SetResult(1, "Необходимо считать EPROM");
     return 1;
   }
   const TOkv33042LKXEprom& image = *device->Eprom();
   device->SetResult(0, "");
   TOperationProgress progress(Context.Progress, device);
+  const std::string held = ControllerImage(*device);
+  if (held.empty()) {
+    progress.Hide();
+    return static_cast<uint8_t>(device->LastResult().Code);
+  }
   Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор N " + SerialText(image));
-  if (WriteDifferingRuns(*device)) {
+  if (WriteDifferingRuns(*device, held)) {
     const TResultCode result = device->LastResult();
     if (result.Code == 6) {
       Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор прервана");

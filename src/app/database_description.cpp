@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kTypeNames = {"Не используется", "Периодическая", "Аварийная",
-                                                        "Журнал",          "Архивная",      "По изменению"};
 constexpr std::array<std::string_view, 5> kPeriodNames = {"год", "месяц", "сутки", "час", "минута"};
 constexpr std::array<std::string_view, 6> kTimeFieldNames = {"Year", "Month", "Day", "Hour", "Min", "Sec"};
 
@@ -65,11 +63,6 @@ int Bytes(int adapters) { return adapters > 0 ? (adapters + 7) / 8 : 0; }
 
 }  // namespace
 
-std::string DatabaseTypeName(int Type) {
-  return Type >= 0 && Type < static_cast<int>(kTypeNames.size()) ? std::string(kTypeNames[static_cast<size_t>(Type)])
-                                                                  : std::string();
-}
-
 std::string PeriodName(int Unit) {
   return Unit >= 0 && Unit < static_cast<int>(kPeriodNames.size()) ? std::string(kPeriodNames[static_cast<size_t>(Unit)])
                                                                   : std::string();
@@ -77,12 +70,9 @@ std::string PeriodName(int Unit) {
 
 std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom) {
   std::vector<std::string> lines;
-  // The analysis program reads the bases by the number the controller keeps
-  // them under once this image is written: the slot the build packs each into.
-  const std::array<int, kLKBaseCount> slots = Eprom.BaseSlots();
   for (int b = 0; b < kLKBaseCount; ++b) {
     const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(b)];
-    TDescriptionWriter w(slots[static_cast<size_t>(b)], desc.DatabaseType);
+    TDescriptionWriter w(b, desc.DatabaseType);
     switch (desc.DatabaseType) {
       case kBasePeriodic:
       case kBaseOnChange:
@@ -138,7 +128,7 @@ FileResult SaveDatabaseDescription(const TOkv33042LKEprom& Eprom, const std::str
 }
 
 std::string DescribeDatabase(const TDatabaseDesc& Desc, int Flags) {
-  std::string text = DatabaseTypeName(Desc.DatabaseType);
+  std::string text = BaseTypeName(Desc.DatabaseType);
   if (Desc.DatabaseType == kBasePeriodic || Desc.DatabaseType == kBaseArchive || Desc.DatabaseType == kBaseOnChange) {
     const int polls = Desc.PeriodCode;
     std::string detail;

@@ -27,7 +27,5 @@ FileResult SaveDatabaseDescription(const TOkv33042LKEprom& Eprom, const std::str
 inline constexpr int kDescribeAdapterCount = 1;
 inline constexpr int kDescribeRecordCount = 2;
 std::string DescribeDatabase(const TDatabaseDesc& Desc, int Flags);
-// "Не используется", "Периодическая", ... by base type ("" beyond 5).
-std::string DatabaseTypeName(int Type);
 // "год", "месяц", "сутки", "час", "минута" by period unit ("" beyond 4).
 std::string PeriodName(int Unit);

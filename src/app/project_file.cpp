@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/app_context.h"
 #include "app/config.h"
 #include "app/connect_controller.h"
+#include "app/service_windows_core.h"
 #include "common/ini_document.h"
 #include "common/text_line.h"
 #include "editions/okv33042_lkx.h"
@@ -24,12 +26,21 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string FirstListEntry(const std::string& list) { return list.substr(0, list.find(',')); }
+// The dialled numbers are a comma text: an entry with a blank or a comma
+// of its own is quoted.
+std::string FirstListEntry(const std::string& list) {
+  const std::vector<std::string> items = CommaTextToList(list);
+  return items.empty() ? std::string() : items.front();
+}
 
 // The list with its first entry replaced by Number (or Number alone).
 std::string ReplaceFirstEntry(const std::string& list, const std::string& number) {
-  const size_t comma = list.find(',');
-  return comma == std::string::npos ? number : number + list.substr(comma);
+  std::vector<std::string> items = CommaTextToList(list);
+  if (items.empty())
+    items.push_back(number);
+  else
+    items.front() = number;
+  return ListToCommaText(items);
 }
 
 void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
@@ -104,7 +115,15 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
   }
 
   TConfig config = Context.AppConfig;
-  ReadConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, config);
+  // A text the settings file could not keep is left out here, where the
+  // user learns which; taken, it would fail every later save of the settings.
+  std::vector<std::string> refused;
+  ReadConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, config, &refused);
+  std::string number = ini.ReadString(kConfigSection, "PhoneNumber");
+  if (const std::string problem = SettingTextProblem("PhoneNumber", number); !problem.empty()) {
+    refused.push_back(RefusedSettingText("PhoneNumber", number, problem));
+    number.clear();
+  }
   // The user's socket password never goes with a project to another host.
   if (!ini.ReadString(kConfigSection, "SocketAddr").empty()) {
     const auto stored = ini.Value(kConfigSection, "SocketPwd");
@@ -142,12 +161,18 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     kept.Text.clear();
     Context.SetControllerVersion(kept);
   }
-  if (const std::string number = ini.ReadString(kConfigSection, "PhoneNumber"); !number.empty()) {
+  if (!number.empty()) {
     if (Context.DialNumber != nullptr)
       *Context.DialNumber = number;
     else
       config.PhoneNumbers = ReplaceFirstEntry(config.PhoneNumbers, number);
   }
   Context.AppConfig = config;
+  if (!refused.empty()) {
+    std::string text =
+        "Проект открыт, но эти настройки связи из файла " + FileName + " не взяты (остались прежние):";
+    for (const std::string& line : refused) text += "\r" + line;
+    UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+  }
   return true;
 }

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/app_context.h"
+#include "app/base_service.h"
 #include "app/suite_link.h"
 #include "common/count_text.h"
 #include "common/file_io.h"
@@ -347,7 +348,9 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
   if (device == nullptr || device->Eprom() == nullptr || N < 1 || N > kLKBaseCount) return;
   const int m = device->Eprom()->Bases[static_cast<size_t>(N - 1)].MaxRecords;
   int value = 0;
-  if (!AskSenderRecordNumber(Windows, N, m, value)) return;
+  if (!ControllerHoldsBases(Context, *device, static_cast<uint8_t>(1u << (N - 1))) ||
+      !AskSenderRecordNumber(Windows, N, m, value))
+    return ShowDeviceError(*device);
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
     device->SetSenderRecordNumber(N - 1, static_cast<uint16_t>(value));

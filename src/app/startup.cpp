@@ -68,7 +68,8 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
 
   Context.SettingsFile = GetSettingsFileName(Options.SettingsFile, Options.Executable);
   std::string error;
-  Context.AppConfig = LoadConfig(Context.SettingsFile, Context.Secrets(), &error);
+  std::vector<std::string> refused;
+  Context.AppConfig = LoadConfig(Context.SettingsFile, Context.Secrets(), &error, &refused);
   if (!error.empty()) DebugOutput("settings not read: " + error);
   {
     IniDocument ini;
@@ -89,6 +90,12 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
   Context.ConnectAtStart = false;
   if (const std::string& notice = Context.Access->Notice(); !notice.empty())
     UserInterface().MessageBox(notice, "Предупреждение", mb::Ok | mb::IconWarning);
+  if (!refused.empty()) {
+    std::string text =
+        "В файле настроек " + Context.SettingsFile + " не взяты значения (действуют значения по умолчанию):";
+    for (const std::string& line : refused) text += "\r" + line;
+    UserInterface().MessageBox(text, "Предупреждение", mb::Ok | mb::IconWarning);
+  }
   if (!Context.ExpertMode) {
     // A password that may be there is never passed over: without the file, no entry.
     if (const std::string& error = Context.Access->ProfileError(); !error.empty()) {
@@ -115,7 +122,9 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
   if (!Context.NoLogin && Suite.Installed()) {
     Context.SuiteDatabaseName = Context.AppConfig.LastDBName;
     session = Suite.OpenSuiteSession(Context.SuiteDatabaseName);
-    Context.AppConfig.LastDBName = Context.SuiteDatabaseName;
+    // A name from the suite's own file the settings could not keep is not remembered.
+    if (SettingTextProblem("LastDBName", Context.SuiteDatabaseName).empty())
+      Context.AppConfig.LastDBName = Context.SuiteDatabaseName;
     if (!Context.SaveSettings(&error)) DebugOutput("settings not saved: " + error);
   }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "bases/layouts.h"
+#include "bases/memory_charts.h"
+#include "editions/okv33042_lk.h"
+
 namespace {
 
 constexpr std::array<int, 5> kPeriodicLimits = {12, 30, 24, 60, 60};  // per year .. minute
@@ -175,7 +179,9 @@ void TBaseRules::UpdateRecordSize(bool Dates, bool Size) {
     d.RecordLength = 1;
     return;
   }
-  if (Size) d.RecordLength = minRecordSize_;
+  // A record shorter than its minimum (an image read so) is never kept: the
+  // field shows the minimum, and the base keeps what the field shows.
+  if (Size || (type != kBaseUnused && d.RecordLength < minRecordSize_)) d.RecordLength = minRecordSize_;
 }
 
 void TBaseRules::SetMaskBit(int Item, bool Checked) {
@@ -219,6 +225,24 @@ void TBaseRules::SetBaseType(int Type) {
   std::fill(d.AdapterMask.begin(), d.AdapterMask.end(), uint8_t{0});
   d.MaxAdapters = 0;
   UpdateRecordSize(true, true);
+  if (old == kBaseUnused && Type != kBaseUnused) PlaceTakenBase();
+}
+
+void TBaseRules::PlaceTakenBase() {
+  // The defaults' buffer lies on the system area and their start may lie on
+  // any area: a base taken into use goes where its memory is free.
+  if (const int64_t buffer = FreeBufferStart(*image_, base_); buffer >= 0)
+    Desc().BufferAddress = static_cast<int>(buffer);
+  // In RAM a page behind the buffers, so that a record that grows leaves
+  // its buffer clear of the base.
+  int64_t from = LowestBaseStart(*image_, Desc().MemoryKind);
+  if (Desc().MemoryKind == kMemRam) from = (from + 0xFF) / 0x100 * 0x100;
+  if (const int64_t start = FreeBaseStart(*image_, base_, from); start >= 0) Desc().StartAddress = static_cast<int>(start);
+}
+
+void TBaseRules::Confirm() {
+  const std::array<int, kLKBaseCount> numbers = image_->PackBasesInUse();
+  base_ = numbers[static_cast<size_t>(base_)];
 }
 
 TScheduleMode TBaseRules::ScheduleMode() const {

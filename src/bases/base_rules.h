@@ -49,7 +49,8 @@ class TBaseRules {
   // The minimum record size of the shown base, as last computed.
   int MinRecordSize() const { return minRecordSize_; }
   // Dates: the date fields come from the date list; Size: RecordLength takes
-  // the minimum. A journal base always takes it, an archive base always 1.
+  // the minimum. A journal base always takes it, an archive base always 1,
+  // and no other base keeps a record shorter than it.
   void UpdateRecordSize(bool Dates, bool Size);
 
   // The date list: checked and enabled state of "год" .. "секунда".
@@ -69,9 +70,10 @@ class TBaseRules {
 
   // The defaults of a base that leaves "Не используется".
   void SetBaseDefaults();
-  // A new type: defaults for a base taken into use, the poll moments of a
-  // table-mode base that goes out of use dropped, an empty mask, the record
-  // size recomputed from the date list.
+  // A new type: defaults for a base taken into use, its buffer and start
+  // then placed where its memory is free (FreeBufferStart, FreeBaseStart),
+  // the poll moments of a table-mode base that goes out of use dropped, an
+  // empty mask, the record size recomputed from the date list.
   void SetBaseType(int Type);
 
   TScheduleMode ScheduleMode() const;
@@ -109,9 +111,16 @@ class TBaseRules {
   bool BlockTableAllowed() const;
   void SetBlockByTable(bool On);
 
+  // "Подтвердить": the bases in use are packed (PackBasesInUse) and the shown
+  // base follows its base. What that does to their numbers, in words ("база
+  // 3 станет базой 2"), "" when nothing moves.
+  std::string PendingMoves() const { return BaseMovesText(*image_); }
+  void Confirm();
+
  private:
   static bool InRange(int Field) { return Field >= 0 && Field < kDateFields; }
   void LoadDateList();
+  void PlaceTakenBase();
 
   std::unique_ptr<TOkv33042LKEprom> image_;
   int base_ = 0;

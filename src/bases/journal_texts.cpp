@@ -96,8 +96,8 @@ std::string DecodeJournalEvent(const TOkvRecord& record, const TJournalContext& 
   std::array<int, 9> p{};
   for (int i = 1; i <= 8; ++i) p[static_cast<size_t>(i)] = ValueAt(values, i);
   const auto date = [&] { return DecodeJournalDate(values, 1, context.FormatDate); };
-  // The number the user knows the base in slot S by.
-  const auto baseNumber = [&](int S) { return (S >= 0 && S < 8 ? context.BaseOfSlot[static_cast<size_t>(S)] : S) + 1; };
+  // The events name a base by the controller's slot, which is the base's number less one.
+  const auto baseNumber = [](int S) { return S + 1; };
   const auto recordDate = [&] { return context.FormatDate ? context.FormatDate(block->DateTime) : std::string(); };
   const auto pick = [](int index, std::initializer_list<const char*> texts) -> std::string {
     if (index < 0 || index >= static_cast<int>(texts.size())) return {};

@@ -26,9 +26,6 @@ struct TJournalContext {
   // The image's modem initialisation, or nullptr when it has none.
   const TModemInitialization* ModemInit = nullptr;
   TJournalDateFormatter FormatDate;
-  // The events name bases by the controller's slots; the texts name them as
-  // the image does: the base of each slot.
-  std::array<int, 8> BaseOfSlot = {0, 1, 2, 3, 4, 5, 6, 7};
 };
 
 // "Не выполнялся", "Ошибка" or "ОК" for self-test `test` (bit of both masks).

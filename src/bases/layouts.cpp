@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
+#include "app/base_service.h"
 #include "controller/area_limits.h"
 #include "controller/user_interface.h"
+#include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace {
 
 constexpr int64_t kSystemAreaSize = 4863;  // RAM 0..0x12FE
+
+std::string BaseAreaName(int B) { return "База " + std::to_string(B + 1); }
 
 TLayout* LayoutOf(TLayouts& L, int MemoryKind) {
   switch (MemoryKind) {
@@ -34,6 +38,116 @@ TLayouts::TLayouts() : Ram(0, 0x1FFFF), Eprom(0, 0xFFFF), Flash(0, 0xFFFFF) {
   Ram.AddArea("Системная область", 0, kSystemAreaSize);
 }
 
+namespace {
+
+// Every area the layout check puts into memory Kind for Image as
+// "Подтвердить" lays it out, with base B's own area left out (and, without
+// WithBuffer, its buffer too), and the areas of the bases in Ignore.
+std::vector<TInterval> AreasBesides(const TOkv33042LKEprom& Image, int B, int Kind, bool WithBuffer, TLayouts& L,
+                                    uint8_t Ignore = 0) {
+  std::unique_ptr<TCustomEprom> copy = Image.Create();
+  copy->Assign(Image);
+  auto& e = dynamic_cast<TOkv33042LKEprom&>(*copy);
+  if (B >= 0 && B < kLKBaseCount) {
+    TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+    if (WithBuffer)
+      d.MaxRecords = 0;  // the base's area goes, its buffer stays
+    else
+      d.DatabaseType = kBaseUnused;
+  }
+  L.Build(e, true);
+  TLayout* layout = LayoutOf(L, Kind);
+  if (layout == nullptr) return {};
+  std::vector<TInterval> areas = layout->Areas;
+  std::erase_if(areas, [Ignore](const TInterval& a) {
+    for (int o = 0; o < kLKBaseCount; ++o)
+      if ((Ignore >> o & 1) != 0 && a.Name == BaseAreaName(o)) return true;
+    return false;
+  });
+  return areas;
+}
+
+// The first start from From (rounded up to Align) where Size bytes clear
+// every area and end at High at most; -1 when none.
+int64_t FirstFit(std::vector<TInterval> Areas, int64_t From, int64_t Size, int64_t High, int64_t Align) {
+  const auto up = [Align](int64_t v) { return (v + Align - 1) / Align * Align; };
+  std::sort(Areas.begin(), Areas.end(), [](const TInterval& x, const TInterval& y) { return x.Start < y.Start; });
+  int64_t start = up(std::max<int64_t>(From, 0));
+  for (const TInterval& a : Areas) {
+    if (a.End < a.Start || a.End < start) continue;  // an area of no bytes, or behind
+    if (a.Start >= start + Size) break;
+    start = up(a.End + 1);
+  }
+  return start + Size - 1 <= High ? start : -1;
+}
+
+}  // namespace
+
+int64_t PlacedImageEnd(const TOkv33042LKEprom& Image) {
+  std::unique_ptr<TCustomEprom> copy = Image.Create();
+  copy->Assign(Image);
+  auto& placed = dynamic_cast<TOkv33042LKEprom&>(*copy);
+  TLayouts().Build(placed, true);
+  const int listAt = AdapterListAddress(Image);
+  return std::max(Image.UsedImageEnd(listAt, true, true, true, true),
+                  placed.UsedImageEnd(listAt, true, true, true, true));
+}
+
+int64_t FreeBaseStart(const TOkv33042LKEprom& Image, int B, int64_t From, uint8_t Ignore) {
+  if (B < 0 || B >= kLKBaseCount) return -1;
+  const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(B)];
+  TLayouts layouts;
+  std::vector<TInterval> areas = AreasBesides(Image, B, d.MemoryKind, true, layouts, Ignore);
+  const TLayout* layout = LayoutOf(layouts, d.MemoryKind);
+  if (layout == nullptr) return -1;
+  // The descriptor keeps the start in three bytes.
+  const int64_t high = std::min<int64_t>(layout->High, kMaxBaseStartAddress + std::max<int64_t>(Image.GetBaseMemorySize(B), 1) - 1);
+  return FirstFit(std::move(areas), From, std::max<int64_t>(Image.GetBaseMemorySize(B), 1), high, 1);
+}
+
+int64_t FreeBufferStart(const TOkv33042LKEprom& Image, int B) {
+  if (B < 0 || B >= kLKBaseCount) return -1;
+  TLayouts layouts;
+  std::vector<TInterval> areas = AreasBesides(Image, B, kMemRam, false, layouts);
+  return FirstFit(std::move(areas), kBaseBuffersStart, std::max(Image.GetBaseBufferSize(B), 1), kBufferTop - 1, 256);
+}
+
+bool BaseLiesClear(const TOkv33042LKEprom& Image, int B, uint8_t Ignore) {
+  if (B < 0 || B >= kLKBaseCount) return false;
+  const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(B)];
+  TLayouts layouts;
+  const std::vector<TInterval> areas = AreasBesides(Image, B, d.MemoryKind, true, layouts, Ignore);
+  const TLayout* layout = LayoutOf(layouts, d.MemoryKind);
+  if (layout == nullptr) return true;
+  const int64_t start = d.StartAddress;
+  const int64_t end = start + Image.GetBaseMemorySize(B) - 1;
+  if (start < layout->Low || end > layout->High) return false;
+  return std::none_of(areas.begin(), areas.end(),
+                      [&](const TInterval& a) { return a.End >= a.Start && a.Start <= end && start <= a.End; });
+}
+
+void PlaceEpromBases(TOkv33042LKEprom& Image) {
+  const int64_t from = PlacedImageEnd(Image);
+  std::vector<int> bases;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
+    if (d.DatabaseType != kBaseUnused && d.MemoryKind == kMemEprom && d.MaxRecords > 0) bases.push_back(b);
+  }
+  std::stable_sort(bases.begin(), bases.end(), [&Image](int x, int y) {
+    return Image.Bases[static_cast<size_t>(x)].StartAddress < Image.Bases[static_cast<size_t>(y)].StartAddress;
+  });
+  // A base is measured against the image's areas and the bases placed before
+  // it: the later ones follow it up when it lands on them.
+  uint8_t later = 0;
+  for (int b : bases) later = static_cast<uint8_t>(later | 1u << b);
+  for (int b : bases) {
+    later = static_cast<uint8_t>(later & ~(1u << b));
+    TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
+    if (d.StartAddress >= from && BaseLiesClear(Image, b, later)) continue;
+    if (const int64_t start = FreeBaseStart(Image, b, from, later); start >= 0) d.StartAddress = static_cast<int>(start);
+  }
+}
+
 bool TLayouts::Build(TOkv33042LKEprom& Image, bool Place) {
   Ram.High = int64_t{Image.RamSizeKB} * 1024 - 1;
   Eprom.High = int64_t{Image.EpromSizeKB} * 1024 - 1;
@@ -50,11 +164,10 @@ bool TLayouts::Build(TOkv33042LKEprom& Image, bool Place) {
   for (int b = 0; b < kLKBaseCount; ++b) {
     const TDatabaseDesc& desc = Image.Bases[static_cast<size_t>(b)];
     if (desc.DatabaseType == kBaseUnused) continue;
-    const std::string n = std::to_string(b + 1);
-    Ram.AddBuffer("Буфер базы " + n, desc.BufferAddress, Image.GetBaseBufferSize(b));
+    Ram.AddBuffer("Буфер базы " + std::to_string(b + 1), desc.BufferAddress, Image.GetBaseBufferSize(b));
     if (desc.MaxRecords > 0)
       if (TLayout* layout = LayoutOf(*this, desc.MemoryKind))
-        layout->AddArea("База " + n, desc.StartAddress, Image.GetBaseMemorySize(b));
+        layout->AddArea(BaseAreaName(b), desc.StartAddress, Image.GetBaseMemorySize(b));
   }
 
   AddImageAreas(Eprom, std::vector<TImageArea>(areas.begin() + 1, areas.end()));

@@ -37,6 +37,28 @@ class TLayouts {
 // Where Image's edition keeps its adapter list: 1536 on LKX, 768 on LK.
 int AdapterListAddress(const TOkv33042LKEprom& Image);
 
+// The end of the used configuration image in EPROM: where its areas end now
+// or once "Подтвердить" lays the optional ones out behind the list, whichever
+// lies further. No EPROM base starts below it.
+int64_t PlacedImageEnd(const TOkv33042LKEprom& Image);
+
+// Placing base B: the first start from From on where its memory size lies
+// clear of every other area the layout check puts in the base's memory (the
+// image's areas as "Подтвердить" lays them out, the system area, the buffers,
+// the analysis program's areas and the other bases) and inside that memory;
+// -1 when there is none. The bases in Ignore (bit b for base b) do not count.
+int64_t FreeBaseStart(const TOkv33042LKEprom& Image, int B, int64_t From, uint8_t Ignore = 0);
+// The first 256-byte page from 0x1400 on where base B's buffer lies clear of
+// every other RAM area and ends below 0x8000; -1 when there is none.
+int64_t FreeBufferStart(const TOkv33042LKEprom& Image, int B);
+// Base B in use lies inside its memory and clear of every other area there
+// (the bases in Ignore, bit b for base b, aside).
+bool BaseLiesClear(const TOkv33042LKEprom& Image, int B, uint8_t Ignore = 0);
+// The EPROM bases in use, lowest first: one that lies below the image's end,
+// on one of its areas or on a base kept before it moves to the first free
+// start behind the image's end; the others stay.
+void PlaceEpromBases(TOkv33042LKEprom& Image);
+
 // Checks Image's layout. With Messages the messages are appended to it;
 // without, they are shown in one message box, one per line. True when no
 // memory has a message.

@@ -5,6 +5,7 @@
 
 #include "app/base_service.h"
 #include "bases/base_rules.h"
+#include "bases/layouts.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
 
@@ -209,6 +210,18 @@ std::string StorageDepthText(const TOkv33042LKEprom& Image, int B) {
 void AutoPlaceBases(TBaseRules& Rules) {
   Rules.UpdateRecordSize(true, true);
   LayoutBaseMemory(Rules.Image());
+  PlaceEpromBases(Rules.Image());
+}
+
+int64_t LowestBaseStart(const TOkv33042LKEprom& Image, int Kind) {
+  switch (Kind) {
+    case kMemRam:
+      return BuildMemoryCharts(Image, false, 0).BufferZoneEnd;
+    case kMemFlash:
+      return 0;
+    default:
+      return PlacedImageEnd(Image);
+  }
 }
 
 namespace {
@@ -216,24 +229,6 @@ namespace {
 bool InEprom(const TDatabaseDesc& D) { return D.DatabaseType != kBaseUnused && D.MemoryKind == kMemEprom; }
 
 }  // namespace
-
-int64_t FreeEpromStart(const TOkv33042LKEprom& Image, int B, int64_t From) {
-  const int64_t size = std::max<int64_t>(Image.GetBaseMemorySize(B), 1);
-  int64_t start = From;
-  for (bool moved = true; moved;) {
-    moved = false;
-    for (int o = 0; o < kLKBaseCount; ++o) {
-      const TDatabaseDesc& other = Image.Bases[static_cast<size_t>(o)];
-      const int64_t end = other.StartAddress + Image.GetBaseMemorySize(o);
-      if (o == B || !InEprom(other) || end <= other.StartAddress) continue;
-      if (other.StartAddress < start + size && start < end) {
-        start = end;
-        moved = true;
-      }
-    }
-  }
-  return start;
-}
 
 void RaiseEpromBases(TOkv33042LKEprom& Image, int64_t Before, int64_t End) {
   std::vector<int> raised;

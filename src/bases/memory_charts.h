@@ -95,12 +95,15 @@ std::string StorageDepthText(const TOkv33042LKEprom& Image, int B);
 
 // "Авторасположение": the shown base's record size recomputed, then the
 // buffers, the analysis program's registers and counters and the RAM and
-// Flash bases laid out one after another.
+// Flash bases laid out one after another, and every EPROM base that lies
+// below the image's end or on another area moved to a free place behind it
+// (PlaceEpromBases).
 void AutoPlaceBases(TBaseRules& Rules);
+// The lowest start a base of memory Kind takes: behind the RAM buffers and
+// the analysis program's areas, 0 in the Flash, behind the used image in
+// the EPROM (PlacedImageEnd).
+int64_t LowestBaseStart(const TOkv33042LKEprom& Image, int Kind);
 
-// The first address from From on where base B lies clear of every other base
-// in use in the EPROM.
-int64_t FreeEpromStart(const TOkv33042LKEprom& Image, int B, int64_t From);
 // The end of the used image rose from Before to End: the EPROM bases in use
 // that started at Before or behind it are moved up, in address order, each to
 // End or right behind the one moved before it, so that they clear the new end

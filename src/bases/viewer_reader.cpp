@@ -25,6 +25,7 @@ int TDeviceRecordReader::ReadCurrentNumber(int base, int adapter, int& number) {
   if (eprom == nullptr) return 10;
   eprom->CurrentBase = base;
   TProgressScope progress(progress_, &device_, "Чтение текущей записи", 0, kCountReceived, 14);
+  if (!device_.ControllerHoldsBase(base)) return device_.LastResult().Code;
   const int read = IsArchive(base) ? device_.ReadAdapterCurrentRecordNumber(adapter) : device_.ReadCurrentRecordNumber();
   const int result = device_.LastResult().Code;
   if (result == 0) number = read;
@@ -42,6 +43,11 @@ int TDeviceRecordReader::ReadRecord(int base, int adapter, int number, bool with
   if (withProgress)
     progress.emplace(progress_, &device_, "Чтение записи из БД", 0, kCountReceived,
                      static_cast<uint16_t>(std::min(2 * length + 14, 65535)));
+  if (!device_.ControllerHoldsBase(base)) {
+    record.reset();
+    raw.clear();
+    return device_.LastResult().Code;
+  }
   record = archive ? device_.ReadAdapterRecord(adapter, number) : device_.ReadRecordExtended(number);
   raw = device_.ReplyText();
   return device_.LastResult().Code;

@@ -13,6 +13,8 @@ class TOkv33042LKX;
 class TDeviceRecordReader : public TBaseRecordReader {
  public:
   TDeviceRecordReader(TOkv33042LKX& device, TAppProgress* progress) : device_(device), progress_(progress) {}
+  // Each read first makes sure the controller keeps `base` as the image
+  // describes it (ControllerHoldsBase); its refusal is the read's result.
   // Makes `base` the image's current base, then "93" (archive) or "83".
   int ReadCurrentNumber(int base, int adapter, int& number) override;
   // Makes `base` the image's current base, then "95" (archive) or the

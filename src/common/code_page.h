@@ -20,6 +20,9 @@ std::string Windows1251ToText(std::string_view bytes);
 std::optional<std::string> TextToWindows1251(std::string_view utf8);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view bytes);
+// The length of the well-formed UTF-8 character that starts at byte At;
+// 0 when none does (a stray continuation byte, a cut or overlong sequence).
+size_t Utf8CharLength(std::string_view bytes, size_t At);
 // Well-formed UTF-8 without control characters (C0, DEL, C1): a text that
 // can stand on one line of a file or a terminal as it is.
 bool IsPlainText(std::string_view bytes);

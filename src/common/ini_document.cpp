@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/text_line.h"
+
 namespace {
 
 std::string_view Trim(std::string_view s) {
@@ -86,10 +88,19 @@ FileResult IniDocument::LoadForUpdate(const std::string& path, CodePage page) {
 
 FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode, ExistingMode existing) const {
   const auto broken = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  // The refusal names what holds the break, so that the user knows which
+  // setting to mend.
+  const auto refuse = [&](const std::string& what) {
+    return FileResult{false, path + ": перевод строки внутри " + what + " разбил бы файл"};
+  };
   for (const Section& s : sections_) {
-    bool split = broken(s.name);
-    for (const Line& l : s.lines) split = split || broken(l.key) || broken(l.value);
-    if (split) return {false, path + ": перевод строки внутри имени или значения разбил бы файл"};
+    const std::string section = "раздела [" + OneLine(s.name) + "]";
+    if (broken(s.name)) return refuse("имени " + section);
+    for (const Line& l : s.lines) {
+      if (!l.isEntry && broken(l.value)) return refuse("строки " + section);
+      if (broken(l.key) || broken(l.value))
+        return refuse((broken(l.key) ? "имени ключа " : "значения ключа ") + OneLine(l.key) + " " + section);
+    }
   }
   return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode, existing);
 }

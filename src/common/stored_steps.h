@@ -36,6 +36,9 @@ class TStoredSteps {
   int64_t Nearest(int64_t Value) const;
   // The next kept value above (Up) or below Value; at the end, that end.
   int64_t Next(int64_t Value, bool Up) const;
+  // The least kept value at or above Value; the maximum past it. A wait the
+  // field cannot keep as given, kept no shorter.
+  int64_t AtLeast(int64_t Value) const { return Next(Value - 1, true); }
   // The kept values within Min..Max: the part a control offers of a field
   // that keeps more.
   TStoredSteps Within(int64_t Min, int64_t Max) const;

@@ -1,9 +1,12 @@
 #include "controller/custom_okv.h"
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <string_view>
 
 #include "common/hex_text.h"
+#include "controller/binary_framing.h"
 #include "controller/checksums.h"
 #include "controller/value_codec.h"
 
@@ -28,6 +31,44 @@ int CommandCode(const std::string& command) {
 TResultCode Standard(int code) {
   const TResultCode* row = FindStandardResult(code);
   return row ? *row : TResultCode{code, ""};
+}
+
+// Tells Seen the sender id of every complete, intact reply frame in Buffer
+// from controller DeviceId (255: any), in either framing: an object may have
+// sent in the other one (the updater to the boot loader, a transit exchange
+// with its own framing) and the late replies come in that. What has been
+// looked through is dropped; what may still become a frame stays.
+void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void(int)>& Seen) {
+  const std::string_view in = Buffer;
+  size_t used = 0;
+  for (size_t start = in.find('/'); start != std::string_view::npos; start = in.find('/', start + 1)) {
+    const size_t bang = in.find('!', start + 1);
+    if (bang == std::string_view::npos) break;
+    const size_t lineFeed = in.find('\n', bang + 1);
+    if (lineFeed == std::string_view::npos) break;
+    const std::string_view body = in.substr(start + 1, bang - start - 1);
+    // Sender id, address and status at least, all hex.
+    if (body.size() < 6 || body.size() % 2 != 0 || bang + 3 > lineFeed || !hex::IsHex(body)) continue;
+    const auto written = hex::ByteAt(in.substr(bang + 1, 2), 0);
+    if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
+    if (DeviceId != 255 && hex::ByteAt(body, 1) != DeviceId) continue;
+    Seen(*hex::ByteAt(body, 0));
+    used = std::max(used, lineFeed + 1);
+    start = lineFeed;
+  }
+  for (size_t from = 0;;) {
+    const auto frame = FindBinaryFrame(in.substr(from), 4, [&](std::string_view bytes) {
+      return DeviceId == 255 || static_cast<uint8_t>(bytes[1]) == DeviceId;
+    });
+    if (!frame) break;
+    Seen(static_cast<uint8_t>(frame->Bytes[0]));
+    from += frame->End;
+    used = std::max(used, from);
+  }
+  Buffer.erase(0, used);
+  // Only a "/" or an ESC can begin a frame; a frame is never longer than a receive buffer.
+  Buffer.erase(0, std::min(Buffer.find_first_of("/\x1B"), Buffer.size()));
+  if (Buffer.size() > kReceiveLimit) Buffer.erase(0, Buffer.size() - kReceiveLimit);
 }
 
 }  // namespace
@@ -89,6 +130,7 @@ int TCustomOkv::CurrentSenderId() const {
 void TCustomOkv::SetCurrentSenderId(int value) {
   auto lock = LockState();
   currentSenderId_ = value;
+  if (TCustomPort* port = Port()) port->SenderIds().SetCurrent(value);
 }
 
 std::string TCustomOkv::ReplyText() const {
@@ -143,6 +185,10 @@ uint16_t TCustomOkv::ImageSerialNumber() const {
 
 void TCustomOkv::NextSenderId() {
   auto lock = LockState();
+  if (TCustomPort* port = Port(); port && senderIdCount_ > 0) {
+    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_);
+    return;
+  }
   if (currentSenderId_ == -1) {
     currentSenderId_ = senderId_;
   } else if (senderIdCount_ > 0) {
@@ -185,8 +231,10 @@ std::string TCustomOkv::AsciiFrame(const std::string& Command) const {
 }
 
 void TCustomOkv::MakeCommand(const std::string& Command, std::string& Frame) {
+  auto lock = LockState();
   NextSenderId();
   Frame = AsciiFrame(Command);
+  NoteFrameSent(Command);
 }
 
 void TCustomOkv::ApplyReplyStatus(uint8_t status) {
@@ -240,16 +288,85 @@ void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
   }
 }
 
-void TCustomOkv::HoldSenderIdForRequest() {
+int TCustomOkv::HoldSenderIdForRequest() {
   auto lock = LockState();
+  if (senderIdHeld_) return currentSenderId_;
+  TCustomPort* port = Port();
+  if (port && senderIdCount_ > 0) {
+    // The id the rotation stands at, unless another request holds it or its
+    // replies may still come.
+    TSenderIds& ids = port->SenderIds();
+    const int current = ids.Current();
+    const bool inRotation = current >= senderId_ && current < senderId_ + senderIdCount_;
+    currentSenderId_ = inRotation && ids.Free(current) ? current : ids.Advance(senderId_, senderIdCount_);
+  } else if (currentSenderId_ == -1) {
+    NextSenderId();
+  }
   senderIdHeld_ = true;
+  return currentSenderId_;
+}
+
+void TCustomOkv::NoteFrameSent(const std::string& Command) {
+  auto lock = LockState();
+  TCustomPort* port = Port();
+  if (port == nullptr) return;
+  TSenderIds& ids = port->SenderIds();
+  if (takenId_ >= 0 && takenId_ != currentSenderId_) ids.Ended(takenId_, this);
+  takenId_ = currentSenderId_;
+  ids.Sent(takenId_, this, RepliesTo(Command), WaitTime());
 }
 
 void TCustomOkv::EndRequest() {
   auto lock = LockState();
+  if (takenId_ >= 0) {
+    if (TCustomPort* port = Port()) port->SenderIds().Ended(takenId_, this);
+    takenId_ = -1;
+  }
   if (!senderIdHeld_) return;
   senderIdHeld_ = false;
   NextSenderId();
+}
+
+void TCustomOkv::AttemptEnded() {
+  auto lock = LockState();
+  // A held id serves every attempt of its request; any other serves one frame.
+  if (senderIdHeld_ || takenId_ < 0) return;
+  if (TCustomPort* port = Port()) port->SenderIds().Ended(takenId_, this);
+  takenId_ = -1;
+}
+
+void TCustomOkv::WatchReceived(const std::string& Data) {
+  TCustomPort* port = Port();
+  if (port == nullptr) return;
+  TSenderIds& ids = port->SenderIds();
+  watch_ += Data;
+  ScanReplyFrames(watch_, DeviceId(), [&](int id) { ids.Seen(id, this); });
+}
+
+bool TCustomOkv::NextRequestIdFree() {
+  auto lock = LockState();
+  TCustomPort* port = Port();
+  if (port == nullptr || senderIdHeld_) return true;
+  TSenderIds& ids = port->SenderIds();
+  if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_);
+  return ids.AnyFree(senderId_, senderIdCount_);
+}
+
+bool TCustomOkv::RepliesOwed() const {
+  TCustomPort* port = Port();
+  return port != nullptr && port->SenderIds().Owes(this);
+}
+
+void TCustomOkv::SetPort(TCustomPort* value) {
+  TCustomPort* old = Port();
+  if (old == value) return;
+  if (old) old->SenderIds().Forget(this);
+  {
+    auto lock = LockState();
+    takenId_ = -1;
+    watch_.clear();
+  }
+  TDevice::SetPort(value);
 }
 
 bool TCustomOkv::BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) {
@@ -269,12 +386,15 @@ void TCustomOkv::Relogin() {
   if (LoginState() < 2) text = text.substr(0, 2 + 6);
   TCustomPort* port = Port();
   if (!port) return;
+  // Under an id of its own, as any request; stopped or cut off meanwhile,
+  // the command that needed it ends there too.
+  if (!WaitForRequestId(*port)) return;
   std::string frame;
-  {
+  port->WhileNoDelivery([&] {
     auto lock = LockState();
     MakeCommand(text, frame);
     ResetReplyEvent();
-  }
+  });
   port->Send(frame);
   WaitReplyEvent(TimeOutMs());
   // Answered or not, the command that needed the login goes on as if nothing

@@ -67,6 +67,9 @@ class TCustomOkv : public TDevice {
   std::string ControllerPassword() const;
   void SetControllerPassword(const std::string& value);
 
+  // Moves the rotation on. On a port the rotation is the link's, shared with
+  // every object that talks over it, and passes by the ids that a request
+  // holds or whose replies may still come.
   virtual void NextSenderId();
   virtual bool IsLoggedIn();
   virtual void EncodePassword(const std::string& Plain, std::string& Scrambled);
@@ -80,6 +83,12 @@ class TCustomOkv : public TDevice {
   void MakeData(const std::string& Buffer, std::string& Data) override;
   void CheckReceivedData(std::string& Buffer) override;
   void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
+  // Leaving a port gives its ids back to the link (what is still owed stays
+  // there until the link falls quiet).
+  void SetPort(TCustomPort* value) override;
+  bool NextRequestIdFree() override;
+  // Whether a reply to an ended request of this object may still come.
+  bool RepliesOwed() const;
 
   // Command 1B under the image's serial number, or under Serial.
   bool EnterServiceMode();
@@ -103,14 +112,21 @@ class TCustomOkv : public TDevice {
   // The key word of the service commands: the image's serial number.
   uint16_t ImageSerialNumber() const;
   std::string ObservedCommand(const std::string& command) const override;
-  // For a framing that puts the current sender id into a request without
-  // moving it (the binary one): the id then moves once when the request ends,
-  // by its successful reply or, answered otherwise or not at all, by
-  // EndRequest. A late frame of a request that ended can never pass for the
-  // reply to the next one.
-  void HoldSenderIdForRequest();
+  // For a framing that puts one sender id into every attempt of a request
+  // (the binary one): the id of the request, taken from the rotation at its
+  // first attempt. It moves once when the request ends, by its successful
+  // reply or, answered otherwise or not at all, by EndRequest. A late frame
+  // of a request that ended can never pass for the reply to the next one.
+  int HoldSenderIdForRequest();
+  // A frame of Command goes out under the current id (called under the state
+  // lock, before the frame is written): the link keeps the id for it.
+  void NoteFrameSent(const std::string& Command);
+  // How many frames the controller answers Command with.
+  virtual int RepliesTo(const std::string& /*Command*/) const { return 1; }
   // The request in flight has ended: a held id moves now.
   void EndRequest();
+  void AttemptEnded() override;
+  void WatchReceived(const std::string& Data) override;
 
  private:
   // Under the state lock: the reader thread uses them while checking replies.
@@ -118,6 +134,8 @@ class TCustomOkv : public TDevice {
   uint8_t senderIdCount_ = 5;
   int currentSenderId_ = 0;
   bool senderIdHeld_ = false;
+  int takenId_ = -1;   // the id a request of this object holds on its link
+  std::string watch_;  // what came on the link, looked through for frames of its requests
   std::string replyText_;
   int lastCommand_ = -1;
   uint8_t loginState_ = 0;

@@ -14,10 +14,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWaitSliceMs = 100;
+// How often a request that waits for a free sender id looks again.
+constexpr int kIdPollMs = 20;
 
 TResultCode Standard(int code) {
   const TResultCode* row = FindStandardResult(code);
   return row ? *row : TResultCode{code, ""};
+}
+
+// A port that is not open: nothing can be sent nor answered.
+TResultCode ClosedPortResult() {
+  TResultCode closed = Standard(26);
+  closed.Text += ": порт закрыт";
+  return closed;
 }
 
 int ElapsedMs(Clock::time_point since) {
@@ -303,6 +312,7 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
     stateCv_.notify_all();
     return;
   }
+  WatchReceived(data);
   if (aborted_ || !busy_ || (lastResult_.Code != 3 && lastResult_.Code != 23)) return;
   receiveBuffer_ += data;
   try {
@@ -319,6 +329,40 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
     lastResult_ = {1, std::string("execute error : ") + e.what()};
     replyAttempt_ = attempt_;
     stateCv_.notify_all();
+  }
+}
+
+bool TCustomDevice::WaitForRequestId(TCustomPort& Port) {
+  auto* synchronous = dynamic_cast<TSynchronousPort*>(&Port);
+  for (;;) {
+    if (NextRequestIdFree()) return true;
+    {
+      auto lock = LockState();
+      if (aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet())) {
+        if (!aborted_) abortResult_ = Standard(6);
+        aborted_ = true;
+        lastResult_ = abortResult_;
+        return false;
+      }
+      // The link broke while the id was awaited (an empty block came).
+      if (lastResult_.Code == 26) return false;
+    }
+    if (!synchronous && !Port.Active()) {
+      SetLastResult(ClosedPortResult());
+      return false;
+    }
+    // A frame that frees an id comes through the reader; a short look again
+    // is enough, and the windows are served meanwhile.
+    int slice = kIdPollMs;
+    const int pumpDue = MsUntilWaitPumpDue();
+    if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
+    {
+      auto lock = LockState();
+      stateCv_.wait_for(lock, std::chrono::milliseconds(slice), [this] {
+        return aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet()) || lastResult_.Code == 26;
+      });
+    }
+    RunWaitPumpWhenDue();
   }
 }
 
@@ -467,13 +511,14 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
         // rather than wait out the time-out. A port through another
         // controller learns it from that controller's own port.
         if (!synchronous && !port->Active()) {
-          TResultCode closed = Standard(26);
-          closed.Text += ": порт закрыт";
-          SetLastResult(closed);
+          SetLastResult(ClosedPortResult());
           break;
         }
+        if (!WaitForRequestId(*port)) break;
         std::string frame;
-        {
+        // Bytes still on their way to the other links (the reply to another
+        // object's request, say) must not reach this request.
+        port->WhileNoDelivery([&] {
           auto lock = LockState();
           receiveBuffer_.clear();
           replyData_.clear();
@@ -482,7 +527,7 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
           MakeCommand(Command, frame);
           sentFrame_ = frame;
           command_ = Command;
-        }
+        });
         port->Send(frame);
         NotifyPacket(Command, true);
         if (Aborted()) {
@@ -517,6 +562,7 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
           done = WaitForReply(Attempts, i, previous);
           if (!done) SetLastResult(Standard(2));
         }
+        AttemptEnded();
         if (!leave) countAttempt();
       }
       if (leave) break;

@@ -194,6 +194,11 @@ class TCustomDevice : public TCustomPortLink {
   virtual void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts);
   virtual void ClearSentFrame();
 
+  // Whether the next request may go out now under an id that no reply still
+  // on its way could answer (the controller classes keep their ids with the
+  // link, link/sender_ids.h). Until it may, Execute waits.
+  virtual bool NextRequestIdFree() { return true; }
+
   void DoReceiveData(const std::string& data) override;
   void DoSendData(const std::string&) override {}
 
@@ -211,6 +216,15 @@ class TCustomDevice : public TCustomPortLink {
   // Waits, without pumping, until a reply arrived for the current attempt
   // number or `ms` passed. True when a reply arrived.
   bool WaitReplyEvent(int ms);
+  // Waits, the windows live, until NextRequestIdFree. False, with the result
+  // set, when it was aborted, the port closed or the link broke meanwhile.
+  bool WaitForRequestId(TCustomPort& Port);
+  // An attempt is over: its reply came, or its wait ended without one.
+  virtual void AttemptEnded() {}
+  // Every block received, in the reader thread under the state lock, whether
+  // a transaction waits or not: the controller classes count the frames of
+  // their requests in it.
+  virtual void WatchReceived(const std::string& /*Data*/) {}
   // Tells the links and the device's own event of a sent command or a received reply.
   void NotifyPacket(const std::string& Text, bool Sending);
   // The command and frame as observers see them; controller classes hide
@@ -273,8 +287,9 @@ class TDevice : public TCustomDevice {
 
   // The configuration-image object, owned (nullptr until a controller class creates it).
   TCustomEprom* GetEprom() const { return eprom_.get(); }
-  // Copies Source into the owned object (never a swap).
-  void SetEprom(const TCustomEprom& Source);
+  // Copies Source into the owned object (never a swap): an image from
+  // elsewhere (a file, a project), which a controller class may note.
+  virtual void SetEprom(const TCustomEprom& Source);
 
   // The text of the current progress action.
   std::string ActionText;

@@ -114,18 +114,32 @@ bool TAVRWriter::DetectType() {
 
 bool TAVRWriter::WritePages(const std::string& Program, int PageSize) {
   const size_t size = Program.size();
+  pageCount_ = static_cast<int>((size + static_cast<size_t>(PageSize) - 1) / static_cast<size_t>(PageSize));
   device_.DoAction(0, "Кодирование AVR", static_cast<int>(size / 3 + size * 2), 0);
   bool ok = true;
   for (size_t address = 0; address < size && ok; address += static_cast<size_t>(PageSize)) {
     const std::string page = Program.substr(address, static_cast<size_t>(PageSize));
     ok = WritePage(static_cast<uint16_t>(address), page);
+    if (ok) ++pagesWritten_;
   }
   device_.DetailDone();
   return ok;
 }
 
+std::string TAVRWriter::CutText() const {
+  if (!erased_ || fusesWritten_) return {};
+  const std::string again = " Запишите программу снова: нажмите \"Записать\".";
+  if (pagesWritten_ < pageCount_)
+    return "Запись программы сопроцессора прервана на странице №" + std::to_string(pagesWritten_ + 1) + " из " +
+           std::to_string(pageCount_) + " (записано страниц: " + std::to_string(pagesWritten_) +
+           "): сопроцессор стёрт, а программа записана не вся." + again;
+  return "Запись программы сопроцессора прервана после её страниц: FUSE-биты сопроцессора не записаны." + again;
+}
+
 bool TAVRWriter::WriteProgram(const std::string& FileName) {
   refusal_.clear();
+  erased_ = fusesWritten_ = false;
+  pagesWritten_ = pageCount_ = 0;
   // The file is read whole before anything is sent: a file that cannot be
   // read, or holds nothing, never reaches the coprocessor.
   std::error_code ec;
@@ -151,14 +165,17 @@ bool TAVRWriter::WriteProgram(const std::string& FileName) {
       refusal_ = "Размер файла \"" + FileName + "\" (" + std::to_string(program->size()) +
                  " байт) больше памяти программ " + processor->Name + " (" + std::to_string(processor->FlashSize) +
                  " байт).";
-    } else if (processor != nullptr && EraseChip() && WritePages(*program, processor->PageSize) &&
-               WriteFuses()) {
-      locked = SetLock();
-      // The program and the fuses are in whatever became of the lock.
-      if (!locked)
-        device_.SetResult(device_.LastResult().Code,
-                          "Программа и FUSE-биты сопроцессора записаны, защита не установлена: " +
-                              device_.LastResult().Text);
+    } else if (processor != nullptr) {
+      erased_ = EraseChip();
+      fusesWritten_ = erased_ && WritePages(*program, processor->PageSize) && WriteFuses();
+      if (fusesWritten_) {
+        locked = SetLock();
+        // The program and the fuses are in whatever became of the lock.
+        if (!locked)
+          device_.SetResult(device_.LastResult().Code,
+                            "Программа и FUSE-биты сопроцессора записаны, защита не установлена: " +
+                                device_.LastResult().Text);
+      }
     }
   }
   // Programming goes off in any case; a failure before it stays the result

@@ -48,6 +48,12 @@ class TAVRWriter {
   const std::string& Version() const { return version_; }
   // Why the last WriteProgram sent nothing of the file ("" when it did not refuse it).
   const std::string& Refusal() const { return refusal_; }
+  // The last WriteProgram erased the coprocessor: what it held before is gone.
+  bool Erased() const { return erased_; }
+  // What the last WriteProgram left when it ended after the erase without
+  // the whole program and its fuses: where it stopped and what to do; ""
+  // when it did not.
+  std::string CutText() const;
 
   bool EnableProgramming();
   bool DisableProgramming();
@@ -75,4 +81,10 @@ class TAVRWriter {
   std::string processorName_;
   std::string version_;
   std::string refusal_;
+  // The last WriteProgram's progress after the erase: pages written of those
+  // in the file, and the fuses.
+  bool erased_ = false;
+  bool fusesWritten_ = false;
+  int pagesWritten_ = 0;
+  int pageCount_ = 0;
 };

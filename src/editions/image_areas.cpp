@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int64_t kBufferPage = 0x100;
-constexpr int64_t kBufferTop = 0x7FFF;
 
 // Lower-case hexadecimal of at least four digits, as the controller's
 // documentation writes the areas; a negative 32-bit address
@@ -210,6 +209,12 @@ void PlaceOptionalAreas(TOkv33042LKEprom& Image, int ListAt, bool WithAsdu) {
 std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t Length) {
   return Fill("%s: область (%.4x,%.4x) лежит вне образа конфигурации",
               {What, Hex(Address), Hex(Address + Length - 1)});
+}
+
+std::string AreaOverMessage(const std::string& What, int64_t Address, int64_t Length, const std::string& Other,
+                            int64_t OtherAddress, int64_t OtherLength) {
+  return Fill("%s: область (%.4x,%.4x) заходит на %s (%.4x,%.4x)",
+              {What, Hex(Address), Hex(Address + Length - 1), Other, Hex(OtherAddress), Hex(OtherAddress + OtherLength - 1)});
 }
 
 std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,

@@ -29,6 +29,10 @@ class TModemInitialization;
 std::unique_ptr<TOkvRoutes> RoutesInReferenceOrder(const TOkvRoutes& Routes);
 std::unique_ptr<TModemInitialization> ModemInitInReferenceOrder(const TModemInitialization& Init);
 
+// A base buffer starts below this address and ends with its start plus its
+// size not above it.
+inline constexpr int64_t kBufferTop = 0x7FFF;
+
 struct TInterval {
   std::string Name;
   int64_t Start = 0;
@@ -106,6 +110,9 @@ std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t
 // The same, saying where the area lies: starting below ListEnd (on the
 // header or the adapter list), past EpromEnd (the header's EPROM size; -1
 // when the read does not bound the area so), or else outside the image.
+// "What: область (a,b) заходит на маршруты (c,d)": an area over one read before it.
+std::string AreaOverMessage(const std::string& What, int64_t Address, int64_t Length, const std::string& Other,
+                            int64_t OtherAddress, int64_t OtherLength);
 std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
                                int64_t EpromEnd);
 

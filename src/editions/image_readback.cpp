@@ -246,8 +246,10 @@ std::string Adapters(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
 
 // ------------------------------------------------------------------ bases
 
-constexpr std::array<const char*, 6> kBaseTypes = {"Не используется", "Периодическая", "Аварийная",
-                                                   "Журнал", "Архивная", "По изменению"};
+std::string BaseTypeItem(int Type) {
+  const std::string name = BaseTypeName(Type);
+  return name.empty() ? std::to_string(Type) : "«" + name + "»";
+}
 constexpr std::array<const char*, 3> kMemories = {"RAM", "Flash", "EPROM"};
 constexpr std::array<const char*, 6> kDateFields = {"год", "месяц", "день", "час", "минута", "секунда"};
 constexpr std::array<const char*, 5> kPollUnits = {"год", "месяц", "сутки", "час", "минуту"};
@@ -273,7 +275,7 @@ std::string Schedule(uint8_t PeriodCode) {
 std::vector<TShown> ShownFields(const TDatabaseDesc& D) {
   const bool alarm = D.DatabaseType == kBaseAlarm;
   return {
-      {"тип базы", Item(kBaseTypes, D.DatabaseType)},
+      {"тип базы", BaseTypeItem(D.DatabaseType)},
       {"память", Item(kMemories, D.MemoryKind)},
       {"начальный адрес", HexAddress(D.StartAddress)},
       {"адрес буфера", HexAddress(D.BufferAddress)},
@@ -381,6 +383,17 @@ std::string Transition(TDateTime T) {
   return std::to_string(p.Day) + "." + std::to_string(p.Month) + " " + std::to_string(p.Hour) + " ч";
 }
 
+// A time kept in 50 ms units as the window shows it, in seconds: "3270", "0,2".
+std::string Seconds(int64_t Units) {
+  const int64_t hundredths = Units * 5;
+  std::string text = std::to_string(hundredths / 100);
+  if (const int64_t rest = hundredths % 100; rest != 0) {
+    text += "," + std::string(rest < 10 ? "0" : "") + std::to_string(rest);
+    if (text.back() == '0') text.pop_back();
+  }
+  return text;
+}
+
 // "Параметры регистратора" and the daylight-saving dates.
 std::vector<TShown> ControllerFields(const TOkv33042LKEprom& E) {
   std::vector<TShown> f = {
@@ -391,6 +404,8 @@ std::vector<TShown> ControllerFields(const TOkv33042LKEprom& E) {
       {"летнее время", Transition(E.SummerTime)},
       {"зимнее время", Transition(E.WinterTime)},
       {"суточная коррекция часов", std::to_string(E.DailyCorrection())},
+      {"«Параметры регистратора»: «Максимальное время выполнения процедур (сек)»", Seconds(E.WatchdogPeriod)},
+      {"«Параметры регистратора»: «Пауза группированных команд (мс)»", std::to_string(E.ComplexCommandPause)},
   };
   for (const std::vector<TShown>& channel :
        {Channel("основной канал", E.Channel1Speed, E.Channel1Format, E.Channel1Protocol),
@@ -675,7 +690,7 @@ std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKE
   if (Lk && Model.GateTimeout != Back.GateTimeout)
     return NotKept("«Параметры регистратора», «Настройки шлюза»", "таймаут (мс)", Model.GateTimeout, Back.GateTimeout,
                    GateTimeoutSteps());
-  if (Lk && (Model.GateRetries & 15) != Back.GateRetries)
+  if (Lk && Model.GateRetries != Back.GateRetries)
     return Differs("«Параметры регистратора», «Настройки шлюза»: повторы", std::to_string(Model.GateRetries),
                    std::to_string(Back.GateRetries));
   for (const auto& what : {Controller(Model, Back), Adapters(Model, Back),

@@ -69,9 +69,9 @@ inline int ToInt(long double value) {
 
 inline int BcdDigits(int b) { return (b & 15) <= 9 && (b >> 4) <= 9 ? BcdToByte(static_cast<uint8_t>(b)) : -1; }
 
-// A daylight-saving transition of year 1999 from month, day and hour (BCD); 0 when they make no date.
+// A daylight-saving transition from month, day and hour (BCD); 0 when they make no date.
 inline TDateTime TransitionAt(std::string_view text, int at) {
-  const auto date = TryEncodeDate(1999, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
+  const auto date = TryEncodeDate(kEarlyTableYear, BcdDigits(ByteAt(text, at)), BcdDigits(ByteAt(text, at + 1)));
   const auto time = TryEncodeTime(BcdDigits(ByteAt(text, at + 2)), 0, 0, 0);
   return date && time ? *date + *time : 0;
 }
@@ -144,6 +144,15 @@ inline void ReportDropped(TOkv33042LK& d, const std::string& What) {
     d.SetResult(1, d.LastResult().Text + "\n" + What);
   else
     d.SetResult(1, What);
+}
+
+// Why the build could not write back a sender as read (a frame past its
+// record, or no frame at all); "" when it could.
+inline std::string UnstorableSenderFrames(const TOkvSender& s) {
+  const std::vector<std::string> lines = SenderFrameLengthRefusals(s);
+  if (!lines.empty()) return lines.front();
+  if (OkvSenderFramesLength(s) < kMinSenderFramesLength) return "в описании фреймов нет ни одного фрейма";
+  return {};
 }
 
 // A parse starts from a fresh object, so that nothing of an earlier image
@@ -705,6 +714,10 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
     const bool alarmsOutside =
         sender.PeriodCount > 0 && sender.DecodeAlarms && alarms > 0 &&
         (alarmsAt < listEnd || !Inside(text, static_cast<int>(alarmsAt), static_cast<int>(alarms)));
+    // The routes are read before the sender: frames over them are no sender's.
+    const bool overRoutes = e.HasRoutes() && e.Routes->AreaLength > 0 &&
+                            sender.FramesAddress < e.Routes->BaseAddress + e.Routes->AreaLength &&
+                            e.Routes->BaseAddress < sender.FramesAddress + sender.FramesLength;
     if ((damaged || sender.PeriodCount > 0) && lengthOutside) {
       ReportDropped(d, "Рассылка не прочитана: длина описания фреймов " + std::to_string(sender.FramesLength) +
                          ", допустимо от " + std::to_string(kMinSenderFramesLength) + " до " +
@@ -717,10 +730,18 @@ inline void ReadSenderAndPassword(TOkv33042LK& d, TOkv33042LKEprom& e, const std
     } else if (damaged) {
       ReportDropped(d, "Рассылка не прочитана: неверные номера фреймов цикла передачи");
       sender = TOkvSender{};
+    } else if (sender.PeriodCount > 0 && overRoutes) {
+      ReportDropped(d, AreaOverMessage("Рассылка не прочитана", sender.FramesAddress, sender.FramesLength, "маршруты",
+                                       e.Routes->BaseAddress, e.Routes->AreaLength));
+      sender = TOkvSender{};
     } else if (sender.PeriodCount > 0) {
       if (alarmsOutside) sender.AlarmRecordCount = 0;
       if (!ReadOkvSenderBody(text, sender)) {
         d.SetResult(1, "Ошибка в описании рассылки");
+        sender = TOkvSender{};
+      } else if (const std::string unstorable = UnstorableSenderFrames(sender); !unstorable.empty()) {
+        // What the build could not write back is no sender the read gives.
+        ReportDropped(d, "Рассылка не прочитана: " + unstorable);
         sender = TOkvSender{};
       } else if (alarmsOutside) {
         ReportDropped(d, AreaNotReadMessage("Таблица расшифровки аварий не прочитана", alarmsAt, alarms, listEnd, -1));

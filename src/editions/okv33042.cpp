@@ -75,10 +75,17 @@ void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
   // Every attempt of a request carries the same id, which moves when the
   // request ends (EndRequest); a rotation that was restarted (-1) begins
   // again with its first id before anything is sent.
-  if (CurrentSenderId() == -1) NextSenderId();
-  HoldSenderIdForRequest();
-  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(CurrentSenderId()));
+  auto lock = LockState();
+  const int id = HoldSenderIdForRequest();
+  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(id));
   Frame = FrameBinaryRequest(HexToBytes(head + Command));
+  NoteFrameSent(Command);
+}
+
+bool TOkv33042::NextRequestIdFree() {
+  // A raw frame carries no id, and nothing can tell its reply from another.
+  if (BinaryProtocol() && RawMode) return true;
+  return TOkv::NextRequestIdFree();
 }
 
 void TOkv33042::CheckReceivedData(std::string& Buffer) {
@@ -590,10 +597,10 @@ bool TOkv33042::ReadEarlyTransitions(int Address) {
     // reads back as none, not as the standard date, so that an unset
     // transition stays unset through a read and a write.
     if (b(0) == 13) return TDateTime{0};
-    const auto date = TryEncodeDate(2000, b(0), b(1));
+    const auto date = TryEncodeDate(kEarlyTableYear, b(0), b(1));
     const auto time = TryEncodeTime(b(2), 0, 0, 0);
     if (date && time) return *date + *time;
-    return TryEncodeDate(2000, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
+    return TryEncodeDate(kEarlyTableYear, month, day).value_or(0) + TryEncodeTime(hour, 0, 0, 0).value_or(0);
   };
   if (TOkv33042Eprom* eprom = Eprom()) {
     eprom->SummerTime = transition(0, 3, 25, 2);
@@ -640,7 +647,8 @@ void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate,
   bytes += speedIndex(TxBaudRate);
   bytes += speedIndex(RxBaudRate);
   bytes += static_cast<char>(Parity);
-  bytes += static_cast<char>(std::clamp(TimeOut / 50, 0, 255));
+  // 50 ms units in a byte: a time between two of them waits the longer one.
+  bytes += static_cast<char>(TStoredSteps::Units(255).AtLeast(TimeOut) / 50);
   bytes += static_cast<char>(Separator);
   bytes += static_cast<char>(MaxBufSize);
   bytes += static_cast<char>(Data.size());

@@ -62,6 +62,7 @@ class TOkv33042 : public TOkv {
   void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) override;
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
   void MakeCommand(const std::string& Command, std::string& Frame) override;
+  bool NextRequestIdFree() override;
   bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override;
   void CheckReceivedData(std::string& Buffer) override;
   bool IsLoggedIn() override;

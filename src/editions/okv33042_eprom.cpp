@@ -96,12 +96,12 @@ void PutByte(std::string& image, int k, uint8_t value) {
   image[2 * static_cast<size_t>(k) + 1] = digits[1];
 }
 
-// A transition of year 1999 from its month, day and hour; 0 when they make no date.
+// A transition from its month, day and hour; 0 when they make no date.
 TDateTime TransitionFromImage(std::string_view image, int k) {
   const long long month = FieldInt(ReadBaseField(image, 3 * k + 0, kTransitions), -1);
   const long long day = FieldInt(ReadBaseField(image, 3 * k + 1, kTransitions), -1);
   const long long hour = FieldInt(ReadBaseField(image, 3 * k + 2, kTransitions), -1);
-  const auto date = TryEncodeDate(1999, static_cast<int>(month), static_cast<int>(day));
+  const auto date = TryEncodeDate(kEarlyTableYear, static_cast<int>(month), static_cast<int>(day));
   const auto time = TryEncodeTime(static_cast<int>(hour), 0, 0, 0);
   return date && time ? *date + *time : 0;
 }

@@ -36,6 +36,10 @@ class TOkv33042SeriesAdapter;
 inline constexpr int kBaseImageSize = 4480;
 inline constexpr int kBasePollTimeCount = 120;
 inline constexpr int kBaseMaxAdapters = 128;
+// The early daylight-saving dates keep day, month and hour, no year: their
+// moments carry this leap year, so that 29 February stands as it is typed,
+// read from the controller's table and read from an image.
+inline constexpr int kEarlyTableYear = 2000;
 
 // One single field of the base image: byte offset, size and value type.
 struct TBaseFieldDesc {

@@ -19,6 +19,12 @@ namespace {
 constexpr int kBatchPiece = 247;
 // A batch payload stays below this many bytes.
 constexpr size_t kBatchLimit = 247;
+// The controller answers each command of a batch with a frame of its own,
+// and every frame that comes starts the wait afresh: so a batch waits for its
+// first answer, and for each next one, as long as a few plain commands would,
+// however many commands it carries. A line gone silent is told after that,
+// not after a time-out for every command of the batch.
+constexpr int kBatchWaitTimeOuts = 3;
 // Size of the working image the configuration read collects its areas in.
 constexpr int64_t kWorkingImageSize = 65536;
 
@@ -116,7 +122,10 @@ void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode,
   switch (Mode) {
     case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, 1, Transactions); break;
     case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, 1, Transactions); break;
-    case kMemEprom: Execute("08" + Le(address, 2) + count + Data, 5, Transactions); break;
+    case kMemEprom:
+      Execute("08" + Le(address, 2) + count + Data, 5, Transactions);
+      NoteEpromWrite(Address, Data.substr(0, 2 * static_cast<size_t>(Count)), LastResult().Code == 0);
+      break;
     default:
       // The controller has no write for this memory: nothing is sent, and the
       // caller must not take the block as written.
@@ -233,7 +242,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
         BatchLast = k - 1;
         BatchIndexMap.clear();
       }
-      SendBatch(payload, k, nextBatchSequence_++, static_cast<uint16_t>(k));
+      SendBatch(payload, k, nextBatchSequence_++, static_cast<uint16_t>(std::min(k, kBatchWaitTimeOuts)));
       const int code = LastResult().Code;
       // Replies that went missing are asked for once more, when the batch
       // itself was understood: an abort, a refusal or a link failure is kept.
@@ -356,6 +365,10 @@ std::string TOkv33042LK::ObservedReply(const std::string& reply, const std::stri
   std::string shown = reply;
   MaskPasswordDigits(shown, data, shown.size(), WordOf(read, 1), ByteOf(read, 3), PasswordBytes());
   return shown;
+}
+
+int TOkv33042LK::RepliesTo(const std::string& Command) const {
+  return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
@@ -547,6 +560,7 @@ void TOkv33042LK::ReadConfigurationSections() {
   // A refused image leaves the object as it was, the program descriptor included.
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
+  HoldImage(image);
   // The parse drops the routes it finds no bytes for; the user learns why.
   if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 683), WordOf(image, 685)));
 }
@@ -559,7 +573,7 @@ void TOkv33042LK::WriteConfiguration() {
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", static_cast<int>((size + block - 1) / block * 12 + 12), 1);
   WriteData(0, text, size, kMemEprom);
-  if (LastResult().Code == 0) Eprom()->NoteWrittenToController();
+  if (LastResult().Code == 0) HoldImage(text);
   DetailDone();
 }
 

@@ -9,16 +9,15 @@
 // under the engine's state lock, while the waiting thread set the batch fields
 // up before sending and reads them only after the transaction ended.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "editions/okv33042.h"
+#include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lk_service.h"
-
-class TOkv33042LKEprom;
-struct TDatabaseDesc;
 
 // Memory kinds of the memory commands and descriptors.
 inline constexpr uint8_t kMemRam = 0;
@@ -53,6 +52,8 @@ class TOkv33042LK : public TOkv33042 {
   // One memory write command of Count bytes given as hex text. IRAM is never written.
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
   void CheckReceivedData(std::string& Buffer) override;
+  // A batch is answered by one frame for each command it carries.
+  int RepliesTo(const std::string& Command) const override;
   // Observers (logs, exchange windows, wait hooks) never see the EPROM's
   // password bytes: EPROM reads and writes over them show them as stars.
   std::string ObservedCommand(const std::string& command) const override;
@@ -77,6 +78,34 @@ class TOkv33042LK : public TOkv33042 {
   void ReadAnalysisProgram();
   void WriteAnalysisProgram();
 
+  // ---- What the controller holds (okv33042_lk_held.cpp) --------------------
+  // The image this component last read from the controller's EPROM or wrote
+  // into it (hex from address 0; every EPROM block written since is in it),
+  // kept whatever was loaded since. It is a belief: it is sure only over the
+  // link it was taken on and while no image came from elsewhere (a file, a
+  // project, the suite); otherwise the controller is asked before it is
+  // relied on.
+  const std::string& HeldImage() const { return heldImage_; }
+  bool HeldImageSure() const;
+  // An image came from elsewhere: what the controller holds is asked again.
+  void DoubtHeldImage();
+  // Compares the controller's header and the checksums that close its areas
+  // with Candidate's (the password bytes aside); when they agree Candidate
+  // becomes the held image, sure. False only when the controller could not
+  // be read (the device's result says why); Agrees tells the comparison.
+  bool ProbeHeldImage(const std::string& Candidate, bool& Agrees);
+  // True (result 0) when the controller keeps base B of the image in its slot
+  // B as the image describes it (type, record length, records, date fields,
+  // members). Otherwise false, with result 1 and a text that says what
+  // differs and what to do; nothing is sent when the held image settles it,
+  // else only the slot's descriptor is read (once per link and image).
+  bool ControllerHoldsBase(int B);
+  // Every base of Mask (bit b for base b).
+  bool ControllerHoldsBases(uint8_t Mask);
+
+  // An image from elsewhere replaces the object's: what the controller holds is asked again.
+  void SetEprom(const TCustomEprom& Source) override;
+
   // Image text operations (okv33042_lk_image.cpp).
   void SaveImageToFile(const std::string& FileName) override;
   void ParseImage(const std::string& Image, int SkipTail) override;
@@ -87,13 +116,19 @@ class TOkv33042LK : public TOkv33042 {
   virtual void BuildRoutes(std::string& Image);
   virtual void ParseBlockTable(const std::string& Image, int Offset);
   virtual void ParseAnalysisProgramDescriptor(const std::string& Image);
+  // Base descriptor slot Slot of an image text, mask included.
+  virtual void ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc);
+  virtual int DescriptorSlotSize() const { return 48; }
+  // The bytes that close the areas the header of Image places (the adapter
+  // list, the routes, the modem initialisation): their checksums.
+  virtual std::vector<int> AreaChecksumOffsets(const std::string& Image) const;
 
   // ---- Archive records and bases (okv33042_lk_archive.cpp) ----------------
   // Every operation works on the image object's CurrentBase unless a base is
-  // passed. Bases are the image's; each command names a base by the number
-  // the controller knows it by (ControllerBase). Replies are checked for
+  // passed. Base b of the image is the one the controller keeps in its slot
+  // b (the image keeps its bases packed); the operations that users start
+  // make sure of it first (ControllerHoldsBase). Replies are checked for
   // length before anything is taken from them.
-  int ControllerBase(int B) const;
   // The parameter naming base B, or the current base, in a command.
   std::string BaseByte(int B) const;
   std::string CurrentBaseByte() const;
@@ -202,6 +237,15 @@ class TOkv33042LK : public TOkv33042 {
   // For editions that bring their own image object.
   explicit TOkv33042LK(std::unique_ptr<TCustomEprom> eprom);
 
+  // The link a held image or a checked descriptor belongs to: the port and
+  // the controller's address on it.
+  std::string LinkKey() const;
+  // Text is what the controller now holds (read or written whole), sure.
+  // KeepPassword: the write left the password bytes as they were.
+  void HoldImage(const std::string& Text, bool KeepPassword = false);
+  // An EPROM block went in (Written) or may have gone in part.
+  void NoteEpromWrite(int Address, const std::string& Data, bool Written);
+
   // The command text of one read of memory kind Mode (empty for an unknown kind).
   static std::string ReadCommand(int Address, int Count, uint8_t Mode);
   // The inherited block-by-block read.
@@ -246,6 +290,13 @@ class TOkv33042LK : public TOkv33042 {
   // texts as hex) with sequence number Sequence.
   void SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier);
   const int adapterBaseAddr_ = 768;
+  std::string heldImage_;
+  std::string heldLink_;
+  bool heldSure_ = false;
+  // Slots read from the controller while the held image is not sure: the
+  // controller's count of bases and the slot's descriptor, by base.
+  std::map<int, std::pair<int, TDatabaseDesc>> checkedSlots_;
+  std::string checkedLink_;
   // The sequence number the next "AA" carries.
   uint8_t nextBatchSequence_ = 0;
 };

@@ -78,12 +78,7 @@ std::string SearchDateFields(const TDatabaseDesc& desc, TDateTime date) {
 
 // ------------------------------------------------------------ base members
 
-int TOkv33042LK::ControllerBase(int B) const {
-  const TOkv33042LKEprom* eprom = Eprom();
-  return eprom != nullptr ? eprom->ControllerBase(B) : B;
-}
-
-std::string TOkv33042LK::BaseByte(int B) const { return hex::Byte(static_cast<uint8_t>(ControllerBase(B))); }
+std::string TOkv33042LK::BaseByte(int B) const { return hex::Byte(static_cast<uint8_t>(B)); }
 
 std::string TOkv33042LK::CurrentBaseByte() const {
   const TOkv33042LKEprom* eprom = Eprom();
@@ -585,7 +580,7 @@ void TOkv33042LK::ClearArchive(uint16_t Serial, int B) {
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)), 1, Transactions);
+    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(B), 1, Transactions);
   }
   DetailDone();
 }
@@ -613,7 +608,7 @@ bool TOkv33042LK::ClearArchiveSelective(uint16_t Serial, int B, const std::strin
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(ControllerBase(B)) +
+    Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(B) +
                 hex::Byte(static_cast<uint8_t>(Mask.size())) + hex::FromBytes(Mask),
             1, Transactions);
   }

@@ -8,6 +8,12 @@
 #include "editions/okv33042_lk.h"
 #include "controller/value_codec.h"
 
+std::string BaseTypeName(int Type) {
+  static constexpr std::array<const char*, 6> kNames = {"Не используется", "Периодическая", "Аварийная",
+                                                      "Журнал",          "Архивная",      "По изменению"};
+  return Type >= 0 && Type < static_cast<int>(kNames.size()) ? kNames[static_cast<size_t>(Type)] : "";
+}
+
 int TopPageToKBytes(int Page) { return (Page + 1) * 256 / 1024; }
 
 int KBytesToTopPage(int KBytes) { return KBytes == 0 ? 0 : KBytes * 4 - 1; }
@@ -30,7 +36,6 @@ void TOkv33042LKEprom::Assign(const TCustomEprom& source) {
   EpromSizeKB = other->EpromSizeKB;
   FlashSizeKB = other->FlashSizeKB;
   CurrentBase = other->CurrentBase;
-  ControllerSlots = other->ControllerSlots;
   Bases = other->Bases;  // the masks are vectors: deep copies
   ProgramDesc = other->ProgramDesc;
   Channel2Speed = other->Channel2Speed;
@@ -284,30 +289,45 @@ std::array<int, kLKBaseCount> TOkv33042LKEprom::BaseSlots() const {
   return slots;
 }
 
-namespace {
-
-// The base that Slots puts in slot S.
-int BaseInSlot(const std::array<int, kLKBaseCount>& Slots, int S) {
-  for (int b = 0; b < kLKBaseCount; ++b)
-    if (Slots[static_cast<size_t>(b)] == S) return b;
-  return S;
+bool TOkv33042LKEprom::BasesPacked() const {
+  bool gap = false;
+  for (const TDatabaseDesc& d : Bases) {
+    if (d.DatabaseType == kBaseUnused)
+      gap = true;
+    else if (gap)
+      return false;
+  }
+  return true;
 }
 
-}  // namespace
-
-int TOkv33042LKEprom::BuiltBase(int S) const { return BaseInSlot(BaseSlots(), S); }
-
-int TOkv33042LKEprom::ControllerBase(int B) const {
-  return B >= 0 && B < kLKBaseCount ? ControllerSlots[static_cast<size_t>(B)] : B;
+std::array<int, kLKBaseCount> TOkv33042LKEprom::PackBasesInUse() {
+  const std::array<int, kLKBaseCount> slots = BaseSlots();
+  const auto bases = Bases;
+  const auto ranges = PollTimeRanges;
+  const auto schedules = Sender.Schedules;
+  const auto limits = Sender.AgeLimits;
+  for (size_t b = 0; b < kLKBaseCount; ++b) {
+    const auto s = static_cast<size_t>(slots[b]);
+    Bases[s] = bases[b];
+    PollTimeRanges[s] = ranges[b];
+    Sender.Schedules[s] = schedules[b];
+    Sender.AgeLimits[s] = limits[b];
+  }
+  if (CurrentBase >= 0 && CurrentBase < kLKBaseCount) CurrentBase = slots[static_cast<size_t>(CurrentBase)];
+  return slots;
 }
 
-int TOkv33042LKEprom::ModelBase(int S) const { return BaseInSlot(ControllerSlots, S); }
-
-uint8_t TOkv33042LKEprom::ControllerBaseMask(uint8_t Mask) const {
-  uint8_t mask = 0;
-  for (int b = 0; b < kLKBaseCount; ++b)
-    if ((Mask >> b & 1) != 0) mask = static_cast<uint8_t>(mask | 1u << ControllerBase(b));
-  return mask;
+std::string BaseMovesText(const TOkv33042LKEprom& Image) {
+  const std::array<int, kLKBaseCount> slots = Image.BaseSlots();
+  std::string text;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const int to = slots[static_cast<size_t>(b)];
+    if (Image.Bases[static_cast<size_t>(b)].DatabaseType == kBaseUnused || to == b) continue;
+    const std::string from = "база " + std::to_string(b + 1);
+    const std::string into = "базой " + std::to_string(to + 1);
+    text += text.empty() ? from + " станет " + into : ", " + from + " — " + into;
+  }
+  return text;
 }
 
 void TOkv33042LKEprom::UpdatePerBasePollTimes() {

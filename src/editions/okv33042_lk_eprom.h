@@ -124,6 +124,8 @@ inline constexpr uint8_t kBaseAlarm = 2;
 inline constexpr uint8_t kBaseJournal = 3;
 inline constexpr uint8_t kBaseArchive = 4;
 inline constexpr uint8_t kBaseOnChange = 5;
+// "Не используется", "Периодическая", ... by base type ("" beyond 5).
+std::string BaseTypeName(int Type);
 
 struct TDatabaseDesc {
   uint8_t DatabaseType = 0;  // 0 "Не используется" .. 5 "По изменению"
@@ -235,35 +237,17 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   int UsedBlockTableIndex() const;
   // The descriptor slot the build gives each base: the bases in use in their
   // order, then the unused ones in theirs. The tables that belong to a base
-  // (its poll-time range, its sender row) go with it to that slot.
+  // (its poll-time range, its sender row) go with it to that slot. An image
+  // that keeps its bases packed (BasesPacked) is built base b into slot b.
   std::array<int, kLKBaseCount> BaseSlots() const;
-  // The base the build packs into slot S: what the bases of a built image
-  // (a file, the suite's copy) are numbered by; S outside 0..7 is passed on.
-  int BuiltBase(int S) const;
-
-  // The slot in which the controller keeps each base, which is the number its
-  // commands and reports know the base by. As an image is read, base i is
-  // slot i; once this image is written to the controller, the slots that
-  // write packed its bases into (BaseSlots), until the next write: edits in
-  // between do not move what the controller holds. Everything that sends a
-  // base's number to the controller or takes one from it goes through here.
-  std::array<int, kLKBaseCount> ControllerSlots = {0, 1, 2, 3, 4, 5, 6, 7};
-  // The image has just been written to the controller as the build lays it out.
-  void NoteWrittenToController() { ControllerSlots = BaseSlots(); }
-  // The controller's number of base B, and the base the controller keeps in
-  // slot S; a number outside 0..7 is passed on as it is.
-  int ControllerBase(int B) const;
-  int ModelBase(int S) const;
-  // A mask of bases (bit b for base b) in the controller's numbering.
-  uint8_t ControllerBaseMask(uint8_t Mask) const;
-  // What the controller reports per slot, by base.
-  template <class T>
-  std::array<T, kLKBaseCount> ByModelBase(const std::array<T, kLKBaseCount>& BySlot) const {
-    std::array<T, kLKBaseCount> byBase{};
-    for (int b = 0; b < kLKBaseCount; ++b)
-      byBase[static_cast<size_t>(b)] = BySlot[static_cast<size_t>(ControllerBase(b))];
-    return byBase;
-  }
+  // Every base in use comes before every unused one: base b is the base the
+  // controller keeps in its slot b once the image is written, which is the
+  // one number the program shows and sends for it.
+  bool BasesPacked() const;
+  // Moves the bases in use up over the unused ones (BaseSlots), each with its
+  // poll-time range and its sender row; the current base follows its base.
+  // Returns the new number of each base.
+  std::array<int, kLKBaseCount> PackBasesInUse();
 
   void SortPollTimes();
   void DeleteBasePollTimes(int B);
@@ -355,6 +339,11 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // Records adapter A keeps in archive base Desc.
   int AdapterDepthIn(const TDatabaseDesc& Desc, int A) const;
 };
+
+// What packing Image (PackBasesInUse) does to the numbers of its bases in
+// use, in words: "база 2 станет базой 1, база 3 — базой 2"; "" when no base
+// in use moves.
+std::string BaseMovesText(const TOkv33042LKEprom& Image);
 
 // Puts an image object's analysis program description back when it goes out
 // of scope, unless Keep was set: a configuration read that fails half way

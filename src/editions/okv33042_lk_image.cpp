@@ -92,6 +92,7 @@ void TOkv33042LK::WriteImageField(std::string& Image, int BaseOffset, int Index,
 // ------------------------------------------------------------------- parse
 
 void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
+  DoubtHeldImage();
   TOkv33042LKEprom* e = Eprom();
   ImageRejected = true;
   if (e == nullptr) {
@@ -141,11 +142,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
       desc.DatabaseType = 0;
       continue;
     }
-    const int base = kDescriptorSize * i;
-    ReadBaseDescriptor(*this, image, base, desc);
-    desc.AdapterMask.assign(kLKBaseMaskBytes, 0);
-    for (int k = 0; k < kLKBaseMaskBytes; ++k)
-      desc.AdapterMask[static_cast<size_t>(k)] = static_cast<uint8_t>(ToInt(ReadImageField(image, base + k, kDescMask)));
+    ReadDescriptorSlot(image, i, desc);
     e->MaxBlockTableIndex = std::max(e->MaxBlockTableIndex, desc.BlockTableIndex);
   }
 
@@ -175,6 +172,25 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   }
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
+}
+
+void TOkv33042LK::ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) {
+  const int base = kDescriptorSize * Slot;
+  ReadBaseDescriptor(*this, Image, base, Desc);
+  Desc.AdapterMask.assign(kLKBaseMaskBytes, 0);
+  for (int k = 0; k < kLKBaseMaskBytes; ++k)
+    Desc.AdapterMask[static_cast<size_t>(k)] = static_cast<uint8_t>(ToInt(ReadImageField(Image, base + k, kDescMask)));
+}
+
+std::vector<int> TOkv33042LK::AreaChecksumOffsets(const std::string& Image) const {
+  const std::string_view text = Image;
+  std::vector<int> offsets;
+  // A list of no adapters has no checksum.
+  if (const int count = DeclaredCount(text); count > 0) offsets.push_back(kLKAdapterListAddress + kRecordSize * count);
+  if (const int length = WordAt(text, 685); length > 0) offsets.push_back(WordAt(text, 683) + length - 1);
+  if ((ByteAt(text, kModemFlags) & 32) != 0)
+    if (const int length = WordAt(text, 712); length > 0) offsets.push_back(WordAt(text, 710) + length - 1);
+  return offsets;
 }
 
 int TOkv33042LK::ParseRoutes(const std::string& Image) {
@@ -278,11 +294,11 @@ void TOkv33042LK::BuildImage(std::string& Image) {
               (e->ModemChannels & 3) * 64);
   if (!PutModemSettings(t, *e, kModem, areasStart)) return RefuseArea(*this, "Фреймы инициализации модема", Image);
 
+  // A descriptor without code (size 0) is no program to the read, which
+  // clears it: it is written as the read gives it back, the mark alone.
   const TProgrammDesc& p = e->ProgramDesc;
-  PutByte(t, kProgramKind, p.MemoryKind);
-  if (p.MemoryKind >= 0 && p.MemoryKind <= 3) {
-    PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
-  }
+  PutByte(t, kProgramKind, e->HasAnalysisProgram() ? p.MemoryKind : 255);
+  if (e->HasAnalysisProgram()) PutProgramFields(t, p, kProgramKind, kLKAdapterListAddress);
 
   if (!PutSender(*this, t, *e, kSenderHeader, Image)) return;
 

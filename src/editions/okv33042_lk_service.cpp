@@ -256,9 +256,7 @@ bool TOkv33042LK::SwitchToWorkMode(uint16_t Serial) {
 bool TOkv33042LK::StartTask(int Task, uint8_t Mask) {
   const int task = Task & 127;
   DoAction(0, "Запуск задачи " + std::to_string(task), 12, 1);
-  const TOkv33042LKEprom* eprom = Eprom();
-  const uint8_t bases = eprom != nullptr ? eprom->ControllerBaseMask(Mask) : Mask;
-  Execute("16" + hex::Byte(static_cast<uint8_t>(task)) + ((Task & 0xFF) == 0 ? "01" + hex::Byte(bases) : "00"), 1,
+  Execute("16" + hex::Byte(static_cast<uint8_t>(task)) + ((Task & 0xFF) == 0 ? "01" + hex::Byte(Mask) : "00"), 1,
           Transactions);
   DetailDone();
   return LastResult().Code == 0;

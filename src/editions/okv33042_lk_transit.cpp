@@ -44,8 +44,9 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   }
   DoAction(0, "Транзитная команда", 32, 1);
   DetailStart();
-  const int timeout = std::max(0, Timeout);
-  // The adapters' time-out byte: 50 ms units, whole seconds past 6.35 s.
+  // The adapters' time-out byte: 50 ms units, whole seconds past 6.35 s. A
+  // time between two of its steps waits the longer one, never a shorter.
+  const int timeout = static_cast<int>(AdapterTimeoutSteps().AtLeast(std::max(0, Timeout)));
   const int timeoutByte = EncodeAdapterTimeout(timeout / 50);
   std::string bytes;
   bytes += static_cast<char>(Channel);

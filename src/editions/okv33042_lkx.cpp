@@ -151,6 +151,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
   ParseImage(image, 0);
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
+  HoldImage(image);
   if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 1451), WordOf(image, 1453)));
 }
 
@@ -184,7 +185,8 @@ void TOkv33042LKX::WriteConfigurationImage() {
   } else {
     WriteData(0, text, static_cast<uint32_t>(size), kMemEprom);
   }
-  if (LastResult().Code == 0) Eprom()->NoteWrittenToController();
+  // The password bytes are not written: the controller keeps its own.
+  if (LastResult().Code == 0) HoldImage(text.substr(0, 2 * static_cast<size_t>(size)), true);
 }
 
 int TOkv33042LKX::VerifyConfiguration() {
@@ -483,12 +485,6 @@ bool TOkv33042LKX::ReadCurrentState(TRegCurrentState& State) {
     State.ModemInitVariant = At(s, 175);
     State.ModemInitFrame = At(s, 176);
     State.ModemInitPhase = At(s, 177);
-  }
-  // The controller reports its bases by slot; the program names them by base.
-  if (const TOkv33042LKXEprom* eprom = Eprom()) {
-    State.BaseFlags = eprom->ByModelBase(State.BaseFlags);
-    State.BaseStates = eprom->ByModelBase(State.BaseStates);
-    if (State.SenderActive > 0) State.SenderBase = eprom->ModelBase(State.SenderBase);
   }
   return true;
 }

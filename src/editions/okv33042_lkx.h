@@ -76,6 +76,9 @@ class TOkv33042LKX : public TOkv33042LK {
   void BuildRoutes(std::string& Image) override;
   void ParseBlockTable(const std::string& Image, int Offset) override;
   void ParseAnalysisProgramDescriptor(const std::string& Image) override;
+  void ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) override;
+  int DescriptorSlotSize() const override { return kLKXDescriptorSize; }
+  std::vector<int> AreaChecksumOffsets(const std::string& Image) const override;
 
   // ---- Configuration transfer (okv33042_lkx.cpp) ----------------------------
   void ReadConfiguration() override;
@@ -103,8 +106,8 @@ class TOkv33042LKX : public TOkv33042LK {
   void ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfosArr& Infos) override;
   bool ExecuteRoute(int Route, int Variant, int Action, int Coprocessor, int& Frame, int& VariantReached) override;
   void ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResult& Result, const std::string& Data) override;
-  // The state with its bases by the image's base (ControllerBase), as the
-  // program names them.
+  // The state, its bases by the controller's slots, which are the image's
+  // bases (the image keeps them packed).
   bool ReadCurrentState(TRegCurrentState& State);
   // The adapter at position P (0-based) among the current base's adapters; -1 when none.
   int AdapterAtBasePosition(int P) const;

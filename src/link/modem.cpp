@@ -127,6 +127,10 @@ void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)
 
 }  // namespace
 
+bool IsDialString(std::string_view Number) {
+  return !Number.empty() && std::all_of(Number.begin(), Number.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string ModemActionName(int action) {
   if (action < -1 || action > 4) return {};
   return kActionNames[action + 1];

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,11 @@ class TModemSettings {
  private:
   std::unique_ptr<TModemCommands> commands_;
 };
+
+// True when Number can follow "ATD" as a modem takes it: not empty, and
+// printable ASCII only (digits, dial modifiers, blanks). Bytes of another
+// kind read from a frame make no number to dial or to keep.
+bool IsDialString(std::string_view Number);
 
 // The state a command ends with.
 struct TModemResult {

@@ -90,6 +90,11 @@ void TCustomPort::NotifySend(const std::string& data) {
     if (IsAttached(link)) link->DoSendData(data);
 }
 
+void TCustomPort::WhileNoDelivery(const std::function<void()>& Action) {
+  DeliveryScope delivery(*this, false);
+  Action();
+}
+
 void TCustomPort::WriteAndNotifySend(const std::string& data, const std::function<bool()>& Write) {
   DeliveryScope delivery(*this, false);
   if (Write()) NotifySend(data);

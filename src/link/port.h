@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "link/sender_ids.h"
+
 class TCustomPort;
 class TCustomPortLink;
 
@@ -55,6 +57,13 @@ class TCustomPort {
   // The attached links in attach order (a snapshot).
   std::vector<TCustomPortLink*> Links() const;
 
+  // The sender ids of the requests that go over this link, whoever sends them.
+  TSenderIds& SenderIds() { return senderIds_; }
+  // Runs Action while no received block is on its way to the links: each has
+  // seen all that came before. A request is set up this way, so that no link
+  // can take bytes that came before the request for its answer.
+  void WhileNoDelivery(const std::function<void()>& Action);
+
   TDataEvent OnReceiveData;
   TDataEvent OnSendData;
   TPortStatusEvent OnChangeStatus;
@@ -90,6 +99,7 @@ class TCustomPort {
 
   mutable std::mutex linksMutex_;
   std::vector<TCustomPortLink*> links_;
+  TSenderIds senderIds_;
   std::mutex gateMutex_;
   std::condition_variable gateFree_;
   std::thread::id gateOwner_;

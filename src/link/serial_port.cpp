@@ -371,6 +371,8 @@ void TPort::Send(const std::string& data) {
     lastSendOk_ = !writes || WriteData(data);
     return true;
   });
+  // Nothing can answer over a line that hung up: the sender learns it at once.
+  if (writes && lineGone_) DoReceive(std::string());
 }
 
 void TPort::DoReceive(const std::string& data) {
@@ -412,6 +414,7 @@ void TPort::StartReader() {
   while (::read(wakeFd_, &drained, sizeof drained) > 0) {
   }
   stopReader_ = false;
+  lineGone_ = false;
   readerRunning_ = true;
   readerName_ = DiagnosticName();
   reader_ = std::thread([this] { ReadLoop(); });
@@ -484,7 +487,13 @@ void TPort::ReadLoop() {
     }
   }
   readerRunning_ = false;
-  if (failed && !stopReader_) ReaderFinished();
+  if (failed && !stopReader_) {
+    lineGone_ = true;
+    ReaderFinished();
+    // The links learn that the channel broke from one empty block, as from
+    // a socket whose peer went: a request waiting for its answer ends now.
+    DoReceive(std::string());
+  }
 }
 
 void TPort::ReadLineStatus() {

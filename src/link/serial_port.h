@@ -182,7 +182,9 @@ class TPort : public TCustomPort {
   // Reads the modem lines and tells the links when any of them changed.
   void ReadLineStatus();
   // Called in the reader thread when the reader ends by itself (end of data, a
-  // hang-up or an error), not when it is stopped. The port stays open.
+  // hang-up or an error), not when it is stopped. The port stays open; the
+  // links get an empty block after it, and another with every later send,
+  // until the port gets a new reader.
   virtual void ReaderFinished() {}
   void Diagnostic(const std::string& text) const;
   void ReaderDiagnostic(const std::string& text) const;
@@ -197,6 +199,7 @@ class TPort : public TCustomPort {
   std::thread reader_;
   std::string readerName_;
   std::atomic<bool> readerRunning_{false};
+  std::atomic<bool> lineGone_{false};  // the reader ended by itself
   std::atomic<std::thread::id> readerThreadId_{};
   std::atomic<bool> closing_{false};
   std::atomic<bool> stopReader_{false};

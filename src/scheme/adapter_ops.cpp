@@ -358,12 +358,18 @@ std::string CopiesOf(const TOkv33042SeriesAdapter& Source) { return "Копии 
 
 std::string KeptAddresses(int64_t Last) { return "прибор хранит адреса от 0 до " + std::to_string(Last) + "."; }
 
-}  // namespace
-
-std::optional<int64_t> ParseCloneStart(std::string_view Typed) {
+// A typed start without the blanks around it and a leading "+".
+std::string_view CloneStartText(std::string_view Typed) {
   while (!Typed.empty() && std::isspace(static_cast<unsigned char>(Typed.front()))) Typed.remove_prefix(1);
   while (!Typed.empty() && std::isspace(static_cast<unsigned char>(Typed.back()))) Typed.remove_suffix(1);
   if (!Typed.empty() && Typed.front() == '+') Typed.remove_prefix(1);
+  return Typed;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseCloneStart(std::string_view Typed) {
+  Typed = CloneStartText(Typed);
   int64_t value = 0;
   const auto [end, ec] = std::from_chars(Typed.data(), Typed.data() + Typed.size(), value);
   if (Typed.empty() || ec != std::errc() || end != Typed.data() + Typed.size()) return std::nullopt;
@@ -374,8 +380,13 @@ std::string CloneStartRefusal(TOkv33042LKEprom& Image, int Source, std::string_v
   if (const std::optional<int64_t> start = ParseCloneStart(Typed)) return CloneRangeRefusal(Image, Source, *start, Quantity);
   const auto* source = Image.GetSeriesAdapter(Source);
   if (!source) return {};
-  return CopiesOf(*source) + ": начальный адрес «" + std::string(Typed) + "» не целое число, " +
-         KeptAddresses(LastCloneAddress(Image, *source));
+  const int64_t last = LastCloneAddress(Image, *source);
+  // Digits too many for any number are a number past every address.
+  const std::string_view digits = CloneStartText(Typed);
+  if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return CopiesOf(*source) + " получили бы адреса от " + std::string(digits) +
+           " до …, а последний адрес, который хранит прибор, — " + std::to_string(last) + ".";
+  return CopiesOf(*source) + ": начальный адрес «" + std::string(Typed) + "» не целое число, " + KeptAddresses(last);
 }
 
 std::string CloneRangeRefusal(TOkv33042LKEprom& Image, int Source, int64_t Start, int Quantity) {

@@ -78,8 +78,15 @@ std::optional<std::string> FieldValue(const std::vector<std::string>& Fields, st
     if (eq != Name.size()) continue;
     if (std::equal(Name.begin(), Name.end(), f.begin(), [](char a, char b) {
           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        }))
-      return f.substr(eq + 1);
+        })) {
+      // A value may stand in double quotes (PROTOCOL="M-230"): the quotes are no part of it.
+      std::string value = f.substr(eq + 1);
+      const size_t first = value.find_first_not_of(' ');
+      const size_t last = value.find_last_not_of(' ');
+      if (first != std::string::npos && last > first && value[first] == '"' && value[last] == '"')
+        value = value.substr(first + 1, last - first - 1);
+      return value;
+    }
   }
   return std::nullopt;
 }

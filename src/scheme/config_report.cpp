@@ -180,7 +180,7 @@ std::vector<TReportBase> ReportBases(const TOkv33042LKEprom& Image) {
     b.Number = i + 1;
     b.Journal = d.DatabaseType == kBaseJournal;
     b.Fields = {
-        {"Тип:", DatabaseTypeName(d.DatabaseType)},
+        {"Тип:", BaseTypeName(d.DatabaseType)},
         {"Тип памяти:", MemoryKindName(d.MemoryKind)},
         {"Начальный адрес (Hex):", Hex(static_cast<uint32_t>(d.StartAddress), 6)},
         {"Адрес буфера (Hex):", Hex(static_cast<uint32_t>(d.BufferAddress), 4)},

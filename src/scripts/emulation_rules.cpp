@@ -163,20 +163,6 @@ std::optional<TSenderLiveState> DecodeF9(std::string_view Reply) {
   return s;
 }
 
-TSenderLiveState SenderStateByBase(const TSenderLiveState& State, const std::array<int, 8>& Slots) {
-  TSenderLiveState s = State;
-  s.SendingBases = 0;
-  for (size_t b = 0; b < 8; ++b) {
-    const auto slot = static_cast<size_t>(Slots[b]);
-    if (slot >= 8) continue;
-    s.BlockCount[b] = State.BlockCount[slot];
-    s.CurrentBlock[b] = State.CurrentBlock[slot];
-    s.CurrentRecord[b] = State.CurrentRecord[slot];
-    if ((State.SendingBases >> slot & 1) != 0) s.SendingBases = static_cast<uint8_t>(s.SendingBases | 1u << b);
-  }
-  return s;
-}
-
 bool SenderStateRefused(int Code) {
   constexpr int kRejected = 24;
   return Code == kRejected || FindControllerStatus(Code) != nullptr;

@@ -90,9 +90,6 @@ struct TSenderLiveState {
 };
 // Nothing for a reply shorter than kF9ReplyBytes.
 std::optional<TSenderLiveState> DecodeF9(std::string_view Reply);
-// The state with each base's figures at the base's own place: the
-// controller reports them by its slots, Slots[b] being the slot of base b.
-TSenderLiveState SenderStateByBase(const TSenderLiveState& State, const std::array<int, 8>& Slots);
 // True when the result of an "F9" poll is the controller's own refusal (a
 // status it answered with, or a rejected command), as opposed to a reply
 // lost or garbled on the way: asking again would only get the same answer.

@@ -66,7 +66,15 @@ class TCarrierWait {
 
 }  // namespace
 
-int MaxTransitTimeoutMs(bool OldTimeouts) { return OldTimeouts ? 12750 : 127000; }
+std::vector<int> TransitTimeoutParts(int TimeoutMs, bool OldTimeouts) {
+  const TStoredSteps steps = AdapterTimeoutSteps(OldTimeouts);
+  const int max = static_cast<int>(steps.Maximum());
+  std::vector<int> parts;
+  int rest = std::max(0, TimeoutMs);
+  for (; rest > max; rest -= max) parts.push_back(max);
+  parts.push_back(static_cast<int>(steps.AtLeast(rest)));
+  return parts;
+}
 
 int EmulatorBaudRate(int SpeedIndex) {
   return SpeedIndex >= 0 && SpeedIndex < static_cast<int>(kRates.size()) ? kRates[static_cast<size_t>(SpeedIndex)] : 0;
@@ -177,23 +185,28 @@ void TCustomEmulator::Execute(const std::string& Command, uint16_t TimeoutMultip
     return;
   }
   TCarrierWait carrierWait(transit_->Device(), [this](TCustomDevice*, int, uint8_t) { WaitProc(); });
-  const int max = MaxTransitTimeoutMs(OldTimeouts && OldTimeouts());
+  const bool old = OldTimeouts && OldTimeouts();
   const int timeout = transit_->Settings.TimeOut;
-  if (timeout <= max) {
-    TCustomDevice::Execute(Command, TimeoutMultiplier, Attempts);
-    WaitOutUndecidedReply();
-    return;
+  const std::vector<int> parts = TransitTimeoutParts(timeout, old);
+  if (parts.size() > 1 || parts.front() != timeout) {
+    std::string text = "Таймаут фрейма " + std::to_string(timeout) + " мс передаётся регистратору как ";
+    for (size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? " + " : "") + std::to_string(parts[k]);
+    text += " мс";
+    if (parts.size() > 1)
+      text += " (транзитная команда ждёт не больше " + std::to_string(parts.front()) + " мс)";
+    else
+      text += " (транзитная команда хранит " + AdapterTimeoutSteps(old).Text("мс") + ")";
+    Say(text);
   }
-  transit_->Settings.TimeOut = max;
+  transit_->Settings.TimeOut = parts.front();
   TCustomDevice::Execute(Command, TimeoutMultiplier, Attempts);
   WaitOutUndecidedReply();
-  int remainder = timeout - max;
-  while (remainder > 0 && !Aborted()) {
+  for (size_t k = 1; k < parts.size() && !Aborted(); ++k) {
     const int code = LastResult().Code;
     if (code != 1 && code != 2) break;
+    transit_->Settings.TimeOut = parts[k];
     TCustomDevice::Execute(std::string(), TimeoutMultiplier, 1);
     WaitOutUndecidedReply();
-    remainder -= max;
   }
 }
 
@@ -276,6 +289,10 @@ void TSenderEmulator::RetryExecution(int Attempt) {
 
 void TSenderEmulator::WaitProc() {
   if (current_ && OnWait) OnWait(section_, frame_, Elapsed(), 0);
+}
+
+void TSenderEmulator::Say(const std::string& Text) {
+  if (OnFrame) OnFrame(section_, frame_, Text);
 }
 
 bool TSenderEmulator::RunSection(int S) {
@@ -370,6 +387,10 @@ void TModemInitEmulator::RetryExecution(int Attempt) {
 
 void TModemInitEmulator::WaitProc() {
   if (current_ && OnWait) OnWait(variant_, frame_, Elapsed(), 0);
+}
+
+void TModemInitEmulator::Say(const std::string& Text) {
+  if (OnFrame) OnFrame(variant_, frame_, Text);
 }
 
 bool TModemInitEmulator::ExecuteFrame(int V, int I) {
@@ -504,6 +525,10 @@ void TRouteEmulator::RetryExecution(int Attempt) {
 
 void TRouteEmulator::WaitProc() {
   if (current_ && OnWait) OnWait(section_, frame_, Elapsed(), 0);
+}
+
+void TRouteEmulator::Say(const std::string& Text) {
+  if (OnFrame) OnFrame(section_, frame_, Text);
 }
 
 bool TRouteEmulator::RunSection(int S, bool FromGiven) {

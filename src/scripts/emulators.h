@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "controller/device.h"
 #include "controller/modem_init.h"
@@ -26,8 +27,11 @@ using TEmulatorFrameEvent = std::function<void(int ASection, int AFrame, const s
 // A wait step: APause 0 while an answer is awaited, -1 during a frame's pause.
 using TEmulatorWaitEvent = std::function<void(int ASection, int AFrame, int AElapsed, int APause)>;
 
-// The largest time-out one transit request carries, in ms.
-int MaxTransitTimeoutMs(bool OldTimeouts);
+// A frame's time-out (ms) as the transit requests carry it, one after the
+// other: each in the adapters' time-out byte, so at most its maximum, and
+// never shorter than the frame's in all (the last the rest, rounded up to a
+// value the byte keeps).
+std::vector<int> TransitTimeoutParts(int TimeoutMs, bool OldTimeouts);
 // The rate of speed code 0..15; 0 for any other code.
 int EmulatorBaudRate(int SpeedIndex);
 
@@ -72,7 +76,9 @@ class TCustomEmulator : public TCustomDevice {
   void MakeData(const std::string& Buffer, std::string& Data) override { Data = Buffer; }
   void CheckReceivedData(std::string& Buffer) override;
   // In transit mode a frame time-out beyond one request's maximum is served
-  // by further requests with an empty command while the answer is missing.
+  // by further requests with an empty command while the answer is missing;
+  // one the time-out byte cannot keep goes as the next longer it keeps. The
+  // log says how the time went when it is not one request of its own.
   void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
 
  protected:
@@ -84,6 +90,8 @@ class TCustomEmulator : public TCustomDevice {
   virtual bool TerminatorFromSecondByte() const { return true; }
   // Route only: in transit a non-empty incomplete answer is asked again.
   virtual bool RetryIncompleteTransit() const { return false; }
+  // A text for the log at the current position.
+  virtual void Say(const std::string& Text) = 0;
 
   // The exchange of one frame: time-out in 50 ms units (ignored when
   // TimeoutMs >= 0 is given), attempts, terminator, command and answer hex.
@@ -147,6 +155,7 @@ class TSenderEmulator : public TCustomEmulator {
 
  protected:
   void WaitProc() override;
+  void Say(const std::string& Text) override;
 
  private:
   bool RunSection(int S);
@@ -176,6 +185,7 @@ class TModemInitEmulator : public TCustomEmulator {
 
  protected:
   void WaitProc() override;
+  void Say(const std::string& Text) override;
   bool TerminatorFromSecondByte() const override { return false; }
 
  private:
@@ -212,6 +222,7 @@ class TRouteEmulator : public TCustomEmulator {
 
  protected:
   void WaitProc() override;
+  void Say(const std::string& Text) override;
   bool RetryIncompleteTransit() const override { return true; }
 
  private:

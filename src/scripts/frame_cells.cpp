@@ -5,6 +5,7 @@
 
 #include "common/count_text.h"
 #include "common/hex_text.h"
+#include "common/stored_steps.h"
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
 #include "scripts/typed_bytes.h"
@@ -43,12 +44,24 @@ std::optional<int64_t> ParseHexNumber(std::string_view s) {
   return v;
 }
 
-// Milliseconds typed into a time cell as 50 ms units; not a number is 0.
+// Milliseconds typed into a time cell: the nearest value its 50 ms units
+// keep, as a spin edit takes a typed number. A text that is no number, or a
+// time past the field, is refused (TimeRefusal says why).
 TCellEntry SetUnits(int& Field, std::string_view Text, int Max) {
-  const int64_t units = ParseDecimal(Text).value_or(0) / 50;
-  if (units < 0 || units > Max) return TCellEntry::Refused;
-  Field = static_cast<int>(units);
+  const std::optional<int64_t> ms = ParseDecimal(Text);
+  const TStoredSteps steps = TStoredSteps::Units(Max);
+  if (!ms || *ms < steps.Minimum() || *ms > steps.Maximum()) return TCellEntry::Refused;
+  Field = static_cast<int>(steps.Nearest(*ms) / 50);
   return TCellEntry::Stored;
+}
+
+// Why SetUnits refuses Text for the cell Name; "" when it takes it.
+std::string TimeRefusal(const char* Name, std::string_view Text, int Max) {
+  const std::optional<int64_t> ms = ParseDecimal(Text);
+  const TStoredSteps steps = TStoredSteps::Units(Max);
+  if (ms && *ms >= steps.Minimum() && *ms <= steps.Maximum()) return {};
+  const std::string what = ms ? std::to_string(*ms) + " мс" : "«" + std::string(Text) + "» не число";
+  return std::string("«") + Name + "»: " + what + "; поле хранит " + steps.Text("мс");
 }
 
 TCellEntry SetByte(int& Field, std::optional<int64_t> Value) {
@@ -230,17 +243,28 @@ TCellEntry SetSenderFrameCell(TOkvSenderFrame& F, int Column, std::string_view T
 }
 
 std::string RouteFrameCellRefusal(int Column, std::string_view Text, bool Hex) {
+  if (Column == route_cell::Timeout) return TimeRefusal("Таймаут", Text, kMaxFrameTimeout);
+  if (Column == route_cell::Pause) return TimeRefusal("Пауза", Text, kMaxFramePause);
   if (Column != route_cell::Request && Column != route_cell::Answer) return {};
   return BytesRefusal(Column == route_cell::Request, CellToFrameBytes(Text, Hex), kMaxRouteFrameBytes);
 }
 
 std::string SenderFrameCellRefusal(int Column, std::string_view Text) {
+  if (Column == sender_cell::Timeout) return TimeRefusal("Таймаут", Text, kMaxFrameTimeout);
+  if (Column == sender_cell::Pause) return TimeRefusal("Пауза", Text, kMaxFramePause);
   if (Column == sender_cell::Request) return BytesRefusal(true, CellToFrameBytes(Text), kMaxSenderRequestBytes);
   if (Column == sender_cell::Answer) return BytesRefusal(false, CellToFrameBytes(Text), kMaxSenderAnswerBytes);
   return {};
 }
 
 std::string ModemInitFrameCellRefusal(int Column, std::string_view Text) {
+  switch (Column) {
+    case modem_cell::OffTime: return TimeRefusal("Отключение", Text, 255);
+    case modem_cell::PauseOn: return TimeRefusal("Пауза ON", Text, 255);
+    case modem_cell::Timeout: return TimeRefusal("Таймаут", Text, kMaxFrameTimeout);
+    case modem_cell::Pause: return TimeRefusal("Пауза", Text, kMaxFramePause);
+    default: break;
+  }
   if (Column != modem_cell::Request && Column != modem_cell::Answer) return {};
   return BytesRefusal(Column == modem_cell::Request, CellToFrameBytes(Text), kMaxRouteFrameBytes);
 }

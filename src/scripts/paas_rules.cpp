@@ -61,6 +61,10 @@ bool ReadPaasEntries(const TPaasEntries& E, TProgrammDesc& Desc, std::string& Me
     Message = "Неверный адрес счетчиков в ОЗУ: " + E.CounterAddress;
     return false;
   }
+  if (E.CodeLoaded && E.MemoryItem != 1 && E.MemoryItem != 2) {
+    Message = kLoadedCodeWithoutMemory;
+    return false;
+  }
   if (E.MaxRegister < 0 || E.MaxRegister > 255 || E.RegisterSize < 2 || E.RegisterSize > 8 || E.MaxCounter < 0 ||
       E.MaxCounter > 255) {
     Message = "Номера регистров и счетчиков должны быть от 0 до 255, размер регистра от 2 до 8";

@@ -29,11 +29,15 @@ struct TPaasEntries {
   int MaxRegister = 255;
   int RegisterSize = 8;
   int MaxCounter = 255;
+  // A code was loaded from a file in this dialog.
+  bool CodeLoaded = false;
 };
 
 TPaasEntries PaasEntriesFromDesc(const TProgrammDesc& Desc);
 // Reads the entries into Desc. A value that does not read or is out of range
-// refuses the whole entry (false, Desc unchanged, Message names the field).
+// refuses the whole entry (false, Desc unchanged, Message names the field), as
+// does a code loaded with "----" chosen: it would be a program in RAM, which
+// the user never chose.
 bool ReadPaasEntries(const TPaasEntries& Entries, TProgrammDesc& Desc, std::string& Message);
 // "Загрузить код": the file's bytes as the program code and its size.
 // Refuses an empty file and one larger than the descriptor can hold.
@@ -44,3 +48,6 @@ bool LoadProgramCode(std::string_view Bytes, TProgrammDesc& Desc, std::string& M
 std::string NoProgramCodeNotice(int KindBefore, const TProgrammDesc& Desc);
 inline constexpr const char* kNoProgramCodeNotice =
     "Код программы не загружен: при записи схемы программа ПАС в EPROM регистратора останется прежней.";
+// What "Подтвердить" says of a code loaded while the memory is "----".
+inline constexpr const char* kLoadedCodeWithoutMemory =
+    "Код программы загружен, а тип памяти не выбран: выберите Flash или EPROM.";

@@ -6,6 +6,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
+#include "app/port_advice.h"
 #include "controller/route_description.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -262,9 +263,30 @@ void TAdTestCore::AbortDevice() {
   if (TOkv33042LKX* device = Device()) device->Abort();
 }
 
+bool TAdTestCore::PortOpen() const {
+  const TOkv33042LKX* device = Device();
+  return device != nullptr && device->Port() != nullptr && device->Port()->Active();
+}
+
+void TAdTestCore::StopAtClosedPort() {
+  CyclicChecked = false;
+  Controls();
+  UserInterface().MessageBox(std::string("Проверка связи остановлена: порт закрыт, запросы до регистратора не доходят. "
+                                         "Откройте порт: ") +
+                                 kOpenPortAdvice + ".",
+                             "Проверка связи с адаптерами", mb::Ok | mb::IconWarning);
+}
+
 void TAdTestCore::RunTestPass() {
   TOkv33042LKX* device = Device();
   if (running_ || device == nullptr) return;
+  // A closed port fails every poll at once without reaching the controller:
+  // no pass, no errors counted.
+  if (!PortOpen()) {
+    StopAtClosedPort();
+    EnableTestControls(true);
+    return;
+  }
   running_ = true;
   RefreshEnabled = false;
   Controls();
@@ -274,6 +296,11 @@ void TAdTestCore::RunTestPass() {
   TTestNode* node = Tree.First();
   while (node != nullptr && !closing_) {
     if (CyclicEnabled && !CyclicChecked) break;
+    const bool polled = node->Checked && (node->Data.Kind == kTestAdapter || node->Data.Kind == kTestRoute);
+    if (polled && !PortOpen()) {
+      StopAtClosedPort();
+      break;
+    }
     bool checkResult = false;
     switch (node->Data.Kind) {
       case kTestAdapter:

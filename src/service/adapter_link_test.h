@@ -175,6 +175,9 @@ class TAdTestCore {
   void EndTiming(TTestNode& Node, bool Failed);
   void Record(const TTestNode& Node);
   void AbortDevice();
+  bool PortOpen() const;
+  // Ends the run at a closed port, with a box that says how to open it.
+  void StopAtClosedPort();
 
   TAppContext& context_;
   TClock now_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app_context.h"
+#include "app/port_advice.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "controller/user_interface.h"
@@ -84,6 +85,25 @@ bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
   return true;
 }
 
+namespace {
+
+// "выберите файл …, отметьте … (N) и нажмите "Записать"": how a kept run (or,
+// with none kept, a new one from block 0) is finished in the update window.
+std::string ResumeAdvice(const std::optional<TInterruptedUpdate>& Kept) {
+  if (Kept)
+    return "выберите файл \"" + Kept->File + "\", отметьте \"продолжить с блока №\" (" +
+           std::to_string(Kept->NextBlock) + ") и нажмите \"Записать\".";
+  return "выберите её файл, отметьте \"продолжить с блока №\" (0) и нажмите \"Записать\".";
+}
+
+// The update window is modal: the port is opened from the main window, and
+// the update window opened again (it keeps its file and block).
+std::string OpenPortFromTheUpdateWindow() {
+  return std::string("закройте окно «Обновление ПО регистратора», ") + kOpenPortAdvice + ".";
+}
+
+}  // namespace
+
 std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
                                   bool InUpdateWindow, bool UpdateCommandShown) {
   std::string Text = "Регистратор ждёт свою программу: отвечает его загрузчик";
@@ -96,12 +116,45 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
                                                   "видна только в экспертном режиме), откройте в меню \"Регистратор\", "
                                                   "\"Сервис\" пункт \"Обновить ПО\", ";
   if (Kept)
-    Text += "Чтобы завершить его, " + Open + "выберите файл \"" + Kept->File +
-            "\", отметьте \"продолжить с блока №\" (" + std::to_string(Kept->NextBlock) + ") и нажмите \"Записать\".";
+    Text += "Чтобы завершить его, " + Open + ResumeAdvice(Kept);
   else
     Text += "Прерванное обновление программе не известно. Чтобы записать программу с начала, " + Open +
-            "выберите её файл, отметьте \"продолжить с блока №\" (0) и нажмите \"Записать\".";
+            ResumeAdvice(Kept);
   return Text;
+}
+
+std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
+                          const std::optional<TInterruptedUpdate>& Kept) {
+  const int Next = std::min(LastWritten + 1, kFirmwareBlocks - 1);
+  std::string Text = "Обновление прервано на блоке №" + std::to_string(Next) +
+                     (LastWritten >= 0 ? " (записаны блоки до №" + std::to_string(LastWritten) + ")"
+                                       : " (ни один блок не записан)") +
+                     ".\r";
+  const std::string Code = LoaderVersion.empty() ? "" : " (код: " + LoaderVersion + ")";
+  switch (Cut) {
+    case TUpdateCut::LoaderAnswers:
+      return Text + BootLoaderWaitingText(LoaderVersion, Kept, true, true);
+    case TUpdateCut::Stopped:
+      return Text + "Регистратор ждёт свою программу: до остановки отвечал его загрузчик" + Code +
+             ", обновление ПО не завершено.\rЧтобы завершить его, " + ResumeAdvice(Kept);
+    case TUpdateCut::LinkGone:
+      // Nothing can be asked of the loader now: what it last said is no news of it.
+      return Text +
+             "Связь с регистратором потеряна: порт закрыт. Его загрузчик, вероятно, ждёт продолжения, обновление ПО "
+             "не завершено.\rЧтобы завершить его, сначала откройте порт: " + OpenPortFromTheUpdateWindow() +
+             " Затем снова откройте \"Обновить ПО\", " + ResumeAdvice(Kept);
+    case TUpdateCut::LoaderSilent:
+      return Text +
+             "Загрузчик регистратора не ответил и на запрос версии после сбоя: связи с ним нет, обновление ПО не "
+             "завершено.\rЧтобы завершить его, проверьте линию: отметьте \"продолжить с блока №\" и нажмите \"Тест "
+             "связи\". Когда загрузчик ответит, " + ResumeAdvice(Kept);
+  }
+  return Text;
+}
+
+std::string UpdatePortClosedText(const std::string& What) {
+  return "Порт закрыт: " + What + ". Откройте порт: " + OpenPortFromTheUpdateWindow() +
+         " Затем снова откройте \"Обновить ПО\".";
 }
 
 bool ExplainBootLoader(TCustomOkv& Device, const std::string& SettingsFile, bool InUpdateWindow,
@@ -160,6 +213,23 @@ bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
     SetResult(Switch.Code, "Регистратор не принял код записи (" + Switch.Text +
                                "): обновление не начато, регистратор работает по прежней программе.");
   return false;
+}
+
+bool TLKUpdater::PortOpen() const { return Port() != nullptr && Port()->Active(); }
+
+TUpdateCut TLKUpdater::JudgeCut() {
+  if (!PortOpen()) return TUpdateCut::LinkGone;
+  if (LastResult().Code == 6) return TUpdateCut::Stopped;
+  // The failure may have been the loader's restart or a line that came
+  // back: only an answer now tells that it waits.
+  const TResultCode Failure = LastResult();
+  const int Attempts = Transactions;
+  Transactions = 1;
+  const bool Answered = ReadLoaderVersion();
+  Transactions = Attempts;
+  SetLastResult(Failure);
+  if (!PortOpen()) return TUpdateCut::LinkGone;
+  return Answered ? TUpdateCut::LoaderAnswers : TUpdateCut::LoaderSilent;
 }
 
 bool TLKUpdater::ReadLoaderVersion() {
@@ -277,6 +347,10 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
       return false;
     }
   }
+  if (!PortOpen()) {
+    UserInterface().MessageBox(UpdatePortClosedText("обновление не начато"), "Ошибка", mb::IconError);
+    return false;
+  }
   if (!Resume) {
     // The version the shell holds may come from an earlier connection.
     TVersion Version;
@@ -359,6 +433,9 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     }
   }
 
+  const bool LoaderWaits = Entered && !LoaderLeft && !Success;
+  // Judged while the progress still shows: it may ask the loader.
+  const TUpdateCut Cut = LoaderWaits ? JudgeCut() : TUpdateCut::Stopped;
   running_ = false;
   if (Progress) {
     Progress->HideProgress();
@@ -369,7 +446,6 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     UserInterface().MessageBox(kUpdateDoneText, "Обновление ПО регистратора", mb::Ok | mb::IconInformation);
     return true;
   }
-  const bool LoaderWaits = Entered && !LoaderLeft;
   if (LoaderWaits) {
     // The loader stays active: this run can be resumed after its last block.
     if (Identity) {
@@ -386,12 +462,9 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     return false;
   }
   // Stopped by the user or cut by the line, the controller is left in its
-  // loader: the user learns where the run stopped and how to finish it.
-  const int Next = std::min(LastWrittenBlock + 1, kFirmwareBlocks - 1);
-  std::string Text = "Обновление прервано на блоке №" + std::to_string(Next) +
-                     (LastWrittenBlock >= 0 ? " (записаны блоки до №" + std::to_string(LastWrittenBlock) + ")"
-                                            : " (ни один блок не записан)") +
-                     ".\r" + BootLoaderWaitingText(LoaderVersion, interruption_, true, true);
+  // loader: the user learns where the run stopped, what is known of the
+  // controller now, and how to finish.
+  const std::string Text = UpdateCutText(Cut, LastWrittenBlock, LoaderVersion, interruption_);
   if (LastResult().Code == 6)
     UserInterface().MessageBox(Text, "Обновление ПО регистратора", mb::Ok | mb::IconWarning);
   else

@@ -55,6 +55,20 @@ bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
 // to reach it.
 std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::optional<TInterruptedUpdate>& Kept,
                                   bool InUpdateWindow, bool UpdateCommandShown);
+// How a run that left the loader active was cut, as far as the program can
+// tell once it stopped: the user stopped it; the port closed (nothing can be
+// asked of the loader then); asked again after the failure, the loader
+// answered, or did not.
+enum class TUpdateCut { Stopped, LinkGone, LoaderAnswers, LoaderSilent };
+// What the user reads after such a run: where it stopped, what is known of
+// the controller, and what to do, in order, to finish the update.
+// LastWritten: the last block written (-1: none). LoaderVersion: read in this
+// run before the cut (Stopped) or just after it (LoaderAnswers).
+std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
+                          const std::optional<TInterruptedUpdate>& Kept);
+// The refusal of an update or a loader test asked for while the port is closed.
+std::string UpdatePortClosedText(const std::string& What);
+
 // A result of 101 ("неизвестная команда") from a controller whose loader
 // waits becomes the loader's text, naming the interrupted update kept in
 // SettingsFile. True when it did.
@@ -78,6 +92,8 @@ class TLKUpdater : public TOkv33042LK {
   bool UpdateFromFile(const std::string& FileName, uint16_t Code, bool Resume, int FirstBlock);
 
   bool EnterUpdateMode(uint16_t Code);
+  // Whether the port the updater talks through is open.
+  bool PortOpen() const;
   bool ReadLoaderVersion();
   bool StartUpdate(const std::string& Trailer);
   // One 128-byte block at Address (block Address / 128); Mode is not used.
@@ -119,6 +135,10 @@ class TLKUpdater : public TOkv33042LK {
 
  private:
   bool CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File);
+  // After a run that left the loader active: what can be told of it now.
+  // Asks the loader once when the run failed on an open port; the run's
+  // result stays the last one.
+  TUpdateCut JudgeCut();
   void SetInterruption(std::optional<TInterruptedUpdate> Update);
   void PumpedPause(int Ms);
 

@@ -66,18 +66,11 @@ TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
   }
   folder_ = buffer.data();
   pipeName_ = folder_ + "/tunedesk" + std::to_string(getpid());
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (pipeName_.size() >= sizeof address.sun_path) {
+  if (pipeName_.size() >= sizeof(sockaddr_un::sun_path)) {
     error_ = SystemText(ENAMETOOLONG);
     return;
   }
-  std::memcpy(address.sun_path, pipeName_.c_str(), pipeName_.size() + 1);
-  listen_ = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_ < 0 || bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listen_, 1) != 0) {
-    error_ = SystemText(errno);
-    return;
-  }
+  if (!Listen(&error_)) return;
   stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (stop_ < 0 || wake_ < 0) {
@@ -93,7 +86,10 @@ TPipeThread::~TPipeThread() {
   for (int fd : {listen_, stop_, wake_})
     if (fd >= 0) close(fd);
   if (!pipeName_.empty()) unlink(pipeName_.c_str());
-  if (!folder_.empty()) rmdir(folder_.c_str());
+  if (!folder_.empty()) {
+    unlink(NextName().c_str());
+    rmdir(folder_.c_str());
+  }
 }
 
 bool TPipeThread::Connected() const {
@@ -142,10 +138,64 @@ void TPipeThread::Stop() {
   process_ = -1;
 }
 
-void TPipeThread::DropClient() {
+bool TPipeThread::Listen(std::string* Error) {
+  // Bound under a name of its own, then renamed onto the path in one step:
+  // the path always names a socket, so a configurator that connects just
+  // then is refused or taken, never told there is no such file.
+  const std::string next = NextName();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, next.c_str(), next.size() + 1);
+  unlink(next.c_str());
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0 ||
+      rename(next.c_str(), pipeName_.c_str()) != 0) {
+    const int code = errno;
+    if (fd >= 0) close(fd);
+    unlink(next.c_str());
+    if (Error != nullptr) *Error = SystemText(code);
+    return false;
+  }
+  if (listen_ >= 0) close(listen_);
+  listen_ = fd;
+  return true;
+}
+
+void TPipeThread::StopListening() {
+  // The path now names a socket nobody listens on: a connect is refused at
+  // once. One that came in just before is dropped with it, unserved.
+  if (listen_ >= 0) close(listen_);
+  listen_ = -1;
+}
+
+void TPipeThread::TakeClient(int Client) {
+  StopListening();
+  std::lock_guard lock(mutex_);
+  client_ = Client;
+}
+
+void TPipeThread::DropClient(bool ListenAgain) {
+  // Listening first: whoever sees the client gone finds the bridge ready
+  // for the next one.
+  if (ListenAgain && listen_ < 0) Listen(nullptr);
   std::lock_guard lock(mutex_);
   if (client_ >= 0) close(client_);
   client_ = -1;
+}
+
+void TPipeThread::SetMessageDropped(std::function<void(int Dropped)> Dropped) {
+  std::lock_guard lock(mutex_);
+  messageDropped_ = std::move(Dropped);
+}
+
+void TPipeThread::MessageDropped() {
+  const int count = ++dropped_;
+  std::function<void(int)> told;
+  {
+    std::lock_guard lock(mutex_);
+    told = messageDropped_;
+  }
+  if (told) told(count);
 }
 
 TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
@@ -161,16 +211,21 @@ TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buf
   // Gone, failed, or a message longer than the buffer: a cut message must
   // not reach the controller, so the client goes.
   if (n <= 0 || (message.msg_flags & MSG_TRUNC) != 0) return TRelay::Gone;
-  port_.Send(std::string(Buffer.data(), static_cast<size_t>(n)));
-  return TRelay::Sent;
+  // A closed port would swallow the message without a word.
+  if (port_.Active())
+    port_.Send(std::string(Buffer.data(), static_cast<size_t>(n)));
+  else
+    MessageDropped();
+  return TRelay::Taken;
 }
 
 void TPipeThread::RelayAll(int Client, std::vector<char>& Buffer) {
-  while (RelayMessage(Client, Buffer) == TRelay::Sent) {
+  while (RelayMessage(Client, Buffer) == TRelay::Taken) {
   }
 }
 
 int TPipeThread::AcceptClient() {
+  if (listen_ < 0) return -1;
   const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return -1;
   ucred peer{};
@@ -229,21 +284,19 @@ void TPipeThread::Execute() {
       }
       // The connection goes first, so whoever hears of the end finds the
       // bridge already waiting for the next client.
-      DropClient();
+      DropClient(true);
       if (ended) ended();
       continue;
     }
     if (fds[0].revents == 0) continue;
     if (client < 0) {
       const int accepted = AcceptClient();
-      if (accepted < 0) continue;
-      std::lock_guard lock(mutex_);
-      client_ = accepted;
+      if (accepted >= 0) TakeClient(accepted);
       continue;
     }
-    if (RelayMessage(client, buffer) == TRelay::Gone) DropClient();
+    if (RelayMessage(client, buffer) == TRelay::Gone) DropClient(true);
   }
-  DropClient();
+  DropClient(false);
 }
 
 pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,

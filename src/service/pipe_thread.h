@@ -7,6 +7,11 @@
 // its wait on a stop signal, on the configurator's exit (then the window is
 // told, once every message the configurator wrote has gone out) or on the
 // client's leaving (then it waits for the next client).
+//
+// One client at a time: while a client is served the socket takes no other
+// connection, so a second one is refused at once rather than held until the
+// first ends and its messages put on the line behind later ones. A message
+// that arrives while the port is closed is dropped and told.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -45,20 +50,35 @@ class TPipeThread {
   // Ends the thread and waits for it. A process still running is left to
   // run and reaped when it ends.
   void Stop();
+  // Told in the pipe thread of every message dropped because the port was
+  // closed, with the number dropped so far.
+  void SetMessageDropped(std::function<void(int Dropped)> Dropped);
+  int Dropped() const { return dropped_; }
 
  private:
-  enum class TRelay { Sent, Nothing, Gone };
+  enum class TRelay { Taken, Nothing, Gone };
   void Execute();
-  void DropClient();
+  // ListenAgain: the next client may come (not when the thread ends).
+  void DropClient(bool ListenAgain);
+  void MessageDropped();
+  std::string NextName() const { return folder_ + "/next"; }
   void Wake();
-  // One waiting message of Client onto the port; Gone when the client has
-  // left, failed or sent a message longer than the buffer.
+  // One waiting message of Client onto the port (dropped and told when the
+  // port is closed); Gone when the client has left, failed or sent a message
+  // longer than the buffer.
   TRelay RelayMessage(int Client, std::vector<char>& Buffer);
   // Every message Client has written so far onto the port.
   void RelayAll(int Client, std::vector<char>& Buffer);
   // A waiting connection of this user's program; -1 when none waits, -2
   // when one was refused.
   int AcceptClient();
+  // Takes connections on the socket's path (a fresh listening socket put in
+  // place at once); false, with the reason in *Error, when that failed.
+  bool Listen(std::string* Error);
+  // Takes no more connections: a connect is refused until Listen.
+  void StopListening();
+  // The client's messages are taken: no other client is let in meanwhile.
+  void TakeClient(int Client);
 
   TCustomPort& port_;
   bool ok_ = false;
@@ -69,11 +89,13 @@ class TPipeThread {
   int stop_ = -1;  // eventfd: Stop
   int wake_ = -1;  // eventfd: the process to watch changed
   std::atomic<bool> terminated_{false};
-  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_
+  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_, messageDropped_
   int client_ = -1;
   pid_t process_ = -1;
   int pidfd_ = -1;
   std::function<void()> processEnded_;
+  std::function<void(int)> messageDropped_;
+  std::atomic<int> dropped_{0};
   std::thread thread_;
 };
 

@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kTitle = "Tunedesk";
 constexpr const char* kErrorCaption = "Ошибка";
 constexpr int kFirstClockYear = 1990;
+// How old a time read may grow on screen while the next read waits for the
+// controller's answer to the last one: a few ticks.
+constexpr double kShownTimeMaxAgeSeconds = 2.0;
 // What the edit takes, with the years the controller's clock gives back as typed.
 const std::string kBadTimerText = "Некорректное значение таймера!\rДата и время пишутся как ДД.ММ.ГГГГ ЧЧ:ММ:СС, год от " +
                                   std::to_string(kFirstClockYear) + " до " + std::to_string(kFirstClockYear + 99) + ".";
@@ -45,6 +48,21 @@ std::optional<int> Digits(const std::string& Text, size_t First, size_t Count) {
     value = value * 10 + (c - '0');
   }
   return value;
+}
+
+// Seconds as the window writes them: whole, or with one decimal after a comma.
+std::string Seconds(int Ms) {
+  const int tenths = (Ms + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : std::string());
+}
+
+// Why a controller that answers, but only after its time-out, is not read.
+std::string LateAnswers(const TOkv33042LKX& Device) {
+  TCustomPort* port = Device.Port();
+  if (port == nullptr) return {};
+  const int after = port->SenderIds().LastReplyAfterMs();
+  if (after <= Device.TimeOutMs()) return {};
+  return "; ответ приходит через " + Seconds(after) + " с, а таймаут " + Seconds(Device.TimeOutMs()) + " с";
 }
 
 }  // namespace
@@ -98,7 +116,7 @@ void TTimerFormCore::Init(TDateTime T) {
       }
     });
     deviceTime_ = T;
-    if (ShowDeviceTime) ShowDeviceTime(T);
+    TimeRead(T);
     TimerTimer();
     StartPolling();
   } else {
@@ -120,17 +138,44 @@ void TTimerFormCore::PollDeviceTime() {
   TOkv33042LKX* device = context_.CurrentDevice();
   if (device == nullptr) return;
   if (!setToPc_ && !correctionRequest_) {
-    const TDateTime t0 = now_();
-    const TDateTime time = device->ReadClock();
-    // Read failures are silent: the previous time stays on screen.
-    if (device->LastResult().Code == 0) {
-      pcMoment_ = t0 + (now_() - t0) / 2;
-      deviceTime_ = time;
-      if (ShowDeviceTime) ShowDeviceTime(time);
+    if (device->RepliesOwed()) {
+      // Its answer to an earlier read is still on its way: another request
+      // would only queue up behind it. A time read a moment ago stays; one
+      // that has grown old is no longer the controller's time now.
+      if (notReadWhy_.empty() && (now_() - pcMoment_) * 86400.0 > kShownTimeMaxAgeSeconds)
+        TimeNotRead("Время регистратора не читается: нет ответа на прежний запрос" + LateAnswers(*device));
+    } else {
+      const TDateTime t0 = now_();
+      const TDateTime time = device->ReadClock();
+      const TResultCode result = device->LastResult();
+      const int tookMs = static_cast<int>((now_() - t0) * 86400000.0);
+      if (result.Code == 0 && tookMs > device->TimeOutMs()) {
+        // Answered only by a later attempt: the time may be that of an
+        // earlier one, as old as the read took.
+        TimeNotRead("Время регистратора не прочитано: ответ пришёл через " + Seconds(tookMs) + " с, а таймаут " +
+                    Seconds(device->TimeOutMs()) + " с");
+      } else if (result.Code == 0) {
+        pcMoment_ = t0 + (now_() - t0) / 2;
+        deviceTime_ = time;
+        TimeRead(time);
+      } else if (result.Code != 6) {
+        // Stopped by the user (polling off, closing) says nothing.
+        TimeNotRead("Время регистратора не прочитано: " + result.Text + LateAnswers(*device));
+      }
     }
   }
   if (setToPc_) SetDeviceTime(true, {});
   if (correctionRequest_) WriteDailyCorrection();
+}
+
+void TTimerFormCore::TimeRead(TDateTime Time) {
+  notReadWhy_.clear();
+  if (ShowDeviceTime) ShowDeviceTime(Time);
+}
+
+void TTimerFormCore::TimeNotRead(const std::string& Why) {
+  notReadWhy_ = Why;
+  if (DeviceTimeNotRead) DeviceTimeNotRead(Why);
 }
 
 void TTimerFormCore::SetDeviceTime(bool UsePcTime, const std::string& EditText) {

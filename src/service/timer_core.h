@@ -10,6 +10,11 @@
 // requests that the next tick carries out after its read; other actions wait
 // in a queue until the running exchange is over. Stopping polling and closing
 // abort the running exchange.
+//
+// A tick reads nothing either while the controller may still answer an
+// earlier read (a slow link): a new request would only queue up behind it.
+// Whenever no time is read, the window says why instead of showing the last
+// one as the controller's time now.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -48,10 +53,13 @@ class TTimerFormCore {
   explicit TTimerFormCore(TAppContext& Context, std::function<TDateTime()> Now = DateTimeNow);
 
   // The window's side. ShowDeviceTime puts a time read into the edit (and
-  // enables FixButton); StateChanged asks it to show Polling() and
-  // CorrectionChanged() on its buttons and Correction() in its spin box;
-  // CloseWindow ends it.
+  // enables FixButton); DeviceTimeNotRead takes the time off the edit (and
+  // disables FixButton) and says why no time is read: a time shown must be
+  // the controller's time now, never one read earlier; StateChanged asks it
+  // to show Polling() and CorrectionChanged() on its buttons and Correction()
+  // in its spin box; CloseWindow ends it.
   std::function<void(TDateTime Time)> ShowDeviceTime;
+  std::function<void(const std::string& Why)> DeviceTimeNotRead;
   std::function<void()> StateChanged;
   std::function<void()> CloseWindow;
 
@@ -89,11 +97,15 @@ class TTimerFormCore {
   bool SetToPcRequest() const { return setToPc_; }
   bool CorrectionRequest() const { return correctionRequest_; }
   TDateTime DeviceTime() const { return deviceTime_; }
+  // Why the controller's time is not read now ("" while it is).
+  const std::string& NotReadWhy() const { return notReadWhy_; }
   TDateTime PcMoment() const { return pcMoment_; }
   TDateTime Now() const { return now_(); }
 
  private:
   void PollDeviceTime();
+  void TimeRead(TDateTime Time);
+  void TimeNotRead(const std::string& Why);
   void SetDeviceTime(bool UsePcTime, const std::string& EditText);
   void WriteDailyCorrection();
   // Runs an action as this window's one exchange, or queues it while one runs.
@@ -115,5 +127,6 @@ class TTimerFormCore {
   bool correctionChanged_ = false;
   TDateTime deviceTime_ = 0;
   TDateTime pcMoment_ = 0;
+  std::string notReadWhy_;
   std::deque<std::function<void()>> pending_;
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controller/date_time.h"
+#include "editions/okv33042_eprom.h"
 
 class TAppContext;
 
@@ -22,10 +23,6 @@ TTransitionMoments EarlyStandardMoments(int Year);
 TTransitionMoments YearStandardMoments(int Year);
 // The year of a moment.
 int YearOf(TDateTime Moment);
-
-// The yearly table keeps day, month and hour only: its moments carry this
-// leap year, so that 29 February stands as it is read and typed.
-inline constexpr int kEarlyTableYear = 2000;
 
 // Why this year's record cannot hold the moments ("" when it can). The record
 // keeps one year byte (2000 + 00..99), that of the summer date, or the current

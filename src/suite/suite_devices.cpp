@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "adapters/series_adapter.h"
 #include "app/config.h"
 #include "app/secret_store.h"
 #include "common/hex_text.h"
+#include "common/text_line.h"
 #include "link/modem.h"
 #include "link/serial_port.h"
 #include "editions/okv33042_lk.h"
@@ -126,7 +128,8 @@ void CarryAdapterComments(ISuiteDevice& Device, TOkv33042LK& Controller, int Bas
       if (auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(eprom->GetAdapter(j))) address = series->GetAddress();
       // Keys, as the edition sets them: the address the action wrote is
       // replaced, never followed by a second one.
-      group->SetText(SetTextValue(SetTextValue(group->Text(), "Comment", comment), "NET_ADR", std::to_string(address)));
+      group->SetText(SetTextValue(SetTextValue(group->Text(), kGroupCommentKey, comment), kGroupNetAddressKey,
+                                  std::to_string(address)));
     }
     group->Store();
   }
@@ -178,7 +181,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
   TOkv33042LKEprom* eprom = Current.Eprom();
   if (eprom == nullptr) return TReorderResult::StoredRefused;
-  eprom->CurrentBase = eprom->BuiltBase(BaseIndex);
+  eprom->CurrentBase = BaseIndex;
 
   std::string currentText;
   Current.BuildImage(currentText);
@@ -279,9 +282,26 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   }
 
   const bool useServer = Node.ReadBool("SERVER_PROPERTIES", "USE_SERVER", false);
+  const char* K = "CONNECTION_PROPERTIES";
+  std::string portName = Node.ReadString(K, "PORT_NAME", "?");
+  // Only the loop-back host itself stands for the database server.
+  if (!Target.ServerAddress.empty() && (portName == "127.0.0.1" || portName.rfind("127.0.0.1:", 0) == 0))
+    portName = Target.ServerAddress + portName.substr(9);
+  const std::string phone = Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "");
   if (!useServer) {
+    // Texts another program wrote go into the program's settings only as
+    // one line each: a line break kept there would fail every later save.
+    TPortSettings named;
+    named.SetPortName(portName);
+    const char* portKey = IsNetworkPortName(named) ? "SocketAddr" : "Port";
+    for (const auto& [key, caption, value] : {std::tuple{portKey, "PORT_NAME", portName},
+                                              std::tuple{"PhoneNumber", "PHONE_NUMBER", phone}}) {
+      if (const std::string problem = SettingTextProblem(key, value); !problem.empty()) {
+        result.Refusal = std::string("Настройки прибора: ") + caption + " «" + OneLine(value) + "»: " + problem;
+        return result;
+      }
+    }
     const char* P = kPropertiesSection;
-    const char* K = "CONNECTION_PROPERTIES";
     result.LastBase = DeviceBaseNumber(Node);
     const int net = static_cast<int>(Node.ReadInteger(P, "NET_NUMBER", 255));
     C.SetBinaryProtocol(Node.ReadInteger(P, "PROTOCOL", 0) != 0);
@@ -297,10 +317,6 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     config.OkvPassword = PasswordAsHex(Node.ReadString(P, "PASSWORD", ""), Target.Secrets);
     ApplyControllerPassword(C, config.OkvPassword);
 
-    std::string portName = Node.ReadString(K, "PORT_NAME", "?");
-    // Only the loop-back host itself stands for the database server.
-    if (!Target.ServerAddress.empty() && (portName == "127.0.0.1" || portName.rfind("127.0.0.1:", 0) == 0))
-      portName = Target.ServerAddress + portName.substr(9);
     auto* port = dynamic_cast<TPort*>(C.Port());
     const bool wasOpen = port != nullptr && port->Active();
     TPortSettings settings;
@@ -333,7 +349,6 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     if (Target.SaveConfig) Target.SaveConfig();
     if (wasOpen) port->SetActive(true);
 
-    const std::string phone = Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "");
     const bool useModem = Node.ReadBool("MODEM_PROPERTIES", "USE_MODEM", false);
     if (Target.Modem != nullptr && (useModem || !phone.empty())) {
       const auto cut = [](std::string s) { return s.size() > 255 ? s.substr(0, 255) : s; };
@@ -388,7 +403,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
       comment = group.Name;
       if (adapter != nullptr && comment == adapter->Caption()) comment.clear();
     } else {
-      comment = TextValue(group.Text, "Comment");
+      comment = TextValue(group.Text, kGroupCommentKey);
     }
     if (!comment.empty()) e.SetAdapterComment(j, comment);
   }

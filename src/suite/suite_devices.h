@@ -113,6 +113,9 @@ struct TSelectionTarget {
 struct TSelectionResult {
   int LastBase = -1;            // unchanged (the caller's) for a server device
   bool ImageAccepted = false;   // false: the controller's image stayed as it was
+  // Not empty: the device's settings hold a port name or a phone number the
+  // program's settings cannot keep; nothing was applied, and this says why.
+  std::string Refusal;
   std::shared_ptr<ISuiteDevice> Device;  // the device found again in the suite
 };
 

@@ -137,7 +137,7 @@ TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const s
 
 TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode) {
-  return BuildChangeList(EditionAdaptersOfBase(Current, Current.BuiltBase(Base)), EditionAdaptersOfBase(Stored, Base),
+  return BuildChangeList(EditionAdaptersOfBase(Current, Base), EditionAdaptersOfBase(Stored, Base),
                          Groups, DeletionMode);
 }
 
@@ -235,6 +235,71 @@ std::string DeviceSnapshot(ISuiteDevice& Device) {
   return out;
 }
 
+namespace {
+
+// How many of Stored's adapters Current keeps (each matched once).
+size_t KeptAdapters(const std::vector<TEditionAdapter>& Stored, const std::vector<TEditionAdapter>& Current) {
+  std::vector<bool> taken(Current.size(), false);
+  size_t kept = 0;
+  for (const TEditionAdapter& s : Stored)
+    for (size_t c = 0; c < Current.size(); ++c)
+      if (!taken[c] && SameAdapter(s, Current[c])) {
+        taken[c] = true;
+        ++kept;
+        break;
+      }
+  return kept;
+}
+
+std::string CaptionsOf(const std::vector<TEditionAdapter>& Adapters) {
+  std::string text;
+  const size_t shown = std::min<size_t>(Adapters.size(), 3);
+  for (size_t i = 0; i < shown; ++i) text += (i == 0 ? "«" : ", «") + Adapters[i].Caption + "»";
+  if (Adapters.size() > shown) text += " и ещё " + std::to_string(Adapters.size() - shown);
+  return text;
+}
+
+// How far Current's base B is from the stored adapters: those it lacks and
+// those it has besides them.
+size_t Distance(const std::vector<TEditionAdapter>& Stored, const std::vector<TEditionAdapter>& Current) {
+  const size_t kept = KeptAdapters(Stored, Current);
+  return Stored.size() - kept + Current.size() - kept;
+}
+
+// "" when Current's base Base is the one the device was made for, else what
+// to tell. It is not when the stored image has that base unused while the
+// device has groups, or when another base of Current keeps the stored
+// base's adapters more nearly (a base whose adapters were all replaced is
+// still its own: no other keeps them).
+std::string BaseNotFoundText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups) {
+  const std::string n = std::to_string(Base + 1);
+  const std::string what =
+      ". Группы устройства не изменены; выберите базу, для которой оно создано, или удалите устройство и добавьте его "
+      "заново";
+  if (Stored.Bases[static_cast<size_t>(Base)].DatabaseType == kBaseUnused)
+    return Groups == 0 ? std::string()
+                       : "В конфигурации, сохранённой в устройстве, база " + n +
+                             " не используется: устройство создано не для неё" + what;
+  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
+  if (stored.empty()) return {};
+  const size_t chosen = Distance(stored, EditionAdaptersOfBase(Current, Base));
+  int nearest = -1;
+  size_t least = chosen;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const std::vector<TEditionAdapter> current = EditionAdaptersOfBase(Current, b);
+    if (b == Base || KeptAdapters(stored, current) == 0) continue;
+    if (const size_t d = Distance(stored, current); d < least) {
+      least = d;
+      nearest = b;
+    }
+  }
+  if (nearest < 0) return {};
+  return "Устройство создано для базы " + n + " с приборами " + CaptionsOf(stored) + "; в открытой конфигурации эти "
+         "приборы в базе " + std::to_string(nearest + 1) + ", а не в базе " + n + what;
+}
+
+}  // namespace
+
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error) {
   Error.clear();
@@ -263,7 +328,7 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     // makes the device differ from it when the list is applied.
     State.Snapshot = DeviceSnapshot(*device);
     stored.Eprom()->CurrentBase = BaseIndex;
-    Current.Eprom()->CurrentBase = Current.Eprom()->BuiltBase(BaseIndex);
+    Current.Eprom()->CurrentBase = BaseIndex;
     std::vector<TEditionGroup>& groups = State.Groups;
     if (auto g = device->ParameterGroups()) {
       const int n = g->Count();
@@ -271,6 +336,13 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
         auto group = g->GroupByIndex(p);
         if (group) groups.push_back({group->Name(), group->Id()});
       }
+    }
+    if (std::string why = BaseNotFoundText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size()); !why.empty()) {
+      State.Device.reset();
+      State.Snapshot.clear();
+      State.Groups.clear();
+      Error = std::move(why);
+      return TEditionLoad::BaseNotFound;
     }
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
   } catch (const std::exception& e) {
@@ -297,6 +369,8 @@ std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
       return "Конфигурация устройства в базе повреждена; изменения не могут быть определены";
     case TEditionLoad::SuiteError:
       return "Список изменений не составлен.\n" + Error;
+    case TEditionLoad::BaseNotFound:
+      return Error;
   }
   return {};
 }

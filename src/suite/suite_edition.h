@@ -101,7 +101,7 @@ struct TChangeList {
 // until one matches.
 TChangeList BuildChangeList(const std::vector<TEditionAdapter>& Current, const std::vector<TEditionAdapter>& Stored,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode);
-// Base as the stored (built) image numbers it; Current's is BuiltBase(Base).
+// Base B of both images: each keeps its bases packed, as the controller does.
 TChangeList BuildChangeList(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                             const std::vector<TEditionGroup>& Groups, bool DeletionMode);
 
@@ -157,13 +157,18 @@ enum class TEditionLoad {
   NoDevice,       // the device is no longer in the suite
   StoredRefused,  // the image the device keeps does not parse
   SuiteError,     // a suite call failed
+  BaseNotFound,   // the chosen base keeps none of the adapters the device was made for
 };
 
 // Looks the device up, reloads it, parses its stored image and builds the
-// change list of base BaseIndex against Current. BaseIndex numbers the bases
-// as the stored (built) image does; Current's base is the one its build packs
-// there, and becomes its CurrentBase. Groups are taken in the suite's position order. Error gets the
-// suite's own text of a failed call. Nothing is written anywhere.
+// change list of base BaseIndex of Current (which becomes its CurrentBase)
+// against the same base of the stored image. Groups are taken in the
+// suite's position order. A device whose stored base's adapters another base
+// of Current keeps more nearly than this one (or whose stored base is unused)
+// was made for another base: BaseNotFound, with Error saying where its
+// adapters are, and no list is built, so no group is ever offered for
+// deletion. Error gets the suite's
+// own text of a failed call. Nothing is written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error);
 // What to tell the user when the edition cannot open; empty for Built. A

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "adapters/series_adapter.h"
+#include "common/hex_text.h"
+#include "common/text_line.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
+#include "link/modem.h"
 #include "suite/device_settings.h"
 #include "suite/mem_ini_file_ex.h"
 #include "suite/suite_groups.h"
@@ -142,14 +145,20 @@ void TEditionApply::WriteGroupText(ISuiteParameterGroup& Group, const TCustomAda
 }
 
 void TEditionApply::SetGroupComment(ISuiteParameterGroup& Group, const std::string& Text) {
-  if (TextValue(Group.Text(), kGroupCommentKey) == Text) return;
-  Group.SetText(SetTextValue(Group.Text(), kGroupCommentKey, Text));
-  Group.Store();
+  SetGroupKey(Group, kGroupCommentKey, Text);
 }
 
 void TEditionApply::SetGroupSim(ISuiteParameterGroup& Group, const std::string& Text) {
-  if (TextValue(Group.Text(), kGroupSimKey) == Text) return;
-  Group.SetText(SetTextValue(Group.Text(), kGroupSimKey, Text));
+  SetGroupKey(Group, kGroupSimKey, Text);
+}
+
+void TEditionApply::SetGroupKey(ISuiteParameterGroup& Group, const char* Key, const std::string& Text) {
+  // A text that already holds the line as it would be written, once, is
+  // left alone; any other (the value, or a repeat an earlier program left)
+  // is written.
+  const std::string text = SetTextValue(Group.Text(), Key, Text);
+  if (text == Group.Text()) return;
+  Group.SetText(text);
   Group.Store();
 }
 
@@ -313,7 +322,7 @@ void TEditionApply::Apply() {
   const TChangeList& c = *in_.Changes;
   TOkv33042LKEprom& current = *in_.Current->Eprom();
   TOkv33042LKEprom& stored = *in_.Stored->Eprom();
-  current.CurrentBase = current.BuiltBase(in_.BaseIndex);
+  current.CurrentBase = in_.BaseIndex;
   stored.CurrentBase = in_.BaseIndex;
 
   // Read under the transaction's write lock: no other writer can come
@@ -334,9 +343,22 @@ void TEditionApply::Apply() {
   if (in_.Choices.SaveGsmNumbers) {
     StartProgressStage("Извлечение номеров GSM-модемов", static_cast<int>(c.CurrentAdapters.size()));
     for (int a : c.CurrentAdapters) {
-      result_.GsmNumbers.push_back(current.GetAdapterPhoneNumber(a));
+      std::string number = current.GetAdapterPhoneNumber(a);
+      // A dial frame holding other bytes gives no number: kept, it would
+      // make the group's text unreadable to the suite's readers.
+      if (!number.empty() && !IsDialString(number)) {
+        const TCustomAdapter* adapter = current.GetAdapter(a);
+        std::string bytes;
+        for (char b : number) bytes += (bytes.empty() ? "" : " ") + hex::FromBytes(std::string_view(&b, 1));
+        result_.Notice += "\nадаптер " + std::to_string(a + 1) + " «" + (adapter ? OneLine(adapter->Caption()) : "") +
+                          "»: после ATD байты " + bytes;
+        number.clear();
+      }
+      result_.GsmNumbers.push_back(number);
       Step();
     }
+    if (!result_.Notice.empty())
+      result_.Notice = "Номера GSM-модемов, которые модем не наберёт, в \"Эльмарис\" не записаны:" + result_.Notice;
   }
 
   if (c.ChangedList.Count() > 0) {

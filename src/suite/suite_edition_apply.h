@@ -12,6 +12,7 @@
 
 #include "suite/suite_api.h"
 #include "suite/suite_edition.h"
+#include "suite/suite_groups.h"
 
 class TOkv33042LK;
 class TOkv33042LKEprom;
@@ -79,19 +80,16 @@ struct TEditionApplyResult {
   // was built: a new list is needed, this one can never be applied.
   bool Stale = false;
   // The GSM modem numbers of CurrentAdapters, position by position (filled
-  // only with SaveGsmNumbers).
+  // only with SaveGsmNumbers); a number that is no dial string is left empty.
   std::vector<std::string> GsmNumbers;
+  // Not empty after a done apply that left something out (numbers that are
+  // no dial strings): the text to show the user (title "Внимание").
+  std::string Notice;
 };
 
 // Runs the apply; never throws for a suite failure (the result says it).
 // After success the session's change notice has been sent.
 TEditionApplyResult ApplyEditionChanges(const TEditionApplyInput& Input);
-
-// A group's text with the keys the apply writes; every other line kept.
-inline constexpr const char* kGroupAdapterCodeKey = "AdapterCode";
-inline constexpr const char* kGroupNetAddressKey = "NET_ADR";
-inline constexpr const char* kGroupSimKey = "SIM";
-inline constexpr const char* kGroupCommentKey = "Comment";
 
 // The apply's steps, open for tests that drive one of them against a real
 // suite; ApplyEditionChanges is the way to run the whole apply. The steps
@@ -114,6 +112,8 @@ class TEditionApply {
   void WriteGroupText(ISuiteParameterGroup& Group, const TCustomAdapter* A, int AdapterIndex, int Position);
   void SetGroupComment(ISuiteParameterGroup& Group, const std::string& Text);
   void SetGroupSim(ISuiteParameterGroup& Group, const std::string& Text);
+  // Key := Text in the group's text, stored only when the text changes.
+  void SetGroupKey(ISuiteParameterGroup& Group, const char* Key, const std::string& Text);
   // A new group for current adapter AdapterIndex at Position, with its
   // parameters and the two service parameters. It takes a number that no
   // other group of the device carries.

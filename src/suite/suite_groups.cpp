@@ -140,22 +140,37 @@ bool IsKeyLine(std::string_view Line, std::string_view Key) {
   return eq != std::string_view::npos && SameName(Line.substr(0, eq), Key);
 }
 
+bool IsSectionLine(std::string_view Line) {
+  const size_t from = Line.find_first_not_of(" \t");
+  return from != std::string_view::npos && Line[from] == '[' && Line.find(']', from) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value) {
-  std::vector<std::string> lines = TextLines(Text);
   // A value is one line: whatever it holds never starts a key of its own.
   const std::string line = OneLine(Key) + "=" + OneLine(Value);
+  static constexpr const char* kOwnKeys[] = {kGroupAdapterCodeKey, kGroupNetAddressKey, kGroupSimKey,
+                                             kGroupCommentKey};
+  std::vector<std::string_view> met;  // the program's keys met so far
   bool found = false;
-  for (std::string& l : lines)
-    if (IsKeyLine(l, Key)) {
-      l = line;
-      found = true;
-      break;
-    }
-  if (!found) lines.push_back(line);
   std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
+  for (const std::string& l : TextLines(Text)) {
+    if (IsSectionLine(l)) continue;
+    if (IsKeyLine(l, Key)) {
+      if (!found) out += line + "\r\n";
+      found = true;
+      continue;
+    }
+    const auto own =
+        std::find_if(std::begin(kOwnKeys), std::end(kOwnKeys), [&](const char* K) { return IsKeyLine(l, K); });
+    if (own != std::end(kOwnKeys)) {
+      if (std::find(met.begin(), met.end(), *own) != met.end()) continue;
+      met.push_back(*own);
+    }
+    out += l + "\r\n";
+  }
+  if (!found) out += line + "\r\n";
   return out;
 }
 

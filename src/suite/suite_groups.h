@@ -48,9 +48,19 @@ std::shared_ptr<ISuiteParameterGroup> AddSuiteGroup(ISuiteParameterGroups& Group
 // stay distinct.
 void NumberGroupsByPosition(ISuiteParameterGroups& Groups);
 
+// The keys the program writes into a group's text (the suite's reading
+// action, the add and the edition); every other line is the suite's.
+inline constexpr const char* kGroupAdapterCodeKey = "AdapterCode";
+inline constexpr const char* kGroupNetAddressKey = "NET_ADR";
+inline constexpr const char* kGroupSimKey = "SIM";
+inline constexpr const char* kGroupCommentKey = "Comment";
+
 // A group's text is "key=value" lines, each ended by CR LF. Sets the first
-// line of Key (compared without regard to case) or appends one; a line break
-// in Value becomes a blank.
+// line of Key (compared without regard to case) or appends one, as one line
+// of valid UTF-8 (OneLine). A later line of any of the program's keys above,
+// and a section line ("[…]", which a key=value text has none of), is
+// dropped: an earlier program left such lines when it wrote a comment's line
+// breaks as they were. Every other line stays.
 std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value);
 // The value of the first line of Key; empty when there is none.
 std::string TextValue(std::string_view Text, std::string_view Key);

@@ -22,6 +22,7 @@
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "controller/sim_fixture.h"
+#include "editions/held_image.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -106,6 +107,7 @@ class BaseService : public ::testing::Test {
     return out;
   }
   TOkv33042LKEprom& Image() { return *device.Eprom(); }
+  void Hold() { ASSERT_EQ(HoldInController(device, sim), ""); }
   // "B2" answers with status 2 for the bases in Failing.
   void FailClearing(std::set<int> failing) {
     sim.RegisterCommand(0xB2, [failing](sim::TOkvSimulator&, const sim::TSimRequest& r) {
@@ -231,8 +233,9 @@ TEST(BaseLayout, BufferSizesOfArchiveBases) {
 
 TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
   Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
-  Image().Bases[2] = Base(kBaseJournal, kMemRam, 16, 10);
-  Image().Bases[7] = Base(kBaseArchive, kMemFlash, 0, 0, 2);
+  Image().Bases[1] = Base(kBaseJournal, kMemRam, 16, 10);
+  Image().Bases[2] = Base(kBaseArchive, kMemFlash, 0, 0, 2);
+  Hold();
   // The silent versions after the clearing are waited out. The clearing
   // keeps the device's time-out aside while it runs and puts it back after,
   // so it cannot be shortened between the two: a second is ample for the
@@ -259,7 +262,8 @@ TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
 TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
   Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
   Image().Bases[1] = Base(kBaseAlarm, kMemRam, 16, 10);
-  Image().Bases[4] = Base(kBaseOnChange, kMemRam, 16, 10);
+  Image().Bases[2] = Base(kBaseOnChange, kMemRam, 16, 10);
+  Hold();
   FailClearing({1});  // not the last one: the last command succeeds
   sim.ClearRequests();
 
@@ -270,7 +274,7 @@ TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
   ASSERT_EQ(clears.size(), 3u);
   EXPECT_EQ(clears[0].substr(4), "00");
   EXPECT_EQ(clears[1].substr(4), "01");
-  EXPECT_EQ(clears[2].substr(4), "04");
+  EXPECT_EQ(clears[2].substr(4), "02");
   EXPECT_EQ(device.LastResult().Code, 102);
   // No waiting for the controller, no success message.
   EXPECT_TRUE(CommandsOf(0x0A).empty());
@@ -361,10 +365,10 @@ TEST_F(BaseService, WaitUntilReadyEndsWhenTheUserStops) {
 TEST_F(BaseService, ClearingAllBasesAsksFirst) {
   Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
   Image().Bases[1] = Base(kBaseJournal, kMemRam, 16, 10);
-  Image().Bases[3] = Base(kBaseArchive, kMemRam, 0, 0, 2);
-  Image().Bases[6] = Base(kBaseAlarm, kMemRam, 16, 10);
+  Image().Bases[2] = Base(kBaseArchive, kMemRam, 0, 0, 2);
+  Image().Bases[3] = Base(kBaseAlarm, kMemRam, 16, 10);
+  Hold();
   TScriptedBaseUi baseUi;
-  sim.ClearRequests();
 
   ui.Answer = mb::IdNo;
   EXPECT_EQ(ClearDatabases(context, 0, baseUi), -1);
@@ -380,15 +384,15 @@ TEST_F(BaseService, ClearingAllBasesAsksFirst) {
   const auto clears = CommandsOf(0xB2);
   ASSERT_EQ(clears.size(), 3u);
   EXPECT_EQ(clears[0].substr(4), "00");
-  EXPECT_EQ(clears[1].substr(4), "03");
-  EXPECT_EQ(clears[2].substr(4), "06");
+  EXPECT_EQ(clears[1].substr(4), "02");
+  EXPECT_EQ(clears[2].substr(4), "03");
   EXPECT_EQ(ui.Shown.size(), 2u);
   EXPECT_TRUE(baseUi.Asked.empty());
   EXPECT_TRUE(progress.Paired());
   EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 5"}));
 
   // The first failure stops the run and is shown under the program's name.
-  FailClearing({3});
+  FailClearing({2});
   sim.ClearRequests();
   EXPECT_EQ(ClearDatabases(context, 0, baseUi), 102);
   EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
@@ -402,13 +406,13 @@ TEST_F(BaseService, ClearingAllBasesAsksFirst) {
 TEST_F(BaseService, ClearingOneBase) {
   Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
   Image().Bases[1] = Base(kBaseJournal, kMemRam, 16, 10);
-  Image().Bases[3] = Base(kBaseArchive, kMemRam, 0, 0, 12);
+  Image().Bases[2] = Base(kBaseArchive, kMemRam, 0, 0, 12);
+  Hold();
   TScriptedBaseUi baseUi;
   baseUi.ChosenMask = std::string("\x05\x01", 2);
-  sim.ClearRequests();
 
   // An unused base: a beep and nothing else.
-  EXPECT_EQ(ClearDatabases(context, 3, baseUi), -1);
+  EXPECT_EQ(ClearDatabases(context, 4, baseUi), -1);
   EXPECT_EQ(baseUi.Beeps, 1);
   // A journal is never cleared this way; nothing to show either.
   EXPECT_EQ(ClearDatabases(context, 2, baseUi), 0);
@@ -423,19 +427,19 @@ TEST_F(BaseService, ClearingOneBase) {
   // An archive base asks which adapters.
   sim.ClearRequests();
   baseUi.ClearChoice = TAdapterChoice::Cancelled;
-  EXPECT_EQ(ClearDatabases(context, 4, baseUi), -1);
+  EXPECT_EQ(ClearDatabases(context, 3, baseUi), -1);
   EXPECT_TRUE(Commands().empty());
   baseUi.ClearChoice = TAdapterChoice::Chosen;
-  EXPECT_EQ(ClearDatabases(context, 4, baseUi), 0);
+  EXPECT_EQ(ClearDatabases(context, 3, baseUi), 0);
   baseUi.ClearChoice = TAdapterChoice::All;
-  EXPECT_EQ(ClearDatabases(context, 4, baseUi), 0);
+  EXPECT_EQ(ClearDatabases(context, 3, baseUi), 0);
   const auto commands = Commands();
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_EQ(commands[0].substr(0, 2), "B3");
-  EXPECT_EQ(commands[0].substr(4), "03020501");
+  EXPECT_EQ(commands[0].substr(4), "02020501");
   EXPECT_EQ(commands[1].substr(0, 2), "B2");
-  EXPECT_EQ(commands[1].substr(4), "03");
-  EXPECT_EQ(baseUi.Asked, (std::vector<int>{3, 3, 3}));
+  EXPECT_EQ(commands[1].substr(4), "02");
+  EXPECT_EQ(baseUi.Asked, (std::vector<int>{2, 2, 2}));
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(progress.Paired());
 }
@@ -443,9 +447,11 @@ TEST_F(BaseService, ClearingOneBase) {
 // --------------------------------------- selective collection, records
 
 TEST_F(BaseService, SelectiveCollectionAndRecordForming) {
+  for (int b = 0; b < 6; ++b) Image().Bases[static_cast<size_t>(b)] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Image().Bases[5] = Base(kBaseArchive, kMemRam, 0, 0, 0);
+  Hold();
   TScriptedBaseUi baseUi;
   baseUi.ChosenMask = std::string("\x81", 1);
-  sim.ClearRequests();
   EXPECT_EQ(StartSelectiveCollection(context, 5, baseUi), -1);
   EXPECT_TRUE(Commands().empty());
   baseUi.CollectAnswer = true;
@@ -547,6 +553,7 @@ TEST(ArchBaseLimits, MembersSelectionAndClicks) {
 
 TEST_F(BaseService, ArchiveLimitsInTechnologicalMode) {
   FillLimitImage(Image());
+  Hold();
   TArchBaseLimits limits;
   limits.Fill(Image());
   limits.SetSelected(2, 2, true);  // not a member of base 3: marks nothing
@@ -575,6 +582,7 @@ TEST_F(BaseService, ArchiveLimitsInTechnologicalMode) {
 
 TEST_F(BaseService, ArchiveLimitsLeaveTechnologicalModeWhenAStepFails) {
   FillLimitImage(Image());
+  Hold();
   TArchBaseLimits limits;
   limits.Fill(Image());
   sim.SetPassword("5813472");

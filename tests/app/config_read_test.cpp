@@ -73,7 +73,7 @@ TEST(ValidateImage, RecordLengthUpTo27648) {
     PlainAdapters(e, 109);
     for (int i = 0; i < 108; ++i) SelectSize(*e.GetAdapter(i), 255);
     SelectSize(*e.GetAdapter(108), last);
-    TDatabaseDesc& d = e.Bases[2];
+    TDatabaseDesc& d = e.Bases[0];
     d.DatabaseType = kBaseOnChange;
     d.DateFieldCount = 6;
     for (int a = 0; a < 109; ++a) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << (a % 8));
@@ -84,7 +84,7 @@ TEST(ValidateImage, RecordLengthUpTo27648) {
     if (last == 86) {
       EXPECT_TRUE(clean) << ::testing::PrintToString(messages);
     } else {
-      EXPECT_EQ(messages, std::vector<std::string>{std::string(kRecordLengthMessage) + "3"});
+      EXPECT_EQ(messages, std::vector<std::string>{std::string(kRecordLengthMessage) + "1"});
     }
   }
   // A record length below what the adapters need is refused too.
@@ -109,8 +109,12 @@ TEST(ValidateImage, BufferAddressAndArchiveDepthOfEveryBase) {
   e.Bases[5].MaxRecords = 0;
   e.Bases[5].BufferAddress = 0x1500;
   e.Bases[7].BufferAddress = 0x1600;
+  // Base 6 alone in use: the write would make it base 1, which is asked to be confirmed.
   EXPECT_EQ(Validate(e), (std::vector<std::string>{"База 5: адрес буфера должен быть кратен 100H",
-                                                   "База 6: количество записей в архивной базе должно быть более 0"}));
+                                                   "База 6: количество записей в архивной базе должно быть более 0",
+                                                   "Между используемыми базами есть неиспользуемая: регистратор хранит "
+                                                   "базы подряд, и при записи база 6 станет базой 1. Подтвердите новые "
+                                                   "номера в настройке баз данных"}));
 }
 
 TEST(ValidateImage, MaskBitOnAnEmptySlotFailsWithoutAMessage) {

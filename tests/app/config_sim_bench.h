@@ -67,9 +67,7 @@ class TScriptedConfigurationUi : public TConfigurationUi {
     Choices.erase(Choices.begin());
     return c;
   }
-  void EditAdapters(TOkv33042LKXEprom& Image) override {
-    if (OnEditAdapters) OnEditAdapters(Image);
-  }
+  bool EditAdapters(TOkv33042LKXEprom& Image) override { return OnEditAdapters && OnEditAdapters(Image); }
   bool EditDatabases(TOkv33042LKXEprom& Copy) override {
     EditedCopy = &Copy;
     return OnEditDatabases ? OnEditDatabases(Copy) : false;
@@ -86,7 +84,7 @@ class TScriptedConfigurationUi : public TConfigurationUi {
   std::vector<std::vector<std::string>> Reports;
   bool LastPas = false;
   bool LastSender = false;
-  std::function<void(TOkv33042LKXEprom&)> OnEditAdapters;
+  std::function<bool(TOkv33042LKXEprom&)> OnEditAdapters;
   std::function<bool(TOkv33042LKXEprom&)> OnEditDatabases;
   const TOkv33042LKXEprom* EditedCopy = nullptr;
   int PaasEdits = 0;

@@ -121,6 +121,64 @@ TEST_F(Settings, SaveWritesEveryKeyKeepsOtherSectionsAndProtectsPasswords) {
   EXPECT_EQ(Mode(secrets.KeyFile()), 0600u);
 }
 
+// What each text setting keeps: one line of plain text, and an address of
+// the socket one word without a comma (the history parts its entries by them).
+TEST(SettingText, OneLineAndAnAddressOneWord) {
+  struct TRow {
+    const char* Key;
+    std::string Value;
+    bool Kept;
+  };
+  const TRow rows[] = {
+      {"SocketAddr", "192.168.0.10:5000", true},
+      {"SocketAddr", "tcp:\\\\plant.example:5000", true},
+      {"SocketAddr", "127.0.0.1:47701 [PROPERTIES]", false},
+      {"SocketAddr", "a,b", false},
+      {"SocketAddr", "127.0.0.1:47701\r\nNET_NUMBER=99", false},
+      {"Port", "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0", true},
+      {"Port", "/dev/ttyS0\rX", false},
+      {"PhoneNumber", "8 (900) 123-45-67", true},
+      {"PhoneNumber", "9,5551234", true},
+      {"PhoneNumber", "555\r[PROPERTIES]", false},
+      {"PersonName", "Иванов И. И.", true},
+      {"PersonName", std::string("Иванов\0", 13), false},
+      {"LastDBName", "Учёт\xC0", false},
+  };
+  for (const TRow& row : rows) {
+    const std::string problem = SettingTextProblem(row.Key, row.Value);
+    EXPECT_EQ(problem.empty(), row.Kept) << row.Key << " " << row.Value << ": " << problem;
+  }
+}
+
+// A text setting with a line break (a file edited by hand) is not taken:
+// kept, it would fail every later save of the whole file. The save that
+// follows works; a break that still reaches the writer is refused by the
+// name of its key, and the file stays.
+TEST_F(Settings, ATextWithABreakIsLeftOutAndTheNextSaveWorks) {
+  Write("[Config]\r\nPort=/dev/ttyS1\rX\r\nSpeed=9600\r\nSocketAddr=127.0.0.1:47701\r[PROPERTIES]\r\n"
+        "PhoneNumbers=555\rNET_NUMBER=99,777\r\nPersonName=Иванов\r\n");
+  std::vector<std::string> refused;
+  TConfig config = LoadConfig(file, secrets, nullptr, &refused);
+  EXPECT_EQ(config.Port, "COM1");
+  EXPECT_EQ(config.SocketAddr, "");
+  EXPECT_EQ(config.PhoneNumbers, "");
+  EXPECT_EQ(config.Speed, 9600);
+  EXPECT_EQ(config.PersonName, "Иванов");
+  ASSERT_EQ(refused.size(), 3u);
+  EXPECT_EQ(refused[0], "порт (Port) «/dev/ttyS1 X»: перевод строки внутри значения");
+  EXPECT_NE(refused[1].find("(PhoneNumbers)"), std::string::npos);
+  EXPECT_NE(refused[2].find("(SocketAddr)"), std::string::npos);
+  EXPECT_TRUE(SaveConfig(file, secrets, config));
+  EXPECT_EQ(LoadConfig(file, secrets), config);
+
+  const std::string saved = Read(file);
+  config.SocketAddr = "127.0.0.1:47701\r\n[PROPERTIES]";
+  const FileResult r = SaveConfig(file, secrets, config);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(r.error, file + ": перевод строки внутри значения ключа SocketAddr раздела [Config] разбил бы файл");
+  EXPECT_EQ(Read(file), saved);
+}
+
 TEST_F(Settings, NewFileIsPrivateAndEmptyPasswordsStayEmpty) {
   ASSERT_TRUE(SaveConfig(file, secrets, TConfig{}));
   EXPECT_EQ(Mode(file), 0600u);

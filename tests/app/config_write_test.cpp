@@ -106,6 +106,12 @@ struct TWriteBench : TConfigBench {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites;
   }
+  // A file holding Old was loaded, and the controller holds Old too (the
+  // partial write finds that out from the controller's header and checksums).
+  void LoadedAndHeld(const std::string& Old) {
+    device.LoadedImage = hex::FromBytes(Old);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, Old);
+  }
 };
 
 TEST(CheckedWrite, WritesRegeneratesVerifiesAndNotesTheJournal) {
@@ -214,9 +220,9 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
       {"archive priority on 15T",
        [](TWriteBench& b) {
          b.SetVersion("24.15T");
-         b.device.Eprom()->Bases[2].DatabaseType = kBaseArchive;
-         b.device.Eprom()->Bases[2].MaxRecords = 10;
-         b.device.Eprom()->Bases[2].Priority = 1;
+         b.device.Eprom()->Bases[1].DatabaseType = kBaseArchive;
+         b.device.Eprom()->Bases[1].MaxRecords = 10;
+         b.device.Eprom()->Bases[1].Priority = 1;
        },
        kPriorityMessage, mb::Ok},
       {"base lock on 16w",
@@ -286,10 +292,10 @@ TEST(CheckedWrite, SuffixCaseDoesNotMatterForTheFeatures) {
   TWriteBench bench;
   bench.SetVersion("24.16x");
   bench.device.Eprom()->BaseLock = 1;
-  bench.device.Eprom()->Bases[2].DatabaseType = kBaseArchive;
-  bench.device.Eprom()->Bases[2].MaxRecords = 10;
-  bench.device.Eprom()->Bases[2].Priority = 1;
-  bench.device.Eprom()->Bases[2].BufferAddress = 0x1600;
+  bench.device.Eprom()->Bases[1].DatabaseType = kBaseArchive;
+  bench.device.Eprom()->Bases[1].MaxRecords = 10;
+  bench.device.Eprom()->Bases[1].Priority = 1;
+  bench.device.Eprom()->Bases[1].BufferAddress = 0x1600;
   WriteCommand(bench.context, bench.suite, false);
   EXPECT_TRUE(bench.ui.Shown.empty());
   EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
@@ -655,28 +661,27 @@ TEST(PartialWrite, CancelledQuestionDoesNothing) {
 
 TEST(PartialWrite, NothingDiffersWritesAndRegeneratesNothing) {
   TWriteBench bench;
-  bench.device.BuildImage(bench.device.LoadedImage);
+  bench.LoadedAndHeld(bench.Built());
   PartialWriteCommand(bench.context, bench.suite);
   EXPECT_EQ(bench.Texts(), std::vector<std::string>{kPartialWriteQuestion});
-  EXPECT_TRUE(bench.sim.Requests().empty());
+  EXPECT_TRUE(bench.Writes().empty());
+  EXPECT_FALSE(bench.Requested(0x99));
   EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kAttempt});
   EXPECT_TRUE(bench.progress.Paired());
 }
 
-// The user moved the only base from 1 to 2: the build packs it where the
-// controller already keeps it, so nothing is written, and base 2 is still
-// the controller's first.
-TEST(PartialWrite, NothingToWriteLeavesAMovedBaseWhereTheControllerKeepsIt) {
+// The only base moved from 1 to 2 (as no dialog leaves it): the build packs
+// it where the controller already keeps it, so nothing is written.
+TEST(PartialWrite, NothingToWriteWhenTheBuildPacksTheBaseWhereTheControllerKeepsIt) {
   TWriteBench bench;
-  bench.device.BuildImage(bench.device.LoadedImage);
+  bench.LoadedAndHeld(bench.Built());
   TOkv33042LKXEprom& e = *bench.device.Eprom();
   e.Bases[1] = e.Bases[0];
   e.Bases[0].DatabaseType = kBaseUnused;
   ASSERT_EQ(hex::FromBytes(bench.Built()), bench.device.LoadedImage);
   PartialWriteCommand(bench.context, bench.suite);
-  EXPECT_TRUE(bench.sim.Requests().empty());
-  EXPECT_EQ(e.ControllerBase(1), 0);
-  EXPECT_EQ(e.ModelBase(0), 1);
+  EXPECT_TRUE(bench.Writes().empty());
+  EXPECT_FALSE(bench.Requested(0x99));
 }
 
 TEST(PartialWrite, OnlyTheTailDiffersIsWrittenThenRegenerated) {
@@ -687,7 +692,7 @@ TEST(PartialWrite, OnlyTheTailDiffersIsWrittenThenRegenerated) {
   old[old.size() - 2] ^= 1;
   old[old.size() - 1] ^= 1;
   old[1460] ^= 1;  // the password bytes are never written
-  bench.device.LoadedImage = hex::FromBytes(old);
+  bench.LoadedAndHeld(old);
   PartialWriteCommand(bench.context, bench.suite);
   EXPECT_EQ(bench.Texts(), std::vector<std::string>{kPartialWriteQuestion});
   const auto writes = bench.Writes();
@@ -710,10 +715,10 @@ TEST(PartialWrite, AFailedRunStopsTheWriteAndIsJournalled) {
                                 "некорректные параметры команды (код 102)"}}) {
     TWriteBench bench;
     std::string old = bench.Built();
-    old[10] ^= 1;
+    old[12] ^= 1;
     old[1200] ^= 1;
     old[1500] ^= 1;
-    bench.device.LoadedImage = hex::FromBytes(old);
+    bench.LoadedAndHeld(old);
     int writes = 0;
     // The first run goes in, the second is refused, the third is never sent.
     bench.sim.RegisterCommand(0x08, [&writes, c](sim::TOkvSimulator&, const sim::TSimRequest&) {
@@ -732,8 +737,8 @@ TEST(PartialWrite, AFailedRunStopsTheWriteAndIsJournalled) {
 TEST(PartialWrite, AFirstRunRefusedLeavesOnlyTheAttemptInTheJournal) {
   TWriteBench bench;
   std::string old = bench.Built();
-  old[10] ^= 1;
-  bench.device.LoadedImage = hex::FromBytes(old);
+  old[12] ^= 1;
+  bench.LoadedAndHeld(old);
   bench.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
     return sim::TSimReply{3, {}, false};
   });

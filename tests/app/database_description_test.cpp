@@ -103,12 +103,12 @@ TEST(DatabaseDescription, GoldenLinesOfEveryBaseType) {
   EXPECT_EQ(text.size(), lines.size() * (61 + 9 + 2));
 }
 
-// Base 1 unused: the controller keeps base 2 in its slot 0 once the image is
-// written, and the analysis program reads it by that number.
-TEST(DatabaseDescription, BasesAreNumberedAsTheWriteKeepsThem) {
+// The configuration numbers its bases as the controller keeps them, and the
+// analysis program reads each by that number: every base's fields restart.
+TEST(DatabaseDescription, BasesAreNumberedAsTheControllerKeepsThem) {
   TOkv33042LKXEprom eprom;
+  eprom.Bases[0] = Base(kBaseJournal, 5, 6, 0, {});
   eprom.Bases[1] = Base(kBaseJournal, 5, 6, 0, {});
-  eprom.Bases[3] = Base(kBaseJournal, 5, 6, 0, {});
   const std::vector<std::string> lines = BuildDatabaseDescription(eprom);
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[0], L("C0/Sec", "0    0  1"));

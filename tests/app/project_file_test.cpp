@@ -9,6 +9,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_test_support.h"
 #include "app/project_file.h"
+#include "app/service_windows_core.h"
 #include "common/code_page.h"
 #include "editions/okv33042_lkx.h"
 
@@ -239,6 +240,59 @@ TEST_F(Project, LineBreaksNeverBreakTheProjectFile) {
   EXPECT_NE(ui.Shown[0].Text.find(file), std::string::npos) << ui.Shown[0].Text;
   EXPECT_EQ(ui.Shown[0].Text.find("настроек"), std::string::npos) << ui.Shown[0].Text;
   EXPECT_EQ(apptest::Read(file), saved);
+}
+
+// A project whose address, port or telephone number holds a line break (a
+// lone CR survives the reading of a line) opens with that setting left as it
+// was, and says which; the dialled numbers keep their entries, and the
+// program's settings are saved again as they should.
+TEST_F(Project, AConnectionTextWithABreakIsLeftOutAndSaid) {
+  struct Row {
+    const char* Name;
+    std::string Config;
+    const char* Key;
+    bool Dialog;  // the dial dialog is open
+  };
+  const Row rows[] = {
+      {"address", "SocketAddr=127.0.0.1:47701\r[PROPERTIES]\rNET_NUMBER=99\r\n", "SocketAddr", false},
+      {"address with a blank", "SocketAddr=127.0.0.1:47701 NET_NUMBER=99\r\n", "SocketAddr", false},
+      {"port", "Port=/dev/ttyS1\r[PROPERTIES]\r\n", "Port", false},
+      {"number", "PhoneNumber=555\r[PROPERTIES]\rNET_NUMBER=99\r\n", "PhoneNumber", false},
+      {"number, dial dialog open", "PhoneNumber=555\r[PROPERTIES]\r\n", "PhoneNumber", true},
+  };
+  context.SettingsFile = dir.File("tunedesk.ini");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    context.AppConfig.Port = "/dev/ttyUSB0";
+    context.AppConfig.SocketAddr = "plant.example:5000";
+    context.AppConfig.PhoneNumbers = "111,222";
+    std::string number = "333";
+    context.DialNumber = row.Dialog ? &number : nullptr;
+    ui.Shown.clear();
+    WriteProject(Golden("Speed=4800\r\n" + row.Config));
+    ASSERT_TRUE(LoadProject(context, file));
+    context.DialNumber = nullptr;
+    EXPECT_EQ(DeviceImage(), image);
+    EXPECT_EQ(context.AppConfig.Speed, 4800);
+    EXPECT_EQ(context.AppConfig.Port, "/dev/ttyUSB0");
+    EXPECT_EQ(context.AppConfig.SocketAddr, "plant.example:5000");
+    EXPECT_EQ(CommaTextToList(context.AppConfig.PhoneNumbers), (std::vector<std::string>{"111", "222"}));
+    EXPECT_EQ(number, "333");
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Caption, "Внимание");
+    EXPECT_NE(ui.Shown[0].Text.find(std::string("(") + row.Key + ") «"), std::string::npos) << ui.Shown[0].Text;
+    std::string error;
+    EXPECT_TRUE(context.SaveSettings(&error)) << error;
+  }
+  // A number kept as the first of the list stays one entry, blanks and all.
+  WriteProject(Golden("PhoneNumber=8 (900) 123-45-67\r\n"));
+  ui.Shown.clear();
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ(CommaTextToList(context.AppConfig.PhoneNumbers), (std::vector<std::string>{"8 (900) 123-45-67", "222"}));
+  ASSERT_TRUE(SaveProject(context, file));
+  EXPECT_NE(ToUtf8(apptest::Read(file), CodePage::Windows1251).find("\r\nPhoneNumber=8 (900) 123-45-67\r\n"),
+            std::string::npos);
 }
 
 TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {

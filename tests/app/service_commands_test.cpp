@@ -75,6 +75,12 @@ struct TServiceBench {
     device.SetPort(nullptr);
   }
 
+  // The simulated controller holds the device's image, as built.
+  void Hold() {
+    std::string text;
+    device.BuildImage(text);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+  }
   std::vector<std::string> Requests(uint8_t code) const {
     std::vector<std::string> found;
     for (const auto& r : sim.Requests())
@@ -592,7 +598,13 @@ TEST(SenderRecord, InputAskedAgainUntilAWholeNumberFromOneToM) {
 
 TEST(SenderRecord, CommandCarriesBaseAndNumber) {
   TServiceBench b;
+  for (TDatabaseDesc& d : b.device.Eprom()->Bases) {
+    d.DatabaseType = kBaseJournal;
+    d.DateFieldCount = 6;
+    d.RecordLength = 16;
+  }
   b.device.Eprom()->Bases[4].MaxRecords = 2000;
+  b.Hold();
   b.windows.InputQuery = [](const std::string&, const std::string& prompt, std::string& value) {
     EXPECT_EQ(prompt, "Введите номер записи (от 1 до 2000)");
     value = "1234";

@@ -13,6 +13,7 @@
 #include "bases_fixture.h"
 #include "common/hex_text.h"
 #include "controller/sim_fixture.h"
+#include "editions/held_image.h"
 #include "editions/okv33042_lkx.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lkx_commands.h"
@@ -45,6 +46,7 @@ class ArchiveTestSim : public ::testing::Test {
     bench.device.Eprom()->SerialNumber = bench.sim.SerialNumber();
   }
   TOkv33042LKXEprom& e() { return *bench.device.Eprom(); }
+  void Hold() { ASSERT_EQ(HoldInController(bench.device, bench.sim), ""); }
   std::vector<std::string> Sent92() {
     std::lock_guard lock(controller.Archive->Mutex);
     std::vector<std::string> out;
@@ -57,8 +59,11 @@ class ArchiveTestSim : public ::testing::Test {
 
 TEST_F(ArchiveTestSim, PeriodicBaseIsReadInRequestsOf1024) {
   AddAdapters(e(), 2);
+  UseBase(e(), 0, 3, 0, 10);  // a journal first
+  UseBase(e(), 1, 3, 0, 10);
   TDatabaseDesc& d = UseBase(e(), 2, 1, 0, 2500);
   SetMask(d, {0, 1});
+  Hold();
   {
     std::lock_guard lock(controller.Archive->Mutex);
     controller.Archive->Bases[2].Present.assign(2500, false);
@@ -92,6 +97,7 @@ TEST_F(ArchiveTestSim, ArchiveBaseHasOneRowPerAdapterUntilAFailure) {
   TDatabaseDesc& d = UseBase(e(), 0, 4, 0, 10);
   SetMask(d, {1, 2, 3});
   d.MaxAdapters = 4;
+  Hold();
   {
     std::lock_guard lock(controller.Archive->Mutex);
     controller.Archive->Adapters[{0, 1}].Present.assign(100, true);

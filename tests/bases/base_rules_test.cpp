@@ -7,6 +7,7 @@
 
 #include "bases/base_rules.h"
 #include "bases/bases_fixture.h"
+#include "bases/layouts.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -99,13 +100,17 @@ TEST(BaseRules, EditsKeepTheDescriptorConsistent) {
          EXPECT_EQ(r.Desc().MaxAdapters, 3);
          EXPECT_EQ(r.Image().GetBaseMemorySize(1), 2 * (6 + 1 + 4) * 10);
        }},
-      {"unused becomes periodic: defaults, and 9 bytes for year..second without adapters",
+      {"unused becomes periodic: defaults placed where RAM is free, and 9 bytes for year..second without adapters",
        [](TOkv33042LKXEprom& e) { AddAdapters(e, 2); },
        [](TBaseRules& r) { r.SetBaseType(kBasePeriodic); },
        [](TBaseRules& r) {
          const TDatabaseDesc& d = r.Desc();
-         EXPECT_EQ(d.BufferAddress, 0x1000);
-         EXPECT_EQ(d.StartAddress, 0x1800);
+         // Not the defaults' 0x1000 on the system area: the first free page,
+         // and the start on the page behind the buffers.
+         EXPECT_EQ(d.BufferAddress, 0x1400);
+         EXPECT_EQ(d.StartAddress, 0x1500);
+         std::vector<std::string> messages;
+         EXPECT_TRUE(CheckMemoryLayout(r.Image(), &messages, true)) << messages.front();
          EXPECT_EQ(d.PeriodCode, 1);
          EXPECT_EQ(d.PeriodUnit, 0);
          EXPECT_EQ(d.MaxRecords, 1);
@@ -404,6 +409,27 @@ TEST(BaseRules, ABaseTakenOutOfUseLeavesTheNextOneItsTables) {
   EXPECT_EQ(b.Sender.Schedules[0].MinCount, 500);
   EXPECT_EQ(b.Sender.Schedules[0].MaxCount, 900);
   EXPECT_EQ(b.Sender.AgeLimits[0], (TOkvSenderAgeLimit{3, 9}));
+
+  // "Подтвердить" numbers the base as the build packs it: the configuration
+  // itself has it first, with the same tables, and builds the same image.
+  EXPECT_EQ(rules.PendingMoves(), "база 2 станет базой 1");
+  std::string packed, gapped;
+  TOkv33042LKX a, g;
+  g.Eprom()->Assign(rules.Image());
+  g.BuildImage(gapped);
+  rules.Confirm();
+  EXPECT_EQ(rules.Base(), 1);  // the shown base, unused, follows to its place
+  EXPECT_EQ(rules.PendingMoves(), "");
+  const TOkv33042LKEprom& m = rules.Image();
+  EXPECT_TRUE(m.BasesPacked());
+  EXPECT_EQ(m.Bases[0].PeriodCode, kPollByTable);
+  EXPECT_EQ(m.GetPollTimeCount(0), 2);
+  EXPECT_EQ(m.Sender.Schedules[0].MinCount, 500);
+  EXPECT_EQ(m.Sender.AgeLimits[0], (TOkvSenderAgeLimit{3, 9}));
+  EXPECT_EQ(m.Bases[1].DatabaseType, kBaseUnused);
+  a.Eprom()->Assign(m);
+  a.BuildImage(packed);
+  EXPECT_EQ(packed, gapped);
 }
 
 // The shell's image check and the dialog use one minimum.

@@ -2,9 +2,13 @@
 // Images for the archive base tests: adapters of an installed type whose
 // selected values take a chosen number of bytes; the BCD digits of their dates.
 #include <initializer_list>
+#include <random>
+#include <string>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "editions/lkx_image_generator.h"
+#include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 
 namespace basestest {
@@ -54,6 +58,25 @@ inline int ArchiveTypeCode() {
     if (auto* s = dynamic_cast<TOkv33042SeriesAdapter*>(a.get()); s != nullptr && s->IsArchive()) return code;
   }
   return -1;
+}
+
+// Ten adapters of random types with two routes, the modem initialisation
+// and, with Sender, the sender, built once (which sizes the sender's frames
+// and the modem area); no base in use.
+inline void TenAdaptersWithAreas(TOkv33042LKX& Device, unsigned Seed, bool Sender = true) {
+  std::mt19937 rng(Seed);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 10;
+  shape.Routes = 2;
+  shape.Sender = Sender;
+  shape.BlockTable = false;
+  shape.Program = false;
+  TOkv33042LKXEprom& e = *Device.Eprom();
+  lkx_images::FillRandomLKX(e, rng, shape);
+  std::string text;
+  Device.BuildImage(text);
+  for (TDatabaseDesc& d : e.Bases) d = TDatabaseDesc{};
+  for (TDatabaseDesc& d : e.Bases) d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
 }
 
 }  // namespace basestest

@@ -106,18 +106,17 @@ TEST(JournalTexts, EventTextsByCodeAndParameters) {
   }
 }
 
-// Base 1 unused and written: the controller keeps base 2 in slot 0, base 3
-// in slot 1 and base 1 in slot 2, and its events name the slots.
-TEST(JournalTexts, BasesAreNamedAsTheImageNumbersThem) {
+// The events name a base by the controller's slot: base N is slot N - 1,
+// the number the configuration gives it too.
+TEST(JournalTexts, BasesAreNamedByTheControllersSlot) {
   const TEventCase cases[] = {
-      {146, {0}, "Обнуление базы №2"},
-      {149, {1, 3}, "Обнуление архивной базы №3 для устройства №4"},
-      {150, {0, 0x05}, "Запуск процесса интерфейсной командой: формирование записей БД [1,2]"},
-      {151, {2}, "Инициализация выборочного сбора данных интерфейсной командой по архивной базе 1"},
+      {146, {0}, "Обнуление базы №1"},
+      {149, {1, 3}, "Обнуление архивной базы №2 для устройства №4"},
+      {150, {0, 0x05}, "Запуск процесса интерфейсной командой: формирование записей БД [1,3]"},
+      {151, {2}, "Инициализация выборочного сбора данных интерфейсной командой по архивной базе 3"},
       {146, {9}, "Обнуление базы №10"},
   };
-  TJournalContext context;
-  context.BaseOfSlot = {1, 2, 0, 3, 4, 5, 6, 7};
+  const TJournalContext context;
   for (const TEventCase& c : cases)
     EXPECT_EQ(DecodeJournalEvent(*JournalRecord(c.Code, c.Params), context), c.Text) << "code " << c.Code;
 }

@@ -1,6 +1,8 @@
 // The ASCII protocol, login and shared commands against the simulated controller.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "controller/sim_fixture.h"
 
 using namespace testsim;
@@ -117,6 +119,50 @@ TEST(OkvSenderId, UnansweredAttemptsRotateOncePerRequest) {
   b.sim.SetFaults(f);
   b.device.Execute("0A", 1, 3);
   EXPECT_EQ(Senders(b.sim), (std::vector<int>{1, 2, 3}));
+}
+
+// Requests stopped as soon as they are out leave every id owed: their
+// answers may still come. The next request waits for an id with the windows
+// served, and "Прервать" ends the wait with nothing sent; a late answer frees
+// its id, and the request goes out under it.
+TEST(OkvSenderId, ARequestWaitsForAFreeIdTheWindowsServedAndStopEndsTheWait) {
+  TSimBench<> b;
+  TSimFaults silent;
+  silent.Silent = true;
+  b.sim.SetFaults(silent);
+  std::function<void()> duringWait;
+  SetTransactionPumpHook([&] {
+    if (duringWait) duringWait();
+  });
+  size_t out = 0;
+  duringWait = [&] {
+    if (b.sim.Requests().size() > out) b.device.Abort();
+  };
+  for (int k = 0; k < 5; ++k) {
+    b.device.Execute("0A", 1, 1);
+    EXPECT_EQ(b.device.LastResult().Code, 6);
+    out = b.sim.Requests().size();
+  }
+  EXPECT_EQ(Senders(b.sim), (std::vector<int>{1, 2, 3, 4, 0}));
+
+  int pumps = 0;
+  duringWait = [&] {
+    if (++pumps == 3) b.device.Abort();
+  };
+  b.device.Execute("0A", 1, 1);
+  EXPECT_EQ(b.device.LastResult().Code, 6);
+  EXPECT_EQ(pumps, 3);
+  EXPECT_EQ(b.sim.Requests().size(), 5u) << "nothing went out under an id still owed";
+
+  b.sim.SetFaults(TSimFaults{});
+  duringWait = [&] {
+    if (++pumps == 5) b.port.DoReceive(b.sim.FrameReply(1, 1, 0, "\x0B"));  // the first one's
+  };
+  b.device.Execute("0A", 1, 1);
+  SetTransactionPumpHook({});
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_GE(pumps, 5);
+  EXPECT_EQ(Senders(b.sim).back(), 1);
 }
 
 // The base series' access rule for the read-level case: most commands need a

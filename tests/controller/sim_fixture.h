@@ -56,12 +56,9 @@ class TTestOkv : public TCustomOkv {
   }
 };
 
-// The serial port that also reports the end of its channel as an empty block,
-// as the socket port does.
-class TEndReportingPort : public TPort {
- protected:
-  void ReaderFinished() override { DoReceive(std::string()); }
-};
+// The serial port reports the end of its channel as an empty block itself,
+// as the socket port does; the benches keep this name for it.
+using TEndReportingPort = TPort;
 
 // The socket port with the datagram local port left to the system and the
 // relay's port pointed where the test says.

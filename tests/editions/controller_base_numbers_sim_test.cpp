@@ -1,10 +1,8 @@
 // Bases as the controller numbers them, against the simulated controller of
-// each edition: a configuration whose base 1 is unused and bases 2 and 3 are
-// in use is written, so the controller holds base 2 in its slot 0 and base 3
-// in its slot 1. Every command that names a base must name that slot, and
-// the records of base 2 are those the controller keeps in slot 0; an edit
-// that is not written moves nothing, and a read back numbers the bases as
-// the controller does.
+// each edition: the configuration keeps its bases packed, as the controller
+// does, so base b is the controller's slot b. Every command that names a base
+// names that slot, and what the program wrote settles, without asking the
+// controller, whether it holds a base as the configuration describes it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -31,20 +29,20 @@ void InBase(TDatabaseDesc& d, std::initializer_list<int> Adapters) {
   for (int a : Adapters) d.MaxAdapters = std::max(d.MaxAdapters, a + 1);
 }
 
-// Base 1 unused, base 2 periodic over adapters 0 and 1, base 3 archive over adapter 1.
-void GappedBases(TOkv33042LKEprom& e, uint16_t serial) {
+// Base 1 periodic over adapters 0 and 1, base 2 archive over adapter 1.
+void PackedBases(TOkv33042LKEprom& e, uint16_t serial) {
   e.SerialNumber = serial;
   e.NetAddress = 1;
   e.ClearAdapters();
   for (int i = 0; i < 2; ++i) e.Adapters.push_back(CreateAdapterOfType(1, &e));
   e.AdapterCount = 2;
-  TDatabaseDesc& periodic = basestest::UseBase(e, 1, kBasePeriodic, kMemRam, 100);
+  TDatabaseDesc& periodic = basestest::UseBase(e, 0, kBasePeriodic, kMemRam, 100);
   periodic.RecordLength = kRecordLength;
   periodic.BufferAddress = 0x1400;
   periodic.StartAddress = 0x2000;
   periodic.PeriodUnit = 3;
   InBase(periodic, {0, 1});
-  TDatabaseDesc& archive = basestest::UseBase(e, 2, kBaseArchive, kMemRam, 10);
+  TDatabaseDesc& archive = basestest::UseBase(e, 1, kBaseArchive, kMemRam, 10);
   archive.RecordLength = 1;
   archive.BufferAddress = 0x1500;
   archive.StartAddress = 0x3000;
@@ -92,12 +90,22 @@ struct TEditionBench {
 template <class Device>
 void CommandsNameTheControllersSlot(bool LKXController) {
   TEditionBench<Device> b(LKXController);
-  GappedBases(b.image(), b.bench.sim.SerialNumber());
+  PackedBases(b.image(), b.bench.sim.SerialNumber());
   b.device().WriteConfiguration();
   ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
 
-  // What the viewer of "База 2" reads: the last of the five records of slot 0.
-  b.image().CurrentBase = 1;
+  // The program knows what it wrote: the bases are there, base 3 is not, and
+  // nothing is asked to know it.
+  b.bench.sim.ClearRequests();
+  EXPECT_TRUE(b.device().ControllerHoldsBase(0));
+  EXPECT_TRUE(b.device().ControllerHoldsBase(1));
+  EXPECT_FALSE(b.device().ControllerHoldsBase(2));
+  EXPECT_EQ(b.device().LastResult().Text,
+            "База 3 не используется ни в регистраторе, ни в открытой конфигурации");
+  EXPECT_TRUE(b.bench.sim.Requests().empty());
+
+  // What the viewer of "База 1" reads: the last of the five records of slot 0.
+  b.image().CurrentBase = 0;
   EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
   auto record = b.device().ReadRecord(4);
   ASSERT_TRUE(record) << b.device().LastResult().Text;
@@ -115,40 +123,40 @@ void CommandsNameTheControllersSlot(bool LKXController) {
   };
   const std::string mask(1, '\x02');
   const TCase cases[] = {
-      {"current record", 1, [](Device& d, uint16_t) { d.ReadCurrentRecordNumber(); }, 0x83, 0, "00"},
-      {"record count", 1, [](Device& d, uint16_t) { d.ReadMaxRecordCount(); }, 0x84, 0, "00"},
-      {"record", 1, [](Device& d, uint16_t) { d.ReadRecord(0); }, 0x85, 0, "00"},
-      {"record by date", 1, [](Device& d, uint16_t) { d.FindRecordByDate(Moment(2024, 1, 1, 2, 0, 0)); },
+      {"current record", 0, [](Device& d, uint16_t) { d.ReadCurrentRecordNumber(); }, 0x83, 0, "00"},
+      {"record count", 0, [](Device& d, uint16_t) { d.ReadMaxRecordCount(); }, 0x84, 0, "00"},
+      {"record", 0, [](Device& d, uint16_t) { d.ReadRecord(0); }, 0x85, 0, "00"},
+      {"record by date", 0, [](Device& d, uint16_t) { d.FindRecordByDate(Moment(2024, 1, 1, 2, 0, 0)); },
        0x8D, 0, "00"},
-      {"presence map", 1,
+      {"presence map", 0,
        [](Device& d, uint16_t) {
          bool any = false;
          std::vector<bool> bits;
-         d.ReadRecordPresenceMap(1, 0, any, bits, 5, 0);
+         d.ReadRecordPresenceMap(0, 0, any, bits, 5, 0);
        },
        0x92, 0, "00"},
-      {"clearing", 1, [](Device& d, uint16_t s) { d.ClearArchive(s, 1); }, 0xB2, 2, "00"},
-      {"forming records", 1, [](Device& d, uint16_t) { d.StartTask(0, 0x06); }, 0x16, 4, "03"},
-      {"sender record", 1, [](Device& d, uint16_t) { d.SetSenderRecordNumber(1, 5); }, 0x17, 0, "00"},
-      {"adapter's current record", 2, [](Device& d, uint16_t) { d.ReadAdapterCurrentRecordNumber(1); }, 0x93, 0, "01"},
-      {"adapter's record", 2, [](Device& d, uint16_t) { d.ReadAdapterRecord(1, 0); }, 0x95, 0, "01"},
-      {"adapter's record by date", 2,
+      {"clearing", 0, [](Device& d, uint16_t s) { d.ClearArchive(s, 0); }, 0xB2, 2, "00"},
+      {"forming records", 0, [](Device& d, uint16_t) { d.StartTask(0, 0x03); }, 0x16, 4, "03"},
+      {"sender record", 0, [](Device& d, uint16_t) { d.SetSenderRecordNumber(0, 5); }, 0x17, 0, "00"},
+      {"adapter's current record", 1, [](Device& d, uint16_t) { d.ReadAdapterCurrentRecordNumber(1); }, 0x93, 0, "01"},
+      {"adapter's record", 1, [](Device& d, uint16_t) { d.ReadAdapterRecord(1, 0); }, 0x95, 0, "01"},
+      {"adapter's record by date", 1,
        [](Device& d, uint16_t) { d.FindAdapterRecordByDate(1, Moment(2024, 1, 1, 2, 0, 0)); }, 0x9D, 0, "01"},
-      {"base information", 2,
+      {"base information", 1,
        [](Device& d, uint16_t) {
          TDatabaseInfosArr infos;
          d.ReadBaseInfos({1}, infos);
        },
        0x9C, 0, "01"},
-      {"adapter's information", 2,
+      {"adapter's information", 1,
        [](Device& d, uint16_t) {
          TDatabaseInfo info;
          d.ReadAdapterBaseInfo(1, info);
        },
        0x9B, 0, "01"},
-      {"selective clearing", 2, [mask](Device& d, uint16_t s) { d.ClearArchiveSelective(s, 2, mask); }, 0xB3, 2, "01"},
-      {"selective collection", 2, [mask](Device& d, uint16_t) { d.InitSelectiveCollection(2, mask); }, 0x15, 0, "01"},
-      {"archive limit", 2, [mask](Device& d, uint16_t) { d.SetArchiveBaseLimit(2, 3, mask); }, 0x9F, 0, "01"},
+      {"selective clearing", 1, [mask](Device& d, uint16_t s) { d.ClearArchiveSelective(s, 1, mask); }, 0xB3, 2, "01"},
+      {"selective collection", 1, [mask](Device& d, uint16_t) { d.InitSelectiveCollection(1, mask); }, 0x15, 0, "01"},
+      {"archive limit", 1, [mask](Device& d, uint16_t) { d.SetArchiveBaseLimit(1, 3, mask); }, 0x9F, 0, "01"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -160,12 +168,7 @@ void CommandsNameTheControllersSlot(bool LKXController) {
     for (const std::string& p : sent) EXPECT_EQ(p.substr(c.At, 2), c.Slot) << p;
   }
 
-  // Base 1 used again, not written: the controller still keeps base 2 in slot 0.
-  b.image().Bases[0] = b.image().Bases[1];
-  b.image().CurrentBase = 1;
-  EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
-
-  // Read back, the bases are numbered as the controller keeps them.
+  // Read back, the bases are numbered as they were written.
   b.device().ReadConfiguration();
   ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
   EXPECT_EQ(b.image().Bases[0].DatabaseType, kBasePeriodic);
@@ -175,20 +178,37 @@ void CommandsNameTheControllersSlot(bool LKXController) {
   EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 4);
   b.image().CurrentBase = 1;
   EXPECT_EQ(b.device().ReadCurrentRecordNumber(), 2);
+
+  // An image written with an unused base before the others (the image check
+  // asks for it to be confirmed first) is packed by the build: base 2 of the
+  // configuration is not what the controller keeps in slot 1, and its
+  // commands say so rather than reach another base.
+  b.image().Bases[2] = b.image().Bases[1];
+  b.image().Bases[1] = b.image().Bases[0];
+  b.image().Bases[0].DatabaseType = kBaseUnused;
+  b.device().WriteConfiguration();
+  ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
+  b.bench.sim.ClearRequests();
+  EXPECT_FALSE(b.device().ControllerHoldsBase(1));
+  EXPECT_EQ(b.device().LastResult().Text,
+            "Регистратор хранит другую конфигурацию баз: база 2 в регистраторе — «Архивная», в открытой "
+            "конфигурации — «Периодическая». Считайте конфигурацию из регистратора или запишите в него открытую, "
+            "затем повторите команду");
+  EXPECT_TRUE(b.bench.sim.Requests().empty());
 }
 
-TEST(ControllerBaseNumbers, LKCommandsNameTheSlotTheWritePackedTheBaseInto) {
+TEST(ControllerBaseNumbers, LKCommandsNameTheBasesSlot) {
   CommandsNameTheControllersSlot<TOkv33042LK>(false);
 }
 
-TEST(ControllerBaseNumbers, LKXCommandsNameTheSlotTheWritePackedTheBaseInto) {
+TEST(ControllerBaseNumbers, LKXCommandsNameTheBasesSlot) {
   CommandsNameTheControllersSlot<TOkv33042LKX>(true);
 }
 
-// The state the controller reports by slot reaches the monitor by base.
-TEST(ControllerBaseNumbers, TheStateOfSlotZeroIsThatOfBaseTwo) {
+// The state the controller reports by slot reaches the monitor as that base's.
+TEST(ControllerBaseNumbers, TheStateOfEachSlotIsThatOfItsBase) {
   TEditionBench<TOkv33042LKX> b(true);
-  GappedBases(b.image(), b.bench.sim.SerialNumber());
+  PackedBases(b.image(), b.bench.sim.SerialNumber());
   b.device().WriteConfiguration();
   ASSERT_EQ(b.device().LastResult().Code, 0) << b.device().LastResult().Text;
   {
@@ -202,11 +222,11 @@ TEST(ControllerBaseNumbers, TheStateOfSlotZeroIsThatOfBaseTwo) {
   }
   TRegCurrentState state;
   ASSERT_TRUE(b.device().ReadCurrentState(state)) << b.device().LastResult().Text;
-  EXPECT_EQ(state.BaseFlags, (std::array<bool, 8>{false, true, false, false, false, false, false, false}));
-  EXPECT_EQ(state.BaseStates[1].First, 7);
-  EXPECT_EQ(state.BaseStates[2].Record, 9);
-  EXPECT_EQ(state.BaseStates[0], TBaseState{});
-  EXPECT_EQ(state.SenderBase, 2);
+  EXPECT_EQ(state.BaseFlags, (std::array<bool, 8>{true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(state.BaseStates[0].First, 7);
+  EXPECT_EQ(state.BaseStates[1].Record, 9);
+  EXPECT_EQ(state.BaseStates[2], TBaseState{});
+  EXPECT_EQ(state.SenderBase, 1);
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ constexpr int kList = kLKXAdapterListAddress;
 
 // A small configuration: three adapters on channel 1, periodic bases 1 and 2
 // in RAM holding them, a sender in use right behind the adapter list.
+// "(a,b)": an area as a read's message names it.
+std::string Area(int From, int Length) {
+  char text[32];
+  std::snprintf(text, sizeof text, "(%04x,%04x)", From, From + Length - 1);
+  return text;
+}
+
 void SmallImage(TOkv33042LKEprom& e, int listAt = kList) {
   std::mt19937 rng(11);
   for (int i = 0; i < 3; ++i) {
@@ -198,11 +205,6 @@ TEST(ImageReadBack, ReadsThatDropTheBlockOrTheAlarmTableSaySo) {
   const int alarms = WordAt(good, 1436);
   ASSERT_EQ(table, alarms + 64);
 
-  const auto area = [](int from, int length) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%04x,%04x)", from, from + length - 1);
-    return std::string(text);
-  };
   struct Case {
     const char* Name;
     std::function<void(std::string&)> Damage;
@@ -219,7 +221,7 @@ TEST(ImageReadBack, ReadsThatDropTheBlockOrTheAlarmTableSaySo) {
       {"block table address 65534", [](std::string& t) { PutWord(t, 1531, 65534); },
        "Ограничение архивов не прочитано: область (fffe,10001)" + outside},
       {"file cut inside the block table", [&](std::string& t) { t.resize(2 * static_cast<size_t>(table + 2)); },
-       "Ограничение архивов не прочитано: область " + area(table, 4) + outside, true},
+       "Ограничение архивов не прочитано: область " + Area(table, 4) + outside, true},
       {"alarm table address 65520", [](std::string& t) { PutWord(t, 1436, 65520); },
        "Таблица расшифровки аварий не прочитана: область (fff0,1002f)" + outside},
       {"alarm table address 256", [](std::string& t) { PutWord(t, 1436, 256); },
@@ -361,28 +363,29 @@ TEST(ImageReadBack, AnAlarmTextKeepsEveryByte) {
   EXPECT_EQ(back->Eprom()->Sender.AlarmDecode[3].Texts[0], e.Sender.AlarmDecode[3].Texts[0]);
 }
 
-// Where a dropped area lies is said as it is: on the header or the adapter
-// list, outside the image; a sender header naming no frames says its length.
-TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
-  TOkv33042LKX source;
-  TOkv33042LKXEprom& e = *source.Eprom();
+// SmallImage with a route of one frame and the sender's frames at 0x2000:
+// an image to damage one area of.
+void SmallImageWithARoute(TOkv33042LKXEprom& e) {
   SmallImage(e);
-  lk_images::OneFrameModemInit(e);
   e.Routes = std::make_unique<TOkvRoutes>(kList, true);
   e.Routes->Routes.emplace_back().Variants.resize(1);
   TOkvRouteFrame step;
   step.Request = "41";
   e.Routes->Routes[0].Variants[0].Connect.push_back(e.Routes->Frames.AddFrame(step));
   e.Sender.FramesAddress = 0x2000;
+}
+
+// Where a dropped area lies is said as it is: on the header or the adapter
+// list, outside the image; a sender header naming no frames says its length.
+TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
+  TOkv33042LKX source;
+  TOkv33042LKXEprom& e = *source.Eprom();
+  SmallImageWithARoute(e);
+  lk_images::OneFrameModemInit(e);
   const std::string good = Build(source);
   ASSERT_FALSE(good.empty()) << source.LastResult().Text;
   const int routeLength = WordAt(good, 1453);
   const int initLength = WordAt(good, 1480);
-  const auto area = [](int from, int length) {
-    char text[32];
-    std::snprintf(text, sizeof text, "(%04x,%04x)", from, from + length - 1);
-    return std::string(text);
-  };
   struct Row {
     const char* Name;
     int At;
@@ -391,9 +394,9 @@ TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
   };
   const std::string onTheList = " заходит на заголовок или список адаптеров (до 0660)";
   const Row rows[] = {
-      {"route area at 1000", 1451, 1000, "Маршруты не прочитаны: область " + area(1000, routeLength) + onTheList},
+      {"route area at 1000", 1451, 1000, "Маршруты не прочитаны: область " + Area(1000, routeLength) + onTheList},
       {"modem initialisation at 00A3", 1478, 0xA3,
-       "Инициализация модема не прочитана: область " + area(0xA3, initLength) + onTheList},
+       "Инициализация модема не прочитана: область " + Area(0xA3, initLength) + onTheList},
       {"a sender naming no frames", 1434, 76,
        "Рассылка не прочитана: длина описания фреймов 76, допустимо от 80 до 8192"},
   };
@@ -422,6 +425,53 @@ TEST(ImageReadBack, AReadSaysWhereADroppedAreaLies) {
   EXPECT_TRUE(read.Eprom()->ExtendedModemInit);
   EXPECT_TRUE(read.Eprom()->ModemInitArea->Variants.empty());
   EXPECT_FALSE(Build(read).empty()) << read.LastResult().Text;
+}
+
+// A sender the build could not write back as read is named at the read, as
+// other dropped areas are, and the rest of the image still builds: frames
+// over the route area, an answer longer than its 64-byte record, a frames
+// area without frames (each used to be read, and every write then refused).
+TEST(ImageReadBack, ReadsOfASenderTheBuildCouldNotWriteSaySo) {
+  TOkv33042LKX source;
+  TOkv33042LKXEprom& e = *source.Eprom();
+  SmallImageWithARoute(e);
+  e.Sender.SendFrames[0].Answer = std::string(2 * 64, '5');
+  e.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "43", .Answer = "44"});
+  const std::string good = Build(source);
+  ASSERT_FALSE(good.empty()) << source.LastResult().Text;
+  const int routeAt = WordAt(good, 1451);
+  const int routeLength = WordAt(good, 1453);
+  const int framesLength = WordAt(good, 1434);
+  const int frame = WordAt(good, WordAt(good, 0x2000 + 68 + 2));  // Send's first frame
+  struct Row {
+    const char* Name;
+    std::function<void(std::string&)> Damage;
+    std::string Said;
+  };
+  const Row rows[] = {
+      {"frames over the route area", [&](std::string& t) { PutWord(t, 1432, routeAt); },
+       "Рассылка не прочитана: область " + Area(routeAt, framesLength) + " заходит на маршруты " +
+           Area(routeAt, routeLength)},
+      {"an answer past its record", [&](std::string& t) { PutByte(t, frame + 8 + 1, 65); },
+       "Рассылка не прочитана: Фрейм Send 1: ответ 65 байт, допустимо не больше 64"},
+      {"a frames area without frames",
+       [&](std::string& t) {
+         for (int s = 0; s < 4; ++s) PutByte(t, 0x2000 + 64 + s, 0);
+       },
+       "Рассылка не прочитана: в описании фреймов нет ни одного фрейма"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::string text = good;
+    row.Damage(text);
+    lk_images::MendBlock(text, 256, 1456 - 256);
+    TOkv33042LKX read;
+    read.ParseImage(text, 0);
+    EXPECT_EQ(read.LastResult().Text, row.Said);
+    EXPECT_FALSE(read.Eprom()->HasSender());
+    EXPECT_EQ(read.Eprom()->Routes ? read.Eprom()->Routes->Count() : 0, 1);
+    EXPECT_FALSE(Build(read).empty()) << read.LastResult().Text;
+  }
 }
 
 }  // namespace

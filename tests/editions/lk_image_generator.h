@@ -142,7 +142,8 @@ inline void FillRandomLK(TOkv33042LKEprom& e, std::mt19937& rng, const TLKImageS
   e.AuxChannelProtocol = Pick(rng, 0, 1);
   const auto transition = [&rng]() -> TDateTime {
     if (Pick(rng, 0, 3) == 0) return 0;
-    return *TryEncodeDate(1999, Pick(rng, 1, 12), Pick(rng, 1, 28)) + *TryEncodeTime(Pick(rng, 0, 23), 0, 0, 0);
+    // Any day of the table's year: 29 February too.
+    return *TryEncodeDate(kEarlyTableYear, Pick(rng, 1, 12), Pick(rng, 1, 29)) + *TryEncodeTime(Pick(rng, 0, 23), 0, 0, 0);
   };
   e.SummerTime = transition();
   e.WinterTime = transition();

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(e.SummerTime, 0);
                     EXPECT_EQ(e.WinterTime, 0);
                   }},
-        ImageCase{"TransitionsOf1999",
+        ImageCase{"TransitionsOfTheTableYear",
                   [](TOkv33042Eprom& e) {
                     e.SummerTime = *TryEncodeDate(2030, 3, 28) + *TryEncodeTime(2, 0, 0, 0);
                     e.WinterTime = *TryEncodeDate(2030, 10, 31) + *TryEncodeTime(3, 0, 0, 0);
@@ -339,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_EQ(At(image, 4362), 0x02);
                     EXPECT_EQ(At(image, 4363), 0x10);
                     EXPECT_EQ(At(image, 4364), 0x31);
-                    EXPECT_DOUBLE_EQ(e.SummerTime, *TryEncodeDate(1999, 3, 28) + *TryEncodeTime(2, 0, 0, 0));
-                    EXPECT_DOUBLE_EQ(e.WinterTime, *TryEncodeDate(1999, 10, 31) + *TryEncodeTime(3, 0, 0, 0));
+                    EXPECT_DOUBLE_EQ(e.SummerTime, *TryEncodeDate(kEarlyTableYear, 3, 28) + *TryEncodeTime(2, 0, 0, 0));
+                    EXPECT_DOUBLE_EQ(e.WinterTime, *TryEncodeDate(kEarlyTableYear, 10, 31) + *TryEncodeTime(3, 0, 0, 0));
                   }},
         ImageCase{"InvalidTransitionIsZero", nullptr,
                   [](std::string& image) {

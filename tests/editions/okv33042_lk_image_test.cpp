@@ -725,27 +725,67 @@ TEST(LKImageBuild, WhatTheImageCannotHoldIsRefusedAndNothingIsSaved) {
 // The gateways' time-out is kept in 800 ms steps: one between two of them
 // refuses the build in milliseconds, where the guard compared it after the
 // same division and the controller got 800 for 1000.
+// An analysis program in Flash or EPROM without code (size 0) is no program
+// to the read: the build writes it as the read gives it back, so the next
+// build of the image read back is the same text (bytes 641..653 used to
+// carry the descriptor once and zeros the next time).
+TEST(LKImageBuild, AProgramWithoutCodeBuildsAFixedPoint) {
+  for (int kind : {kMemFlash, kMemEprom}) {
+    SCOPED_TRACE(kind);
+    TOkv33042LK device;
+    TProgrammDesc& p = device.Eprom()->ProgramDesc;
+    p.MemoryKind = kind;
+    p.ProgramAddress = 0x2000;
+    p.MaxRegisters = 255;
+    p.RegisterSize = 8;
+    p.RegistersAddress = 0x1300;
+    p.MaxCounters = 255;
+    p.CountersAddress = 0x1400;
+    p.AutoStart = true;
+    const std::string first = Build(device);
+    ASSERT_FALSE(first.empty()) << device.LastResult().Text;
+    TOkv33042LK loaded;
+    loaded.ParseImage(first, 0);
+    ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
+    const std::string second = Build(loaded);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t at = 0; at < first.size() / 2; ++at)
+      EXPECT_EQ(second.substr(2 * at, 2), first.substr(2 * at, 2)) << "byte " << at;
+  }
+}
+
+// The gateway's time-out keeps 800 ms steps and its retries four bits: a
+// value past them is refused by name (retries 16 used to be written as 0).
 TEST(LKImageBuild, GatewayTimeOutBetweenItsStepsIsRefusedInMilliseconds) {
-  for (const auto& [given, refusal] : {std::pair<int, const char*>{1600, nullptr},
-                                       {1000, "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс "
-                                              "записывается как 800 мс; поле хранит от 0 до 3276000 мс через 800 мс"}}) {
-    SCOPED_TRACE(given);
+  const struct {
+    int Timeout, Retries;
+    const char* Refusal;
+  } rows[] = {
+      {1600, 5, nullptr},
+      {1000, 5,
+       "«Параметры регистратора», «Настройки шлюза»: «таймаут (мс)» 1000 мс записывается как 800 мс; поле хранит от 0 "
+       "до 3276000 мс через 800 мс"},
+      {1600, 15, nullptr},
+      {1600, 16, "«Параметры регистратора», «Настройки шлюза»: повторы 16, читается 0"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::to_string(row.Timeout) + " " + std::to_string(row.Retries));
     TOkv33042LK device;
     TOkv33042LKEprom& e = *device.Eprom();
     e.Adapters.push_back(CreateAdapterOfType(1, &e));
-    e.GateTimeout = given;
-    e.GateRetries = 5;
+    e.GateTimeout = row.Timeout;
+    e.GateRetries = row.Retries;
     const std::string text = Build(device);
-    if (refusal != nullptr) {
+    if (row.Refusal != nullptr) {
       EXPECT_TRUE(text.empty());
-      EXPECT_NE(device.LastResult().Text.find(refusal), std::string::npos) << device.LastResult().Text;
+      EXPECT_NE(device.LastResult().Text.find(row.Refusal), std::string::npos) << device.LastResult().Text;
       continue;
     }
     TOkv33042LK loaded;
     loaded.ParseImage(text, 0);
     ASSERT_EQ(loaded.LastResult().Code, 0) << loaded.LastResult().Text;
-    EXPECT_EQ(loaded.Eprom()->GateTimeout, given);
-    EXPECT_EQ(loaded.Eprom()->GateRetries, 5);
+    EXPECT_EQ(loaded.Eprom()->GateTimeout, row.Timeout);
+    EXPECT_EQ(loaded.Eprom()->GateRetries, row.Retries);
   }
 }
 

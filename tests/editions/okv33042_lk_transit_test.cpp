@@ -66,7 +66,8 @@ TEST_F(LKTransitSim, TransitRequestBytes) {
       // channel 02, rates, mode = interface * 64 + parity + protocol * 4, time-out, separator 0D, max, length, data
       {"seconds", 9600, 19200, 1, 2, 1, 10000, false, 64, "020504468A0D4002ABCD"},
       {"last 50 ms count", 9600, 9600, 0, 0, 0, 6350, false, 64, "020505007F0D4002ABCD"},
-      {"one step over", 9600, 9600, 0, 0, 0, 6400, false, 64, "02050500860D4002ABCD"},
+      {"between 6350 and 7000: the longer", 9600, 9600, 0, 0, 0, 6400, false, 64, "02050500870D4002ABCD"},
+      {"between two 50 ms steps: the longer", 9600, 9600, 0, 0, 0, 125, false, 64, "02050500030D4002ABCD"},
       {"old time-outs", 9600, 9600, 0, 0, 0, 20000, true, 64, "02050500FF0D4002ABCD"},
       {"old time-outs short", 9600, 9600, 0, 0, 0, 1000, true, 64, "02050500140D4002ABCD"},
       {"unknown rate", 75, 115200, 0, 7, 2, 500, false, 64, "020000830A0D4002ABCD"},

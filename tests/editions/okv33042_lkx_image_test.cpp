@@ -961,6 +961,21 @@ TEST(LKXImageReadBack, SteppedNumbersBetweenStepsAreRefusedInMilliseconds) {
   for (const BuildRow& row : rows) ExpectRefusedOrAFixedPoint(row);
 }
 
+// Values no control offers, as a hand-made or damaged model may hold them:
+// the guard names each in its window's words instead of writing another
+// (a watchdog past 3270 s wrapped, a pause past 255 ms was masked).
+TEST(LKXImageReadBack, WorkSettingsPastTheirFieldsAreRefusedByName) {
+  const BuildRow rows[] = {
+      {"watchdog at 3270 s", [](auto& e) { e.WatchdogPeriod = 3270 * 20; }, nullptr},
+      {"watchdog past its word", [](auto& e) { e.WatchdogPeriod = 3277 * 20; },
+       "«Параметры регистратора»: «Максимальное время выполнения процедур (сек)» 3277, читается 0,2"},
+      {"batched-command pause of a byte", [](auto& e) { e.ComplexCommandPause = 255; }, nullptr},
+      {"batched-command pause past its byte", [](auto& e) { e.ComplexCommandPause = 300; },
+       "«Параметры регистратора»: «Пауза группированных команд (мс)» 300, читается 44"},
+  };
+  for (const BuildRow& row : rows) ExpectRefusedOrAFixedPoint(row);
+}
+
 // The LK ASDU keeps its own address: the routes growing over it are refused,
 // where the build used to answer success and the next parse lost every route.
 TEST(LKImageAreas, RoutesRunningOverTheAsduAreRefused) {

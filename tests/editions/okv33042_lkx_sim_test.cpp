@@ -596,6 +596,116 @@ TEST_P(LKXEndedRequests, NeverLendTheirRepliesToTheNextRead) {
 INSTANTIATE_TEST_SUITE_P(Framings, LKXEndedRequests, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
+// ------------------------------------------------- a line that goes
+
+// "Чтение из регистратора" of a 300-adapter configuration in batches, over a
+// serial line at 9600 baud with a time-out of one second. The controller
+// answers the header's batch, then falls silent or its line is closed. The
+// read ends as soon as the user can know: after a few time-outs of silence
+// (no wait is ever longer than three, whatever the batch carries), or at
+// once for a closed line, naming it. The port is the program's own.
+TEST(LKXBatchedRead, EndsAFewTimeOutsAfterTheLineFallsSilentAndAtOnceWhenItCloses) {
+  struct TRow {
+    const char* Name;
+    bool Close;
+    int Code;
+  };
+  constexpr int kTimeOutMs = 1000;
+  std::mt19937 rng(106);
+  lkx_images::TLKXImageShape shape;
+  shape.Adapters = 300;
+  shape.Routes = 0;
+  const std::string image = HexToBytes(lkx_images::RandomLKXImageText(rng, shape));
+  for (const TRow& row : {TRow{"silent", false, 2}, TRow{"closed", true, 26}}) {
+    SCOPED_TRACE(row.Name);
+    sim::TOkvSimulator sim;
+    sim::RegisterLKXCommands(sim);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, image);
+    TPort port;
+    port.Settings().SetPortName(sim.StartPty());
+    port.Settings().SetBaudRate(9600);
+    port.SetActive(true);
+    TOkv33042LKX device;
+    testsim::AttachToSim(device, &port);
+    device.UseComplexCommand = true;
+    device.SetTimeOutMs(kTimeOutMs);
+    sim::TSimFaults faults;
+    faults.BaudRate = 9600;
+    faults.HealthyRequests = 1;  // the header's batch
+    faults.Silent = !row.Close;
+    faults.CloseOnRequest = row.Close;
+    sim.SetFaults(faults);
+    int longestWait = 0;
+    device.ExternalWaitProc2 = [&](TCustomDevice*, const TExtWaitProcParams& p) {
+      longestWait = std::max(longestWait, p.WaitTime);
+    };
+    device.ReadConfiguration();
+    EXPECT_EQ(device.LastResult().Code, row.Code) << device.LastResult().Text;
+    EXPECT_LE(longestWait, 3 * kTimeOutMs);
+    EXPECT_EQ(sim.Requests().size(), row.Close ? 2u : 3u) << "the list's batch, asked for again after silence";
+  }
+}
+
+// ------------------------------------------- a controller slower than its time-out
+
+// A controller behind a slow radio or GPRS link: it takes one and a half
+// time-outs for each request and handles them one at a time, so every attempt
+// times out and the requests sent meanwhile queue up at it, each answered
+// later than the one before. Fifteen back-to-back reads of 64 bytes of the
+// EPROM at different addresses, as in "Память": each read gets its own bytes
+// or fails, however late the answers of the reads before it come and
+// whatever sender id they bear.
+class LKXSlowController : public ::testing::TestWithParam<std::tuple<bool, int, bool>> {};
+
+TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
+  const auto [binary, tries, batched] = GetParam();
+  constexpr int kTimeOutMs = 100, kReads = 15, kSize = 64;
+  TLKXBench b(TLink::Pty, binary);
+  std::mt19937 rng(106);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+  // One command per read, or one batch of one piece.
+  ASSERT_TRUE(b.device.SetBlockSize(batched ? kSize / 2 : kSize));
+  b.device.UseComplexCommand = batched;
+  b.device.Transactions = static_cast<uint8_t>(tries);
+  b.device.SetTimeOutMs(kTimeOutMs);
+  sim::TSimFaults slow;
+  slow.BusyReplyMs = kTimeOutMs * 3 / 2;
+  b.sim.SetFaults(slow);
+
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  int own = 0, failed = 0;
+  std::string foreign;
+  long long longest = 0;
+  const auto start = Clock::now();
+  for (int k = 0; k < kReads; ++k) {
+    const int address = 0x4E20 + 0x64 * k;
+    std::string data = "stale";
+    const auto t0 = Clock::now();
+    b.device.ReadData(address, kSize, kMemEprom, data);
+    longest = std::max<long long>(longest, ms(Clock::now() - t0));
+    if (b.device.LastResult().Code != 0)
+      ++failed;
+    else if (data == b.Memory(address, kSize))
+      ++own;
+    else
+      foreign += " $" + hex::Number(static_cast<uint32_t>(address), 4);
+  }
+  std::cout << "[ slow controller ] " << kReads << " reads in " << ms(Clock::now() - start) << " ms, longest "
+            << longest << " ms (time-out " << kTimeOutMs << " ms): " << own << " own, " << failed << " failed\n";
+  EXPECT_TRUE(foreign.empty()) << "reads that ended with code 0 and another read's bytes:" << foreign;
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, LKXSlowController,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Binary" : "Ascii") +
+                                  std::to_string(std::get<1>(info.param)) + "Tries" +
+                                  (std::get<2>(info.param) ? "Batched" : "Plain");
+                         });
+
 // ------------------------------------------------------- 16-bit commands
 
 struct LKXCommands : ::testing::Test {

@@ -85,13 +85,19 @@ TEST(ConfigImport, EveryTaskLineNotTakenIsNamed) {
       "MAILBOX;ADDR=10;PROTOCOL=M-230\n"               // 9
       "MAILBOX;ADDR=11;PROTOCOL=M-230\n"               // 10
       "PLC_II_CONCENTRATOR;ADDR=2\n"                   // 11
-      "MAILBOX;PROTOCOL=M-230\n";                      // 12: no address
+      "MAILBOX;PROTOCOL=M-230\n"                       // 12: no address
+      "MAILBOX;ADDR=12;PROTOCOL=\"M-230\"\n"            // 13: taken, a value in double quotes
+      "MAILBOX ADDR=\"13\" PROTOCOL=\"m-200\"\n";         // 14: taken
   TOkv33042LKXEprom image;
   std::vector<std::string> notes;
   EXPECT_EQ(ImportPlcTaskText(image, task, {}, &notes), TImportStatus::Done);
-  ASSERT_EQ(image.Adapters.size(), 3u);
+  ASSERT_EQ(image.Adapters.size(), 5u);
   EXPECT_EQ(image.GetSeriesAdapter(0)->TypeCode(), 25);
   EXPECT_EQ(image.GetSeriesAdapter(2)->TypeCode(), 13);
+  EXPECT_EQ(image.GetSeriesAdapter(3)->TypeCode(), 25);
+  EXPECT_EQ(image.GetSeriesAdapter(4)->TypeCode(), 13);
+  EXPECT_EQ(image.Routes->Routes[3].Variants.front().ExtMeter, 12);
+  EXPECT_EQ(image.Routes->Routes[4].Variants.front().ExtConcentrator, 2);
   EXPECT_EQ(image.Routes->Routes[1].Variants.front().ExtMeter, 6);
   EXPECT_EQ(image.Routes->Routes[2].Variants.front().ExtConcentrator, 0x1A);
   EXPECT_EQ(notes, (std::vector<std::string>{

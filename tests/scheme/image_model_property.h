@@ -101,11 +101,12 @@ inline int UsedBase(const TOkv33042LKEprom& E, std::mt19937& rng, bool Later = f
 }
 
 // One edit of the base settings dialog on base B, through its rules on a copy
-// that then becomes the image, as "Подтвердить" leaves it.
+// that then becomes the image, as "Подтвердить" leaves it (its bases packed).
 inline void EditBase(TOkv33042LKXEprom& E, int B, const std::function<void(TBaseRules&)>& Act) {
   TBaseRules rules(E);
   rules.SelectBase(B);
   Act(rules);
+  rules.Confirm();
   E.Assign(rules.Image());
 }
 

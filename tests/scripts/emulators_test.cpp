@@ -519,35 +519,62 @@ TEST_F(EmulatorTransit, AReplyWithoutItsTerminatorWaitsEachAttemptsTimeOut) {
   }
 }
 
-TEST_F(EmulatorTransit, LongTimeoutsAreSplitIntoRequestsOfTheMaximum) {
+// A frame's time-out goes through transit as the controller will wait it,
+// never shorter: a time between the transit byte's steps as the nearest
+// longer one it keeps, a time past one request's maximum as further requests
+// with an empty command, the last one the rest rounded up; the log says how
+// the time went whenever it is not one request of the frame's own time. A
+// route frame of 6500 ms used to go as byte 86h, six seconds.
+TEST_F(EmulatorTransit, AFramesTimeOutIsNeverCutShort) {
   Device([](const std::string&) { return std::string(); });  // silent
-  bool old = false;
+  const bool oldBefore = UseOldTimeouts;
   struct Case {
     bool old;
     int timeoutUnits;
-    size_t requests;
-    uint8_t timeoutByte;
+    std::vector<uint8_t> timeoutBytes;  // of each request
+    const char* said;                   // a part of the log's text; nullptr: nothing said
   };
-  // 300000 ms: 127000 then two empty requests; 30000 ms with the older limit: 12750 × 3.
-  for (const Case& c : {Case{false, 6000, 3, 127 | 128}, Case{true, 600, 3, 12 | 128}, Case{false, 40, 1, 40}}) {
+  const Case cases[] = {
+      {false, 130, {7 | 128}, "Таймаут фрейма 6500 мс передаётся регистратору как 7000 мс"},
+      {false, 127, {127}, nullptr},
+      {false, 140, {7 | 128}, nullptr},
+      {false, 151, {8 | 128}, "Таймаут фрейма 7550 мс передаётся регистратору как 8000 мс"},
+      {false, 6000, {127 | 128, 127 | 128, 46 | 128}, "Таймаут фрейма 300000 мс передаётся регистратору как 127000 + 127000 + 46000 мс"},
+      {false, 2610, {127 | 128, 70}, "как 127000 + 3500 мс"},
+      {true, 600, {255, 255, 90}, "Таймаут фрейма 30000 мс передаётся регистратору как 12750 + 12750 + 4500 мс"},
+      {true, 40, {40}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.timeoutUnits);
     {
       std::lock_guard lock(archive->Mutex);
       archive->Received.clear();
     }
-    old = c.old;
-    TOkvSender sender;
-    sender.SendFrames = {SenderFrame("Q;", "A", 255, c.timeoutUnits, 1)};
-    TSenderEmulator emulator(&transit, nullptr, nullptr);
-    emulator.OldTimeouts = [&old] { return old; };
-    emulator.Sender = &sender;
-    EXPECT_FALSE(emulator.Step(1, 0));
+    UseOldTimeouts = c.old;
+    RouteFixture r;
+    r.frames.GetFrame(0)->Timeout = c.timeoutUnits;
+    r.frames.GetFrame(0)->Answer = H("A");
+    std::vector<std::string> texts;
+    TRouteEmulator emulator(&transit, [&texts](int, int, const std::string& t) { texts.push_back(t); }, nullptr);
+    emulator.OldTimeouts = [&c] { return c.old; };
+    emulator.Variants = &r.variants;
+    emulator.Frames = &r.frames;
+    EXPECT_FALSE(emulator.Step(0, 0));
     const std::vector<std::string> carried = Carried();
-    ASSERT_EQ(carried.size(), c.requests) << c.timeoutUnits;
+    ASSERT_EQ(carried.size(), c.timeoutBytes.size());
     for (size_t k = 0; k < carried.size(); ++k) {
-      EXPECT_EQ(static_cast<uint8_t>(carried[k][4]), c.timeoutByte) << k;
-      EXPECT_EQ(carried[k].substr(8), k == 0 ? "Q;" : "") << k;
+      EXPECT_EQ(static_cast<uint8_t>(carried[k][4]), c.timeoutBytes[k]) << k;
+      EXPECT_EQ(carried[k].substr(8), k == 0 ? "F0;" : "") << k;
     }
+    std::string told;
+    for (const std::string& t : texts)
+      if (t.find("Таймаут фрейма") != std::string::npos) told += t;
+    if (c.said == nullptr)
+      EXPECT_EQ(told, "");
+    else
+      EXPECT_NE(told.find(c.said), std::string::npos) << told;
   }
+  UseOldTimeouts = oldBefore;
 }
 
 TEST_F(EmulatorTransit, SenderChannelComesFromTheControllerParameters) {

@@ -20,8 +20,10 @@ struct EntryCase {
 
 TEST(RouteFrameCells, EntryAndDisplay) {
   const EntryCase cases[] = {
-      {route_cell::Timeout, "125", TCellEntry::Stored, "100"},  // ms div 50
-      {route_cell::Timeout, "abc", TCellEntry::Stored, "0"},    // not a number: 0
+      {route_cell::Timeout, "125", TCellEntry::Stored, "100"},  // midway: the lower 50 ms step
+      {route_cell::Timeout, "149", TCellEntry::Stored, "150"},  // the nearest step, as a spin edit takes it
+      {route_cell::Timeout, "abc", TCellEntry::Refused, "100"},  // no number: refused, never 0
+      {route_cell::Timeout, "-50", TCellEntry::Refused, "100"},
       {route_cell::Timeout, "819150", TCellEntry::Stored, "819150"},
       {route_cell::Timeout, "819200", TCellEntry::Refused, "100"},  // 16384 units do not fit 14 bits
       {route_cell::Pause, "3276750", TCellEntry::Stored, "3276750"},
@@ -81,6 +83,29 @@ TEST(RouteFrameCells, BytesFollowTheHexSwitchAndTheirLimit) {
   EXPECT_EQ(SetRouteFrameCell(f, route_cell::Request, std::string(512, '0'), true), TCellEntry::Refused);
 }
 
+// A time cell refused says why, in the cell's own words: the text is no
+// number, or the time lies past what the frame's field keeps.
+TEST(FrameCells, TimeCellsRefusedSayWhy) {
+  const struct {
+    std::string said;
+    const char* expected;
+  } rows[] = {
+      {RouteFrameCellRefusal(route_cell::Timeout, "abc", false),
+       "«Таймаут»: «abc» не число; поле хранит от 0 до 819150 мс через 50 мс"},
+      {RouteFrameCellRefusal(route_cell::Pause, "3276800", false),
+       "«Пауза»: 3276800 мс; поле хранит от 0 до 3276750 мс через 50 мс"},
+      {RouteFrameCellRefusal(route_cell::Timeout, "149", false), ""},
+      {SenderFrameCellRefusal(sender_cell::Timeout, ""), "«Таймаут»: «» не число; поле хранит от 0 до 819150 мс через 50 мс"},
+      {SenderFrameCellRefusal(sender_cell::Pause, "1274"), ""},
+      {ModemInitFrameCellRefusal(modem_cell::OffTime, "13000"),
+       "«Отключение»: 13000 мс; поле хранит от 0 до 12750 мс через 50 мс"},
+      {ModemInitFrameCellRefusal(modem_cell::PauseOn, "x"), "«Пауза ON»: «x» не число; поле хранит от 0 до 12750 мс через 50 мс"},
+      {ModemInitFrameCellRefusal(modem_cell::Timeout, "-1"), "«Таймаут»: -1 мс; поле хранит от 0 до 819150 мс через 50 мс"},
+      {ModemInitFrameCellRefusal(modem_cell::Pause, "100"), ""},
+  };
+  for (const auto& row : rows) EXPECT_EQ(row.said, row.expected);
+}
+
 TEST(SenderFrameCells, EntryAndDisplay) {
   const EntryCase cases[] = {
       {sender_cell::Break, "0", TCellEntry::Stored, "1"},
@@ -90,7 +115,8 @@ TEST(SenderFrameCells, EntryAndDisplay) {
       {sender_cell::Break, "no", TCellEntry::Stored, "1"},
       {sender_cell::Timeout, "120", TCellEntry::Stored, "100"},
       {sender_cell::Timeout, "819200", TCellEntry::Refused, "0"},
-      {sender_cell::Pause, "x", TCellEntry::Stored, "0"},
+      {sender_cell::Pause, "x", TCellEntry::Refused, "0"},
+      {sender_cell::Pause, "1274", TCellEntry::Stored, "1250"},
       {sender_cell::Interval, "100", TCellEntry::Stored, "100"},
       {sender_cell::Interval, "20", TCellEntry::Refused, "0"},
       {sender_cell::Repeats, "300", TCellEntry::Refused, "0"},

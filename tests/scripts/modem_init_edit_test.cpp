@@ -133,8 +133,8 @@ TEST(ModemInitEdit, FrameCells) {
     const char* shown;
   } cases[] = {
       {modem_cell::OffTime, "120", TCellEntry::Stored, "100"},
-      {modem_cell::OffTime, "x", TCellEntry::Stored, "0"},
-      {modem_cell::OffTime, "12800", TCellEntry::Refused, "0"},
+      {modem_cell::OffTime, "x", TCellEntry::Refused, "100"},  // no number: refused, never 0
+      {modem_cell::OffTime, "12800", TCellEntry::Refused, "100"},
       {modem_cell::Timeout, "819150", TCellEntry::Stored, "819150"},
       {modem_cell::Timeout, "819200", TCellEntry::Refused, "819150"},
       {modem_cell::Interval, "50", TCellEntry::Stored, "50"},
@@ -149,7 +149,7 @@ TEST(ModemInitEdit, FrameCells) {
     EXPECT_EQ(SetModemInitFrameCell(f, c.column, c.text), c.entry) << c.column << " " << c.text;
     EXPECT_EQ(ModemInitFrameCellText(&f, c.column), c.shown) << c.column << " " << c.text;
   }
-  EXPECT_EQ(f.OffTime, 0);
+  EXPECT_EQ(f.OffTime, 2);
   EXPECT_EQ(f.IntervalCode, 2);
   EXPECT_EQ(f.Request, "41545A0D");
   for (int c = 0; c < modem_cell::kColumns; ++c) EXPECT_EQ(ModemInitFrameCellText(nullptr, c), "error");

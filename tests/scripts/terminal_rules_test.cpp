@@ -206,8 +206,7 @@ TEST(SenderWatch, F9ReplyReadsIntoTheLabels) {
   EXPECT_EQ(SpyRetryNumber(sender, 1, 0, 4), 4);  // the copy lacks the frame
 }
 
-// Base 1 unused and written: the controller keeps base 2 in its slot 0, base
-// 3 in slot 1, base 1 in slot 2, and reports the sender's bases by slot.
+// The controller reports the sender's bases by slot: slot 0 is base 1.
 TEST(SenderWatch, EachBaseShowsTheFiguresOfItsSlot) {
   std::string reply(52, '\0');
   reply[2] = 9;  // slot 0: 9 blocks, block 3, record 7
@@ -217,11 +216,10 @@ TEST(SenderWatch, EachBaseShowsTheFiguresOfItsSlot) {
   const auto state = DecodeF9(reply);
   ASSERT_TRUE(state);
   std::array<int, 8> max{};
-  max[1] = 100;
-  const TSenderSpyTexts t = SenderSpyTexts(SenderStateByBase(*state, {2, 0, 1, 3, 4, 5, 6, 7}), max);
-  EXPECT_EQ(t.Bases[0], "БД 1 не рассылается");
-  EXPECT_EQ(t.Bases[1], "БД 2: запись 7 из 100, блок 3 из 9");
-  EXPECT_EQ(t.Bases[2], "БД 3 не рассылается");
+  max[0] = 100;
+  const TSenderSpyTexts t = SenderSpyTexts(*state, max);
+  EXPECT_EQ(t.Bases[0], "БД 1: запись 7 из 100, блок 3 из 9");
+  EXPECT_EQ(t.Bases[1], "БД 2 не рассылается");
 }
 
 }  // namespace

@@ -254,6 +254,61 @@ TEST(AdapterLinkPass, ControllerRefusalsStopTheRunWithABox) {
   }
 }
 
+// With the port closed a pass reaches no controller: it polls nothing,
+// counts no error, and stops the run with a box that says how to open the
+// port; the rows keep what the last good pass found. A port that closes in
+// the middle of a pass stops it at the next node.
+TEST(AdapterLinkPass, AClosedPortStopsTheRunWithABoxAndCountsNothing) {
+  TLinkBench b;
+  {
+    std::lock_guard lock(b.controller.LKX->Mutex);
+    b.controller.LKX->RouteAnswers[0] = std::string("\x00\x05\x02", 3);  // opened at frame 5, variant 2
+  }
+  b.core.SetAll(true);
+  b.core.RefreshButtonClick();
+  ASSERT_EQ(TestNodeText(b.Route(0), 2, b.device.Eprom()), "0/1 (1.00) V:3 F:6");
+  ASSERT_TRUE(b.ui.Shown.empty());
+  const std::string box =
+      "Проверка связи остановлена: порт закрыт, запросы до регистратора не доходят. Откройте порт: в «Параметры "
+      "связи» (Ctrl+O) отметьте «порт активен» и нажмите «Подтвердить».";
+  const auto nothingCounted = [&b](const char* When) {
+    SCOPED_TRACE(When);
+    EXPECT_EQ(TestNodeText(b.Route(0), 2, b.device.Eprom()), "0/1 (1.00) V:3 F:6");
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_EQ(b.Adapter(a).Data.Polls, 1) << a;
+      EXPECT_EQ(b.Adapter(a).Data.Errors, 0) << a;
+      EXPECT_FALSE(b.Adapter(a).Data.Failed) << a;
+    }
+    EXPECT_FALSE(b.core.CyclicChecked);
+    EXPECT_TRUE(b.core.RefreshEnabled);
+  };
+
+  // Closed before the pass, cyclic: no pass at all.
+  b.port.SetActive(false);
+  b.core.SetCyclic(true);
+  b.core.RunTestPass();
+  ASSERT_EQ(b.ui.Shown.size(), 1u);
+  EXPECT_EQ(b.ui.Shown[0].Text, box);
+  EXPECT_EQ(b.core.PassCount, 1);
+  EXPECT_EQ(b.posts, 1) << "no next pass";
+  nothingCounted("closed before the pass");
+
+  // Closed after the first route's test: the pass stops before the next node.
+  b.port.SetActive(true);
+  b.ui.Shown.clear();
+  b.core.NodeChanged = [&b](TTestNode& Node) {
+    if (&Node == &b.Route(0) && !Node.Data.Busy) b.port.SetActive(false);
+  };
+  b.core.RefreshButtonClick();
+  b.core.NodeChanged = nullptr;
+  ASSERT_EQ(b.ui.Shown.size(), 1u);
+  EXPECT_EQ(b.ui.Shown[0].Text, box);
+  EXPECT_EQ(b.Route(0).Data.Polls, 2);
+  EXPECT_EQ(b.Route(0).Data.Errors, 0);
+  EXPECT_EQ(b.Adapter(0).Data.Polls, 1) << "the route's adapter not polled";
+  EXPECT_EQ(b.Adapter(2).Data.Polls, 1);
+}
+
 TEST(AdapterLinkPass, StopDuringAPollEndsTheRunWithoutABoxAndIsNoError) {
   TLinkBench b;
   b.core.SetAll(true);

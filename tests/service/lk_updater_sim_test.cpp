@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/app_test_support.h"
+#include "app/port_advice.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "controller/date_time.h"
@@ -278,6 +279,100 @@ TEST_P(Updater, StopDuringABlockSaysTheLoaderWaitsAndCanBeResumed) {
   EXPECT_EQ(Firmware(), image);
 }
 
+// A run cut near block 100 in each way a user or a controller cuts it: the
+// user's Stop, the controller closing the link, the controller restarting in
+// its loader. The box claims only what is so: the port closed when it says
+// so (and then how to open it), the loader answering when it says so (asked
+// after the cut), the blocks written that it names. Its advice, done step
+// by step as written, finishes the update: the flash equals the file. The
+// runs start with the loader waiting (from block 0), which spares each the
+// firmware's silence after "F8"; what follows the loader's first answer is
+// the same.
+TEST_P(Updater, CutsSayWhatIsSoAndTheirAdviceFinishesTheUpdate) {
+  enum class TCutBy { Stop, LinkClosed, LoaderRestart };
+  const struct {
+    const char* Name;
+    TCutBy By;
+  } cases[] = {{"Stop", TCutBy::Stop}, {"link closed by the controller", TCutBy::LinkClosed},
+               {"controller restarting in its loader", TCutBy::LoaderRestart}};
+  const bool socket = GetParam() == TLink::Tcp;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.By == TCutBy::LinkClosed && !socket) continue;  // a closed pseudo-terminal does not come back
+    {
+      std::lock_guard lock(loader->Mutex);
+      loader->Active = true;
+      loader->Written.reset();
+      loader->Firmware = std::string(kFirmwareImageSize, '\xFF');
+      loader->CloseAtBlock = c.By == TCutBy::LinkClosed ? 100 : -1;
+      loader->RestartAtBlock = c.By == TCutBy::LoaderRestart ? 100 : -1;
+      loader->RestartDropsLink = socket;
+    }
+    updater = std::make_unique<TLKUpdater>(device);
+    updater->Pause = [](int) {};
+    TLKUpdater* u = updater.get();
+    if (c.By == TCutBy::Stop)
+      SetWaitPumpHook([u] {
+        if (u->LastWrittenBlock >= 99) u->Abort();
+      });
+    sim.SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    ui.Shown.clear();
+    sim.ClearRequests();
+    EXPECT_FALSE(updater->UpdateFromFile(file, 0, true, 0));
+    SetWaitPumpHook(nullptr);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    const std::string text = ui.Shown[0].Text;
+    SCOPED_TRACE(text);
+    const int next = updater->LastWrittenBlock + 1;
+    EXPECT_NE(text.find("Обновление прервано на блоке №" + std::to_string(next) + " (записаны блоки до №" +
+                        std::to_string(next - 1) + ")"),
+              std::string::npos);
+    EXPECT_EQ(Firmware().substr(0, static_cast<size_t>(next) * 128), image.substr(0, static_cast<size_t>(next) * 128));
+    {
+      std::lock_guard lock(loader->Mutex);
+      EXPECT_TRUE(loader->Active) << "the controller waits in its loader";
+    }
+    // The claims.
+    const bool saysClosed = text.find("порт закрыт") != std::string::npos;
+    EXPECT_EQ(saysClosed, !port->Active());
+    if (!port->Active()) EXPECT_NE(text.find(kOpenPortAdvice), std::string::npos) << "how to open the port";
+    if (text.find("отвечает его загрузчик") != std::string::npos) {
+      EXPECT_TRUE(port->Active());
+      EXPECT_EQ(Codes().back(), 0xE4) << "the loader was asked after the cut";
+      EXPECT_NE(text.find("(код: BL-2.01)"), std::string::npos);
+    }
+    switch (c.By) {
+      case TCutBy::Stop:
+        EXPECT_NE(text.find("до остановки отвечал его загрузчик (код: BL-2.01)"), std::string::npos);
+        break;
+      case TCutBy::LinkClosed:
+        EXPECT_TRUE(saysClosed);
+        break;
+      case TCutBy::LoaderRestart:
+        EXPECT_TRUE(socket ? saysClosed : text.find("отвечает его загрузчик") != std::string::npos);
+        break;
+    }
+    EXPECT_EQ(text.find("Тест связи"), std::string::npos);
+
+    // The advice, as written: the port first when it says so, then the file
+    // and the block it names, and "Записать".
+    if (text.find("сначала откройте порт") != std::string::npos) port->SetActive(true);
+    const std::string fileSaid = "выберите файл \"";
+    const size_t at = text.find(fileSaid);
+    ASSERT_NE(at, std::string::npos);
+    const std::string fileNamed = text.substr(at + fileSaid.size(), text.find('"', at + fileSaid.size()) - at - fileSaid.size());
+    const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
+    const size_t blockAt = text.find(blockSaid);
+    ASSERT_NE(blockAt, std::string::npos);
+    const int blockNamed = std::stoi(text.substr(blockAt + blockSaid.size()));
+    EXPECT_EQ(blockNamed, next);
+    ui.Shown.clear();
+    ASSERT_TRUE(updater->UpdateFromFile(fileNamed, 0, true, blockNamed)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+    EXPECT_EQ(Firmware(), image);
+    EXPECT_FALSE(updater->Interrupted());
+  }
+}
+
 // The program dies at block 150 of an update (killed: it reports no failure
 // and tidies nothing up) and is started again on the same settings, the
 // controller still waiting in its boot loader: it resumes from the block it
@@ -477,6 +572,60 @@ TEST(InterruptedUpdate, KeptInTheSettingsBesideOtherSections) {
                            "[LKUpdater]\nSize=65538\nNextBlock=3\n"}) {
     ASSERT_TRUE(WriteFileAtomic(settings, text));
     EXPECT_FALSE(ReadInterruptedUpdate(settings).has_value()) << text;
+  }
+}
+
+// The updater and the controller object talk over one port. The updater's
+// requests are answered after it gave up on them (the controller keeps the
+// answers back), and those answers come just in front of the answer to the
+// controller object's next read: the read takes its own answer, never one of
+// the updater's, whichever ids the two stand at (five rounds: every id).
+TEST(UpdaterBesideTheController, TheControllersReadTakesItsOwnAnswer) {
+  struct TRow {
+    const char* Name;
+    bool Binary;
+  };
+  // "Тест связи" of "Обновить ПО" asks the loader's version in the ASCII
+  // framing, through the window's updater; the check whether a loader waits
+  // asks the firmware's version in the controller's framing, through an
+  // updater made for that one check.
+  for (const TRow& row : {TRow{"Тест связи", false}, TRow{"the check for a waiting loader", true}}) {
+    SCOPED_TRACE(row.Name);
+    sim::TOkvSimulator sim;
+    sim::RegisterLKServiceCommands(sim);
+    if (row.Binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    std::string bytes(0x500, '\0');
+    std::mt19937 random(106);
+    for (auto& c : bytes) c = static_cast<char>(random());
+    sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    const auto port = testsim::OpenSimChannel(sim, TLink::Pty);
+    TOkv33042LK device;
+    testsim::AttachToSim(device, port.get());
+    device.SetBinaryProtocol(row.Binary);
+    TLKUpdater updater(device);
+    updater.SetTimeOutMs(100);  // its answers stay away while it waits
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(round);
+      sim.SetHolding(true);
+      if (row.Binary) {
+        TLKUpdater probe(device);
+        probe.SetTimeOutMs(100);
+        TVersion version;
+        probe.ReadVersion(version);
+        EXPECT_EQ(probe.LastResult().Code, 2);
+      } else {
+        updater.SetBinaryProtocol(false);
+        updater.ReadLoaderVersion();
+        EXPECT_EQ(updater.LastResult().Code, 2);
+      }
+      sim.SetHolding(false);
+      sim.ReleaseHeld();
+      const int address = 0x100 * round;
+      device.Execute("07" + testsim::Le(static_cast<uint32_t>(address), 2) + "10", 1, 1);
+      EXPECT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+      EXPECT_EQ(device.ReplyText(), "0010" + hex::FromBytes(bytes.substr(static_cast<size_t>(address), 0x10)));
+      EXPECT_EQ(sim.HeldBytes(), 0u) << "the updater's answers went out";
+    }
   }
 }
 

@@ -11,11 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_test_support.h"
@@ -77,16 +80,21 @@ struct TBridgeBench {
 class TRecordingPort : public TCustomPort {
  public:
   ~TRecordingPort() override { Open(); }
-  void SetActive(bool) override {}
-  bool GetActive() const override { return true; }
+  void SetActive(bool value) override { active_ = value; }
+  bool GetActive() const override { return active_; }
   void Flush() override {}
   void SetHandle(int) override {}
   void Send(const std::string& data) override {
-    std::unique_lock lock(mutex_);
-    sends_.push_back(data);
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !gate_; });
+    {
+      std::unique_lock lock(mutex_);
+      sends_.push_back(data);
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !gate_; });
+    }
+    if (OnSent) OnSent(data);
   }
+  // The controller's side: called after each send, in the sender's thread.
+  std::function<void(const std::string&)> OnSent;
   void Close() {
     std::lock_guard lock(mutex_);
     gate_ = true;
@@ -114,7 +122,34 @@ class TRecordingPort : public TCustomPort {
   std::condition_variable changed_;
   std::vector<std::string> sends_;
   bool gate_ = false;
+  std::atomic<bool> active_{true};
 };
+
+// A connection to the bridge's socket: its descriptor, or minus the error.
+int Connect(const std::string& Path) {
+  const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, Path.c_str(), sizeof address.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  const int error = errno;
+  close(fd);
+  return -error;
+}
+
+void SendMessage(int Fd, const std::string& Message) {
+  ASSERT_EQ(send(Fd, Message.data(), Message.size(), MSG_NOSIGNAL), static_cast<ssize_t>(Message.size()));
+}
+
+// Waits (bounded) until Done holds.
+bool WaitUntil(const std::function<bool()>& Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // A bridge on a recording port that runs the burst configurator: what the
 // port had been asked to send when the bridge told of the configurator's end.
@@ -190,42 +225,107 @@ TEST(ExtCfgBridge, EverythingAConfiguratorWroteGoesOutBeforeItsEndIsTold) {
 }
 
 // The bridge is still busy on a slow line when the configurator has written
-// and ended: with the configurator's first message, the rest waiting in its
-// connection; or with a message of another client, the configurator's
-// connection not taken yet. What waits goes out too, before the end is told,
-// and the configurator is collected.
+// and ended, its first message on the line and the rest waiting in its
+// connection. What waits goes out too, before the end is told, and the
+// configurator is collected.
 TEST(ExtCfgBridge, MessagesWaitingBehindASlowLineOutliveTheConfigurator) {
-  for (const bool behindAnother : {false, true}) {
-    SCOPED_TRACE(behindAnother ? "connection not taken yet" : "messages waiting in the connection");
+  TRecordingPort port;
+  port.Close();
+  TBurstBench b(port);
+  const pid_t pid = b.Start("3:0");
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(port.WaitSends(1));
+  // Ended: either not yet collected, or the bridge saw its end before it
+  // took the connection and collected it already; the messages wait either way.
+  siginfo_t info{};
+  const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
+  ASSERT_TRUE(waited == 0 || errno == ECHILD) << std::strerror(errno);
+  port.Open();
+  EXPECT_EQ(Shown(b.WhenEnded(1)), Shown(BurstMessages(3)));
+  EXPECT_EQ(b.pipe.Process(), -1);
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "collected by the bridge";
+}
+
+// One configurator at a time, its messages in the order it wrote them. A
+// second connection while the first is kept is refused at once: were it
+// held, its message would reach the line behind the first connection's later
+// ones, or after the configurator had ended. Told in steps: X1 on the line,
+// then the second connection, then X3; and, as a configurator would, the
+// return to work mode answered, the second connection with its command, the
+// return again, and the end.
+TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
+  {
     TRecordingPort port;
-    port.Close();
-    TBurstBench b(port);
-    int other = -1;
-    std::vector<std::string> expected = BurstMessages(behindAnother ? 1 : 3);
-    if (behindAnother) {
-      other = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-      sockaddr_un address{};
-      address.sun_family = AF_UNIX;
-      std::strncpy(address.sun_path, b.pipe.PipeName().c_str(), sizeof address.sun_path - 1);
-      ASSERT_EQ(connect(other, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-      ASSERT_EQ(send(other, "x", 1, 0), 1);
-      ASSERT_TRUE(port.WaitSends(1));
-      expected.insert(expected.begin(), "x");
-    }
-    const pid_t pid = b.Start(behindAnother ? "1:0" : "3:0");
-    ASSERT_GT(pid, 0);
+    TPipeThread pipe(port);
+    ASSERT_TRUE(pipe.Ok()) << pipe.Error();
+    const int first = Connect(pipe.PipeName());
+    ASSERT_GE(first, 0) << std::strerror(-first);
+    SendMessage(first, "X1");
     ASSERT_TRUE(port.WaitSends(1));
-    // Ended: either not yet collected, or the bridge saw its end before it
-    // took the connection and collected it already; the messages wait either way.
-    siginfo_t info{};
-    const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT);
-    ASSERT_TRUE(waited == 0 || errno == ECHILD) << std::strerror(errno);
-    port.Open();
-    EXPECT_EQ(Shown(b.WhenEnded(1)), Shown(expected));
-    EXPECT_EQ(b.pipe.Process(), -1);
-    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "collected by the bridge";
-    if (other >= 0) close(other);
+    const int second = Connect(pipe.PipeName());
+    EXPECT_EQ(second, -ECONNREFUSED) << "a second connection taken while the first is served";
+    if (second >= 0) SendMessage(second, "X2");
+    SendMessage(first, "X3");
+    ASSERT_TRUE(port.WaitSends(2));
+    close(first);
+    if (second >= 0) close(second);
+    // The next configurator is served once the first has left; its message
+    // on the line means that whatever came before it is there too.
+    ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
+    int next = -ECONNREFUSED;
+    ASSERT_TRUE(WaitUntil([&] {
+      next = Connect(pipe.PipeName());
+      return next >= 0;
+    })) << std::strerror(-next);
+    SendMessage(next, "X4");
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto sends = port.Sends();
+      return !sends.empty() && sends.back() == "X4";
+    }));
+    close(next);
+    EXPECT_EQ(port.Sends(), (std::vector<std::string>{"X1", "X3", "X4"}));
   }
+  {
+    TRecordingPort port;
+    TBurstBench b(port);
+    // The controller answers the first command; the configurator goes on only then.
+    port.OnSent = [&b](const std::string& Sent) {
+      if (Sent == "/01500A!5B\r\n") b.pipe.WriteToPipe("/01500A00\r\n");
+    };
+    ASSERT_GT(b.Start("two"), 0);
+    EXPECT_EQ(Shown(b.WhenEnded(1)), Shown({"/01500A!5B\r\n", "/01500A!5B\r\n"}));
+    EXPECT_EQ(port.Sends(), (std::vector<std::string>{"/01500A!5B\r\n", "/01500A!5B\r\n"}))
+        << "nothing after the configurator's end";
+  }
+}
+
+// The port closed while the configurator runs: what it writes is dropped,
+// and the bridge tells of every message dropped; once the port is open
+// again its messages go out as before.
+TEST(ExtCfgBridge, WhatTheConfiguratorWritesOnAClosedPortIsToldNotSwallowed) {
+  TRecordingPort port;
+  TPipeThread pipe(port);
+  std::mutex mutex;
+  std::vector<int> told;
+  pipe.SetMessageDropped([&](int Dropped) {
+    std::lock_guard lock(mutex);
+    told.push_back(Dropped);
+  });
+  const int fd = Connect(pipe.PipeName());
+  ASSERT_GE(fd, 0);
+  SendMessage(fd, "before");
+  ASSERT_TRUE(port.WaitSends(1));
+  port.SetActive(false);
+  SendMessage(fd, "lost 1");
+  SendMessage(fd, "lost 2");
+  ASSERT_TRUE(WaitUntil([&] { return pipe.Dropped() == 2; }));
+  port.SetActive(true);
+  SendMessage(fd, "after");
+  ASSERT_TRUE(port.WaitSends(2));
+  close(fd);
+  EXPECT_EQ(port.Sends(), (std::vector<std::string>{"before", "after"}));
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(told, (std::vector<int>{1, 2}));
 }
 
 TEST(ExtCfgBridge, RelaysMessagesBothWaysAndNoticesTheConfiguratorsEnd) {

@@ -5,9 +5,11 @@
 // modems on the controller's two ports.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/config_sim_bench.h"
@@ -18,6 +20,7 @@
 #include "service/pass_through_modes.h"
 #include "service/timer_core.h"
 #include "service/transitions.h"
+#include "sim/sim_binary_framing.h"
 #include "controller/moment.h"
 
 namespace {
@@ -68,7 +71,8 @@ struct TClockBench : TConfigBench {
     sim.SetFaults(faults);
   }
   TDateTime now = Moment(2024, 6, 15, 12, 30, 18);
-  TTimerFormCore core{context, [this] { return now; }};
+  bool pcClockRuns = false;  // the PC clock as it goes, or `now`
+  TTimerFormCore core{context, [this] { return pcClockRuns ? DateTimeNow() : now; }};
   std::vector<TDateTime> shown;
   int closes = 0;
 };
@@ -219,6 +223,76 @@ TEST(ClockWindow, ClosingDuringASlowReadAbortsItAndWritesAfterIt) {
   // The read was aborted; the correction went out after it.
   EXPECT_EQ(b.Codes(), "01 08 ");
   EXPECT_EQ(b.CorrectionBytes(), "1511");
+}
+
+// A controller behind a slow link takes three time-outs for each request and
+// handles one at a time, so every read of its clock times out. The window
+// never leaves the time read before as the controller's time now: it says why
+// no time is read, and how late the controller answers. No tick sends a read
+// while the controller still owes the answer to an earlier one, so reads
+// never queue up at it, however fast the ticks come.
+TEST(ClockWindow, ASlowControllerIsSaidNotReadAndNeverGetsAQueueOfReads) {
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary ? "binary" : "ASCII");
+    TClockBench b;
+    if (binary) {
+      b.sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+      b.device.SetBinaryProtocol(true);
+    }
+    b.core.Init(Moment(2024, 6, 15, 12, 0));
+    ASSERT_EQ(b.shown.size(), 2u);
+    EXPECT_EQ(b.core.NotReadWhy(), "");
+    std::vector<size_t> queued;  // answers still queued at the controller when a read came
+    const auto clock = b.sim.Handler(0x01);
+    b.sim.RegisterCommand(0x01, [&queued, clock](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+      queued.push_back(s.QueuedReplies());
+      return clock(s, r);
+    });
+    constexpr int kTimeOutMs = 200;
+    b.device.SetTimeOutMs(kTimeOutMs);
+    b.device.Transactions = 1;
+    sim::TSimFaults slow;
+    slow.BusyReplyMs = 3 * kTimeOutMs;
+    b.sim.SetFaults(slow);
+    for (int round = 0; round < 3; ++round) {
+      for (int tick = 0; tick < 5; ++tick) b.core.TimerTimer();
+      // A read failed, or the ticks found the last one's answer still to come.
+      EXPECT_NE(b.core.NotReadWhy().find("Время регистратора не"), std::string::npos) << b.core.NotReadWhy();
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (b.device.RepliesOwed() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    b.core.TimerTimer();
+    EXPECT_EQ(b.core.NotReadWhy().rfind(
+                  "Время регистратора не прочитано: нет ответа от устройства; ответ приходит через ", 0),
+              0u)
+        << b.core.NotReadWhy();
+    EXPECT_EQ(b.shown.size(), 2u) << "no time shown since";
+    ASSERT_GE(queued.size(), 4u);
+    for (size_t k = 0; k < queued.size(); ++k) EXPECT_EQ(queued[k], 0u) << "read " << k;
+  }
+}
+
+// With three tries, a binary read takes the late answer to its first attempt
+// while its second waits: a time as old as the read took, which is not shown
+// as the controller's time now either.
+TEST(ClockWindow, ATimeAnsweredOnlyDuringALaterAttemptIsNotShown) {
+  TClockBench b;
+  b.sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+  b.device.SetBinaryProtocol(true);
+  b.core.Init(Moment(2024, 6, 15, 12, 0));
+  ASSERT_EQ(b.shown.size(), 2u);
+  b.pcClockRuns = true;
+  b.device.SetTimeOutMs(200);
+  b.device.Transactions = 3;
+  sim::TSimFaults slow;
+  slow.BusyReplyMs = 300;
+  b.sim.SetFaults(slow);
+  b.core.TimerTimer();
+  EXPECT_EQ(b.device.LastResult().Code, 0);
+  EXPECT_EQ(b.core.NotReadWhy().rfind("Время регистратора не прочитано: ответ пришёл через ", 0), 0u)
+      << b.core.NotReadWhy();
+  EXPECT_EQ(b.shown.size(), 2u);
 }
 
 TEST(ClockWindow, TheCorrectionSurvivesAConfigurationReadAndWrite) {

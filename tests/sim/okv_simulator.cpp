@@ -367,6 +367,10 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     due += std::chrono::milliseconds(faults.LateReplyMs);
     if (lateLeft_ > 0) --lateLeft_;
   }
+  if (faults.BusyReplyMs > 0) {
+    due = std::max(due, busyUntil_) + std::chrono::milliseconds(faults.BusyReplyMs);
+    busyUntil_ = due;
+  }
   std::chrono::nanoseconds interval = ByteTime(faults.BaudRate);
   if (faults.SplitBytes) interval = std::max<std::chrono::nanoseconds>(interval, std::chrono::microseconds(faults.SplitGapUs));
 
@@ -599,6 +603,11 @@ void TOkvSimulator::ClearRequests() {
 uint64_t TOkvSimulator::BytesSent() const {
   std::lock_guard lock(mutex_);
   return bytesSent_;
+}
+
+size_t TOkvSimulator::QueuedReplies() const {
+  std::lock_guard lock(mutex_);
+  return outputs_.size();
 }
 
 bool TOkvSimulator::WaitQuiet(std::chrono::milliseconds Limit) const {

@@ -14,7 +14,8 @@
 //
 // Fault switches (TSimFaults) change how the next replies go out: silence, a
 // reply split into single bytes, a wrong check, a wrong sender id, a forced
-// status byte, interim "P OK" answers before the real one, a late reply,
+// status byte, interim "P OK" answers before the real one, a late reply, a
+// controller that answers slower than requests come,
 // garbage or whole frames in front of a reply, closing the channel instead of
 // answering; and pacing of both directions at a serial line's baud rate. Any
 // of them may start only after a number of requests answered normally.
@@ -87,6 +88,10 @@ struct TSimFaults {
   int InterimGapMs = 0;            // time between them and before the reply; 0: one write
   int LateReplyMs = 0;             // delay of the reply
   int LateReplyCount = -1;         // replies that are late (-1: all)
+  // A controller that handles one request at a time and takes this long for
+  // each: a request that comes while it is busy waits its turn, so requests
+  // that come faster than it answers queue up and every answer comes later.
+  int BusyReplyMs = 0;
   std::string RawBeforeReply;      // bytes written in front of a reply, in the same write
   bool CloseOnRequest = false;     // close the channel instead of answering
   int BaudRate = 0;                // pace both directions at 10 bits per byte; 0: off
@@ -188,6 +193,9 @@ class TOkvSimulator {
   void ClearRequests();
   // Bytes of reply frames handed to the channel (for wire-time figures).
   uint64_t BytesSent() const;
+  // Replies queued and not yet sent in full (late ones included): while a
+  // handler runs, those of the requests before its own.
+  size_t QueuedReplies() const;
   // Waits until every reply queued so far (late ones included) has gone out;
   // false when some are still queued after Limit.
   bool WaitQuiet(std::chrono::milliseconds Limit = std::chrono::seconds(10)) const;
@@ -221,6 +229,7 @@ class TOkvSimulator {
   TSimFaults faults_;
   int lateLeft_ = -1;
   int healthyLeft_ = 0;
+  std::chrono::steady_clock::time_point busyUntil_{};  // the busy controller's last answer
 
   uint8_t address_ = 1;
   uint16_t serial_ = 0x1234;

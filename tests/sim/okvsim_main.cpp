@@ -2,9 +2,10 @@
 //
 //   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
-//          [--late MS] [--interim N] [--close] [--after N] [--binary]
+//          [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
-//          [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]
+//          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
+//          [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]
 //          [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]
 //          [--route N=HEX] [--route-status N=S]
 //          [--no-2d] [--no-f9] [--meter-status N] [--records B=N:LENGTH]
@@ -16,6 +17,8 @@
 // --link-password makes every TCP connection answer a password prompt first.
 // --image loads a raw configuration image (.map) into the configuration memory.
 // --binary speaks the binary framing instead of the ASCII one.
+// --busy MS plays a controller that takes MS for each request, one at a
+// time, so that requests sent faster queue up at it.
 // --close closes the channel instead of answering; --after N answers the
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
@@ -32,7 +35,10 @@
 // for the transit command and prints their lines.
 // --boot-loader CODE: F8 with this write code enters the boot loader (firmware update);
 // with --in-loader the controller starts in its loader, as one whose update
-// was interrupted.
+// was interrupted. --loader-close-at N closes the channel instead of
+// answering block N; --loader-restart-at N restarts the controller in its
+// loader instead (the loader waits for a new start; over --tcp the restart
+// drops the connection).
 // --radio TYPE (with --lkx) puts a radio network of that modem type behind the
 // extra port: modems 1 to 8, roots 1 and 2, links 1-3, 3-4, 3-5, 2-6, 6-7;
 // 8 hears nobody.
@@ -85,9 +91,10 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
-               "              [--late MS] [--interim N] [--close] [--after N] [--binary]\n"
+               "              [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
-               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx] [--boot-loader CODE [--in-loader]]\n"
+               "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n"
+               "              [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]\n"
                "              [--clock-offset S] [--gsm] [--radio ztk|kwpd|ztk3|ztk4]\n"
                "              [--route N=HEX] [--route-status N=S]\n"
                "              [--no-2d] [--no-f9] [--meter-status N] [--records B=N:LENGTH]\n";
@@ -115,6 +122,8 @@ int main(int argc, char** argv) {
   bool gsm = false;
   int bootCode = -1;
   bool inLoader = false;
+  int loaderCloseAt = -1;
+  int loaderRestartAt = -1;
   std::string radio;
   // "--route" and "--route-status": route number and value, applied once the controller exists.
   std::vector<std::pair<int, std::string>> routeAnswers;
@@ -159,6 +168,7 @@ int main(int argc, char** argv) {
       else if (arg == "--bad-check") faults.WrongChecksum = true;
       else if (arg == "--status") faults.Status = static_cast<uint8_t>(number());
       else if (arg == "--late") faults.LateReplyMs = number();
+      else if (arg == "--busy") faults.BusyReplyMs = number();
       else if (arg == "--close") faults.CloseOnRequest = true;
       else if (arg == "--after") faults.HealthyRequests = number();
       else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
@@ -167,6 +177,8 @@ int main(int argc, char** argv) {
       else if (arg == "--gsm") gsm = true;
       else if (arg == "--boot-loader") bootCode = number();
       else if (arg == "--in-loader") inLoader = true;
+      else if (arg == "--loader-close-at") loaderCloseAt = number();
+      else if (arg == "--loader-restart-at") loaderRestartAt = number();
       else if (arg == "--radio") radio = value();
       else if (arg == "--route" || arg == "--route-status") {
         const std::string v = value();
@@ -220,6 +232,9 @@ int main(int argc, char** argv) {
     auto loader = std::make_shared<sim::TSimBootLoaderState>();
     loader->WriteCode = static_cast<uint16_t>(bootCode);
     loader->FirmwareBinary = std::find(argv + 1, argv + argc, std::string("--binary")) != argv + argc;
+    loader->CloseAtBlock = loaderCloseAt;
+    loader->RestartAtBlock = loaderRestartAt;
+    loader->RestartDropsLink = tcpPort >= 0 || relayPort >= 0;
     if (inLoader) {
       loader->Active = true;
       simulator.SetFraming(std::make_unique<sim::TSimAsciiFraming>());

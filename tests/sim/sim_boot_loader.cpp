@@ -41,6 +41,7 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     if (Code != State->WriteCode) return TSimReply{kRefused, {}, false};
     // The controller restarts into its loader without answering.
     State->Active = true;
+    State->Started = false;
     State->Written.reset();
     S.SetFraming(std::make_unique<TSimAsciiFraming>());
     return TSimReply{0, {}, true};
@@ -57,6 +58,7 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     const size_t Length = static_cast<uint8_t>(R.Command[1]);
     if (Length == 0 || Length > 10 || R.Command.size() != 2 + Length) return TSimReply{kRefused, {}, false};
     State->Trailer = R.Command.substr(2);
+    State->Started = true;
     return TSimReply{};
   });
   Sim.RegisterCommand(0xE1, [State, Unknown](TOkvSimulator& S, const TSimRequest& R) {
@@ -70,7 +72,13 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
       S.CloseChannel();
       return TSimReply{0, {}, true};
     }
-    if (Block >= 512 || Length != 128 || R.Command.size() != 4 + Length || Block == State->RefuseBlock)
+    if (Block == State->RestartAtBlock) {
+      State->RestartAtBlock = -1;
+      State->Started = false;
+      if (State->RestartDropsLink) S.CloseChannel();
+      return TSimReply{0, {}, true};
+    }
+    if (!State->Started || Block >= 512 || Length != 128 || R.Command.size() != 4 + Length || Block == State->RefuseBlock)
       return TSimReply{kRefused, {}, false};
     State->Firmware.replace(static_cast<size_t>(Block) * 128, 128, R.Command.substr(4));
     State->Written.set(static_cast<size_t>(Block));
@@ -94,6 +102,7 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     std::lock_guard lock(State->Mutex);
     if (!State->Active) return Unknown(S, R);
     State->Active = false;
+    State->Started = false;
     ++State->Exits;
     if (State->FirmwareBinary)
       S.SetFraming(std::make_unique<TSimBinaryFraming>());

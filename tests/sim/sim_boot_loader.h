@@ -7,9 +7,11 @@
 // "E4" (its version), "E0" (start, with the file's trailer), "E1" (one
 // 128-byte block, number low byte first), "E5" (date stamp), "E2" (finish,
 // refused unless blocks 0..511 were all written since "F8") and "E3" (no
-// answer: back to the firmware and its framing at once). Every other command,
-// "F8" too, is unknown to the loader (status 1) while it runs. Faults: one
-// block refused, the start refused, the channel closed on a given block.
+// answer: back to the firmware and its framing at once). A block is taken
+// only after a start since the loader (re)started. Every other command, "F8"
+// too, is unknown to the loader (status 1) while it runs. Faults: one block
+// refused, the start refused, the channel closed on a given block, the
+// controller restarting in its loader on a given block.
 // RegisterBootLoader goes after the firmware's own commands, whose handlers
 // it wraps; a state with Active set plays a controller that was left in its
 // loader before the program started.
@@ -36,6 +38,7 @@ struct TSimBootLoaderState {
   bool Active = false;
   std::string Firmware = std::string(65536, '\xFF');
   std::string Trailer;        // of the last accepted "E0"
+  bool Started = false;       // an "E0" accepted since the loader (re)started
   std::string Stamp;          // digits of the last "E5"
   std::bitset<512> Written;   // since "F8"
   int BlocksReceived = 0;     // "E1" commands accepted in all
@@ -46,6 +49,12 @@ struct TSimBootLoaderState {
   int RefuseBlock = -1;       // this block is answered with status 2
   bool RefuseStart = false;   // "E0" answered with status 2
   int CloseAtBlock = -1;      // the channel closes instead of answering this block (once)
+  // The controller restarts in its loader instead of answering this block
+  // (once): the loader keeps its flash and waits for a new start; with
+  // RestartDropsLink the restart takes the channel down too (a socket's
+  // connection), otherwise the line stays.
+  int RestartAtBlock = -1;
+  bool RestartDropsLink = false;
 };
 
 void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState> State);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/keep_restored.h"
 #include "controller/user_interface.h"
@@ -24,6 +25,7 @@ TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   setWindowTitle(QStringLiteral("Доступ"));
 
   NameEdit = new QLineEdit(this);
+  KeepOneLine(*NameEdit);
   NameEdit->setObjectName("NameEdit");
   NameEdit->setMinimumWidth(220);
   PasswordEdit = new QLineEdit(this);

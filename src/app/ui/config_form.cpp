@@ -9,13 +9,18 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/user_interface.h"
+#include "controller/value_codec.h"
+#include "editions/adapter_timeouts.h"
+#include "editions/okv33042_lkx.h"
 
 TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
   setObjectName("ConfigForm");
   setWindowTitle(QStringLiteral("Настройка конфигуратора"));
 
   PersonEdit = new QLineEdit(this);
+  KeepOneLine(*PersonEdit);
   PersonEdit->setObjectName("PersonEdit");
   PasswordEdit = new QLineEdit(this);
   PasswordEdit->setObjectName("PasswordEdit");
@@ -63,7 +68,27 @@ TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   connect(CancelButton, &QPushButton::clicked, this, &TConfigForm::reject);
 }
 
+// "таймауты 50 мс" switched: the image's time-outs its new steps cannot keep
+// move to the nearest they keep once the user agrees. False: the user would
+// rather not, and nothing changes.
+bool TConfigForm::MoveTimeoutsFor(bool OldTimeouts) {
+  TOkv33042LKX* device = context_.CurrentDevice();
+  if (OldTimeouts == context_.AppConfig.OldTimeouts || device == nullptr || device->Eprom() == nullptr) return true;
+  const std::vector<TTimeoutMove> moves = TimeoutsToMove(*device->Eprom(), OldTimeouts);
+  if (moves.empty()) return true;
+  const std::string question =
+      std::string(OldTimeouts ? "С таймаутами 50 мс" : "Без таймаутов 50 мс") + " регистратор хранит таймауты " +
+      AdapterTimeoutSteps(OldTimeouts).Text("мс") + ". Таймауты конфигурации, которые он так не хранит (" +
+      std::to_string(moves.size()) + "), станут ближайшими, которые он хранит:\n" + TimeoutMovesText(moves) +
+      "\nИзменить их?";
+  if (UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion) != mb::IdYes)
+    return false;
+  MoveTimeouts(*device->Eprom(), OldTimeouts);
+  return true;
+}
+
 void TConfigForm::accept() {
+  if (!MoveTimeoutsFor(OldTimeoutsCB->isChecked())) return;
   const std::string password = PasswordEdit->text().toStdString();
   if (!password.empty()) {
     if (context_.Access == nullptr || !context_.Access->Write(CutCharacters(password, kAccessPasswordLength))) {

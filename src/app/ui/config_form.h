@@ -28,10 +28,14 @@ class TConfigForm : public QDialog {
 
  public slots:
   // "Подтвердить": the boxes into the settings; a password typed in the box
-  // becomes the access password (an empty box keeps the one in force).
+  // becomes the access password (an empty box keeps the one in force). A
+  // switch of "таймауты 50 мс" first asks to move the current image's
+  // time-outs its new steps cannot keep; "Нет" keeps the dialog open.
   void accept() override;
 
  private:
+  bool MoveTimeoutsFor(bool OldTimeouts);
+
   TAppContext& context_;
 };
 

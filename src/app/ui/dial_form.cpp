@@ -9,6 +9,7 @@
 #include "app/app_context.h"
 #include "app/service_windows_core.h"
 #include "app/ui/modem_form.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 
@@ -19,6 +20,7 @@ TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   NumberComboBox = new QComboBox(this);
   NumberComboBox->setEditable(true);
+  KeepOneLine(*NumberComboBox->lineEdit());
   NumberComboBox->setInsertPolicy(QComboBox::NoInsert);
   NumberComboBox->setMinimumWidth(220);
   layout->addWidget(NumberComboBox);

@@ -55,9 +55,11 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   left->addWidget(typeGroup);
   auto* grid = new QGridLayout;
   AddressEdit = HexEdit(this);
+  AddressEdit->setObjectName(QStringLiteral("AddressEdit"));
   AddressEdit->setRange(0, 0x7FFFFFFF);
   AddressEdit->setSingleStep(16);
   SizeEdit = HexEdit(this);
+  SizeEdit->setObjectName(QStringLiteral("SizeEdit"));
   SizeEdit->setRange(0, 0x7FFFFFFF);
   SizeEdit->setSingleStep(16);
   SizeEdit->setValue(0x80);
@@ -162,8 +164,8 @@ void TDumpForm::RestoreSettings() {
   else
     resize(w, h);
   SetTypeIndex(static_cast<int>(ini.ReadInteger(kSection, "Type", 0)));
-  AddressEdit->setValue(static_cast<int>(ini.ReadInteger(kSection, "Address", 0)));
-  SizeEdit->setValue(static_cast<int>(ini.ReadInteger(kSection, "Size", 0x80)));
+  SetValueAsTyped(*AddressEdit, ini.ReadInteger(kSection, "Address", 0));
+  SetValueAsTyped(*SizeEdit, ini.ReadInteger(kSection, "Size", 0x80));
   WholeCheck->setChecked(ini.ReadBool(kSection, "Whole", false));
   SaveFolder = QString::fromStdString(ini.ReadString(kSection, "SaveFolder"));
 }

@@ -1,11 +1,13 @@
 #include "app/ui/form_storage.h"
 
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 
+#include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
 
 TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string Section)
@@ -72,6 +74,15 @@ void TFormStorage::SaveFormPlacement() {
   ini.WriteInteger(section_, "Width", size.width());
   ini.WriteInteger(section_, "Height", size.height());
   (void)ini.Save(iniFileName_, CodePage::Utf8, 0600);
+}
+
+void TFormStorage::RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default) {
+  SetValueAsTyped(Edit, ReadInteger(Key, Default));
+}
+
+void TFormStorage::RestoreIndex(QComboBox& Box, std::string_view Key) {
+  const long long k = ReadInteger(Key, Box.currentIndex());
+  if (k >= -1 && k < Box.count()) Box.setCurrentIndex(static_cast<int>(k));
 }
 
 long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {

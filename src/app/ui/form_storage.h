@@ -8,7 +8,9 @@
 
 #include <QMargins>
 
+class QComboBox;
 class QPoint;
+class QSpinBox;
 class QWidget;
 
 // Room a window manager's frame takes around a window: a title bar above and
@@ -38,6 +40,13 @@ class TFormStorage {
   // Position and size (keys Left, Top, Width, Height); nothing without a stored size.
   void RestoreFormPlacement();
   void SaveFormPlacement();
+
+  // A number edit's stored value (Default when none is stored), put in as a
+  // typed number goes in: an earlier version's value between two kept
+  // values, or one edited past the range, shows as the field keeps it.
+  void RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default);
+  // A list's stored choice; one the list has no item for leaves it as it is.
+  void RestoreIndex(QComboBox& Box, std::string_view Key);
 
   long long ReadInteger(std::string_view Key, long long Default) const;
   std::string ReadString(std::string_view Key, std::string_view Default = {}) const;

@@ -447,7 +447,8 @@ void TMainForm::CreateMenus() {
   conf->addAction(a("PortAction"));
   QAction* settings = AddItem(conf, QStringLiteral("ConfigItem"), QStringLiteral("Настройки программы"), false);
   connect(settings, &QAction::triggered, this, [this] {
-    if (EditProgramSettings) EditProgramSettings();
+    // The settings may have moved the adapters' time-outs to the steps of "таймауты 50 мс".
+    if (EditProgramSettings && EditProgramSettings()) FillAdapterList();
   });
   conf->addAction(a("PrintAction"));
   conf->addAction(a("PLC2ImportAction"));

@@ -49,7 +49,7 @@ inline constexpr int kAdapterListColumns = 6;
 // subsystems whose dialogs repair those faults. An empty hook leaves its
 // button disabled.
 struct TReportRepairs {
-  std::function<void(TOkv33042LKXEprom&)> EditAdapters;   // "Список адаптеров": the scheme editor
+  std::function<bool(TOkv33042LKXEprom&)> EditAdapters;   // "Список адаптеров": the scheme editor; true on OK
   std::function<bool(TOkv33042LKXEprom&)> EditDatabases;  // "Базы данных": true on OK with Copy changed
   std::function<void()> EditPAAS;                         // "ПАС"
   std::function<void()> EditSender;                       // "Рассылка"

@@ -23,7 +23,9 @@
 
 #include "app/app_context.h"
 #include "app/apply_config.h"
+#include "app/ui/one_line_edit.h"
 #include "app/ui/spin_edit.h"
+#include "common/text_line.h"
 #include "controller/ui/opener_window.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
@@ -34,13 +36,15 @@ namespace {
 const char* const kBaudRates[] = {"115200", "57600", "38400", "28800", "19200", "9600", "4800", "2400",
                                   "1200",   "600",   "300",   "150",   "110",   "100",   "75",   "50"};
 
+// The history's addresses; an entry that is no address (a blank in it, from
+// an older file) is left out, so the list never offers it again.
 std::vector<std::string> SplitHosts(const std::string& Hosts) {
   std::vector<std::string> list;
   size_t start = 0;
   while (start <= Hosts.size()) {
     const size_t comma = Hosts.find(',', start);
     const std::string item = Hosts.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!item.empty()) list.push_back(item);
+    if (!item.empty() && SettingTextProblem("SocketAddr", item).empty()) list.push_back(item);
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
@@ -72,7 +76,7 @@ void EnableGroupControls(QGroupBox* Group, bool Enabled) {
 
 std::string AddToHosts(const std::string& Hosts, const std::string& Address) {
   std::vector<std::string> list = SplitHosts(Hosts);
-  if (!Address.empty()) {
+  if (!Address.empty() && SettingTextProblem("SocketAddr", Address).empty()) {
     std::erase(list, Address);
     list.insert(list.begin(), Address);
   }
@@ -233,6 +237,11 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   main->addLayout(grid);
   main->addLayout(buttons);
 
+  // A name and an address are one line: a pasted line break shows as a
+  // blank, and "Подтвердить" then says what is wrong with the address.
+  KeepOneLine(*PortComboBox->lineEdit());
+  KeepOneLine(*SocketAddressCB->lineEdit());
+
   // Tab goes as the dialog reads: the left column (the port, then the
   // socket), then the right one (the controller, then the modem).
   const QWidget* const order[] = {ChannelSerial,  ChannelSocket,     PortComboBox,    BaudRateComboBox, ParityComboBox,
@@ -301,11 +310,11 @@ bool TPortConfigForm::StoreTo(TConfig& Config) {
   Config.UseDTR = CheckBoxDTR->isChecked();
   Config.UseCD = CDCheckBox->isChecked();
   Config.SocketPwd = SocketPwdLE->text().toStdString();
-  Config.Port = PortComboBox->currentText().toStdString();
+  Config.Port = PortComboBox->currentText().trimmed().toStdString();
   Config.Speed = speed;
   // A frame the list does not offer (mark or space from the file) stays as it was.
   if (ParityComboBox->currentIndex() >= 0) Config.Parity = static_cast<uint8_t>(ParityComboBox->currentIndex());
-  Config.SocketAddr = SocketAddressCB->currentText().toStdString();
+  Config.SocketAddr = SocketAddressCB->currentText().trimmed().toStdString();
   std::string hosts;
   for (int i = 0; i < SocketAddressCB->count(); ++i) {
     if (i > 0) hosts += ',';
@@ -334,8 +343,33 @@ bool TPortConfigForm::PasswordEditExit() {
   return false;
 }
 
+bool TPortConfigForm::TextFieldsExit() {
+  struct TField {
+    const char* Key;
+    const char* Caption;
+    QComboBox* Box;
+  };
+  const TField fields[] = {{"Port", "Порт", PortComboBox}, {"SocketAddr", "Адрес сокета", SocketAddressCB}};
+  for (const TField& f : fields) {
+    const std::string text = f.Box->currentText().trimmed().toStdString();
+    const std::string problem = SettingTextProblem(f.Key, text);
+    if (problem.empty()) continue;
+    // Kept, it would go into the settings and the address history, and
+    // every later save of the settings would fail on it.
+    std::string message = std::string(f.Caption) + " «" + OneLine(text) + "» не принят: " + problem + ".";
+    if (f.Box == SocketAddressCB)
+      message += "\rАдрес пишется одним словом: имя или IP-адрес, двоеточие и порт, например 192.168.0.10:5000.";
+    UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);
+    activateWindow();
+    f.Box->setFocus(Qt::OtherFocusReason);
+    f.Box->lineEdit()->selectAll();
+    return false;
+  }
+  return true;
+}
+
 void TPortConfigForm::accept() {
-  if (!PasswordEditExit()) return;
+  if (!PasswordEditExit() || !TextFieldsExit()) return;
   QDialog::accept();
 }
 

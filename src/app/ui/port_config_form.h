@@ -30,7 +30,8 @@ inline constexpr int kMaxHosts = 32;
 void EnableGroupControls(QGroupBox* Group, bool Enabled);
 
 // Address to the front of a comma-separated history (moved when present,
-// inserted when new), cut to kMaxHosts entries. An empty address leaves it.
+// inserted when new), cut to kMaxHosts entries. An empty address, or one the
+// settings cannot keep, leaves it; entries that are no address are dropped.
 std::string AddToHosts(const std::string& Hosts, const std::string& Address);
 
 // The controller password as the box accepts it on leaving: 0 good (empty, or
@@ -58,6 +59,10 @@ class TPortConfigForm : public QDialog {
   // Checks the controller password box as on leaving it; false (message
   // shown, the box focused again) when it is refused.
   bool PasswordEditExit();
+  // Checks the port name and the socket address as the settings keep them;
+  // false (message shown, the field focused with its text selected) when
+  // one is refused. The history never takes a refused address.
+  bool TextFieldsExit();
 
   QRadioButton* ChannelSerial = nullptr;  // ChannelTypeRG, item 0 "порт"
   QRadioButton* ChannelSocket = nullptr;  // ChannelTypeRG, item 1 "сокет"

@@ -44,9 +44,7 @@ TReportChoice TQtConfigurationUi::ShowAnalysisReport(const std::vector<std::stri
   }
 }
 
-void TQtConfigurationUi::EditAdapters(TOkv33042LKXEprom& Image) {
-  if (OnEditAdapters) OnEditAdapters(Image);
-}
+bool TQtConfigurationUi::EditAdapters(TOkv33042LKXEprom& Image) { return OnEditAdapters && OnEditAdapters(Image); }
 
 bool TQtConfigurationUi::EditDatabases(TOkv33042LKXEprom& Copy) { return OnEditDatabases && OnEditDatabases(Copy); }
 

@@ -19,7 +19,7 @@ class TQtConfigurationUi : public TConfigurationUi {
 
   TReportChoice ShowAnalysisReport(const std::vector<std::string>& Messages, bool PasEnabled,
                                    bool SenderEnabled) override;
-  void EditAdapters(TOkv33042LKXEprom& Image) override;
+  bool EditAdapters(TOkv33042LKXEprom& Image) override;
   bool EditDatabases(TOkv33042LKXEprom& Copy) override;
   void EditPAAS() override;
   void EditSender() override;
@@ -31,7 +31,7 @@ class TQtConfigurationUi : public TConfigurationUi {
   TSetSchemeForm* SetSchemeForm();
 
   // The repair dialogs; the button of a repair without a hook is disabled.
-  std::function<void(TOkv33042LKXEprom&)> OnEditAdapters;
+  std::function<bool(TOkv33042LKXEprom&)> OnEditAdapters;
   std::function<bool(TOkv33042LKXEprom&)> OnEditDatabases;
   std::function<void()> OnEditPAAS;
   std::function<void()> OnEditSender;

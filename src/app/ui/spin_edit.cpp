@@ -1,8 +1,10 @@
 #include "app/ui/spin_edit.h"
 
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QString>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 
@@ -48,6 +50,12 @@ bool TypedAboveMaximum(const QString& Typed, int Base, qint64 Max) {
   return overflow || Max < 0 || value > static_cast<quint64>(Max);
 }
 
+void SetValueAsTyped(QSpinBox& Edit, long long Value) {
+  if (const auto* steps = qobject_cast<const TSpinEdit*>(&Edit); steps && !steps->KeptValues().Empty())
+    Value = steps->KeptValues().Nearest(Value);
+  Edit.setValue(static_cast<int>(std::clamp<long long>(Value, Edit.minimum(), Edit.maximum())));
+}
+
 // ---------------------------------------------------------------- TSpinEdit
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {}
@@ -61,7 +69,9 @@ TSpinEdit* TSpinEdit::Hex(int Digits, QWidget* parent) {
 
 void TSpinEdit::SetKeptValues(const TStoredSteps& Steps) {
   steps_ = Steps;
-  if (!steps_.Empty()) setRange(static_cast<int>(steps_.Minimum()), static_cast<int>(steps_.Maximum()));
+  if (steps_.Empty()) return;
+  setRange(static_cast<int>(steps_.Minimum()), static_cast<int>(steps_.Maximum()));
+  SetValueAsTyped(*this, value());
 }
 
 std::optional<qlonglong> TSpinEdit::TypedNumber(const QString& Input) const {
@@ -105,6 +115,7 @@ void TSpinEdit::fixup(QString& Input) const {
 }
 
 void TSpinEdit::stepBy(int Steps) {
+  const QScopedValueRollback stepping(stepping_, true);
   if (steps_.Empty()) {
     QSpinBox::stepBy(Steps);
     return;

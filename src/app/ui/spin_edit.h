@@ -24,6 +24,11 @@
 // number (empty, a sign, other characters) does not.
 bool TypedAboveMaximum(const QString& Typed, int Base, qint64 Max);
 
+// Puts a number that was not typed (restored from the settings file, set by
+// code) into Edit as a typed one goes in: between two kept values to the
+// nearer one, past the range (also past an int) to its end.
+void SetValueAsTyped(QSpinBox& Edit, long long Value);
+
 class TSpinEdit : public QSpinBox {
   Q_OBJECT
 
@@ -38,13 +43,16 @@ class TSpinEdit : public QSpinBox {
   std::function<void()> OnLowered;
 
   // Offers only the values Steps keeps (its range too); empty steps: every
-  // value of the range.
+  // value of the range. What the edit shows goes to the nearest kept value.
   void SetKeptValues(const TStoredSteps& Steps);
   const TStoredSteps& KeptValues() const { return steps_; }
 
   QValidator::State validate(QString& Input, int& Pos) const override;
   void fixup(QString& Input) const override;
   void stepBy(int Steps) override;
+  // True while a step of the arrows (keys, buttons, wheel) changes the value,
+  // not a number being typed.
+  bool Stepping() const { return stepping_; }
 
  protected:
   QString textFromValue(int Value) const override;
@@ -55,6 +63,7 @@ class TSpinEdit : public QSpinBox {
 
   int digits_ = 0;  // of a hexadecimal edit
   TStoredSteps steps_;
+  bool stepping_ = false;
 };
 
 class TDoubleSpinEdit : public QDoubleSpinBox {

@@ -446,7 +446,7 @@ void TDataBaseForm::FillEventGrid() {
 }
 
 void TDataBaseForm::SetCaption() {
-  setWindowTitle(Q(Printf("База данных регистратора %d (%s)", state_.Base + 1, DatabaseTypeName(BaseType()).c_str())));
+  setWindowTitle(Q(Printf("База данных регистратора %d (%s)", state_.Base + 1, BaseTypeName(BaseType()).c_str())));
 }
 
 void TDataBaseForm::RefreshTotals() {
@@ -790,8 +790,6 @@ void TDataBaseForm::ShowJournalRecord() {
   context.RawText = state_.Raw;
   context.ModemInit = image ? image->ModemInitArea.get() : nullptr;
   context.FormatDate = DateTimeText;
-  if (image)
-    for (int s = 0; s < kLKBaseCount; ++s) context.BaseOfSlot[static_cast<size_t>(s)] = image->ModelBase(s);
   RecordLabel->setText(Q(Printf("Запись № %d за %s", state_.Number + 1, DateTimeText(state_.Record->DateTime).c_str())));
   JournalRecLabel->setText(LabelText(DecodeJournalEvent(*state_.Record, context)));
 }

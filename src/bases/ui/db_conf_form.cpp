@@ -61,6 +61,11 @@ void TDBConfForm::CreateControls() {
   TabControl1->setObjectName(QStringLiteral("TabControl1"));
   for (int n = 1; n <= kLKBaseCount; ++n) TabControl1->addTab(QStringLiteral("База %1").arg(n));
   outer->addWidget(TabControl1);
+  RenumberLabel = new QLabel(this);
+  RenumberLabel->setObjectName(QStringLiteral("RenumberLabel"));
+  RenumberLabel->setWordWrap(true);
+  RenumberLabel->hide();
+  outer->addWidget(RenumberLabel);
 
   auto* top = new QHBoxLayout;
   outer->addLayout(top);
@@ -402,6 +407,11 @@ void TDBConfForm::ShowBase() {
   ShowStorageDepth();
   MemoryChart->SetChart(charts_.Memory);
   MemoryChart2->SetChart(charts_.Memory2);
+  const std::string moves = rules_->PendingMoves();
+  RenumberLabel->setText(moves.empty() ? QString()
+                                       : Q("При подтверждении " + moves +
+                                           ": регистратор хранит используемые базы подряд, с первой"));
+  RenumberLabel->setVisible(!moves.empty());
   updating_ = was;
 }
 
@@ -496,12 +506,18 @@ void TDBConfForm::MemTypeComboBoxChange(int Index) {
   if (updating_ || !rules_) return;
   TDatabaseDesc& d = rules_->Desc();
   d.MemoryKind = static_cast<uint8_t>(Index);
-  // A base moved to another memory starts within that memory's bounds: in the
-  // EPROM not below the end of the used image, and clear of the bases there.
+  // A start from another memory means nothing in this one: the base keeps it
+  // only where it lies within this memory's bounds and clear of every area
+  // there, else it takes the first free place from the lowest start allowed.
   const auto [low, high] = AddressBounds();
-  if (d.StartAddress < low)
-    d.StartAddress = static_cast<int>(Index == kMemEprom ? FreeEpromStart(rules_->Image(), rules_->Base(), low) : low);
-  else if (d.StartAddress > high && high >= low) d.StartAddress = static_cast<int>(high);
+  if (d.StartAddress < low || d.StartAddress > high || !BaseLiesClear(rules_->Image(), rules_->Base())) {
+    if (const int64_t start = FreeBaseStart(rules_->Image(), rules_->Base(), low); start >= 0)
+      d.StartAddress = static_cast<int>(start);
+    else if (d.StartAddress < low)
+      d.StartAddress = static_cast<int>(low);
+    else if (d.StartAddress > high && high >= low)
+      d.StartAddress = static_cast<int>(high);
+  }
   ShowBase();
 }
 
@@ -624,16 +640,7 @@ void TDBConfForm::BlockTableCBClick(bool Checked) {
   if (!updating_) RefreshCharts();
 }
 
-int64_t TDBConfForm::ImageEnd() const {
-  // "Подтвердить" lays the optional areas out behind the adapters and routes:
-  // the end is where they will lie then, or where the image has them now.
-  const TOkv33042LKEprom& e = rules_->Image();
-  TBaseRules placed(e);
-  TLayouts().Build(placed.Image(), true);
-  const int listAt = AdapterListAddress(e);
-  return std::max(e.UsedImageEnd(listAt, true, true, true, true),
-                  placed.Image().UsedImageEnd(listAt, true, true, true, true));
-}
+int64_t TDBConfForm::ImageEnd() const { return PlacedImageEnd(rules_->Image()); }
 
 void TDBConfForm::ImageEndChanged() {
   const int64_t before = usedImageEnd_;
@@ -672,7 +679,11 @@ void TDBConfForm::AutoPlaceButtonClick() {
 }
 
 void TDBConfForm::OKButtonClick() {
-  if (CheckLayouts()) accept();
+  if (CheckLayouts()) {
+    rules_->Confirm();
+    accept();
+    return;
+  }
   RefreshCharts();
 }
 

@@ -36,7 +36,8 @@ class TDBConfForm : public QDialog {
 
   // Takes a copy of Image (of its own edition) and shows the current tab's base.
   void Init(const TOkv33042LKEprom& Image);
-  // The working copy the caller assigns back after an accepted dialog.
+  // The working copy the caller assigns back after an accepted dialog: its
+  // bases in use packed, as the controller keeps them.
   TOkv33042LKEprom& Eprom() { return rules_->Image(); }
   TBaseRules& Rules() { return *rules_; }
   const TMemoryCharts& Charts() const { return charts_; }
@@ -48,6 +49,9 @@ class TDBConfForm : public QDialog {
   void BulkCheck(int Op, bool All);
 
   QTabBar* TabControl1 = nullptr;
+  // Says, while the bases in use have an unused one between them, how
+  // "Подтвердить" numbers them.
+  QLabel* RenumberLabel = nullptr;
   QComboBox* DBTypeComboBox = nullptr;
   QComboBox* MemTypeComboBox = nullptr;
   QSpinBox* BaseAddrRxSpinEdit = nullptr;

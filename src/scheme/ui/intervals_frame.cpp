@@ -146,6 +146,7 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   bufferHold_ = TValueHold(BufferEdit);
   bufferHold_.SetRule(0x900, 0x4244);
   connect(BufferEdit, &TRxSpinEdit::valueChanged, this, [this] { bufferHold_.TakeUsersValue(); });
+  connect(BufferEdit, &TRxSpinEdit::editingFinished, this, [this] { bufferHold_.TakeWhenLeft(); });
   TimeoutEdit = new TSpinEdit(this);
   TimeoutEdit->setObjectName(QStringLiteral("TimeoutEdit"));
   static_cast<TSpinEdit*>(TimeoutEdit)->SetKeptValues(TMZQ_DIO16::TriggerTimeoutSteps());

@@ -1,6 +1,7 @@
 #include "scheme/ui/rx_spin_edit.h"
 
 #include <QLineEdit>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -49,6 +50,7 @@ void TRxSpinEdit::SetHex(bool Hex) {
 }
 
 void TRxSpinEdit::stepBy(int steps) {
+  const QScopedValueRollback stepping(stepping_, true);
   int64_t next = value_;
   if (steps > 0)
     next = value_ > max_ - steps ? max_ : value_ + steps;

@@ -23,6 +23,8 @@ class TRxSpinEdit : public QAbstractSpinBox {
   bool Hex() const { return hex_; }
 
   void stepBy(int steps) override;
+  // True while a step of the arrows changes the value, not a number being typed.
+  bool Stepping() const { return stepping_; }
   QValidator::State validate(QString& input, int& pos) const override;
   void fixup(QString& input) const override;
 
@@ -41,4 +43,5 @@ class TRxSpinEdit : public QAbstractSpinBox {
   int64_t min_ = 0;
   int64_t max_ = INT64_MAX;
   bool hex_ = false;
+  bool stepping_ = false;
 };

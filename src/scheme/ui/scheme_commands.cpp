@@ -58,7 +58,9 @@ void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
     if (form.Init(n, true)) form.exec();
   });
   Form.ReportRepairs.EditAdapters = [&Form, &Context](TOkv33042LKXEprom& Image) {
-    if (EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows)) Form.RefreshDeviceInfo();
+    if (!EditScheme(Context, Image, -1, &Form, &Form.ScriptWindows)) return false;
+    Form.RefreshDeviceInfo();
+    return true;
   };
   Form.NavigatorSteps.EditScheme = [&Form, &Context] {
     const bool ok =

@@ -42,7 +42,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
-#include "common/text_line.h"
+#include "app/ui/one_line_edit.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
@@ -64,17 +64,6 @@ const char* const kSpeeds[] = {"115200", "57600", "38400", "28800", "19200", "96
 
 QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 std::string S(const QString& Text) { return Text.toStdString(); }
-
-// A comment is one line: a line break pasted into the edit becomes a blank
-// as it comes in, where the user sees it.
-void KeepOneLine(QLineEdit& Edit) {
-  QObject::connect(&Edit, &QLineEdit::textChanged, &Edit, [&Edit](const QString& Text) {
-    if (!Text.contains(QLatin1Char('\r')) && !Text.contains(QLatin1Char('\n'))) return;
-    const int cursor = static_cast<int>(Q(OneLine(S(Text.left(Edit.cursorPosition())))).size());
-    Edit.setText(Q(OneLine(S(Text))));
-    Edit.setCursorPosition(cursor);
-  });
-}
 
 // Runs F with the widget's signals blocked (a handler "detached" while loading).
 template <class W, class F>
@@ -499,8 +488,13 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   channelHold_ = std::make_unique<TValueHold>(ChannelComboBox);
   for (TValueHold* hold : {netAddrHold_.get(), depthHold_.get()})
     connect(static_cast<QSpinBox*>(hold->Widget), &QSpinBox::editingFinished, this, [this, hold] {
-      // A number typed over a marked value that the edit does not take was not written.
-      if (!Updating && hold->OutOfRange() && hold->Number() != hold->Stored()) hold->ShowStored(hold->Stored());
+      // A number typed over a marked value that the edit does not take was not
+      // written yet: it goes into the range now, and is written.
+      if (Updating || !hold->TakeWhenLeft()) return;
+      if (hold == netAddrHold_.get())
+        NetAddrSpinEditChange();
+      else
+        BaseDepthSpinEditChange();
     });
   connect(TimeOutSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::TimeOutSpinEditChange);
   connect(IntSpinEdit, &QSpinBox::valueChanged, this, &TSchemeForm::IntSpinEditChange);
@@ -686,7 +680,7 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
           spin->setRange(static_cast<int>(FieldMinimum(field)), static_cast<int>(FieldMaximum(field)));
           spin->SetKeptValues(field.Steps);
           connect(spin, &QSpinBox::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
-          connect(spin, &QSpinBox::editingFinished, this, [this, c] { SpinLeft(*c); });
+          connect(spin, &QSpinBox::editingFinished, this, [this, v, c] { SpinLeft(*v, *c); });
           widget = spin;
           break;
         }
@@ -697,7 +691,7 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
         spin->SetHex(field.Kind == TFieldKind::HexSpin);
         spin->SetRange(FieldMinimum(field), FieldMaximum(field));
         connect(spin, &TRxSpinEdit::valueChanged, this, [this, v, c] { FieldChanged(*v, *c); });
-        connect(spin, &TRxSpinEdit::editingFinished, this, [this, c] { SpinLeft(*c); });
+        connect(spin, &TRxSpinEdit::editingFinished, this, [this, v, c] { SpinLeft(*v, *c); });
         widget = spin;
         break;
       }
@@ -1438,12 +1432,11 @@ void TSchemeForm::FieldChanged(TPageView& View, TFieldControl& Control) {
   if (Control.Field.Repaint) RepaintCurrentNode();
 }
 
-void TSchemeForm::SpinLeft(TFieldControl& Control) {
+void TSchemeForm::SpinLeft(TPageView& View, TFieldControl& Control) {
   // A number typed over a marked value that the control does not take was
-  // not written: the control shows the stored value again.
-  TOkv33042SeriesAdapter* a = Current();
-  if (Updating || !Control.Used || !Control.OutOfRange() || !Control.Field.Get || !a) return;
-  if (Control.Number() != Control.Stored()) Control.ShowStored(Control.Field.Get(*a));
+  // not written yet: it goes into the range now, and is written.
+  if (Updating || !Control.Used || !Current()) return;
+  if (Control.TakeWhenLeft()) FieldChanged(View, Control);
 }
 
 void TSchemeForm::FieldLeft(TFieldControl& Control) {

@@ -219,7 +219,7 @@ class TSchemeForm : public QDialog {
   void ResetPage(TPageView& View);
   void FieldChanged(TPageView& View, TFieldControl& Control);
   void FieldLeft(TFieldControl& Control);
-  void SpinLeft(TFieldControl& Control);
+  void SpinLeft(TPageView& View, TFieldControl& Control);
   void ApplyPageEffects(TPageView& View, const TPageEffects& Effects);
   void ApplyCommonState(const TCommonGroupState& State);
   void ApplyActionStates();

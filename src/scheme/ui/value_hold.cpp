@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "app/ui/spin_edit.h"
 #include "scheme/ui/rx_spin_edit.h"
 
 namespace {
@@ -22,6 +23,12 @@ int ToInt(int64_t N) { return static_cast<int>(std::clamp<int64_t>(N, INT_MIN, I
 }  // namespace
 
 bool TValueHold::IsSpin() const { return qobject_cast<QSpinBox*>(Widget) || qobject_cast<TRxSpinEdit*>(Widget); }
+
+bool TValueHold::Stepping() const {
+  if (const auto* s = qobject_cast<const TSpinEdit*>(Widget)) return s->Stepping();
+  if (const auto* s = qobject_cast<const TRxSpinEdit*>(Widget)) return s->Stepping();
+  return false;
+}
 
 int64_t TValueHold::Number() const {
   if (auto* c = qobject_cast<QCheckBox*>(Widget)) return c->isChecked() ? 1 : 0;
@@ -110,9 +117,8 @@ bool TValueHold::TakeUsersValue() {
   if (IsSpin()) {
     int64_t v = Number();
     if (v < min_ || v > max_) {
-      const auto* spin = qobject_cast<QSpinBox*>(Widget);
-      const int64_t step = spin ? spin->singleStep() : 1;
-      if (std::llabs(v - stored_) > step) return false;
+      // A digit typed is no step from the stored value, whatever the two numbers.
+      if (!Stepping()) return false;
       v = std::clamp(v, min_, max_);
     }
     Mark(false);
@@ -122,6 +128,15 @@ bool TValueHold::TakeUsersValue() {
   }
   Mark(false);
   SetWidgetLength(length_);
+  return true;
+}
+
+bool TValueHold::TakeWhenLeft() {
+  if (!outOfRange_ || !IsSpin() || Number() == stored_) return false;
+  const int64_t v = std::clamp(Number(), min_, max_);
+  Mark(false);
+  SetWidgetRange(min_, max_);
+  Put(v, {});
   return true;
 }
 

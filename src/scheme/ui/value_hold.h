@@ -49,13 +49,19 @@ class TValueHold {
   int Length() const { return length_; }
   // The user changed a marked control: true when its value is one the control
   // takes (the mark goes); a step of the arrows from a value out of range goes
-  // to the nearest end of it. A number being typed that the control does not
-  // take is not to be written (false) until it is; a longer stored text is
-  // cut to the length.
+  // to the nearest end of it. A number being typed goes in as typed, key by
+  // key, and is not to be written (false) until the control takes it; a
+  // longer stored text is cut to the length.
   bool TakeUsersValue();
+  // The user left a marked spin edit: a number typed there that the control
+  // does not take goes to the nearer end of its range, unmarked, and is the
+  // user's value to write (true). With no number typed (the stored value
+  // still shown) it stays marked and nothing is to be written (false).
+  bool TakeWhenLeft();
 
  private:
   bool IsSpin() const;
+  bool Stepping() const;
   void Put(int64_t Number, const QString& Text);
   void SetWidgetRange(int64_t Low, int64_t High);
   void SetWidgetLength(int Characters);

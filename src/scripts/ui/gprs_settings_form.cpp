@@ -75,7 +75,7 @@ TGPRSSettingsForm::~TGPRSSettingsForm() = default;
 void TGPRSSettingsForm::Load() {
   storage_->RestoreFormPlacement();
   IPAddressLE->setText(Q(storage_->ReadString("IPAddress", "127.0.0.1")));
-  TCPPortSE->setValue(static_cast<int>(storage_->ReadInteger("TCPPort", 5000)));
+  storage_->RestoreValue(*TCPPortSE, "TCPPort", 5000);
   APNNameLE->setText(Q(storage_->ReadString("APNName")));
   APNLoginLE->setText(Q(storage_->ReadString("APNLogin")));
   const std::string stored = storage_->ReadString("APNPassword");
@@ -135,9 +135,9 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
 
   storage_ = std::make_unique<TFormStorage>(this, SettingsFile, "TModInitFrameParamForm");
   storage_->RestoreFormPlacement();
-  YQ2AbonSE->setValue(static_cast<int>(storage_->ReadInteger("Subscriber", 1)));
+  storage_->RestoreValue(*YQ2AbonSE, "Subscriber", 1);
   YQ2IPLE->setText(Q(storage_->ReadString("IPAddress", "127.0.0.1")));
-  YQPortSE->setValue(static_cast<int>(storage_->ReadInteger("Port", 10001)));
+  storage_->RestoreValue(*YQPortSE, "Port", 10001);
 }
 
 TModInitFrameParamForm::~TModInitFrameParamForm() = default;

@@ -115,6 +115,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
 void TPAASForm::Init(const TProgrammDesc& ADesc) {
   Desc = ADesc;
   InitialKind = ADesc.MemoryKind;
+  codeLoaded_ = false;
   const TPaasEntries e = PaasEntriesFromDesc(Desc);
   MemTypeComboBox->setCurrentIndex(e.MemoryItem);
   ShowHex(CodeAddrRxSpinEdit, kMaxPaasCodeAddress, e.CodeAddress);
@@ -147,6 +148,7 @@ void TPAASForm::LoadCodeButtonClick() {
     return;
   }
   ProgSizeLabel->setText(QString::number(Desc.ProgramSize));
+  codeLoaded_ = true;
 }
 
 void TPAASForm::accept() {
@@ -163,6 +165,7 @@ void TPAASForm::accept() {
   e.MaxRegister = MaxRegSE->value();
   e.RegisterSize = RegSizeSE->value();
   e.MaxCounter = MaxCounterSE->value();
+  e.CodeLoaded = codeLoaded_;
   std::string message;
   if (!ReadPaasEntries(e, Desc, message)) {
     UserInterface().MessageBox(message, kCaption, mb::Ok | mb::IconWarning);

@@ -45,4 +45,5 @@ class TPAASForm : public QDialog {
 
  private:
   int InitialKind = 255;  // the kind Init was given
+  bool codeLoaded_ = false;  // "Загрузить код" took a file since Init
 };

@@ -393,11 +393,9 @@ TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QW
   const std::vector<std::string> addresses = ConcentratorAddressTexts(stored);
   auto* grid = PageControl<QTableWidget>("PLC2xAdrVLE");
   for (size_t i = 0; i < addresses.size(); ++i) grid->item(static_cast<int>(i), 1)->setText(Q(addresses[i]));
-  PageControl<QSpinBox>("PLC2xCntTimeoutSE")
-      ->setValue(static_cast<int>(storage_->ReadInteger("PLC2xCntTimeoutSE.Value", 5000)));
-  PageControl<QSpinBox>("PLC2xConcTimeouSE")
-      ->setValue(static_cast<int>(storage_->ReadInteger("PLC2xConcTimeouSE.Value", 300)));
-  PageControl<QSpinBox>("PLC2xRetryesSE")->setValue(static_cast<int>(storage_->ReadInteger("PLC2xRetryesSE.Value", 3)));
+  storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xCntTimeoutSE"), "PLC2xCntTimeoutSE.Value", 5000);
+  storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xConcTimeouSE"), "PLC2xConcTimeouSE.Value", 300);
+  storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xRetryesSE"), "PLC2xRetryesSE.Value", 3);
   if (QAbstractButton* b = PageControl<QButtonGroup>("PLC2xHostRGGroup")
                                ->button(static_cast<int>(storage_->ReadInteger("PLC2xHostRG.ItemIndex", 1))))
     b->setChecked(true);

@@ -155,7 +155,7 @@ void TRouteTemplateForm::SetValue(const TTemplateField& Field, const std::string
   if (auto* spin = qobject_cast<QDoubleSpinBox*>(control))
     spin->setValue(static_cast<double>(one.Number(page, Field.Key)));
   else if (auto* steps = qobject_cast<QSpinBox*>(control))
-    steps->setValue(static_cast<int>(one.Number(page, Field.Key)));
+    SetValueAsTyped(*steps, one.Number(page, Field.Key));
   else if (auto* combo = qobject_cast<QComboBox*>(control))
     combo->setCurrentIndex(static_cast<int>(one.Number(page, Field.Key)));
   else if (auto* check = qobject_cast<QCheckBox*>(control))

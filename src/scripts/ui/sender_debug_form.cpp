@@ -23,6 +23,7 @@
 #include "app/ui/form_storage.h"
 #include "common/column_widths.h"
 #include "common/file_io.h"
+#include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/transit_port.h"
@@ -104,9 +105,13 @@ TMdmInitFrameForm::TMdmInitFrameForm(QWidget* parent) : QWidget(parent) {
     if (filling_ || !item->parent()) return;
     const int v = tree_->indexOfTopLevelItem(item->parent());
     const int f = item->parent()->indexOfChild(item);
-    NewText(v, f, column, S(item->text(column)));
+    const std::string text = S(item->text(column));
+    const bool stored = NewText(v, f, column, text);
     Refresh();
     Select(v, f);
+    // A text the cell refuses shows the stored value again, with the reason.
+    if (const std::string refusal = stored ? std::string() : ModemInitFrameCellRefusal(column, text); !refusal.empty())
+      UserInterface().MessageBox(refusal, "", mb::Ok | mb::IconWarning);
   });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -753,10 +758,7 @@ bool TSenderSpyForm::PollOnce() {
   if (result.Code == 0) {
     const std::string reply = HexToBytes(device.ReplyText());
     // The reply's data after its status byte.
-    if (auto state = DecodeF9(reply.size() > 1 ? reply.substr(1) : std::string())) {
-      if (const TOkv33042LKXEprom* image = device.Eprom()) *state = SenderStateByBase(*state, image->ControllerSlots);
-      Fill(*state);
-    }
+    if (auto state = DecodeF9(reply.size() > 1 ? reply.substr(1) : std::string())) Fill(*state);
   } else if (SenderStateRefused(result.Code)) {
     // A controller that refuses the request answers every repeat at once the
     // same way: the window says why and asks no more.

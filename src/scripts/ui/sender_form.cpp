@@ -779,7 +779,7 @@ void TSenderForm::RestoreStored() {
     const auto plain = secrets_ ? secrets_->Unprotect(stored) : std::nullopt;
     if (plain) Control<QLineEdit>(name)->setText(Q(*plain));
   }
-  Control<QSpinBox>("PortSpinEdit")->setValue(static_cast<int>(storage_->ReadInteger("PortSpinEdit.Value", 25)));
+  storage_->RestoreValue(*Control<QSpinBox>("PortSpinEdit"), "PortSpinEdit.Value", 25);
   for (const char* name : {"CREGCheckBox", "ATTCheckBox", "OpenATCB"})
     Control<QCheckBox>(name)->setChecked(storage_->ReadInteger(std::string(name) + ".Checked", 1) != 0);
   if (QAbstractButton* b = method_->button(static_cast<int>(storage_->ReadInteger("SenderTypeRadioGroup.ItemIndex", 0))))

@@ -226,10 +226,12 @@ void TTermForm::Build() {
   copr_ = combo({"1", "2", "3"}, 0);
   interval_ = combo({"0", "10", "50", "100"}, 1);
   marker_ = new TSpinEdit(transitPanel_);
+  marker_->setObjectName(QStringLiteral("MarkerRxSpinEdit"));
   marker_->setDisplayIntegerBase(16);
   marker_->setRange(0, 255);
   marker_->setValue(255);
   len_ = new TSpinEdit(transitPanel_);
+  len_->setObjectName(QStringLiteral("LenSpinEdit"));
   len_->setRange(0, 255);
   len_->setValue(255);
   auto* timeout = new TSpinEdit(transitPanel_);
@@ -240,6 +242,7 @@ void TTermForm::Build() {
   timeout_ = timeout;
   incaps_ = new QCheckBox(QStringLiteral("инкапсуляция для адаптера №"), transitPanel_);
   incapsAdapter_ = new TSpinEdit(transitPanel_);
+  incapsAdapter_->setObjectName(QStringLiteral("IncapsAdaptNumSE"));
   incapsAdapter_->setRange(0, 1023);
   incapsAdapter_->setValue(255);
   answer_ = new QLabel(transitPanel_);
@@ -295,21 +298,17 @@ void TTermForm::Build() {
 
 void TTermForm::RestoreSettings() {
   storage_->RestoreFormPlacement();
-  auto index = [&](QComboBox* c, const char* key) {
-    const long long v = storage_->ReadInteger(key, c->currentIndex());
-    if (v >= -1 && v < c->count()) c->setCurrentIndex(static_cast<int>(v));
-  };
-  index(channel_, "ChannelComboBox.ItemIndex");
-  index(frameFormat_, "FormatComboBox.ItemIndex");
-  index(inSpeed_, "InSpeedComboBox.ItemIndex");
-  index(outSpeed_, "OutSpeedComboBox.ItemIndex");
-  index(interface_, "InterfaceComboBox.ItemIndex");
-  index(interval_, "IntevalCB.ItemIndex");
+  storage_->RestoreIndex(*channel_, "ChannelComboBox.ItemIndex");
+  storage_->RestoreIndex(*frameFormat_, "FormatComboBox.ItemIndex");
+  storage_->RestoreIndex(*inSpeed_, "InSpeedComboBox.ItemIndex");
+  storage_->RestoreIndex(*outSpeed_, "OutSpeedComboBox.ItemIndex");
+  storage_->RestoreIndex(*interface_, "InterfaceComboBox.ItemIndex");
+  storage_->RestoreIndex(*interval_, "IntevalCB.ItemIndex");
   (storage_->ReadInteger("FormatRadioGroup.ItemIndex", 0) == 1 ? bin_ : ascii_)->setChecked(true);
-  len_->setValue(static_cast<int>(storage_->ReadInteger("LenSpinEdit.Value", len_->value())));
-  marker_->setValue(static_cast<int>(storage_->ReadInteger("MarkerRxSpinEdit.Value", marker_->value())));
-  timeout_->setValue(static_cast<int>(storage_->ReadInteger("TimeOutSpinEdit.Value", timeout_->value())));
-  incapsAdapter_->setValue(static_cast<int>(storage_->ReadInteger("IncapsAdaptNumSE.Value", incapsAdapter_->value())));
+  storage_->RestoreValue(*len_, "LenSpinEdit.Value", len_->value());
+  storage_->RestoreValue(*marker_, "MarkerRxSpinEdit.Value", marker_->value());
+  storage_->RestoreValue(*timeout_, "TimeOutSpinEdit.Value", timeout_->value());
+  storage_->RestoreValue(*incapsAdapter_, "IncapsAdaptNumSE.Value", incapsAdapter_->value());
   toSend_->setText(Q(storage_->ReadString("ToSendEdit.Text")));
   transit_->setChecked(storage_->ReadInteger("TransitCheckBox.Checked", 0) != 0);
   incaps_->setChecked(storage_->ReadInteger("IncapsCB.Checked", 0) != 0);
@@ -386,7 +385,15 @@ void TTermForm::SendButtonClick() {
   TransitSend(bytes);
 }
 
+void TTermForm::FollowTimeoutSetting() { static_cast<TSpinEdit*>(timeout_)->SetKeptValues(AdapterTimeoutSteps()); }
+
+void TTermForm::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FollowTimeoutSetting();
+  QWidget::changeEvent(event);
+}
+
 void TTermForm::TransitSend(const std::string& Bytes) {
+  FollowTimeoutSetting();
   if (!device_) {
     Message(QStringLiteral("Нет регистратора для транзитной передачи"));
     return;

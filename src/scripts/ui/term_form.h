@@ -133,9 +133,13 @@ class TTermForm : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void Build();
+  // The transit time-out offers the steps of the time-out setting in force,
+  // which the settings dialog may have switched since the window was made.
+  void FollowTimeoutSetting();
   void RestoreSettings();
   void AppendLog(const QByteArray& Bytes, bool Sent);
   void Message(const QString& Text);

@@ -172,6 +172,18 @@ void TAVRWritingForm::WriteAVRButtonClick() {
     UserInterface().MessageBox(writer_->Refusal(), "Ошибка", mb::IconError);
     return;
   }
+  // The version shown was that of the program the erase took away.
+  if (writer_->Erased()) AVRVersionEdit->setText(QStringLiteral("?"));
+  const std::string cut = writer_->CutText();
+  if (!cut.empty()) {
+    // A stopped write is no error, but the coprocessor is left without its
+    // whole program: the user learns that, and what to do.
+    if (device->LastResult().Code == 6)
+      UserInterface().MessageBox(cut, "Загрузка программы сопроцессора", mb::Ok | mb::IconWarning);
+    else
+      device->ShowError("Ошибка", cut, 0, {0, 6});
+    return;
+  }
   const std::string& name = writer_->ProcessorName();
   if (!written && device->LastResult().Code == 0 && !name.empty() && name.rfind("AT", 0) != 0)
     UserInterface().MessageBox(name, "", mb::Ok);

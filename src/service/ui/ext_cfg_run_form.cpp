@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
 #include "controller/ui/dialog_frame.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr const char* kSection = "ExternConfigOpenDialog";
 constexpr const char* kFileKey = "FileName";
 constexpr const char* kDefaultKey = "DefaultFileName";
+constexpr int kOpeningHeight = 70;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -50,7 +53,7 @@ bool IsExecutableFile(const std::string& Name, int* Error = nullptr) {
 
 }  // namespace
 
-TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Parent) {
+TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Parent), port_(Port) {
   setObjectName(QStringLiteral("ExtCfgRunForm"));
   setWindowTitle(QStringLiteral("Выполнение приложения..."));
   // Nothing here to put aside or enlarge: a title bar with its close box only.
@@ -58,15 +61,51 @@ TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Par
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
+  LinkLabel = new QLabel(this);
+  LinkLabel->setObjectName(QStringLiteral("LinkLabel"));
+  LinkLabel->setWordWrap(true);
+  LinkLabel->setVisible(false);
+  layout->addWidget(LinkLabel);
   TermButton = new QPushButton(QStringLiteral("Прервать"));
   TermButton->setObjectName(QStringLiteral("TermButton"));
   layout->addWidget(TermButton);
   connect(TermButton, &QPushButton::clicked, this, &TExtCfgRunForm::TermButtonClick);
-  resize(340, 70);
+  resize(340, kOpeningHeight);
 
   pipe_ = std::make_unique<TPipeThread>(Port);
   PortLink1.OnReceiveData = [pipe = pipe_.get()](const std::string& Data) { pipe->WriteToPipe(Data); };
+  // From the pipe thread and the port's closer: the window learns queued.
+  QPointer<TExtCfgRunForm> self(this);
+  const auto tell = [self] {
+    QMetaObject::invokeMethod(qApp, [self] {
+      if (self) self->ShowLink();
+    }, Qt::QueuedConnection);
+  };
+  pipe_->SetMessageDropped([tell](int) { tell(); });
+  PortLink1.OnOpen = [tell](TCustomPort*) { tell(); };
+  PortLink1.OnClose = PortLink1.OnOpen;
   PortLink1.SetPort(&Port);
+  ShowLink();
+}
+
+void TExtCfgRunForm::ShowLink() {
+  const int dropped = pipe_->Dropped();
+  QString text;
+  if (!port_.Active())
+    text = QStringLiteral("Порт закрыт: связи с регистратором нет, сообщения конфигуратора не передаются "
+                          "(не передано: %1). Чтобы передавать их, откройте порт: %2.")
+               .arg(dropped)
+               .arg(QString::fromUtf8(kOpenPortAdvice));
+  else if (dropped > 0)
+    text = QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: %1.")
+               .arg(dropped);
+  LinkLabel->setText(text);
+  LinkLabel->setVisible(!text.isEmpty());
+  // The window takes the height the text needs at its width, and gives it
+  // back when the text goes.
+  layout()->activate();
+  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+  resize(width(), std::max(height, kOpeningHeight));
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {

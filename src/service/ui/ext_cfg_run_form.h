@@ -3,6 +3,8 @@
 // configurator of the controller's modules runs on the program's connection.
 // It owns the bridge (service/pipe_thread.h); the configurator's end closes
 // it, "Прервать" kills the configurator, and closing it ends the bridge.
+// While the port is closed it says so, and how many of the configurator's
+// messages went nowhere.
 #include <QDialog>
 
 #include <functional>
@@ -13,6 +15,7 @@
 #include "service/pipe_thread.h"
 
 class QFileDialog;
+class QLabel;
 class QPushButton;
 class TAppContext;
 class TMainForm;
@@ -32,13 +35,18 @@ class TExtCfgRunForm : public QDialog {
   pid_t Process() const { return pid_; }
 
   QPushButton* TermButton = nullptr;
+  // Empty while the configurator's messages reach the controller.
+  QLabel* LinkLabel = nullptr;
 
  private:
   void TermButtonClick();
+  // The port or the dropped count changed: LinkLabel follows.
+  void ShowLink();
 
   std::unique_ptr<TPipeThread> pipe_;
   TPortLink PortLink1;
   pid_t pid_ = -1;
+  TCustomPort& port_;
 };
 
 // The executable "Конфигуратор DIO12" starts: the file chosen last, else the

@@ -38,11 +38,6 @@ QComboBox* Combo(QWidget* Parent, const char* Name, const QStringList& Items, in
   return box;
 }
 
-void RestoreIndex(const TFormStorage& Storage, QComboBox* Box) {
-  const long long k = Storage.ReadInteger(Box->objectName().toStdString(), Box->currentIndex());
-  if (k >= 0 && k < Box->count()) Box->setCurrentIndex(static_cast<int>(k));
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ echo
@@ -113,7 +108,7 @@ void TEchoModeOnForm::Restore() {
   storage_->RestoreFormPlacement();
   for (QCheckBox* box : findChildren<QCheckBox*>())
     box->setChecked(storage_->ReadInteger(box->objectName().toStdString(), box->isChecked()) != 0);
-  TimeOutSE->setValue(static_cast<int>(storage_->ReadInteger("TimeOutSE_Value", TimeOutSE->value())));
+  storage_->RestoreValue(*TimeOutSE, "TimeOutSE_Value", TimeOutSE->value());
 }
 
 void TEchoModeOnForm::Store() {
@@ -186,8 +181,9 @@ void TTransOptionsForm::OKButtonClick() {
 
 void TTransOptionsForm::Restore() {
   storage_->RestoreFormPlacement();
-  for (QComboBox* box : {ChannelCB, CoprCB, BaudRateCB, FormatCB, InterfaceTypeCB}) RestoreIndex(*storage_, box);
-  IntervalSE->setValue(static_cast<int>(storage_->ReadInteger("IntervalSE_Value", IntervalSE->value())));
+  for (QComboBox* box : {ChannelCB, CoprCB, BaudRateCB, FormatCB, InterfaceTypeCB})
+    storage_->RestoreIndex(*box, box->objectName().toStdString());
+  storage_->RestoreValue(*IntervalSE, "IntervalSE_Value", IntervalSE->value());
 }
 
 void TTransOptionsForm::Store() {

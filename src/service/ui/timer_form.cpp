@@ -13,6 +13,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace {
+
+// Unfilled places show as "_" (a blank of "0" would make the field's text
+// drop every zero typed, as accessibility tools read it) and the time typed
+// reads them as "0" (TypedTime), so a half-typed time is a wrong one, never a
+// shorter one.
+const QString kTimeMask = QStringLiteral("99.99.9999 99:99:99;_");
+// While no time is read the places stay blank: zeros would read as a time.
+const QString kNoTimeMask = QStringLiteral("99.99.9999 99:99:99; ");
+
+}  // namespace
+
 TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDateTime()> Now)
     : QDialog(Parent), core_(Context, std::move(Now)) {
   setObjectName(QStringLiteral("TimerForm"));
@@ -31,10 +43,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   auto* okvGroup = new QGroupBox(QStringLiteral("Таймер регистратора"), this);
   OkvDateTimeEdit = new QLineEdit(okvGroup);
   OkvDateTimeEdit->setObjectName(QStringLiteral("OkvDateTimeEdit"));
-  // Unfilled places show as "_" (a blank of "0" would make the field's text
-  // drop every zero typed, as accessibility tools read it) and read as "0",
-  // so a half-typed time is a wrong one, never a shorter one.
-  OkvDateTimeEdit->setInputMask(QStringLiteral("99.99.9999 99:99:99;_"));
+  OkvDateTimeEdit->setInputMask(kTimeMask);
   OkvDateTimeEdit->setMaxLength(19);
   OkvDateTimeEdit->setMinimumWidth(OkvDateTimeEdit->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000 00:00:00")) + 16);
   OkvDateTimeEdit->installEventFilter(this);
@@ -44,10 +53,17 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   CancelTimerButton = new QPushButton(QStringLiteral("Отмена"), okvGroup);
   CancelTimerButton->setObjectName(QStringLiteral("CancelTimerButton"));
   CancelTimerButton->setToolTip(QStringLiteral("Отмена установки таймера"));
-  auto* okvLayout = new QHBoxLayout(okvGroup);
-  okvLayout->addWidget(OkvDateTimeEdit, 1);
-  okvLayout->addWidget(SetTimerButton);
-  okvLayout->addWidget(CancelTimerButton);
+  NotReadLabel = new QLabel(okvGroup);
+  NotReadLabel->setObjectName(QStringLiteral("NotReadLabel"));
+  NotReadLabel->setTextFormat(Qt::PlainText);
+  NotReadLabel->setWordWrap(true);
+  NotReadLabel->hide();
+  auto* okvLayout = new QGridLayout(okvGroup);
+  okvLayout->addWidget(OkvDateTimeEdit, 0, 0);
+  okvLayout->addWidget(SetTimerButton, 0, 1);
+  okvLayout->addWidget(CancelTimerButton, 0, 2);
+  okvLayout->addWidget(NotReadLabel, 1, 0, 1, 3);
+  okvLayout->setColumnStretch(0, 1);
 
   auto* correctionGroup = new QGroupBox(QStringLiteral("Суточная коррекция (0.01с)"), this);
   SpinEdit1 = new TSpinEdit(correctionGroup);
@@ -83,6 +99,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   connect(Timer, &QTimer::timeout, this, &TTimerForm::TimerTimer);
 
   core_.ShowDeviceTime = [this](TDateTime t) { ShowDeviceTime(t); };
+  core_.DeviceTimeNotRead = [this](const std::string& why) { DeviceTimeNotRead(why); };
   core_.StateChanged = [this] { ShowState(); };
   core_.CloseWindow = [this] {
     Timer->stop();
@@ -105,6 +122,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
 TTimerForm::~TTimerForm() {
   // No callback may reach a half-destroyed window.
   core_.ShowDeviceTime = nullptr;
+  core_.DeviceTimeNotRead = nullptr;
   core_.StateChanged = nullptr;
   core_.CloseWindow = nullptr;
 }
@@ -161,12 +179,25 @@ void TTimerForm::ShowDeviceTime(TDateTime Time) {
   const int caret = OkvDateTimeEdit->cursorPosition();
   const int start = OkvDateTimeEdit->selectionStart();
   const int length = OkvDateTimeEdit->selectedText().size();
+  OkvDateTimeEdit->setInputMask(kTimeMask);
   OkvDateTimeEdit->setText(QString::fromStdString(FormatDeviceTime(Time)));
   if (start >= 0 && length > 0)
     OkvDateTimeEdit->setSelection(start, length);
   else
     OkvDateTimeEdit->setCursorPosition(caret);
   FixButton->setEnabled(true);
+  NotReadLabel->clear();
+  NotReadLabel->hide();
+}
+
+void TTimerForm::DeviceTimeNotRead(const std::string& Why) {
+  // No time is shown as the controller's that is not its time now; the drift
+  // cannot be taken from one either.
+  OkvDateTimeEdit->setInputMask(kNoTimeMask);
+  OkvDateTimeEdit->clear();
+  FixButton->setEnabled(false);
+  NotReadLabel->setText(QString::fromStdString(Why));
+  NotReadLabel->show();
 }
 
 void TTimerForm::ShowState() {

@@ -32,6 +32,8 @@ class TTimerForm : public QDialog {
   QLineEdit* OkvDateTimeEdit = nullptr;
   QPushButton* SetTimerButton = nullptr;
   QPushButton* CancelTimerButton = nullptr;
+  // Why the controller's time is not read, while it is not (hidden otherwise).
+  QLabel* NotReadLabel = nullptr;
   QSpinBox* SpinEdit1 = nullptr;
   QPushButton* Button1 = nullptr;
   QPushButton* FixButton = nullptr;
@@ -48,6 +50,7 @@ class TTimerForm : public QDialog {
 
  private:
   void ShowDeviceTime(TDateTime Time);
+  void DeviceTimeNotRead(const std::string& Why);
   void ShowState();
   // The time as typed, its unfilled places read as "0".
   std::string TypedTime() const;

@@ -188,6 +188,10 @@ void TUpdateForm::UpdateButtonClick() {
 
 void TUpdateForm::TestButtonClick() {
   TLKUpdater& u = *updater_;
+  if (!u.PortOpen()) {
+    UserInterface().MessageBox(UpdatePortClosedText("загрузчик не опрошен"), "Ошибка", mb::IconError);
+    return;
+  }
   AttachProgress(true);
   if (context_.Progress) {
     context_.Progress->SetDevice(&u);

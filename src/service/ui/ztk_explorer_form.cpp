@@ -361,9 +361,9 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   int topology = 200;
   if (!Context.SettingsFile.empty()) {
     storage_->RestoreFormPlacement();
-    MaximumSE->setValue(static_cast<int>(storage_->ReadInteger("MaximumSE_Value", MaximumSE->value())));
-    RetriesSE->setValue(static_cast<int>(storage_->ReadInteger("RetriesSE_Value", RetriesSE->value())));
-    VarianLimitSE->setValue(static_cast<int>(storage_->ReadInteger("VarianLimitSE_Value", VarianLimitSE->value())));
+    storage_->RestoreValue(*MaximumSE, "MaximumSE_Value", MaximumSE->value());
+    storage_->RestoreValue(*RetriesSE, "RetriesSE_Value", RetriesSE->value());
+    storage_->RestoreValue(*VarianLimitSE, "VarianLimitSE_Value", VarianLimitSE->value());
     for (QCheckBox* box : {TestAdaperCB, VariantLimitCB, UseTestCB, CloseRouteCB})
       box->setChecked(storage_->ReadInteger(box->objectName().toStdString() + "_Checked", 0) != 0);
     topology = std::max(120, static_cast<int>(storage_->ReadInteger("TopologyPanel_Height", topology)));

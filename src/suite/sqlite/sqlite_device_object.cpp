@@ -104,8 +104,8 @@ class TSqliteOkvDeviceObject : public ISuiteDeviceObject {
       const TCustomAdapter* adapter = e.GetAdapter(adapters[p]);
       const auto* params = dynamic_cast<const TParametersAdapter*>(adapter);
       const auto* series = dynamic_cast<const TOkv33042SeriesAdapter*>(adapter);
-      std::string text = SetTextValue("", "AdapterCode", std::to_string(adapter ? adapter->TypeCode() : 0));
-      if (series) text = SetTextValue(text, "NET_ADR", std::to_string(series->GetAddress()));
+      std::string text = SetTextValue("", kGroupAdapterCodeKey, std::to_string(adapter ? adapter->TypeCode() : 0));
+      if (series) text = SetTextValue(text, kGroupNetAddressKey, std::to_string(series->GetAddress()));
       const std::string caption = adapter ? adapter->Caption() : TAdapterAttributes{}.Caption;
       AddSuiteGroup(*groups, params, first + static_cast<int>(p), caption, text);
       progress_ = static_cast<int>((p + 1) * 99 / adapters.size());

@@ -156,7 +156,7 @@ void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
 void TAddElmarisDvcForm::Button1Click() {
   // Names taken since the window opened (another copy of the program,
   // another program) count too; a suite that cannot be read keeps the window.
-  if (!RunSuiteGuarded([this] { ReadExistingNames(); })) return;
+  if (!RunSuiteGuarded([this] { ReadExistingNames(); }, kDevicesNotAdded)) return;
   for (const std::string& name : Names) {
     if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
       UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);
@@ -168,7 +168,7 @@ void TAddElmarisDvcForm::Button1Click() {
 
 void TAddElmarisDvcForm::done(int Result) {
   QDialog::done(Result);
-  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); });
+  if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); }, kDevicesNotAdded);
 }
 
 void TAddElmarisDvcForm::FormClose() {
@@ -224,10 +224,7 @@ void TAddElmarisDvcForm::CreateSuiteDevice(int Base, TOkvDeviceSettings& Setting
     // together or not at all: a stop, a failure or the end of the program
     // in between leaves no device without its groups.
     TSuiteTransaction transaction(*suite_.SuiteSession());
-    // The suite knows the base by its number in the built image it is given
-    // (the controller's once that image is written), not by the window's.
-    const int slot = context_.CurrentDevice()->Eprom()->BaseSlots()[static_cast<size_t>(Base)];
-    auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, slot, name);
+    auto device = CreateSuiteDeviceRecord(*suite_.SuiteSession(), Settings, Base, name);
     if (!device) return;
     auto object = suite_.Classes().CreateDeviceObject(kOkvDeviceTypeId);
     object->AttachDevice(device);

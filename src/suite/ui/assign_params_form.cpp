@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -298,6 +299,7 @@ TAssignParamsForm::TAssignParamsForm(TAppContext& Context, QWidget* Owner) : QDi
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "AssignParamsForm");
   storage_->RestoreFormPlacement();
   const long long panel = storage_->ReadInteger("Panel1.Width", 300);
+  panelWidth_ = static_cast<int>(std::clamp(panel, 60LL, 4000LL));
   const int total = std::max(Splitter->width(), width() - 24);
   Splitter->setSizes({std::max(100, total - static_cast<int>(panel)), static_cast<int>(std::max(60LL, panel))});
   const std::vector<int> w1 = ReadWidths(*storage_, "ColumnsWidth", *ParameterTreeView);
@@ -308,7 +310,9 @@ TAssignParamsForm::TAssignParamsForm(TAppContext& Context, QWidget* Owner) : QDi
 
 TAssignParamsForm::~TAssignParamsForm() {
   storage_->SaveFormPlacement();
-  storage_->WriteInteger("Panel1.Width", Panel1->width());
+  // The panel's width beside the new list, also after a showing that had
+  // to stack the lists.
+  storage_->WriteInteger("Panel1.Width", Splitter->orientation() == Qt::Horizontal ? Panel1->width() : panelWidth_);
   storage_->WriteString("ColumnsWidth", Widths(*ParameterTreeView));
   storage_->WriteString("ColumnsWidth2", Widths(*oldParamsVST));
 }
@@ -393,29 +397,66 @@ void TAssignParamsForm::showEvent(QShowEvent* Event) {
 }
 
 void TAssignParamsForm::ShowTextsWhole() {
-  // Every parameter is listed now. The names and details of the new ones
-  // take the room of the bound old names beside them; the old list's panel
-  // takes its names, its details, its frame and a scroll bar, and the window
-  // widens for the panel as far as the screen allows.
+  // Every parameter is listed now, and every column of both lists opens
+  // whole in its list, so nothing is read by scrolling sideways: the new
+  // list's name, scale and details take their texts, and its "старый
+  // параметр" the widest old parameter with its scale (each one is bound
+  // there or listed on the right, drawn alike); the old list takes its names
+  // and details. Each list takes its columns, its frame and a scroll bar.
   const auto need = [](QTreeView* Tree, int Column) {
     return std::max(static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column),
                     Tree->header()->sectionSizeHint(Column));
   };
-  for (int column : {static_cast<int>(kNameColumn), static_cast<int>(kDetailsColumn)})
-    if (ParameterTreeView->columnWidth(column) < need(ParameterTreeView, column))
-      ParameterTreeView->setColumnWidth(column, need(ParameterTreeView, column));
-  if (oldParamsVST->columnWidth(0) < need(oldParamsVST, 0)) oldParamsVST->setColumnWidth(0, need(oldParamsVST, 0));
-  const int panel = oldParamsVST->columnWidth(0) + need(oldParamsVST, 1) + 2 * oldParamsVST->frameWidth() +
-                    oldParamsVST->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, oldParamsVST);
-  QList<int> sizes = Splitter->sizes();
-  if (sizes.size() != 2 || sizes[1] >= panel) return;
-  const int grow = panel - sizes[1];
-  int width = this->width() + grow;
-  if (const QScreen* screen = this->screen()) width = std::min(width, screen->availableGeometry().width());
-  sizes[0] = std::max(sizes[0] - (this->width() + grow - width), 100);
-  sizes[1] = panel;
-  resize(width, height());
-  Splitter->setSizes(sizes);
+  const auto grow = [](QTreeView* Tree, int Column, int Width) {
+    if (Tree->columnWidth(Column) < Width) Tree->setColumnWidth(Column, Width);
+  };
+  for (int column : {static_cast<int>(kNameColumn), static_cast<int>(kScaleColumn), static_cast<int>(kDetailsColumn)})
+    grow(ParameterTreeView, column, need(ParameterTreeView, column));
+  grow(oldParamsVST, 0, need(oldParamsVST, 0));
+  const int oldName = std::max(need(ParameterTreeView, kOldColumn), need(oldParamsVST, 0));
+  const auto room = [](QTreeView* Tree, int Columns) {
+    return Columns + 2 * Tree->frameWidth() + Tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree);
+  };
+  // The last column of each list stretches: it needs its text, not its width.
+  int columns = oldName;
+  for (int c = 0; c < kOldColumn; ++c) columns += ParameterTreeView->columnWidth(c);
+  const int leftNeed = room(ParameterTreeView, columns) + (Splitter->widget(0)->width() - ParameterTreeView->width());
+  const int panelNeed = room(oldParamsVST, oldParamsVST->columnWidth(0) + need(oldParamsVST, 1));
+  grow(ParameterTreeView, kOldColumn, oldName);
+
+  const QScreen* screen = this->screen();
+  const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+  const QSize frame = frameGeometry().size() - size();
+  const int chromeWidth = width() - Splitter->width();
+  const int handle = Splitter->handleWidth();
+  const bool wasBeside = Splitter->orientation() == Qt::Horizontal;
+  if (leftNeed + handle + panelNeed + chromeWidth + frame.width() <= free.width()) {
+    // Side by side: the window widens for both; the panel keeps the width
+    // it had (the user's) as far as the new list keeps its own.
+    Splitter->setOrientation(Qt::Horizontal);
+    const int width = std::max(this->width(), leftNeed + handle + panelNeed + chromeWidth);
+    const int space = width - chromeWidth - handle;
+    const int panel = std::clamp(wasBeside ? Splitter->sizes().value(1) : panelWidth_, panelNeed, space - leftNeed);
+    resize(width, height());
+    layout()->activate();
+    Splitter->setSizes({space - panel, panel});
+  } else {
+    // Side by side they would not fit on the screen: one above the other,
+    // each as wide as the window, which is as wide as the wider needs.
+    if (wasBeside) panelWidth_ = Splitter->sizes().value(1);
+    Splitter->setOrientation(Qt::Vertical);
+    const int width = std::min(std::max({this->width(), leftNeed + chromeWidth, panelNeed + chromeWidth}),
+                               free.width() - frame.width());
+    const int height = std::max(this->height(), std::min(kStackedHeight, free.height() - frame.height()));
+    resize(width, height);
+    layout()->activate();
+    Splitter->setSizes({3 * Splitter->height() / 5, 2 * Splitter->height() / 5});
+  }
+  // Grown to the right and down, the frame stays on the screen.
+  const QRect now = frameGeometry();
+  const int dx = std::max(0, now.right() - free.right());
+  const int dy = std::max(0, now.bottom() - free.bottom());
+  if (dx > 0 || dy > 0) move(std::max(free.left(), x() - dx), std::max(free.top(), y() - dy));
 }
 
 void TAssignParamsForm::RepaintNode(int Node) {

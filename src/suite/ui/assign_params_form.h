@@ -148,14 +148,19 @@ class TAssignParamsForm : public QDialog {
 
  private:
   void FillOldTree();
-  // Widens the columns of names and details, the old parameters' panel and
-  // the window until every name and detail shows whole.
+  // Widens every column of both lists to its texts and the window until
+  // each list shows all its columns whole: the lists side by side where the
+  // screen holds them so, else the old parameters below the new ones.
   void ShowTextsWhole();
   void RepaintNode(int Node);
   void UpdateRemButton();
   void ScaleEdited(QStandardItem* Item);
   void OKButtonClick();
 
+  // The height a window with its lists stacked takes where the screen has it.
+  static constexpr int kStackedHeight = 700;
+
   std::unique_ptr<TFormStorage> storage_;
   bool painting_ = false;
+  int panelWidth_ = 300;  // the panel's width beside the new list
 };

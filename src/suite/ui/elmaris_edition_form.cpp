@@ -404,5 +404,6 @@ bool TElmarisEditionForm::Apply() {
   ApplyStale = r.Stale;
   ApplyMessage = r.Message;
   if (!r.Done) UserInterface().MessageBox(r.Message, "Ошибка", mb::Ok | mb::IconError);
+  if (r.Done && !r.Notice.empty()) UserInterface().MessageBox(r.Notice, "Внимание", mb::Ok | mb::IconWarning);
   return r.Done;
 }

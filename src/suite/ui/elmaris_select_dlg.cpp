@@ -47,7 +47,8 @@ TElmarisSelectDlg::TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Su
   RefreshItem = DevListPopupMenu->addAction(QStringLiteral("Обновить"));
   SortItem = DevListPopupMenu->addAction(QStringLiteral("Сортировать"));
   SortItem->setCheckable(true);
-  connect(RefreshItem, &QAction::triggered, this, [this] { RunSuiteGuarded([this] { FillDeviceList(); }); });
+  connect(RefreshItem, &QAction::triggered, this,
+          [this] { RunSuiteGuarded([this] { FillDeviceList(); }, kDeviceListNotMade); });
   connect(SortItem, &QAction::triggered, this, &TElmarisSelectDlg::SortItemClick);
   connect(TreeView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& At) { DevListPopupMenu->popup(TreeView1->viewport()->mapToGlobal(At)); });
@@ -176,6 +177,7 @@ TSelectionResult TElmarisSelectDlg::ApplySelection(TOkv& Controller, TModemSetti
   target.SaveConfig = [this] { context_.SaveSettingsOrTell(); };
   target.UpdateStatusBar = UpdateStatusBar;
   result = ::ApplySelection(suite_.SuiteSession().get(), *node, target, LastBase, std::max(0, CommentsRG->checkedId()));
+  if (!result.Refusal.empty()) return result;
   LastBase = result.LastBase;
   if (!result.ImageAccepted)
     UserInterface().MessageBox("Конфигурация устройства в базе повреждена; текущая конфигурация оставлена без изменений",

@@ -52,10 +52,11 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
     baseGrid->addWidget(button, i / 4, i % 4);
   }
   // Each filter reads the suite's list again.
-  const auto refill = [this] { RunSuiteGuarded([this] { FillDeviceList(); }); };
+  const auto refill = [this] { RunSuiteGuarded([this] { FillDeviceList(); }, kDeviceListNotMade); };
   connect(SerNumCheckBox, &QCheckBox::clicked, this, refill);
   connect(NetAddrCheckBox, &QCheckBox::clicked, this, refill);
-  connect(BaseNumCheckBox, &QCheckBox::clicked, this, [this] { RunSuiteGuarded([this] { BaseNumCheckBoxClick(); }); });
+  connect(BaseNumCheckBox, &QCheckBox::clicked, this,
+          [this] { RunSuiteGuarded([this] { BaseNumCheckBoxClick(); }, kDeviceListNotMade); });
   connect(BaseNumButtons, &QButtonGroup::idClicked, this, refill);
 
   AdListModel = new QStandardItemModel(0, 4, this);
@@ -141,8 +142,7 @@ bool TSelElmarisDevForm::EnableBaseChoices() {
   }
   if (first < 0) return false;
   BaseNumButtons->button(first)->setChecked(true);
-  // The selection names the suite's number of the base, the buttons the configuration's.
-  const int last = SelectionLastBase && image != nullptr ? image->BuiltBase(SelectionLastBase()) : -1;
+  const int last = SelectionLastBase ? SelectionLastBase() : -1;
   if (last >= 0 && last < 8 && BaseNumButtons->button(last)->isEnabledTo(BaseNumRadioGroup)) BaseNumButtons->button(last)->setChecked(true);
   return true;
 }
@@ -166,14 +166,11 @@ void TSelElmarisDevForm::FillDeviceList() {
     filter.ByBase = BaseNumCheckBox->isChecked();
     filter.Serial = image->SerialNumber;
     filter.Address = image->NetAddress;
-    filter.Base = CheckedBaseSlot();
+    filter.Base = BaseNumButtons->checkedId();
     for (const TMatchingDevice& d : ListMatchingDevices(*session, filter)) {
       auto* name = new QStandardItem(Q(d.Name));
       name->setData(static_cast<qlonglong>(d.Id), kIdRole);
-      // A device of this controller shows its base as the configuration
-      // numbers it; another controller's as the suite keeps it.
-      const bool ours = d.Serial == image->SerialNumber && d.Base >= 0 && d.Base < kLKBaseCount;
-      auto* base = new QStandardItem(ours ? QString::number(image->BuiltBase(d.Base) + 1) : Q(d.BaseText));
+      auto* base = new QStandardItem(Q(d.BaseText));
       base->setData(d.Base, kBaseRole);
       AdListModel->appendRow({name, new QStandardItem(QString::number(d.Serial)),
                               new QStandardItem(QString::number(d.Address)), base});
@@ -191,18 +188,12 @@ void TSelElmarisDevForm::FillDeviceList() {
   if (any) AdListView->setCurrentIndex(AdListModel->index(0, 0));
 }
 
-int TSelElmarisDevForm::CheckedBaseSlot() const {
-  const TOkv33042LKXEprom* image = context_.CurrentDevice() != nullptr ? context_.CurrentDevice()->Eprom() : nullptr;
-  const int b = BaseNumButtons->checkedId();
-  return image != nullptr && b >= 0 && b < kLKBaseCount ? image->BaseSlots()[static_cast<size_t>(b)] : b;
-}
-
 void TSelElmarisDevForm::done(int Result) {
   const QModelIndex row = AdListView->currentIndex();
   if (Result == QDialog::Accepted && row.isValid()) {
     DeviceId = AdListModel->item(row.row(), 0)->data(kIdRole).toLongLong();
     if (BaseNumCheckBox->isChecked()) {
-      BaseIndex = CheckedBaseSlot();
+      BaseIndex = BaseNumButtons->checkedId();
     } else {
       BaseIndex = AdListModel->item(row.row(), 3)->data(kBaseRole).toInt();
     }

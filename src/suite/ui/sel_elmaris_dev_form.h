@@ -59,9 +59,6 @@ class TSelElmarisDevForm : public QDialog {
   void done(int Result) override;
 
  private:
-  // The built image's number of the base the buttons choose.
-  int CheckedBaseSlot() const;
-
   TAppContext& context_;
   TElmarisSuiteLink& suite_;
   std::unique_ptr<TFormStorage> storage_;

@@ -39,17 +39,21 @@ bool HasSession(TMainForm& Form) {
 }
 
 void SelectFromList(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
-  if (!W.Select) {
-    W.Select = new TElmarisSelectDlg(Context, Suite, &Form);
-    W.Select->UpdateStatusBar = [&Form] { Form.UpdateStatusBar(); };
-  }
+  // The dialog lists the suite's devices as it is made.
+  const auto make = [&] { W.Select = new TElmarisSelectDlg(Context, Suite, &Form); };
+  if (!W.Select && !RunSuiteGuarded(make, kDeviceListNotMade)) return;
+  W.Select->UpdateStatusBar = [&Form] { Form.UpdateStatusBar(); };
   if (W.Select->exec() != QDialog::Accepted) return;
+  std::string refusal;
   try {
-    W.Select->ApplySelection(Form.Okv33042LKX(), &Form.Modem().Settings());
+    refusal = W.Select->ApplySelection(Form.Okv33042LKX(), &Form.Modem().Settings()).Refusal;
   } catch (const ESuiteError& e) {
+    refusal = e.what();
+  }
+  if (!refusal.empty()) {
     // The suite was read before anything was applied: the program, and what
     // the main window shows, stay as they were.
-    UserInterface().MessageBox(std::string("Прибор не выбран.\n") + e.what(), "Ошибка", mb::Ok | mb::IconError);
+    UserInterface().MessageBox("Прибор не выбран.\n" + refusal, "Ошибка", mb::Ok | mb::IconError);
     return;
   }
   Form.ElmarisNameLabel()->setText(W.Select->SelectedText());
@@ -64,7 +68,7 @@ void SelectFromList(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Su
 void AddDevice(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
   if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
   if (!W.Add) W.Add = new TAddElmarisDvcForm(Form, Context, Suite);
-  W.Add->Init();
+  if (!RunSuiteGuarded([&] { W.Add->Init(); }, kDevicesNotAdded)) return;
   W.Add->exec();
 }
 
@@ -76,10 +80,17 @@ TSelElmarisDevForm& MatchForm(TMainForm& Form, TAppContext& Context, TElmarisSui
   return *W.Match;
 }
 
+// The device choice filled from the suite; false when there is nothing to
+// choose or the suite could not be read (the user has been told which).
+bool InitMatch(TSelElmarisDevForm& Match) {
+  bool ready = false;
+  return RunSuiteGuarded([&] { ready = Match.Init(); }, kDeviceListNotMade) && ready;
+}
+
 void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
   if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
   TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
-  if (!match.Init() || match.exec() != QDialog::Accepted) return;
+  if (!InitMatch(match) || match.exec() != QDialog::Accepted) return;
   if (!Suite.SuiteSession()) return;
   TReorderResult result = TReorderResult::NothingChosen;
   try {
@@ -104,7 +115,7 @@ void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suit
 void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
   if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
   TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
-  if (!match.Init() || match.exec() != QDialog::Accepted) return;
+  if (!InitMatch(match) || match.exec() != QDialog::Accepted) return;
   if (!W.Edition) W.Edition = new TElmarisEditionForm(Context, Suite, &Form);
   if (!W.Edition->Init(match.DeviceId, match.BaseIndex, match.OperationRG->checkedId() == 1)) {
     const std::string& message = W.Edition->InitMessage;

@@ -19,12 +19,12 @@ void Tell(const std::string& Text) noexcept {
 
 }  // namespace
 
-bool RunSuiteGuarded(const std::function<void()>& Body) noexcept {
+bool RunSuiteGuarded(const std::function<void()>& Body, const char* NotDone) noexcept {
   try {
     Body();
     return true;
   } catch (const ESuiteError& e) {
-    Tell(std::string("Ошибка при обращении к базе \"Эльмариса\".\n") + e.what());
+    Tell(std::string(NotDone != nullptr ? NotDone : "Ошибка при обращении к базе \"Эльмариса\".") + "\n" + e.what());
   } catch (const std::bad_alloc&) {
     Tell("Недостаточно памяти; команда прервана.");
   } catch (const std::exception& e) {

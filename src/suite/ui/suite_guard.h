@@ -7,5 +7,11 @@
 // what the user has not saved, stay.
 #include <functional>
 
-// Runs Body; false when it raised, after the user was told why.
-bool RunSuiteGuarded(const std::function<void()>& Body) noexcept;
+// Runs Body; false when it raised, after the user was told why. NotDone,
+// when given, says what was not done ("Список устройств не составлен."): a
+// failing suite call is told with it, its reason on a line of its own.
+bool RunSuiteGuarded(const std::function<void()>& Body, const char* NotDone = nullptr) noexcept;
+
+// What the suite's commands say was not done when the suite fails them.
+inline constexpr const char* kDeviceListNotMade = "Список устройств не составлен.";
+inline constexpr const char* kDevicesNotAdded = "Устройства не добавлены.";

@@ -20,6 +20,7 @@
 #include "adapters/series_adapter.h"
 #include "app/ui/dialog_test_support.h"
 #include "common/hex_text.h"
+#include "editions/held_image.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
 #include "sim/sim_base_commands.h"
@@ -60,6 +61,8 @@ struct TLimitsBench {
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
   }
+  // The controller holds these bases, and the program read them from it.
+  bool Hold() { return HoldInController(device, sim).empty(); }
   ~TLimitsBench() {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
@@ -212,8 +215,8 @@ void TArchBaseLimFormTest::CheckClicks(TArchBaseLimForm* f) {
 
 void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
   TLimitsBench bench;
+  QVERIFY(bench.Hold());
   TArchBaseLimForm form(bench.context);
-  bench.sim.ClearRequests();
   dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {
     f->RecordsSE->setValue(500);
     f->TehnoModeCB->setChecked(true);
@@ -236,6 +239,7 @@ void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
 
 void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
   TLimitsBench bench;
+  QVERIFY(bench.Hold());
   bench.sim.RegisterCommand(0x9F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
     return sim::TSimReply{2, {}, false};
   });

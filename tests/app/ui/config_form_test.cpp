@@ -6,7 +6,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "adapters/adapter_registry.h"
 #include "app/ui/config_form.h"
+#include "controller/user_interface.h"
+#include "editions/okv33042_lkx.h"
 #include "controller/value_codec.h"
 #include "dialog_test_support.h"
 
@@ -128,6 +131,70 @@ class TConfigFormTest : public QObject {
     QVERIFY(dc.context.AppConfig == before);
     QCOMPARE(dc.context.Access->Hash(), hash);
     QVERIFY(!dc.context.Access->Check("new-one"));
+  }
+
+  // "таймауты 50 мс" switched over an image with time-outs its steps cannot
+  // keep: the question names each one and what it becomes. "Да" moves them,
+  // the setting goes in force and the image writes; "Нет" leaves the setting
+  // and the image as they were, the dialog open. (The switch used to leave
+  // 127000 ms in the image, which the write then refused as 11800 ms.)
+  void TheFiftyMillisecondSwitchMovesWhatItsStepsCannotKeep() {
+    TDialogContext dc;
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    for (int k = 0; k < 2; ++k) e.Adapters.push_back(CreateAdapterOfType(13, &e));
+    e.GetSeriesAdapter(0)->Timeout = 127000 / 50;
+    e.GetSeriesAdapter(1)->Timeout = 6000 / 50;
+    e.Routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    TOkvRoute& v = e.Routes->Routes.emplace_back().Variants.emplace_back();
+    v.Channel = 6;
+    v.Extended = true;
+    v.ExtKind = 4;
+    v.ExtMeter = 6;
+    v.ExtTimeout = 300;
+    v.ExtMeterTimeout = 127000;
+    v.ExtConcentrators[0] = 12;
+    v.Connect.push_back(e.Routes->Frames.AddFrame(TOkvRouteFrame{}));
+    e.Routes->CopyExtensionsToFrames();
+    dc.context.SetCurrentDevice(&device);
+    UseOldTimeouts = false;
+
+    for (int answer : {mb::IdNo, mb::IdYes}) {
+      TRecordingUi ui;
+      ui.Answer = answer;
+      bool stayed = false;
+      dialogtest::AnswerModal<TConfigForm>([&](TConfigForm* form) {
+        form->OldTimeoutsCB->setChecked(true);
+        form->OkButton->click();
+        stayed = form->isVisible();
+        if (stayed) form->CancelButton->click();
+      });
+      const bool ok = EditProgramSettings(dc.context, &device, nullptr);
+      QCOMPARE(ui.Shown.size(), size_t(1));
+      const std::string& asked = ui.Shown[0].Text;
+      QVERIFY2(asked.find("адаптер 1 «") != std::string::npos, asked.c_str());
+      QVERIFY2(asked.find("«Таймаут (мс)» 127000 мс → 12750 мс") != std::string::npos, asked.c_str());
+      QVERIFY2(asked.find("маршрут 1, вариант 1, «Группа PLC-II»: «таймаут счётчика» 127000 мс → 12750 мс") !=
+                   std::string::npos,
+               asked.c_str());
+      QVERIFY2(asked.find("адаптер 2") == std::string::npos, asked.c_str());  // 6000 ms is kept by both
+      if (answer == mb::IdNo) {
+        QVERIFY(stayed && !ok);
+        QVERIFY(!dc.context.AppConfig.OldTimeouts && !UseOldTimeouts);
+        QCOMPARE(e.GetSeriesAdapter(0)->Timeout, 127000 / 50);
+        QCOMPARE(e.Routes->Routes[0].Variants[0].ExtMeterTimeout, 127000);
+        continue;
+      }
+      QVERIFY(ok && dc.context.AppConfig.OldTimeouts && UseOldTimeouts);
+      QCOMPARE(e.GetSeriesAdapter(0)->Timeout, 12750 / 50);
+      QCOMPARE(e.GetSeriesAdapter(1)->Timeout, 6000 / 50);
+      QCOMPARE(e.Routes->Routes[0].Variants[0].ExtMeterTimeout, 12750);
+      std::string text;
+      device.BuildImage(text);
+      QVERIFY2(!text.empty(), device.LastResult().Text.c_str());
+    }
+    dc.context.SetCurrentDevice(nullptr);
+    UseOldTimeouts = false;
   }
 };
 

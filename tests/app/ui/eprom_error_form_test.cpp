@@ -44,7 +44,7 @@ class TEPROMErrorFormTest : public QObject {
 
   // Each repair's button is offered only with a dialog to repair with.
   static void GiveEveryRepair(TQtConfigurationUi& ui) {
-    ui.OnEditAdapters = [](TOkv33042LKXEprom&) {};
+    ui.OnEditAdapters = [](TOkv33042LKXEprom&) { return false; };
     ui.OnEditDatabases = [](TOkv33042LKXEprom&) { return false; };
     ui.OnEditPAAS = [] {};
     ui.OnEditSender = [] {};

@@ -23,6 +23,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/simulated_form_support.h"
+#include "editions/held_image.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 #include "link/socket_port.h"
@@ -242,11 +243,14 @@ class MainFormServiceTest : public QObject {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
     TOkv33042LKXEprom& image = *form->Okv33042LKX().Eprom();
+    image.Bases[0].DatabaseType = 1;
     image.Bases[1].DatabaseType = 1;
     image.Bases[1].MaxRecords = 100;
+    const std::string held = HoldInController(form->Okv33042LKX(), *sim_);
+    QVERIFY2(held.empty(), held.c_str());
     form->RefreshBaseMenus();
     QVERIFY(form->MenuItem("SenderRecBase2")->isEnabled());
-    QVERIFY(!form->MenuItem("SenderRecBase1")->isEnabled());  // an unused base
+    QVERIFY(!form->MenuItem("SenderRecBase3")->isEnabled());  // an unused base
     std::vector<std::string> answers = {"0", "101", "100"};
     size_t asked = 0;
     std::string caption;

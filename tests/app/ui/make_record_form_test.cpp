@@ -13,6 +13,7 @@
 #include "app/ui/dialog_test_support.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/sim_fixture.h"
+#include "editions/held_image.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -42,12 +43,14 @@ struct TRecordBench {
     auto& bases = device.Eprom()->Bases;
     bases[0] = Base(kBasePeriodic, 3, 2);
     bases[1] = Base(kBaseJournal, 0, 0);
-    bases[3] = Base(kBaseArchive, 2, 1);
-    bases[4] = Base(kBaseAlarm, 0, 0);
-    bases[7] = Base(kBaseOnChange, 4, 15);
+    bases[2] = Base(kBaseArchive, 2, 1);
+    bases[3] = Base(kBaseAlarm, 0, 0);
+    bases[4] = Base(kBaseOnChange, 4, 15);
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
   }
+  // The controller holds these bases, and the program read them from it.
+  bool Hold() { return HoldInController(device, sim).empty(); }
   ~TRecordBench() {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
@@ -101,9 +104,9 @@ void TMakeRecordFormTest::BoxesDescribeTheBases() {
   const auto boxes = BoxesOf(form);
   QCOMPARE(boxes[0]->text(), QString("1 Периодическая, период: час, кол-во: 2"));
   QCOMPARE(boxes[1]->text(), QString("2 Журнал, период: год, кол-во: 0"));
-  QCOMPARE(boxes[3]->text(), QString("4 Архивная, период: сутки, кол-во: 1"));
-  QCOMPARE(boxes[7]->text(), QString("8 По изменению, период: минута, кол-во: 15"));
-  const bool enabled[] = {true, false, false, true, true, false, false, true};
+  QCOMPARE(boxes[2]->text(), QString("3 Архивная, период: сутки, кол-во: 1"));
+  QCOMPARE(boxes[4]->text(), QString("5 По изменению, период: минута, кол-во: 15"));
+  const bool enabled[] = {true, false, true, true, true, false, false, false};
   for (int n = 0; n < 8; ++n) QCOMPARE(boxes[static_cast<size_t>(n)]->isEnabled(), enabled[n]);
   QVERIFY(form.CheckBox1->isChecked());
   QVERIFY(!form.CheckBox2->isChecked());
@@ -125,16 +128,16 @@ void TMakeRecordFormTest::MaskOfTheTickedBoxes() {
 
 void TMakeRecordFormTest::OkFormsTheRecords() {
   TRecordBench bench;
+  QVERIFY(bench.Hold());
   TMakeRecordForm form(bench.context);
-  bench.sim.ClearRequests();
   dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+    QTest::mouseClick(f->CheckBox3, Qt::LeftButton);
     QTest::mouseClick(f->CheckBox4, Qt::LeftButton);
-    QTest::mouseClick(f->CheckBox5, Qt::LeftButton);
     QTest::mouseClick(f->CheckBox2, Qt::LeftButton);  // disabled: no effect
     QTest::mouseClick(f->OKButton, Qt::LeftButton);
   });
   QCOMPARE(form.Execute(), 0);
-  QCOMPARE(bench.Commands(), (std::vector<std::string>{"16000118"}));
+  QCOMPARE(bench.Commands(), (std::vector<std::string>{"1600010C"}));
   QVERIFY(bench.ui.Shown.empty());
   QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 5", "hide"}));
 }
@@ -159,6 +162,7 @@ void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
 
 void TMakeRecordFormTest::FailureIsShown() {
   TRecordBench bench;
+  QVERIFY(bench.Hold());
   sim::TSimFaults faults;
   faults.Status = 3;
   bench.sim.SetFaults(faults);

@@ -3,11 +3,13 @@
 // the whole command on a pseudo-terminal (frame re-applied, port reopened,
 // closed, the port that cannot open).
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QtTest>
 
@@ -230,6 +232,54 @@ class TPortConfigFormTest : public QObject {
     hosts = AddToHosts(hosts, "h10");
     QVERIFY(hosts.starts_with("h10,h33,"));
     QCOMPARE(std::count(hosts.begin(), hosts.end(), ','), 31L);
+    // An entry that is no address (an older file's) is dropped; one is never added.
+    QCOMPARE(AddToHosts("a,b c,d", "x"), std::string("x,a,d"));
+    QCOMPARE(AddToHosts("a,b", "x y"), std::string("a,b"));
+  }
+
+  // The address the user pasted, three lines, into "Параметры связи":
+  // it shows as one line, "Подтвердить" names the field and keeps the dialog
+  // open; the address typed right then is kept, and so is every later save.
+  void aPastedAddressNeverBreaksTheSettings() {
+    TRecordingUi ui;
+    TDialogContext dc;
+    TSocketPort port;
+    dc.context.AppConfig.Hosts = "plant.example:5000";
+    QGuiApplication::clipboard()->setText(QStringLiteral("127.0.0.1:47701\r\n[PROPERTIES]\r\nNET_NUMBER=99"));
+    const QString line = QStringLiteral("127.0.0.1:47701 [PROPERTIES] NET_NUMBER=99");
+    bool asked = false;
+    dialogtest::AnswerModal<TPortConfigForm>([&](TPortConfigForm* form) {
+      asked = true;
+      const auto close = qScopeGuard([form] {
+        if (form->isVisible()) form->reject();
+      });
+      form->ChannelSocket->setChecked(true);
+      form->PortActivityCB->setChecked(false);
+      QLineEdit* edit = form->SocketAddressCB->lineEdit();
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+      QCOMPARE(edit->text(), line);
+      form->Button1->click();
+      QVERIFY(form->isVisible());
+      QCOMPARE(ui.Shown.size(), size_t(1));
+      QVERIFY2(ui.Shown[0].Text.starts_with("Адрес сокета «" + line.toStdString() + "» не принят: пробел в адресе."),
+               ui.Shown[0].Text.c_str());
+      QCOMPARE(edit->selectedText(), line);
+      QVERIFY(!dc.SettingsFileExists());
+      edit->selectAll();
+      QTest::keyClicks(edit, QStringLiteral("127.0.0.1:47701"));
+      form->Button1->click();
+      QVERIFY(!form->isVisible());
+    });
+    QVERIFY(EditPortSettings(dc.context, port, nullptr, nullptr, nullptr));
+    QVERIFY(asked);
+    QCOMPARE(ui.Shown.size(), size_t(1));
+    const TConfig saved = dc.Saved();
+    QCOMPARE(saved.SocketAddr, std::string("127.0.0.1:47701"));
+    QCOMPARE(saved.Hosts, std::string("127.0.0.1:47701,plant.example:5000"));
+    QVERIFY(dc.context.SaveSettingsOrTell());
+    QCOMPARE(ui.Shown.size(), size_t(1));
   }
 
   void ChannelGroupsAndRelayBox() {

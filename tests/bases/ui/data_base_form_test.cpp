@@ -29,6 +29,7 @@
 #include "controller/checksums.h"
 #include "controller/sim_fixture.h"
 #include "controller/ui/okv_progress_form.h"
+#include "editions/held_image.h"
 #include "editions/okv33042_lkx.h"
 #include "link/wait_pump.h"
 #include "scheme/scheme_test_support.h"
@@ -67,8 +68,15 @@ class DataBaseFormTest : public QObject {
   std::unique_ptr<dialogtest::TRecordingUi> ui_;
 
   TOkv33042LKXEprom& e() { return *bench_->device.Eprom(); }
+  // The controller holds the configuration as it is now, and the program
+  // read it from there.
+  void Hold() {
+    const std::string why = HoldInController(bench_->device, bench_->sim);
+    QVERIFY2(why.empty(), why.c_str());
+  }
 
-  // Base 1 periodic with adapters 0 and 1, five records, the last written 4.
+  // Base 1 periodic with adapters 0 and 1, five records, the last written 4,
+  // held by the controller.
   void PeriodicBase(std::vector<std::string> Records) {
     AddAdapters(e(), 2);
     SetSelectedBytes(e(), 0, 2);
@@ -77,6 +85,7 @@ class DataBaseFormTest : public QObject {
     SetMask(d, {0, 1});
     d.MaxAdapters = 2;
     d.RecordLength = 12;
+    Hold();
     std::lock_guard lock(controller_.Archive->Mutex);
     controller_.Archive->Bases[0].Records = std::move(Records);
     controller_.Archive->Bases[0].CurrentRecord = 4;
@@ -160,6 +169,10 @@ class DataBaseFormTest : public QObject {
     SetMask(d, {0});
     d.MaxAdapters = 1;
     d.RecordLength = 12;
+    {
+      const std::string why = HoldInController(lk.device, lk.sim);
+      QVERIFY2(why.empty(), why.c_str());
+    }
     {
       std::lock_guard lock(controller.Archive->Mutex);
       sim::FillArchiveRecords(controller.Archive->Bases[0], 30, 12);
@@ -307,27 +320,20 @@ class DataBaseFormTest : public QObject {
     QVERIFY(!progress.isVisible());
   }
 
-  // Base 1 unused and base 2 in use, written: the controller keeps base 2 in
-  // its slot 0, and "База 2" shows the records of that slot.
-  void aWrittenBaseTwoShowsTheRecordsTheControllerKeepsForIt() {
+  // Base 2 taken into use and not written: "База 2" says so before anything
+  // is sent, rather than ask the controller for a base it does not keep.
+  void aBaseNotWrittenYetIsRefusedBeforeAnythingIsSent() {
     PeriodicBase(FiveRecords());
     e().Bases[1] = e().Bases[0];
-    e().Bases[0].DatabaseType = kBaseUnused;
-    {
-      std::lock_guard lock(controller_.Archive->Mutex);
-      controller_.Archive->Bases[1].Records = {PeriodicRecord(20), PeriodicRecord(21)};
-      controller_.Archive->Bases[1].CurrentRecord = 1;
-    }
-    bench_->device.WriteConfiguration();
-    QCOMPARE(bench_->device.LastResult().Code, 0);
     e().CurrentBase = 1;
     TDataBaseForm form(*context_);
-    QVERIFY(form.Init(-1));
-    QCOMPARE(form.windowTitle(), QString("База данных регистратора 2 (Периодическая)"));
-    QCOMPARE(form.AllRecordsLabel->text(), QString("Всего записей 5, номер последней записи: 5"));
-    QVERIFY2(form.RecordLabel->text().startsWith("Запись № 5 за 12:30:00 05.05.2024"),
-             qPrintable(form.RecordLabel->text()));
-    QVERIFY(ui_->Shown.empty());
+    QVERIFY(!form.Init(-1));
+    QVERIFY(bench_->sim.Requests().empty());
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    QVERIFY2(ui_->Shown[0].Text.rfind("База 2 в регистратор не записана: запишите в него конфигурацию", 0) == 0,
+             ui_->Shown[0].Text.c_str());
+    QVERIFY(!form.BitBtn2->isEnabled());
+    form.reject();
   }
 
   // The event column of an alarm base is as wide as its longest caption.
@@ -359,9 +365,12 @@ class DataBaseFormTest : public QObject {
     e().GetSeriesAdapter(0)->SetArchiveDepth(10);
     e().GetSeriesAdapter(1)->SetArchiveDepth(0);
     e().GetSeriesAdapter(2)->SetArchiveDepth(20);
+    UseBase(e(), 0, kBaseJournal, 0, 10).RecordLength = 16;
+    UseBase(e(), 1, kBaseJournal, 0, 10).RecordLength = 16;
     TDatabaseDesc& d = UseBase(e(), 2, 4, 0, 10);
     SetMask(d, {0, 1, 2});
     d.MaxAdapters = 3;
+    Hold();
     {
       std::lock_guard lock(controller_.LKX->Mutex);
       controller_.LKX->CurrentRecords[0] = 7;
@@ -414,6 +423,7 @@ class DataBaseFormTest : public QObject {
   void adapterListShowsNamesAndRoutesWhole() {
     PeriodicBase(FiveRecords());
     e().GetSeriesAdapter(1)->Route = scheme_test::AddRoute(e(), 1);
+    Hold();
     TDataBaseForm form(*context_);
     form.Init(-1);
     form.show();
@@ -428,6 +438,7 @@ class DataBaseFormTest : public QObject {
   void emptyPeriodicBaseShowsTheBufferAndSettingsPersist() {
     PeriodicBase({PeriodicRecord(0)});
     e().Bases[0].MaxRecords = 0;
+    Hold();
     {
       TDataBaseForm form(*context_);
       form.Init(-1);

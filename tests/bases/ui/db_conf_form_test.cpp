@@ -45,6 +45,13 @@ void Overlapping(TOkv33042LKXEprom& e) {
 
 void ClickTab(TDBConfForm& form, int Index) { form.TabControl1->setCurrentIndex(Index); }
 
+// "Подтвердить" closes the dialog accepted with no message; else the message is said.
+bool ConfirmCloses(TDBConfForm& form, const dialogtest::TRecordingUi& ui) {
+  form.OKButton->click();
+  if (!ui.Shown.empty()) qWarning("%s", ui.Shown[0].Text.c_str());
+  return ui.Shown.empty() && form.result() == QDialog::Accepted;
+}
+
 }  // namespace
 
 class TDBConfFormTest : public QObject {
@@ -200,8 +207,10 @@ class TDBConfFormTest : public QObject {
     QVERIFY(!form.RecordSizeSpinEdit->isEnabled());
     form.DBTypeComboBox->setCurrentIndex(kBasePeriodic);
     const TDatabaseDesc& d = form.Eprom().Bases[0];
-    QCOMPARE(d.BufferAddress, 0x1000);
-    QCOMPARE(d.StartAddress, 0x1800);
+    // Placed where RAM is free: the first page past the system area, and
+    // the start on the page behind the buffer.
+    QCOMPARE(d.BufferAddress, 0x1400);
+    QCOMPARE(d.StartAddress, 0x1500);
     QCOMPARE(d.RecordLength, 9);
     QVERIFY(form.AdaptersListView->isVisible());
     QCOMPARE(form.AdaptersListView->count(), 3);
@@ -249,7 +258,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(int(d.PeriodCode), 24);  // a day: at most 24
     QCOMPARE(form.ArchDepthLabel->text(), QString("2 д. "));
     // RAM starts no lower than the buffer zone's end, Flash from 0.
-    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), 0x1000 + 10);
+    QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), 0x1400 + 10);
     form.MemTypeComboBox->setCurrentIndex(kMemFlash);
     QCOMPARE(int(d.MemoryKind), int(kMemFlash));
     QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), 0);
@@ -287,19 +296,19 @@ class TDBConfFormTest : public QObject {
 
   // A base moved to another memory starts within it: in the EPROM not below
   // the end of the used image, in RAM not inside the buffer zone; a start
-  // already within the new memory stays.
+  // already within the new memory and clear of its areas stays.
   void MovingABaseStartsItWithinTheNewMemory() {
     TOkv33042LKXEprom e;
     AddAdapters(e, 3, 2);
     TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemFlash, 10);
     SetMask(d, {0});
-    d.BufferAddress = 0x1000;
+    d.BufferAddress = 0x1400;
     TDBConfForm form;
     form.Init(e);
     const TDatabaseDesc& shown = form.Eprom().Bases[0];
     const int imageEnd = form.Eprom().UsedImageEnd(AdapterListAddress(form.Eprom()), true, true, true, true);
     QVERIFY(imageEnd > kLKXAdapterListAddress);
-    const int bufferEnd = 0x1000 + shown.RecordLength;
+    const int bufferEnd = 0x1400 + shown.RecordLength;
     struct TCase {
       int From;
       uint8_t To;
@@ -380,9 +389,7 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(form.BaseAddrRxSpinEdit->minimum(), imageEnd + 4);
     QCOMPARE(d.StartAddress, imageEnd + 4);
     QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 4);
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(ConfirmCloses(form, ui));
     QCOMPARE(form.Eprom().BlockTableAddress, imageEnd);
     // Off again: the minimum goes back, the base stays where it is.
     form.BlockTableCB->click();
@@ -401,7 +408,7 @@ class TDBConfFormTest : public QObject {
       TDatabaseDesc& d = UseBase(e, b, kBasePeriodic, kMemFlash, 100);
       SetMask(d, {0});
       d.MaxAdapters = 1;
-      d.RecordLength = 9;
+      d.RecordLength = 11;  // the dates, the status, 2 bytes of values, 1 mask byte
       d.BufferAddress = 0x1400 + 0x100 * b;
       d.StartAddress = 0;
     }
@@ -416,16 +423,101 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(first.StartAddress, imageEnd);
     ClickTab(form, 1);
     form.MemTypeComboBox->setCurrentIndex(kMemEprom);
-    QCOMPARE(second.StartAddress, imageEnd + 900);
-    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 900);
+    QCOMPARE(second.StartAddress, imageEnd + 1100);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 1100);
 
     form.BlockTableCB->click();
     QCOMPARE(first.StartAddress, imageEnd + 4);
-    QCOMPARE(second.StartAddress, imageEnd + 904);
-    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 904);
-    form.OKButton->click();
-    QVERIFY2(ui.Shown.empty(), ui.Shown.empty() ? "" : ui.Shown[0].Text.c_str());
-    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(second.StartAddress, imageEnd + 1104);
+    QCOMPARE(form.BaseAddrRxSpinEdit->value(), imageEnd + 1104);
+    QVERIFY(ConfirmCloses(form, ui));
+  }
+
+  // Base 2 taken into the EPROM, where the dialog places it behind the image,
+  // then base 1, whose RAM start lies inside base 2 there: base 1 lands
+  // clear of base 2 and of every area, and "Подтвердить" closes.
+  void ABaseTakenIntoTheEpromClearsTheBaseThere() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 10, 2);
+    for (int b : {0, 1}) {
+      TDatabaseDesc& d = UseBase(e, b, kBasePeriodic, kMemRam, b == 0 ? 10 : 174);
+      SetMask(d, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+      d.MaxAdapters = 10;
+      d.RecordLength = e.GetBaseMinRecordSize(b);
+      d.BufferAddress = 0x1400 + 0x100 * b;
+    }
+    e.Bases[0].StartAddress = 0x1700;
+    e.Bases[1].StartAddress = 0x100;
+    TDBConfForm form;
+    form.Init(e);
+    const int imageEnd = static_cast<int>(PlacedImageEnd(form.Eprom()));
+    const int length = e.Bases[1].RecordLength * 174;
+    ClickTab(form, 1);
+    form.MemTypeComboBox->setCurrentIndex(kMemEprom);
+    const TDatabaseDesc& second = form.Eprom().Bases[1];
+    QCOMPARE(second.StartAddress, imageEnd);
+    QVERIFY(second.StartAddress < 0x1700 && 0x1700 < second.StartAddress + length);
+    ClickTab(form, 0);
+    form.MemTypeComboBox->setCurrentIndex(kMemEprom);
+    const TDatabaseDesc& first = form.Eprom().Bases[0];
+    QCOMPARE(first.StartAddress, imageEnd + length);
+    QVERIFY(BaseLiesClear(form.Eprom(), 0));
+    QVERIFY(ConfirmCloses(form, ui));
+  }
+
+  // An image read with base 1's records 3 bytes long, below the 9 its date
+  // fields and mask need: the field shows 9 and the base keeps 9, its size
+  // with it; "Подтвердить" leaves 9.
+  void ARecordBelowItsMinimumShowsAndKeepsTheMinimum() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    TDatabaseDesc& d = UseBase(e, 0, kBasePeriodic, kMemRam, 100);
+    d.RecordLength = 3;
+    d.BufferAddress = 0x1400;
+    d.StartAddress = 0x1500;
+    TDBConfForm form;
+    form.Init(e);
+    QCOMPARE(form.RecordSizeSpinEdit->value(), 9);
+    QCOMPARE(form.MinRecordSizeLabel->text(), QString("(>=9)"));
+    QCOMPARE(form.Eprom().Bases[0].RecordLength, 9);
+    QCOMPARE(form.BaseSizeLabel->text(), QString("0 кб (900 б)"));
+    QVERIFY(ConfirmCloses(form, ui));
+    QCOMPARE(form.Eprom().Bases[0].RecordLength, 9);
+  }
+
+  // Base 1 taken out of use between bases in use: a line says how
+  // "Подтвердить" numbers them, and the confirmed copy keeps them packed,
+  // each with its own settings.
+  void TakingABaseOutOfUseSaysHowTheOthersAreNumbered() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKXEprom e;
+    AddAdapters(e, 1, 1);
+    for (int b : {0, 1, 2}) {
+      TDatabaseDesc& d = UseBase(e, b, kBasePeriodic, kMemRam, 10 * (b + 1));
+      SetMask(d, {0});
+      d.MaxAdapters = 1;
+      d.RecordLength = 10;
+      d.BufferAddress = 0x1400 + 0x100 * b;
+      d.StartAddress = 0x2000 + 0x100 * b;
+    }
+    TDBConfForm form;
+    form.Init(e);
+    QVERIFY(!form.RenumberLabel->isVisibleTo(&form));
+    form.DBTypeComboBox->setCurrentIndex(kBaseUnused);
+    QVERIFY(form.RenumberLabel->isVisibleTo(&form));
+    QCOMPARE(form.RenumberLabel->text(),
+             QString("При подтверждении база 2 станет базой 1, база 3 — базой 2: регистратор хранит используемые базы "
+                     "подряд, с первой"));
+    // Taken into use again before "Подтвердить": nothing moves.
+    form.DBTypeComboBox->setCurrentIndex(kBasePeriodic);
+    QVERIFY(!form.RenumberLabel->isVisibleTo(&form));
+    form.DBTypeComboBox->setCurrentIndex(kBaseUnused);
+    QVERIFY(ConfirmCloses(form, ui));
+    QVERIFY(form.Eprom().BasesPacked());
+    QCOMPARE(form.Eprom().Bases[0].MaxRecords, 20);
+    QCOMPARE(form.Eprom().Bases[1].MaxRecords, 30);
+    QCOMPARE(int(form.Eprom().Bases[2].DatabaseType), int(kBaseUnused));
   }
 
   // Whatever a base shows or hides, the groups and the charts keep their places.

@@ -26,6 +26,7 @@
 #include "bases/ui/test_db_result_form.h"
 #include "common/hex_text.h"
 #include "link/socket_port.h"
+#include "editions/held_image.h"
 #include "editions/okv33042_lkx.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
@@ -92,6 +93,7 @@ class TestDBResultFormTest : public QObject {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
     Bases(*form->Okv33042LKX().Eprom());
+    QCOMPARE(HoldInController(form->Okv33042LKX(), *sim_), std::string());
     {
       std::lock_guard lock(lkx_.Archive->Mutex);
       lkx_.Archive->Bases[0].Present.assign(2500, false);
@@ -131,6 +133,7 @@ class TestDBResultFormTest : public QObject {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
     Bases(*form->Okv33042LKX().Eprom());
+    QCOMPARE(HoldInController(form->Okv33042LKX(), *sim_), std::string());
     form->RefreshBaseMenus();
     form->MenuItem("CheckBase1")->trigger();
     QCOMPARE(ui_->Shown.size(), size_t(1));
@@ -142,6 +145,7 @@ class TestDBResultFormTest : public QObject {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
     Bases(*form->Okv33042LKX().Eprom());
+    QCOMPARE(HoldInController(form->Okv33042LKX(), *sim_), std::string());
     form->RefreshBaseMenus();
     QTRY_VERIFY(form->MenuItem("ClearBase2")->isEnabled());
     QVERIFY(form->MenuItem("SelectiveBase2")->isEnabled());
@@ -186,6 +190,7 @@ class TestDBResultFormTest : public QObject {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
     Bases(*form->Okv33042LKX().Eprom());
+    QCOMPARE(HoldInController(form->Okv33042LKX(), *sim_), std::string());
     {
       std::lock_guard lock(lkx_.Archive->Mutex);
       lkx_.Archive->Bases[0].CurrentRecord = 9;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 #include "app/ui/spin_edit.h"
 #include "app/ui/dump_form.h"
 #include "app/ui/port_config_form.h"
+#include "common/ini_document.h"
 #include "bases/bases_fixture.h"
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/data_base_form.h"
@@ -90,6 +92,14 @@ QString AboveMaximum(Spin Edit) {
 bool IsNumberEdit(QObject* Object) {
   return qobject_cast<QSpinBox*>(Object) || qobject_cast<QDoubleSpinBox*>(Object) ||
          qobject_cast<TRxSpinEdit*>(Object);
+}
+
+// What an edit keeps of a number it is given: the nearest of its kept values,
+// or its range's end for a number past the range, as a typed number goes.
+qlonglong KeptOf(const QSpinBox& Edit, qlonglong Given) {
+  if (const auto* t = qobject_cast<const TSpinEdit*>(&Edit); t && !t->KeptValues().Empty())
+    return t->KeptValues().Nearest(Given);
+  return std::clamp<qlonglong>(Given, Edit.minimum(), Edit.maximum());
 }
 
 // The name a row gives an edit: its object name, else its place among the
@@ -282,6 +292,66 @@ class NumberEditsTest : public QObject {
     QCOMPARE(spin->value(), static_cast<int>(run->From + run->Step));
     QTest::keyClick(spin, Qt::Key_Down);
     QCOMPARE(spin->value(), static_cast<int>(run->From));
+  }
+
+  // A number a window restores from the settings file goes into its edit as a
+  // typed one would: between two kept values to the nearer, past the range to
+  // its end. The values are those an earlier version saved, or a hand edited;
+  // they used to stand in the edit as they were (6400 ms where the byte keeps
+  // 6350 or 7000), and a number past an int came back wrapped into the range.
+  void restoredValuesMeetTheirEditsRule() {
+    const struct {
+      const char* section;
+      const char* key;
+      const char* edit;
+      qlonglong stored;
+    } rows[] = {
+        {"RouteFrameEditorForm", "PLC2xCntTimeoutSE.Value", "PLC2xCntTimeoutSE", 6400},
+        {"RouteFrameEditorForm", "PLC2xConcTimeouSE.Value", "PLC2xConcTimeouSE", 320},
+        {"RouteFrameEditorForm", "PLC2xRetryesSE.Value", "PLC2xRetryesSE", 4294967299LL},
+        {"RouteTemplateForm", "VB32TimeoutSE", "VB32TimeoutSE", 6420},
+        {"RouteTemplateForm", "VB324PauseSE", "VB324PauseSE", 125},
+        {"TermForm", "TimeOutSpinEdit.Value", "TimeOutSpinEdit", 6400},
+        {"TermForm", "LenSpinEdit.Value", "LenSpinEdit", 4294967296LL},
+        {"TermForm", "IncapsAdaptNumSE.Value", "IncapsAdaptNumSE", 70000},
+        {"SenderCfgForm", "PortSpinEdit.Value", "PortSpinEdit", 4294967321LL},
+        {"GPRSSettingsForm", "TCPPort", "TCPPortSE", 4294972296LL},
+        {"TModInitFrameParamForm", "Subscriber", "YQ2AbonSE", -7},
+        {"TModInitFrameParamForm", "Port", "YQPortSE", 4294977297LL},
+        {"DumpForm", "Size", "SizeEdit", 4294967424LL},
+        {"ZTKExplorerForm", "RetriesSE_Value", "RetriesSE", 4294967299LL},
+        {"EchoModeOnForm", "TimeOutSE_Value", "TimeOutSE", 4294967306LL},
+        {"TransOptionsForm", "IntervalSE_Value", "IntervalSE", 4294967306LL},
+    };
+    const std::string file = dir_.File("restored.ini");
+    IniDocument ini;
+    for (const auto& row : rows) ini.WriteInteger(row.section, row.key, row.stored);
+    ini.WriteInteger("DumpForm", "Width", 600);  // the window reads nothing of a section without its place
+    QVERIFY(ini.Save(file).ok);
+    const std::string settings = context_->SettingsFile;
+    context_->SettingsFile = file;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TRouteFrameEditorForm>(file));
+    windows.push_back(std::make_unique<TRouteTemplateForm>(file));
+    windows.push_back(std::make_unique<TTermForm>(port_, device_.get(), file));
+    windows.push_back(std::make_unique<TSenderForm>(file, nullptr));
+    windows.push_back(std::make_unique<TGPRSSettingsForm>(file, nullptr));
+    windows.push_back(std::make_unique<TModInitFrameParamForm>(file));
+    windows.push_back(std::make_unique<TDumpForm>(*context_));
+    windows.push_back(std::make_unique<TZTKExplorerForm>(*context_, nullptr));
+    windows.push_back(std::make_unique<TEchoModeOnForm>(*context_));
+    windows.push_back(std::make_unique<TTransOptionsForm>(*context_));
+    context_->SettingsFile = settings;
+    for (const auto& row : rows) {
+      QSpinBox* edit = nullptr;
+      for (const auto& w : windows)
+        if (!edit) edit = w->findChild<QSpinBox*>(QString::fromLatin1(row.edit));
+      QVERIFY2(edit != nullptr, row.edit);
+      const qlonglong kept = KeptOf(*edit, row.stored);
+      QVERIFY2(edit->value() == kept,
+               qPrintable(QStringLiteral("%1 = %2: shows %3, keeps %4")
+                              .arg(QString::fromLatin1(row.key)).arg(row.stored).arg(edit->value()).arg(kept)));
+    }
   }
 };
 

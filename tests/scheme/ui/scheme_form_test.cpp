@@ -31,6 +31,7 @@
 #include "controller/routes.h"
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/driver_plc_adapters.h"
+#include "adapters/io_driver_adapters.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/window_check.h"
 #include "scheme/ui/page_form_support.h"
@@ -612,12 +613,22 @@ class SchemeFormTest : public QObject {
       QVERIFY(marked(address));
       type(address, "25");
       QCOMPARE(timer.GetConcentratorAddress(), 0);  // not yet a number the edit takes
+      // Left there, the number goes to the range's nearer end, as a typed one does.
+      emit address->editingFinished();
+      QCOMPARE(address->Value(), 0x2001);
+      QCOMPARE(timer.GetConcentratorAddress(), 0x2001);
+      QVERIFY(!marked(address));
+      type(address, "2500");
+      QCOMPARE(timer.GetConcentratorAddress(), 0x2500);
+    }
+    {
+      // Left without a number typed, the stored value stays, marked.
+      TPageForm p(47);
+      auto* address = p.Field<TRxSpinEdit>("PLCTimerAddressRxSpinEdit");
       emit address->editingFinished();
       QCOMPARE(address->Value(), 0);
       QVERIFY(marked(address));
-      type(address, "2500");
-      QCOMPARE(timer.GetConcentratorAddress(), 0x2500);
-      QVERIFY(!marked(address));
+      QCOMPARE(static_cast<TPLCTimerAdapter&>(p.Adapter()).GetConcentratorAddress(), 0);
     }
     {
       // Mercury 230 M220: "Модем 1" 1..255, stored 0.
@@ -672,6 +683,47 @@ class SchemeFormTest : public QObject {
       type(f.NetAddrSpinEdit, "7");
       QCOMPARE(p.Adapter().NetAddr, 7);
       QCOMPARE(f.NetAddrSpinEdit->maximum(), 247);
+    }
+  }
+
+  // A number typed over a marked value goes in as typed, key by key: the
+  // first digit used to be taken for a step of the arrows from the stored 0
+  // and became the range's low end, 1000, so that the next one went over the
+  // maximum and the field ended at 7FFF. The field takes the number once it
+  // is one it keeps, and one it does not keep goes to its range when the
+  // field is left.
+  void typingOverAMarkedValueGoesInAsTyped() {
+    using scheme_ui_test::TPageForm;
+    struct TCase {
+      const char* Typed;
+      QStringList Shown;  // after each key
+      int64_t Left;       // the value when the field is left with Tab
+    };
+    const TCase cases[] = {
+        {"1000", {"1", "10", "100", "1000"}, 0x1000},
+        {"2A00", {"2", "2A", "2A0", "2A00"}, 0x2A00},
+        {"25", {"2", "25"}, 0x1000},
+    };
+    for (const TCase& c : cases) {
+      // VB33: "адрес буфера (hex)" 1000..7FFF, stored 0.
+      TPageForm p(77, [](TOkv33042SeriesAdapter& a) { static_cast<TVB33&>(a).SetBufferAddress(0); });
+      auto& vb33 = static_cast<TVB33&>(p.Adapter());
+      p.Form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(p.Form.get()));
+      auto* address = p.Field<TRxSpinEdit>("VB33BufAdrRSE");
+      QCOMPARE(address->Value(), 0);
+      QVERIFY(address->property("outOfRange").toBool());
+      auto* edit = address->findChild<QLineEdit*>();
+      address->setFocus();
+      QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+      for (int k = 0; k < static_cast<int>(c.Shown.size()); ++k) {
+        QTest::keyClick(edit, QLatin1Char(c.Typed[k]).toLatin1());
+        QCOMPARE(edit->text(), c.Shown[k]);
+      }
+      QTest::keyClick(edit, Qt::Key_Tab);
+      QCOMPARE(address->Value(), c.Left);
+      QCOMPARE(vb33.GetBufferAddress(), static_cast<int>(c.Left));
+      QVERIFY(!address->property("outOfRange").toBool());
     }
   }
 

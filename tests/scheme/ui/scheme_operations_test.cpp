@@ -338,6 +338,17 @@ class SchemeOperationsTest : public QObject {
                refusal.c_str());
     }
     QCOMPARE(ui_->Shown.size(), size_t{4});
+    // A whole number past every address is named as one, not as no number.
+    typedStart_ = QStringLiteral("99999999999999999999");
+    cloneRuns_ = 0;
+    cloneRunsLeft_ = 1;
+    form->CopyAction->trigger();
+    QCOMPARE(cloneRuns_, 2);
+    const std::string past = ui_->Shown.back().Text;
+    QVERIFY2(past.find("получили бы адреса от 99999999999999999999 до …, а последний адрес, который хранит прибор, — ") !=
+                 std::string::npos,
+             past.c_str());
+    QCOMPARE(ui_->Shown.size(), size_t{5});
     cloneRunsLeft_ = -1;
     typedStart_ = QStringLiteral(" +2010 ");
     form->CopyAction->trigger();
@@ -357,7 +368,7 @@ class SchemeOperationsTest : public QObject {
     QCOMPARE(offeredMax_, 1023 - 5);
     QCOMPARE(countShown_, 1023 - 5);
     QCOMPARE(cloneBeeps_, 1);
-    QCOMPARE(ui_->Shown.size(), size_t{4});  // the refusals above only
+    QCOMPARE(ui_->Shown.size(), size_t{5});  // the refusals above only
   }
 
   // Copies whose addresses would run past the field: the refusal names the

@@ -125,6 +125,49 @@ class TPAASFormTest : public QObject {
       if (c.told) QCOMPARE(ui.Shown[0].Text, std::string(kNoProgramCodeNotice));
     }
   }
+
+  // A code loaded while the memory is "----" has no memory to go into: the
+  // dialog asks for Flash or EPROM and stays open (it used to close, the
+  // code became a program in RAM, and every LKX write was then refused).
+  // A program the image already holds under "----" is confirmed as it is.
+  void aLoadedCodeWithoutAMemoryIsRefused() {
+    const std::string code = dir.File("r.cod");
+    QVERIFY(WriteFileAtomic(code, std::string(100, '\x33')));
+    for (int kind : {0, 255}) {
+      dialogtest::TRecordingUi ui;
+      TProgrammDesc d;
+      d.MemoryKind = kind;
+      TPAASForm f;
+      f.Init(d);
+      f.AskCodeFile = [&code] { return QString::fromStdString(code); };
+      f.show();
+      f.LoadCodeButton->click();
+      QCOMPARE(f.MemTypeComboBox->currentText(), QString("----"));
+      f.OkButton->click();
+      QVERIFY(f.isVisible());
+      QCOMPARE(ui.Shown.size(), size_t{1});
+      QCOMPARE(ui.Shown[0].Text, std::string(kLoadedCodeWithoutMemory));
+      f.MemTypeComboBox->setCurrentIndex(1);
+      f.OkButton->click();
+      QVERIFY(!f.isVisible());
+      QCOMPARE(f.Desc.MemoryKind, kMemFlash);
+      QCOMPARE(f.Desc.ProgramSize, 100);
+    }
+    dialogtest::TRecordingUi ui;
+    TProgrammDesc ram;
+    ram.MemoryKind = 0;
+    ram.ProgramSize = 10;
+    ram.ProgramText = std::string(20, '4');
+    TPAASForm f;
+    f.Init(ram);
+    f.show();
+    f.OkButton->click();
+    QVERIFY(!f.isVisible());
+    QVERIFY(ui.Shown.empty());
+    QCOMPARE(f.Desc.MemoryKind, 0);
+    QCOMPARE(f.Desc.ProgramSize, 10);
+    QCOMPARE(f.Desc.ProgramText, ram.ProgramText);
+  }
 };
 
 QTEST_MAIN(TPAASFormTest)

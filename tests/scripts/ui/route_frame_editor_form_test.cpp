@@ -28,6 +28,8 @@
 #include "app/ui/window_check.h"
 #include "cell_typing.h"
 #include "common/hex_text.h"
+#include "common/ini_document.h"
+#include "editions/okv33042_lkx.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
 #include "scripts/ui/frames_view.h"
@@ -388,6 +390,32 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(f.Names().size(), 2);
   }
 
+  // A path with an empty entry typed into any template page that has a path
+  // is refused naming the entry, as the CE831x page does; the window stays.
+  void templatePathsWithAnEmptyEntryNameIt() {
+    const std::pair<int, const char*> pages[] = {
+        {1, "ZTKPathEdit"}, {2, "KWPDPathEdit"}, {4, "ZTK3PathEdit"}, {7, "ZTK5PathEdit"}, {11, "ZTK4PathEdit"}};
+    for (const auto& [page, key] : pages) {
+      TRouteEditorFixture f;
+      f.form->NetNumber = [] { return 1; };
+      bool stayed = false;
+      dialogtest::AnswerModal<TRouteTemplateForm>([&, key = key](TRouteTemplateForm* t) {
+        auto* path = qobject_cast<QLineEdit*>(t->Control(key));
+        QVERIFY(path != nullptr);
+        path->selectAll();
+        QTest::keyClicks(path, QStringLiteral("-1-5"));
+        t->ApplyButtonClick();
+        stayed = t->isVisible();
+        t->reject();
+      });
+      f.form->OpenTemplates(page);
+      QVERIFY(stayed);
+      QCOMPARE(f.ui.Shown.size(), size_t{1});
+      QCOMPARE(QString::fromStdString(f.ui.Shown[0].Text),
+               QString("Путь «-1-5»: адрес 1 не задан. Адреса модемов пишутся через одно тире, без тире в начале и в конце"));
+    }
+  }
+
   void storedSettings() {
     TRouteEditorFixture f;
     f.form->HEX_RB()->setChecked(true);
@@ -399,6 +427,39 @@ class TRouteFrameEditorFormTest : public QObject {
     QCOMPARE(f.form->PageControl<QTableWidget>("PLC2xAdrVLE")->item(0, 1)->text(), QStringLiteral("00AB"));
     QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xRetryesSE")->value(), 7);
     QVERIFY(f.form->Variants == f.route.Variants);  // restoring stored nothing into the route
+  }
+
+  // Time-outs an earlier version saved between the steps the extension keeps:
+  // the group page shows what the record keeps, and the image builds and
+  // reads back with it (the write and the save used to be refused).
+  void restoredGroupTimesAreTheOnesTheImageKeeps() {
+    TRouteEditorFixture f;
+    f.form.reset();
+    IniDocument ini;
+    ini.WriteInteger("RouteFrameEditorForm", "PLC2xCntTimeoutSE.Value", 6400);
+    ini.WriteInteger("RouteFrameEditorForm", "PLC2xConcTimeouSE.Value", 320);
+    QVERIFY(ini.Save(f.dir.File("tunedesk.ini")).ok);
+    f.Make();
+    QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xCntTimeoutSE")->value(), 6350);
+    QCOMPARE(f.form->PageControl<QSpinBox>("PLC2xConcTimeouSE")->value(), 300);
+    f.form->ProtoExPC()->setCurrentIndex(5);  // "Группа PLC-II"
+    f.form->ApplyButtonClick();
+
+    TOkv33042LKX device;
+    TOkv33042LKXEprom& e = *device.Eprom();
+    e.Routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    e.Routes->Routes.emplace_back().Variants = f.form->Variants;
+    e.Routes->Frames.Assign(*f.form->Frames());
+    e.Routes->CopyExtensionsToFrames();
+    std::string text;
+    device.BuildImage(text);
+    QVERIFY2(!text.empty(), device.LastResult().Text.c_str());
+    TOkv33042LKX back;
+    back.ParseImage(text, 0);
+    QVERIFY(back.Eprom()->HasRoutes());
+    const TOkvRoute& v = back.Eprom()->Routes->Routes[0].Variants[0];
+    QCOMPARE(v.ExtTimeout, 300);
+    QCOMPARE(v.ExtMeterTimeout, 6350);
   }
 
   // The window lives on between uses: each opening, of the same route or
@@ -505,6 +566,28 @@ class TRouteFrameEditorFormTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(f.ui.Shown.size(), size_t{2});
     QCOMPARE(f.StoreOf(0, 0, 0)->Request, hex::FromBytes(std::string(255, 'z')));
+  }
+
+  // The "Таймаут" cell takes a time as a spin edit does: 149 ms is the
+  // nearest 50 ms step, 150; a text that is no number is said and stays in
+  // the editor (it used to be stored as 0 without a word).
+  void aTimeCellTakesTheNearestStepAndRefusesNoNumber() {
+    TRouteEditorFixture f;
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
+    const QModelIndex cell = f.M()->FrameIndex(0, 0, route_cell::Timeout);
+    QVERIFY(!scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, QStringLiteral("149")));
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCOMPARE(cell.data().toString(), QString("150"));
+    QCOMPARE(f.StoreOf(0, 0, 0)->Timeout, 3);
+    QPointer<QLineEdit> editor = scriptstest::TypeIntoCell(f.form->FramesVSTree(), cell, QStringLiteral("abc"));
+    QVERIFY(editor);
+    QCOMPARE(f.ui.Shown.size(), size_t{1});
+    QCOMPARE(QString::fromStdString(f.ui.Shown[0].Text),
+             QString("«Таймаут»: «abc» не число; поле хранит от 0 до 819150 мс через 50 мс"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!f.form->FramesVSTree()->IsEditing());
+    QCOMPARE(f.StoreOf(0, 0, 0)->Timeout, 3);
   }
 
   // Through the scripts installer, with the real emulation window for "Отладка".

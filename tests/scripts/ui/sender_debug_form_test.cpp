@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "app/ui/dialog_test_support.h"
 #include "controller/sim_fixture.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -302,6 +303,20 @@ class TSenderDebugFormTest : public QObject {
     QCOMPARE(edited->IntervalCode, 2);
     QCOMPARE(edited->Limiter, 0x0D);
     QCOMPARE(frames.GetFrame(0)->Timeout, 20);  // the caller's list is untouched
+    // A time typed into a cell goes to the nearest 50 ms step; one that is no
+    // number is refused with the reason and the stored time is shown again.
+    {
+      dialogtest::TRecordingUi ui;
+      QTreeWidgetItem* row = tree->topLevelItem(0)->child(0);
+      row->setText(2, QStringLiteral("2630"));
+      QCOMPARE(form.ModemInitFrm()->Frames()->GetFrame(0)->Timeout, 53);
+      row = tree->topLevelItem(0)->child(0);
+      row->setText(2, QStringLiteral("abc"));
+      QCOMPARE(form.ModemInitFrm()->Frames()->GetFrame(0)->Timeout, 53);
+      QCOMPARE(tree->topLevelItem(0)->child(0)->text(2), QStringLiteral("2650"));
+      QCOMPARE(ui.Shown.size(), size_t{1});
+      QCOMPARE(ui.Shown[0].Text, std::string("«Таймаут»: «abc» не число; поле хранит от 0 до 819150 мс через 50 мс"));
+    }
     QVERIFY(!form.ModemInitFrm()->SetColumnWidths("70;x;"));
 
     TOkvRouteArray route(1);

@@ -340,6 +340,59 @@ class TTermFormTest : public QObject {
     QCOMPARE(archive->Received[0x1A].size(), size_t{1});
     QCOMPARE(archive->Received[0x1A][0].substr(archive->Received[0x1A][0].size() - 2), std::string("\x01\x01", 2));
   }
+
+  // A transit time-out an earlier version saved between the byte's steps:
+  // the field shows the nearest the byte keeps, and that is what goes out
+  // (6400 used to go as 86h, six seconds, without a word).
+  void restoredTransitTimeOutIsTheOneSent() {
+    QTemporaryDir dir;
+    const std::string ini = (dir.path() + "/s.ini").toStdString();
+    IniDocument doc;
+    doc.WriteInteger("TermForm", "TimeOutSpinEdit.Value", 6400);
+    doc.WriteInteger("TermForm", "ChannelComboBox.ItemIndex", 3);
+    doc.WriteInteger("TermForm", "OutSpeedComboBox.ItemIndex", 5);
+    doc.WriteInteger("TermForm", "InSpeedComboBox.ItemIndex", 5);
+    QVERIFY(doc.Save(ini).ok);
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    TTermForm form(bench.port, &bench.device, ini);
+    QString shown;
+    form.ShowMessage = [&](const QString& t) { shown = t; };
+    QCOMPARE(form.TimeOutSpinEdit()->value(), 6350);
+    form.FormatButton(false)->setChecked(true);
+    form.ToSendEdit()->setText("ABC");
+    form.TransitCheckBox()->setChecked(true);
+    form.SendButtonClick();
+    std::lock_guard lock(archive->Mutex);
+    QVERIFY2(archive->Received[0x19].size() == 1, qPrintable(shown));
+    QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{127});  // 6350 ms in 50 ms units
+  }
+
+  // The terminal lives on while "таймауты 50 мс" is switched: its transit
+  // time-out then offers the new steps, and one they do not keep goes to the
+  // nearest, visibly, before it is sent.
+  void theTransitTimeOutFollowsTheFiftyMillisecondSetting() {
+    QTemporaryDir dir;
+    testsim::TSimBench<TOkv33042LKX> bench;
+    auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+    UseOldTimeouts = false;
+    TTermForm form(bench.port, &bench.device, (dir.path() + "/s.ini").toStdString());
+    form.ShowMessage = [](const QString&) {};
+    form.ChannelComboBox()->setCurrentIndex(3);
+    form.OutSpeedComboBox()->setCurrentText("9600");
+    form.InSpeedComboBox()->setCurrentText("9600");
+    form.TimeOutSpinEdit()->setValue(127000);
+    form.FormatButton(false)->setChecked(true);
+    form.ToSendEdit()->setText("ABC");
+    form.TransitCheckBox()->setChecked(true);
+    UseOldTimeouts = true;  // the settings dialog switched it
+    form.SendButtonClick();
+    UseOldTimeouts = false;
+    QCOMPARE(form.TimeOutSpinEdit()->value(), 12750);
+    std::lock_guard lock(archive->Mutex);
+    QCOMPARE(archive->Received[0x19].size(), size_t{1});
+    QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{255});  // 12750 ms in 50 ms units
+  }
 };
 
 TD_QTEST_MAIN_1280X800(TTermFormTest)

@@ -149,6 +149,76 @@ class AVRWritingFormTest : public QObject {
     }
   }
 
+  // A write that ends after the erase with pages still to go, stopped by
+  // the user or refused by the coprocessor: a box says where it stopped and
+  // what to do, the version of the erased program is no longer shown, and
+  // doing what the box says writes the whole program.
+  void AWriteCutAfterTheEraseSaysSoAndTheErasedVersionGoes() {
+    for (const bool stopped : {true, false}) {
+      uitest::TSimLKX bench;
+      EnterTechnologicalMode(bench);
+      TAvrWindow w(bench);
+      const std::string program = Program(96 * 128);  // 96 pages of an ATmega16
+      const std::string file = bench.Dir.File("coprocessor.bin");
+      QVERIFY(WriteFileAtomic(file, program));
+      w.form.AVRBINFileNameEdit->setText(QString::fromStdString(file));
+      w.form.GetAVRSignButton->click();
+      QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("2.07"));
+      if (stopped) {
+        // Page 58 is not answered at once the first time: "Прервать" is
+        // pressed while the program waits for it.
+        auto page = bench.Sim.Handler(0xC3);
+        auto held = std::make_shared<bool>(false);
+        bench.Sim.RegisterCommand(0xC3, [page, held](sim::TOkvSimulator& S, const sim::TSimRequest& R) {
+          const bool whole = R.Command.size() >= 3;
+          const int address = whole ? static_cast<uint8_t>(R.Command[1]) | static_cast<uint8_t>(R.Command[2]) << 8 : -1;
+          if (address == 57 * 128 && !*held) {
+            *held = true;
+            return sim::TSimReply{0, {}, true};
+          }
+          return page(S, R);
+        });
+        SetTransactionPumpHook([&bench] {
+          if (Count(bench.Sim, 0xC3) >= 58) bench.Device.Abort();
+        });
+      } else {
+        bench.Controller.Avr->RefusePageAt = 57 * 128;
+      }
+      w.form.WriteAVRButton->click();
+      SetTransactionPumpHook({});
+      QCOMPARE(bench.Ui.Shown.size(), size_t{1});
+      const std::string text = bench.Ui.Shown[0].Text;
+      QCOMPARE(QString::fromStdString(bench.Ui.Shown[0].Caption),
+               stopped ? QStringLiteral("Загрузка программы сопроцессора") : QStringLiteral("Ошибка"));
+      const std::string said = "(записано страниц: ";
+      const size_t at = text.find(said);
+      QVERIFY2(at != std::string::npos, text.c_str());
+      const int written = std::stoi(text.substr(at + said.size()));
+      QVERIFY2(text.find("прервана на странице №" + std::to_string(written + 1) + " из 96") != std::string::npos,
+               text.c_str());
+      QVERIFY2(text.find("сопроцессор стёрт") != std::string::npos, text.c_str());
+      QCOMPARE(written, 57);
+      {
+        std::lock_guard lock(bench.Controller.Avr->Mutex);
+        const size_t bytes = static_cast<size_t>(written) * 128;
+        QVERIFY(bench.Controller.Avr->Flash.substr(0, bytes) == program.substr(0, bytes));
+        QVERIFY(bench.Controller.Avr->Flash.substr(bytes + 128, 128) == std::string(128, '\xFF'));
+        QVERIFY(!bench.Controller.Avr->Locked);
+        bench.Controller.Avr->RefusePageAt = -1;
+      }
+      QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("?"));
+
+      // "Записать" again, as the box says.
+      QVERIFY(text.find("нажмите \"Записать\"") != std::string::npos);
+      bench.Ui.Shown.clear();
+      w.form.WriteAVRButton->click();
+      QVERIFY(bench.Ui.Shown.empty());
+      std::lock_guard lock(bench.Controller.Avr->Mutex);
+      QVERIFY(bench.Controller.Avr->Flash.substr(0, program.size()) == program);
+      QVERIFY(bench.Controller.Avr->Locked);
+    }
+  }
+
   void TypeInTechnologicalModeSendsNoServiceCommand() {
     uitest::TSimLKX bench;
     EnterTechnologicalMode(bench);

@@ -240,6 +240,30 @@ class LinkStateFormsTest : public QObject {
     QVERIFY(access(folder.c_str(), F_OK) != 0);
   }
 
+  // The port closed under the configurator: the window says so, counts
+  // what went nowhere, and says when the port is back.
+  void aClosedPortIsSaidInTheRunWindow() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(form->CommPort(), form.get());
+    QVERIFY(run->LinkLabel->text().isEmpty());
+    form->CommPort().SetActive(false);
+    QTRY_VERIFY(run->LinkLabel->text().startsWith(QStringLiteral("Порт закрыт: ")));
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_CHILD, "ASCII"));
+    QVERIFY(run->LinkLabel->isVisible());
+    // The stand-in's three opening messages.
+    QTRY_COMPARE(run->Pipe().Dropped(), 3);
+    QTRY_COMPARE(run->LinkLabel->text(),
+                 QStringLiteral("Порт закрыт: связи с регистратором нет, сообщения конфигуратора не передаются (не "
+                                "передано: 3). Чтобы передавать их, откройте порт: в «Параметры связи» (Ctrl+O) "
+                                "отметьте «порт активен» и нажмите «Подтвердить»."));
+    form->CommPort().SetActive(true);
+    QTRY_COMPARE(run->LinkLabel->text(),
+                 QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: 3."));
+    QTest::mouseClick(run->TermButton, Qt::LeftButton);
+    QTRY_VERIFY(run.isNull());
+  }
+
   void theChooserTakesTheLastFileElseAsks() {
     int asked = 0;
     auto ask = [&](const QString&) {

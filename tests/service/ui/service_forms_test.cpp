@@ -39,6 +39,7 @@
 #include "service/ui/summer_winter_form.h"
 #include "service/ui/timer_form.h"
 #include "sim/okv_simulator.h"
+#include "sim/reply_wait.h"
 #include "sim/sim_base_commands.h"
 #include "sim/sim_lkx_commands.h"
 
@@ -179,6 +180,40 @@ class ServiceFormsTest : public QObject {
     QVERIFY(Saw(*ui_, "Установить суточную коррекцию таймера ?"));
     QCOMPARE(hex::FromBytes(sim_->ReadMemory(sim::TSimMemory::Config, 1469, 2)), std::string("EBEF"));
     QCOMPARE(form->Okv33042LKX().Eprom()->DailyCorrection(), -500);
+    form->hide();
+  }
+
+  // A controller behind a slow link answers every read of its clock after the
+  // read's time-out: the edit drops the time it showed, which is no longer
+  // the controller's time now, and the window says why none is read; the
+  // time comes back once the controller answers in time again.
+  void aSlowControllersClockIsSaidNotReadInsteadOfShownStale() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TOkv33042LKX& device = form->Okv33042LKX();
+    TTimerForm timer(*context_, form.get(), [] { return At(2024, 6, 15, 12, 30, 10); });
+    timer.Init(At(2024, 6, 15, 12, 0));
+    timer.show();
+    QTRY_VERIFY(timer.FixButton->isEnabled());
+    const QString read = timer.OkvDateTimeEdit->displayText();
+    QCOMPARE(read, QStringLiteral("15.06.2024 12:30:00"));
+    device.SetTimeOutMs(200);
+    device.Transactions = 1;
+    sim::TSimFaults slow;
+    slow.BusyReplyMs = 600;
+    sim_->SetFaults(slow);
+    QTRY_VERIFY(timer.OkvDateTimeEdit->displayText() != read);
+    QVERIFY(timer.NotReadLabel->isVisible());
+    QVERIFY2(timer.NotReadLabel->text().startsWith(QStringLiteral("Время регистратора не ")),
+             qPrintable(timer.NotReadLabel->text()));
+    QVERIFY(!timer.FixButton->isEnabled());
+    sim_->SetFaults({});
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    QTRY_COMPARE(timer.OkvDateTimeEdit->displayText(), read);
+    QTRY_VERIFY(!timer.NotReadLabel->isVisible());
+    QVERIFY(timer.FixButton->isEnabled());
+    QTest::mouseClick(timer.OKButton, Qt::LeftButton);
+    QTRY_VERIFY(!timer.isVisible());
     form->hide();
   }
 
@@ -384,6 +419,37 @@ class ServiceFormsTest : public QObject {
     QVERIFY(Saw(*ui_, "только в технологическом режиме"));
     sim_->SetFaults({});
     dialog.reject();
+    form->hide();
+  }
+
+  // Every date the yearly dialog offers is one the image keeps: 28 and 29
+  // February chosen there build and read back as chosen (29 February used to
+  // read back as no transition, and every write and save was refused).
+  void theYearlyDialogsDatesBuildAndReadBack() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    TOkv33042LKX& device = form->Okv33042LKX();
+    for (int day : {28, 29}) {
+      TSummerWinterForm dialog(*context_, form.get(), [] { return At(2026, 5, 1); });
+      dialog.Init(device.Eprom()->SummerTime, device.Eprom()->WinterTime);
+      dialog.show();
+      dialog.SummerCheckBox->setChecked(true);
+      dialog.SummerDatePicker->setFocus();
+      dialog.SummerDatePicker->setSelectedSection(QDateTimeEdit::DaySection);
+      QTest::keyClicks(dialog.SummerDatePicker, QStringLiteral("%1.02").arg(day));
+      QTest::keyClick(dialog.SummerDatePicker, Qt::Key_Tab);
+      QTest::mouseClick(dialog.OKButton, Qt::LeftButton);
+      QCOMPARE(DecodeDateTime(device.Eprom()->SummerTime).Day, day);
+      std::string text;
+      device.BuildImage(text);
+      QVERIFY2(!text.empty(), device.LastResult().Text.c_str());
+      TOkv33042LKX back;
+      back.ParseImage(text, 0);
+      const TDateParts read = DecodeDateTime(back.Eprom()->SummerTime);
+      QCOMPARE(read.Month, 2);
+      QCOMPARE(read.Day, day);
+      QCOMPARE(read.Hour, DecodeDateTime(device.Eprom()->SummerTime).Hour);
+    }
     form->hide();
   }
 

@@ -236,6 +236,38 @@ class UpdateFormTest : public QObject {
     QVERIFY(!ReadInterruptedUpdate(context_->SettingsFile).has_value());
   }
 
+  // The port closed, as a link the controller cut leaves it: "Записать" and
+  // "Тест связи" send nothing, write no journal line and say how to open the
+  // port; once it is open, the same resume runs to its end.
+  void AClosedPortIsSaidAndOpeningItFinishesTheUpdate() {
+    {
+      std::lock_guard lock(loader_->Mutex);
+      loader_->Active = true;
+    }
+    sim_->SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+    auto form = OpenForm();
+    form->ContinueCB->setChecked(true);
+    port_->SetActive(false);
+    form->UpdateButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text,
+             std::string("Порт закрыт: обновление не начато. Откройте порт: закройте окно «Обновление ПО "
+                         "регистратора», в «Параметры связи» (Ctrl+O) отметьте «порт активен» и нажмите "
+                         "«Подтвердить». Затем снова откройте \"Обновить ПО\"."));
+    form->TestButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{2});
+    QCOMPARE(ui_->Shown[1].Text, UpdatePortClosedText("загрузчик не опрошен"));
+    QVERIFY(sim_->Requests().empty());
+    QVERIFY(journal_.Lines.empty());
+
+    port_->SetActive(true);
+    ui_->Shown.clear();
+    form->UpdateButton->click();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
+    QCOMPARE(Firmware(), image_);
+  }
+
   void RefusedFileWritesNoJournal() {
     file_ = dir_.File("short.fw");
     QVERIFY(WriteFileAtomic(file_, image_));

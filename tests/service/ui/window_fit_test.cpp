@@ -161,6 +161,21 @@ class WindowFitTest : public QObject {
     }
   }
 
+  // The configurator's window over a closed port: what it says of the port
+  // shows whole, and the window gives the room back once the port opens.
+  void theConfiguratorRunOverAClosedPort() {
+    port_->SetActive(false);
+    TExtCfgRunForm form(*port_, owner_.get());
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    Check(form);
+    QVERIFY(form.LinkLabel->isVisible());
+    const int high = form.height();
+    port_->SetActive(true);
+    QTRY_VERIFY(form.LinkLabel->isHidden());
+    QVERIFY(form.height() < high);
+    QVERIFY2(Faults(form).isEmpty(), qPrintable(Faults(form)));
+  }
+
   void theDialogs_data() {
     QTest::addColumn<int>("kind");
     const char* names[] = {"firmware update", "coprocessor", "clock", "daylight saving", "this year's transitions",

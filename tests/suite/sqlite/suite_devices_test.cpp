@@ -540,6 +540,52 @@ TEST_F(SuiteDevices, SelectionCasesApplyOnlyWhatTheyShould) {
   }
 }
 
+// A device whose settings another program wrote with a line break in the
+// port name or the telephone number is not applied at all: kept in the
+// program's settings, the text would fail every later save. The refusal
+// names the key, and nothing of the program changes.
+TEST_F(SuiteDevices, APortOrNumberWithABreakChangesNothing) {
+  std::string image;
+  controller.BuildImage(image);
+  const std::pair<const char*, const char*> rows[] = {
+      {"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:47701\r[PROPERTIES]\rNET_NUMBER=99"},
+      {"CONNECTION_PROPERTIES/PORT_NAME", "/dev/ttyS1\rX"},
+      {"MODEM_PROPERTIES/PHONE_NUMBER", "555\r[PROPERTIES]"},
+  };
+  for (const auto& [key, value] : rows) {
+    SCOPED_TRACE(key);
+    TOkvDeviceSettings base;
+    base.Port.SetPortName("/dev/ttyS2");
+    base.UseModem = true;
+    TMemIniFileEx node;
+    node.SetText(base.GetText());
+    node.WriteString(kOkvSettingsSection, kEepromKey, image);
+    node.WriteString("PROPERTIES", "NET_NUMBER", "9");
+    const std::string k = key;
+    node.WriteString(k.substr(0, k.find('/')), k.substr(k.find('/') + 1), value);
+    TOkv33042LKX chosen;
+    chosen.SetDeviceId(3);
+    std::string before;
+    chosen.BuildImage(before);
+    TConfig config;
+    TModemSettings modem;
+    modem.Number = "111";
+    TSelectionTarget target{&chosen, &config, &modem, nullptr, "", {}, {}};
+    int saved = 0;
+    target.SaveConfig = [&] { ++saved; };
+    const TSelectionResult r = ApplySelection(session.get(), node, target, 6, 0);
+    EXPECT_NE(r.Refusal.find(k.substr(k.find('/') + 1) + " «"), std::string::npos) << r.Refusal;
+    EXPECT_EQ(r.LastBase, 6);
+    EXPECT_EQ(config, TConfig{});
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(chosen.DeviceId(), 3);
+    EXPECT_EQ(modem.Number, "111");
+    std::string after;
+    chosen.BuildImage(after);
+    EXPECT_EQ(after, before);
+  }
+}
+
 TEST_F(SuiteDevices, ModemStringsComeFromEitherKeySet) {
   TOkvDeviceSettings base;
   base.UseModem = true;

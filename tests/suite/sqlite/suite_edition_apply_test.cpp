@@ -15,6 +15,8 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/unit_catalogue.h"
+#include "common/code_page.h"
+#include "common/text_line.h"
 #include "suite/suite_groups.h"
 #include "suite_edition_fixture.h"
 
@@ -88,6 +90,20 @@ class SuiteEditionApply : public ::testing::Test {
     MakeController(stored, codes);
     device = CreateDevice(*session, stored, "Регистратор");
     MakeController(current, codes);
+  }
+
+  // A new database whose device holds one adapter of type 29; the current
+  // configuration adds one of type 27 at address 30, each on a route of its
+  // own that dials First and Second.
+  TOkv33042LKXEprom& MakeTwoDialling(const std::string& First, const std::string& Second) {
+    Fresh();
+    Make({29});
+    TOkv33042LKXEprom& e = *current.Eprom();
+    e.Adapters.push_back(MakeAdapter(e, 27, 30));
+    PutAllInBase0(current);
+    GiveDialNumber(current, 0, First);
+    GiveDialNumber(current, 1, Second);
+    return e;
   }
 
   std::vector<TGroupView> Groups() {
@@ -582,6 +598,14 @@ std::vector<std::string> TextLinesOf(const std::string& Text) {
   return lines;
 }
 
+// The values of Key in a group text, line by line.
+std::vector<std::string> KeyValues(const std::string& Text, const std::string& Key) {
+  std::vector<std::string> values;
+  for (const std::string& line : TextLinesOf(Text))
+    if (line.rfind(Key + "=", 0) == 0) values.push_back(line.substr(Key.size() + 1));
+  return values;
+}
+
 // A comment with line breaks, or with lines that read like keys, goes into
 // a group text as one line, whether the image took it from the scheme
 // editor or holds it as an older program left it: after the add ("сохранять
@@ -598,12 +622,6 @@ TEST_F(SuiteEditionApply, ACommentIsOneLineOfTheGroupText) {
       {"LF", "Котёл\nNET_ADR=999", "Котёл NET_ADR=999"},
       {"CR", "Котёл\rNET_ADR=999", "Котёл NET_ADR=999"},
       {"key lines", "X=1\r\nAdapterCode=7\nComment=2\r", "X=1 AdapterCode=7 Comment=2 "},
-  };
-  const auto keys = [](const std::string& Text, const std::string& Key) {
-    std::vector<std::string> values;
-    for (const std::string& line : TextLinesOf(Text))
-      if (line.rfind(Key + "=", 0) == 0) values.push_back(line.substr(Key.size() + 1));
-    return values;
   };
   for (const TCase& c : cases) {
     for (bool typed : {true, false}) {
@@ -630,8 +648,8 @@ TEST_F(SuiteEditionApply, ACommentIsOneLineOfTheGroupText) {
       }
       auto g = Groups();
       ASSERT_EQ(g.size(), 1u);
-      EXPECT_EQ(keys(g[0].Text, kGroupNetAddressKey), std::vector<std::string>{"10"});
-      EXPECT_EQ(keys(g[0].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
+      EXPECT_EQ(KeyValues(g[0].Text, kGroupNetAddressKey), std::vector<std::string>{"10"});
+      EXPECT_EQ(KeyValues(g[0].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
 
       // The edition: the unchanged adapter's group and the added one's.
       TEditionChoices choices;
@@ -641,11 +659,111 @@ TEST_F(SuiteEditionApply, ACommentIsOneLineOfTheGroupText) {
       g = Groups();
       ASSERT_EQ(g.size(), 2u);
       for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(keys(g[i].Text, kGroupNetAddressKey), std::vector<std::string>{i == 0 ? "10" : "30"});
-        EXPECT_EQ(keys(g[i].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
-        EXPECT_EQ(keys(g[i].Text, kGroupAdapterCodeKey).size(), 1u);
+        EXPECT_EQ(KeyValues(g[i].Text, kGroupNetAddressKey), std::vector<std::string>{i == 0 ? "10" : "30"});
+        EXPECT_EQ(KeyValues(g[i].Text, kGroupCommentKey), std::vector<std::string>{c.Line});
+        EXPECT_EQ(KeyValues(g[i].Text, kGroupAdapterCodeKey).size(), 1u);
       }
     }
+  }
+}
+
+// The texts of every group as the database file holds them, byte for byte,
+// by device and position: what the sqlite3 shell or another reader gets.
+std::vector<std::string> RawGroupTexts(const std::string& Path) {
+  std::vector<std::string> texts;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(Path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT CAST(text AS BLOB) FROM parameter_groups ORDER BY device_id, position", -1, &st,
+                     nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 0));
+    texts.emplace_back(bytes == nullptr ? "" : std::string(bytes, static_cast<size_t>(sqlite3_column_bytes(st, 0))));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return texts;
+}
+
+// Route 2's dial frame holds a NUL and a byte that is no text, and the
+// comments hold bytes 00, 80..FF and CR LF, typed or as an older program
+// left them in the image: after the add ("сохранять в базе") and the edition
+// (with the GSM numbers), every group text in the file is valid UTF-8 on
+// lines of their own, with one Comment each; the number that is no dial
+// string is left out and said, the good one beside it is written.
+TEST_F(SuiteEditionApply, EveryKeyTextIsOneLineOfValidUtf8) {
+  std::string high;
+  for (int b = 0x80; b <= 0xFF; ++b) high += static_cast<char>(b);
+  const std::string comment = std::string("Узел\0 7", 11) + high + "\r\nNET_ADR=999";
+  const std::string badNumber("55\0" "55\xC0", 6);
+  for (bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "as left in the image");
+    TOkv33042LKXEprom& e = MakeTwoDialling("89001234567", badNumber);
+    for (int a : {0, 1}) {
+      e.SetAdapterComment(a, typed ? comment : "");
+      if (!typed) (*e.AdapterComments)[static_cast<size_t>(a)] = comment;
+    }
+    CarryAdapterComments(*session->Devices()->DeviceById(device->Id()), current, 0, 2);
+    TEditionChoices choices;
+    choices.Comments = TEditionComments::IntoTexts;
+    choices.SaveGsmNumbers = true;
+    const auto r = Apply(choices);
+    ASSERT_TRUE(r.Done) << r.Message;
+    EXPECT_EQ(r.GsmNumbers, (std::vector<std::string>{"89001234567", ""}));
+    EXPECT_EQ(r.Notice, "Номера GSM-модемов, которые модем не наберёт, в \"Эльмарис\" не записаны:\nадаптер 2 «" +
+                            e.GetAdapter(1)->Caption() + "»: после ATD байты 35 35 00 35 35 C0");
+    const std::vector<std::string> texts = RawGroupTexts(path);
+    ASSERT_EQ(texts.size(), 2u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      const std::string& text = texts[i];
+      EXPECT_TRUE(IsValidUtf8(text)) << i;
+      EXPECT_EQ(text.find('\0'), std::string::npos) << i;
+      for (const std::string& line : TextLinesOf(text)) EXPECT_TRUE(IsPlainText(line)) << i << ": " << line;
+      const std::vector<std::string> comments = KeyValues(text, kGroupCommentKey);
+      ASSERT_EQ(comments.size(), 1u) << text;
+      EXPECT_EQ(comments[0], OneLine(comment));
+      EXPECT_EQ(KeyValues(text, kGroupNetAddressKey), std::vector<std::string>{i == 0 ? "10" : "30"});
+      EXPECT_EQ(KeyValues(text, kGroupSimKey), i == 0 ? std::vector<std::string>{"89001234567"}
+                                                      : std::vector<std::string>{});
+    }
+  }
+}
+
+// Group texts an earlier program damaged (a second NET_ADR, a section line,
+// a second Comment and SIM) are mended by an edition that rewrites them:
+// each key the program writes stands once, the section line goes, and the
+// suite's own lines stay. Here an unchanged adapter gets its comment and a
+// renamed one (a replacement by its own type) its keys.
+TEST_F(SuiteEditionApply, ARewrittenGroupTextHoldsEachOfItsKeysOnce) {
+  Make({29, 27});
+  const std::string damaged =
+      "AdapterCode=29\r\nNET_ADR=10\r\nComment=Котёл\r\n[PROPERTIES]\r\nNET_NUMBER=99\r\nNET_ADR=999\r\n"
+      "Comment=старый\r\nSIM=1\r\nSIM=2\r\nX=1\r\n";
+  for (int i : {0, 1}) {
+    auto g = device->ParameterGroups()->GroupByIndex(i);
+    g->SetText(damaged);
+    g->Store();
+  }
+  TOkv33042LKXEprom& e = *current.Eprom();
+  e.Adapters[1] = MakeAdapter(e, 27, 50);
+  e.SetAdapterComment(0, "Котёл");
+  TEditionChoices choices;
+  choices.Comments = TEditionComments::IntoTexts;
+  const auto r = Apply(choices);
+  ASSERT_TRUE(r.Done) << r.Message;
+  ASSERT_EQ(state->Changes.ReplacedCurrent.size(), 1u);
+  const std::vector<std::string> texts = RawGroupTexts(path);
+  ASSERT_EQ(texts.size(), 2u);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string& text = texts[i];
+    EXPECT_EQ(KeyValues(text, kGroupNetAddressKey), std::vector<std::string>{i == 0 ? "10" : "50"});
+    EXPECT_EQ(KeyValues(text, kGroupAdapterCodeKey).size(), 1u);
+    EXPECT_EQ(KeyValues(text, kGroupCommentKey), std::vector<std::string>{i == 0 ? "Котёл" : ""});
+    EXPECT_EQ(KeyValues(text, kGroupSimKey), std::vector<std::string>{"1"});
+    EXPECT_EQ(KeyValues(text, "NET_NUMBER"), std::vector<std::string>{"99"});
+    EXPECT_EQ(KeyValues(text, "X"), std::vector<std::string>{"1"});
+    EXPECT_EQ(text.find('['), std::string::npos) << text;
   }
 }
 
@@ -653,13 +771,7 @@ TEST_F(SuiteEditionApply, ACommentIsOneLineOfTheGroupText) {
 TEST_F(SuiteEditionApply, SimOnlyWithTheBox) {
   for (bool box : {false, true}) {
     SCOPED_TRACE(box);
-    Fresh();
-    Make({29});
-    TOkv33042LKXEprom& e = *current.Eprom();
-    e.Adapters.push_back(MakeAdapter(e, 27, 30));
-    PutAllInBase0(current);
-    GiveDialNumber(current, 0, "89001234567");
-    GiveDialNumber(current, 1, "8123");
+    MakeTwoDialling("89001234567", "8123");
     TEditionChoices choices;
     choices.SaveGsmNumbers = box;
 

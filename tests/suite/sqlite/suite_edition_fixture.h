@@ -84,13 +84,14 @@ inline void GiveDialNumber(TOkv33042LKX& C, int Index, const std::string& Number
   dynamic_cast<TOkv33042SeriesAdapter&>(*e.GetAdapter(Index)).Route = r;
 }
 
-// A suite device for base 0 of the controller, made by the suite's
+// A suite device for base Base of the controller, made by the suite's
 // configuration-reading action.
-inline std::shared_ptr<ISuiteDevice> CreateDevice(ISuiteSession& Session, TOkv33042LKX& C, const std::string& Name) {
+inline std::shared_ptr<ISuiteDevice> CreateDevice(ISuiteSession& Session, TOkv33042LKX& C, const std::string& Name,
+                                                  int Base = 0) {
   auto image = SaveImageToTempFile(C);
   if (!image) throw std::runtime_error("image file");
   TOkvDeviceSettings settings;
-  auto device = CreateSuiteDeviceRecord(Session, settings, 0, Name);
+  auto device = CreateSuiteDeviceRecord(Session, settings, Base, Name);
   if (suite_fixture::RunReadAction(device, image->FileName()) != kSuiteActionDone) throw std::runtime_error("action 2");
   device->Reload();
   return device;

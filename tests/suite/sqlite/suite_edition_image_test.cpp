@@ -4,6 +4,7 @@
 
 #include "editions/okv33042_lkx.h"
 #include "suite/suite_edition.h"
+#include "suite_edition_fixture.h"
 #include "suite_fixture.h"
 
 namespace {
@@ -40,26 +41,70 @@ TEST(SuiteEditionImage, BaseOfTheImagesGivesTheChangeList) {
   EXPECT_TRUE(EditionAdaptersOfBase(*current.Eprom(), 7).empty());
 }
 
-// The configuration's base 1 unused and base 2 in use: the stored image,
-// built from it, holds base 2 first, and the change list of the stored
-// image's first base takes the configuration's base 2 for it.
-TEST(SuiteEditionImage, TheStoredImagesFirstBaseIsTheConfigurationsSecondAfterAnUnusedOne) {
-  const std::string text = suite_fixture::ImageWithBase(8, 0, 2);
-  TOkv33042LKX stored, current;
-  stored.ParseImage(text, 0);
-  current.ParseImage(text, 0);
-  ASSERT_EQ(current.LastResult().Code, 0);
+// The user's suite: three periodic bases over ten adapters (base 1 all of
+// them, base 2 the even ones, base 3 the odd ones). Base 1 is taken out of
+// use ("Подтвердить" numbers the others 1 and 2, as the controller keeps
+// them), devices are added for the even and the odd adapters, and a base is
+// taken into use again: each device still finds its own adapters, and no
+// group is offered for deletion.
+TEST(SuiteEditionImage, ADeviceKeepsItsBaseWhenABaseIsTakenIntoUseAgain) {
+  suite_fixture::TTempDir dir;
+  const std::string db = suite_fixture::MakeDatabase(dir);
+  auto session = suite_fixture::Login(db);
+  ASSERT_TRUE(session);
+  TOkv33042LKX current;
+  edition_fixture::MakeController(current, std::vector<int>(10, 1));
   TOkv33042LKXEprom& e = *current.Eprom();
-  e.Bases[1] = e.Bases[0];
-  e.Bases[0].DatabaseType = kBaseUnused;
-  std::fill(e.Bases[0].AdapterMask.begin(), e.Bases[0].AdapterMask.end(), 0);
-  const std::vector<TEditionGroup> groups = {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+  const auto members = [&e](int B, int From, int Stride) {
+    TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+    d = e.Bases[0];
+    d.DatabaseType = kBasePeriodic;
+    d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    for (int a = From; a < 10; a += Stride) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+    d.MaxAdapters = 10 - (From == 0 && Stride == 2 ? 1 : 0);
+  };
+  members(1, 0, 2);
+  members(2, 1, 2);
+  members(0, 0, 1);
 
-  const auto r = BuildChangeList(e, *stored.Eprom(), 0, groups, false);
-  EXPECT_EQ(r.CurrentAdapters, (std::vector<int>{0, 2, 4, 6}));
-  EXPECT_TRUE(r.DeleteList.empty());
-  EXPECT_TRUE(r.AddList.empty());
-  EXPECT_EQ(r.ChangedList.Count(), 0);
+  // "Не используется" for base 1, "Подтвердить".
+  e.Bases[0].DatabaseType = kBaseUnused;
+  e.PackBasesInUse();
+  // "Добавить устройство": the even adapters' base and the odd adapters'.
+  const auto even = edition_fixture::CreateDevice(*session, current, "G2", 0);
+  const auto odd = edition_fixture::CreateDevice(*session, current, "G3", 1);
+  // A base taken into use again, over all ten: the first tab not in use, "Подтвердить".
+  int fresh = 0;
+  while (e.Bases[static_cast<size_t>(fresh)].DatabaseType != kBaseUnused) ++fresh;
+  members(fresh, 0, 1);
+  e.PackBasesInUse();
+
+  for (const auto& [device, base] : {std::pair{even, 0}, std::pair{odd, 1}}) {
+    SCOPED_TRACE(device->Name());
+    TEditionState state;
+    std::string error;
+    ASSERT_EQ(LoadEditionState(session.get(), device->Id(), base, false, current, state, error), TEditionLoad::Built)
+        << error;
+    EXPECT_TRUE(state.Changes.DeleteList.empty());
+    EXPECT_TRUE(state.Changes.AddList.empty());
+    EXPECT_TRUE(state.Changes.ReplacedCurrent.empty());
+    EXPECT_EQ(state.Changes.ChangedList.Count(), 0);
+    EXPECT_EQ(state.Changes.CurrentAdapters.size(), 5u);
+  }
+
+  // A configuration that has the base of all ten first again (as an older
+  // program left the gap to be filled): the device of the even adapters,
+  // chosen by its number, is told where they are now, and nothing is listed
+  // to delete or add.
+  TOkv33042LKX older;
+  older.Eprom()->Assign(e);
+  older.Eprom()->Bases = {e.Bases[2], e.Bases[0], e.Bases[1]};
+  TEditionState state;
+  std::string error;
+  EXPECT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error), TEditionLoad::BaseNotFound);
+  EXPECT_NE(error.find("в открытой конфигурации эти приборы в базе 2, а не в базе 1"), std::string::npos) << error;
+  EXPECT_TRUE(state.Changes.DeleteList.empty());
+  EXPECT_TRUE(state.Changes.AddList.empty());
 }
 
 }  // namespace

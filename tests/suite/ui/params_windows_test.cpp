@@ -5,12 +5,14 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/window_check.h"
 #include "suite/ui/assign_params_form.h"
 #include "suite/ui/compare_params_form.h"
 
@@ -404,24 +406,69 @@ class ParamsWindowsTest : public QObject {
   // in the right-hand list, those that begin alike too ("Серийный номер мл."
   // and "Серийный номер ст." of a meter of type 262), and every new one in
   // the left-hand tree, each with its details.
-  void theNamesAndDetailsShowWholeAtTheOpeningSize() {
-    TAssignParamsForm f(dlg_->context, nullptr);
-    auto old = Adapter(262);
-    WhileShown([&](TAssignParamsForm* w) {
-      const auto whole = [](QTreeView* Tree, int Column) {
-        const int need = static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column);
-        QVERIFY2(Tree->columnWidth(Column) >= need, qPrintable(Tree->objectName()));
-        QVERIFY2(Tree->columnViewportPosition(Column) + need <= Tree->viewport()->width(),
-                 qPrintable(Tree->objectName()));
-      };
-      QVERIFY(w->OldModel->rowCount() > 0);
-      whole(w->oldParamsVST, 0);
-      whole(w->oldParamsVST, 1);
-      whole(w->ParameterTreeView, TAssignParamsForm::kNameColumn);
-      whole(w->ParameterTreeView, TAssignParamsForm::kDetailsColumn);
-      QVERIFY(w->frameGeometry().width() <= 1280);
-    });
-    f.Execute(*meter_, *old, true);
+  // At the size the window opens with on a 1280x800 screen, fresh and with
+  // bindings made earlier, every column of both lists lies whole inside its
+  // list: its header and every text it shows, and in "старый параметр" every
+  // old parameter that can be bound there, with its scale. Lists that fit
+  // side by side stand so; a ЦЭ2726 replaced by a CE102M has texts too wide
+  // for that, and its old parameters stand below the new ones.
+  void everyColumnIsWholeInViewAtTheOpeningSize() {
+    struct TPair {
+      int New, Old;
+      Qt::Orientation Lists;
+    };
+    for (const TPair& pair : {TPair{114, 29, Qt::Horizontal}, TPair{239, 256, Qt::Vertical}}) {
+      auto meter = Adapter(pair.New);
+      auto old = Adapter(pair.Old);
+      old->Parameters[0].Scale = 0.001;
+      if (pair.Old == 256) QCOMPARE(old->Parameters[0].Name, std::string("Заводской номер"));
+      for (bool fresh : {true, false}) {
+        TAssignParamsForm f(dlg_->context, nullptr);
+        if (!fresh) {
+          f.Binding.fill(-1);
+          // All but the last old parameter bound, the first with its scale.
+          for (int i = 0; i < std::min(meter->ParamCount, old->ParamCount - 1); ++i)
+            f.Binding[static_cast<size_t>(i)] = i;
+          f.Coefficients.assign(static_cast<size_t>(meter->ParamCount), 1.0);
+        }
+        WhileShown([&](TAssignParamsForm* w) {
+          const auto need = [](QTreeView* Tree, int Column) {
+            return std::max(static_cast<QAbstractItemView*>(Tree)->sizeHintForColumn(Column),
+                            Tree->header()->sectionSizeHint(Column));
+          };
+          // Every old parameter is bound on the left or listed on the right,
+          // drawn alike: the widest of them all.
+          const int oldText =
+              std::max(need(w->ParameterTreeView, TAssignParamsForm::kOldColumn), need(w->oldParamsVST, 0));
+          QVERIFY(w->OldModel->rowCount() > 0);
+          for (QTreeView* tree : {static_cast<QTreeView*>(w->ParameterTreeView), w->oldParamsVST}) {
+            for (int c = 0; c < tree->model()->columnCount(); ++c) {
+              int wanted = need(tree, c);
+              if (tree == w->ParameterTreeView && c == TAssignParamsForm::kOldColumn) wanted = std::max(wanted, oldText);
+              const QString where = QStringLiteral("%1 for %2, %3, %4, column %5: %6..%7 of %8")
+                                        .arg(pair.New)
+                                        .arg(pair.Old)
+                                        .arg(fresh ? "fresh" : "bound", tree->objectName())
+                                        .arg(c)
+                                        .arg(tree->columnViewportPosition(c))
+                                        .arg(tree->columnViewportPosition(c) + wanted)
+                                        .arg(tree->viewport()->width());
+              QVERIFY2(tree->columnWidth(c) >= wanted, qPrintable(where));
+              QVERIFY2(tree->columnViewportPosition(c) >= 0, qPrintable(where));
+              QVERIFY2(tree->columnViewportPosition(c) + wanted <= tree->viewport()->width(), qPrintable(where));
+            }
+          }
+          QCOMPARE(w->Splitter->orientation(), pair.Lists);
+          QVERIFY2(QRect(0, 0, 1280, 800).contains(w->frameGeometry()),
+                   qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                  .arg(w->frameGeometry().x())
+                                  .arg(w->frameGeometry().y())
+                                  .arg(w->frameGeometry().width())
+                                  .arg(w->frameGeometry().height())));
+        });
+        f.Execute(*meter, *old, fresh);
+      }
+    }
   }
 
   void columnWidthsAndThePanelAreKept() {
@@ -436,5 +483,5 @@ class ParamsWindowsTest : public QObject {
   }
 };
 
-QTEST_MAIN(ParamsWindowsTest)
+TD_QTEST_MAIN_1280X800(ParamsWindowsTest)
 #include "params_windows_test.moc"

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <map>
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -295,12 +297,15 @@ class SuiteDeviceWindowsTest : public QObject {
     QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
   }
 
-  // Base 1 unused and base 2 in use: the image the suite is given holds base
-  // 2 first, and the device names it so; the matching choice by base 2 finds
-  // the device and the reorder compares the same adapters.
-  void aDeviceOfBaseTwoAfterAnUnusedOneIsTheBuiltImagesFirst() {
-    Controller().Eprom()->Bases[0].DatabaseType = kBaseUnused;
-    AddDevices({{1, QStringLiteral("Насосная")}}, 1);
+  // Base 1 taken out of use and confirmed: base 2 is base 1 now, as the
+  // controller keeps it once written, and the device made for it names it
+  // so; the matching choice by base 1 finds the device and the reorder
+  // compares the same adapters.
+  void aDeviceAddedAfterABaseWentOutOfUseNamesItsBaseAsTheControllerKeepsIt() {
+    TOkv33042LKXEprom& e = *Controller().Eprom();
+    e.Bases[0].DatabaseType = kBaseUnused;
+    e.PackBasesInUse();  // "Подтвердить"
+    AddDevices({{0, QStringLiteral("Насосная")}}, 1);
     QVERIFY(Messages().empty());
     const auto stored = Stored();
     QCOMPARE(stored.size(), size_t(1));
@@ -313,11 +318,11 @@ class SuiteDeviceWindowsTest : public QObject {
       AnswerModal<TSelElmarisDevForm>([&](TSelElmarisDevForm* f) {
         if (f->BaseNumCheckBox->isChecked() != byBase) f->BaseNumCheckBox->click();
         if (byBase) {
-          QVERIFY(!f->BaseNumButtons->button(0)->isEnabledTo(f->BaseNumRadioGroup));
-          f->BaseNumButtons->button(1)->click();
+          QVERIFY(!f->BaseNumButtons->button(1)->isEnabledTo(f->BaseNumRadioGroup));
+          f->BaseNumButtons->button(0)->click();
         }
         QCOMPARE(f->AdListModel->rowCount(), 1);
-        QCOMPARE(f->AdListModel->item(0, 3)->text(), QStringLiteral("2"));
+        QCOMPARE(f->AdListModel->item(0, 3)->text(), QStringLiteral("1"));
         f->OKButton->click();
         base = f->BaseIndex;
       });
@@ -325,7 +330,7 @@ class SuiteDeviceWindowsTest : public QObject {
       QCOMPARE(base, 0);
       // Nothing moved: the reorder ends without a word.
       QCOMPARE(Messages(), std::vector<std::string>{});
-      QCOMPARE(Controller().Eprom()->CurrentBase, 1);
+      QCOMPARE(Controller().Eprom()->CurrentBase, 0);
     }
   }
 
@@ -566,6 +571,11 @@ class SuiteDeviceWindowsTest : public QObject {
     const std::string before = Stored().at(0).Settings;
     const QStringList commands = {"SortSuiteAdaptersItem", "EditSuiteConfigItem", "AddSuiteDeviceItem",
                                   "SelListAction"};
+    // What each says was not done, on the first line.
+    const std::map<QString, std::string> notDone = {{"SortSuiteAdaptersItem", "Список устройств не составлен.\n"},
+                                                    {"EditSuiteConfigItem", "Список устройств не составлен.\n"},
+                                                    {"AddSuiteDeviceItem", "Устройства не добавлены.\n"},
+                                                    {"SelListAction", "Список устройств не составлен.\n"}};
     // A window that opened over the held file is closed and counted: none may.
     int opened = 0;
     QTimer closer;
@@ -589,6 +599,7 @@ class SuiteDeviceWindowsTest : public QObject {
         QVERIFY2(ui_->Shown[0].Text.find("База данных комплекса занята другой программой.") != std::string::npos,
                  ui_->Shown[0].Text.c_str());
         QCOMPARE(ui_->Shown[0].Caption, std::string("Ошибка"));
+        QVERIFY2(ui_->Shown[0].Text.starts_with(notDone.at(command)), ui_->Shown[0].Text.c_str());
         QCOMPARE(opened, 0);
         QVERIFY(form_->Command(command)->isEnabled());
       }

@@ -1,0 +1,42 @@
+#include "common/text_line.h"
+
+#include <gtest/gtest.h>
+
+#include "common/code_page.h"
+
+// Whatever bytes a text holds, its one line is valid UTF-8 on one line:
+// line breaks and NUL become blanks, bytes that are no character become
+// U+FFFD, other characters stay, and such a text comes back as it was.
+TEST(OneLine, AnyBytesGiveOnePlainLine) {
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Line;
+  };
+  const TCase cases[] = {
+      {"plain", "Узел 7, ёЁ №5", "Узел 7, ёЁ №5"},
+      {"CR LF", "Узел\r\n7", "Узел 7"},
+      {"LF", "Узел\n7", "Узел 7"},
+      {"CR", "Узел\r7", "Узел 7"},
+      {"LF CR", "a\n\rb", "a  b"},
+      {"NUL", std::string("55\0" "55", 5), "55 55"},
+      {"TAB, DC2, DEL, C1 stay", "a\tb\x12" "c\x7F" "d\xC2\x85", "a\tb\x12" "c\x7F" "d\xC2\x85"},
+      {"lone 80..FF", "55\xC0", "55\xEF\xBF\xBD"},
+      {"cut sequence", "\xD0", "\xEF\xBF\xBD"},
+      {"overlong", "\xC0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"key and section lines", "x\r\n[PROPERTIES]\r\nNET_NUMBER=99", "x [PROPERTIES] NET_NUMBER=99"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(OneLine(c.Text), c.Line);
+  }
+  // Every byte on its own and after a Cyrillic letter.
+  for (int b = 0; b < 256; ++b) {
+    for (const std::string& text : {std::string(1, static_cast<char>(b)), "Ж" + std::string(1, static_cast<char>(b))}) {
+      const std::string line = OneLine(text);
+      EXPECT_TRUE(IsValidUtf8(line)) << b;
+      EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << b;
+      EXPECT_EQ(OneLine(line), line) << b;
+    }
+  }
+}
