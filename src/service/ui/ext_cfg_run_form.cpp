@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
@@ -105,7 +106,13 @@ void TExtCfgRunForm::ShowLink() {
   // back when the text goes.
   layout()->activate();
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
-  resize(width(), std::max(height, kOpeningHeight));
+  const QSize size(width(), std::max(height, kOpeningHeight));
+  // Once shown, the frame is of fixed size (no hand resizes it), and only a
+  // new fixed size moves it.
+  if (minimumSize() == maximumSize())
+    setFixedSize(size);
+  else
+    resize(size);
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {
