@@ -8,14 +8,15 @@
 #include "app/app_context.h"
 #include "app/base_service.h"
 #include "app/suite_link.h"
+#include "common/count_text.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
+#include "controller/user_interface.h"
+#include "controller/value_codec.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
-#include "controller/user_interface.h"
-#include "controller/value_codec.h"
 
 namespace {
 
@@ -291,8 +292,8 @@ void WritePAAS(TAppContext& Context, const TServiceWindows& Windows) {
   // A program longer than its memory would run over whatever lies behind it.
   const int64_t area = AnalysisProgramArea(image);
   if (static_cast<int64_t>(code->size()) > area) {
-    Message("Размер программы (" + std::to_string(code->size()) + " байт) превышает область программы (" +
-                std::to_string(area) + " байт)",
+    Message("Размер программы (" + CountOfBytes(static_cast<long long>(code->size())) + ") превышает область программы (" +
+                CountOfBytes(area) + ")",
             kErrorCaption, mb::Ok | mb::IconError);
     return;
   }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/code_page.h"
+#include "common/count_text.h"
 #include "controller/area_bytes.h"
 #include "controller/area_limits.h"
 #include "controller/value_codec.h"
@@ -220,7 +221,7 @@ std::vector<std::string> SenderFrameLengthRefusals(const TOkvSender& Sender) {
       const std::string name = std::string("Фрейм ") + kSectionNames[section] + " " + std::to_string(i + 1) + ": ";
       const auto line = [&](const char* what, size_t bytes, size_t limit) {
         if (bytes > limit)
-          lines.push_back(name + what + " " + std::to_string(bytes) + " байт, допустимо не больше " +
+          lines.push_back(name + what + " " + CountOfBytes(static_cast<long long>(bytes)) + ", допустимо не больше " +
                           std::to_string(limit));
       };
       line("передача", frames[i].Request.size() / 2, kMaxRequest);
@@ -249,7 +250,7 @@ int OkvSenderAlarmTableLength(const TOkvSender& Sender) {
 std::string SenderFramesLengthRefusal(const TOkvSender& Sender) {
   const int length = OkvSenderFramesLength(Sender);
   if (length <= kMaxSenderFramesLength) return {};
-  return "Описание фреймов рассылки занимает " + std::to_string(length) + " байт, допустимо не больше " +
+  return "Описание фреймов рассылки занимает " + CountOfBytes(length) + ", допустимо не больше " +
          std::to_string(kMaxSenderFramesLength);
 }
 

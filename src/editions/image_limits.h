@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/count_text.h"
 #include "controller/area_limits.h"
 
 // The LK route area counts its routes in one byte.
@@ -24,6 +25,5 @@ inline constexpr int kProgramUnit = 5;
 // "" for a program size the descriptor keeps whole, else the refusal.
 inline std::string ProgramSizeRefusal(int64_t Bytes) {
   if (Bytes % kProgramUnit == 0) return {};
-  return "Программа анализа ситуаций: размер " + std::to_string(Bytes) + " байт не кратен " +
-         std::to_string(kProgramUnit);
+  return "Программа анализа ситуаций: размер " + CountOfBytes(Bytes) + " не кратен " + std::to_string(kProgramUnit);
 }

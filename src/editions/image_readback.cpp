@@ -11,13 +11,14 @@
 
 #include "adapters/series_adapter.h"
 #include "common/code_page.h"
+#include "common/count_text.h"
 #include "common/hex_text.h"
 #include "controller/area_limits.h"
 #include "controller/date_time.h"
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
-#include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
+#include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -675,7 +676,8 @@ std::string Program(const TOkv33042LKEprom& ME, const TProgrammDesc& B, bool Lk)
 std::string Asdu(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
   const auto shown = [](const TOkv33042LKEprom& E) {
     return E.AsduText.empty() ? std::string("нет")
-                              : std::to_string(E.AsduText.size() / 2) + " байт по адресу " + HexAddress(E.AsduAddress);
+                              : CountOfBytes(static_cast<long long>(E.AsduText.size() / 2)) + " по адресу " +
+                                    HexAddress(E.AsduAddress);
   };
   if (M.AsduText != B.AsduText || (!M.AsduText.empty() && M.AsduAddress != B.AsduAddress))
     return Differs("описание ASDU", shown(M), shown(B));

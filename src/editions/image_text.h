@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "adapters/series_adapter.h"
+#include "common/count_text.h"
 #include "common/hex_text.h"
 #include "controller/area_limits.h"
 #include "controller/checksums.h"
 #include "controller/date_time.h"
+#include "controller/value_codec.h"
 #include "editions/image_areas.h"
-#include "editions/okv33042_lk.h"
 #include "editions/image_limits.h"
 #include "editions/image_readback.h"
+#include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
-#include "controller/value_codec.h"
 
 namespace image_text {
 
@@ -864,7 +865,7 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
     // A block of schedules and section tables alone reads back as no sender.
     if (OkvSenderFramesLength(e.Sender) < kMinSenderFramesLength)
       return "Рассылка без фреймов не хранится: описание фреймов занимает " +
-             std::to_string(OkvSenderFramesLength(e.Sender)) + " байт, регистратор читает не меньше " +
+             CountOfBytes(OkvSenderFramesLength(e.Sender)) + ", регистратор читает не меньше " +
              std::to_string(kMinSenderFramesLength);
   }
   if (e.HasAnalysisProgram()) return ProgramSizeRefusal(e.ProgramDesc.ProgramSize);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/count_text.h"
 #include "common/hex_text.h"
 #include "common/stored_steps.h"
 #include "controller/route_description.h"
@@ -104,8 +105,8 @@ std::string Ms(int Units) { return std::to_string(static_cast<int64_t>(Units) * 
 // has none: the cell refuses it with a beep, as it does any other bad value.
 std::string BytesRefusal(bool Request, const std::optional<std::string>& Hex, int MaxBytes) {
   if (!Hex || Hex->size() <= 2 * static_cast<size_t>(MaxBytes)) return {};
-  return std::string(Request ? "Передача" : "Прием") + " занимает " + std::to_string((Hex->size() + 1) / 2) +
-         " байт, допустимо не больше " + std::to_string(MaxBytes);
+  return std::string(Request ? "Передача" : "Прием") + " занимает " +
+         CountOfBytes(static_cast<long long>((Hex->size() + 1) / 2)) + ", допустимо не больше " + std::to_string(MaxBytes);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/count_text.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scripts/typed_bytes.h"
@@ -108,8 +109,8 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
   }
   if (V.Channels != 0) {
     if (!V.ExtendedInit && static_cast<int>(text.size()) > kModemInitTextRoom) {
-      Message = "Строки инициализации модема занимают " + std::to_string(text.size()) +
-                " байт вместе с ограничителями, а помещается не больше " + std::to_string(kModemInitTextRoom);
+      Message = "Строки инициализации модема занимают " + CountOfBytes(static_cast<long long>(text.size())) +
+                " вместе с ограничителями, а помещается не больше " + std::to_string(kModemInitTextRoom);
       return false;
     }
     Message = TimeNotKept(V);

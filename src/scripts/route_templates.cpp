@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/frame_helpers.h"
+#include "common/count_text.h"
 #include "common/hex_text.h"
 #include "controller/binary_framing.h"
 #include "controller/checksums.h"
@@ -261,7 +262,7 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
     if (command.size() > kMaxFrameHex) {
       TTemplateFrames refused;
       refused.Error = std::string(field) + ": команда фрейма заняла бы " +
-                      std::to_string(command.size() / 2) + " байт, а фрейм хранит не больше " +
+                      CountOfBytes(static_cast<long long>(command.size() / 2)) + ", а фрейм хранит не больше " +
                       std::to_string(kMaxFrameHex / 2);
       return refused;
     }

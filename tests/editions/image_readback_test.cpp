@@ -343,7 +343,7 @@ TEST(ImageReadBack, RefusalsNameWhatTheUserSetInTheWindowsWords) {
   std::string text;
   lk.BuildImage(text);
   EXPECT_TRUE(text.empty());
-  EXPECT_EQ(lk.LastResult().Text, differs + "описание ASDU 2 байт по адресу 0300, читается нет");
+  EXPECT_EQ(lk.LastResult().Text, differs + "описание ASDU 2 байта по адресу 0300, читается нет");
 }
 
 // An alarm text keeps every byte it holds, 98h (which Windows-1251 leaves

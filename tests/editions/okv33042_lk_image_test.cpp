@@ -894,7 +894,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       {"program of 5001 bytes", [](auto& e) { ProgramOfBytes(e, 5001); },
        "Программа анализа ситуаций: размер 5001 байт не кратен 5"},
       {"program of 5004 bytes", [](auto& e) { ProgramOfBytes(e, 5004); },
-       "Программа анализа ситуаций: размер 5004 байт не кратен 5"},
+       "Программа анализа ситуаций: размер 5004 байта не кратен 5"},
   };
   const std::string file = std::filesystem::temp_directory_path() / ("td-lk-areas-" + std::to_string(getpid()) + ".map");
   for (const Case& c : cases) {

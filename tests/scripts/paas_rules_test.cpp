@@ -101,10 +101,11 @@ TEST(PaasRules, LoadProgramCode) {
   EXPECT_FALSE(LoadProgramCode(std::string(kMaxProgramBytes + 1, '\0'), d, message));
   EXPECT_EQ(d, before);
   // The descriptor counts 5-byte units: a code whose tail would be cut is refused whole.
-  for (size_t size : {5001u, 5003u, 5004u}) {
+  for (const auto& [size, words] : {std::pair<size_t, const char*>{5001u, "5001 байт"}, {5003u, "5003 байта"},
+                                     {5004u, "5004 байта"}, {5006u, "5006 байт"}}) {
     SCOPED_TRACE(size);
     EXPECT_FALSE(LoadProgramCode(std::string(size, '\x5A'), d, message));
-    EXPECT_EQ(message, "Программа анализа ситуаций: размер " + std::to_string(size) + " байт не кратен 5");
+    EXPECT_EQ(message, std::string("Программа анализа ситуаций: размер ") + words + " не кратен 5");
     EXPECT_EQ(d, before);
   }
   EXPECT_TRUE(LoadProgramCode(std::string(kMaxProgramBytes, '\0'), d, message));

@@ -89,6 +89,10 @@ TEST(RouteTemplates, ModemBreakNumbersAndDisconnectOrder) {
   v.Set("ModemPhoneEdit", std::string(260, '7'));
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Error,
             "Номер слишком длинный: команда фрейма заняла бы 265 байт, а фрейм хранит не больше 255");
+  // The count reads as Russian says it.
+  v.Set("ModemPhoneEdit", std::string(297, '7'));
+  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error,
+            "Номер слишком длинный: команда фрейма заняла бы 302 байта, а фрейм хранит не больше 255");
   v.Set("ModemPhoneEdit", std::string(250, '7'));
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames.size(), 5u);
   v.Set("ModemInitEdit", std::string(254, 'Z'));

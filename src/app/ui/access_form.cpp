@@ -16,11 +16,10 @@
 #include "controller/ui/keep_restored.h"
 #include "controller/user_interface.h"
 
-TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent)
-    // A title bar with a close box (the same as "Отменить"): hints that name
-    // no button at all let a window manager draw every button.
-    : QDialog(parent, kFixedDialogFlags), context_(Context) {
+TAccessForm::TAccessForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
   setObjectName("AccessForm");
+  // A title bar with a close box only (the same as "Отменить").
+  AskCloseBoxOnly(*this);
   // Shown before the main window: minimised, nothing would bring it back.
   KeepRestored(*this);
   setWindowTitle(QStringLiteral("Доступ"));
@@ -100,8 +99,9 @@ bool TAccessForm::Execute(TAppContext& Context, bool& ConnectAtStart, const std:
   return ok;
 }
 
-TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
+TNewAccessPasswordForm::TNewAccessPasswordForm(QWidget* parent) : QDialog(parent) {
   setObjectName("NewAccessPasswordForm");
+  AskCloseBoxOnly(*this);
   KeepRestored(*this);
   setWindowTitle(QStringLiteral("Пароль доступа"));
   auto* hint = new QLabel(QStringLiteral("Выберите пароль доступа к программе"), this);

@@ -13,12 +13,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -54,6 +56,7 @@
 #include "editions/ui/test_results_form.h"
 #include "controller/command_text.h"
 #include "controller/ui/blocked_window.h"
+#include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 #include "link/socket_port.h"
@@ -434,7 +437,13 @@ void TMainForm::CreateMenus() {
   QMenuBar* bar = menuBar();
   auto a = [this](const char* name) { return Action(QString::fromLatin1(name)); };
 
-  QMenu* conf = bar->addMenu(QStringLiteral("Конфигуратор"));
+  // Alt and a title's marked letter open its menu; F10 opens the first one.
+  QMenu* conf = bar->addMenu(QStringLiteral("&Конфигуратор"));
+  auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+  connect(f10, &QShortcut::activated, this, [bar] {
+    for (QAction* title : bar->actions())
+      if (title->isVisible() && title->isEnabled()) return bar->setActiveAction(title);
+  });
   conf->addAction(a("PortAction"));
   QAction* settings = AddItem(conf, QStringLiteral("ConfigItem"), QStringLiteral("Настройки программы"), false);
   connect(settings, &QAction::triggered, this, [this] {
@@ -455,7 +464,7 @@ void TMainForm::CreateMenus() {
   conf->addSeparator();
   conf->addAction(a("ExitAction"));
 
-  QMenu* scheme = bar->addMenu(QStringLiteral("Схема"));
+  QMenu* scheme = bar->addMenu(QStringLiteral("&Схема"));
   scheme->addAction(a("ReadAction"));
   scheme->addAction(a("LoadAction"));
   QAction* selList = scheme->addAction(QStringLiteral("Выбор из базы данных"));
@@ -477,7 +486,7 @@ void TMainForm::CreateMenus() {
   scheme->addAction(a("SenderAction"));
   scheme->addAction(a("PAASAction"));
 
-  QMenu* reg = bar->addMenu(QStringLiteral("Регистратор"));
+  QMenu* reg = bar->addMenu(QStringLiteral("&Регистратор"));
   reg->addAction(a("ReadVerAction"));
   viewerMenu_ = reg->addMenu(QStringLiteral("Просмотр базы данных"));
   for (int n = 1; n <= 8; ++n) AddItem(viewerMenu_, QStringLiteral("ViewBase%1").arg(n), QString::number(n), false);
@@ -539,7 +548,7 @@ void TMainForm::CreateMenus() {
   AddItem(test, QStringLiteral("EchoOffItem"), QStringLiteral("Выключение эхо-режима"), false)
       ->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+H")));
 
-  QMenu* extra = bar->addMenu(QStringLiteral("Дополнительно"));
+  QMenu* extra = bar->addMenu(QStringLiteral("&Дополнительно"));
   extra->addAction(a("TermAction"));
   extra->addAction(a("MemAction"));
   QAction* ext = extra->addAction(QStringLiteral("Конфигуратор дополнительных устройств"));
@@ -547,7 +556,7 @@ void TMainForm::CreateMenus() {
   ext->setEnabled(false);
   items_[ext->objectName()] = ext;
 
-  elmarisMenu_ = bar->addMenu(QStringLiteral("Эльмарис"));
+  elmarisMenu_ = bar->addMenu(QStringLiteral("&Эльмарис"));
   elmarisMenu_->menuAction()->setObjectName(QStringLiteral("ElmarisItem"));
   items_[QStringLiteral("ElmarisItem")] = elmarisMenu_->menuAction();
   AddItem(elmarisMenu_, QStringLiteral("AddSuiteDeviceItem"), QStringLiteral("Добавить устройство"), false);
@@ -556,7 +565,7 @@ void TMainForm::CreateMenus() {
   elmarisMenu_->menuAction()->setVisible(false);
 
   // The maker's site is a setting of the deployment (key MakerSite); without one the menu is not offered.
-  QMenu* web = bar->addMenu(QStringLiteral("Ивра в сети"));
+  QMenu* web = bar->addMenu(QStringLiteral("&Ивра в сети"));
   web->menuAction()->setObjectName(QStringLiteral("WebItem"));
   items_[QStringLiteral("WebItem")] = web->menuAction();
   {
@@ -571,7 +580,7 @@ void TMainForm::CreateMenus() {
   }
   web->menuAction()->setVisible(!web->actions().isEmpty());
 
-  QMenu* help = bar->addMenu(QStringLiteral("?"));
+  QMenu* help = bar->addMenu(QStringLiteral("&?"));
   QAction* helpItem = AddItem(help, QStringLiteral("HelpItem"), QStringLiteral("Справка"), false);
   helpItem->setVisible(false);
   help->addAction(a("ShortHelpAction"));
@@ -691,6 +700,8 @@ void TMainForm::CreateCentral() {
   for (int c = 0; c < kAdapterListColumns; ++c) adListView_->setColumnWidth(c, DefaultColumnWidth(c));
   connect(adListView_->horizontalHeader(), &QHeaderView::sectionClicked, this, &TMainForm::ListColumnClick);
   connect(adListView_, &QTableView::doubleClicked, Action("AdaptersFormAction"), &QAction::trigger);
+  // Enter on a row opens it as a double click does.
+  adListView_->installEventFilter(this);
   adListView_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(adListView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     QMenu menu(this);
@@ -751,6 +762,13 @@ bool TMainForm::event(QEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == adListView_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && adListView_->currentIndex().isValid()) {
+      if (QAction* open = Action("AdaptersFormAction"); open->isEnabled()) open->trigger();
+      return true;
+    }
+  }
   const bool onBar = watched == statusBar() || std::find(statusPanels_.begin(), statusPanels_.end(), watched) != statusPanels_.end();
   if (onBar && event->type() == QEvent::MouseButtonDblClick) {
     Action("PortAction")->trigger();
@@ -1249,6 +1267,14 @@ void TMainForm::ReadActionExecute() {
   if (ReadCommand) ReadCommand();
   RefreshDeviceInfo();
   UpdateImageIndicators();
+  // A read that did not go through says so where the command's name stands:
+  // the list shows the configuration the program had before.
+  const TResultCode& result = okv_->LastResult();
+  const QString read = Action("ReadAction")->text();
+  if (result.Code == 6)
+    statusPanels_[5]->setText(read + QStringLiteral(" прервано: конфигурация в программе прежняя"));
+  else if (result.Code != 0)
+    statusPanels_[5]->setText(read + QStringLiteral(" не выполнено: ") + MessageText(result.Text).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
 void TMainForm::WriteActionExecute() {

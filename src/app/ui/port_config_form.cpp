@@ -104,7 +104,9 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   ChannelTypeRG = new QGroupBox(this);
   ChannelTypeRG->setObjectName("ChannelTypeRG");
   ChannelSerial = new QRadioButton(QStringLiteral("порт"), ChannelTypeRG);
+  ChannelSerial->setObjectName("ChannelSerial");
   ChannelSocket = new QRadioButton(QStringLiteral("сокет"), ChannelTypeRG);
+  ChannelSocket->setObjectName("ChannelSocket");
   auto* channelLayout = new QHBoxLayout(ChannelTypeRG);
   channelLayout->addWidget(ChannelSerial, 1);
   channelLayout->addWidget(ChannelSocket, 1);
@@ -199,7 +201,9 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   auto* socketLayout = new QGridLayout(SocketGB);
   socketLayout->addWidget(addressLabel, 0, 0, 1, 2);
   socketLayout->addWidget(SocketAddressCB, 1, 0, 1, 2);
-  socketLayout->addWidget(new QLabel(QStringLiteral("пароль"), SocketGB), 2, 0);
+  auto* passwordLabel = new QLabel(QStringLiteral("пароль"), SocketGB);
+  passwordLabel->setBuddy(SocketPwdLE);
+  socketLayout->addWidget(passwordLabel, 2, 0);
   socketLayout->addWidget(SocketPwdLE, 2, 1);
   socketLayout->addWidget(UseProxyCB, 3, 0, 1, 2);
 
@@ -237,6 +241,15 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   // blank, and "Подтвердить" then says what is wrong with the address.
   KeepOneLine(*PortComboBox->lineEdit());
   KeepOneLine(*SocketAddressCB->lineEdit());
+
+  // Tab goes as the dialog reads: the left column (the port, then the
+  // socket), then the right one (the controller, then the modem).
+  const QWidget* const order[] = {ChannelSerial,  ChannelSocket,     PortComboBox,    BaudRateComboBox, ParityComboBox,
+                                  SocketAddressCB, SocketPwdLE,      UseProxyCB,      BlockSizeSpinEdit, AbonentSpinEdit,
+                                  TimeOutSpinEdit, PasswordEdit,     ProtocolComboBox, CheckBoxDTR,      CDCheckBox,
+                                  PortActivityCB,  Button3,          Button1,         Button2};
+  for (size_t i = 1; i < std::size(order); ++i)
+    setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
 
   connect(ChannelSerial, &QRadioButton::toggled, this, [this] { EnableChannelGroups(); });
   connect(PortActivityCB, &QCheckBox::toggled, this, [this](bool on) { portActive_ = on; });
@@ -401,6 +414,14 @@ bool TPortConfigForm::eventFilter(QObject* watched, QEvent* event) {
 
 bool EditPortSettings(TAppContext& Context, TSocketPort& Port, TModem* Modem, TOkv33042LKX* Controller,
                       QWidget* Owner, const std::function<void()>& Refresh, bool ActiveFromSettings) {
+  // One dialog at a time edits the settings: asked again (the terminal's
+  // "Порт" beside the main window's), the one open comes forward.
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<TPortConfigForm*>(w) != nullptr && w->isVisible()) {
+      w->raise();
+      w->activateWindow();
+      return false;
+    }
   TPortConfigForm form(Owner, Context.ExpertMode);
   // Over the window that asks for it (the terminal's "Порт"), owned by the main window.
   StandOver(form, OpeningWindow(Owner));

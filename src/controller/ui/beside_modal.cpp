@@ -24,22 +24,21 @@ bool StandsOn(const QWidget* Window, const QWidget* Below) {
   return false;
 }
 
-// The window manager keeps Window over Over. Qt tells it so only for a
-// dialog, and only when the dialog shows; a window standing over another in
-// turn must tell it each time, and after each showing (which clears it).
-void TellWindowManager(QWidget& Window, QWidget* Over) {
+// The window manager keeps Window over Home, and over nothing else: a window
+// opened later stands in front of it, and a click brings either forward. Qt
+// names no such window to the window manager for a window of its own (it
+// clears the name at each showing), so it is told after each showing.
+void TellWindowManager(QWidget& Window, QWidget& Home) {
   // Only the X11 platform speaks to a window manager this way (another one,
   // such as the one that draws offscreen, may still offer an X11 interface).
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || !Window.isVisible() ||
-      Over == nullptr)
-    return;
+  if (QGuiApplication::platformName() != QLatin1String("xcb") || x11 == nullptr || !Window.isVisible()) return;
   xcb_connection_t* connection = x11->connection();
   if (connection == nullptr) return;
   const auto window = static_cast<xcb_window_t>(Window.winId());
-  const auto over = static_cast<xcb_window_t>(Over->window()->winId());
+  const auto home = static_cast<xcb_window_t>(Home.window()->winId());
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                      &over);
+                      &home);
   xcb_flush(connection);
 }
 
@@ -48,6 +47,11 @@ bool IsModalWindow(const QWidget* Widget) {
          Widget->windowType() != Qt::ToolTip;
 }
 
+// Keeps the windows usable beside modal windows. It hears only of windows
+// the program itself shows and hides, never of what the window manager does
+// with them (a window it exposes, raises, minimises or gives back): each
+// change of the modal windows moves the kept windows once, in the program
+// alone, and each showing of a kept window tells the window manager once.
 class TBesideModal : public QObject {
  public:
   static TBesideModal& Instance() {
@@ -66,40 +70,40 @@ class TBesideModal : public QObject {
       kept_.push_back({&Window, Home});
     else
       known->Home = Home;
-    SeatAll(true);
+    SeatAll();
+    if (Window.isVisible() && Home != nullptr) TellWindowManager(Window, *Home);
   }
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     const QEvent::Type type = Event->type();
-    if (auto* window = qobject_cast<QWindow*>(Watched); window != nullptr && type == QEvent::Expose) {
-      // A modal window the window manager has taken: the kept windows stand
-      // over it, which the window manager now understands.
-      if (window->isExposed()) {
-        window->removeEventFilter(this);
-        SeatAll(true);
-      }
+    // A spontaneous showing or hiding is the window manager's (a window
+    // minimised and given back): the program's windows are where they were.
+    if ((type != QEvent::Show && type != QEvent::Hide) || Event->spontaneous() || !Watched->isWidgetType())
       return false;
-    }
-    if (!Watched->isWidgetType() || (type != QEvent::Show && type != QEvent::Hide)) return false;
     auto* widget = static_cast<QWidget*>(Watched);
     if (!widget->isWindow()) return false;
-    if (IsKept(widget)) {
-      // Showing clears what the window manager was told: told again once it shows.
-      if (type == QEvent::Show)
-        QMetaObject::invokeMethod(this, [this] { SeatAll(true); }, Qt::QueuedConnection);
+    if (const TKept* kept = Find(widget)) {
+      if (type == QEvent::Show) {
+        QPointer<QWidget> window(widget);
+        QPointer<QWidget> home(kept->Home);
+        SeatAll();
+        // Qt names the window to the window manager as it shows, after this
+        // event: told once that is done.
+        QMetaObject::invokeMethod(this, [window, home] {
+          if (!window.isNull() && !home.isNull()) TellWindowManager(*window, *home);
+        }, Qt::QueuedConnection);
+      }
       return false;
     }
     if (type == QEvent::Show && IsModalWindow(widget)) {
       modals_.erase(std::remove(modals_.begin(), modals_.end(), widget), modals_.end());
       modals_.push_back(widget);
-      // Now, before it blocks the others as it shows; the window manager is
-      // told once it has taken the window.
-      SeatAll(false);
-      if (QWindow* handle = widget->windowHandle()) handle->installEventFilter(this);
+      // Now, before it blocks the others as it shows.
+      SeatAll();
     } else if (type == QEvent::Hide && std::find(modals_.begin(), modals_.end(), widget) != modals_.end()) {
       modals_.erase(std::remove(modals_.begin(), modals_.end(), widget), modals_.end());
-      SeatAll(true);
+      SeatAll();
     }
     return false;
   }
@@ -112,13 +116,15 @@ class TBesideModal : public QObject {
     QPointer<QWidget> Home;
   };
 
-  bool IsKept(const QWidget* Widget) const {
-    return std::any_of(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.Window == Widget; });
+  const TKept* Find(const QWidget* Widget) const {
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.Window == Widget; });
+    return found != kept_.end() ? &*found : nullptr;
   }
 
   // Each kept window over the last modal window open that is not its own,
-  // else over its home. Tell: the window manager has the modal windows.
-  void SeatAll(bool Tell) {
+  // else over its home: Qt lets it take input beside that modal window. The
+  // window manager is not told: it keeps the window over its home.
+  void SeatAll() {
     kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const TKept& k) { return k.Window.isNull(); }),
                 kept_.end());
     modals_.erase(std::remove_if(modals_.begin(), modals_.end(), [](const QPointer<QWidget>& m) { return m.isNull(); }),
@@ -133,10 +139,10 @@ class TBesideModal : public QObject {
           break;
         }
       if (over == nullptr) continue;
+      const QWindow* handle = window.windowHandle();
+      if (handle != nullptr && over->windowHandle() != nullptr && handle->transientParent() == over->windowHandle())
+        continue;
       StandOver(window, over);
-      if (!Tell) continue;
-      TellWindowManager(window, over);
-      if (over != kept.Home && window.isVisible()) window.raise();
     }
   }
 

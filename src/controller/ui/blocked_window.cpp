@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "controller/ui/xcb_atom.h"
 // Last: it declares C names Qt's headers do not expect.
 #include <xcb/xcb.h>
 
@@ -39,21 +40,12 @@ struct TXIButtonPress {
 };
 constexpr uint16_t kXIButtonPress = 4;
 
-xcb_atom_t Atom(xcb_connection_t* Connection, const char* Name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(Connection, xcb_intern_atom(Connection, 0, static_cast<uint16_t>(std::strlen(Name)), Name),
-                            nullptr);
-  const xcb_atom_t atom = reply != nullptr ? reply->atom : XCB_ATOM_NONE;
-  std::free(reply);
-  return atom;
-}
-
 class TBlockedWindowWatch : public QObject, public QAbstractNativeEventFilter {
  public:
   TBlockedWindowWatch(QWidget& Window, std::function<void(bool, const QPoint&)> Request, xcb_connection_t* Connection)
       : QObject(&Window), window_(&Window), request_(std::move(Request)) {
-    protocols_ = Atom(Connection, "WM_PROTOCOLS");
-    deleteWindow_ = Atom(Connection, "WM_DELETE_WINDOW");
+    protocols_ = XcbAtom(Connection, "WM_PROTOCOLS");
+    deleteWindow_ = XcbAtom(Connection, "WM_DELETE_WINDOW");
     const char kInput[] = "XInputExtension";
     xcb_query_extension_reply_t* input = xcb_query_extension_reply(
         Connection, xcb_query_extension(Connection, sizeof kInput - 1, kInput), nullptr);

@@ -7,5 +7,15 @@
 // window allows every action, and window managers then draw every button.
 #include <Qt>
 
+class QWidget;
+
 inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                      Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// Window, a dialog that is answered or closed and never put aside nor
+// enlarged, takes that frame: the flags above, its size fixed as it shows
+// (what a window manager cannot resize it does not maximise), and, under a
+// window manager that draws minimise and maximise whatever the flags ask
+// (openbox reads neither from them), the window type that manager keeps
+// both buttons off. Call it before the window first shows.
+void AskCloseBoxOnly(QWidget& Window);

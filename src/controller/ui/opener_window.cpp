@@ -16,11 +16,27 @@ bool StandsOver(const QWindow* Window, const QWindow* Other) {
 }  // namespace
 
 QWidget* OpeningWindow(QWidget* Fallback) {
-  // A window that has just hidden may still be reported active for a moment:
-  // it is no opener.
-  for (QWidget* w : {QApplication::activeModalWidget(), QApplication::activeWindow()})
-    if (w != nullptr && w->isVisible()) return w;
-  return Fallback;
+  // A window hidden a moment ago: the first visible window it stood over.
+  const auto shown = [](QWidget* Window) -> QWidget* {
+    for (QWidget* w = Window; w != nullptr;) {
+      if (w->isVisible()) return w;
+      const QWindow* over = w->windowHandle() != nullptr ? w->windowHandle()->transientParent() : nullptr;
+      QWidget* next = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (over != nullptr && top->windowHandle() == over) next = top;
+      w = next != nullptr ? next : (w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr);
+    }
+    return nullptr;
+  };
+  QWidget* modal = shown(QApplication::activeModalWidget());
+  QWidget* active = shown(QApplication::activeWindow());
+  // The active window takes input, unless a modal window came up a moment
+  // ago and the window system has not made it active yet.
+  if (active != nullptr && (modal == nullptr || active == modal || !active->windowHandle() ||
+                            !modal->windowHandle() ||
+                            modal->windowHandle()->isAncestorOf(active->windowHandle(), QWindow::IncludeTransients)))
+    return active;
+  return modal != nullptr ? modal : Fallback;
 }
 
 void StandOver(QWidget& Window, QWidget* Opener) {

@@ -6,8 +6,10 @@
 // Instead it stands over its opener as a transient window.
 class QWidget;
 
-// The window a new window opens over: the modal window in front, else the
-// active window, else Fallback.
+// The window a new window opens over: the window the user works in (the
+// active one, also a window kept usable beside a modal window), else the modal
+// window in front, else Fallback. A window that has just hidden (a file dialog
+// closed a moment ago) may still be reported active: its opener stands for it.
 QWidget* OpeningWindow(QWidget* Fallback);
 
 // Window stands over Opener's window from its next showing on: the window

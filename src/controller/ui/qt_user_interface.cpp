@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/debug_log.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/opener_window.h"
 
 namespace {
@@ -111,6 +112,8 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   }
 
   QMessageBox box(OpeningWindow(nullptr));
+  // Answered or closed, never put aside nor enlarged.
+  AskCloseBoxOnly(box);
   const QString title = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
   box.setWindowTitle(title);
   // Controller texts are never markup.

@@ -124,6 +124,9 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   SetDirectory(QDir::currentPath());
+  // The user picks a file: the keyboard starts on the files, where the first
+  // letters of a name choose it and Enter loads it.
+  FileListBox->setFocus();
 }
 
 TOpenSchemeForm::~TOpenSchemeForm() = default;
@@ -179,6 +182,9 @@ void TOpenSchemeForm::FillFiles() {
       auto* item = new QListWidgetItem(file.fileName(), FileListBox);
       item->setData(kPathRole, file.absoluteFilePath());
     }
+    // No file chosen yet, also when the list takes the keyboard (a list
+    // would otherwise choose its first file then, and read it).
+    FileListBox->setCurrentIndex(QModelIndex());
   }
   FileListChange();
 }

@@ -304,6 +304,9 @@ void TSchemeForm::CreateControls() {
   SortButton->setEnabled(false);
   OKButton = new QPushButton(QStringLiteral("Подтвердить"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
+  // Enter in a field confirms the window, as in any dialog; a button the
+  // focus is on takes Enter itself.
+  OKButton->setDefault(true);
   bottom->addWidget(SortButton);
   bottom->addStretch(1);
   bottom->addWidget(OKButton);
@@ -365,8 +368,11 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   AutoCorrCheckBox->setObjectName(QStringLiteral("AutoCorrCheckBox"));
 
   int row = 0;
+  // Each field is named by its label (as an accessibility tool reads it).
   auto pair = [&](const char* Caption, QWidget* W, int Column) {
-    grid->addWidget(label(Caption), row, Column);
+    QLabel* caption = label(Caption);
+    caption->setBuddy(W);
+    grid->addWidget(caption, row, Column);
     grid->addWidget(W, row, Column + 1);
   };
   pair("Таймаут (мс)", TimeOutSpinEdit, 0);
@@ -381,6 +387,9 @@ QWidget* TSchemeForm::CreateAdapterTab() {
   grid->addWidget(UseModemCheckBox, row, 0, 1, 2);
   pair("Тип интерфейса", InterfTypeComboBox, 2);
   ++row;
+  ModemAddrLabel->setBuddy(ModemAddrSpinEdit);
+  BaseDepthLabel->setBuddy(BaseDepthSpinEdit);
+  CoprocLabel->setBuddy(CoprocCB);
   grid->addWidget(ModemAddrLabel, row, 0);
   grid->addWidget(ModemAddrSpinEdit, row, 1);
   grid->addWidget(BaseDepthLabel, row, 2);
@@ -755,6 +764,15 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
   scroll->setWidgetResizable(true);
   scroll->setWidget(view->Page);
   Notebook->addWidget(scroll);
+  // The page is made after the window's last buttons: Tab reaches its fields
+  // before them (an order is set between controls that take the focus).
+  QWidget* last = previousInFocusChain();
+  while (last != this && (last == OKButton || last == SortButton || last->focusPolicy() == Qt::NoFocus))
+    last = last->previousInFocusChain();
+  if (last != this) {
+    setTabOrder(last, SortButton);
+    setTabOrder(SortButton, OKButton);
+  }
   pages_.push_back(std::move(view));
   return *pages_.back();
 }
@@ -805,24 +823,6 @@ void TSchemeForm::done(int Result) {
     storage_->SaveFormPlacement();
   }
   QDialog::done(Result);
-}
-
-void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
-  // The window has no Cancel button: a stray Escape (meant for a list that was
-  // already closed) must not drop the edits. The close box still closes it.
-  if (Event->key() == Qt::Key_Escape && Event->modifiers() == Qt::NoModifier) {
-    Event->accept();
-    return;
-  }
-  // Every change writes at once, so Enter in a field has nothing more to do:
-  // it reaches the window only when the field has taken its value, and must
-  // not press a button for it (the dialog's default would open "Параметры в
-  // базе данных"). A focused button still takes Enter itself.
-  if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
-    Event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(Event);
 }
 
 void TSchemeForm::OKButtonClick() {

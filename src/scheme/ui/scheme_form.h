@@ -199,7 +199,6 @@ class TSchemeForm : public QDialog {
 
  protected:
   void done(int Result) override;
-  void keyPressEvent(QKeyEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:

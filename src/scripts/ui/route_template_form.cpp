@@ -34,6 +34,9 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
   // Fourteen devices' captions never fit one row of tabs: the devices are a
   // list beside their pages, every one in view.
   pages_->tabBar()->hide();
+  // Nor does the hidden row of tabs take the focus: Tab would stop there for good.
+  pages_->setFocusPolicy(Qt::NoFocus);
+  pages_->tabBar()->setFocusPolicy(Qt::NoFocus);
   auto* devices = new QListWidget(this);
   devices->setObjectName(QStringLiteral("PageList"));
   auto* body = new QHBoxLayout;

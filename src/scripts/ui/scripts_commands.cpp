@@ -1,5 +1,6 @@
 #include "scripts/ui/scripts_commands.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
@@ -144,9 +145,11 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
       LoadPscTestPassword(*context);
       s->Terminal = std::make_unique<TTermForm>(form->CommPort(), &form->Okv33042LKX(), context->SettingsFile, form);
       // The dialog goes back to the main window, its owner; the user was in
-      // the terminal, which gets activation back.
+      // the terminal, which gets activation back. A settings dialog that was
+      // open already and came forward instead keeps it.
       s->Terminal->EditPortSettings = [form, weak] {
         if (form->EditPortSettings) form->EditPortSettings();
+        if (QApplication::activeModalWidget() != nullptr) return;
         if (auto back = weak.lock(); back && back->Terminal && back->Terminal->isVisible()) {
           back->Terminal->raise();
           back->Terminal->activateWindow();

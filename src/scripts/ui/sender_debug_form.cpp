@@ -292,6 +292,8 @@ void TSenderDebugForm::Build() {
   log_->setObjectName(QStringLiteral("LogRichEdit"));
   log_->setLineWrapMode(QTextEdit::NoWrap);
   log_->setAcceptRichText(false);
+  // A line typed here is bytes for the port: Tab goes on to the next control.
+  log_->setTabChangesFocus(true);
   log_->setFont(QFont(QStringLiteral("Monospace")));
   log_->installEventFilter(this);
   splitter_ = new QSplitter(Qt::Vertical, this);

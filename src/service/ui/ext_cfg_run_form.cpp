@@ -13,12 +13,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSize>
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
 #include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "link/socket_port.h"
@@ -55,6 +57,8 @@ bool IsExecutableFile(const std::string& Name, int* Error = nullptr) {
 TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Parent), port_(Port) {
   setObjectName(QStringLiteral("ExtCfgRunForm"));
   setWindowTitle(QStringLiteral("Выполнение приложения..."));
+  // Nothing here to put aside or enlarge: a title bar with its close box only.
+  AskCloseBoxOnly(*this);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* layout = new QVBoxLayout(this);
@@ -102,7 +106,13 @@ void TExtCfgRunForm::ShowLink() {
   // back when the text goes.
   layout()->activate();
   const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
-  resize(width(), std::max(height, kOpeningHeight));
+  const QSize size(width(), std::max(height, kOpeningHeight));
+  // Once shown, the frame is of fixed size (no hand resizes it), and only a
+  // new fixed size moves it.
+  if (minimumSize() == maximumSize())
+    setFixedSize(size);
+  else
+    resize(size);
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {

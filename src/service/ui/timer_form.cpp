@@ -15,8 +15,11 @@
 
 namespace {
 
-// Unfilled places read as "0", so a half-typed time is a wrong one, never a shorter one.
-const QString kTimeMask = QStringLiteral("99.99.9999 99:99:99;0");
+// Unfilled places show as "_" (a blank of "0" would make the field's text
+// drop every zero typed, as accessibility tools read it) and the time typed
+// reads them as "0" (TypedTime), so a half-typed time is a wrong one, never a
+// shorter one.
+const QString kTimeMask = QStringLiteral("99.99.9999 99:99:99;_");
 // While no time is read the places stay blank: zeros would read as a time.
 const QString kNoTimeMask = QStringLiteral("99.99.9999 99:99:99; ");
 
@@ -104,7 +107,7 @@ TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDat
   };
   connect(SetCurrentButton, &QPushButton::clicked, this, [this] { core_.SetCurrentButtonClick(); });
   connect(SetTimerButton, &QPushButton::clicked, this,
-          [this] { core_.SetTimerButtonClick(OkvDateTimeEdit->displayText().toStdString()); });
+          [this] { core_.SetTimerButtonClick(TypedTime()); });
   connect(CancelTimerButton, &QPushButton::clicked, this, [this] { core_.CancelTimerButtonClick(); });
   connect(Button1, &QPushButton::clicked, this, [this] { core_.Button1Click(); });
   connect(FixButton, &QPushButton::clicked, this, [this] { core_.FixButtonClick(); });
@@ -125,6 +128,10 @@ TTimerForm::~TTimerForm() {
 }
 
 void TTimerForm::Init(TDateTime T) { core_.Init(T); }
+
+std::string TTimerForm::TypedTime() const {
+  return OkvDateTimeEdit->displayText().replace(QLatin1Char('_'), QLatin1Char('0')).toStdString();
+}
 
 void TTimerForm::TimerTimer() {
   DateTimeLabel->setText(QString::fromStdString(FormatPcTime(core_.Now())));
@@ -156,7 +163,7 @@ bool TTimerForm::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == OkvDateTimeEdit && Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      core_.SetTimerButtonClick(OkvDateTimeEdit->displayText().toStdString());
+      core_.SetTimerButtonClick(TypedTime());
       return true;
     }
     if (key == Qt::Key_Escape) {

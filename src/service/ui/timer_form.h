@@ -52,6 +52,8 @@ class TTimerForm : public QDialog {
   void ShowDeviceTime(TDateTime Time);
   void DeviceTimeNotRead(const std::string& Why);
   void ShowState();
+  // The time as typed, its unfilled places read as "0".
+  std::string TypedTime() const;
 
   TTimerFormCore core_;
   bool updating_ = false;

@@ -34,7 +34,7 @@ TProgressForm::TProgressForm(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("ProgressForm"));
   setWindowTitle(QStringLiteral("Процесс выполнения"));
   // A dialog frame with no minimise or maximise button: its close box is "Прервать".
-  setWindowFlags(kFixedDialogFlags);
+  AskCloseBoxOnly(*this);
 
   BusyLabel = new QLabel(this);
   BusyLabel->setObjectName(QStringLiteral("BusyLabel"));

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSet>
 #include <QTableView>
 #include <QToolBar>
 #include <QStatusBar>
@@ -645,6 +648,39 @@ class MainFormTest : public QObject {
       QCOMPARE(form->AdListModel()->Rows()[static_cast<size_t>(current.row())].Index, 0);
       QVERIFY(form->AdListView()->selectionModel()->isSelected(current));
     }
+  }
+
+  // The keyboard reaches the menus and the adapters: each menu title has a
+  // letter of its own for Alt, F10 opens the first menu, and Enter on a row of
+  // the list opens its adapter as a double click does.
+  void keysReachTheMenusAndTheAdapters() {
+    auto form = NewForm();
+    FillImage(form->Okv33042LKX());
+    form->FillAdapterList();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QSet<QKeySequence> letters;
+    for (QAction* title : form->menuBar()->actions()) {
+      const QKeySequence letter = QKeySequence::mnemonic(title->text());
+      QVERIFY2(!letter.isEmpty(), qPrintable(title->text()));
+      QVERIFY2(!letters.contains(letter), qPrintable(title->text()));
+      letters.insert(letter);
+    }
+    QTest::keyClick(form.get(), Qt::Key_F10);
+    QMenu* first = form->menuBar()->actions().front()->menu();
+    QTRY_VERIFY(first->isVisible());
+    QTest::keyClick(first, Qt::Key_Escape);
+    QTRY_VERIFY(!first->isVisible());
+    int opened = 0;
+    QAction* open = form->Action("AdaptersFormAction");
+    open->setEnabled(true);
+    connect(open, &QAction::triggered, this, [&opened] { ++opened; });
+    form->AdListView()->setFocus();
+    QTest::keyClick(form->AdListView(), Qt::Key_Return);
+    QCOMPARE(opened, 1);
+    QTest::keyClick(form->AdListView(), Qt::Key_Enter);
+    QCOMPARE(opened, 2);
+    form->hide();
   }
 
   void printRunsTheOptionsAndReportsOnlyWhatIsChosen() {

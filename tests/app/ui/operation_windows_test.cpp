@@ -1,8 +1,8 @@
 // Long controller operations through the program's own windows, against the
 // simulated LKX controller on a loopback socket: the progress window's Stop
 // (clicked or by Escape) ends a read or a write at once with code 6, a read
-// leaves the image as it was, a write says the controller's configuration is
-// now incomplete; the windows stay live while the controller answers faster
+// leaves the image as it was, a read that fails or is stopped says so in the
+// status bar, a write says the controller's configuration is now incomplete; the windows stay live while the controller answers faster
 // than one wait slice; and a write cut off by a dropped link is repaired by
 // the next write once the link is back.
 #include <QAction>
@@ -133,6 +133,61 @@ class OperationWindowsTest : public QObject {
   // As the program's start does.
   void initTestCase() { InstallTransactionPump(); }
   void cleanupTestCase() { RemoveTransactionPump(); }
+
+  // A read that fails or is stopped says so where the command's name stands
+  // once it ends: failed, with the reason (also in a box); stopped, that the
+  // program's configuration is the one it had (no box: the user stopped it).
+  // The list keeps what was read before. A read that goes through names the
+  // command alone.
+  void aReadThatFailsOrIsStoppedSaysSo_data() {
+    QTest::addColumn<bool>("readBefore");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("box");
+    const QString stopped = QStringLiteral("Чтение из регистратора прервано: конфигурация в программе прежняя");
+    const QString failed = QStringLiteral("Чтение из регистратора не выполнено: нет ответа от устройства");
+    const QString noAnswer = QStringLiteral("Ошибка: нет ответа от устройства");
+    QTest::newRow("stopped at the first request") << false << "stop first" << stopped << "";
+    QTest::newRow("stopped at the last request") << true << "stop last" << stopped << "";
+    QTest::newRow("stopped at the last request, nothing read before") << false << "stop last" << stopped << "";
+    QTest::newRow("no answer to the first request") << true << "silent first" << failed << noAnswer;
+    QTest::newRow("no answer to the last request") << true << "silent last" << failed << noAnswer;
+    QTest::newRow("read through") << true << "" << QStringLiteral("Чтение из регистратора") << "";
+  }
+  void aReadThatFailsOrIsStoppedSaysSo() {
+    QFETCH(bool, readBefore);
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    QFETCH(QString, box);
+    TProgramBench bench(10);
+    bench.Run([&](TQtStartupShell& shell, TMainForm& form) {
+      // The requests of a whole read.
+      bench.sim.ClearRequests();
+      form.Action("ReadAction")->trigger();
+      const size_t requests = bench.sim.Requests().size();
+      if (!readBefore) form.Okv33042LKX().Eprom()->Adapters.clear();
+      form.RefreshView();
+      const int rows = form.AdListModel()->rowCount();
+      bench.ui.Shown.clear();
+      sim::TSimFaults faults;
+      std::unique_ptr<TStopper> stopper;
+      if (fault.startsWith(QStringLiteral("silent"))) {
+        faults.Silent = true;
+        faults.HealthyRequests = fault.endsWith(QStringLiteral("first")) ? 0 : static_cast<int>(requests) - 1;
+      } else if (fault.startsWith(QStringLiteral("stop"))) {
+        faults.LateReplyMs = 100;
+        const size_t at = fault.endsWith(QStringLiteral("first")) ? 1 : requests;
+        stopper = std::make_unique<TStopper>(*shell.ProgressForm(), false, [&bench, at] { return bench.sim.Requests().size() >= at; });
+      }
+      bench.sim.SetFaults(faults);
+      bench.sim.ClearRequests();
+      form.Action("ReadAction")->trigger();
+      if (stopper) QVERIFY(stopper->Pressed);
+      QCOMPARE(form.StatusPanel(5)->text(), status);
+      QCOMPARE(QString::fromStdString(bench.ErrorsShown()).trimmed(), box);
+      QCOMPARE(form.AdListModel()->rowCount(), rows);
+    });
+  }
 
   void stopEndsAReadAndKeepsTheImage_data() {
     QTest::addColumn<bool>("byEscape");

@@ -134,6 +134,35 @@ class TPortConfigFormTest : public QObject {
     QCOMPARE(form.PortComboBox->currentText(), QStringLiteral("/dev/ttyS0"));
   }
 
+  // Tab goes through the dialog as it reads, column by column (the port or
+  // the socket, then the controller and the modem), to every control open to
+  // the chosen channel, the relay box included; a field is named by its label.
+  void KeyboardGoesInReadingOrder_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QStringList>("order");
+    const QStringList right = {"BlockSizeSpinEdit", "AbonentSpinEdit", "TimeOutSpinEdit", "PasswordEdit",
+                               "ProtocolComboBox", "CheckBoxDTR", "CDCheckBox", "PortActivityCB", "Button1"};
+    QTest::newRow("порт") << 0 << QStringList({"ChannelSerial", "PortComboBox", "BaudRateComboBox", "ParityComboBox"}) + right;
+    QTest::newRow("сокет") << 1 << QStringList({"ChannelSocket", "SocketAddressCB", "SocketPwdLE", "UseProxyCB"}) + right;
+  }
+  void KeyboardGoesInReadingOrder() {
+    QFETCH(int, channel);
+    QFETCH(QStringList, order);
+    TPortConfigForm form(nullptr, true);
+    TConfig config = SampleConfig();
+    config.PortType = static_cast<uint8_t>(channel);
+    form.LoadFrom(true, config);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QWidget* first = channel == 0 ? static_cast<QWidget*>(form.ChannelSerial) : form.ChannelSocket;
+    QStringList walked = {first->objectName()};
+    for (QWidget* w : windowcheck::WalkTab(form, first, 40).Visited) walked << w->objectName();
+    QCOMPARE(walked, order);
+    QCOMPARE(windowcheck::AccessibleName(form.SocketPwdLE), QStringLiteral("пароль"));
+    QCOMPARE(windowcheck::AccessibleName(form.PasswordEdit), QStringLiteral("Пароль (HEX)"));
+    QCOMPARE(windowcheck::AccessibleName(form.TimeOutSpinEdit), QStringLiteral("Таймаут, с"));
+  }
+
   void LoadAndStoreRoundTrip() {
     const TConfig sample = SampleConfig();
     TPortConfigForm form(nullptr, true);

@@ -12,8 +12,10 @@
 // Any window test may call CheckWindow; SaveWindowPicture keeps a picture
 // of the window for a person to look at.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
@@ -397,6 +399,106 @@ inline std::vector<TFinding> CheckWindow(QWidget& Window) {
     if (control) CheckPlacement(w, out, name);
   }
   return out;
+}
+
+// A control the user reaches with Tab on its own: enabled, in view, taking the
+// focus by Tab, and no part of another control (a spin box's or an editable
+// list's edit line, an editor inside a list).
+inline bool TabStop(const QWidget* W, const QWidget& Window) {
+  if (W->window() != &Window || !InView(W) || !W->isEnabled() || (W->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+    return false;
+  for (const QWidget* up = W->parentWidget(); up != nullptr && up != &Window; up = up->parentWidget())
+    if (qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QComboBox*>(up) ||
+        qobject_cast<const QAbstractItemView*>(up))
+      return false;
+  return W->focusProxy() == nullptr;
+}
+
+// Whether the focus on Focus is the user on Control: Control itself, a part of
+// it, or a radio button of its group (Tab goes to a group, arrows within it).
+inline bool FocusOn(const QWidget* Focus, const QWidget* Control) {
+  if (Focus == Control || Control->isAncestorOf(Focus)) return true;
+  const auto* radio = qobject_cast<const QRadioButton*>(Control);
+  const auto* other = qobject_cast<const QRadioButton*>(Focus);
+  return radio != nullptr && other != nullptr && radio->autoExclusive() && other->autoExclusive() &&
+         radio->parentWidget() == other->parentWidget();
+}
+
+// Where Tab takes the focus in Window, pressed from Start on until the focus
+// is back at Start (Start not counted), at most Presses times. A list that
+// steps through its cells with Tab (its own focus or that of a control in a
+// cell) lets the focus go on at its last cell: the Tab that does that is the
+// one pressed. KeptBy is the control that kept the focus Tab after Tab.
+struct TTabWalk {
+  std::vector<QWidget*> Visited;
+  QWidget* KeptBy = nullptr;
+};
+inline TTabWalk WalkTab(QWidget& Window, QWidget* Start, int Presses) {
+  TTabWalk walk;
+  Start->setFocus(Qt::TabFocusReason);
+  QWidget* last = Window.focusWidget();
+  const QWidget* start = last;
+  int kept = 0;
+  for (int i = 0; i < Presses && last != nullptr; ++i) {
+    QAbstractItemView* view = nullptr;
+    for (QWidget* w = last; w != nullptr && w != &Window && view == nullptr; w = w->parentWidget())
+      view = qobject_cast<QAbstractItemView*>(w);
+    const bool cells = view != nullptr && view->tabKeyNavigation();
+    if (cells) view->setTabKeyNavigation(false);
+    QTest::keyClick(last, Qt::Key_Tab);
+    if (cells) view->setTabKeyNavigation(true);
+    QWidget* now = Window.focusWidget();
+    if (now == nullptr) break;
+    kept = now == last ? kept + 1 : 0;
+    if (kept >= 3) {
+      walk.KeptBy = now;
+      break;
+    }
+    // Round once the focus comes back to where it started from elsewhere
+    // (a label with links keeps it for a Tab or two, going through them).
+    if (now == start && last != start) break;
+    if (now != last) walk.Visited.push_back(now);
+    last = now;
+  }
+  return walk;
+}
+
+// Tab, pressed from the control that has the focus, goes round Window and
+// reaches every control a user works with there; the focus never stays for
+// good in one control. The focus is left where it was.
+inline std::vector<TFinding> CheckTabChain(QWidget& Window) {
+  std::vector<TFinding> out;
+  const QString name = QString::fromLatin1(Window.metaObject()->className());
+  std::vector<QWidget*> stops;
+  for (QWidget* w : Window.findChildren<QWidget*>())
+    if (TabStop(w, Window)) stops.push_back(w);
+  if (stops.empty()) return out;
+  // The window's own focus, which Tab moves whether the window system has
+  // made the window active or not.
+  QWidget* start = Window.focusWidget();
+  if (start == nullptr || std::none_of(stops.begin(), stops.end(), [&](const QWidget* s) { return FocusOn(start, s); }))
+    start = stops.front();
+  const TTabWalk walk = WalkTab(Window, start, 2 * static_cast<int>(stops.size()) + 20);
+  start->setFocus(Qt::OtherFocusReason);
+  std::vector<const QWidget*> missed;
+  for (const QWidget* stop : stops)
+    if (!FocusOn(start, stop) &&
+        std::none_of(walk.Visited.begin(), walk.Visited.end(), [&](const QWidget* f) { return FocusOn(f, stop); }))
+      missed.push_back(stop);
+  // A control that keeps the focus is a fault only where controls are left
+  // that Tab would go on to (a window's only control keeps it rightly).
+  if (walk.KeptBy != nullptr && !missed.empty())
+    out.push_back({name, Describe(walk.KeptBy),
+                   QStringLiteral("keeps the focus on Tab: the controls after it are out of the keyboard's reach")});
+  for (const QWidget* stop : missed)
+    out.push_back({name, Describe(stop, stop->accessibleName()), QStringLiteral("never reached by Tab")});
+  return out;
+}
+
+// The name an accessibility tool reads for W (its label's text, else its group's title).
+inline QString AccessibleName(QWidget* W) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(W);
+  return a != nullptr ? Shown(a->text(QAccessible::Name)) : QString();
 }
 
 // Keeps a picture of Window as Name.png in Folder; false when it cannot be written.

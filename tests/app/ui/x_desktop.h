@@ -17,12 +17,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, KeyPress) would break Qt's headers.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -53,11 +56,76 @@ class TXDesktop {
   bool Ready() const { return x_ != nullptr && wm_ > 0; }
   QString Why;
 
-  void Click(QPoint Global) {
+  // Button 1 is the left one, 3 the right one.
+  void Click(QPoint Global, unsigned Button = 1) {
     XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
-    XTestFakeButtonEvent(x_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x_, 1, False, CurrentTime);
+    XTestFakeButtonEvent(x_, Button, True, CurrentTime);
+    XTestFakeButtonEvent(x_, Button, False, CurrentTime);
     XFlush(x_);
+  }
+
+  // Whether the window manager's frame around Window (or Window itself, when
+  // it has no frame) is what the pointer finds first at Global: no other
+  // window covers it there.
+  bool FrameOnTopAt(unsigned long Window, QPoint Global) {
+    const ::Window root = DefaultRootWindow(x_);
+    ::Window child = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(x_, root, root, Global.x(), Global.y(), &x, &y, &child) || child == 0) return false;
+    // Window's own top-level ancestor: the frame the window manager put it in.
+    ::Window at = Window;
+    for (;;) {
+      ::Window rootReturn = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x_, at, &rootReturn, &parent, &children, &count)) return false;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) break;
+      at = parent;
+    }
+    return at == child;
+  }
+
+  // The names of the atoms Window's property Name lists (_NET_WM_ALLOWED_ACTIONS,
+  // say); empty while it is not set.
+  QStringList AtomNames(unsigned long Window, const char* Name) {
+    QStringList names;
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x_, Window, XInternAtom(x_, Name, False), 0, 1024, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && format == 32) {
+      const auto* atoms = reinterpret_cast<const ::Atom*>(data);
+      for (unsigned long i = 0; i < count; ++i) {
+        char* atomName = XGetAtomName(x_, atoms[i]);
+        if (atomName != nullptr) names << QString::fromLatin1(atomName);
+        XFree(atomName);
+      }
+    }
+    if (data != nullptr) XFree(data);
+    return names;
+  }
+
+  // Changes of Window's property Name (set, replaced or deleted) are counted
+  // from now on, whoever makes them: the program or the window manager.
+  void WatchProperty(unsigned long Window, const char* Name) {
+    XSelectInput(x_, Window, PropertyChangeMask);
+    watched_[{Window, XInternAtom(x_, Name, False)}] += 0;
+    XFlush(x_);
+  }
+  // How many times Window's property Name changed since it was watched.
+  int PropertyChanges(unsigned long Window, const char* Name) {
+    XSync(x_, False);
+    while (XPending(x_) > 0) {
+      XEvent event;
+      XNextEvent(x_, &event);
+      if (event.type != PropertyNotify) continue;
+      const auto at = watched_.find({event.xproperty.window, event.xproperty.atom});
+      if (at != watched_.end()) ++at->second;
+    }
+    const auto at = watched_.find({Window, XInternAtom(x_, Name, False)});
+    return at != watched_.end() ? at->second : 0;
   }
 
   // Keys as written in a shortcut ("Ctrl+Alt+J", "Down"): the modifiers are
@@ -154,6 +222,7 @@ class TXDesktop {
     waitpid(Pid, nullptr, 0);
   }
 
+  std::map<std::pair<unsigned long, Atom>, int> watched_;
   pid_t server_ = 0;
   pid_t wm_ = 0;
   QByteArray display_;
@@ -161,3 +230,24 @@ class TXDesktop {
 };
 
 }  // namespace xdesktop
+
+// The first slot of a test class on such a desktop (DesktopPointer points to
+// it): the tests skip, saying why, where Xvfb cannot start, and fail where the
+// window manager does not.
+#define TD_REQUIRE_X_DESKTOP(DesktopPointer)                                                            \
+  do {                                                                                                  \
+    if ((DesktopPointer)->NoServer())                                                                   \
+      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + (DesktopPointer)->Why)); \
+    QVERIFY2((DesktopPointer)->Ready(), qPrintable((DesktopPointer)->Why));                             \
+  } while (false)
+
+// A Qt Test main whose application runs on a desktop of its own, made first
+// (the application connects to its display) and kept in DesktopPointer.
+#define TD_X_DESKTOP_MAIN(TestObject, DesktopPointer) \
+  int main(int argc, char** argv) {                   \
+    xdesktop::TXDesktop desktop;                      \
+    DesktopPointer = &desktop;                        \
+    QApplication app(argc, argv);                     \
+    TestObject test;                                  \
+    return QTest::qExec(&test, argc, argv);           \
+  }

@@ -9,8 +9,9 @@
 // sanitizers, a window freed under its keeper or left behind fails the run; a
 // command that opens nothing and says nothing fails it too.
 //
-// Every window opened is checked on a 1280x800 screen (app/ui/window_check.h)
-// and a picture of it is kept in $TD_SCREENSHOTS, else in the test's temporary folder.
+// Every window opened is checked on a 1280x800 screen (app/ui/window_check.h),
+// its Tab key walked round every page to every control a user works with, and
+// a picture of it is kept in $TD_SCREENSHOTS, else in the test's temporary folder.
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -100,10 +101,6 @@ const char* KnownCut(const TFinding& F) {
 bool UnboundedData(const TFinding& F) {
   return F.Tooltip && (F.Control.contains(QStringLiteral("\"Передача\"")) || F.Control.contains(QStringLiteral("\"Прием\"")));
 }
-
-// Dialogs that keep Escape on purpose: with no Cancel button, a stray Escape
-// (meant for a list already closed) would drop the user's edits.
-const std::set<QString> kEscapeKept = {"TSchemeForm"};
 
 // Qt's own dialogs: opened by the program, drawn by Qt.
 bool QtStandardDialog(const QWidget* W) {
@@ -309,8 +306,9 @@ class TWalker {
   // The findings of Window's check, on every page of its tab widgets.
   void CheckPages(QWidget& Window, const QString& Picture) {
     auto take = [&] {
-      for (const TFinding& f : windowcheck::CheckWindow(Window))
-        if (seenFindings_.insert(f.Line()).second) Findings.push_back(f);
+      for (const auto& findings : {windowcheck::CheckWindow(Window), windowcheck::CheckTabChain(Window)})
+        for (const TFinding& f : findings)
+          if (seenFindings_.insert(f.Line()).second) Findings.push_back(f);
     };
     take();
     windowcheck::SaveWindowPicture(Window, pictureFolder_, Picture);
@@ -384,7 +382,7 @@ class TWalker {
         CheckPages(W, n == 1 ? name : name + QStringLiteral("-%1").arg(n));
       }
       if (!ways_.count(name)) {
-        if (qobject_cast<QDialog*>(&W) && !kEscapeKept.count(name)) ways_[name].insert(TClose::Escape);
+        if (qobject_cast<QDialog*>(&W)) ways_[name].insert(TClose::Escape);
         if (HasCloseBox(W)) ways_[name].insert(TClose::CloseEvent);
         if (ClosingButton(W)) ways_[name].insert(TClose::Button);
       }

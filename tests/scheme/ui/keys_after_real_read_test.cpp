@@ -61,7 +61,7 @@ bool StartRead(TMainForm& Form, const QString& How) {
   }
   QMenu* scheme = nullptr;
   for (QAction* title : Form.menuBar()->actions())
-    if (title->text() == QStringLiteral("Схема")) scheme = title->menu();
+    if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Схема")) scheme = title->menu();
   if (scheme == nullptr) return false;
   Desktop->Click(CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction())));
   if (!QTest::qWaitFor([&] { return scheme->isVisible(); }, dialogtest::kWindowWaitMs)) return false;
@@ -103,10 +103,7 @@ class KeysAfterRealReadTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (Desktop->NoServer()) QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + Desktop->Why));
-    QVERIFY2(Desktop->Ready(), qPrintable(Desktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   // Each key is tried after a read of its own, the reads started in turn from
   // the toolbar, the menu and the key. The main window must be Qt's active
@@ -196,13 +193,6 @@ class KeysAfterRealReadTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  Desktop = &desktop;
-  QApplication app(argc, argv);
-  KeysAfterRealReadTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(KeysAfterRealReadTest, Desktop)
 
 #include "keys_after_real_read_test.moc"

@@ -40,11 +40,7 @@ class PlainKeysAfterReadTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (KeysDesktop->NoServer())
-      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + KeysDesktop->Why));
-    QVERIFY2(KeysDesktop->Ready(), qPrintable(KeysDesktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(KeysDesktop); }
 
   void downTabAndEndAfterOneShortRead() {
     QStringList failures;
@@ -115,13 +111,6 @@ class PlainKeysAfterReadTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  KeysDesktop = &desktop;
-  QApplication app(argc, argv);
-  PlainKeysAfterReadTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(PlainKeysAfterReadTest, KeysDesktop)
 
 #include "plain_keys_after_read_test.moc"

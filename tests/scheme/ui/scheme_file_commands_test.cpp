@@ -175,6 +175,28 @@ class SchemeFileCommandsTest : public QObject {
     fx.Context.SetCurrentDevice(nullptr);
   }
 
+  // The chooser opens with the keyboard on its files: the first letters of a
+  // name pick the file and Enter loads it.
+  void aTypedNameAndEnterLoadTheFile() {
+    TFixture fx;
+    TSchemeFolder folder;
+    dialogtest::TRecordingUi ui;
+    TOkv33042LKX device;
+    fx.Context.SetCurrentDevice(&device);
+    TOpenSchemeForm form(fx.Context);
+    form.SetDirectory(Q(folder.Dir.Path));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.FileListBox));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("go"));
+    QTRY_VERIFY(form.Loaded);
+    QCOMPARE(form.FileEdit->text(), QStringLiteral("good.map"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form.result(), int{QDialog::Accepted});
+    QCOMPARE(device.Eprom()->SerialNumber, uint16_t{777});
+    fx.Context.SetCurrentDevice(nullptr);
+  }
+
   void mainWindowLoadsAndPicksSchemesThroughTheChooser() {
     TFixture fx;
     TSchemeFolder folder;

@@ -33,6 +33,7 @@
 #include "adapters/driver_plc_adapters.h"
 #include "adapters/io_driver_adapters.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/window_check.h"
 #include "scheme/ui/page_form_support.h"
 #include "scheme/ui/scheme_operations.h"
 #include "scheme/ui/scheme_ui_support.h"
@@ -82,34 +83,37 @@ class SchemeFormTest : public QObject {
     QCOMPARE(image.GetAdapterComment(1), std::string("щит 2"));
   }
 
-  // Escape, on the window or on a control of it, keeps the window and its
-  // edits; only "Подтвердить" or the close box end it.
-  void escapeKeepsTheWindowAndItsEdits() {
+  // Escape closes the window as its close box does, dropping the edits,
+  // from the window or from a field; an Escape that closes a list dropped
+  // down closes only that.
+  void escapeClosesTheWindowAndDropsItsEdits() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92});
     AddAdapter(image, {.Type = 92, .Channel = 1});
     const std::string before = ImageText(image);
-    auto form = Open(image, 0);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    form->AdapterTreeView1DragDrop(*form->TreeModel->Node(form->TreeModel->index(4, 0)));  // onto "Доп."
-    QApplication::processEvents();
-    for (QWidget* target : std::initializer_list<QWidget*>{form.get(), form->AdapterTreeView1, form->SpeedComboBox,
-                                                            form->TimeOutSpinEdit}) {
+    for (const char* from : {"window", "TimeOutSpinEdit"}) {
+      auto form = Open(image, 0);
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      form->AdapterTreeView1DragDrop(*form->TreeModel->Node(form->TreeModel->index(4, 0)));  // onto "Доп."
+      QApplication::processEvents();
+      QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+      form->SpeedComboBox->showPopup();
+      QTRY_VERIFY(form->SpeedComboBox->view()->isVisible());
+      QTest::keyClick(form->SpeedComboBox->view(), Qt::Key_Escape);
+      QTRY_VERIFY(!form->SpeedComboBox->view()->isVisible());
+      QVERIFY(form->isVisible());
+      QWidget* target = QString::fromLatin1(from) == "window" ? static_cast<QWidget*>(form.get()) : form->TimeOutSpinEdit;
       QTest::keyClick(target, Qt::Key_Escape);
-      QVERIFY2(form->isVisible(), qPrintable(target->objectName()));
-      QCOMPARE(form->result(), 0);
+      QVERIFY2(!form->isVisible(), from);
+      QCOMPARE(form->result(), static_cast<int>(QDialog::Rejected));
+      QCOMPARE(ImageText(image), before);
     }
-    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
-    QCOMPARE(ImageText(image), before);
-    form->OKButton->click();
-    QCOMPARE(form->result(), static_cast<int>(QDialog::Accepted));
-    QCOMPARE(image.GetSeriesAdapter(0)->Channel, 6);
   }
 
-  // Enter in a link field commits the field only: it presses no button of
-  // the window ("Параметры в базе данных", "Подтвердить" or another).
-  void enterCommitsTheFieldAndPressesNoButton() {
+  // Enter in a link field commits the field and presses "Подтвердить", the
+  // window's default button; a button the focus is on takes Enter itself.
+  void enterCommitsTheFieldAndConfirms() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92, .Channel = 1});
     auto form = Open(image, 0);
@@ -122,21 +126,43 @@ class SchemeFormTest : public QObject {
     };
     for (QPushButton* b : form->findChildren<QPushButton*>())
       connect(b, &QPushButton::clicked, this, [&pressed, b] { pressed << b->text(); });
+    form->ParametersButton->setFocus();
+    QTest::keyClick(form->ParametersButton, Qt::Key_Return);
+    QCOMPARE(pressed.value(0), form->ParametersButton->text());
+    QVERIFY(form->isVisible());
+    pressed.clear();
     form->TimeOutSpinEdit->setFocus();
     form->TimeOutSpinEdit->selectAll();
     QTest::keyClicks(form->TimeOutSpinEdit, QStringLiteral("150"));
     QTest::keyClick(form->TimeOutSpinEdit, Qt::Key_Return);
-    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Timeout, 3);
-    form->CoprocCB->setFocus();
-    QTest::keyClick(form->CoprocCB, Qt::Key_Down);
-    QTest::keyClick(form->CoprocCB, Qt::Key_Enter);
-    QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Coprocessor, 1);
-    for (QWidget* target : std::initializer_list<QWidget*>{form->IntSpinEdit, form->NetAddrSpinEdit,
-                                                            form->AdapterTreeView1, form.get()})
-      QTest::keyClick(target, Qt::Key_Return);
-    QCOMPARE(pressed, QStringList{});
-    QVERIFY(form->isVisible());
-    QCOMPARE(form->result(), 0);
+    QCOMPARE(pressed, QStringList{QStringLiteral("Подтвердить")});
+    QCOMPARE(form->result(), static_cast<int>(QDialog::Accepted));
+    QCOMPARE(image.GetSeriesAdapter(0)->Timeout, 3);
+  }
+
+  // Tab goes from the tree through the link settings and the device's own
+  // page ("Сетевой адрес", "Пароль") before it comes to "Подтвердить"; each
+  // link field is named by its label, as an accessibility tool reads it.
+  void keyboardReachesThePageBeforeConfirming() {
+    TOkv33042LKXEprom image;
+    AddAdapter(image, {.Type = 10});
+    auto form = Open(image, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::vector<QWidget*> walked = windowcheck::WalkTab(*form, form->AdapterTreeView1, 80).Visited;
+    const auto at = [&](const char* Name) {
+      for (size_t i = 0; i < walked.size(); ++i)
+        if (walked[i]->objectName() == QLatin1String(Name)) return static_cast<int>(i);
+      return -1;
+    };
+    for (const char* field : {"TimeOutSpinEdit", "NetAddrSpinEdit", "SET4PasswordEdit"}) {
+      QVERIFY2(at(field) >= 0, field);
+      QVERIFY2(at(field) < at("OKButton"), field);
+    }
+    QCOMPARE(windowcheck::AccessibleName(form->TimeOutSpinEdit), QStringLiteral("Таймаут (мс)"));
+    QCOMPARE(windowcheck::AccessibleName(form->NetAddrSpinEdit), QStringLiteral("Сетевой адрес"));
+    QCOMPARE(windowcheck::AccessibleName(form->IntSpinEdit), QStringLiteral("Число попыток"));
+    QCOMPARE(windowcheck::AccessibleName(form->ModemAddrSpinEdit), QStringLiteral("Адрес шлюза"));
   }
 
   void confirmationPlacesTheRouteAreaBehindTheAdapters() {

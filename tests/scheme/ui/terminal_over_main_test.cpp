@@ -2,8 +2,9 @@
 // the user's clicks find it on the screen, and stays there after its "Порт"
 // dialog: a window manager stacks a new window and the window a dialog goes
 // back to as it likes, unless the terminal is the main window's own.
-// The terminal, the radio explorer and the adapter test stay in front of the
-// main window's modal windows and take the user's clicks and keys beside them.
+// The terminal, the radio explorer and the adapter test stay usable beside the
+// main window's modal windows: a click brings them forward, and they take the
+// user's clicks and keys.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -31,168 +32,16 @@
 #include "service/ui/ad_test_form.h"
 #include "service/ui/ztk_explorer_form.h"
 // Last: it brings Xlib's macros.
-#include "app/ui/x_desktop.h"
+#include "x_script.h"
 
 namespace {
 
-xdesktop::TXDesktop* TermDesktop = nullptr;
+using namespace xscript;
 
 TTermForm* ShownTerminal() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* term = qobject_cast<TTermForm*>(w); term != nullptr && term->isVisible()) return term;
   return nullptr;
-}
-
-// The window the pointer finds at the middle of Window: the server's own
-// stacking, not Qt's idea of it.
-bool OnTop(QWidget* Window) {
-  QWidget* found = QApplication::widgetAt(Window->mapToGlobal(Window->rect().center()));
-  return found != nullptr && found->window() == Window;
-}
-
-QPoint MiddleOf(const QWidget* Widget) { return Widget->mapToGlobal(Widget->rect().center()); }
-
-// Found by its caption: Xlib's macros take some of the windows' member names.
-QPushButton* ButtonOf(QWidget* Window, const QString& Caption) {
-  for (auto* button : Window->findChildren<QPushButton*>())
-    if (button->text() == Caption && button->isVisible()) return button;
-  return nullptr;
-}
-
-// Runs of a fresh program each, a new chance for the window manager's
-// answers to come in another order: a few here (a run takes some seconds),
-// as many as TD_X_RUNS says when a person looks for a rare order.
-int BesideModalRuns() {
-  bool given = false;
-  const int runs = qEnvironmentVariableIntValue("TD_X_RUNS", &given);
-  return given && runs > 0 ? runs : 3;
-}
-
-// What the pointer finds at the middle of Control is Control (or a part of
-// it): it is in front there and takes the click.
-bool Reachable(QWidget* Control) {
-  QWidget* found = Control->isVisible() ? QApplication::widgetAt(MiddleOf(Control)) : nullptr;
-  return found != nullptr && (found == Control || Control->isAncestorOf(found));
-}
-
-// A modal window shown and exposed, of the class asked for.
-template <class T>
-T* ModalShown() {
-  auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
-  return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
-                 window->windowHandle()->isExposed()
-             ? window
-             : nullptr;
-}
-
-// A picture of the whole screen for a person to look at, when asked for.
-void Picture(const QString& Name) {
-  if (!qEnvironmentVariableIsSet("TD_SCREENSHOTS")) return;
-  QDir().mkpath(qEnvironmentVariable("TD_SCREENSHOTS"));
-  QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("TD_SCREENSHOTS") + QLatin1Char('/') + Name +
-                                                       QStringLiteral(".png"));
-}
-
-// Steps done one after the other from a timer, so that they go on inside the
-// loop of a modal window a click opened. A step returns true once done; one
-// that is not done in kWindowWaitMs fails the script.
-class TScript {
- public:
-  struct TStep {
-    QString What;
-    std::function<bool()> Done;
-  };
-  void Add(const QString& What, std::function<bool()> Done) { steps_.push_back({What, std::move(Done)}); }
-  // The failed step's name, empty when every step was done.
-  QString Run() {
-    QElapsedTimer since;
-    size_t at = 0;
-    QString failed;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      if (at >= steps_.size() || !failed.isEmpty()) return;
-      if (steps_[at].Done()) {
-        ++at;
-        since.restart();
-      } else if (since.elapsed() > dialogtest::kWindowWaitMs) {
-        failed = steps_[at].What;
-        Picture(QStringLiteral("failed"));
-        // The modal windows left open end, so that the program can.
-        while (QWidget* modal = QApplication::activeModalWidget()) {
-          if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-          else
-            modal->close();
-          if (QApplication::activeModalWidget() == modal) break;
-        }
-      }
-    });
-    since.start();
-    timer.start(20);
-    static_cast<void>(QTest::qWaitFor([&] { return at >= steps_.size() || !failed.isEmpty(); }, 600000));
-    return failed;
-  }
-
- private:
-  std::vector<TStep> steps_;
-};
-
-// Menu → Item of the main window's menu bar, chosen with the pointer until
-// Opened says its window is up: the menu is clicked open, then the item. A
-// click that a window manager's late answer spoils (the menu closes again, or
-// stays open) is made again, some tenths of a second later.
-void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu, const QString& Item,
-                    const std::function<bool()>& Opened) {
-  struct TChoice {
-    QMenu* Menu = nullptr;
-    QAction* Item = nullptr;
-    int Pause = 0;  // timer ticks before the next click
-  };
-  auto c = std::make_shared<TChoice>();
-  Script.Add(Menu + QStringLiteral(" → ") + Item, [=] {
-    if (Opened()) return true;
-    if (c->Menu == nullptr)
-      for (QAction* title : Form->menuBar()->actions())
-        if (title->text() == Menu) c->Menu = title->menu();
-    if (c->Menu == nullptr) return false;
-    for (QAction* a : c->Menu->actions())
-      if (a->text() == Item) c->Item = a;
-    if (c->Item == nullptr || --c->Pause > 0) return false;
-    c->Pause = 10;
-    if (!c->Menu->isVisible())
-      TermDesktop->Click(Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
-    else if (c->Menu->windowHandle() != nullptr && c->Menu->windowHandle()->isExposed())
-      TermDesktop->Click(c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
-    return false;
-  });
-}
-
-// Control's window (Window() when the step runs), in front of the modal
-// window open and of the main window, takes one click on Control and then
-// Keys: Typed says whether they did their work.
-void ClickAndType(TScript& Script, const QString& Where, const std::function<QWidget*()>& Control,
-                  const QString& Keys, const std::function<bool()>& Typed) {
-  Script.Add(Where + QStringLiteral(": in front"), [=] { return Reachable(Control()); });
-  Script.Add(Where + QStringLiteral(": takes the click"), [=, clicked = std::make_shared<bool>(false)] {
-    if (!*clicked) TermDesktop->Click(MiddleOf(Control()));
-    *clicked = true;
-    return QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
-  });
-  Script.Add(Where + QStringLiteral(": takes the keys"), [=, sent = std::make_shared<bool>(false)] {
-    if (!*sent)
-      for (const QString& key : Keys.split(QLatin1Char(' '))) TermDesktop->Keys(key);
-    *sent = true;
-    return Typed();
-  });
-}
-
-// The terminal beside the main window: over its right part, as a user moves
-// it there to see both.
-void PlaceBeside(QWidget* Window, TMainForm* Form) {
-  const QRect main = Form->frameGeometry();
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  const int x = std::min(main.right() - Window->frameGeometry().width() / 2, screen.right() - Window->frameGeometry().width());
-  Window->move(std::max(screen.left(), x), std::max(screen.top(), main.top() + 80));
 }
 
 }  // namespace
@@ -201,11 +50,7 @@ class TerminalOverMainTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    if (TermDesktop->NoServer())
-      QSKIP(qPrintable(QStringLiteral("no X server for real input events: ") + TermDesktop->Why));
-    QVERIFY2(TermDesktop->Ready(), qPrintable(TermDesktop->Why));
-  }
+  void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   void terminalStartedWithTermStaysOverTheMainWindow() {
     programtest::TRecordingUi ui;
@@ -233,12 +78,12 @@ class TerminalOverMainTest : public QObject {
             auto* dialog = qobject_cast<TPortConfigForm*>(QApplication::activeModalWidget());
             if (confirmed || dialog == nullptr || QApplication::activeWindow() != dialog) return;
             if (QPushButton* ok = ButtonOf(dialog, QStringLiteral("Подтвердить"))) {
-              TermDesktop->Click(MiddleOf(ok));
+              Desktop->Click(MiddleOf(ok));
               confirmed = true;
             }
           });
           answer.start(20);
-          TermDesktop->Click(MiddleOf(port));
+          Desktop->Click(MiddleOf(port));
           if (!QTest::qWaitFor([&] { return confirmed && QApplication::activeModalWidget() == nullptr; },
                                dialogtest::kWindowWaitMs))
             return fail(QStringLiteral("\"Порт\" and \"Подтвердить\" did not open and close \"Параметры связи\""));
@@ -258,7 +103,7 @@ class TerminalOverMainTest : public QObject {
   // stays in front of the main window, and beside the main window's modal
   // windows it takes a click into "Отправка" and the keys typed there.
   void terminalStaysUsableBesideModalWindows() {
-    for (int run = 1; run <= BesideModalRuns(); ++run) {
+    for (int run = 1; run <= Runs(); ++run) {
       QString failure;
       const int code = programtest::RunPlantProgram(
           [&](TMainForm& Form) {
@@ -279,6 +124,7 @@ class TerminalOverMainTest : public QObject {
             ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
                            [] { return ModalShown<TPortConfigForm>() != nullptr; });
             const auto line = [&] { return static_cast<QWidget*>(term->ToSendEdit()); };
+            ClickOn(script, QStringLiteral("the terminal beside \"Параметры связи\" clicked"), [&] { return term; });
             ClickAndType(script, QStringLiteral("the terminal beside \"Параметры связи\""), line, QStringLiteral("End A T"),
                          typedInto(QStringLiteral("at")));
             script.Add(QStringLiteral("\"Параметры связи\" closed"), [] {
@@ -290,6 +136,7 @@ class TerminalOverMainTest : public QObject {
             });
             ChooseFromMenu(script, form, QStringLiteral("Схема"), QStringLiteral("Параметры регистратора"),
                            [] { return ModalShown<TOkvConfigForm>() != nullptr; });
+            ClickOn(script, QStringLiteral("the terminal beside \"Параметры регистратора\" clicked"), [&] { return term; });
             ClickAndType(script, QStringLiteral("the terminal beside \"Параметры регистратора\""), line,
                          QStringLiteral("End Z"), typedInto(QStringLiteral("atz")));
             script.Add(QStringLiteral("\"Параметры регистратора\" closed"), [] {
@@ -304,7 +151,7 @@ class TerminalOverMainTest : public QObject {
               // Pressed again only when a press some tenths of a second ago opened nothing.
               if (QPushButton* port = ButtonOf(term, QStringLiteral("Порт"));
                   port != nullptr && Reachable(port) && --*pause <= 0) {
-                TermDesktop->Click(MiddleOf(port));
+                Desktop->Click(MiddleOf(port));
                 *pause = 10;
               }
               return false;
@@ -361,7 +208,7 @@ class TerminalOverMainTest : public QObject {
             if (!*clicked) {
               // The window manager's close box, right on the title bar.
               const QRect frame = form->frameGeometry();
-              TermDesktop->Click(QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
+              Desktop->Click(QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
               *clicked = true;
             }
             return told() == 1;
@@ -370,7 +217,7 @@ class TerminalOverMainTest : public QObject {
             if (!*clicked) {
               QWidget* exit = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))
                                   ->widgetForAction(form->Action(QStringLiteral("ExitAction")));
-              TermDesktop->Click(MiddleOf(exit));
+              Desktop->Click(MiddleOf(exit));
               *clicked = true;
             }
             return told() == 2;
@@ -392,7 +239,7 @@ class TerminalOverMainTest : public QObject {
   // The radio explorer and the adapter test, each beside the main window,
   // stay in front of "Параметры связи" and take the user's click and keys.
   void explorerAndAdapterTestStayUsableBesideAModalWindow() {
-    for (int run = 1; run <= BesideModalRuns(); ++run) {
+    for (int run = 1; run <= Runs(); ++run) {
       QString failure;
       const int code = programtest::RunPlantProgram(
           [&](TMainForm& Form) {
@@ -421,7 +268,7 @@ class TerminalOverMainTest : public QObject {
               auto window = std::make_shared<QPointer<QWidget>>();
               script.Add(tool.Key + QStringLiteral(" opens its window"), [=, pressed = std::make_shared<bool>(false)] {
                 if (!*pressed && QApplication::activeWindow() == form) {
-                  TermDesktop->Keys(tool.Key);
+                  Desktop->Keys(tool.Key);
                   *pressed = true;
                 }
                 *window = tool.Window();
@@ -433,6 +280,8 @@ class TerminalOverMainTest : public QObject {
               });
               ChooseFromMenu(script, form, QStringLiteral("Конфигуратор"), QStringLiteral("Параметры связи"),
                              [] { return ModalShown<TPortConfigForm>() != nullptr; });
+              ClickOn(script, tool.Key + QStringLiteral(": its window beside \"Параметры связи\" clicked"),
+                      [=] { return window->data(); });
               ClickAndType(script, tool.Key + QStringLiteral(": its window beside \"Параметры связи\""),
                            [=] { return tool.Control(*window); }, tool.Keys, [=] { return tool.Typed(*window); });
               script.Add(tool.Key + QStringLiteral(": \"Параметры связи\" and its window closed"), [=] {
@@ -457,13 +306,6 @@ class TerminalOverMainTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  // The desktop comes first: the application connects to its display.
-  xdesktop::TXDesktop desktop;
-  TermDesktop = &desktop;
-  QApplication app(argc, argv);
-  TerminalOverMainTest test;
-  return QTest::qExec(&test, argc, argv);
-}
+TD_X_DESKTOP_MAIN(TerminalOverMainTest, xscript::Desktop)
 
 #include "terminal_over_main_test.moc"

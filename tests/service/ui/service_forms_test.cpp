@@ -2,6 +2,7 @@
 // controller on a pseudo-terminal: the installer's commands, the clock
 // window (its polls, a wrong typed time, the correction written on close),
 // both clock-change dialogs, and the echo and transparent-mode dialogs.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -123,6 +124,20 @@ class ServiceFormsTest : public QObject {
     form->PortActiveItemClick();
     QTRY_VERIFY(!form->Action("TimeAction")->isEnabled());
     form->hide();
+  }
+
+  // The controller's time reads whole, its zeros too, as the field holds it
+  // and as an accessibility tool reads it.
+  void theClockTimeReadsWithItsZeros() {
+    auto form = OpenForm();
+    TTimerForm timer(*context_, form.get(), [] { return At(2026, 12, 16, 12, 27, 40); });
+    // As the window shows a time read.
+    timer.OkvDateTimeEdit->setText(QStringLiteral("16.12.2026 12:27:37"));
+    QCOMPARE(timer.OkvDateTimeEdit->displayText(), QStringLiteral("16.12.2026 12:27:37"));
+    QCOMPARE(timer.OkvDateTimeEdit->text(), QStringLiteral("16.12.2026 12:27:37"));
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(timer.OkvDateTimeEdit);
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->text(QAccessible::Value), QStringLiteral("16.12.2026 12:27:37"));
   }
 
   void theClockWindowPollsAndRefusesAWrongTime() {

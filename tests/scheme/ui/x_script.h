@@ -1,0 +1,289 @@
+#pragma once
+// A user's hand on the whole program, on a desktop of the test's own (see
+// app/ui/x_desktop.h): steps run one after the other from a timer, so that
+// they go on inside the loop of a modal window a click opened; clicks and keys
+// go through the X server, and what is in front is what the server's stacking
+// shows the pointer. A test sets Desktop before it runs a script.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+// Last: it brings Xlib's macros.
+#include "app/ui/x_desktop.h"
+
+namespace xscript {
+
+inline xdesktop::TXDesktop* Desktop = nullptr;
+
+inline QPoint MiddleOf(const QWidget* Widget) { return Widget->mapToGlobal(Widget->rect().center()); }
+
+// The window the pointer finds at the middle of Window: the server's own
+// stacking, not Qt's idea of it.
+inline bool OnTop(QWidget* Window) {
+  QWidget* found = QApplication::widgetAt(MiddleOf(Window));
+  return found != nullptr && found->window() == Window;
+}
+
+// Points spread over Window's inside, away from its edges.
+inline std::vector<QPoint> PointsOf(const QWidget* Window) {
+  const QRect inside = Window->rect().adjusted(10, 10, -10, -10);
+  std::vector<QPoint> points;
+  for (int i = 0; i <= 4; ++i)
+    for (int j = 0; j <= 4; ++j)
+      points.push_back(Window->mapToGlobal(
+          QPoint(inside.left() + inside.width() * i / 4, inside.top() + inside.height() * j / 4)));
+  return points;
+}
+
+// The window the pointer finds at At, by its caption (empty: none of the program's).
+inline QString WindowAt(const QPoint& At) {
+  QWidget* found = QApplication::widgetAt(At);
+  return found == nullptr ? QString() : found->window()->windowTitle();
+}
+
+// Empty when Window is in front wherever it lies on the screen, else what
+// covers it where.
+inline QString InFront(QWidget* Window) {
+  if (Window == nullptr || !Window->isVisible()) return QStringLiteral("not shown");
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  for (const QPoint& at : PointsOf(Window)) {
+    if (!screen.contains(at)) continue;
+    QWidget* found = QApplication::widgetAt(at);
+    if (found == nullptr || found->window() != Window)
+      return QStringLiteral("covered at (%1, %2) by «%3»").arg(at.x()).arg(at.y()).arg(WindowAt(at));
+  }
+  return {};
+}
+
+// A point of Window where a click only brings the window forward: its title
+// bar where no other window covers it, else a part of its inside that takes
+// no focus and does nothing when clicked (a label, a frame, the window's own
+// face). None: a null point.
+inline QPoint ClickPointOf(QWidget* Window) {
+  const QRect frame = Window->frameGeometry();
+  // Along the title bar, clear of the icon at its left and the buttons at its right.
+  if (Window->geometry().top() - frame.top() > 8)
+    for (int x = frame.left() + 40; x < frame.right() - 100; x += 20)
+      if (const QPoint title(x, (frame.top() + Window->geometry().top()) / 2); Desktop->FrameOnTopAt(Window->winId(), title))
+        return title;
+  for (const QPoint& at : PointsOf(Window)) {
+    QWidget* found = QApplication::widgetAt(at);
+    if (found == nullptr || found->window() != Window || found->focusPolicy() != Qt::NoFocus) continue;
+    if (qobject_cast<QLabel*>(found) != nullptr ? found->cursor().shape() == Qt::ArrowCursor
+                                                : found->metaObject() == &QWidget::staticMetaObject ||
+                                                      qobject_cast<QGroupBox*>(found) != nullptr)
+      return at;
+  }
+  return {};
+}
+
+// Found by its caption: Xlib's macros take some of the windows' member names.
+inline QPushButton* ButtonOf(QWidget* Window, const QString& Caption) {
+  for (auto* button : Window->findChildren<QPushButton*>())
+    if (button->text() == Caption && button->isVisible()) return button;
+  return nullptr;
+}
+
+// Runs of a fresh program each, a new chance for the window manager's
+// answers to come in another order: a few here (a run takes some seconds),
+// as many as TD_X_RUNS says when a person looks for a rare order.
+inline int Runs() {
+  bool given = false;
+  const int runs = qEnvironmentVariableIntValue("TD_X_RUNS", &given);
+  return given && runs > 0 ? runs : 3;
+}
+
+// What the pointer finds at the middle of Control is Control (or a part of
+// it): it is in front there and takes the click.
+inline bool Reachable(QWidget* Control) {
+  QWidget* found = Control != nullptr && Control->isVisible() ? QApplication::widgetAt(MiddleOf(Control)) : nullptr;
+  return found != nullptr && (found == Control || Control->isAncestorOf(found));
+}
+
+// A window shown and exposed, of the class asked for: the modal one in front
+// of the program's modal windows, else any.
+template <class T>
+T* Shown() {
+  const auto ready = [](QWidget* w) {
+    return w != nullptr && w->isVisible() && w->windowHandle() != nullptr && w->windowHandle()->isExposed();
+  };
+  if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()); ready(modal)) return modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* window = qobject_cast<T*>(w); ready(window)) return window;
+  return nullptr;
+}
+
+// The modal window in front, shown and exposed, of the class asked for.
+template <class T>
+T* ModalShown() {
+  auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+  return window != nullptr && window->isVisible() && window->windowHandle() != nullptr &&
+                 window->windowHandle()->isExposed()
+             ? window
+             : nullptr;
+}
+
+// A picture of the whole screen for a person to look at, when asked for.
+inline void Picture(const QString& Name) {
+  if (!qEnvironmentVariableIsSet("TD_SCREENSHOTS")) return;
+  QDir().mkpath(qEnvironmentVariable("TD_SCREENSHOTS"));
+  QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("TD_SCREENSHOTS") + QLatin1Char('/') + Name +
+                                                       QStringLiteral(".png"));
+}
+
+// The modal windows left open end, so that the program can.
+inline void CloseModalWindows() {
+  while (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    if (QApplication::activeModalWidget() == modal) break;
+  }
+}
+
+// Steps done one after the other from a timer, so that they go on inside the
+// loop of a modal window a click opened. A step returns true once done; one
+// that is not done in kWindowWaitMs fails the script. The modal windows left
+// open at the end are closed.
+class TScript {
+ public:
+  struct TStep {
+    QString What;
+    std::function<bool()> Done;
+  };
+  void Add(const QString& What, std::function<bool()> Done) { steps_.push_back({What, std::move(Done)}); }
+  // The failed step's name, empty when every step was done. A step that
+  // finds a fault says so in Failure and returns true; one that is not done
+  // yet may say why in Why, told if it never is.
+  QString Run() {
+    QElapsedTimer since;
+    size_t at = 0;
+    QString failed;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      // Done or failed: the modal windows still open end, so that the loops
+      // they run inside this one return.
+      if (at >= steps_.size() || !failed.isEmpty()) return CloseModalWindows();
+      if (steps_[at].Done()) {
+        if (qEnvironmentVariableIsSet("TD_X_TRACE")) qInfo().noquote() << "done:" << steps_[at].What;
+        if (!Failure.isEmpty()) failed = steps_[at].What + QStringLiteral(": ") + Failure;
+        ++at;
+        Why.clear();
+        since.restart();
+      } else if (since.elapsed() > dialogtest::kWindowWaitMs) {
+        failed = Why.isEmpty() ? steps_[at].What : steps_[at].What + QStringLiteral(": ") + Why;
+      }
+      if (!failed.isEmpty()) Picture(QStringLiteral("failed"));
+    });
+    since.start();
+    timer.start(20);
+    static_cast<void>(QTest::qWaitFor([&] { return at >= steps_.size() || !failed.isEmpty(); }, 600000));
+    return failed;
+  }
+  QString Failure;
+  QString Why;
+
+ private:
+  std::vector<TStep> steps_;
+};
+
+// Keys pressed once the step What comes, done when Done says so.
+inline void Press(TScript& Script, const QString& What, const QString& Keys, std::function<bool()> Done) {
+  Script.Add(What, [Keys, Done = std::move(Done), sent = std::make_shared<bool>(false)] {
+    if (!*sent)
+      for (const QString& key : Keys.split(QLatin1Char(' '))) Desktop->Keys(key);
+    *sent = true;
+    return Done();
+  });
+}
+
+// A click on the first point of Window() that the pointer finds on it, then
+// Window is the active window.
+inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*()> Window) {
+  Script.Add(What, [Window = std::move(Window), pause = std::make_shared<int>(0)] {
+    QWidget* w = Window();
+    if (w == nullptr) return false;
+    if (QApplication::activeWindow() == w) return true;
+    // Clicked again only when a click some tenths of a second ago did not do it.
+    if (--*pause > 0) return false;
+    if (const QPoint at = ClickPointOf(w); !at.isNull()) {
+      Desktop->Click(at);
+      *pause = 10;
+    }
+    return false;
+  });
+}
+
+// Menu → Item of the main window's menu bar, chosen with the pointer until
+// Opened says its window is up: the menu is clicked open, then the item. A
+// click that a window manager's late answer spoils (the menu closes again, or
+// stays open) is made again, some tenths of a second later.
+inline void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu, const QString& Item,
+                           const std::function<bool()>& Opened) {
+  struct TChoice {
+    QMenu* Menu = nullptr;
+    QAction* Item = nullptr;
+    int Pause = 0;  // timer ticks before the next click
+  };
+  auto c = std::make_shared<TChoice>();
+  Script.Add(Menu + QStringLiteral(" → ") + Item, [=] {
+    if (Opened()) return true;
+    if (c->Menu == nullptr)
+      for (QAction* title : Form->menuBar()->actions())
+        if (title->text().remove(QLatin1Char('&')) == Menu) c->Menu = title->menu();
+    if (c->Menu == nullptr) return false;
+    for (QAction* a : c->Menu->actions())
+      if (a->text().remove(QLatin1Char('&')) == Item) c->Item = a;
+    if (c->Item == nullptr || --c->Pause > 0) return false;
+    c->Pause = 10;
+    if (!c->Menu->isVisible())
+      Desktop->Click(Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
+    else if (c->Menu->windowHandle() != nullptr && c->Menu->windowHandle()->isExposed())
+      Desktop->Click(c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
+    return false;
+  });
+}
+
+// Control's window (Window() when the step runs), in front of the modal
+// window open and of the main window, takes one click on Control and then
+// Keys: Typed says whether they did their work.
+inline void ClickAndType(TScript& Script, const QString& Where, const std::function<QWidget*()>& Control,
+                         const QString& Keys, const std::function<bool()>& Typed) {
+  Script.Add(Where + QStringLiteral(": in front"), [=] { return Reachable(Control()); });
+  Script.Add(Where + QStringLiteral(": takes the click"), [=, clicked = std::make_shared<bool>(false)] {
+    if (!*clicked) Desktop->Click(MiddleOf(Control()));
+    *clicked = true;
+    return QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
+  });
+  Press(Script, Where + QStringLiteral(": takes the keys"), Keys, Typed);
+}
+
+// Window beside the main window: over its right part, as a user moves it
+// there to see both.
+inline void PlaceBeside(QWidget* Window, TMainForm* Form) {
+  const QRect main = Form->frameGeometry();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const int x = std::min(main.right() - Window->frameGeometry().width() / 2, screen.right() - Window->frameGeometry().width());
+  Window->move(std::max(screen.left(), x), std::max(screen.top(), main.top() + 80));
+}
+
+}  // namespace xscript
