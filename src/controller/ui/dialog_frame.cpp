@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,4 +73,25 @@ class TCloseBoxOnly : public QObject {
 void AskCloseBoxOnly(QWidget& Window) {
   Window.setWindowFlags(kFixedDialogFlags);
   Window.installEventFilter(new TCloseBoxOnly(&Window));
+}
+
+void FitHeightToLayout(QWidget& Window, int MinHeight) {
+  QLayout* layout = Window.layout();
+  if (layout == nullptr) return;
+  // A text just shown or hidden has not told the layouts that hold it yet.
+  for (QWidget* inner : Window.findChildren<QWidget*>())
+    if (QLayout* held = inner->layout()) {
+      held->invalidate();
+      inner->updateGeometry();
+    }
+  layout->invalidate();
+  layout->activate();
+  const int needed =
+      layout->hasHeightForWidth() ? layout->totalHeightForWidth(Window.width()) : Window.sizeHint().height();
+  const QSize size(Window.width(), std::max(needed, MinHeight));
+  // Only a new fixed size moves a fixed one.
+  if (Window.minimumSize() == Window.maximumSize())
+    Window.setFixedSize(size);
+  else
+    Window.resize(size);
 }

@@ -19,3 +19,8 @@ inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::CustomizeW
 // (openbox reads neither from them), the window type that manager keeps
 // both buttons off. Call it before the window first shows.
 void AskCloseBoxOnly(QWidget& Window);
+
+// Window's height once a wrapped text of its layout came, went or changed:
+// what the layout needs at the window's width, and never less than
+// MinHeight. A window of fixed size stays fixed, at the new height.
+void FitHeightToLayout(QWidget& Window, int MinHeight);

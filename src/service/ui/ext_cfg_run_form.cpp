@@ -104,15 +104,7 @@ void TExtCfgRunForm::ShowLink() {
   LinkLabel->setVisible(!text.isEmpty());
   // The window takes the height the text needs at its width, and gives it
   // back when the text goes.
-  layout()->activate();
-  const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
-  const QSize size(width(), std::max(height, kOpeningHeight));
-  // Once shown, the frame is of fixed size (no hand resizes it), and only a
-  // new fixed size moves it.
-  if (minimumSize() == maximumSize())
-    setFixedSize(size);
-  else
-    resize(size);
+  FitHeightToLayout(*this, kOpeningHeight);
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {

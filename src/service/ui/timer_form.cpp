@@ -1,6 +1,7 @@
 #include "service/ui/timer_form.h"
 
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -186,8 +187,11 @@ void TTimerForm::ShowDeviceTime(TDateTime Time) {
   else
     OkvDateTimeEdit->setCursorPosition(caret);
   FixButton->setEnabled(true);
+  if (NotReadLabel->isHidden()) return;
   NotReadLabel->clear();
   NotReadLabel->hide();
+  // The room the reason took goes with it.
+  if (isVisible()) FitHeightToLayout(*this, heightWithoutReason_);
 }
 
 void TTimerForm::DeviceTimeNotRead(const std::string& Why) {
@@ -196,8 +200,12 @@ void TTimerForm::DeviceTimeNotRead(const std::string& Why) {
   OkvDateTimeEdit->setInputMask(kNoTimeMask);
   OkvDateTimeEdit->clear();
   FixButton->setEnabled(false);
+  if (NotReadLabel->isHidden()) heightWithoutReason_ = isVisible() ? height() : 0;
   NotReadLabel->setText(QString::fromStdString(Why));
   NotReadLabel->show();
+  // A reason that comes after the window showed gets the lines it needs;
+  // before, the window's first layout gives them.
+  if (isVisible()) FitHeightToLayout(*this, height());
 }
 
 void TTimerForm::ShowState() {

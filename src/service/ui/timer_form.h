@@ -57,4 +57,6 @@ class TTimerForm : public QDialog {
 
   TTimerFormCore core_;
   bool updating_ = false;
+  // The height before the reason no time is read came under the edit.
+  int heightWithoutReason_ = 0;
 };

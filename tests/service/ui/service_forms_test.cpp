@@ -206,12 +206,21 @@ class ServiceFormsTest : public QObject {
     QVERIFY(timer.NotReadLabel->isVisible());
     QVERIFY2(timer.NotReadLabel->text().startsWith(QStringLiteral("Время регистратора не ")),
              qPrintable(timer.NotReadLabel->text()));
+    // The reason came after the window showed: the window makes room for all of it.
+    QApplication::processEvents();
+    QVERIFY2(timer.NotReadLabel->height() >= timer.NotReadLabel->heightForWidth(timer.NotReadLabel->width()),
+             qPrintable(QStringLiteral("%1 of %2").arg(timer.NotReadLabel->height())
+                            .arg(timer.NotReadLabel->heightForWidth(timer.NotReadLabel->width()))));
+    const int high = timer.height();
     QVERIFY(!timer.FixButton->isEnabled());
     sim_->SetFaults({});
     device.SetTimeOutMs(sim::kReplyTimeOutMs);
     QTRY_COMPARE(timer.OkvDateTimeEdit->displayText(), read);
     QTRY_VERIFY(!timer.NotReadLabel->isVisible());
     QVERIFY(timer.FixButton->isEnabled());
+    // ...and gives it back once the time is read again.
+    QApplication::processEvents();
+    QVERIFY2(timer.height() < high, qPrintable(QStringLiteral("%1 of %2").arg(timer.height()).arg(high)));
     QTest::mouseClick(timer.OKButton, Qt::LeftButton);
     QTRY_VERIFY(!timer.isVisible());
     form->hide();
