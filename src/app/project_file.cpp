@@ -124,10 +124,15 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     refused.push_back(RefusedSettingText("PhoneNumber", number, problem));
     number.clear();
   }
-  // The user's socket password never goes with a project to another host.
-  if (!ini.ReadString(kConfigSection, "SocketAddr").empty()) {
+  // The user's socket password never goes with a project to another host,
+  // and a project's password never stays with the user's own address (the
+  // project's address left out above): the two are taken together or not.
+  if (const std::string address = ini.ReadString(kConfigSection, "SocketAddr"); !address.empty()) {
     const auto stored = ini.Value(kConfigSection, "SocketPwd");
-    if (!stored || !Context.Secrets().Unprotect(*stored)) config.SocketPwd.clear();
+    if (!SettingTextProblem("SocketAddr", address).empty())
+      config.SocketPwd = Context.AppConfig.SocketPwd;
+    else if (!stored || !Context.Secrets().Unprotect(*stored))
+      config.SocketPwd.clear();
   }
 
   const std::string image = ini.ReadString(kCommon, "EPROM");

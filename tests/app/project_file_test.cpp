@@ -266,6 +266,7 @@ TEST_F(Project, AConnectionTextWithABreakIsLeftOutAndSaid) {
     context.AppConfig.Port = "/dev/ttyUSB0";
     context.AppConfig.SocketAddr = "plant.example:5000";
     context.AppConfig.PhoneNumbers = "111,222";
+    context.AppConfig.SocketPwd = "own";
     std::string number = "333";
     context.DialNumber = row.Dialog ? &number : nullptr;
     ui.Shown.clear();
@@ -276,6 +277,7 @@ TEST_F(Project, AConnectionTextWithABreakIsLeftOutAndSaid) {
     EXPECT_EQ(context.AppConfig.Speed, 4800);
     EXPECT_EQ(context.AppConfig.Port, "/dev/ttyUSB0");
     EXPECT_EQ(context.AppConfig.SocketAddr, "plant.example:5000");
+    EXPECT_EQ(context.AppConfig.SocketPwd, "own");
     EXPECT_EQ(CommaTextToList(context.AppConfig.PhoneNumbers), (std::vector<std::string>{"111", "222"}));
     EXPECT_EQ(number, "333");
     ASSERT_EQ(ui.Shown.size(), 1u);
