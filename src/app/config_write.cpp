@@ -271,7 +271,8 @@ std::string ControllerImage(TOkv33042LKX& Device) {
   if (Device.HeldImageSure()) return Device.HeldImage();
   const std::string held = Device.HeldImage();
   for (const std::string* candidate : std::initializer_list<const std::string*>{&held, &Device.LoadedImage}) {
-    if (candidate->empty()) continue;
+    // The loaded image is often the held one: the controller said no to it once.
+    if (candidate->empty() || (candidate != &held && *candidate == held)) continue;
     bool agrees = false;
     if (!Device.ProbeHeldImage(*candidate, agrees)) return {};
     if (agrees) return *candidate;

@@ -225,7 +225,7 @@ void TBaseRules::SetBaseType(int Type) {
   std::fill(d.AdapterMask.begin(), d.AdapterMask.end(), uint8_t{0});
   d.MaxAdapters = 0;
   UpdateRecordSize(true, true);
-  if (old == kBaseUnused && Type != kBaseUnused) PlaceTakenBase();
+  if (old == kBaseUnused) PlaceTakenBase();
 }
 
 void TBaseRules::PlaceTakenBase() {

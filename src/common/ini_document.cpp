@@ -94,12 +94,12 @@ FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mo
     return FileResult{false, path + ": перевод строки внутри " + what + " разбил бы файл"};
   };
   for (const Section& s : sections_) {
-    const std::string section = "раздела [" + OneLine(s.name) + "]";
-    if (broken(s.name)) return refuse("имени " + section);
+    const auto section = [&] { return "раздела [" + OneLine(s.name) + "]"; };
+    if (broken(s.name)) return refuse("имени " + section());
     for (const Line& l : s.lines) {
-      if (!l.isEntry && broken(l.value)) return refuse("строки " + section);
+      if (!l.isEntry && broken(l.value)) return refuse("строки " + section());
       if (broken(l.key) || broken(l.value))
-        return refuse((broken(l.key) ? "имени ключа " : "значения ключа ") + OneLine(l.key) + " " + section);
+        return refuse((broken(l.key) ? "имени ключа " : "значения ключа ") + OneLine(l.key) + " " + section());
     }
   }
   return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode, existing);

@@ -110,11 +110,11 @@ std::string AreaDroppedMessage(const std::string& What, int64_t Address, int64_t
 // The same, saying where the area lies: starting below ListEnd (on the
 // header or the adapter list), past EpromEnd (the header's EPROM size; -1
 // when the read does not bound the area so), or else outside the image.
+std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
+                               int64_t EpromEnd);
 // "What: область (a,b) заходит на маршруты (c,d)": an area over one read before it.
 std::string AreaOverMessage(const std::string& What, int64_t Address, int64_t Length, const std::string& Other,
                             int64_t OtherAddress, int64_t OtherLength);
-std::string AreaNotReadMessage(const std::string& What, int64_t Address, int64_t Length, int64_t ListEnd,
-                               int64_t EpromEnd);
 
 // Adds Areas to Eprom, and a message for each one that ends past its read limit.
 void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas);

@@ -118,7 +118,7 @@ class TOkv33042LK : public TOkv33042 {
   virtual void ParseAnalysisProgramDescriptor(const std::string& Image);
   // Base descriptor slot Slot of an image text, mask included.
   virtual void ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc);
-  virtual int DescriptorSlotSize() const { return 48; }
+  virtual int DescriptorSlotSize() const;
   // The bytes that close the areas the header of Image places (the adapter
   // list, the routes, the modem initialisation): their checksums.
   virtual std::vector<int> AreaChecksumOffsets(const std::string& Image) const;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <utility>
 
+#include "common/count_text.h"
 #include "common/hex_text.h"
 #include "controller/command_text.h"
 #include "editions/okv33042_lk.h"
@@ -37,11 +38,7 @@ int ByteOf(const std::string& Text, int At) {
   return byte ? *byte : -1;
 }
 
-std::string Records(int Count) {
-  const int tens = Count % 100, ones = Count % 10;
-  const char* word = tens >= 11 && tens <= 14 ? "записей" : ones == 1 ? "запись" : ones >= 2 && ones <= 4 ? "записи" : "записей";
-  return std::to_string(Count) + " " + word;
-}
+std::string Records(int Count) { return CountWord(Count, "запись", "записи", "записей"); }
 
 // What the controller's descriptor of base B (Held) says otherwise than the
 // image's (Mine), in words; "" when they agree on everything a base command

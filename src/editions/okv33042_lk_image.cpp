@@ -73,6 +73,8 @@ int DeclaredCount(std::string_view text) { return ByteAt(text, 14); }
 
 }  // namespace
 
+int TOkv33042LK::DescriptorSlotSize() const { return kDescriptorSize; }
+
 long double TOkv33042LK::ReadImageField(const std::string& Image, int BaseOffset, int Index) {
   if (Index < 0 || Index >= kLKFieldCount) return kUndecodableValue;
   const TOkv33042LKEprom* e = Eprom();

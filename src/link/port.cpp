@@ -136,6 +136,11 @@ TCustomPort* TCustomPortLink::Port() const {
   return port_;
 }
 
+bool TCustomPortLink::PortOpen() const {
+  const TCustomPort* port = Port();
+  return port != nullptr && port->Active();
+}
+
 void TCustomPortLink::SetPort(TCustomPort* value) {
   TCustomPort* old;
   {

@@ -116,6 +116,8 @@ class TCustomPortLink {
   virtual ~TCustomPortLink();
 
   TCustomPort* Port() const;
+  // Whether the link has a port and that port is open.
+  bool PortOpen() const;
   // Leaves the old port, joins the end of the new port's links; the same port again does nothing.
   virtual void SetPort(TCustomPort* value);
 

@@ -265,7 +265,7 @@ void TAdTestCore::AbortDevice() {
 
 bool TAdTestCore::PortOpen() const {
   const TOkv33042LKX* device = Device();
-  return device != nullptr && device->Port() != nullptr && device->Port()->Active();
+  return device != nullptr && device->PortOpen();
 }
 
 void TAdTestCore::StopAtClosedPort() {

@@ -215,8 +215,6 @@ bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
   return false;
 }
 
-bool TLKUpdater::PortOpen() const { return Port() != nullptr && Port()->Active(); }
-
 TUpdateCut TLKUpdater::JudgeCut() {
   if (!PortOpen()) return TUpdateCut::LinkGone;
   if (LastResult().Code == 6) return TUpdateCut::Stopped;

@@ -92,8 +92,6 @@ class TLKUpdater : public TOkv33042LK {
   bool UpdateFromFile(const std::string& FileName, uint16_t Code, bool Resume, int FirstBlock);
 
   bool EnterUpdateMode(uint16_t Code);
-  // Whether the port the updater talks through is open.
-  bool PortOpen() const;
   bool ReadLoaderVersion();
   bool StartUpdate(const std::string& Trailer);
   // One 128-byte block at Address (block Address / 128); Mode is not used.

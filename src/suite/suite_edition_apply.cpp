@@ -349,7 +349,7 @@ void TEditionApply::Apply() {
       if (!number.empty() && !IsDialString(number)) {
         const TCustomAdapter* adapter = current.GetAdapter(a);
         std::string bytes;
-        for (char b : number) bytes += (bytes.empty() ? "" : " ") + hex::FromBytes(std::string_view(&b, 1));
+        for (char b : number) bytes += (bytes.empty() ? "" : " ") + hex::Byte(static_cast<uint8_t>(b));
         result_.Notice += "\nадаптер " + std::to_string(a + 1) + " «" + (adapter ? OneLine(adapter->Caption()) : "") +
                           "»: после ATD байты " + bytes;
         number.clear();

@@ -135,7 +135,7 @@ class BaseService : public ::testing::Test {
   TRecordingProgress progress;
   sim::TOkvSimulator sim;
   sim::TSimLKXController lkx;
-  testsim::TEndReportingPort port;
+  TPort port;
   TOkv33042LKX device;
 };
 

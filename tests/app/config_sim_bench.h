@@ -171,7 +171,7 @@ struct TConfigBench {
   TRecordingSuite suite;
   sim::TOkvSimulator sim;
   sim::TSimLKXController controller;
-  testsim::TEndReportingPort port;
+  TPort port;
   TOkv33042LKX device;
   TAppContext context;
   int refreshes = 0;

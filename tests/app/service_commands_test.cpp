@@ -111,7 +111,7 @@ struct TServiceBench {
   sim::TOkvSimulator sim;
   std::shared_ptr<sim::TSimBaseState> base;
   sim::TSimLKXController controller;
-  testsim::TEndReportingPort port;
+  TPort port;
   TOkv33042LKX device;
   TAppContext context;
   TServiceWindows windows;

@@ -56,10 +56,6 @@ class TTestOkv : public TCustomOkv {
   }
 };
 
-// The serial port reports the end of its channel as an empty block itself,
-// as the socket port does; the benches keep this name for it.
-using TEndReportingPort = TPort;
-
 // The socket port with the datagram local port left to the system and the
 // relay's port pointed where the test says.
 class TLoopbackSocketPort : public TSocketPort {
@@ -75,7 +71,7 @@ enum class TLink { Pty, Tcp, Udp };
 inline std::unique_ptr<TPort> OpenSimChannel(sim::TOkvSimulator& sim, TLink link) {
   std::unique_ptr<TPort> port;
   if (link == TLink::Pty) {
-    auto serial = std::make_unique<TEndReportingPort>();
+    auto serial = std::make_unique<TPort>();
     serial->Settings().SetPortName(sim.StartPty());
     serial->Settings().SetBaudRate(115200);
     port = std::move(serial);
@@ -115,7 +111,7 @@ class TSimBench {
 
   sim::TOkvSimulator sim;
   std::string path;
-  TEndReportingPort port;
+  TPort port;
   Device device;
 };
 

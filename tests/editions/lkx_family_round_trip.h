@@ -35,7 +35,7 @@ struct TFamilyAdapterCase {
 inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, unsigned seed = 3304) {
   sim::TOkvSimulator sim;
   const std::shared_ptr<sim::TSimLKXState> state = sim::RegisterLKXCommands(sim);
-  testsim::TEndReportingPort port;
+  TPort port;
   port.Settings().SetPortName(sim.StartPty());
   port.Settings().SetBaudRate(115200);
   port.SetActive(true);

@@ -65,11 +65,10 @@ class TBesideModal : public QObject {
   }
 
   void Keep(QWidget& Window, QWidget* Home) {
-    const auto known = std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.Window == &Window; });
-    if (known == kept_.end())
-      kept_.push_back({&Window, Home});
-    else
+    if (TKept* known = Find(&Window))
       known->Home = Home;
+    else
+      kept_.push_back({&Window, Home});
     SeatAll();
     if (Window.isVisible() && Home != nullptr) TellWindowManager(Window, *Home);
   }
@@ -116,7 +115,7 @@ class TBesideModal : public QObject {
     QPointer<QWidget> Home;
   };
 
-  const TKept* Find(const QWidget* Widget) const {
+  TKept* Find(const QWidget* Widget) {
     const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const TKept& k) { return k.Window == Widget; });
     return found != kept_.end() ? &*found : nullptr;
   }

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "controller/ui/xcb_atom.h"

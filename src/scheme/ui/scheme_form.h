@@ -31,7 +31,6 @@ class QStackedWidget;
 class QTabWidget;
 class QTreeView;
 class QItemSelection;
-class QKeyEvent;
 class TAppContext;
 class TFormStorage;
 class TOkv33042LKXEprom;

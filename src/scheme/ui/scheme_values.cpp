@@ -22,7 +22,7 @@ int Exec(TSchemeForm& Form, QDialog& Dialog) { return Form.ExecDialog ? Form.Exe
 
 bool TSchemeForm::PortOpen() const {
   const TOkv33042LKX* device = context_.CurrentDevice();
-  return device != nullptr && device->Port() != nullptr && device->Port()->Active();
+  return device != nullptr && device->PortOpen();
 }
 
 void TSchemeForm::CurrDataButtonClick() {

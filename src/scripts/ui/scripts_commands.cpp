@@ -156,8 +156,8 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
         }
       };
       // The main window's own window: the window manager keeps it over the
-      // main window, whichever of them was shown or activated last, and over
-      // the modal windows, beside which it stays usable.
+      // main window, whichever of them was shown or activated last; it stays
+      // usable beside the modal windows.
       KeepUsableBesideModalWindows(*s->Terminal, form);
     }
     s->Terminal->show();

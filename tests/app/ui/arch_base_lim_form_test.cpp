@@ -80,7 +80,7 @@ struct TLimitsBench {
   dialogtest::TRecordingProgress progress;
   sim::TOkvSimulator sim;
   sim::TSimLKXController lkx;
-  testsim::TEndReportingPort port;
+  TPort port;
   TOkv33042LKX device;
 };
 

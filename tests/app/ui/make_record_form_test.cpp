@@ -68,7 +68,7 @@ struct TRecordBench {
   dialogtest::TRecordingProgress progress;
   sim::TOkvSimulator sim;
   sim::TSimLKXController lkx;
-  testsim::TEndReportingPort port;
+  TPort port;
   TOkv33042LKX device;
 };
 
