@@ -94,7 +94,8 @@ void TOkv33042LK::HoldImage(const std::string& Text, bool KeepPassword) {
 
 void TOkv33042LK::NoteEpromWrite(int Address, const std::string& Data, bool Written) {
   checkedSlots_.clear();
-  if (heldImage_.empty()) return;
+  // A block written over another link went to another controller.
+  if (heldImage_.empty() || heldLink_ != LinkKey()) return;
   if (!Written) {
     // The block may have gone in, in part or whole: nothing is known any more.
     heldImage_.clear();

@@ -167,6 +167,26 @@ TEST(ControllerImage, ThePartialWriteComparesWithWhatTheControllerHolds) {
   }
 }
 
+// A block written to another controller (the address switched to 2 and back)
+// stays out of what the program believes controller 1 holds.
+TEST(ControllerImage, AWriteToAnotherControllerLeavesTheHeldImageAlone) {
+  TBasesBench bench;
+  bench.Read();
+  ASSERT_TRUE(bench.device.HeldImageSure());
+  constexpr int kAt = 0x100;
+  const std::string mine = bench.sim.ReadMemory(sim::TSimMemory::Config, kAt, 4);
+  bench.sim.SetAddress(2);
+  bench.device.SetDeviceId(2);
+  bench.device.WriteBlock(kAt, "A5A5A5A5", kMemEprom, 4);
+  ASSERT_EQ(bench.device.LastResult().Code, 0) << bench.device.LastResult().Text;
+  // Controller 2 is another box: controller 1 still holds its own bytes.
+  bench.sim.WriteMemory(sim::TSimMemory::Config, kAt, mine);
+  bench.sim.SetAddress(1);
+  bench.device.SetDeviceId(1);
+  ASSERT_TRUE(bench.device.HeldImageSure());
+  EXPECT_EQ(HexToBytes(bench.device.HeldImage()).substr(kAt, 4), mine);
+}
+
 // "Подтвердить" numbers the bases as the controller keeps them once written.
 TEST(ControllerImage, ConfirmedBasesAreNumberedAsTheWrittenControllerKeepsThem) {
   TBasesBench bench;
