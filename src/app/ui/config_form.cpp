@@ -68,10 +68,10 @@ TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   connect(CancelButton, &QPushButton::clicked, this, &TConfigForm::reject);
 }
 
-// "таймауты 50 мс" switched: the image's time-outs its new steps cannot keep
-// move to the nearest they keep once the user agrees. False: the user would
-// rather not, and nothing changes.
-bool TConfigForm::MoveTimeoutsFor(bool OldTimeouts) {
+// "таймауты 50 мс" switched: whether the user agrees that the image's
+// time-outs its new steps cannot keep move to the nearest they keep. False:
+// the user would rather not, and nothing changes.
+bool TConfigForm::AgreeToMoveTimeouts(bool OldTimeouts) {
   TOkv33042LKX* device = context_.CurrentDevice();
   if (OldTimeouts == context_.AppConfig.OldTimeouts || device == nullptr || device->Eprom() == nullptr) return true;
   const std::vector<TTimeoutMove> moves = TimeoutsToMove(*device->Eprom(), OldTimeouts);
@@ -81,14 +81,12 @@ bool TConfigForm::MoveTimeoutsFor(bool OldTimeouts) {
       AdapterTimeoutSteps(OldTimeouts).Text("мс") + ". Таймауты конфигурации, которые он так не хранит (" +
       std::to_string(moves.size()) + "), станут ближайшими, которые он хранит:\n" + TimeoutMovesText(moves) +
       "\nИзменить их?";
-  if (UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion) != mb::IdYes)
-    return false;
-  MoveTimeouts(*device->Eprom(), OldTimeouts);
-  return true;
+  return UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion) == mb::IdYes;
 }
 
 void TConfigForm::accept() {
-  if (!MoveTimeoutsFor(OldTimeoutsCB->isChecked())) return;
+  const bool oldTimeouts = OldTimeoutsCB->isChecked();
+  if (!AgreeToMoveTimeouts(oldTimeouts)) return;
   const std::string password = PasswordEdit->text().toStdString();
   if (!password.empty()) {
     if (context_.Access == nullptr || !context_.Access->Write(CutCharacters(password, kAccessPasswordLength))) {
@@ -97,11 +95,15 @@ void TConfigForm::accept() {
       return;
     }
   }
+  // Moved only once nothing can refuse any more.
+  TOkv33042LKX* device = context_.CurrentDevice();
+  if (oldTimeouts != context_.AppConfig.OldTimeouts && device != nullptr && device->Eprom() != nullptr)
+    MoveTimeouts(*device->Eprom(), oldTimeouts);
   TConfig& config = context_.AppConfig;
   config.PersonName = PersonEdit->text().toStdString();
   config.WithGates = false;
   config.WithRMC = WithRMCCB->isChecked();
-  config.OldTimeouts = OldTimeoutsCB->isChecked();
+  config.OldTimeouts = oldTimeouts;
   config.ComplexCommand = GroupCommandCB->isChecked();
   QDialog::accept();
 }

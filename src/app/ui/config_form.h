@@ -34,7 +34,7 @@ class TConfigForm : public QDialog {
   void accept() override;
 
  private:
-  bool MoveTimeoutsFor(bool OldTimeouts);
+  bool AgreeToMoveTimeouts(bool OldTimeouts);
 
   TAppContext& context_;
 };

@@ -136,8 +136,9 @@ class TConfigFormTest : public QObject {
   // "таймауты 50 мс" switched over an image with time-outs its steps cannot
   // keep: the question names each one and what it becomes. "Да" moves them,
   // the setting goes in force and the image writes; "Нет" leaves the setting
-  // and the image as they were, the dialog open. (The switch used to leave
-  // 127000 ms in the image, which the write then refused as 11800 ms.)
+  // and the image as they were, the dialog open; so does "Да" with a password
+  // that cannot be stored. (The switch used to leave 127000 ms in the image,
+  // which the write then refused as 11800 ms.)
   void TheFiftyMillisecondSwitchMovesWhatItsStepsCannotKeep() {
     TDialogContext dc;
     TOkv33042LKX device;
@@ -159,18 +160,27 @@ class TConfigFormTest : public QObject {
     dc.context.SetCurrentDevice(&device);
     UseOldTimeouts = false;
 
-    for (int answer : {mb::IdNo, mb::IdYes}) {
+    struct TRow {
+      int Answer;
+      bool PasswordFails;
+    };
+    for (const TRow row : {TRow{mb::IdNo, false}, TRow{mb::IdYes, true}, TRow{mb::IdYes, false}}) {
+      // A password that fails leaves everything as "Нет" does.
+      const int answer = row.PasswordFails ? mb::IdNo : row.Answer;
+      // No profile to keep a password in: it cannot be stored.
+      if (row.PasswordFails) dc.context.Access.reset();
       TRecordingUi ui;
-      ui.Answer = answer;
+      ui.Answer = row.Answer;
       bool stayed = false;
       dialogtest::AnswerModal<TConfigForm>([&](TConfigForm* form) {
         form->OldTimeoutsCB->setChecked(true);
+        if (row.PasswordFails) form->PasswordEdit->setText("new-one");
         form->OkButton->click();
         stayed = form->isVisible();
         if (stayed) form->CancelButton->click();
       });
       const bool ok = EditProgramSettings(dc.context, &device, nullptr);
-      QCOMPARE(ui.Shown.size(), size_t(1));
+      QCOMPARE(ui.Shown.size(), size_t(row.PasswordFails ? 2 : 1));
       const std::string& asked = ui.Shown[0].Text;
       QVERIFY2(asked.find("адаптер 1 «") != std::string::npos, asked.c_str());
       QVERIFY2(asked.find("«Таймаут (мс)» 127000 мс → 12750 мс") != std::string::npos, asked.c_str());
