@@ -42,6 +42,10 @@ bool TStoredSteps::Keeps(int64_t Value) const {
 
 int64_t TStoredSteps::Nearest(int64_t Value) const {
   if (runs_.empty()) return Value;
+  // Outside the range first: a value from a settings file may lie at the
+  // ends of the integers, where a step past it would overflow.
+  if (Value >= Maximum()) return Maximum();
+  if (Value <= Minimum()) return Minimum();
   const int64_t below = Next(Value + 1, false);
   const int64_t above = Next(Value - 1, true);
   if (Value <= below) return below;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 // 50 ms steps up to 6350, whole seconds from 7 to 127: the adapters' time-out byte.
@@ -15,6 +17,8 @@ TEST(StoredSteps, NearestGoesToTheClosestKeptValueAndTheLowerAtMidway) {
       {76, 100},      {2230, 2250},     {6350, 6350},  {6400, 6350},   {6675, 6350},
       {6676, 7000},   {7500, 7000},     {7501, 8000},  {126999, 127000},
       {999999, 127000}, {-5, 0},
+      // What a settings file's figure too long for the integers reads as.
+      {INT64_MAX, 127000}, {INT64_MIN, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(kTwoRuns.Nearest(c.typed), c.kept) << c.typed;
 }
