@@ -82,7 +82,7 @@ void TFormStorage::RestoreValue(QSpinBox& Edit, std::string_view Key, long long 
 
 void TFormStorage::RestoreIndex(QComboBox& Box, std::string_view Key) {
   const long long k = ReadInteger(Key, Box.currentIndex());
-  if (k >= -1 && k < Box.count()) Box.setCurrentIndex(static_cast<int>(k));
+  if (k >= 0 && k < Box.count()) Box.setCurrentIndex(static_cast<int>(k));
 }
 
 long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {

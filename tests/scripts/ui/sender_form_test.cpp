@@ -431,6 +431,21 @@ class TSenderFormTest : public QObject {
     QCOMPARE(f.form->Control<QSpinBox>("PortSpinEdit")->value(), 2525);
   }
 
+  // A stored SMS format the list has no item for (an edited file) leaves the
+  // list on its first item: a blank choice would go into the image as -1.
+  void aStoredFormatTheListHasNotIsLeftOut() {
+    TSenderFixture f;
+    for (long long stored : {-1LL, 7LL, 4294967296LL}) {
+      f.form.reset();
+      IniDocument ini;
+      QVERIFY(ini.Load(f.context.SettingsFile).ok);
+      ini.WriteInteger("SenderCfgForm", "SMSByteFormatCB.ItemIndex", stored);
+      QVERIFY(ini.Save(f.context.SettingsFile).ok);
+      f.Make();
+      QCOMPARE(f.form->Control<QComboBox>("SMSByteFormatCB")->currentIndex(), 0);
+    }
+  }
+
   void installerCopiesTheSenderIntoTheImage() {
     QTemporaryDir dir;
     dialogtest::TRecordingUi ui;
