@@ -335,7 +335,8 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
 bool TCustomDevice::WaitForRequestId(TCustomPort& Port) {
   auto* synchronous = dynamic_cast<TSynchronousPort*>(&Port);
   for (;;) {
-    if (NextRequestIdFree()) return true;
+    // A stop or a broken link first: one that came while the request was
+    // set up (a login waiting for its own id) ends it though an id is free.
     {
       auto lock = LockState();
       if (aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet())) {
@@ -347,6 +348,7 @@ bool TCustomDevice::WaitForRequestId(TCustomPort& Port) {
       // The link broke while the id was awaited (an empty block came).
       if (lastResult_.Code == 26) return false;
     }
+    if (NextRequestIdFree()) return true;
     if (!synchronous && !Port.Active()) {
       SetLastResult(ClosedPortResult());
       return false;

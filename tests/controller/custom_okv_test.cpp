@@ -165,6 +165,25 @@ TEST(OkvSenderId, ARequestWaitsForAFreeIdTheWindowsServedAndStopEndsTheWait) {
   EXPECT_EQ(Senders(b.sim).back(), 1);
 }
 
+// A stop, or a link that broke, while the request was being set up (a login
+// waiting for its own id, say) sends nothing, even with an id free by then.
+TEST(OkvSenderId, AStopDuringTheSetUpSendsNothingThoughAnIdIsFree) {
+  for (const int code : {6, 26}) {
+    SCOPED_TRACE(code);
+    TSimBench<> b;
+    b.device.OnBeforeExecute = [code](TCustomDevice* Device, uint8_t) {
+      if (code == 6)
+        Device->Abort();
+      else
+        Device->SetLastResult(TResultCode{code, "broken"});
+      return true;
+    };
+    b.device.Execute("0A", 1, 1);
+    EXPECT_EQ(b.device.LastResult().Code, code);
+    EXPECT_TRUE(b.sim.Requests().empty());
+  }
+}
+
 // The base series' access rule for the read-level case: most commands need a
 // read login only.
 class TReadLevelOkv : public TTestOkv {
