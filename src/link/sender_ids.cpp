@@ -82,7 +82,7 @@ void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs) {
   if (entry.Owner != Owner || !OwedLocked(entry, now)) entry.Owed.clear();
   entry.Owner = Owner;
   entry.InFlight = true;
-  if (Replies > 0) entry.Owed.push_back({now, Replies});
+  if (Replies > 0) entry.Owed.push_back({now, Replies, now});
   entry.WaitMs = std::max(WaitMs, 0);
   entry.LastSent = now;
 }
@@ -97,7 +97,8 @@ void TSenderIds::Seen(int Id, const void* Owner) {
   const auto now = now_();
   const Clock::time_point answered = owed.front().Sent;
   lastFrame_ = now;
-  lastReplyAfterMs_ = Ms(now - answered);
+  lastReplyAfterMs_ = Ms(now - owed.front().From);
+  owed.front().From = now;
   if (--owed.front().Frames <= 0) owed.pop_front();
   // The frames sent before the one answered would have been answered first.
   for (auto& [id, entry] : entries_)

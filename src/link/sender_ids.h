@@ -59,7 +59,8 @@ class TSenderIds {
 
   // Whether frames of an ended request of Owner's may still come.
   bool Owes(const void* Owner) const;
-  // How long after its request the last frame counted came, in ms (0: none yet).
+  // How long after its request (or the frame of that request before it) the
+  // last frame counted came, in ms (0: none yet).
   int LastReplyAfterMs() const;
 
  private:
@@ -67,6 +68,9 @@ class TSenderIds {
   struct TOwed {
     Clock::time_point Sent;
     int Frames = 0;
+    // The send, then each frame of it that came: a batch answers frame by
+    // frame, and each frame's delay runs from the one before it.
+    Clock::time_point From;
   };
   struct TEntry {
     const void* Owner = nullptr;

@@ -76,6 +76,18 @@ TEST(SenderIds, AnAnswerToALaterFrameGivesUpWhatEarlierOnesWereOwed) {
   EXPECT_TRUE(t.ids.Free(2));
 }
 
+// A batch is answered frame by frame: each frame's delay runs from the one
+// before it, not from the batch's send (a long batched read is no slow link).
+TEST(SenderIds, ABatchsFramesAreTimedFromTheFrameBefore) {
+  TIds t;
+  t.ids.Sent(0, t.Controller(), 3, 1000);
+  for (int k = 0; k < 3; ++k) {
+    t.now += 300ms;
+    t.ids.Seen(0, t.Controller());
+    EXPECT_EQ(t.ids.LastReplyAfterMs(), 300) << k;
+  }
+}
+
 TEST(SenderIds, AnAnswerNeverComingIsGivenUpOnceTheLinkStaysQuiet) {
   TIds t;
   t.ids.Sent(1, t.Controller(), 1, 1000);
