@@ -159,8 +159,10 @@ void TTimerFormCore::PollDeviceTime() {
         deviceTime_ = time;
         TimeRead(time);
       } else if (result.Code != 6) {
-        // Stopped by the user (polling off, closing) says nothing.
-        TimeNotRead("Время регистратора не прочитано: " + result.Text + LateAnswers(*device));
+        // Stopped by the user (polling off, closing) says nothing; only a
+        // read that went unanswered may be one answered late.
+        TimeNotRead("Время регистратора не прочитано: " + result.Text +
+                    (result.Code == 2 ? LateAnswers(*device) : std::string()));
       }
     }
   }

@@ -270,6 +270,13 @@ TEST(ClockWindow, ASlowControllerIsSaidNotReadAndNeverGetsAQueueOfReads) {
     EXPECT_EQ(b.shown.size(), 2u) << "no time shown since";
     ASSERT_GE(queued.size(), 4u);
     for (size_t k = 0; k < queued.size(); ++k) EXPECT_EQ(queued[k], 0u) << "read " << k;
+    // A closed port is no late answer: the reason says the port alone.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (b.device.RepliesOwed() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    b.port.SetActive(false);
+    b.core.TimerTimer();
+    EXPECT_EQ(b.core.NotReadWhy().find("ответ приходит"), std::string::npos) << b.core.NotReadWhy();
   }
 }
 
