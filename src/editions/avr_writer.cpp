@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/count_text.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "editions/okv33042_lk.h"
@@ -162,9 +163,8 @@ bool TAVRWriter::WriteProgram(const std::string& FileName) {
   if (ReadSignature()) {
     const TAVRProcessor* processor = FindAVRProcessor(signature_);
     if (processor != nullptr && program->size() > static_cast<size_t>(processor->FlashSize)) {
-      refusal_ = "Размер файла \"" + FileName + "\" (" + std::to_string(program->size()) +
-                 " байт) больше памяти программ " + processor->Name + " (" + std::to_string(processor->FlashSize) +
-                 " байт).";
+      refusal_ = "Размер файла \"" + FileName + "\" (" + CountOfBytes(static_cast<long long>(program->size())) +
+                 ") больше памяти программ " + processor->Name + " (" + CountOfBytes(processor->FlashSize) + ").";
     } else if (processor != nullptr) {
       erased_ = EraseChip();
       fusesWritten_ = erased_ && WritePages(*program, processor->PageSize) && WriteFuses();

@@ -52,13 +52,13 @@ std::string BaseDifference(int B, const TDatabaseDesc& Held, const TDatabaseDesc
     return "у базы " + n + " в регистраторе " + Records(Held.MaxRecords) + ", в открытой конфигурации — " +
            std::to_string(Mine.MaxRecords);
   if (Mine.DatabaseType != kBaseArchive && Held.RecordLength != Mine.RecordLength)
-    return "длина записи базы " + n + " в регистраторе " + std::to_string(Held.RecordLength) +
-           " байт, в открытой конфигурации — " + std::to_string(Mine.RecordLength);
+    return "длина записи базы " + n + " в регистраторе " + CountOfBytes(Held.RecordLength) +
+           ", в открытой конфигурации — " + std::to_string(Mine.RecordLength);
   if (Held.FirstDateField != Mine.FirstDateField || Held.DateFieldCount != Mine.DateFieldCount)
     return "дата в записях базы " + n + " в регистраторе другая";
   if (Held.OperandLength != Mine.OperandLength && Mine.DatabaseType == kBaseAlarm)
-    return "операнд базы " + n + " в регистраторе " + std::to_string(Held.OperandLength) +
-           " байт, в открытой конфигурации — " + std::to_string(Mine.OperandLength);
+    return "операнд базы " + n + " в регистраторе " + CountOfBytes(Held.OperandLength) +
+           ", в открытой конфигурации — " + std::to_string(Mine.OperandLength);
   const size_t bytes = std::min(Held.AdapterMask.size(), Mine.AdapterMask.size());
   if (Held.MaxAdapters != Mine.MaxAdapters ||
       !std::equal(Held.AdapterMask.begin(), Held.AdapterMask.begin() + static_cast<std::ptrdiff_t>(bytes),

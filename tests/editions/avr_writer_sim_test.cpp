@@ -180,7 +180,7 @@ TEST(AVRWriter, RefusedBeforeErasing) {
     const char* Processor;
   };
   const std::vector<TCase> cases = {
-      {"too large", kATmega16, 16385, true, {"C0", "C1", "C5"}, "(16385 байт) больше памяти программ ATmega16 (16384 байт)",
+      {"too large", kATmega16, 16385, true, {"C0", "C1", "C5"}, "(16385 байт) больше памяти программ ATmega16 (16384 байта)",
        "ATmega16"},
       {"unknown processor", std::string("\x1E\x95\x02", 3), 100, true, {"C0", "C1", "C5"}, nullptr,
        "Неизвестный процессор"},
