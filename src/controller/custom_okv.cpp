@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "common/hex_text.h"
@@ -33,6 +34,32 @@ TResultCode Standard(int code) {
   return row ? *row : TResultCode{code, ""};
 }
 
+// One ASCII frame "/body!ss" ... "\n" found in a buffer: its body and where
+// the frame ends (past its line feed).
+struct TAsciiFrame {
+  std::string_view Body;
+  size_t End = 0;
+};
+
+// The first complete frame of In whose body is whole bytes under a checksum
+// that holds and that Accept takes; none when no later frame is complete.
+template <class Accept>
+std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept) {
+  for (size_t start = In.find('/'); start != std::string_view::npos; start = In.find('/', start + 1)) {
+    const size_t bang = In.find('!', start + 1);
+    if (bang == std::string_view::npos) return std::nullopt;
+    const size_t lineFeed = In.find('\n', bang + 1);
+    if (lineFeed == std::string_view::npos) return std::nullopt;
+    const std::string_view body = In.substr(start + 1, bang - start - 1);
+    if (body.size() % 2 != 0 || bang + 3 > lineFeed) continue;
+    const auto written = hex::ByteAt(In.substr(bang + 1, 2), 0);
+    if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
+    if (!accept(body)) continue;
+    return TAsciiFrame{body, lineFeed + 1};
+  }
+  return std::nullopt;
+}
+
 // Tells Seen the sender id of every complete, intact reply frame in Buffer
 // from controller DeviceId (255: any), in either framing: an object may have
 // sent in the other one (the updater to the boot loader, a transit exchange
@@ -41,20 +68,15 @@ TResultCode Standard(int code) {
 void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void(int)>& Seen) {
   const std::string_view in = Buffer;
   size_t used = 0;
-  for (size_t start = in.find('/'); start != std::string_view::npos; start = in.find('/', start + 1)) {
-    const size_t bang = in.find('!', start + 1);
-    if (bang == std::string_view::npos) break;
-    const size_t lineFeed = in.find('\n', bang + 1);
-    if (lineFeed == std::string_view::npos) break;
-    const std::string_view body = in.substr(start + 1, bang - start - 1);
-    // Sender id, address and status at least, all hex.
-    if (body.size() < 6 || body.size() % 2 != 0 || bang + 3 > lineFeed || !hex::IsHex(body)) continue;
-    const auto written = hex::ByteAt(in.substr(bang + 1, 2), 0);
-    if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
-    if (DeviceId != 255 && hex::ByteAt(body, 1) != DeviceId) continue;
-    Seen(*hex::ByteAt(body, 0));
-    used = std::max(used, lineFeed + 1);
-    start = lineFeed;
+  for (size_t from = 0;;) {
+    const auto frame = FindAsciiFrame(in.substr(from), [&](std::string_view body) {
+      // Sender id, address and status at least, all hex.
+      return body.size() >= 6 && hex::IsHex(body) && (DeviceId == 255 || hex::ByteAt(body, 1) == DeviceId);
+    });
+    if (!frame) break;
+    Seen(*hex::ByteAt(frame->Body, 0));
+    from += frame->End;
+    used = std::max(used, from);
   }
   for (size_t from = 0;;) {
     const auto frame = FindBinaryFrame(in.substr(from), 4, [&](std::string_view bytes) {
@@ -254,27 +276,17 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
   replyText_.clear();
   if (Buffer.empty()) return;
   const int deviceId = DeviceId();
-  for (size_t start = Buffer.find('/'); start != std::string::npos; start = Buffer.find('/', start + 1)) {
-    const size_t bang = Buffer.find('!', start + 1);
-    if (bang == std::string::npos) return;  // no later frame is complete either
-    const size_t lineFeed = Buffer.find('\n', bang + 1);
-    if (lineFeed == std::string::npos) return;
-    const std::string_view body = std::string_view(Buffer).substr(start + 1, bang - start - 1);
-    if (body.size() % 2 != 0 || bang + 3 > lineFeed) continue;
-    const auto written = hex::ByteAt(std::string_view(Buffer).substr(bang + 1, 2), 0);
-    if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
+  const auto frame = FindAsciiFrame(Buffer, [&](std::string_view body) {
     const auto sender = hex::ByteAt(body, 0);
     const auto address = hex::ByteAt(body, 1);
-    const auto status = hex::ByteAt(body, 2);
-    if (!sender || !address || !status) continue;
-    if (deviceId != 255 && *address != deviceId) continue;
-    if (*sender != currentSenderId_) continue;
-    ApplyReplyStatus(*status);
-    replyText_ = std::string(body.substr(4));
-    Buffer.erase(0, lineFeed + 1);
-    AdvanceLogin();
-    return;
-  }
+    return sender && address && hex::ByteAt(body, 2) && (deviceId == 255 || *address == deviceId) &&
+           *sender == currentSenderId_;
+  });
+  if (!frame) return;
+  ApplyReplyStatus(*hex::ByteAt(frame->Body, 2));
+  replyText_ = std::string(frame->Body.substr(4));
+  Buffer.erase(0, frame->End);
+  AdvanceLogin();
 }
 
 void TCustomOkv::CheckReceivedData(std::string& Buffer) { CheckAsciiReply(Buffer); }
