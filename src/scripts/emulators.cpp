@@ -66,8 +66,8 @@ class TCarrierWait {
 
 }  // namespace
 
-std::vector<int> TransitTimeoutParts(int TimeoutMs, bool OldTimeouts) {
-  const TStoredSteps steps = AdapterTimeoutSteps(OldTimeouts);
+std::vector<int> TransitTimeoutParts(int TimeoutMs) {
+  const TStoredSteps steps = AdapterTimeoutSteps();
   const int max = static_cast<int>(steps.Maximum());
   std::vector<int> parts;
   int rest = std::max(0, TimeoutMs);
@@ -185,9 +185,8 @@ void TCustomEmulator::Execute(const std::string& Command, uint16_t TimeoutMultip
     return;
   }
   TCarrierWait carrierWait(transit_->Device(), [this](TCustomDevice*, int, uint8_t) { WaitProc(); });
-  const bool old = OldTimeouts && OldTimeouts();
   const int timeout = transit_->Settings.TimeOut;
-  const std::vector<int> parts = TransitTimeoutParts(timeout, old);
+  const std::vector<int> parts = TransitTimeoutParts(timeout);
   if (parts.size() > 1 || parts.front() != timeout) {
     std::string text = "Таймаут фрейма " + std::to_string(timeout) + " мс передаётся регистратору как ";
     for (size_t k = 0; k < parts.size(); ++k) text += (k > 0 ? " + " : "") + std::to_string(parts[k]);
@@ -195,7 +194,7 @@ void TCustomEmulator::Execute(const std::string& Command, uint16_t TimeoutMultip
     if (parts.size() > 1)
       text += " (транзитная команда ждёт не больше " + std::to_string(parts.front()) + " мс)";
     else
-      text += " (транзитная команда хранит " + AdapterTimeoutSteps(old).Text("мс") + ")";
+      text += " (транзитная команда хранит " + AdapterTimeoutSteps().Text("мс") + ")";
     Say(text);
   }
   transit_->Settings.TimeOut = parts.front();

@@ -30,8 +30,9 @@ using TEmulatorWaitEvent = std::function<void(int ASection, int AFrame, int AEla
 // A frame's time-out (ms) as the transit requests carry it, one after the
 // other: each in the adapters' time-out byte, so at most its maximum, and
 // never shorter than the frame's in all (the last the rest, rounded up to a
-// value the byte keeps).
-std::vector<int> TransitTimeoutParts(int TimeoutMs, bool OldTimeouts);
+// value the byte keeps, under the "таймауты 50 мс" setting in force, as the
+// transit request's codec rounds it).
+std::vector<int> TransitTimeoutParts(int TimeoutMs);
 // The rate of speed code 0..15; 0 for any other code.
 int EmulatorBaudRate(int SpeedIndex);
 
@@ -42,8 +43,6 @@ class TCustomEmulator : public TCustomDevice {
 
   // Milliseconds of a monotonic clock; tests give their own.
   std::function<int64_t()> Tick;
-  // Read at every transit exchange: the per-request time-out is then 12750 ms.
-  std::function<bool()> OldTimeouts;
   // The controller's line of its main (0) or additional (1) channel: speed
   // code and frame format. False when unknown.
   std::function<bool(int Channel, int& SpeedIndex, int& Format)> ChannelLine;

@@ -556,7 +556,6 @@ TEST_F(EmulatorTransit, AFramesTimeOutIsNeverCutShort) {
     r.frames.GetFrame(0)->Answer = H("A");
     std::vector<std::string> texts;
     TRouteEmulator emulator(&transit, [&texts](int, int, const std::string& t) { texts.push_back(t); }, nullptr);
-    emulator.OldTimeouts = [&c] { return c.old; };
     emulator.Variants = &r.variants;
     emulator.Frames = &r.frames;
     EXPECT_FALSE(emulator.Step(0, 0));

@@ -68,8 +68,6 @@ TSenderDebugForm& EmulationWindow(TScriptsState& State, TMainForm& Form, TAppCon
         Count = image->ModemPeriod;
       }
     };
-    TAppContext* context = &Context;
-    w->OldTimeouts = [context] { return context->AppConfig.OldTimeouts; };
     TMainForm* form = &Form;
     w->EditPortSettings = [form] {
       if (form->EditPortSettings) form->EditPortSettings();

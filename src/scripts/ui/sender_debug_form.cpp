@@ -359,7 +359,6 @@ void TSenderDebugForm::ShowTree(QWidget* Tree) {
 
 void TSenderDebugForm::Prepare(TCustomEmulator* Emulator) {
   active_ = Emulator;
-  active_->OldTimeouts = [this] { return OldTimeouts && OldTimeouts(); };
   active_->ChannelLine = [this](int c, int& s, int& f) { return ChannelLine && ChannelLine(c, s, f); };
   TransitCBClick();
 }

@@ -117,7 +117,6 @@ class TSenderDebugForm : public QDialog {
   std::function<bool(int Channel, int& SpeedIndex, int& Format)> ChannelLine;
   std::function<int()> ConfiguredSenderChannel;
   std::function<void(int& Base, int& Count)> EmulationPeriod;
-  std::function<bool()> OldTimeouts;
   std::function<void()> EditPortSettings;
   std::function<QString()> AskSaveFileName;
   // Maximum record counts of the bases, for the watch window.
