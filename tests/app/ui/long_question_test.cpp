@@ -78,6 +78,9 @@ class TLongQuestionTest : public QObject {
         if (list == nullptr || !list->text().contains(QStringLiteral("адаптер 1023 «")) ||
             !list->text().contains(QStringLiteral("адаптер 1 «")))
           problem += QStringLiteral("the list of moves is not in a scrolled part; ");
+        // For a person to look at: run with TD_APP_SHOTS naming a folder.
+        if (const QString shots = qEnvironmentVariable("TD_APP_SHOTS"); !shots.isEmpty())
+          windowcheck::SaveWindowPicture(*box, shots, QStringLiteral("fifty-ms-question-1023"));
         box->button(QMessageBox::No)->click();
       });
       form->OkButton->click();
