@@ -135,6 +135,9 @@ int ClampBlockSize(long long value) {
 std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
   if (Value.find_first_of("\r\n") != std::string_view::npos) return "перевод строки внутри значения";
   if (OneLine(Value) != Value) return "знак NUL или байт, который не является знаком текста";
+  // A tab, an escape or a line separator would cut or hide the text where it
+  // is shown, and another program reading the file could take it as the end.
+  if (const std::string c = FirstControlCharacter(Value); !c.empty()) return "управляющий знак " + c + " в значении";
   if (!SameName(Key, "SocketAddr")) return {};
   // An address goes into the history, whose entries commas keep apart.
   if (Value.find(' ') != std::string_view::npos) return "пробел в адресе";
@@ -145,7 +148,7 @@ std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
 std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem) {
   std::string text(SettingCaption(Key));
   text += (text.empty() ? "" : " (") + std::string(Key) + (text.empty() ? "" : ")");
-  return text + " «" + OneLine(Value) + "»: " + std::string(Problem);
+  return text + " «" + PlainLine(Value) + "»: " + std::string(Problem);
 }
 
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,

@@ -65,9 +65,10 @@ enum class TConfigKeys { All, Project };
 
 // Why Value cannot be kept as the text setting Key (a key of section
 // "Config", or a project's "PhoneNumber"); empty when it can. Every text
-// setting is one line of plain text, since the settings file is saved whole
-// or not at all; a socket address (SocketAddr, and so each entry of Hosts)
-// is one word without a comma, the comma parting the history's entries.
+// setting is one line of plain text, with no control character or line
+// separator, since the settings file is saved whole or not at all; a socket
+// address (SocketAddr, and so each entry of Hosts) is one word without a
+// comma, the comma parting the history's entries.
 std::string SettingTextProblem(std::string_view Key, std::string_view Value);
 // A text setting as a refusal names it: the field, the key and the value as
 // one line, with the reason, e.g. «адрес сокета (SocketAddr) «…»: …».

@@ -1,5 +1,7 @@
 #include "app/database_description.h"
 
+#include <bit>
+
 #include <array>
 #include <cstdio>
 #include <string_view>
@@ -138,7 +140,12 @@ std::string DescribeDatabase(const TDatabaseDesc& Desc, int Flags) {
       detail = "опрос по таблице";
     } else {
       detail = "период: " + PeriodName(Desc.PeriodUnit) + ", опросов: " + std::to_string(polls);
-      if (Flags & kDescribeAdapterCount) detail += ", адаптеров: " + std::to_string(Desc.MaxAdapters);
+      // The adapters the base holds, not the highest position among them.
+      if (Flags & kDescribeAdapterCount) {
+        int count = 0;
+        for (const uint8_t byte : Desc.AdapterMask) count += std::popcount(byte);
+        detail += ", адаптеров: " + std::to_string(count);
+      }
     }
     text += ", " + detail;
   }

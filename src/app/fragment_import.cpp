@@ -7,10 +7,12 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/service_commands.h"
+#include "editions/adapter_timeouts.h"
 #include "editions/image_areas.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "controller/routes.h"
+#include "controller/value_codec.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -96,7 +98,8 @@ bool MergeFragment(TOkv33042LKXEprom& Current, const TOkv33042LKXEprom& Fragment
   return true;
 }
 
-bool ImportFragmentFile(TOkv33042LKXEprom& Current, const std::string& FileName, std::string& Error) {
+bool ImportFragmentFile(TOkv33042LKXEprom& Current, const std::string& FileName, std::string& Error,
+                        std::string* Notice) {
   auto fragment = std::make_unique<TOkv33042LKX>();
   fragment->LoadImageFromFile(FileName);
   const TResultCode result = fragment->LastResult();
@@ -105,7 +108,10 @@ bool ImportFragmentFile(TOkv33042LKXEprom& Current, const std::string& FileName,
     return false;
   }
   std::vector<int> routeMap;
-  return MergeFragment(Current, *fragment->Eprom(), routeMap, Error);
+  if (!MergeFragment(Current, *fragment->Eprom(), routeMap, Error)) return false;
+  std::string moved = KeepTimeoutsInSteps(Current, UseOldTimeouts);
+  if (Notice != nullptr) *Notice = std::move(moved);
+  return true;
 }
 
 void ImportFragmentAction(TAppContext& Context, const TServiceWindows& Windows) {
@@ -114,9 +120,11 @@ void ImportFragmentAction(TAppContext& Context, const TServiceWindows& Windows) 
   const std::string file = Windows.OpenMapDialog();
   if (file.empty()) return;
   std::string error;
-  if (!ImportFragmentFile(*device->Eprom(), file, error)) {
+  std::string notice;
+  if (!ImportFragmentFile(*device->Eprom(), file, error, &notice)) {
     UserInterface().MessageBox(error, "Ошибка", mb::Ok | mb::IconError);
     return;
   }
+  if (!notice.empty()) UserInterface().MessageBox(notice, "Внимание", mb::Ok | mb::IconWarning);
   if (Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
 }

@@ -23,8 +23,10 @@ bool MergeFragment(TOkv33042LKXEprom& Current, const TOkv33042LKXEprom& Fragment
 
 // Loads the .map file FileName into a temporary controller and merges it into
 // Current. False with Error set (Current unchanged) when the file cannot be
-// taken or the merge is refused.
-bool ImportFragmentFile(TOkv33042LKXEprom& Current, const std::string& FileName, std::string& Error);
+// taken or the merge is refused. The time-outs the steps in force cannot keep
+// are then taken as the nearest they keep; Notice (when given) says which.
+bool ImportFragmentFile(TOkv33042LKXEprom& Current, const std::string& FileName, std::string& Error,
+                        std::string* Notice = nullptr);
 
 // The command: asks for the .map file, imports it into the current
 // controller's image and refreshes the controller panel.

@@ -147,12 +147,16 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     Fail("Образ конфигурации в файле " + FileName + " не принят: " + holder->LastResult().Text);
     return false;
   }
+  std::string flattened;  // the adapters whose comments lost control characters
   if (ini.SectionExists(kComments)) {
     const long long count = ini.ReadInteger(kComments, "COUNT", 0);
     TOkv33042LKXEprom* eprom = holder->Eprom();
     const long long limit = std::min<long long>(count, eprom->GetMaxAdapterCount());
-    for (long long i = 0; i < limit; ++i)
-      eprom->SetAdapterComment(static_cast<int>(i), ini.ReadString(kComments, std::to_string(i + 1)));
+    for (long long i = 0; i < limit; ++i) {
+      const std::string comment = ini.ReadString(kComments, std::to_string(i + 1));
+      if (PlainLine(comment) != comment) flattened += (flattened.empty() ? "" : ", ") + std::to_string(i + 1);
+      eprom->SetAdapterComment(static_cast<int>(i), comment);
+    }
   }
 
   // Accepted: everything is taken over now.
@@ -173,11 +177,14 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
       config.PhoneNumbers = ReplaceFirstEntry(config.PhoneNumbers, number);
   }
   Context.AppConfig = config;
+  std::string said;
   if (!refused.empty()) {
-    std::string text =
-        "Проект открыт, но эти настройки связи из файла " + FileName + " не взяты (остались прежние):";
-    for (const std::string& line : refused) text += "\r" + line;
-    UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+    said = "Проект открыт, но эти настройки связи из файла " + FileName + " не взяты (остались прежние):";
+    for (const std::string& line : refused) said += "\r" + line;
   }
+  if (!flattened.empty())
+    said += (said.empty() ? "" : "\r") + std::string("Комментарии адаптеров ") + flattened +
+            ": управляющие знаки и переводы строк заменены пробелами.";
+  if (!said.empty()) UserInterface().MessageBox(said, "Внимание", mb::Ok | mb::IconWarning);
   return true;
 }

@@ -128,14 +128,22 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
+size_t ControlCharLength(std::string_view bytes, size_t At) {
+  if (At >= bytes.size()) return 0;
+  const auto byte = [&](size_t k) { return At + k < bytes.size() ? static_cast<unsigned char>(bytes[At + k]) : 0; };
+  const unsigned char c = byte(0);
+  if (c < 0x20 || c == 0x7F) return 1;
+  // U+0080..U+009F
+  if (c == 0xC2 && byte(1) >= 0x80 && byte(1) < 0xA0) return 2;
+  // U+2028, U+2029
+  if (c == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) return 3;
+  return 0;
+}
+
 bool IsPlainText(std::string_view bytes) {
   if (!IsValidUtf8(bytes)) return false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x20 || c == 0x7F) return false;
-    // U+0080..U+009F
-    if (c == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) return false;
-  }
+  for (size_t i = 0; i < bytes.size(); ++i)
+    if (ControlCharLength(bytes, i) != 0) return false;
   return true;
 }
 

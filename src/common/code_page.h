@@ -23,8 +23,13 @@ bool IsValidUtf8(std::string_view bytes);
 // The length of the well-formed UTF-8 character that starts at byte At;
 // 0 when none does (a stray continuation byte, a cut or overlong sequence).
 size_t Utf8CharLength(std::string_view bytes, size_t At);
-// Well-formed UTF-8 without control characters (C0, DEL, C1): a text that
-// can stand on one line of a file or a terminal as it is.
+// The length of the character at byte At when it is one a line of plain text
+// cannot hold: a control character (C0, DEL, C1 with NEL) or the line or
+// paragraph separator (U+2028, U+2029); 0 for any other.
+size_t ControlCharLength(std::string_view bytes, size_t At);
+// Well-formed UTF-8 without control characters and line separators
+// (ControlCharLength): a text that can stand on one line of a file or a
+// terminal as it is.
 bool IsPlainText(std::string_view bytes);
 // The number of characters of well-formed UTF-8.
 size_t Utf8Length(std::string_view utf8);

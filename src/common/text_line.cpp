@@ -2,6 +2,8 @@
 
 #include "common/code_page.h"
 
+#include <cstdio>
+
 std::string OneLine(std::string_view Text) {
   std::string line;
   line.reserve(Text.size());
@@ -25,4 +27,35 @@ std::string OneLine(std::string_view Text) {
     i += n;
   }
   return line;
+}
+
+std::string FirstControlCharacter(std::string_view Text) {
+  for (size_t i = 0; i < Text.size(); ++i) {
+    const size_t n = ControlCharLength(Text, i);
+    if (n == 0) continue;
+    const auto b = [&](size_t k) { return static_cast<unsigned>(static_cast<unsigned char>(Text[i + k])); };
+    const unsigned code = n == 1 ? b(0) : n == 2 ? ((b(0) & 0x1F) << 6) | (b(1) & 0x3F)
+                                                 : ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", code);
+    const char* known = code == 0x09 ? "TAB" : code == 0x0A ? "LF" : code == 0x0B ? "VT" : code == 0x0D ? "CR"
+                      : code == 0x1B ? "ESC" : code == 0x85 ? "NEL" : nullptr;
+    return known != nullptr ? std::string(name) + " (" + known + ")" : std::string(name);
+  }
+  return {};
+}
+
+std::string PlainLine(std::string_view Text) {
+  const std::string line = OneLine(Text);
+  std::string plain;
+  plain.reserve(line.size());
+  for (size_t i = 0; i < line.size();) {
+    if (const size_t n = ControlCharLength(line, i); n != 0) {
+      plain += ' ';
+      i += n;
+    } else {
+      plain += line[i++];
+    }
+  }
+  return plain;
 }

@@ -12,3 +12,14 @@
 // U+FFFD. Other characters stay (a settings text marks its own line breaks
 // with one). A text that is already so comes back unchanged.
 std::string OneLine(std::string_view Text);
+
+// The first character of Text that a line of plain text cannot hold
+// (ControlCharLength: a control character, a line or paragraph separator),
+// named as the user can read it: "U+0009 (TAB)", "U+2028"; empty when there is none.
+std::string FirstControlCharacter(std::string_view Text);
+
+// The text as one line of plain text: OneLine, and every other character
+// FirstControlCharacter would name becomes a blank as well. For a text that
+// is one setting or one name; a text that marks its own line breaks with a
+// control character keeps OneLine.
+std::string PlainLine(std::string_view Text);

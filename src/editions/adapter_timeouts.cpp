@@ -71,3 +71,16 @@ std::string TimeoutMovesText(const std::vector<TTimeoutMove>& Moves) {
             " мс";
   return text;
 }
+
+std::string TimeoutStepsText(bool OldTimeouts) {
+  return std::string(OldTimeouts ? "С таймаутами 50 мс" : "Без таймаутов 50 мс") + " регистратор хранит таймауты " +
+         AdapterTimeoutSteps(OldTimeouts).Text("мс");
+}
+
+std::string KeepTimeoutsInSteps(TOkv33042LKEprom& Image, bool OldTimeouts) {
+  const std::vector<TTimeoutMove> moves = TimeoutsToMove(Image, OldTimeouts);
+  if (moves.empty()) return {};
+  MoveTimeouts(Image, OldTimeouts);
+  return TimeoutStepsText(OldTimeouts) + "; таймауты, которые он так не хранит (" +
+         std::to_string(moves.size()) + "), приняты ближайшими, которые он хранит:\n" + TimeoutMovesText(moves);
+}

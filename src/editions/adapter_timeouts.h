@@ -23,3 +23,10 @@ std::vector<TTimeoutMove> TimeoutsToMove(const TOkv33042LKEprom& Image, bool Old
 void MoveTimeouts(TOkv33042LKEprom& Image, bool OldTimeouts);
 // "адаптер 1 «…»: «Таймаут (мс)» 127000 мс → 12750 мс", one line each.
 std::string TimeoutMovesText(const std::vector<TTimeoutMove>& Moves);
+// "С таймаутами 50 мс регистратор хранит таймауты от 0 до 12750 мс через 50 мс".
+std::string TimeoutStepsText(bool OldTimeouts);
+// What comes in from outside (an import, a fragment) brings time-outs of no
+// steps at all: those the steps of OldTimeouts cannot keep move to the
+// nearest they keep, as a typed value would. The text that tells the user
+// which moved; empty when none did.
+std::string KeepTimeoutsInSteps(TOkv33042LKEprom& Image, bool OldTimeouts);

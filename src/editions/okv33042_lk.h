@@ -27,6 +27,10 @@ inline constexpr uint8_t kMemIram = 3;
 // The names of the memory kinds in progress texts ("" for an unknown kind).
 std::string MemoryKindName(uint8_t Mode);
 
+// The longest answer the transit command lets the controller collect, in its byte.
+inline constexpr int kTransitReplyMin = 1;
+inline constexpr int kTransitReplyMax = 249;
+
 class TOkv33042LK : public TOkv33042 {
  public:
   TOkv33042LK();
@@ -163,7 +167,9 @@ class TOkv33042LK : public TOkv33042 {
 
   // ---- Transit, routes and polling (okv33042_lk_transit.cpp) ----------------
   using TOkv33042::TransitExchange;
-  // Timeout in milliseconds; Data at most 255 bytes.
+  // Timeout in milliseconds; Data at most 255 bytes; MaxBufSize, the longest
+  // answer the controller collects, kTransitReplyMin..kTransitReplyMax (past
+  // them their ends).
   void TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8_t Protocol, uint8_t Parity,
                        uint8_t InterfaceType, int Timeout, uint8_t Separator, int MaxBufSize, const std::string& Data,
                        TTransitCmdResult& Result);

@@ -399,9 +399,9 @@ void TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
   if (I < 0) return;
   if (!AdapterComments) AdapterComments = std::make_unique<std::vector<std::string>>();
   if (I >= static_cast<int>(AdapterComments->size())) AdapterComments->resize(static_cast<size_t>(I) + 1);
-  // A comment is one line wherever it goes: a project's line, a key of a
-  // suite group's text, a cell of a list.
-  (*AdapterComments)[static_cast<size_t>(I)] = OneLine(Text);
+  // A comment is one line of plain text wherever it goes: a project's line,
+  // a key of a suite group's text (whose lines DC2 marks), a cell of a list.
+  (*AdapterComments)[static_cast<size_t>(I)] = PlainLine(Text);
 }
 
 std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {

@@ -255,7 +255,8 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 
   bool HasAdapterComments() const;
   std::string GetAdapterComment(int I) const;
-  // Kept as one line: each line break of Text becomes a blank.
+  // Kept as one line of plain text: each line break, control character or
+  // line separator of Text becomes a blank (PlainLine).
   void SetAdapterComment(int I, const std::string& Text);
 
   // The number dialled by the first "ATD" frame of adapter A's route.

@@ -55,7 +55,7 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   bytes += static_cast<char>(InterfaceType * 64 + (Parity & 3) + Protocol * 4);
   bytes += static_cast<char>(std::min(timeoutByte, 255));
   bytes += static_cast<char>(Separator);
-  bytes += static_cast<char>(std::clamp(MaxBufSize, 1, 249));
+  bytes += static_cast<char>(std::clamp(MaxBufSize, kTransitReplyMin, kTransitReplyMax));
   bytes += static_cast<char>(Data.size());
   bytes += Data;
   {

@@ -18,6 +18,8 @@
 #include "common/column_widths.h"
 #include "common/file_io.h"
 #include "controller/routes.h"
+#include "controller/value_codec.h"
+#include "editions/adapter_timeouts.h"
 #include "editions/image_areas.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -374,6 +376,7 @@ TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text,
     note("Строка " + std::to_string(read.EndLine) + " («" + read.EndWord + "») завершает список счётчиков: " +
          (read.LinesLeftOut.size() == 1 ? "строка " : "строки ") + LineList(read.LinesLeftOut) +
          (read.LinesLeftOut.size() == 1 ? " не импортирована." : " не импортированы."));
+  if (std::string moved = KeepTimeoutsInSteps(Image, UseOldTimeouts); !moved.empty()) note(std::move(moved));
   return status;
 }
 
@@ -464,6 +467,7 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
     copy.ProgramDesc = TProgrammDesc{};
     copy.ProgramDesc.MemoryKind = 0;
   }
+  if (std::string moved = KeepTimeoutsInSteps(copy, UseOldTimeouts); !moved.empty()) dropped.push_back(std::move(moved));
   if (Notice != nullptr) {
     Notice->clear();
     for (const std::string& line : dropped) *Notice += (Notice->empty() ? "" : "\n") + line;
@@ -543,6 +547,8 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
     base.BufferAddress = kBaseBuffersStart;
     base.RecordLength = Image.CalcBaseRecordLength(0);
   }
+  if (const std::string moved = KeepTimeoutsInSteps(Image, UseOldTimeouts); !moved.empty() && Note)
+    *Note += (Note->empty() ? "" : "\n") + moved;
   ReaddressImportedRoutes(Image, ListAddress);
   return status;
 }

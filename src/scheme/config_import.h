@@ -93,8 +93,9 @@ enum class TImportStatus {
 // The meters of one task file; stops at the first meter that does not fit.
 // A meter whose network number its address cannot keep, or of a kind that is
 // not imported, is left out. Notes (when given) gets a line for every line
-// of the file that gave no meter, with its reason, in file order, and one
-// naming the meter lines an end marker left behind.
+// of the file that gave no meter, with its reason, in file order, one
+// naming the meter lines an end marker left behind, and one naming the
+// time-outs taken as the nearest the steps in force keep (UseOldTimeouts).
 TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options,
                                 std::vector<std::string>* Notes = nullptr);
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
@@ -119,7 +120,8 @@ void ReaddressImportedRoutes(TOkv33042LKXEprom& Image, int ListAddress);
 // area whose checksum the load reports broken) Image is untouched and Error is
 // the load's message.
 // Values of the LK image that the LKX image has no place for come in as an
-// LKX read gives them; Notice (when given) then says which, for the user.
+// LKX read gives them, time-outs as the steps in force keep them; Notice
+// (when given) then says which, for the user.
 bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress, std::string& Error,
                            std::string* Notice = nullptr);
 
@@ -147,7 +149,7 @@ void PlaceWmbusBase(TOkv33042LKEprom& Image);
 // places base 0 and the routes. Stops at the first meter the list cannot
 // take, or whose place in the list its network address byte cannot keep;
 // Note (when given) then says which meter stopped it, why, and how many were
-// taken.
+// taken, and which time-outs were taken as the nearest the steps in force keep.
 TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress,
                                std::string* Note = nullptr);
 TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress,

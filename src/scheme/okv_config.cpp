@@ -49,9 +49,9 @@ void StoreOkvConfig(const TOkvConfigValues& Values, TOkv33042LKEprom& Image) {
   Image.AuxChannelProtocol = Values.Gateway.Protocol;
   Image.AuxChannelFormat = keep(Values.Gateway.Format, Image.AuxChannelFormat);
   const bool kept = KeepsGateway(Image);
-  Image.GateTimeout = kept ? Values.GateTimeout : kLkxGateTimeout;
-  Image.GateRetries = kept ? Values.GateRetries : kLkxGateRetries;
-  Image.WatchdogPeriod = Values.WatchdogSeconds * 20;
+  if (!kept || Values.GateTimeout >= 0) Image.GateTimeout = kept ? Values.GateTimeout : kLkxGateTimeout;
+  if (!kept || Values.GateRetries >= 0) Image.GateRetries = kept ? Values.GateRetries : kLkxGateRetries;
+  if (Values.WatchdogSeconds >= 0) Image.WatchdogPeriod = Values.WatchdogSeconds * 20;
   Image.DailyRestart = Values.DailyRestart;
   Image.ComplexCommandPause = std::clamp(Values.ComplexCommandPause, 0, kComplexCommandPauseMax);
   Image.RamSizeKB = Values.RamSizeKB;

@@ -56,7 +56,9 @@ inline constexpr int kComplexCommandPauseMax = 255;
 // LKX image shows the gateway values it reads back, not stored.
 TOkvConfigValues LoadOkvConfig(const TOkv33042LKEprom& Image);
 // Writes Values into Image: the watchdog as seconds x 20 (50 ms units), the
-// additional channel's speed as its entry + 2. A -1 entry keeps the stored value.
+// additional channel's speed as its entry + 2. A -1 entry, or a -1 gateway
+// time-out, retries or watchdog (a stored value the dialog could not show,
+// left as it was), keeps the stored value.
 // An LKX image takes the gateway values it reads back, whatever Values holds.
 void StoreOkvConfig(const TOkvConfigValues& Values, TOkv33042LKEprom& Image);
 

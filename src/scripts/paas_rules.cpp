@@ -65,8 +65,13 @@ bool ReadPaasEntries(const TPaasEntries& E, TProgrammDesc& Desc, std::string& Me
     Message = kLoadedCodeWithoutMemory;
     return false;
   }
-  if (E.MaxRegister < 0 || E.MaxRegister > 255 || E.RegisterSize < 2 || E.RegisterSize > 8 || E.MaxCounter < 0 ||
-      E.MaxCounter > 255) {
+  // A value outside the dialog's range that the descriptor already holds
+  // stays as it is: the user did not set it here.
+  const auto within = [](int Entry, int Stored, int Min, int Max) {
+    return Entry == Stored || (Entry >= Min && Entry <= Max);
+  };
+  if (!within(E.MaxRegister, Desc.MaxRegisters, 0, 255) || !within(E.RegisterSize, Desc.RegisterSize, 2, 8) ||
+      !within(E.MaxCounter, Desc.MaxCounters, 0, 255)) {
     Message = "Номера регистров и счетчиков должны быть от 0 до 255, размер регистра от 2 до 8";
     return false;
   }

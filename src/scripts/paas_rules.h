@@ -35,9 +35,10 @@ struct TPaasEntries {
 
 TPaasEntries PaasEntriesFromDesc(const TProgrammDesc& Desc);
 // Reads the entries into Desc. A value that does not read or is out of range
-// refuses the whole entry (false, Desc unchanged, Message names the field), as
-// does a code loaded with "----" chosen: it would be a program in RAM, which
-// the user never chose.
+// refuses the whole entry (false, Desc unchanged, Message names the field),
+// unless Desc holds it already (the dialog gives back a stored value it could
+// not show). So does a code loaded with "----" chosen: it would be a program
+// in RAM, which the user never chose.
 bool ReadPaasEntries(const TPaasEntries& Entries, TProgrammDesc& Desc, std::string& Message);
 // "Загрузить код": the file's bytes as the program code and its size.
 // Refuses an empty file and one larger than the descriptor can hold.

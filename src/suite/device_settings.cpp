@@ -1,5 +1,7 @@
 #include "suite/device_settings.h"
 
+#include <limits>
+
 #include <cstdio>
 
 #include "common/hex_text.h"
@@ -24,6 +26,12 @@ std::string ReplaceAll(std::string s, std::string_view from, std::string_view to
 
 int ReadInt(const IniDocument& Ini, const char* Section, const char* Key, long long Def) {
   return static_cast<int>(Ini.ReadInteger(Section, Key, Def));
+}
+
+template <class T>
+T ReadField(const IniDocument& Ini, const char* Section, const char* Key, T Def) {
+  return static_cast<T>(
+      ReadIntegerWithin(Ini, Section, Key, Def, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 std::uint32_t HexPart(std::string_view text, size_t from, size_t count) {
@@ -232,10 +240,10 @@ void TOkvDeviceSettings::LoadFromIni(const IniDocument& Ini) {
   TConnectionSettings::LoadFromIni(Ini);
   const char* P = kPropertiesSection;
   SerialNumber = ReadInt(Ini, P, "SERIAL_NUMBER", 0);
-  NetNumber = static_cast<std::uint8_t>(Ini.ReadInteger(P, "NET_NUMBER", 0));
+  NetNumber = ReadField<std::uint8_t>(Ini, P, "NET_NUMBER", 0);
   Protocol = static_cast<std::uint8_t>(Ini.ReadInteger(P, "PROTOCOL", 0));
-  TransactionCount = static_cast<std::uint8_t>(Ini.ReadInteger(P, "TRANSACTION_COUNT", TransactionCount));
-  TimeOut = static_cast<std::uint16_t>(Ini.ReadInteger(P, "TIMEOUT", 5));
+  TransactionCount = ReadField<std::uint8_t>(Ini, P, "TRANSACTION_COUNT", TransactionCount);
+  TimeOut = ReadField<std::uint16_t>(Ini, P, "TIMEOUT", 5);
   ConnectionInitInterval = static_cast<std::uint8_t>(Ini.ReadInteger(P, "CONNECTION_INIT_INTERVAL", 10));
   AutoOpenConnection = Ini.ReadBool(P, "AUTO_OPEN_CONNECTION", true);
   BlockSize = static_cast<std::uint16_t>(Ini.ReadInteger(P, "BLOCK_SIZE", 248));
@@ -258,4 +266,10 @@ void TOkvDeviceSettings::SaveToIni(IniDocument& Ini) {
   Ini.WriteString(P, "PASSWORD", Password);
   Ini.WriteInteger(P, "BASE_NUM", BaseNum);
   Ini.WriteBool(P, "USE_GSM_CONCENTRATOR", UseGsmConcentrator);
+}
+
+long long ReadIntegerWithin(const IniDocument& Ini, const char* Section, const char* Key, long long Def,
+                            long long Min, long long Max) {
+  const long long v = Ini.ReadInteger(Section, Key, Def);
+  return v < Min || v > Max ? Def : v;
 }

@@ -13,6 +13,12 @@
 #include "link/serial_port.h"
 #include "suite/mem_ini_file_ex.h"
 
+// Key's number when it lies within Min..Max, else Def: a field narrower than
+// the file's figure never takes it wrapped (257 would be network number 1,
+// another controller's).
+long long ReadIntegerWithin(const IniDocument& Ini, const char* Section, const char* Key, long long Def,
+                            long long Min, long long Max);
+
 class TCustomSettings {
  public:
   virtual ~TCustomSettings() = default;

@@ -40,6 +40,27 @@ void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore
   if (Source.UseModem) s.Modem.Number = Source.PhoneNumber;
 }
 
+std::string DeviceSettingsProblem(const TDeviceSettingsSource& Source) {
+  TPortSettings named;
+  named.SetPortName(Source.PortName);
+  const char* portKey = IsNetworkPortName(named) ? "SocketAddr" : "Port";
+  for (const auto& [key, caption, value] : {std::tuple{portKey, "PORT_NAME", Source.PortName},
+                                            std::tuple{"PhoneNumber", "PHONE_NUMBER", Source.PhoneNumber}}) {
+    if (!Source.UseModem && caption == std::string_view("PHONE_NUMBER")) continue;
+    if (const std::string problem = SettingTextProblem(key, value); !problem.empty())
+      return std::string("Настройки прибора: ") + caption + " «" + PlainLine(value) + "»: " + problem;
+  }
+  // The suite keeps these in one byte, the time-out in two: past them a
+  // number would come back as another.
+  for (const auto& [caption, value, max] : {std::tuple{"NET_NUMBER", Source.NetNumber, 255},
+                                            std::tuple{"TRANSACTION_COUNT", Source.TransactionCount, 255},
+                                            std::tuple{"TIMEOUT", Source.TimeOutSeconds, 65535}})
+    if (value < 0 || value > max)
+      return std::string("Настройки прибора: ") + caption + " " + std::to_string(value) + ": допускается от 0 до " +
+             std::to_string(max);
+  return {};
+}
+
 TTempImageFile::~TTempImageFile() {
   std::error_code ec;
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
@@ -291,27 +312,25 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   if (!useServer) {
     // Texts another program wrote go into the program's settings only as
     // one line each: a line break kept there would fail every later save.
-    TPortSettings named;
-    named.SetPortName(portName);
-    const char* portKey = IsNetworkPortName(named) ? "SocketAddr" : "Port";
-    for (const auto& [key, caption, value] : {std::tuple{portKey, "PORT_NAME", portName},
-                                              std::tuple{"PhoneNumber", "PHONE_NUMBER", phone}}) {
-      if (const std::string problem = SettingTextProblem(key, value); !problem.empty()) {
-        result.Refusal = std::string("Настройки прибора: ") + caption + " «" + OneLine(value) + "»: " + problem;
-        return result;
-      }
+    TDeviceSettingsSource stored;
+    stored.PortName = portName;
+    stored.UseModem = true;
+    stored.PhoneNumber = phone;
+    if (std::string problem = DeviceSettingsProblem(stored); !problem.empty()) {
+      result.Refusal = std::move(problem);
+      return result;
     }
     const char* P = kPropertiesSection;
     result.LastBase = DeviceBaseNumber(Node);
-    const int net = static_cast<int>(Node.ReadInteger(P, "NET_NUMBER", 255));
+    const int net = static_cast<int>(ReadIntegerWithin(Node, P, "NET_NUMBER", 255, 0, 255));
     C.SetBinaryProtocol(Node.ReadInteger(P, "PROTOCOL", 0) != 0);
     if (C.DeviceId() != 255) {
       C.SetDeviceId(static_cast<uint8_t>(net));
       config.Abonent = static_cast<uint8_t>(net);
     }
     C.SetBlockSize(static_cast<int>(Node.ReadInteger(P, "BLOCK_SIZE", 32)));
-    C.Transactions = static_cast<uint8_t>(Node.ReadInteger(P, "TRANSACTION_COUNT", 20));
-    C.SetTimeOut(static_cast<uint8_t>(Node.ReadInteger(P, "TIMEOUT", 5)));
+    C.Transactions = static_cast<uint8_t>(ReadIntegerWithin(Node, P, "TRANSACTION_COUNT", 20, 0, 255));
+    C.SetTimeOut(static_cast<uint8_t>(ReadIntegerWithin(Node, P, "TIMEOUT", 5, 0, 255)));
     config.Okv2Protocol = C.BinaryProtocol() ? 1 : 0;
     if (config.TimeOut < C.TimeOut()) config.TimeOut = C.TimeOut();
     config.OkvPassword = PasswordAsHex(Node.ReadString(P, "PASSWORD", ""), Target.Secrets);

@@ -36,6 +36,12 @@ struct TDeviceSettingsSource {
 // its default. Without a secret store (or when it cannot protect) the
 // password is left empty rather than written in the clear.
 void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore* Secrets, TOkvDeviceSettings& Out);
+// Why the suite cannot keep Source's port name or (with the modem) phone
+// number as its PORT_NAME and PHONE_NUMBER (a text the program's settings
+// would not take either, SettingTextProblem), or its NET_NUMBER,
+// TRANSACTION_COUNT and TIMEOUT in their fields, named for the user; empty
+// when it can.
+std::string DeviceSettingsProblem(const TDeviceSettingsSource& Source);
 
 // The controller's current image as a raw file in a private folder (0700)
 // made for it; the folder and the file go when the object goes.

@@ -148,8 +148,9 @@ bool IsSectionLine(std::string_view Line) {
 }  // namespace
 
 std::string SetTextValue(std::string_view Text, std::string_view Key, std::string_view Value) {
-  // A value is one line: whatever it holds never starts a key of its own.
-  const std::string line = OneLine(Key) + "=" + OneLine(Value);
+  // A value is one line of plain text: whatever it holds (a line break, the
+  // text's own line mark DC2, a tab) never starts a key of its own.
+  const std::string line = PlainLine(Key) + "=" + PlainLine(Value);
   static constexpr const char* kOwnKeys[] = {kGroupAdapterCodeKey, kGroupNetAddressKey, kGroupSimKey,
                                              kGroupCommentKey};
   std::vector<std::string_view> met;  // the program's keys met so far

@@ -128,9 +128,9 @@ TEST(DatabaseDescription, DescribeDatabase) {
       {kBasePeriodic, 0, 3, 3, "Периодическая, опрос из ПАС, записей: 1000"},
       {kBasePeriodic, 128, 3, 1, "Периодическая, опрос по таблице"},
       {kBasePeriodic, 4, 3, 0, "Периодическая, период: час, опросов: 4"},
-      {kBasePeriodic, 4, 3, 1, "Периодическая, период: час, опросов: 4, адаптеров: 9"},
-      {kBasePeriodic, 4, 3, 3, "Периодическая, период: час, опросов: 4, адаптеров: 9, записей: 1000"},
-      {kBaseArchive, 1, 2, 3, "Архивная, период: сутки, опросов: 1, адаптеров: 9"},
+      {kBasePeriodic, 4, 3, 1, "Периодическая, период: час, опросов: 4, адаптеров: 5"},
+      {kBasePeriodic, 4, 3, 3, "Периодическая, период: час, опросов: 4, адаптеров: 5, записей: 1000"},
+      {kBaseArchive, 1, 2, 3, "Архивная, период: сутки, опросов: 1, адаптеров: 5"},
       {kBaseOnChange, 2, 4, 0, "По изменению, период: минута, опросов: 2"},
       {kBaseAlarm, 4, 3, 3, "Аварийная, записей: 1000"},
       {kBaseJournal, 4, 3, 1, "Журнал"},
@@ -142,7 +142,11 @@ TEST(DatabaseDescription, DescribeDatabase) {
     d.DatabaseType = row.Type;
     d.PeriodCode = static_cast<uint8_t>(row.Polls);
     d.PeriodUnit = row.Unit;
-    d.MaxAdapters = 9;
+    // The second of two bases of 5 adapters each: its highest position is
+    // 10, the count it names 5.
+    d.MaxAdapters = 10;
+    d.AdapterMask[0] = 0xE0;
+    d.AdapterMask[1] = 0x03;
     d.MaxRecords = 1000;
     EXPECT_EQ(DescribeDatabase(d, row.Flags), row.Text);
   }

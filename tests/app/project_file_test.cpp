@@ -297,6 +297,54 @@ TEST_F(Project, AConnectionTextWithABreakIsLeftOutAndSaid) {
             std::string::npos);
 }
 
+// A project written in Windows-1251 can hold the C0 control characters
+// (the C1 ones and the Unicode separators are letters or nothing there): a
+// tab, an escape or a vertical tab in the address, the port or the number
+// leaves that setting as it was and is named under "Внимание"; in a comment
+// it becomes a blank, said too, and nothing of it is saved again.
+TEST_F(Project, AControlCharacterInAConnectionTextOrACommentIsLeftOutAndSaid) {
+  struct TChar {
+    const char* Name;
+    const char* Bytes;
+  };
+  const TChar chars[] = {{"U+0009 (TAB)", "\t"}, {"U+001B (ESC)", "\x1B"}, {"U+000B (VT)", "\x0B"}};
+  context.SettingsFile = dir.File("tunedesk.ini");
+  for (const TChar& c : chars) {
+    for (const char* key : {"SocketAddr", "Port", "PhoneNumber"}) {
+      SCOPED_TRACE(std::string(c.Name) + " in " + key);
+      context.AppConfig.Port = "/dev/ttyUSB0";
+      context.AppConfig.SocketAddr = "plant.example:5000";
+      context.AppConfig.PhoneNumbers = "111,222";
+      ui.Shown.clear();
+      WriteProject(Golden("Speed=4800\r\n" + std::string(key) + "=127.0.0.1:47702" + c.Bytes + "x\r\n"));
+      ASSERT_TRUE(LoadProject(context, file));
+      EXPECT_EQ(context.AppConfig.Speed, 4800);
+      EXPECT_EQ(context.AppConfig.Port, "/dev/ttyUSB0");
+      EXPECT_EQ(context.AppConfig.SocketAddr, "plant.example:5000");
+      EXPECT_EQ(CommaTextToList(context.AppConfig.PhoneNumbers), (std::vector<std::string>{"111", "222"}));
+      ASSERT_EQ(ui.Shown.size(), 1u);
+      EXPECT_EQ(ui.Shown[0].Caption, "Внимание");
+      EXPECT_NE(ui.Shown[0].Text.find(std::string("(") + key + ") «127.0.0.1:47702 x»: управляющий знак " + c.Name),
+                std::string::npos)
+          << ui.Shown[0].Text;
+      ASSERT_TRUE(SaveProject(context, file));
+      EXPECT_EQ(apptest::Read(file).find(c.Bytes), std::string::npos);
+    }
+    SCOPED_TRACE(std::string(c.Name) + " in a comment");
+    ui.Shown.clear();
+    std::string golden = Golden();
+    golden.replace(golden.find("в щитовой"), std::string("в щитовой").size(), std::string("в") + c.Bytes + "щитовой");
+    WriteProject(golden);
+    ASSERT_TRUE(LoadProject(context, file));
+    EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Счётчик в щитовой №1");
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find("Комментарии адаптеров 1: управляющие знаки"), std::string::npos)
+        << ui.Shown[0].Text;
+    ASSERT_TRUE(SaveProject(context, file));
+    EXPECT_EQ(apptest::Read(file).find(c.Bytes), std::string::npos);
+  }
+}
+
 TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {
   device.Eprom()->Assign(*source.Eprom());
   EXPECT_FALSE(SaveProject(context, dir.File("missing/folder/p.mpx")));

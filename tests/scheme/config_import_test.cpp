@@ -11,9 +11,12 @@
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "controller/value_codec.h"
+#include "editions/adapter_timeouts.h"
 #include "editions/lkx_image_generator.h"
 #include "editions/lk_image_generator.h"
 #include "editions/okv33042_lk.h"
+#include "editions/okv33042_lkx.h"
 #include "scheme/scheme_test_support.h"
 
 using namespace scheme_test;
@@ -655,5 +658,102 @@ TEST(ConfigImport, AnLkImageWithADamagedAreaIsRefusedWithTheLoadsMessage) {
     EXPECT_EQ(image.GetAdapterComment(1), "щит");
   }
 }
+
+}  // namespace
+
+// ---------------------------------------------------------------- time-outs
+
+namespace {
+
+// Every import brings time-outs of its own (a PLC-II meter waits 24 s behind
+// its concentrator); under either setting of "таймауты 50 мс" each one left in
+// the image is one the steps in force keep, and any taken as the nearest is
+// named for the user.
+enum class TImportKind { Plc, Wmbus, Lk };
+
+struct TTimeoutImportRow {
+  TImportKind Kind;
+  bool OldTimeouts;
+};
+
+class ImportedTimeouts : public testing::TestWithParam<TTimeoutImportRow> {
+ protected:
+  void TearDown() override { UseOldTimeouts = false; }
+};
+
+TEST_P(ImportedTimeouts, AreTheOnesTheStepsInForceKeep) {
+  const TTimeoutImportRow row = GetParam();
+  TTempDir dir;
+  const std::string lkFile = dir.File("lk.map");
+  if (row.Kind == TImportKind::Lk) {
+    UseOldTimeouts = false;
+    WriteLkImage(lkFile);
+  }
+  UseOldTimeouts = row.OldTimeouts;
+  TOkv33042LKXEprom image;
+  std::string said;
+  switch (row.Kind) {
+    case TImportKind::Plc: {
+      std::vector<std::string> notes;
+      const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};
+      ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options, &notes), TImportStatus::Done);
+      ASSERT_EQ(image.Adapters.size(), 2u);
+      for (const std::string& n : notes) said += n + "\n";
+      break;
+    }
+    case TImportKind::Wmbus:
+      ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress, &said),
+                TImportStatus::Done);
+      ASSERT_EQ(image.Adapters.size(), 2u);
+      break;
+    case TImportKind::Lk: {
+      std::string error;
+      ASSERT_TRUE(ImportLkConfiguration(image, lkFile, kLKXAdapterListAddress, error, &said)) << error;
+      ASSERT_EQ(image.Adapters.size(), 5u);
+      break;
+    }
+  }
+  const TStoredSteps steps = AdapterTimeoutSteps(row.OldTimeouts);
+  for (size_t i = 0; i < image.Adapters.size(); ++i) {
+    const int64_t ms = int64_t{image.GetSeriesAdapter(static_cast<int>(i))->Timeout} * 50;
+    EXPECT_TRUE(steps.Keeps(ms)) << "adapter " << i + 1 << ": " << ms << " ms";
+  }
+  EXPECT_TRUE(TimeoutsToMove(image, row.OldTimeouts).empty());
+  // The PLC-II meter's 24 s is past what the 50 ms steps keep: taken as
+  // 12750 ms and said, adapter by adapter.
+  if (row.Kind == TImportKind::Plc && row.OldTimeouts) {
+    EXPECT_NE(said.find("С таймаутами 50 мс регистратор хранит таймауты от 0 до 12750 мс через 50 мс"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("адаптер 2 «"), std::string::npos) << said;
+    EXPECT_NE(said.find("«Таймаут (мс)» 24000 мс → 12750 мс"), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(said.find("Таймаут (мс)"), std::string::npos) << said;
+  }
+  // What was built reads back as it was imported.
+  TOkv33042LKX built;
+  built.Eprom()->Assign(image);
+  std::string text;
+  built.BuildImage(text);
+  TOkv33042LKX parsed;
+  parsed.ParseImage(text, 0);
+  ASSERT_EQ(parsed.LastResult().Code, 0) << parsed.LastResult().Text;
+  for (size_t i = 0; i < image.Adapters.size(); ++i)
+    EXPECT_EQ(parsed.Eprom()->GetSeriesAdapter(static_cast<int>(i))->Timeout,
+              image.GetSeriesAdapter(static_cast<int>(i))->Timeout)
+        << "adapter " << i + 1;
+}
+
+std::string ImportRowName(const testing::TestParamInfo<TTimeoutImportRow>& Info) {
+  const char* kind[] = {"PlcII", "WmBus", "Lk"};
+  return std::string(kind[static_cast<int>(Info.param.Kind)]) + (Info.param.OldTimeouts ? "Old" : "New");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryImport, ImportedTimeouts,
+    testing::Values(TTimeoutImportRow{TImportKind::Plc, true}, TTimeoutImportRow{TImportKind::Plc, false},
+                    TTimeoutImportRow{TImportKind::Wmbus, true}, TTimeoutImportRow{TImportKind::Wmbus, false},
+                    TTimeoutImportRow{TImportKind::Lk, true}, TTimeoutImportRow{TImportKind::Lk, false}),
+    ImportRowName);
 
 }  // namespace

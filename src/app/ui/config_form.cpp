@@ -77,8 +77,7 @@ bool TConfigForm::AgreeToMoveTimeouts(bool OldTimeouts) {
   const std::vector<TTimeoutMove> moves = TimeoutsToMove(*device->Eprom(), OldTimeouts);
   if (moves.empty()) return true;
   const std::string question =
-      std::string(OldTimeouts ? "С таймаутами 50 мс" : "Без таймаутов 50 мс") + " регистратор хранит таймауты " +
-      AdapterTimeoutSteps(OldTimeouts).Text("мс") + ". Таймауты конфигурации, которые он так не хранит (" +
+      TimeoutStepsText(OldTimeouts) + ". Таймауты конфигурации, которые он так не хранит (" +
       std::to_string(moves.size()) + "), станут ближайшими, которые он хранит:\n" + TimeoutMovesText(moves) +
       "\nИзменить их?";
   return UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion) == mb::IdYes;

@@ -60,7 +60,8 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   AddressEdit->setSingleStep(16);
   SizeEdit = HexEdit(this);
   SizeEdit->setObjectName(QStringLiteral("SizeEdit"));
-  SizeEdit->setRange(0, 0x7FFFFFFF);
+  // A read of no bytes would send nothing and show nothing.
+  SizeEdit->setRange(1, 0x7FFFFFFF);
   SizeEdit->setSingleStep(16);
   SizeEdit->setValue(0x80);
   grid->addWidget(new QLabel(QStringLiteral("Адрес"), this), 0, 0);

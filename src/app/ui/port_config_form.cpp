@@ -356,7 +356,7 @@ bool TPortConfigForm::TextFieldsExit() {
     if (problem.empty()) continue;
     // Kept, it would go into the settings and the address history, and
     // every later save of the settings would fail on it.
-    std::string message = std::string(f.Caption) + " «" + OneLine(text) + "» не принят: " + problem + ".";
+    std::string message = std::string(f.Caption) + " «" + PlainLine(text) + "» не принят: " + problem + ".";
     if (f.Box == SocketAddressCB)
       message += "\rАдрес пишется одним словом: имя или IP-адрес, двоеточие и порт, например 192.168.0.10:5000.";
     UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);

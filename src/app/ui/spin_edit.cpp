@@ -1,6 +1,8 @@
 #include "app/ui/spin_edit.h"
 
 #include <QLocale>
+#include <QPalette>
+#include <QVariant>
 #include <QScopedValueRollback>
 #include <QString>
 
@@ -55,6 +57,47 @@ void SetValueAsTyped(QSpinBox& Edit, long long Value) {
     Value = steps->KeptValues().Nearest(Value);
   Edit.setValue(static_cast<int>(std::clamp<long long>(Value, Edit.minimum(), Edit.maximum())));
 }
+
+namespace {
+
+constexpr const char* kStoredKept = "tdStoredKept";
+constexpr const char* kOwnHint = "tdOwnHint";
+
+void MarkStored(QSpinBox& Edit, const QString& Stored) {
+  const bool marked = !Stored.isEmpty();
+  Edit.setProperty(kStoredKept, marked);
+  QPalette palette;  // nothing of its own: the inherited colours
+  if (marked) {
+    palette = Edit.palette();
+    palette.setColor(QPalette::Text, Qt::red);
+  }
+  Edit.setPalette(palette);
+  const QString own = Edit.property(kOwnHint).toString();
+  Edit.setToolTip(marked ? QStringLiteral("В конфигурации хранится %1: поле его не показывает, и оно останется, "
+                                          "пока не введено другое значение")
+                               .arg(Stored)
+                         : own);
+}
+
+}  // namespace
+
+void ShowStored(QSpinBox& Edit, long long Value, const QString& Stored, bool Exact) {
+  const bool watched = Edit.property(kOwnHint).isValid();
+  // The hint the window gave the edit, put back when the mark goes.
+  if (!StoredUntouched(Edit)) Edit.setProperty(kOwnHint, Edit.toolTip());
+  if (!watched) {
+    // The user's change, by keys or arrows, takes the mark away: from then on
+    // the edit's value is the one to write.
+    QObject::connect(&Edit, &QSpinBox::valueChanged, &Edit, [&Edit] {
+      if (Edit.property(kStoredKept).toBool()) MarkStored(Edit, {});
+    });
+  }
+  MarkStored(Edit, {});
+  SetValueAsTyped(Edit, Value);
+  if (!Exact || Edit.value() != Value) MarkStored(Edit, Stored);
+}
+
+bool StoredUntouched(const QSpinBox& Edit) { return Edit.property(kStoredKept).toBool(); }
 
 // ---------------------------------------------------------------- TSpinEdit
 

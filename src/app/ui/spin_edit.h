@@ -29,6 +29,16 @@ bool TypedAboveMaximum(const QString& Typed, int Base, qint64 Max);
 // nearer one, past the range (also past an int) to its end.
 void SetValueAsTyped(QSpinBox& Edit, long long Value);
 
+// Shows in Edit the value a field of the image stores, Value in the edit's
+// units. One the edit cannot show as stored (past its range, between its kept
+// values, or not Exact in its units) is shown as the nearest the edit takes,
+// in red, the hint naming Stored; the caller keeps the stored value
+// (StoredUntouched) until the user changes the edit, so a "Подтвердить" with
+// no edit writes back what the image held.
+void ShowStored(QSpinBox& Edit, long long Value, const QString& Stored, bool Exact = true);
+// True while Edit shows, marked and unchanged, a stored value it cannot show.
+bool StoredUntouched(const QSpinBox& Edit);
+
 class TSpinEdit : public QSpinBox {
   Q_OBJECT
 

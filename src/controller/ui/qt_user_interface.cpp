@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QScreen>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
@@ -81,6 +85,47 @@ int RefusingAnswer(unsigned flags) {
   }
 }
 
+// A text of more lines than a third of the screen holds (a list of what a
+// question would change, over a thousand adapters) would make the box taller
+// than the screen, its question and buttons out of reach: its first line
+// stays the box's text, its last line (the question) the line above the
+// buttons, and the lines between go into a scrolled part between them.
+void ScrollLongText(QMessageBox& Box, const QString& Text) {
+  const QScreen* screen = Box.screen() != nullptr ? Box.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect room = screen->availableGeometry();
+  const QStringList lines = Text.split(QLatin1Char('\n'));
+  const int lineHeight = QFontMetrics(Box.font()).lineSpacing();
+  if (lines.size() < 3 || static_cast<qsizetype>(lineHeight) * lines.size() <= room.height() / 3) return;
+  Box.setText(lines.front());
+  Box.setInformativeText(lines.back());
+  auto* grid = qobject_cast<QGridLayout*>(Box.layout());
+  auto* question = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  const int at = grid != nullptr && question != nullptr ? grid->indexOf(question) : -1;
+  if (at < 0) return;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(at, &row, &column, &rows, &columns);
+  grid->removeWidget(question);
+  question->setTextFormat(Qt::PlainText);
+  auto* part = new QWidget(&Box);
+  auto* layout = new QVBoxLayout(part);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* list = new QLabel(lines.mid(1, lines.size() - 2).join(QLatin1Char('\n')));
+  list->setObjectName(QStringLiteral("LongTextLabel"));
+  list->setTextFormat(Qt::PlainText);
+  list->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* area = new QScrollArea(part);
+  area->setObjectName(QStringLiteral("LongTextArea"));
+  area->setWidget(list);
+  area->setWidgetResizable(true);
+  const int scrollBar = area->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  area->setFixedHeight(std::min(list->sizeHint().height() + 2 * area->frameWidth(), room.height() / 3));
+  area->setMinimumWidth(std::min(list->sizeHint().width() + scrollBar + 2 * area->frameWidth(), room.width() / 2));
+  layout->addWidget(area);
+  layout->addWidget(question);
+  grid->addWidget(part, row, column, rows, columns);
+}
+
 }  // namespace
 
 int TitleBarWidth(const QFont& Font, const QString& Title) {
@@ -123,9 +168,15 @@ int TQtUserInterface::MessageBox(const std::string& text, const std::string& cap
   // A title that says what happened ("Ошибка при обновлении ПО") over a short
   // text would be cut in a box as narrow as its text: the box is made as
   // wide as its title bar needs.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(TitleBarWidth(box.font(), title), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+  ScrollLongText(box, box.text());
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+    const int width = TitleBarWidth(box.font(), title);
+    grid->addItem(new QSpacerItem(screen != nullptr ? std::min(width, screen->availableGeometry().width() * 3 / 4)
+                                                    : width,
+                                  0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                   grid->rowCount(), 0, 1, grid->columnCount());
+  }
 
   std::vector<std::pair<QAbstractButton*, int>> answers;
   for (const TBoxButton& button : ButtonsOf(flags)) {

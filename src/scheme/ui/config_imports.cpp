@@ -188,6 +188,7 @@ void TConfigImports::ImportApatorConfiguration() {
   const TImportStatus status = ImportApatorFile(*image, files.first().toStdString(), ListAddress(), &detail);
   if (status == TImportStatus::Unreadable) ShowOpenError(files.first());
   if (status == TImportStatus::Full) ShowTooMany(detail);
+  else if (!detail.empty()) UserInterface().MessageBox(detail, "Внимание", mb::Ok | mb::IconWarning);
   AfterImport();
 }
 

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -220,17 +221,24 @@ void TOkvConfigForm::Init(TOkv33042LKEprom& Image) {
   Show(work_.Main, BaudRateComboBox, ProtoComboBox, ParityComboBox);
   Show(work_.Additional, BaudRateComboBox1, ProtoComboBox1, ParityComboBox1);
   Show(work_.Gateway, BaudRateComboBox2, ProtoComboBox2, ParityComboBox2);
-  GateTimeoutSpinEdit->setValue(work_.GateTimeout);
-  GateRetriesSpinEdit->setValue(work_.GateRetries);
   for (QSpinBox* edit : {GateTimeoutSpinEdit, GateRetriesSpinEdit}) {
     edit->setEnabled(work_.GatewayStored);
     edit->setToolTip(work_.GatewayStored ? QString() : kGateNotStoredHint);
   }
+  ShowStored(*GateTimeoutSpinEdit, work_.GateTimeout, QString::number(work_.GateTimeout) + QStringLiteral(" мс"));
+  ShowStored(*GateRetriesSpinEdit, work_.GateRetries, QString::number(work_.GateRetries));
   GateNotStoredLabel->setVisible(!work_.GatewayStored);
   const bool technological = device_.WorkMode == 1;
   MemoryAutosizeButton->setEnabled(technological);
   MemoryAutosizeButton->setToolTip(technological ? kAutosizeHint : kAutosizeOffHint);
-  WatchDogSpinEdit->setValue(work_.WatchdogSeconds);
+  // 0 is no watchdog set, shown as 60 s to be written so; any other value
+  // is the image's, kept when it is no whole number of seconds the edit offers.
+  const int period = Image.WatchdogPeriod;
+  QLocale russian(QLocale::Russian);
+  russian.setNumberOptions(QLocale::OmitGroupSeparator);
+  ShowStored(*WatchDogSpinEdit, work_.WatchdogSeconds,
+             russian.toString(period / 20.0, 'f', period % 20 == 0 ? 0 : 2) + QStringLiteral(" с"),
+             period == 0 || period % 20 == 0);
   DailyRebootCB->setChecked(work_.DailyRestart);
   ComplexCommandPauseSE->setValue(work_.ComplexCommandPause);
 }
@@ -246,9 +254,11 @@ TOkvConfigValues TOkvConfigForm::Values() const {
   v.Main = Entries(BaudRateComboBox, ProtoComboBox, ParityComboBox);
   v.Additional = Entries(BaudRateComboBox1, ProtoComboBox1, ParityComboBox1);
   v.Gateway = Entries(BaudRateComboBox2, ProtoComboBox2, ParityComboBox2);
-  v.GateTimeout = GateTimeoutSpinEdit->value();
-  v.GateRetries = GateRetriesSpinEdit->value();
-  v.WatchdogSeconds = WatchDogSpinEdit->value();
+  // A stored value the edit could not show stays as the image holds it (-1).
+  const auto value = [](const QSpinBox* Edit) { return StoredUntouched(*Edit) ? -1 : Edit->value(); };
+  v.GateTimeout = value(GateTimeoutSpinEdit);
+  v.GateRetries = value(GateRetriesSpinEdit);
+  v.WatchdogSeconds = value(WatchDogSpinEdit);
   v.DailyRestart = DailyRebootCB->isChecked();
   v.ComplexCommandPause = ComplexCommandPauseSE->value();
   return v;

@@ -121,10 +121,10 @@ void TPAASForm::Init(const TProgrammDesc& ADesc) {
   ShowHex(CodeAddrRxSpinEdit, kMaxPaasCodeAddress, e.CodeAddress);
   ProgSizeLabel->setText(QString::number(Desc.ProgramSize));
   ShowHex(RegAddrRxSpinEdit, kMaxPaasRamAddress, e.RegisterAddress);
-  MaxRegSE->setValue(e.MaxRegister);
-  RegSizeSE->setValue(e.RegisterSize);
+  ShowStored(*MaxRegSE, e.MaxRegister, QString::number(e.MaxRegister));
+  ShowStored(*RegSizeSE, e.RegisterSize, QString::number(e.RegisterSize));
   ShowHex(CounterAddrRxSpinEdit, kMaxPaasRamAddress, e.CounterAddress);
-  MaxCounterSE->setValue(e.MaxCounter);
+  ShowStored(*MaxCounterSE, e.MaxCounter, QString::number(e.MaxCounter));
   AutoStartCheckBox->setChecked(e.AutoStart);
   EPCheckBox->setChecked(e.ClearEP);
   DPCheckBox->setChecked(e.ClearDP);
@@ -162,9 +162,10 @@ void TPAASForm::accept() {
   e.ClearDP = DPCheckBox->isChecked();
   e.ClearM = MCheckBox->isChecked();
   e.ClearR = RCheckBox->isChecked();
-  e.MaxRegister = MaxRegSE->value();
-  e.RegisterSize = RegSizeSE->value();
-  e.MaxCounter = MaxCounterSE->value();
+  // A stored value the edit cannot show goes back as stored, unless changed.
+  e.MaxRegister = StoredUntouched(*MaxRegSE) ? Desc.MaxRegisters : MaxRegSE->value();
+  e.RegisterSize = StoredUntouched(*RegSizeSE) ? Desc.RegisterSize : RegSizeSE->value();
+  e.MaxCounter = StoredUntouched(*MaxCounterSE) ? Desc.MaxCounters : MaxCounterSE->value();
   e.CodeLoaded = codeLoaded_;
   std::string message;
   if (!ReadPaasEntries(e, Desc, message)) {

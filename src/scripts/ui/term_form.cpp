@@ -232,8 +232,8 @@ void TTermForm::Build() {
   marker_->setValue(255);
   len_ = new TSpinEdit(transitPanel_);
   len_->setObjectName(QStringLiteral("LenSpinEdit"));
-  len_->setRange(0, 255);
-  len_->setValue(255);
+  len_->setRange(kTransitReplyMin, kTransitReplyMax);
+  len_->setValue(kTransitReplyMax);
   auto* timeout = new TSpinEdit(transitPanel_);
   timeout->setObjectName(QStringLiteral("TimeOutSpinEdit"));
   // The transit command carries its time-out in the adapters' time-out byte.
@@ -241,6 +241,14 @@ void TTermForm::Build() {
   timeout->setValue(300);
   timeout_ = timeout;
   incaps_ = new QCheckBox(QStringLiteral("инкапсуляция для адаптера №"), transitPanel_);
+  // The transit command lets the controller collect kTransitReplyMin..Max
+  // bytes; the encapsulated exchange carries the whole byte.
+  connect(incaps_, &QCheckBox::toggled, this, [this](bool Encapsulated) {
+    if (Encapsulated)
+      len_->setRange(0, 255);
+    else
+      len_->setRange(kTransitReplyMin, kTransitReplyMax);
+  });
   incapsAdapter_ = new TSpinEdit(transitPanel_);
   incapsAdapter_->setObjectName(QStringLiteral("IncapsAdaptNumSE"));
   incapsAdapter_->setRange(0, 1023);
@@ -305,6 +313,7 @@ void TTermForm::RestoreSettings() {
   storage_->RestoreIndex(*interface_, "InterfaceComboBox.ItemIndex");
   storage_->RestoreIndex(*interval_, "IntevalCB.ItemIndex");
   (storage_->ReadInteger("FormatRadioGroup.ItemIndex", 0) == 1 ? bin_ : ascii_)->setChecked(true);
+  incaps_->setChecked(storage_->ReadInteger("IncapsCB.Checked", 0) != 0);
   storage_->RestoreValue(*len_, "LenSpinEdit.Value", len_->value());
   storage_->RestoreValue(*marker_, "MarkerRxSpinEdit.Value", marker_->value());
   storage_->RestoreValue(*timeout_, "TimeOutSpinEdit.Value", timeout_->value());

@@ -163,6 +163,14 @@ void TAddElmarisDvcForm::Button1Click() {
       return;
     }
   }
+  // What the suite would keep of the link, refused here while the user can
+  // still mend it (the port's settings, the number).
+  if (TOkv33042LKX* controller = context_.CurrentDevice(); controller != nullptr) {
+    if (const std::string problem = DeviceSettingsProblem(SettingsSource(*controller)); !problem.empty()) {
+      UserInterface().MessageBox(problem + "\nУстройства не добавлены.", "Ошибка", mb::Ok | mb::IconError);
+      return;
+    }
+  }
   accept();
 }
 
@@ -171,25 +179,30 @@ void TAddElmarisDvcForm::done(int Result) {
   if (Result == QDialog::Accepted) RunSuiteGuarded([this] { FormClose(); }, kDevicesNotAdded);
 }
 
-void TAddElmarisDvcForm::FormClose() {
-  TOkv33042LKX* controller = context_.CurrentDevice();
-  const auto& session = suite_.SuiteSession();
-  if (controller == nullptr || !session) return;
+TDeviceSettingsSource TAddElmarisDvcForm::SettingsSource(TOkv33042LKX& Controller) const {
   TDeviceSettingsSource source;
-  const TOkv33042LKXEprom* image = controller->Eprom();
+  const TOkv33042LKXEprom* image = Controller.Eprom();
   source.SerialNumber = image->SerialNumber;
   source.NetNumber = image->NetAddress;
-  source.BinaryProtocol = controller->BinaryProtocol();
-  source.TransactionCount = controller->Transactions;
-  source.TimeOutSeconds = controller->TimeOut();
-  source.BlockSize = controller->BlockSize();
+  source.BinaryProtocol = Controller.BinaryProtocol();
+  source.TransactionCount = Controller.Transactions;
+  source.TimeOutSeconds = Controller.TimeOut();
+  source.BlockSize = Controller.BlockSize();
   source.PasswordHex = context_.AppConfig.OkvPassword;
   source.PortName = main_.CommPort().Settings().PortName();
   source.BaudRate = main_.CommPort().Settings().BaudRate();
   source.UseModem = ModemCheckBox->isChecked();
   source.PhoneNumber = TelNumComboBox->currentText().toStdString();
+  return source;
+}
+
+void TAddElmarisDvcForm::FormClose() {
+  TOkv33042LKX* controller = context_.CurrentDevice();
+  const auto& session = suite_.SuiteSession();
+  if (controller == nullptr || !session) return;
+  const TOkv33042LKXEprom* image = controller->Eprom();
   TOkvDeviceSettings settings;
-  BuildDeviceSettings(source, &context_.Secrets(), settings);
+  BuildDeviceSettings(SettingsSource(*controller), &context_.Secrets(), settings);
 
   const auto file = SaveImageToTempFile(*controller);
   if (!file) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "suite/device_settings.h"
+#include "suite/suite_devices.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -21,6 +22,7 @@ class QTreeView;
 class TAppContext;
 class TElmarisSuiteLink;
 class TMainForm;
+class TOkv33042LKX;
 
 class TAddElmarisDvcForm : public QDialog {
   Q_OBJECT
@@ -37,6 +39,8 @@ class TAddElmarisDvcForm : public QDialog {
   void Button1Click();
   // The work of an OK close: the devices, their groups and comments.
   void FormClose();
+  // What the device's settings are made of: the controller, the port, the number.
+  TDeviceSettingsSource SettingsSource(TOkv33042LKX& Controller) const;
   void CreateSuiteDevice(int Base, TOkvDeviceSettings& Settings);
   // 0 ignore, 1 into group names, 2 kept in group texts.
   int CommentsMode() const;

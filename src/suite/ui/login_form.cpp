@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "app/ui/one_line_edit.h"
 #include "controller/ui/dialog_frame.h"
 
 namespace {
@@ -29,6 +30,7 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
   CB_DB->setMinimumWidth(260);
   E_User = new QLineEdit(this);
   E_User->setObjectName(QStringLiteral("E_User"));
+  KeepOneLine(*E_User);
   E_Pwd = new QLineEdit(this);
   E_Pwd->setObjectName(QStringLiteral("E_Pwd"));
   E_Pwd->setEchoMode(QLineEdit::Password);

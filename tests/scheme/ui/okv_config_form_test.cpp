@@ -245,6 +245,55 @@ class OkvConfigFormTest : public QObject {
     QCOMPARE(d.GateTimeoutSpinEdit->value(), 4000);
   }
 
+  // Stored values the dialog's edits cannot show (a watchdog of 65535, 3276.75
+  // s; of 1, 0.05 s; of 1221, 61.05 s; a gateway time-out of 0; 0 retries):
+  // shown at the nearest the edit takes, marked, and "Подтвердить" with no
+  // edit leaves the image's bytes as they were; a value the user sets goes in.
+  void storedValuesTheEditsCannotShowAreKeptUnlessChanged() {
+    struct TRow {
+      const char* Name;
+      int Watchdog, GateTimeout, GateRetries;
+      int ShownSeconds, ShownTimeout, ShownRetries;
+    };
+    const TRow rows[] = {{"watchdog 65535", 65535, 1600, 5, 3270, 1600, 5},
+                         {"watchdog 1", 1, 1600, 5, 51, 1600, 5},
+                         {"watchdog 1221", 1221, 1600, 5, 61, 1600, 5},
+                         {"gateway 0 ms, 0 retries", 1200, 0, 0, 60, 800, 1}};
+    for (const TRow& row : rows) {
+      TOkv33042LK lk;
+      TOkv33042LKEprom& e = *lk.Eprom();
+      e.WatchdogPeriod = row.Watchdog;
+      e.GateTimeout = row.GateTimeout;
+      e.GateRetries = row.GateRetries;
+      TOkvConfigForm d(lk);
+      d.Init(e);
+      QCOMPARE(d.WatchDogSpinEdit->value(), row.ShownSeconds);
+      QCOMPARE(d.GateTimeoutSpinEdit->value(), row.ShownTimeout);
+      QCOMPARE(d.GateRetriesSpinEdit->value(), row.ShownRetries);
+      const bool watchdogMarked = row.Watchdog != 1200;
+      QCOMPARE(d.WatchDogSpinEdit->palette().color(QPalette::Text) == QColor(Qt::red), watchdogMarked);
+      if (row.Watchdog == 65535)
+        QVERIFY2(d.WatchDogSpinEdit->toolTip().contains(QStringLiteral("3276,75 с")),
+                 qPrintable(d.WatchDogSpinEdit->toolTip()));
+      d.OKButton->click();
+      QVERIFY2(ui_->Shown.empty(), row.Name);
+      QCOMPARE(e.WatchdogPeriod, row.Watchdog);
+      QCOMPARE(e.GateTimeout, row.GateTimeout);
+      QCOMPARE(e.GateRetries, row.GateRetries);
+
+      // Set by the user, the edits' values are written.
+      d.Init(e);
+      d.WatchDogSpinEdit->setValue(100);
+      d.GateTimeoutSpinEdit->setValue(2400);
+      d.GateRetriesSpinEdit->setValue(2);
+      QVERIFY(d.WatchDogSpinEdit->palette().color(QPalette::Text) != QColor(Qt::red));
+      d.OKButton->click();
+      QCOMPARE(e.WatchdogPeriod, 2000);
+      QCOMPARE(e.GateTimeout, 2400);
+      QCOMPARE(e.GateRetries, 2);
+    }
+  }
+
   // The dialog on an LKX and on an LK image, for a person to look at: run
   // with TD_SCHEME_SHOTS naming a folder (and a real display).
   void pictures() {

@@ -71,6 +71,40 @@ class TPAASFormTest : public QObject {
     QVERIFY(f.Desc.AutoStart);
   }
 
+  // A register size the dialog does not offer (2..8), as an image may hold
+  // it: shown at the nearest end, marked, and "Подтвердить" with no edit
+  // gives the descriptor back as it was; a size the user sets is taken.
+  void storedValuesTheEditsCannotShowAreKeptUnlessChanged() {
+    for (const int stored : {9, 1, 0, 255}) {
+      const QByteArray row = QByteArray::number(stored);
+      dialogtest::TRecordingUi ui;
+      TProgrammDesc d;
+      d.MemoryKind = 1;
+      d.RegisterSize = stored;
+      d.MaxRegisters = 200;
+      TPAASForm f;
+      f.Init(d);
+      f.show();
+      QCOMPARE(f.RegSizeSE->value(), stored > 8 ? 8 : 2);
+      QVERIFY2(f.RegSizeSE->toolTip().contains(QString::number(stored)), row.constData());
+      QCOMPARE(f.RegSizeSE->palette().color(QPalette::Text), QColor(Qt::red));
+      f.OkButton->click();
+      QVERIFY2(ui.Shown.empty(), row.constData());
+      QCOMPARE(f.result(), int(QDialog::Accepted));
+      QCOMPARE(f.Desc.RegisterSize, stored);
+      QCOMPARE(f.Desc.MaxRegisters, 200);
+
+      // Opened again on it and changed by the user: the typed size goes in.
+      f.Init(f.Desc);
+      f.show();
+      f.RegSizeSE->selectAll();
+      QTest::keyClicks(f.RegSizeSE, "4");
+      QVERIFY(f.RegSizeSE->palette().color(QPalette::Text) != QColor(Qt::red));
+      f.OkButton->click();
+      QCOMPARE(f.Desc.RegisterSize, 4);
+    }
+  }
+
   void codeFiles() {
     dialogtest::TRecordingUi ui;
     TPAASForm f;

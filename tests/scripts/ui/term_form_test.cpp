@@ -368,6 +368,40 @@ class TTermFormTest : public QObject {
     QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][4]), uint8_t{127});  // 6350 ms in 50 ms units
   }
 
+  // "Длина" offers what the transit command carries (1..249); a stored 255 or
+  // 0 shows and sends 249 or 1. Encapsulated, the whole byte is carried.
+  void theTransitLengthIsTheOneTheCommandCarries() {
+    for (const auto& [stored, kept] : {std::pair{255, 249}, std::pair{0, 1}, std::pair{100, 100}}) {
+      QTemporaryDir dir;
+      const std::string ini = (dir.path() + "/s.ini").toStdString();
+      IniDocument doc;
+      doc.WriteInteger("TermForm", "LenSpinEdit.Value", stored);
+      doc.WriteInteger("TermForm", "ChannelComboBox.ItemIndex", 3);
+      doc.WriteInteger("TermForm", "OutSpeedComboBox.ItemIndex", 5);
+      doc.WriteInteger("TermForm", "InSpeedComboBox.ItemIndex", 5);
+      QVERIFY(doc.Save(ini).ok);
+      testsim::TSimBench<TOkv33042LKX> bench;
+      auto archive = sim::RegisterLKArchiveCommands(bench.sim);
+      TTermForm form(bench.port, &bench.device, ini);
+      form.ShowMessage = [](const QString&) {};
+      QCOMPARE(form.LenSpinEdit()->minimum(), 1);
+      QCOMPARE(form.LenSpinEdit()->maximum(), 249);
+      QCOMPARE(form.LenSpinEdit()->value(), kept);
+      form.FormatButton(false)->setChecked(true);
+      form.ToSendEdit()->setText("ABC");
+      form.TransitCheckBox()->setChecked(true);
+      form.SendButtonClick();
+      {
+        std::lock_guard lock(archive->Mutex);
+        QCOMPARE(archive->Received[0x19].size(), size_t{1});
+        QCOMPARE(static_cast<uint8_t>(archive->Received[0x19][0][6]), static_cast<uint8_t>(kept));
+      }
+      form.IncapsCB()->setChecked(true);
+      QCOMPARE(form.LenSpinEdit()->minimum(), 0);
+      QCOMPARE(form.LenSpinEdit()->maximum(), 255);
+    }
+  }
+
   // The terminal lives on while "таймауты 50 мс" is switched: its transit
   // time-out then offers the new steps, and one they do not keep goes to the
   // nearest, visibly, before it is sent.

@@ -12,6 +12,8 @@
 
 #include "app/config.h"
 #include "app/secret_store.h"
+#include "common/code_page.h"
+#include "suite/suite_groups.h"
 #include "link/modem.h"
 #include "adapters/adapter_class.h"
 #include "adapters/series_adapter.h"
@@ -584,6 +586,45 @@ TEST_F(SuiteDevices, APortOrNumberWithABreakChangesNothing) {
     chosen.BuildImage(after);
     EXPECT_EQ(after, before);
   }
+}
+
+// "Добавить устройство" through a modem: a port name or number with a tab, an
+// escape, a vertical tab, NEL, a line separator or a C1 character is named and
+// refused before the suite keeps it; a comment with the text's own line mark
+// DC2 or any other control character goes into a group's text as one line.
+TEST_F(SuiteDevices, NoControlCharacterReachesTheSuitesSettingsOrGroupTexts) {
+  const std::pair<const char*, const char*> chars[] = {{"TAB", "\t"},        {"ESC", "\x1B"},
+                                                       {"VT", "\x0B"},       {"NEL", "\xC2\x85"},
+                                                       {"U+2028", "\xE2\x80\xA8"}, {"C1", "\xC2\x9B"}};
+  for (const auto& [name, bytes] : chars) {
+    SCOPED_TRACE(name);
+    TDeviceSettingsSource src;
+    src.PortName = "/dev/ttyS1";
+    src.UseModem = true;
+    src.PhoneNumber = "8900123";
+    EXPECT_EQ(DeviceSettingsProblem(src), "");
+    for (std::string TDeviceSettingsSource::*field : {&TDeviceSettingsSource::PortName,
+                                                      &TDeviceSettingsSource::PhoneNumber}) {
+      TDeviceSettingsSource bad = src;
+      (bad.*field).insert(4, bytes);
+      const std::string problem = DeviceSettingsProblem(bad);
+      EXPECT_NE(problem.find(field == &TDeviceSettingsSource::PortName ? "PORT_NAME «" : "PHONE_NUMBER «"),
+                std::string::npos)
+          << problem;
+      EXPECT_NE(problem.find("управляющий знак"), std::string::npos) << problem;
+      EXPECT_TRUE(IsPlainText(problem)) << problem;
+    }
+    // Without the modem the number is not kept, so not asked about.
+    TDeviceSettingsSource wired = src;
+    wired.UseModem = false;
+    wired.PhoneNumber.insert(2, bytes);
+    EXPECT_EQ(DeviceSettingsProblem(wired), "");
+  }
+  TOkv33042LKXEprom& e = *controller.Eprom();
+  e.SetAdapterComment(0, "Насос\x12" "1\x0B\x1C\x1D\x1E\xE2\x80\xA8конец");
+  EXPECT_EQ(e.GetAdapterComment(0), "Насос 1     конец");
+  const std::string text = SetTextValue("A=1", kGroupCommentKey, "a\x12" "b\x1E" "c");
+  EXPECT_EQ(text, "A=1\r\nComment=a b c\r\n");
 }
 
 TEST_F(SuiteDevices, ModemStringsComeFromEitherKeySet) {
