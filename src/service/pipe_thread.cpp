@@ -168,28 +168,25 @@ bool TPipeThread::Listen(std::string* Error) {
   return true;
 }
 
-void TPipeThread::TakeClient(int Client, std::vector<char>& Buffer) {
-  {
-    std::lock_guard lock(mutex_);
-    client_ = Client;
-  }
-  // A client that has left already may have connected again at once: that
-  // connection, waiting behind it, is served in turn.
-  if (PeerLeft(Client)) return;
-  // Whoever waits behind a client still connected came beside it. The socket
-  // refuses them from now on, before one could be let in and then dropped
-  // with it, and one let in meanwhile is refused with what it sent counted.
-  // A fresh socket takes the next connection once the client has spoken (a
-  // configurator that connects twice at once has made both connects by then,
-  // so the second meets the refusal) or has left. That one is served once
-  // this client has left, or refused while it stays.
+void TPipeThread::TakeClient() {
+  // Whoever waits behind the connection about to be taken is refused at
+  // once: the socket takes no more, so none is let in beside the client and
+  // dropped with the socket. The one waiting is still taken.
   shutdown(listen_, SHUT_RD);
-  for (int pending = AcceptClient(); pending != -1; pending = AcceptClient())
-    if (pending >= 0) Refuse(pending, Buffer);
+  int taken = AcceptClient();
+  while (taken == -2) taken = AcceptClient();
   close(listen_);
   listen_ = -1;
-  pollfd spoken{Client, POLLIN, 0};
-  if (poll(&spoken, 1, 0) > 0 && (spoken.revents & POLLIN) != 0) Listen(nullptr);
+  {
+    std::lock_guard lock(mutex_);
+    client_ = taken;
+  }
+  // A fresh socket takes the next connection once the client has spoken (a
+  // configurator that connects twice at once has made both connects by
+  // then, so the second met the refusal) or has left (one that connects
+  // again at once is served in turn). Until then a connect is refused.
+  pollfd client{taken, POLLIN | POLLRDHUP, 0};
+  if (taken < 0 || (poll(&client, 1, 0) > 0 && client.revents != 0)) Listen(nullptr);
 }
 
 void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer) {
@@ -318,21 +315,16 @@ void TPipeThread::Execute() {
       continue;
     }
     if (fds[2].revents != 0) {
-      const int pending = AcceptClient();
-      if (pending >= 0) {
-        if (client < 0) {
-          TakeClient(pending, buffer);
-        } else if (!PeerLeft(client)) {
-          Refuse(pending, buffer);
-        } else {
-          // The client left before it came, or so it may be: the client's
-          // last messages first, then the newcomer's.
-          RelayAll(client, buffer);
-          DropClient();
-          TakeClient(pending, buffer);
-        }
+      if (client >= 0 && !PeerLeft(client)) {
+        // A second connection beside the client.
+        if (const int pending = AcceptClient(); pending >= 0) Refuse(pending, buffer);
         continue;
       }
+      // The client has left: its last messages first, then the newcomer's.
+      if (client >= 0) RelayAll(client, buffer);
+      DropClient();
+      TakeClient();
+      continue;
     }
     if (client >= 0 && fds[3].revents != 0 && RelayMessage(client, buffer) == TRelay::Gone) DropClient();
     if (client >= 0 && fds[3].revents != 0 && listen_ < 0) Listen(nullptr);

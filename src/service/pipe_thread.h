@@ -88,9 +88,9 @@ class TPipeThread {
   // Takes connections on the socket's path (a fresh listening socket put in
   // place at once); false, with the reason in *Error, when that failed.
   bool Listen(std::string* Error);
-  // The connection waiting on the socket, a client now: the one it served
-  // before has left. While it stays, whoever waits behind it is refused.
-  void TakeClient(int Client, std::vector<char>& Buffer);
+  // The connection waiting on the socket becomes the client (the one before
+  // has left); whoever waits behind it is refused.
+  void TakeClient();
   // A connection that came beside the client: it can send no more, what it
   // sent is counted, and it is closed.
   void Refuse(int Connection, std::vector<char>& Buffer);
