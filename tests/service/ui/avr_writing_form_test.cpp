@@ -244,8 +244,13 @@ class AVRWritingFormTest : public QObject {
       *held = true;
       return sim::TSimReply{0, {}, true};
     });
-    SetTransactionPumpHook([&bench] {
-      if (Count(bench.Sim, 0xC2) >= 1) bench.Device.Abort();
+    // One press: the command after it, switching programming off, runs its course.
+    bool pressed = false;
+    SetTransactionPumpHook([&bench, &pressed] {
+      if (!pressed && Count(bench.Sim, 0xC2) >= 1) {
+        pressed = true;
+        bench.Device.Abort();
+      }
     });
     bench.Ui.Shown.clear();
     const size_t before = bench.Sim.Requests().size();
