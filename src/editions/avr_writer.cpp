@@ -129,7 +129,11 @@ bool TAVRWriter::WritePages(const std::string& Program, int PageSize) {
 
 std::string TAVRWriter::CutText() const {
   if (!erased_ || fusesWritten_) return {};
-  const std::string again = " Запишите программу снова: нажмите \"Записать\".";
+  const std::string again = std::string(programmingOff_ ? " Программирование сопроцессора выключено." : "") +
+                            " Запишите программу снова: нажмите \"Записать\".";
+  if (pageCount_ == 0)
+    return "Запись программы сопроцессора прервана при стирании: команда стирания отправлена, и сопроцессор, "
+           "вероятно, стёрт, а программа не записана." + again;
   if (pagesWritten_ < pageCount_)
     return "Запись программы сопроцессора прервана на странице №" + std::to_string(pagesWritten_ + 1) + " из " +
            std::to_string(pageCount_) + " (записано страниц: " + std::to_string(pagesWritten_) +
@@ -139,7 +143,7 @@ std::string TAVRWriter::CutText() const {
 
 bool TAVRWriter::WriteProgram(const std::string& FileName) {
   refusal_.clear();
-  erased_ = fusesWritten_ = false;
+  erased_ = fusesWritten_ = programmingOff_ = false;
   pagesWritten_ = pageCount_ = 0;
   // The file is read whole before anything is sent: a file that cannot be
   // read, or holds nothing, never reaches the coprocessor.
@@ -166,8 +170,13 @@ bool TAVRWriter::WriteProgram(const std::string& FileName) {
       refusal_ = "Размер файла \"" + FileName + "\" (" + CountOfBytes(static_cast<long long>(program->size())) +
                  ") больше памяти программ " + processor->Name + " (" + CountOfBytes(processor->FlashSize) + ").";
     } else if (processor != nullptr) {
-      erased_ = EraseChip();
-      fusesWritten_ = erased_ && WritePages(*program, processor->PageSize) && WriteFuses();
+      device_.ClearSentFrame();
+      const bool erasedSure = EraseChip();
+      // An erase that went out and met no answer (stopped, unanswered, the
+      // channel gone) may have been done: it counts as done.
+      const int code = device_.LastResult().Code;
+      erased_ = erasedSure || (!device_.SentFrame().empty() && (code == 2 || code == 6 || code == 26));
+      fusesWritten_ = erasedSure && WritePages(*program, processor->PageSize) && WriteFuses();
       if (fusesWritten_) {
         locked = SetLock();
         // The program and the fuses are in whatever became of the lock.
@@ -181,7 +190,7 @@ bool TAVRWriter::WriteProgram(const std::string& FileName) {
   // Programming goes off in any case; a failure before it stays the result
   // the caller shows.
   const TResultCode outcome = device_.LastResult();
-  DisableProgramming();
+  programmingOff_ = DisableProgramming();
   if (outcome.Code != 0) device_.SetLastResult(outcome);
   return locked;
 }

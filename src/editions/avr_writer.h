@@ -48,7 +48,8 @@ class TAVRWriter {
   const std::string& Version() const { return version_; }
   // Why the last WriteProgram sent nothing of the file ("" when it did not refuse it).
   const std::string& Refusal() const { return refusal_; }
-  // The last WriteProgram erased the coprocessor: what it held before is gone.
+  // The last WriteProgram erased the coprocessor, or sent the erase and had
+  // no answer to tell otherwise: what it held before is to be taken as gone.
   bool Erased() const { return erased_; }
   // What the last WriteProgram left when it ended after the erase without
   // the whole program and its fuses: where it stopped and what to do; ""
@@ -85,6 +86,8 @@ class TAVRWriter {
   // in the file, and the fuses.
   bool erased_ = false;
   bool fusesWritten_ = false;
+  // Programming was switched off at the write's end, as the coprocessor answered.
+  bool programmingOff_ = false;
   int pagesWritten_ = 0;
   int pageCount_ = 0;
 };

@@ -124,7 +124,7 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
 }
 
 std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
-                          const std::optional<TInterruptedUpdate>& Kept) {
+                          const std::optional<TInterruptedUpdate>& Kept, bool SwitchTaken) {
   const int Next = std::min(LastWritten + 1, kFirmwareBlocks - 1);
   std::string Text = "Обновление прервано на блоке №" + std::to_string(Next) +
                      (LastWritten >= 0 ? " (записаны блоки до №" + std::to_string(LastWritten) + ")"
@@ -137,6 +137,21 @@ std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& Lo
     case TUpdateCut::Stopped:
       return Text + "Регистратор ждёт свою программу: до остановки отвечал его загрузчик" + Code +
              ", обновление ПО не завершено.\rЧтобы завершить его, " + ResumeAdvice(Kept);
+    case TUpdateCut::StoppedBeforeLoader:
+      // Nothing was sent after the stop; the switch that went out before it
+      // counts as done, so the controller is taken to wait in its loader,
+      // its program not yet touched.
+      if (SwitchTaken)
+        return Text +
+               "Регистратор переключён в режим обновления и ждёт свою программу: отвечает его загрузчик, программа "
+               "регистратора ещё не изменена, обновление ПО не завершено.\rЧтобы завершить его, " + ResumeAdvice(Kept);
+      return Text +
+             "Команда переключения в режим обновления отправлена до остановки: регистратор, вероятно, ждёт свою "
+             "программу в загрузчике, программа регистратора ещё не изменена, обновление ПО не завершено.\rЧтобы "
+             "завершить его, отметьте \"продолжить с блока №\" и нажмите \"Тест связи\". Когда загрузчик ответит, " +
+             ResumeAdvice(Kept) +
+             " Если загрузчик не ответит, регистратор работает по прежней программе: снимите отметку \"продолжить с "
+             "блока №\" и нажмите \"Записать\".";
     case TUpdateCut::LinkGone:
       // Nothing can be asked of the loader now: what it last said is no news of it.
       return Text +
@@ -199,9 +214,14 @@ void TLKUpdater::DetailInfo(TDeviceDetailMode Mode, int Attempt, const std::stri
 
 bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
   DoAction(0, "Переключение в режим обновления", 12, 1);
+  ClearSentFrame();
   Execute(EnterUpdateModeText(Code), 1, 1);
   DetailDone();
+  switchSent_ = !SentFrame().empty();
+  switchTaken_ = LastResult().Code == 0;
   if (LastResult().Code == 101) return false;
+  // A stop is obeyed here too: the loader is not asked, nothing more goes out.
+  if (LastResult().Code == 6) return false;
   // A firmware that answers F8 with a refusal did not take the write code;
   // the loader's own refusal of E4 that follows would hide that.
   const TResultCode Switch = LastResult();
@@ -407,15 +427,21 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
 
   bool Success = false;
   bool LoaderLeft = false;  // the loader was told to hand back to the firmware
+  switchSent_ = switchTaken_ = false;
   const bool Entered = Resume ? (SetBinaryProtocol(false), ReadLoaderVersion()) : EnterUpdateMode(Code);
+  // Stopped once the controller was sent to its loader (in this run or the
+  // one resumed) and before the loader answered: it is taken to wait there.
+  const bool StoppedBeforeLoader = !Entered && LastResult().Code == 6 && (Resume || switchSent_);
   if (Entered) {
-    if (!StartUpdate(File.Trailer)) {
+    // A stopped start may have reached the loader: nothing more is sent, and
+    // the loader is left waiting for the run to be resumed from its first block.
+    if (!StartUpdate(File.Trailer) && LastResult().Code != 6) {
       // Keep the refusal as the run's result: leaving the loader must not hide it.
       const TResultCode Refusal = LastResult();
       ExitUpdateMode();
       LoaderLeft = true;
       SetLastResult(Refusal);
-    } else {
+    } else if (LastResult().Code == 0) {
       DoAction(0, "Обновление программы", static_cast<int>(Hex.size()), 0);
       const int Address = FirstBlock * kFirmwareBlockSize;
       WriteData(Address, Hex.substr(static_cast<size_t>(Address) * 2), static_cast<uint32_t>(kFirmwareImageSize - Address),
@@ -431,9 +457,11 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     }
   }
 
-  const bool LoaderWaits = Entered && !LoaderLeft && !Success;
+  const bool LoaderWaits = (Entered && !LoaderLeft && !Success) || StoppedBeforeLoader;
   // Judged while the progress still shows: it may ask the loader.
-  const TUpdateCut Cut = LoaderWaits ? JudgeCut() : TUpdateCut::Stopped;
+  const TUpdateCut Cut = StoppedBeforeLoader ? TUpdateCut::StoppedBeforeLoader
+                         : LoaderWaits       ? JudgeCut()
+                                             : TUpdateCut::Stopped;
   running_ = false;
   if (Progress) {
     Progress->HideProgress();
@@ -462,7 +490,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   // Stopped by the user or cut by the line, the controller is left in its
   // loader: the user learns where the run stopped, what is known of the
   // controller now, and how to finish.
-  const std::string Text = UpdateCutText(Cut, LastWrittenBlock, LoaderVersion, interruption_);
+  const std::string Text = UpdateCutText(Cut, LastWrittenBlock, LoaderVersion, interruption_, switchTaken_);
   if (LastResult().Code == 6)
     UserInterface().MessageBox(Text, "Обновление ПО регистратора", mb::Ok | mb::IconWarning);
   else

@@ -59,13 +59,16 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
 // tell once it stopped: the user stopped it; the port closed (nothing can be
 // asked of the loader then); asked again after the failure, the loader
 // answered, or did not.
-enum class TUpdateCut { Stopped, LinkGone, LoaderAnswers, LoaderSilent };
+// StoppedBeforeLoader: stopped after "F8" went out (or on a resumed run's
+// first question to the loader), before the loader answered in this run.
+enum class TUpdateCut { Stopped, StoppedBeforeLoader, LinkGone, LoaderAnswers, LoaderSilent };
 // What the user reads after such a run: where it stopped, what is known of
 // the controller, and what to do, in order, to finish the update.
 // LastWritten: the last block written (-1: none). LoaderVersion: read in this
-// run before the cut (Stopped) or just after it (LoaderAnswers).
+// run before the cut (Stopped) or just after it (LoaderAnswers). SwitchTaken
+// (StoppedBeforeLoader): the controller answered "F8" as taken.
 std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
-                          const std::optional<TInterruptedUpdate>& Kept);
+                          const std::optional<TInterruptedUpdate>& Kept, bool SwitchTaken = false);
 // The refusal of an update or a loader test asked for while the port is closed.
 std::string UpdatePortClosedText(const std::string& What);
 
@@ -141,6 +144,8 @@ class TLKUpdater : public TOkv33042LK {
   void PumpedPause(int Ms);
 
   bool running_ = false;  // a run is under way, its progress shown
+  bool switchSent_ = false;   // this run's "F8" went out
+  bool switchTaken_ = false;  // and was answered as taken
   bool runStarted_ = false;
   std::string settingsFile_;
   std::optional<TInterruptedUpdate> interruption_;

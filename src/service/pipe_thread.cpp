@@ -54,6 +54,12 @@ void Drain(int Fd) {
   [[maybe_unused]] const ssize_t n = read(Fd, &value, sizeof value);
 }
 
+// Whether the other end of the connection Fd has closed it.
+bool PeerLeft(int Fd) {
+  pollfd other{Fd, POLLRDHUP, 0};
+  return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 }  // namespace
 
 TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
@@ -141,14 +147,16 @@ void TPipeThread::Stop() {
 bool TPipeThread::Listen(std::string* Error) {
   // Bound under a name of its own, then renamed onto the path in one step:
   // the path always names a socket, so a configurator that connects just
-  // then is refused or taken, never told there is no such file.
+  // then is refused or taken, never told there is no such file. One
+  // connection at most waits on it to be taken: a second connect is held
+  // back (refused at once when it does not wait) until the first is taken.
   const std::string next = NextName();
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, next.c_str(), next.size() + 1);
   unlink(next.c_str());
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0 ||
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 0) != 0 ||
       rename(next.c_str(), pipeName_.c_str()) != 0) {
     const int code = errno;
     if (fd >= 0) close(fd);
@@ -156,28 +164,47 @@ bool TPipeThread::Listen(std::string* Error) {
     if (Error != nullptr) *Error = SystemText(code);
     return false;
   }
-  if (listen_ >= 0) close(listen_);
   listen_ = fd;
   return true;
 }
 
-void TPipeThread::StopListening() {
-  // The path now names a socket nobody listens on: a connect is refused at
-  // once. One that came in just before is dropped with it, unserved.
-  if (listen_ >= 0) close(listen_);
+void TPipeThread::TakeClient() {
+  // Whoever waits behind the connection about to be taken is refused at
+  // once: the socket takes no more, so none is let in beside the client and
+  // dropped with the socket. The one waiting is still taken.
+  shutdown(listen_, SHUT_RD);
+  int taken = AcceptClient();
+  while (taken == -2) taken = AcceptClient();
+  close(listen_);
   listen_ = -1;
+  {
+    std::lock_guard lock(mutex_);
+    client_ = taken;
+  }
+  // A fresh socket takes the next connection once the client has spoken (a
+  // configurator that connects twice at once has made both connects by
+  // then, so the second met the refusal) or has left (one that connects
+  // again at once is served in turn). Until then a connect is refused.
+  pollfd client{taken, POLLIN | POLLRDHUP, 0};
+  if (taken < 0 || (poll(&client, 1, 0) > 0 && client.revents != 0)) Listen(nullptr);
 }
 
-void TPipeThread::TakeClient(int Client) {
-  StopListening();
-  std::lock_guard lock(mutex_);
-  client_ = Client;
+void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer) {
+  // Its later sends fail; what it sent before is still read, to be counted.
+  shutdown(Connection, SHUT_RD);
+  int messages = 0;
+  for (;;) {
+    const ssize_t n = recv(Connection, Buffer.data(), Buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ++messages;
+  }
+  close(Connection);
+  refusedMessages_ += messages;
+  Tell(refusedConnections_);
 }
 
-void TPipeThread::DropClient(bool ListenAgain) {
-  // Listening first: whoever sees the client gone finds the bridge ready
-  // for the next one.
-  if (ListenAgain && listen_ < 0) Listen(nullptr);
+void TPipeThread::DropClient() {
   std::lock_guard lock(mutex_);
   if (client_ >= 0) close(client_);
   client_ = -1;
@@ -188,14 +215,14 @@ void TPipeThread::SetMessageDropped(std::function<void(int Dropped)> Dropped) {
   messageDropped_ = std::move(Dropped);
 }
 
-void TPipeThread::MessageDropped() {
-  const int count = ++dropped_;
+void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
+  Counter += Count;
   std::function<void(int)> told;
   {
     std::lock_guard lock(mutex_);
     told = messageDropped_;
   }
-  if (told) told(count);
+  if (told) told(dropped_);
 }
 
 TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
@@ -208,14 +235,15 @@ TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buf
     n = recvmsg(Client, &message, MSG_DONTWAIT);
   } while (n < 0 && errno == EINTR);
   if (n < 0 && errno == EAGAIN) return TRelay::Nothing;
-  // Gone, failed, or a message longer than the buffer: a cut message must
-  // not reach the controller, so the client goes.
-  if (n <= 0 || (message.msg_flags & MSG_TRUNC) != 0) return TRelay::Gone;
+  if (n <= 0) return TRelay::Gone;
+  // A cut message must not reach the controller; the client's next ones may.
+  if ((message.msg_flags & MSG_TRUNC) != 0)
+    Tell(tooLong_);
   // A closed port would swallow the message without a word.
-  if (port_.Active())
+  else if (port_.Active())
     port_.Send(std::string(Buffer.data(), static_cast<size_t>(n)));
   else
-    MessageDropped();
+    Tell(dropped_);
   return TRelay::Taken;
 }
 
@@ -242,24 +270,21 @@ void TPipeThread::Execute() {
   std::vector<char> buffer(kPipeBufferSize);
   while (!terminated_) {
     int client = -1;
-    {
-      std::lock_guard lock(mutex_);
-      client = client_;
-    }
     int pidfd = -1;
     {
       std::lock_guard lock(mutex_);
+      client = client_;
       pidfd = pidfd_;
     }
-    pollfd fds[4] = {{client >= 0 ? client : listen_, POLLIN, 0}, {stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    const nfds_t count = pidfd >= 0 ? 4 : 3;
-    if (poll(fds, count, -1) < 0) {
+    // A descriptor of -1 is passed over.
+    pollfd fds[5] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {listen_, POLLIN, 0}, {client, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    if (poll(fds, 5, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents != 0) break;
-    if (fds[2].revents != 0) Drain(wake_);
-    if (count == 4 && fds[3].revents != 0) {
+    if (fds[0].revents != 0) break;
+    if (fds[1].revents != 0) Drain(wake_);
+    if (fds[4].revents != 0) {
       std::function<void()> ended;
       pid_t pid = -1;
       {
@@ -284,19 +309,27 @@ void TPipeThread::Execute() {
       }
       // The connection goes first, so whoever hears of the end finds the
       // bridge already waiting for the next client.
-      DropClient(true);
+      DropClient();
+      if (listen_ < 0) Listen(nullptr);
       if (ended) ended();
       continue;
     }
-    if (fds[0].revents == 0) continue;
-    if (client < 0) {
-      const int accepted = AcceptClient();
-      if (accepted >= 0) TakeClient(accepted);
+    if (fds[2].revents != 0) {
+      if (client >= 0 && !PeerLeft(client)) {
+        // A second connection beside the client.
+        if (const int pending = AcceptClient(); pending >= 0) Refuse(pending, buffer);
+        continue;
+      }
+      // The client has left: its last messages first, then the newcomer's.
+      if (client >= 0) RelayAll(client, buffer);
+      DropClient();
+      TakeClient();
       continue;
     }
-    if (RelayMessage(client, buffer) == TRelay::Gone) DropClient(true);
+    if (client >= 0 && fds[3].revents != 0 && RelayMessage(client, buffer) == TRelay::Gone) DropClient();
+    if (client >= 0 && fds[3].revents != 0 && listen_ < 0) Listen(nullptr);
   }
-  DropClient(false);
+  DropClient();
 }
 
 pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,

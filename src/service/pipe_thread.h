@@ -8,10 +8,16 @@
 // told, once every message the configurator wrote has gone out) or on the
 // client's leaving (then it waits for the next client).
 //
-// One client at a time: while a client is served the socket takes no other
-// connection, so a second one is refused at once rather than held until the
-// first ends and its messages put on the line behind later ones. A message
-// that arrives while the port is closed is dropped and told.
+// One client at a time, and no connection is taken and then dropped. The
+// socket holds at most one connection waiting to be taken. A connection that
+// comes while the client it waits behind is still connected is a second one
+// beside it: it is refused, at once where the socket can still refuse it,
+// else as soon as it is seen, every message it got to send counted and told;
+// its messages would otherwise reach the line behind the first connection's
+// later ones. A connection that comes once its client has left (a
+// configurator reconnecting at once) is served in turn. A message that
+// cannot go out (the port closed, longer than the buffer) is dropped, and
+// counted and told; the client stays.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -50,22 +56,29 @@ class TPipeThread {
   // Ends the thread and waits for it. A process still running is left to
   // run and reaped when it ends.
   void Stop();
-  // Told in the pipe thread of every message dropped because the port was
-  // closed, with the number dropped so far.
+  // Told in the pipe thread of every message dropped (for whatever reason)
+  // and of every connection refused, with the number dropped so far because
+  // the port was closed.
   void SetMessageDropped(std::function<void(int Dropped)> Dropped);
+  // Messages dropped because the port was closed.
   int Dropped() const { return dropped_; }
+  // Messages dropped because they were longer than the buffer.
+  int TooLong() const { return tooLong_; }
+  // Connections refused because another was served, and the messages they had sent.
+  int RefusedConnections() const { return refusedConnections_; }
+  int RefusedMessages() const { return refusedMessages_; }
 
  private:
   enum class TRelay { Taken, Nothing, Gone };
   void Execute();
-  // ListenAgain: the next client may come (not when the thread ends).
-  void DropClient(bool ListenAgain);
-  void MessageDropped();
+  void DropClient();
+  // Counts one more in Counter and tells the window.
+  void Tell(std::atomic<int>& Counter, int Count = 1);
   std::string NextName() const { return folder_ + "/next"; }
   void Wake();
   // One waiting message of Client onto the port (dropped and told when the
-  // port is closed); Gone when the client has left, failed or sent a message
-  // longer than the buffer.
+  // port is closed or it is longer than the buffer); Gone when the client
+  // has left or failed.
   TRelay RelayMessage(int Client, std::vector<char>& Buffer);
   // Every message Client has written so far onto the port.
   void RelayAll(int Client, std::vector<char>& Buffer);
@@ -75,10 +88,12 @@ class TPipeThread {
   // Takes connections on the socket's path (a fresh listening socket put in
   // place at once); false, with the reason in *Error, when that failed.
   bool Listen(std::string* Error);
-  // Takes no more connections: a connect is refused until Listen.
-  void StopListening();
-  // The client's messages are taken: no other client is let in meanwhile.
-  void TakeClient(int Client);
+  // The connection waiting on the socket becomes the client (the one before
+  // has left); whoever waits behind it is refused.
+  void TakeClient();
+  // A connection that came beside the client: it can send no more, what it
+  // sent is counted, and it is closed.
+  void Refuse(int Connection, std::vector<char>& Buffer);
 
   TCustomPort& port_;
   bool ok_ = false;
@@ -96,6 +111,9 @@ class TPipeThread {
   std::function<void()> processEnded_;
   std::function<void(int)> messageDropped_;
   std::atomic<int> dropped_{0};
+  std::atomic<int> tooLong_{0};
+  std::atomic<int> refusedConnections_{0};
+  std::atomic<int> refusedMessages_{0};
   std::thread thread_;
 };
 

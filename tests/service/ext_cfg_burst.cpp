@@ -9,13 +9,22 @@
 // connection with "/01502B!7C" CR LF (when it is taken), the return to work
 // mode again on the first connection, and the end.
 //
+// The races, run N: "both:N" connects twice at once, then writes AN-1 on the
+// first connection, AN-2 on the second, AN-3 on the first; "again:N" writes
+// AN-1, leaves and connects again at once, and writes AN-2; "long:N" writes
+// AN-1, a message of 5000 bytes beginning with AN-2, and AN-3. Each ends at
+// once and writes to the file TD_BURST_REPORT names, one line per message in
+// the order written: 1 when its connect and its send succeeded, else 0.
+//
 //   ext_cfg_burst SOCKET COUNT:PAUSE
 //   ext_cfg_burst SOCKET two
+//   ext_cfg_burst SOCKET both|again|long:N
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,6 +58,42 @@ int main(int argc, char** argv) {
     if (recv(first, answer, sizeof answer, 0) <= 0) return 4;
     if (const int second = Connect(argv[1]); second >= 0) Say(second, "/01502B!7C\r\n");
     if (!Say(first, workMode)) return 5;
+    _exit(0);
+  }
+  char mode[16] = {};
+  int run = 0;
+  if (std::sscanf(argv[2], "%15[a-z]:%d", mode, &run) == 2) {
+    const std::string tag = "A" + std::to_string(run) + "-";
+    std::string report;
+    const auto said = [&report](bool Ok) { report += Ok ? "1\n" : "0\n"; };
+    if (std::strcmp(mode, "both") == 0) {
+      const int first = Connect(argv[1]);
+      const int second = Connect(argv[1]);
+      said(first >= 0 && Say(first, tag + "1"));
+      said(second >= 0 && Say(second, tag + "2"));
+      said(first >= 0 && Say(first, tag + "3"));
+    } else if (std::strcmp(mode, "again") == 0) {
+      const int first = Connect(argv[1]);
+      said(first >= 0 && Say(first, tag + "1"));
+      if (first >= 0) close(first);
+      const int second = Connect(argv[1]);
+      said(second >= 0 && Say(second, tag + "2"));
+    } else if (std::strcmp(mode, "long") == 0) {
+      const int fd = Connect(argv[1]);
+      std::string big = tag + "2";
+      big.resize(5000, 'x');
+      said(fd >= 0 && Say(fd, tag + "1"));
+      said(fd >= 0 && Say(fd, big));
+      said(fd >= 0 && Say(fd, tag + "3"));
+    } else {
+      return 2;
+    }
+    if (const char* file = std::getenv("TD_BURST_REPORT")) {
+      if (FILE* out = std::fopen(file, "w")) {
+        std::fputs(report.c_str(), out);
+        std::fclose(out);
+      }
+    }
     _exit(0);
   }
   int count = 0, pause = 0;

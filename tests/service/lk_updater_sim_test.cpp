@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "app/app_test_support.h"
 #include "app/port_advice.h"
@@ -370,6 +371,87 @@ TEST_P(Updater, CutsSayWhatIsSoAndTheirAdviceFinishesTheUpdate) {
     ASSERT_TRUE(updater->UpdateFromFile(fileNamed, 0, true, blockNamed)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
     EXPECT_EQ(Firmware(), image);
     EXPECT_FALSE(updater->Interrupted());
+  }
+}
+
+// A Stop before the first block: while the controller is sent to its loader
+// ("F8", which it does not answer), while the loader is first asked ("E4",
+// its answer coming after the Stop), and during the start ("E0"). The Stop
+// is obeyed: the command it came on is the last the controller gets. The box
+// says the controller waits in its loader with its program untouched, and
+// its advice, done as written (the loader test first when the box asks for
+// it), finishes the update: the flash equals the file.
+TEST_P(Updater, AStopBeforeTheFirstBlockIsObeyedAndItsAdviceFinishesTheUpdate) {
+  const struct {
+    const char* Name;
+    uint8_t StoppedOn;
+    const char* Claim;
+  } cases[] = {
+      {"during the switch to the loader", 0xF8, "Команда переключения в режим обновления отправлена до остановки"},
+      {"on the loader's first question", 0xE4, "Команда переключения в режим обновления отправлена до остановки"},
+      {"during the start", 0xE0, "до остановки отвечал его загрузчик (код: BL-2.01)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    {
+      std::lock_guard lock(loader->Mutex);
+      loader->Active = false;
+      loader->Firmware = std::string(kFirmwareImageSize, '\xFF');
+    }
+    sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+    updater = std::make_unique<TLKUpdater>(device);
+    updater->Pause = [](int) {};
+    TLKUpdater* u = updater.get();
+    // The unanswered "F8" is waited for briefly when the Stop comes later.
+    if (c.StoppedOn != 0xF8) u->SetTimeOutMs(300);
+    u->OnSendPacket = [u, &c](TCustomDevice*, const std::string&, const std::string& Command) {
+      const std::string code = hex::Byte(c.StoppedOn);
+      if (Command.rfind("F8", 0) == 0) u->SetTimeOutMs(sim::kReplyTimeOutMs);
+      // "Прервать" while the command waits for its answer.
+      if (Command.rfind(code, 0) == 0) u->Abort();
+    };
+    ui.Shown.clear();
+    sim.ClearRequests();
+    EXPECT_FALSE(u->UpdateFromFile(file, 0x1234, false, 0));
+    u->OnSendPacket = nullptr;
+    // The command the Stop came on reached the controller before the run ended.
+    for (int k = 0; k < 2000 && Count(c.StoppedOn) == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto codes = Codes();
+    EXPECT_EQ(codes.back(), c.StoppedOn) << "nothing sent after the Stop";
+    EXPECT_EQ(Count(c.StoppedOn), 1);
+    EXPECT_EQ(Count(0xE1), 0);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    const std::string text = ui.Shown[0].Text;
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ui.Shown[0].Caption, "Обновление ПО регистратора");
+    EXPECT_NE(text.find("Обновление прервано на блоке №0 (ни один блок не записан)"), std::string::npos);
+    EXPECT_NE(text.find(c.Claim), std::string::npos);
+    {
+      std::lock_guard lock(loader->Mutex);
+      EXPECT_TRUE(loader->Active) << "the controller waits in its loader";
+      EXPECT_EQ(loader->Firmware, std::string(kFirmwareImageSize, '\xFF')) << "its program untouched";
+    }
+    EXPECT_TRUE(u->Interrupted()) << "the run is known to the program";
+
+    // The advice, as written.
+    if (text.find("нажмите \"Тест связи\"") != std::string::npos) {
+      u->SetBinaryProtocol(false);
+      ASSERT_TRUE(u->ReadLoaderVersion());
+      EXPECT_EQ(u->LoaderVersion, "BL-2.01");
+    }
+    const std::string fileSaid = "выберите файл \"";
+    const size_t at = text.find(fileSaid);
+    ASSERT_NE(at, std::string::npos);
+    const std::string fileNamed =
+        text.substr(at + fileSaid.size(), text.find('"', at + fileSaid.size()) - at - fileSaid.size());
+    const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
+    const size_t blockAt = text.find(blockSaid);
+    ASSERT_NE(blockAt, std::string::npos);
+    EXPECT_EQ(std::stoi(text.substr(blockAt + blockSaid.size())), 0);
+    ui.Shown.clear();
+    ASSERT_TRUE(u->UpdateFromFile(fileNamed, 0, true, 0)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+    EXPECT_EQ(Firmware(), image);
+    EXPECT_FALSE(u->Interrupted());
   }
 }
 

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "common/file_io.h"
 #include "link/port.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
@@ -262,9 +265,16 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     ASSERT_GE(first, 0) << std::strerror(-first);
     SendMessage(first, "X1");
     ASSERT_TRUE(port.WaitSends(1));
+    // Refused at once, or let in by the socket and refused as soon as the
+    // bridge sees it: what it got to send is counted, never put on the line.
     const int second = Connect(pipe.PipeName());
-    EXPECT_EQ(second, -ECONNREFUSED) << "a second connection taken while the first is served";
-    if (second >= 0) SendMessage(second, "X2");
+    EXPECT_TRUE(second >= 0 || second == -ECONNREFUSED) << std::strerror(-second);
+    bool secondSent = false;
+    if (second >= 0) {
+      secondSent = send(second, "X2", 2, MSG_NOSIGNAL) == 2;
+      ASSERT_TRUE(WaitUntil([&] { return pipe.RefusedConnections() == 1; }));
+      EXPECT_EQ(pipe.RefusedMessages(), secondSent ? 1 : 0);
+    }
     SendMessage(first, "X3");
     ASSERT_TRUE(port.WaitSends(2));
     close(first);
@@ -296,6 +306,73 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     EXPECT_EQ(Shown(b.WhenEnded(1)), Shown({"/01500A!5B\r\n", "/01500A!5B\r\n"}));
     EXPECT_EQ(port.Sends(), (std::vector<std::string>{"/01500A!5B\r\n", "/01500A!5B\r\n"}))
         << "nothing after the configurator's end";
+  }
+}
+
+// Runs of each race: a few in the suite, as many as asked by hand
+// (TD_BRIDGE_RUNS=100).
+int RaceRuns() {
+  const char* runs = std::getenv("TD_BRIDGE_RUNS");
+  return runs != nullptr && std::atoi(runs) > 0 ? std::atoi(runs) : 15;
+}
+
+// A configurator started as the program starts it races the bridge: two
+// connects at once and a message on each, in turn; a message, leaving and
+// connecting again at once; a message over the buffer between two that fit.
+// Whatever it wrote is on the line in the order it was written, or its
+// connect or send failed at once, or it is counted for the window: never
+// lost without a word, never out of order. Those on the line and those
+// counted are told apart by the counts.
+TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
+  apptest::TTempDir dir;
+  const std::string reportFile = dir.File("report");
+  apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+  TRecordingPort port;
+  TBurstBench b(port);
+  ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
+  size_t run = 0;
+  for (const std::string mode : {"both", "again", "long"}) {
+    SCOPED_TRACE(mode);
+    int onLine = 0, refused = 0, counted = 0;
+    std::string fault;
+    for (int k = 0; k < RaceRuns(); ++k) {
+      port.Clear();
+      unlink(reportFile.c_str());
+      const int before = b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped();
+      if (b.Start(mode + ":" + std::to_string(k)) <= 0) return;
+      const auto sent = b.WhenEnded(++run);
+      const auto report = ReadWholeFile(reportFile);
+      ASSERT_TRUE(report.has_value()) << "run " << k;
+      // Messages whose connect and send succeeded, in the order written.
+      const std::string tag = "A" + std::to_string(k) + "-";
+      std::vector<std::string> accepted;
+      for (size_t i = 0; i < report->size() / 2; ++i) {
+        if ((*report)[2 * i] == '1')
+          accepted.push_back(tag + std::to_string(i + 1));
+        else
+          ++refused;
+      }
+      std::vector<std::string> line;
+      for (const std::string& m : sent) line.push_back(m.substr(0, tag.size() + 1));
+      // The line holds accepted messages only, in their order.
+      size_t at = 0;
+      for (const std::string& m : line) {
+        while (at < accepted.size() && accepted[at] != m) ++at;
+        if (at == accepted.size() && fault.empty()) fault = "run " + std::to_string(k) + ": " + m + " out of order or never written";
+        if (at < accepted.size()) ++at;
+      }
+      const int countedNow = b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() - before;
+      const int missing = static_cast<int>(accepted.size()) - static_cast<int>(line.size());
+      if (missing != countedNow && fault.empty())
+        fault = "run " + std::to_string(k) + ": " + std::to_string(missing) + " accepted messages not on the line, " +
+                std::to_string(countedNow) + " counted";
+      onLine += static_cast<int>(line.size());
+      counted += countedNow;
+    }
+    EXPECT_TRUE(fault.empty()) << fault;
+    std::printf("%s: %d runs, messages on the line %d, refused at once %d, counted %d\n", mode.c_str(), RaceRuns(),
+                onLine, refused, counted);
+    if (mode == "long") EXPECT_EQ(counted, RaceRuns()) << "each long message counted";
   }
 }
 
@@ -403,27 +480,25 @@ TEST(ExtCfgBridge, KillingTheConfiguratorLeavesNoZombieAndAMissingOneIsTold) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST(ExtCfgBridge, AMessageOverTheBufferDropsTheClientAndSendsNothing) {
+TEST(ExtCfgBridge, AMessageOverTheBufferIsCountedAndTheClientStays) {
   TBridgeBench b;
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, b.pipe->PipeName().c_str(), sizeof address.sun_path - 1);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // A cut message must not reach the controller: it is dropped and counted,
+  // and the client's next message, which fits, goes out whole.
   const std::string big(kPipeBufferSize + 1, 'x');
   ASSERT_EQ(send(fd, big.data(), big.size(), 0), static_cast<ssize_t>(big.size()));
-  char byte = 0;
-  EXPECT_EQ(recv(fd, &byte, 1, 0), 0) << "the bridge hung up";
-  close(fd);
-  // The bridge takes the next client, and a message that fits goes out whole.
-  const int again = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-  ASSERT_EQ(connect(again, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   const std::string fits(kPipeBufferSize, 'y');
-  ASSERT_EQ(send(again, fits.data(), fits.size(), 0), static_cast<ssize_t>(fits.size()));
+  ASSERT_EQ(send(fd, fits.data(), fits.size(), 0), static_cast<ssize_t>(fits.size()));
   ASSERT_TRUE(b.WaitFor([&] { return !b.sends.empty(); }));
+  EXPECT_EQ(b.pipe->TooLong(), 1);
+  EXPECT_TRUE(b.pipe->Connected());
+  close(fd);
   std::lock_guard lock(b.mutex);
   EXPECT_EQ(b.sends, std::vector<std::string>{fits});
-  close(again);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
@@ -98,6 +99,21 @@ void TExtCfgRunForm::ShowLink() {
   else if (dropped > 0)
     text = QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: %1.")
                .arg(dropped);
+  // What the configurator sent that the bridge could not pass on is said too.
+  QStringList said;
+  if (!text.isEmpty()) said << text;
+  if (const int tooLong = pipe_->TooLong(); tooLong > 0)
+    said << QStringLiteral("Сообщений конфигуратора длиннее %1 байт не передано: %2: канал передаёт сообщения до %1 "
+                           "байт.")
+                .arg(kPipeBufferSize)
+                .arg(tooLong);
+  if (const int refused = pipe_->RefusedConnections(); refused > 0)
+    said << QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе подключение не принято "
+                           "(таких подключений: %1), его сообщений не передано: %2. Конфигуратор обслуживается "
+                           "по одному подключению.")
+                .arg(refused)
+                .arg(pipe_->RefusedMessages());
+  text = said.join(QLatin1Char('\n'));
   LinkLabel->setText(text);
   LinkLabel->setVisible(!text.isEmpty());
   // The window takes the height the text needs at its width, and gives it

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
@@ -217,6 +218,69 @@ class AVRWritingFormTest : public QObject {
       QVERIFY(bench.Controller.Avr->Flash.substr(0, program.size()) == program);
       QVERIFY(bench.Controller.Avr->Locked);
     }
+  }
+
+  // "Прервать" while the coprocessor erases ("Стирание AVR"): the erase went
+  // out and was done, its answer is not in. The erase counts as done: the box
+  // says the coprocessor is probably erased, programming was switched off (the
+  // only command after the Stop), the erased program's version is no longer
+  // shown, and "Записать", as the box says, writes the whole program.
+  void AStopDuringTheEraseSaysTheCoprocessorMayBeErased() {
+    uitest::TSimLKX bench;
+    EnterTechnologicalMode(bench);
+    TAvrWindow w(bench);
+    w.state = {true, 77};
+    const std::string program = Program(96 * 128);
+    const std::string file = bench.Dir.File("coprocessor.bin");
+    QVERIFY(WriteFileAtomic(file, program));
+    w.form.AVRBINFileNameEdit->setText(QString::fromStdString(file));
+    w.form.GetAVRTypeButton->click();
+    QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("2.07"));
+    auto erase = bench.Sim.Handler(0xC2);
+    auto held = std::make_shared<bool>(false);
+    bench.Sim.RegisterCommand(0xC2, [erase, held](sim::TOkvSimulator& S, const sim::TSimRequest& R) {
+      const sim::TSimReply done = erase(S, R);
+      if (*held) return done;
+      *held = true;
+      return sim::TSimReply{0, {}, true};
+    });
+    // One press: the command after it, switching programming off, runs its course.
+    bool pressed = false;
+    SetTransactionPumpHook([&bench, &pressed] {
+      if (!pressed && Count(bench.Sim, 0xC2) >= 1) {
+        pressed = true;
+        bench.Device.Abort();
+      }
+    });
+    bench.Ui.Shown.clear();
+    const size_t before = bench.Sim.Requests().size();
+    w.form.WriteAVRButton->click();
+    SetTransactionPumpHook({});
+    QCOMPARE(bench.Ui.Shown.size(), size_t{1});
+    const std::string text = bench.Ui.Shown[0].Text;
+    QCOMPARE(QString::fromStdString(bench.Ui.Shown[0].Caption), QStringLiteral("Загрузка программы сопроцессора"));
+    QVERIFY2(text.find("прервана при стирании") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("вероятно, стёрт") != std::string::npos, text.c_str());
+    QVERIFY2(text.find("Программирование сопроцессора выключено.") != std::string::npos, text.c_str());
+    QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("?"));
+    // After the erase only programming off, which the box names.
+    std::vector<uint8_t> codes;
+    const auto requests = bench.Sim.Requests();
+    for (size_t k = before; k < requests.size(); ++k) codes.push_back(requests[k].Code());
+    QVERIFY((codes == std::vector<uint8_t>{0xC0, 0xC1, 0xC2, 0xC5}));
+    {
+      std::lock_guard lock(bench.Controller.Avr->Mutex);
+      QCOMPARE(bench.Controller.Avr->Erases, 1);
+    }
+
+    // "Записать" again, as the box says.
+    QVERIFY(text.find("нажмите \"Записать\"") != std::string::npos);
+    bench.Ui.Shown.clear();
+    w.form.WriteAVRButton->click();
+    QVERIFY(bench.Ui.Shown.empty());
+    std::lock_guard lock(bench.Controller.Avr->Mutex);
+    QVERIFY(bench.Controller.Avr->Flash.substr(0, program.size()) == program);
+    QVERIFY(bench.Controller.Avr->Locked);
   }
 
   void TypeInTechnologicalModeSendsNoServiceCommand() {

@@ -14,6 +14,9 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
+#include <unistd.h>
+#include <sys/un.h>
+#include <sys/socket.h>
 
 #include "common/system_error_text.h"
 
@@ -261,6 +264,51 @@ class LinkStateFormsTest : public QObject {
     QTRY_COMPARE(run->LinkLabel->text(),
                  QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: 3."));
     QTest::mouseClick(run->TermButton, Qt::LeftButton);
+    QTRY_VERIFY(run.isNull());
+  }
+
+  // What the bridge cannot pass on with the port open is said in the run
+  // window too: a message over the buffer, and a second connection made
+  // beside the first, with what it sent.
+  void whatTheBridgeCannotPassOnIsSaidInTheRunWindow() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(form->CommPort(), form.get());
+    const auto connectTo = [&run] {
+      const int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, run->Pipe().PipeName().c_str(), sizeof address.sun_path - 1);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+      close(fd);
+      return -1;
+    };
+    const int first = connectTo();
+    QVERIFY(first >= 0);
+    const std::string big(5000, 'x');
+    QCOMPARE(send(first, big.data(), big.size(), MSG_NOSIGNAL), static_cast<ssize_t>(big.size()));
+    QTRY_COMPARE(run->Pipe().TooLong(), 1);
+    // The client has spoken: a second connection is refused as soon as it is seen.
+    const int second = connectTo();
+    if (second >= 0) {
+      QTRY_COMPARE(run->Pipe().RefusedConnections(), 1);
+      close(second);
+    }
+    // The window hears of it queued.
+    if (second >= 0)
+      QTRY_VERIFY(run->LinkLabel->text().contains(QStringLiteral("таких подключений: 1")));
+    QTRY_VERIFY(run->LinkLabel->text().startsWith(QStringLiteral("Сообщений конфигуратора длиннее")));
+    const QString text = run->LinkLabel->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Сообщений конфигуратора длиннее 4096 байт не передано: 1: канал "
+                                            "передаёт сообщения до 4096 байт.")),
+             qPrintable(text));
+    if (second >= 0)
+      QVERIFY2(text.contains(QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе "
+                                            "подключение не принято (таких подключений: 1)")),
+               qPrintable(text));
+    QVERIFY(!run->LinkLabel->isHidden());
+    close(first);
+    run->close();
     QTRY_VERIFY(run.isNull());
   }
 
