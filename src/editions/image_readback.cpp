@@ -686,6 +686,29 @@ std::string Asdu(const TOkv33042LKEprom& M, const TOkv33042LKEprom& B) {
 
 }  // namespace
 
+bool SameDevices(const TOkv33042LKEprom& Opened, const TOkv33042LKEprom& Edited) {
+  if (Opened.Adapters.size() != Edited.Adapters.size()) return false;
+  for (size_t i = 0; i < Opened.Adapters.size(); ++i) {
+    const int n = static_cast<int>(i);
+    const auto* x = Opened.GetSeriesAdapter(n);
+    const auto* y = Edited.GetSeriesAdapter(n);
+    if ((x == nullptr) != (y == nullptr) || (x != nullptr && !SameRecord(*x, *y))) return false;
+    if (Opened.GetAdapterComment(n) != Edited.GetAdapterComment(n)) return false;
+  }
+  const int routes = Opened.HasRoutes() ? Opened.Routes->Count() : 0;
+  if ((Edited.HasRoutes() ? Edited.Routes->Count() : 0) != routes) return false;
+  if (routes == 0) return true;
+  const TOkvRouteFrameList& a = Opened.Routes->Frames;
+  const TOkvRouteFrameList& b = Edited.Routes->Frames;
+  if (Opened.Routes->Routes != Edited.Routes->Routes || a.Count() != b.Count()) return false;
+  for (int f = 0; f < a.Count(); ++f) {
+    const TFrameStore* x = a.GetFrame(f);
+    const TFrameStore* y = b.GetFrame(f);
+    if ((x == nullptr) != (y == nullptr) || (x != nullptr && !(*x == *y))) return false;
+  }
+  return true;
+}
+
 std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk) {
   if (Lk && Model.GateTimeout != Back.GateTimeout)
     return NotKept("«Параметры регистратора», «Настройки шлюза»", "таймаут (мс)", Model.GateTimeout, Back.GateTimeout,

@@ -17,6 +17,11 @@ class TOkv33042LKEprom;
 // LK edition, which also keeps the gateways' time-out and retries and an ASDU.
 std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk);
 
+// Whether Edited holds the devices Opened holds, as the image keeps them:
+// each adapter's record, its comment, and the routes with their frames. A
+// window that edits a copy of the devices asks it before it drops the copy.
+bool SameDevices(const TOkv33042LKEprom& Opened, const TOkv33042LKEprom& Edited);
+
 // The refusal of a build whose image reads back otherwise.
 inline std::string ReadBackRefusal(const std::string& Difference) {
   return "Образ конфигурации читается иначе, чем задано: " + Difference;

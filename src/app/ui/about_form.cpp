@@ -38,6 +38,7 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
 }  // namespace
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent, kFixedDialogFlags) {
+  AskCloseBoxOnly(*this);
   setWindowTitle(QStringLiteral("О программе"));
   auto* layout = new QVBoxLayout(this);
   QLabel* product = PlainLabel(QStringLiteral("Программа настройки регистраторов ОКВ 3304.2LKX"), this);

@@ -115,11 +115,14 @@ Qt::ItemFlags TArchBaseLimModel::flags(const QModelIndex& index) const {
 TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags),
       context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Ограничение архивных баз"));
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("количество записей"), this));
+  auto* recordsLabel = new QLabel(QStringLiteral("количество записей"), this);
+  top->addWidget(recordsLabel);
   RecordsSE = new TSpinEdit(this);
+  recordsLabel->setBuddy(RecordsSE);
   // The controller takes the count in two bytes.
   RecordsSE->setRange(0, 65535);
   RecordsSE->setValue(10);

@@ -10,12 +10,14 @@
 #include "app/app_context.h"
 #include "app/apply_config.h"
 #include "app/ui/one_line_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/adapter_timeouts.h"
 #include "editions/okv33042_lkx.h"
 
 TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName("ConfigForm");
   setWindowTitle(QStringLiteral("Настройка конфигуратора"));
 

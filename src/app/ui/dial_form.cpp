@@ -10,12 +10,14 @@
 #include "app/service_windows_core.h"
 #include "app/ui/modem_form.h"
 #include "app/ui/one_line_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 
 TDialForm1* DialForm1 = nullptr;
 
 TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Набор номера"));
   auto* layout = new QVBoxLayout(this);
   NumberComboBox = new QComboBox(this);
@@ -23,6 +25,7 @@ TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent) {
   KeepOneLine(*NumberComboBox->lineEdit());
   NumberComboBox->setInsertPolicy(QComboBox::NoInsert);
   NumberComboBox->setMinimumWidth(220);
+  NumberComboBox->setAccessibleName(windowTitle());
   layout->addWidget(NumberComboBox);
   auto* buttons = new QDialogButtonBox(this);
   auto* dial = buttons->addButton(QStringLiteral("Набрать"), QDialogButtonBox::AcceptRole);

@@ -7,12 +7,13 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/service_windows_core.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
 TDriversForm::TDriversForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Установленные драйверы"));
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   auto* layout = new QVBoxLayout(this);
   ListBox1 = new QListWidget(this);
   layout->addWidget(ListBox1);

@@ -20,6 +20,7 @@
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -64,9 +65,13 @@ TDumpForm::TDumpForm(TAppContext& Context, QWidget* parent) : QDialog(parent), c
   SizeEdit->setRange(1, 0x7FFFFFFF);
   SizeEdit->setSingleStep(16);
   SizeEdit->setValue(0x80);
-  grid->addWidget(new QLabel(QStringLiteral("Адрес"), this), 0, 0);
+  auto* addressLabel = new QLabel(QStringLiteral("Адрес"), this);
+  addressLabel->setBuddy(AddressEdit);
+  grid->addWidget(addressLabel, 0, 0);
   grid->addWidget(AddressEdit, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Размер"), this), 1, 0);
+  auto* sizeLabel = new QLabel(QStringLiteral("Размер"), this);
+  sizeLabel->setBuddy(SizeEdit);
+  grid->addWidget(sizeLabel, 1, 0);
   grid->addWidget(SizeEdit, 1, 1);
   left->addLayout(grid);
   WholeCheck = new QCheckBox(QStringLiteral("полностью"), this);
@@ -138,6 +143,7 @@ void TDumpForm::SaveButtonClick() {
     file = AskSaveFileName(SaveFolder);
   } else {
     QFileDialog dialog(this);
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters({QStringLiteral("Map (*.map)"), QStringLiteral("Все (*.*)")});
     dialog.setDefaultSuffix(QStringLiteral("map"));

@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 
 #include "app/config_read.h"
+#include "controller/ui/dialog_frame.h"
 
 TEPROMErrorForm::TEPROMErrorForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Результаты анализа EPROM"));
   RepMemo = new QPlainTextEdit(this);
   RepMemo->setReadOnly(true);

@@ -52,6 +52,7 @@
 #include "app/ui/print_options_form.h"
 #include "app/startup.h"
 #include "common/ini_document.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/ui/test_results_form.h"
 #include "controller/command_text.h"
@@ -1170,6 +1171,7 @@ QString TMainForm::AskFile(const QString& Caption, const QString& Filter, bool S
     file = AskFileName(Caption, Filter, start, Save);
   } else {
     QFileDialog dialog(this, Caption, start, Filter);
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (Save) {
       dialog.setAcceptMode(QFileDialog::AcceptSave);

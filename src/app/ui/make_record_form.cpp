@@ -14,6 +14,7 @@
 TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
     : QDialog(parent, kFixedDialogFlags),
       context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Выбор баз данных"));
   auto* layout = new QVBoxLayout(this);
   QCheckBox** boxes[] = {&CheckBox1, &CheckBox2, &CheckBox3, &CheckBox4,

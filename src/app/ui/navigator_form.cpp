@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -78,6 +79,7 @@ const std::array<TPageText, kNavigatorSteps> kPages = {{
 }  // namespace
 
 TNavigatorForm::TNavigatorForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Навигатор"));
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;

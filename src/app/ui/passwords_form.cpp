@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -33,6 +34,7 @@ QLabel* Panel(QWidget* parent) {
 }  // namespace
 
 TPasswordsForm::TPasswordsForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Установка паролей"));
   setObjectName(QStringLiteral("PasswordsForm"));
 
@@ -46,7 +48,9 @@ TPasswordsForm::TPasswordsForm(QWidget* parent) : QDialog(parent) {
   WritePasswordPanel->setObjectName(QStringLiteral("WritePasswordPanel"));
 
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("Новый пароль  (HEX, 7 символов)"), this), 0, 0);
+  auto* newLabel = new QLabel(QStringLiteral("Новый пароль  (HEX, 7 символов)"), this);
+  newLabel->setBuddy(PasswEdit);
+  grid->addWidget(newLabel, 0, 0);
   grid->addWidget(PasswEdit, 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("Пароль на чтение"), this), 1, 0);
   grid->addWidget(ReadPasswordPanel, 1, 1);

@@ -26,6 +26,7 @@
 #include "app/ui/one_line_edit.h"
 #include "app/ui/spin_edit.h"
 #include "common/text_line.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/opener_window.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
@@ -98,6 +99,7 @@ int CheckControllerPasswordText(const QString& Text) {
 }
 
 TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(parent), expertMode_(ExpertMode) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName("PortConfigForm");
   setWindowTitle(QStringLiteral("Параметры связи"));
 
@@ -130,6 +132,9 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   ParityComboBox->setObjectName("ParityComboBox");
   ParityComboBox->addItems({"8N1", "8O1", "8E1"});
   auto* portLayout = new QFormLayout(PortGroupBox);
+  // Named in their own right: on Linux a list's name is otherwise its current text.
+  PortComboBox->setAccessibleName(QStringLiteral("Порт"));
+  BaudRateComboBox->setAccessibleName(QStringLiteral("Скорость"));
   portLayout->addRow(QStringLiteral("Порт"), PortComboBox);
   portLayout->addRow(QStringLiteral("Скорость"), BaudRateComboBox);
   portLayout->addRow(QStringLiteral("Четность"), ParityComboBox);
@@ -183,6 +188,7 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   SocketAddressCB->setInsertPolicy(QComboBox::NoInsert);
   SocketAddressCB->setMinimumContentsLength(24);
   addressLabel->setBuddy(SocketAddressCB);
+  SocketAddressCB->setAccessibleName(addressLabel->text());
   // The field takes a host with its port after a colon; the hint that says
   // so is read whole (its edit line keeps 2 px beside the text on either side).
   const QString hint = QStringLiteral("адрес:порт, например 192.168.0.10:5000");

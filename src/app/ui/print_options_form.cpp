@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "controller/ui/dialog_frame.h"
 
 TPrintOptionsForm::TPrintOptionsForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Параметры печати"));
   // Wide enough for the caption, which the window frame would otherwise cut.
   setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);

@@ -14,6 +14,7 @@
 #include "app/ui/qt_configuration_ui.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/ui/okv_progress_form.h"
+#include "controller/ui/radio_tab.h"
 #include "link/socket_port.h"
 
 void TQtAppProgress::SetDevice(TCustomDevice* Device) { form_.SetDevice(dynamic_cast<TDevice*>(Device)); }
@@ -24,7 +25,9 @@ void TQtAppProgress::ShowProgress(const std::string& Caption, uint8_t Page, uint
 
 void TQtAppProgress::HideProgress() { form_.HideProgress(); }
 
-TQtStartupShell::TQtStartupShell(TAppContext& Context, TSuiteLink& Suite) : context_(Context), suite_(Suite) {}
+TQtStartupShell::TQtStartupShell(TAppContext& Context, TSuiteLink& Suite) : context_(Context), suite_(Suite) {
+  EnterRadioGroupsAtChecked();
+}
 
 TQtStartupShell::~TQtStartupShell() {
   if (context_.Progress == progress_.get()) context_.Progress = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/app_context.h"
 #include "app/service_windows_core.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/avr_writer.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
@@ -14,6 +15,7 @@
 TServInfoForm* ServInfoForm = nullptr;
 
 TServInfoForm::TServInfoForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Служебная информация"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/ui/passwords_form.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/qt_user_interface.h"
 
 namespace {
@@ -17,6 +18,7 @@ const QString kMapFilter = QStringLiteral("Файлы конфигурации (
 
 std::string ChooseFile(QWidget* parent, const QString& filter, const QString& suffix, bool save) {
   QFileDialog dialog(parent);
+  AskCloseBoxOnly(dialog, TFrameSize::Resizable);
   dialog.setNameFilter(filter);
   dialog.setDefaultSuffix(suffix);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -29,6 +31,7 @@ std::string ChooseFile(QWidget* parent, const QString& filter, const QString& su
 
 bool InputQuery(QWidget* Parent, const QString& Caption, const QString& Prompt, QString& Value) {
   QInputDialog dialog(Parent);
+  AskCloseBoxOnly(dialog, TFrameSize::Resizable);
   dialog.setWindowTitle(Caption);
   dialog.setLabelText(Prompt);
   dialog.setInputMode(QInputDialog::TextInput);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/qt_user_interface.h"
 
 TSetSchemeForm::TSetSchemeForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Запись схемы на регистратор"));
   OKButton = new QPushButton(QStringLiteral("Записать"), this);
   OKButton->setDefault(true);

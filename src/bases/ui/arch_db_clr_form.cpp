@@ -10,9 +10,11 @@
 
 #include "adapters/custom_adapter.h"
 #include "bases/archive_test.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lk_eprom.h"
 
 TArchDBClrForm::TArchDBClrForm(QWidget* Parent) : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Удаление записей для устройств"));
   CheckListBox1 = new QListWidget(this);
   CheckListBox1->setObjectName("CheckListBox1");

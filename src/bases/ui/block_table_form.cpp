@@ -12,6 +12,7 @@
 
 #include "app/ui/spin_edit.h"
 #include "bases/poll_table.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -35,13 +36,16 @@ QGroupBox* Pair(const char* Caption, QLabel*& MajorLabel, QSpinBox*& Major, QLab
 }  // namespace
 
 TBlockTableForm::TBlockTableForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName("BlockTableForm");
   setWindowTitle("Блокировка по времени");
 
   PeriodCB = new QComboBox;
   PeriodCB->addItems({"год", "месяц", "день", "час"});
   auto* period = new QHBoxLayout;
-  period->addWidget(new QLabel("Период:"));
+  auto* periodLabel = new QLabel("Период:");
+  periodLabel->setBuddy(PeriodCB);
+  period->addWidget(periodLabel);
   period->addWidget(PeriodCB, 1);
 
   auto* pairs = new QHBoxLayout;

@@ -33,6 +33,7 @@
 #include "bases/viewer_reader.h"
 #include "controller/date_time.h"
 #include "controller/routes.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
@@ -77,6 +78,7 @@ const QColor kLinkFailureColour(Qt::red);
 // ------------------------------------------------------------ go to record
 
 TRecordNumberForm::TRecordNumberForm(QWidget* Parent) : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Переход к записи"));
   auto* label = new QLabel(QStringLiteral("Номер записи в БД"), this);
   RecordSpinEdit = new TSpinEdit(this);
@@ -115,6 +117,7 @@ void TRecordNumberForm::Setup(int Count, int Value) {
 // ------------------------------------------------------------------ viewer
 
 TDataBaseForm::TDataBaseForm(TAppContext& Context, QWidget* Parent) : QDialog(Parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName("DataBaseForm");
   setWindowTitle(QStringLiteral("База данных регистратора"));
   remembered_.Clear();

@@ -26,6 +26,7 @@
 #include "bases/ui/block_table_form.h"
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
 
@@ -44,6 +45,7 @@ void SetItems(QComboBox* Box, const QStringList& Items) {
 }  // namespace
 
 TDBConfForm::TDBConfForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("DBConfForm"));
   setWindowTitle(QStringLiteral("Настройки баз данных"));
   CreateControls();
@@ -76,6 +78,8 @@ void TDBConfForm::CreateControls() {
   int row = 0;
   auto caption = [this, fields, &row](const QString& Text, QWidget* Control, QWidget* Extra = nullptr) {
     auto* label = new QLabel(Text, this);
+    // The field's name for screen readers.
+    label->setBuddy(Control);
     captions_.push_back({label, Control});
     fields->addWidget(label, row, 0);
     fields->addWidget(Control, row, 1);

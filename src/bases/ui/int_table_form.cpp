@@ -15,6 +15,7 @@
 
 #include "app/database_description.h"
 #include "bases/poll_table.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 
@@ -51,6 +52,7 @@ class TMomentDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TIntTableForm::TIntTableForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName("IntTableForm");
   setWindowTitle("Таблица опроса адаптеров");
 

@@ -56,23 +56,26 @@ void TellWindowManager(QWidget& Window) {
 // At each showing, before the window manager takes the window.
 class TCloseBoxOnly : public QObject {
  public:
-  using QObject::QObject;
+  TCloseBoxOnly(QWidget* Window, TFrameSize Size) : QObject(Window), size_(Size) {}
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() != QEvent::Show || Event->spontaneous()) return false;
     auto& window = *static_cast<QWidget*>(Watched);
-    if (window.minimumSize() != window.maximumSize()) window.setFixedSize(window.size());
+    if (size_ == TFrameSize::Fixed && window.minimumSize() != window.maximumSize()) window.setFixedSize(window.size());
     TellWindowManager(window);
     return false;
   }
+
+ private:
+  TFrameSize size_;
 };
 
 }  // namespace
 
-void AskCloseBoxOnly(QWidget& Window) {
+void AskCloseBoxOnly(QWidget& Window, TFrameSize Size) {
   Window.setWindowFlags(kFixedDialogFlags);
-  Window.installEventFilter(new TCloseBoxOnly(&Window));
+  Window.installEventFilter(new TCloseBoxOnly(&Window, Size));
 }
 
 void FitHeightToLayout(QWidget& Window, int MinHeight) {

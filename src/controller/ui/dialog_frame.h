@@ -17,8 +17,12 @@ inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::CustomizeW
 // (what a window manager cannot resize it does not maximise), and, under a
 // window manager that draws minimise and maximise whatever the flags ask
 // (openbox reads neither from them), the window type that manager keeps
-// both buttons off. Call it before the window first shows.
-void AskCloseBoxOnly(QWidget& Window);
+// both buttons off. Every modal window takes it: minimised, a modal window
+// would take its owner along and leave the program with no window. One whose
+// lists or texts grow with it (Resizable) keeps its borders to drag. Call it
+// before the window first shows.
+enum class TFrameSize { Fixed, Resizable };
+void AskCloseBoxOnly(QWidget& Window, TFrameSize Size = TFrameSize::Fixed);
 
 // Window's height once a wrapped text of its layout came, went or changed:
 // what the layout needs at the window's width, and never less than

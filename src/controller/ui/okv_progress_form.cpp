@@ -78,6 +78,7 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
     // would be disabled with its parent, Stop button and Escape included.
     // Its close box is "Прервать".
     : QDialog(nullptr, kFixedDialogFlags), owner_(owner) {
+  AskCloseBoxOnly(*this);
   setFixedSize(310, 88);
   // Operations also run from modal windows; a plain window shown above one
   // takes no input, and the Stop button must stay reachable.

@@ -22,6 +22,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "controller/device.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -37,6 +38,7 @@ constexpr int kPanelCount = 5;
 
 TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
     : QDialog(Parent), context_(Context), link_(std::make_unique<TDeviceLink>()) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("AdapterValueForm"));
   setWindowTitle(QStringLiteral("Показания внешних устройств"));
   setMinimumSize(400, 200);

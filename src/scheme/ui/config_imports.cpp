@@ -49,6 +49,7 @@ void ShowTooMany(const std::string& Detail = {}) {
 // ------------------------------------------------------------ options
 
 TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Parent, kFixedDialogFlags) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("PLCIIImportOptionsForm"));
   setWindowTitle(QStringLiteral("Настройки импорта конфигурации PLCII"));
   auto* form = new QFormLayout;

@@ -17,6 +17,7 @@
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/adapter_classes.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "scheme/ui/rx_spin_edit.h"
 
 namespace {
@@ -98,6 +99,7 @@ void TIntervalsFrame::ApplyToLines(TLineOp Op, TLineScope Scope) {
 // ------------------------------------------------------------------ the interval editor
 
 TPLCTimerIntervalsForm::TPLCTimerIntervalsForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("PLCTimerIntervalsForm"));
   setWindowTitle(QStringLiteral("Редактирование интервалов"));
   auto* layout = new QVBoxLayout(this);
@@ -135,6 +137,7 @@ bool TPLCTimerIntervalsForm::Execute(uint64_t& Mask) {
 // ------------------------------------------------------------------ the DIO16 / DIO12 dialog
 
 TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("DIO16Form"));
   setWindowTitle(QStringLiteral("Настройка DIO16 / DIO12"));
   auto* layout = new QGridLayout(this);

@@ -20,6 +20,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/spin_edit.h"
 #include "controller/route_description.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_service.h"
@@ -79,6 +80,7 @@ void Show(const TOkvChannelEntries& E, QComboBox* Speed, QComboBox* Proto, QComb
 }  // namespace
 
 TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(Parent), device_(Device) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("OkvConfigForm"));
   setWindowTitle(QStringLiteral("Параметры регистратора"));
   Beep = [] { QApplication::beep(); };

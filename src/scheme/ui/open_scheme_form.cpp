@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "scheme/config_report.h"
@@ -38,6 +39,7 @@ struct TWaitCursor {
 
 TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
     : QDialog(parent), context_(Context), okv_(std::make_unique<TOkv33042LKX>()) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Загрузка схемы"));
   okv_->SetTimeOut(5);
   okv_->Transactions = 20;

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "adapters/custom_adapter.h"
+#include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_values.h"
 
 TParametersForm2::TParametersForm2(QWidget* Parent) : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("ParametersForm2"));
   setWindowTitle(QStringLiteral("Параметры в базе данных"));
   setMinimumSize(265, 220);

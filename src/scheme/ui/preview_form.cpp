@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "app/ui/spin_edit.h"
+#include "controller/ui/escape_key.h"
 #include "scheme/ui/report_form.h"
 
 namespace {
@@ -29,6 +30,7 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
     : QWidget(nullptr, Qt::Window), report_(std::move(Report)), printer_(std::make_unique<QPrinter>()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Просмотр печати"));
+  CloseOnEscape(*this);
   // Above a modal dialog that opened it (the navigator), and blocking the rest.
   setWindowModality(Qt::ApplicationModal);
   TReportForm::PreparePrinter(*printer_);

@@ -16,12 +16,14 @@
 #include "scheme/ui/scheme_routes.h"
 
 bool EditScheme(TAppContext& Context, TOkv33042LKXEprom& Image, int Number, QWidget* Parent,
-                const TScriptWindows* Scripts) {
+                const TScriptWindows* Scripts, int* Current) {
   TSchemeForm form(Context, Parent);
   new TSchemeOperations(form);
   new TSchemeRoutes(form, Context, Scripts);
   form.Init(Number, Image);
-  return form.exec() == QDialog::Accepted;
+  const bool confirmed = form.exec() == QDialog::Accepted;
+  if (Current != nullptr) *Current = form.CurrentAdapter;
+  return confirmed;
 }
 
 namespace {
@@ -34,17 +36,31 @@ int FocusedListAdapter(TMainForm& Form) {
   if (!index.isValid() || index.row() >= static_cast<int>(model->Rows().size())) return 0;
   return model->Rows()[static_cast<size_t>(index.row())].Index;
 }
+
+// The list's row of Adapter becomes the current one, when the list has it.
+void FocusListAdapter(TMainForm& Form, int Adapter) {
+  const TAdapterListModel* model = Form.AdListModel();
+  if (!model) return;
+  const std::vector<TAdapterRow>& rows = model->Rows();
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (rows[i].Index == Adapter) return Form.AdListView()->setCurrentIndex(model->index(static_cast<int>(i), 0));
+}
 }  // namespace
 
 void InstallSchemeCommands(TMainForm& Form, TAppContext& Context) {
   InstallImportCommands(Form, Context);
   Form.InstallCommand("AdaptersFormAction", [&Form, &Context] {
-    if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows))
+    int edited = -1;
+    if (!EditScheme(Context, *Form.Okv33042LKX().Eprom(), FocusedListAdapter(Form), &Form, &Form.ScriptWindows,
+                    &edited))
       return;
     // The panel shows the confirmed image while its analysis report is open.
     Form.RefreshDeviceInfo();
     if (Form.AnalyseImage) Form.AnalyseImage(true);
     Form.RefreshDeviceInfo();
+    // The list was filled again: the row just edited stays the current one,
+    // so that the next Enter opens the same adapter.
+    FocusListAdapter(Form, edited);
   });
   Form.InstallCommand("CurrValuesAction", [&Form, &Context] {
     TOkv33042LKXEprom* image = Form.Okv33042LKX().Eprom();

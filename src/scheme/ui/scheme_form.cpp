@@ -38,16 +38,19 @@
 #include "adapters/discrete_io_adapters.h"
 #include "adapters/driver_plc_adapters.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "scheme/ui/intervals_frame.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/one_line_edit.h"
+#include "controller/ui/escape_key.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
+#include "editions/image_readback.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
 #include "scheme/adapter_values.h"
@@ -130,6 +133,7 @@ struct TSchemeForm::TPageView {
 // ------------------------------------------------------------------ creation
 
 TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("SchemeForm"));
   setWindowTitle(QStringLiteral("Схема подключения приборов"));
   setMinimumSize(500, 600);
@@ -141,6 +145,7 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   Beep = [] { QApplication::beep(); };
   AskComment = [this](QString& Text) {
     QInputDialog dialog(this);
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setWindowTitle(QStringLiteral("Комментарий"));
     dialog.setLabelText(QStringLiteral("Новый комментарий"));
     dialog.setInputMode(QInputDialog::TextInput);
@@ -752,6 +757,8 @@ TSchemeForm::TPageView& TSchemeForm::PageView(const TPageDesc* Desc) {
       view->Layout->addRow(static_cast<QWidget*>(nullptr), widget);  // under the control before it
     } else {
       c->Label = new QLabel(caption, view->Page);
+      // The field's name for screen readers.
+      c->Label->setBuddy(widget);
       if (Desc->FieldsFor) c->Label->setObjectName(QStringLiteral("ParamLabel") + Q(field.Name.substr(5)));
       view->Layout->addRow(c->Label, widget);
     }
@@ -800,6 +807,8 @@ void TSchemeForm::Init(int Number, TOkv33042LKXEprom& Image) {
   // The routed adapters as the controller reads them: on their route's channel
   // and coprocessor, without a gateway.
   FollowRoutes(*WorkImage);
+  opened_ = std::make_unique<TOkv33042LKXEprom>();
+  opened_->Assign(*WorkImage);
   TreeModel->SetImage(WorkImage.get());
   RebuildTree(Number, SchemeNodeKind::Adapter);
   if (!context_.AppConfig.WithGates) {
@@ -823,6 +832,18 @@ void TSchemeForm::done(int Result) {
     storage_->SaveFormPlacement();
   }
   QDialog::done(Result);
+}
+
+bool TSchemeForm::Edited() const { return WorkImage && opened_ && !SameDevices(*opened_, *WorkImage); }
+
+void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
+  if (!IsEscape(*Event)) return QDialog::keyPressEvent(Event);
+  if (TakeBackTyping(focusWidget())) return;
+  if (Edited() && UserInterface().MessageBox("Изменения не подтверждены и будут потеряны. Закрыть окно?",
+                                             S(windowTitle()), mb::YesNo | mb::IconQuestion | mb::DefButton2) !=
+                      mb::IdYes)
+    return;
+  reject();
 }
 
 void TSchemeForm::OKButtonClick() {

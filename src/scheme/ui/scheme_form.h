@@ -199,6 +199,9 @@ class TSchemeForm : public QDialog {
  protected:
   void done(int Result) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Escape closes the window at once only when nothing was changed, else
+  // after asking; the close box drops the copy as it always did.
+  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   // The list operations work on the tree and the selection.
@@ -206,6 +209,9 @@ class TSchemeForm : public QDialog {
   friend class TSchemeRoutes;
   struct TFieldControl;
   struct TPageView;
+
+  // Whether the working copy differs from what the window was opened on.
+  bool Edited() const;
 
   void CreateControls();
   QWidget* CreateAdapterTab();
@@ -259,6 +265,8 @@ class TSchemeForm : public QDialog {
   std::unique_ptr<TValueHold> formatHold_;
   std::unique_ptr<TValueHold> coprocHold_;
   std::unique_ptr<TValueHold> channelHold_;
+  // The working copy as it was opened, to tell an edit from none.
+  std::unique_ptr<TOkv33042LKXEprom> opened_;
   bool tabChangeSuspended_ = false;
   int commentWidth_ = 80;
 };

@@ -15,6 +15,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
@@ -41,6 +42,7 @@ QString NodeWord(SchemeNodeKind Kind) {
 
 TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, int FreePlaces, QWidget* Parent)
     : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("CloneAdaptForm"));
   setWindowTitle(QStringLiteral("Дублирование"));
   auto* root = new QVBoxLayout(this);

@@ -9,6 +9,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "controller/ui/dialog_frame.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
 
@@ -92,6 +93,7 @@ void TAlarmDecodeModel::Rebuild() {
 TAlarmDecodeForm::TAlarmDecodeForm(QWidget* Parent)
     : QDialog(Parent), tree_(new QTreeView(this)), model_(new TAlarmDecodeModel(this)),
       confirm_(new QPushButton(QStringLiteral("Подтвердить"), this)) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Коды событий"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tree_);

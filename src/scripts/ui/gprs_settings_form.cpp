@@ -11,6 +11,7 @@
 #include "app/secret_store.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "scripts/modem_init_edit.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int kMaxTwoBytes = 65535;
 
 TGPRSSettingsForm::TGPRSSettingsForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), secrets_(Secrets) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("GPRSSettingsForm"));
   setWindowTitle(QStringLiteral("Параметры GPRS"));
   setWindowModality(Qt::WindowModal);
@@ -108,6 +110,7 @@ void TGPRSSettingsForm::accept() {
 // ---------------------------------------------------------------- TModInitFrameParamForm
 
 TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, QWidget* Parent) : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("TModInitFrameParamForm"));
   setWindowTitle(QStringLiteral("Параметры соединения"));
   setWindowModality(Qt::WindowModal);

@@ -19,6 +19,7 @@
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "controller/area_limits.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
@@ -114,6 +115,7 @@ QVariant TModemInitFramesModel::headerData(int Section, Qt::Orientation Orientat
 
 TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), settingsFile_(SettingsFile), secrets_(Secrets) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("ModemInitVarsForm"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowModality(Qt::WindowModal);
@@ -193,9 +195,13 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   };
 
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel(QStringLiteral("Канал №"), this));
+  auto* channelLabel = new QLabel(QStringLiteral("Канал №"), this);
+  channelLabel->setBuddy(ChannelCB);
+  top->addWidget(channelLabel);
   top->addWidget(ChannelCB);
-  top->addWidget(new QLabel(QStringLiteral("SIM карта"), this));
+  auto* simLabel = new QLabel(QStringLiteral("SIM карта"), this);
+  simLabel->setBuddy(SIMCardCB);
+  top->addWidget(simLabel);
   top->addWidget(SIMCardCB);
   top->addWidget(variants);
   top->addWidget(frames);

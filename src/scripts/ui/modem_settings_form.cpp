@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -49,6 +50,7 @@ QGroupBox* RadioGroup(const QString& Title, QRadioButton*& First, const QString&
 
 TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), settingsFile_(SettingsFile), secrets_(Secrets) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("ModemSettingsForm"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowModality(Qt::WindowModal);

@@ -15,6 +15,7 @@
 
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "scripts/paas_rules.h"
 
@@ -47,6 +48,7 @@ QSpinBox* NumberEdit(int Min, int Max, int Value, QWidget* Parent) {
 }  // namespace
 
 TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("PAASForm"));
   setWindowTitle(QString::fromUtf8(kCaption));
   setWindowModality(Qt::WindowModal);

@@ -33,6 +33,7 @@
 #include "app/ui/spin_edit.h"
 #include "common/column_widths.h"
 #include "controller/route_description.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
@@ -206,6 +207,7 @@ QVariant TRouteVariantModel::headerData(int Section, Qt::Orientation Orientation
 
 TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QWidget* Parent)
     : QDialog(Parent), frames_(std::make_unique<TOkvRouteFrameList>()), settingsFile_(SettingsFile) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("RouteFrameEditorForm"));
   setWindowTitle(QStringLiteral("Редактирование маршрута"));
   resize(980, 600);

@@ -17,6 +17,7 @@
 
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -27,6 +28,7 @@ QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<i
 
 TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget* Parent)
     : QDialog(Parent), pages_(new QTabWidget(this)) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("RouteTemplateForm"));
   setWindowTitle(QStringLiteral("Шаблоны звеньев маршрутов"));
   auto* layout = new QVBoxLayout(this);

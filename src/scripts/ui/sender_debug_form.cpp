@@ -23,6 +23,7 @@
 #include "app/ui/form_storage.h"
 #include "common/column_widths.h"
 #include "common/file_io.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
@@ -192,6 +193,7 @@ void TMdmInitFrameForm::Select(int Variant, int Frame) {
 TSenderDebugForm::TSenderDebugForm(TCustomPort& Port, TOkv33042LKX& Device, const std::string& SettingsFile,
                                    QWidget* parent)
     : QDialog(parent), port_(Port), device_(Device) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Эмуляция"));
   setObjectName(QStringLiteral("SenderDebugForm"));
   // Modal over the editor that opened it; the terminal stays usable.
@@ -543,6 +545,7 @@ void TSenderDebugForm::SaveLogButtonClick() {
     name = AskSaveFileName();
   } else {
     QFileDialog dialog(this, QString(), Q(saveDir_), QStringLiteral("Файл RTF (*.rtf);;Все (*.*)"));
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("rtf"));
     dialog.setWindowModality(Qt::WindowModal);
@@ -711,6 +714,7 @@ void TSenderDebugForm::SpyButtonClick() {
 // ------------------------------------------------------------------ TSenderSpyForm
 
 TSenderSpyForm::TSenderSpyForm(TSenderDebugForm& Owner) : QDialog(&Owner), owner_(Owner) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Наблюдение за рассылкой"));
   setWindowModality(Qt::WindowModal);
   auto* layout = new QGridLayout(this);

@@ -29,6 +29,7 @@
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/area_limits.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "scripts/ui/alarm_decode_form.h"
@@ -96,6 +97,7 @@ void TGridEditLink::setModelData(QWidget* Editor, QAbstractItemModel* Model, con
 
 TSenderForm::TSenderForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), secrets_(Secrets) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("SenderCfgForm"));
   setWindowTitle(QStringLiteral("Рассылка"));
   resize(900, 620);
@@ -160,6 +162,7 @@ TSenderForm::TSenderForm(const std::string& SettingsFile, const TSecretStore* Se
   connect(pages_, &QTabWidget::currentChanged, this, &TSenderForm::MainPageControlChange);
   AskFile = [this](bool save, const std::string& filter, const std::string& extension) {
     QFileDialog dialog(this, save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"), QString(), Q(filter));
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(Q(extension));

@@ -24,6 +24,8 @@
 #include "app/ui/hex_view.h"
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
+#include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "scripts/terminal_rules.h"
@@ -50,6 +52,7 @@ const TMeterPasswordSetting kPscTestPasswordSetting{"PscTestPassword", "48157"};
 // ------------------------------------------------------------------ TNetNumForm
 
 TNetNumForm::TNetNumForm(QWidget* parent) : QDialog(parent) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Сетевой номер"));
   setWindowModality(Qt::WindowModal);
   spin_ = new TSpinEdit(this);
@@ -119,6 +122,7 @@ void TCRCForm::ButtonClick(int I) {
 TTermForm::TTermForm(TCustomPort& Port, TOkv33042LKX* Device, const std::string& SettingsFile, QWidget* CRCParent)
     : QWidget(nullptr, Qt::Window), port_(Port), device_(Device), crcParent_(CRCParent) {
   setWindowTitle(QStringLiteral("Терминал"));
+  CloseOnEscape(*this);
   setObjectName(QStringLiteral("TermForm"));
   storage_ = std::make_unique<TFormStorage>(this, SettingsFile, kSection);
   Build();
@@ -286,7 +290,9 @@ void TTermForm::Build() {
 
   auto* sendRow = new QHBoxLayout;
   sendRow->addWidget(formatBox);
-  sendRow->addWidget(new QLabel(QStringLiteral("Отправка"), this));
+  auto* sendLabel = new QLabel(QStringLiteral("Отправка"), this);
+  sendLabel->setBuddy(toSend_);
+  sendRow->addWidget(sendLabel);
   sendRow->addWidget(toSend_, 1);
   sendRow->addWidget(send_);
   auto* toolRow = new QHBoxLayout;
@@ -520,6 +526,7 @@ void TTermForm::SaveToFileItemClick() {
     name = AskSaveFileName();
   } else {
     QFileDialog dialog(this, QString(), Q(saveDir_), QStringLiteral("Log (*.bin);;Все (*.*)"));
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("bin"));
     dialog.setWindowModality(Qt::WindowModal);

@@ -23,6 +23,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
 #include "controller/ui/beside_modal.h"
+#include "controller/ui/escape_key.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -132,6 +133,7 @@ TAdTestForm::TAdTestForm(TAppContext& Context, QWidget* Parent)
   clock_.start();
   setObjectName(QStringLiteral("AdTestForm"));
   setWindowTitle(QStringLiteral("Проверка связи с адаптерами"));
+  CloseOnEscape(*this);
   resize(840, 560);
 
   auto* top = new QHBoxLayout;

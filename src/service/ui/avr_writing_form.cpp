@@ -16,6 +16,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -27,6 +28,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 TAVRWritingForm::TAVRWritingForm(TAppContext& Context, QWidget* Parent) : QDialog(Parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("AVRWritingForm"));
   setWindowTitle(QStringLiteral("Загрузка программы сопроцессора"));
   setModal(true);
@@ -112,6 +114,7 @@ bool TAVRWritingForm::SelectFileButtonClick() {
     file = AskFileName(start);
   } else {
     QFileDialog dialog(this, QString(), start, QStringLiteral("BIN файлы (*.bin);;Все (*)"));
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setObjectName(QStringLiteral("AVRBinOpenDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -13,6 +13,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 
 namespace {
 
@@ -43,6 +44,7 @@ QComboBox* Combo(QWidget* Parent, const char* Name, const QStringList& Items, in
 // ------------------------------------------------------------------ echo
 
 TEchoModeOnForm::TEchoModeOnForm(TAppContext& Context, QWidget* Parent) : QDialog(Parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("EchoModeOnForm"));
   setWindowTitle(QStringLiteral("Включение режима \"эхо\""));
   MainCB = new QCheckBox(QStringLiteral("основной канал"), this);
@@ -122,6 +124,7 @@ void TEchoModeOnForm::Store() {
 // ------------------------------------------------------------------ transparent
 
 TTransOptionsForm::TTransOptionsForm(TAppContext& Context, QWidget* Parent) : QDialog(Parent), context_(Context) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("TransOptionsForm"));
   setWindowTitle(QStringLiteral("Включение прозрачного режима"));
   ChannelCB = Combo(this, "ChannelCB",

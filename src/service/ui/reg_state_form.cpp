@@ -17,6 +17,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/escape_key.h"
 #include "service/reg_state.h"
 
 namespace {
@@ -56,6 +57,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
     : QWidget(Parent, Qt::Window), context_(Context) {
   setObjectName(QStringLiteral("RegStateForm"));
   setWindowTitle(QStringLiteral("Состояние регистратора"));
+  CloseOnEscape(*this);
   resize(640, 560);
 
   auto* mode = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "app/app_context.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_service.h"
 #include "editions/okv33042_lkx.h"
@@ -77,6 +78,7 @@ TDateTime FromPickers(const QDateEdit* Date, const QTimeEdit* Time) {
 TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& DateFormat, bool CaptionsInLabels,
                                        QWidget* Parent, std::function<TDateTime()> Now)
     : QDialog(Parent), now_(Now ? std::move(Now) : std::function<TDateTime()>(DateTimeNow)) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Временные переходы"));
   auto* grid = new QGridLayout;
   const auto row = [&](int r, const QString& caption, QCheckBox*& box, QDateEdit*& date, QTimeEdit*& time,
@@ -91,6 +93,9 @@ TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& Da
     time = new QTimeEdit(this);
     time->setObjectName(QString::fromLatin1(name) + QStringLiteral("TimePicker"));
     time->setDisplayFormat(QStringLiteral("hh"));
+    // Named by their row, whether its caption stands in the box or in a label.
+    date->setAccessibleName(caption);
+    time->setAccessibleName(caption + QStringLiteral(", час"));
     grid->addWidget(box, r, 0);
     if (CaptionsInLabels) grid->addWidget(new QLabel(caption, this), r, 1);
     grid->addWidget(date, r, 2);

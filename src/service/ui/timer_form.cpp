@@ -28,6 +28,7 @@ const QString kNoTimeMask = QStringLiteral("99.99.9999 99:99:99; ");
 
 TTimerForm::TTimerForm(TAppContext& Context, QWidget* Parent, std::function<TDateTime()> Now)
     : QDialog(Parent), core_(Context, std::move(Now)) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("TimerForm"));
   setWindowTitle(QStringLiteral("Таймер"));
 

@@ -16,6 +16,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -28,6 +29,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TUpdateForm::TUpdateForm(TAppContext& Context, TSuiteLink& Suite, QWidget* Parent)
     : QDialog(Parent), context_(Context), suite_(Suite) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("UpdateForm"));
   setWindowTitle(QStringLiteral("Обновление ПО регистратора"));
   setModal(true);
@@ -111,6 +113,7 @@ void TUpdateForm::SelectFileButtonClick() {
     file = AskFileName(start);
   } else {
     QFileDialog dialog(this, QString(), start, QStringLiteral("fw-файлы (*.fw);;все файлы (*)"));
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("bin"));

@@ -31,6 +31,8 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/service_dialogs.h"
 #include "app/ui/spin_edit.h"
+#include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "service/ui/ztk_graf_form.h"
@@ -144,6 +146,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
       progress_(std::make_unique<TZTKProgressAdapter>(Owner)) {
   setObjectName(QStringLiteral("ZTKExplorerForm"));
   setWindowTitle(QStringLiteral("Поиск ZTK"));
+  CloseOnEscape(*this);
   TZTKExplorer& e = *explorer_;
   e.Progress = progress_.get();
   e.ShowMessage = [](const std::string& text) {
@@ -177,9 +180,13 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   RetriesSE->setObjectName(QStringLiteral("RetriesSE"));
   RetriesSE->setRange(1, 100);
   RetriesSE->setValue(1);
-  grid->addWidget(new QLabel(QStringLiteral("глубина маршрута"), controls), 0, 0);
+  auto* depthLabel = new QLabel(QStringLiteral("глубина маршрута"), controls);
+  depthLabel->setBuddy(MaximumSE);
+  grid->addWidget(depthLabel, 0, 0);
   grid->addWidget(MaximumSE, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("повторы"), controls), 1, 0);
+  auto* retriesLabel = new QLabel(QStringLiteral("повторы"), controls);
+  retriesLabel->setBuddy(RetriesSE);
+  grid->addWidget(retriesLabel, 1, 0);
   grid->addWidget(RetriesSE, 1, 1);
   TestAdaperCB = new QCheckBox(QStringLiteral("тест адаптера"), controls);
   TestAdaperCB->setObjectName(QStringLiteral("TestAdaperCB"));
@@ -205,6 +212,8 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   VarianLimitSE->setObjectName(QStringLiteral("VarianLimitSE"));
   VarianLimitSE->setRange(0, 100);
   VarianLimitSE->setValue(3);
+  // Named by the check box beside it, which takes no buddy.
+  VarianLimitSE->setAccessibleName(VariantLimitCB->text());
   grid->addWidget(VariantLimitCB, 4, 0);
   grid->addWidget(VarianLimitSE, 4, 1);
   UseTestCB = new QCheckBox(QStringLiteral("учитывать результаты теста"), controls);
@@ -346,6 +355,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   };
   AskFileName = [this](bool save, const QString& filter, const QString& suffix) {
     QFileDialog dialog(this);
+    AskCloseBoxOnly(dialog, TFrameSize::Resizable);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -417,7 +427,6 @@ void TZTKExplorerForm::closeEvent(QCloseEvent* event) {
 
 void TZTKExplorerForm::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Escape: close(); return;
     case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Plus: case Qt::Key_Minus:
       ZTKTreeView->setFocus();
       return;

@@ -6,10 +6,12 @@
 #include <cmath>
 
 #include "app/ui/form_storage.h"
+#include "controller/ui/escape_key.h"
 
 TZTKGrafForm::TZTKGrafForm(QWidget* Owner) : QWidget(Owner, Qt::Window) {
   setObjectName(QStringLiteral("ZTKGrafForm"));
   setWindowTitle(QStringLiteral("ZTK Граф"));
+  CloseOnEscape(*this);
   resize(640, 480);
   PlaceOnScreen(*this);
 }

@@ -19,6 +19,7 @@
 #include "app/service_windows_core.h"
 #include "app/ui/main_form.h"
 #include "app/ui/view_columns.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -37,6 +38,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TElmarisSuiteLink& Suite)
     : QDialog(&Main), main_(Main), context_(Context), suite_(Suite) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("AddElmarisDvcForm"));
   setWindowTitle(QStringLiteral("Добавление новых устройств"));
   ActionSettings.ReadSource = 2;

@@ -19,6 +19,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "common/column_widths.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "suite/ui/param_texts.h"
 
@@ -186,6 +187,7 @@ void TParamTreeView::startDrag(Qt::DropActions Actions) {
 // ---- The window -----------------------------------------------------------------
 
 TAssignParamsForm::TAssignParamsForm(TAppContext& Context, QWidget* Owner) : QDialog(Owner) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("AssignParamsForm"));
   setWindowTitle(QStringLiteral("Связывание параметров"));
 

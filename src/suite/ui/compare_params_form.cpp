@@ -8,9 +8,11 @@
 
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "controller/ui/dialog_frame.h"
 #include "suite/ui/param_texts.h"
 
 TCompareParamsForm::TCompareParamsForm(TAppContext& Context, QWidget* Owner) : QDialog(Owner) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("CompareParamsForm"));
   setWindowTitle(QStringLiteral("Сравнение параметров"));
   ParamsTree = new QTreeWidget(this);

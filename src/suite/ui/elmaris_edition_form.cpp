@@ -19,6 +19,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/view_columns.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -71,6 +72,7 @@ const TCustomAdapter* AdapterOf(const TOkv33042LK* Controller, int Index) {
 
 TElmarisEditionForm::TElmarisEditionForm(TAppContext& Context, TElmarisSuiteLink& Suite, QWidget* Owner)
     : QDialog(Owner), context_(Context), suite_(Suite) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("ElmarisEditionForm"));
   setWindowTitle(QStringLiteral("Изменения в \"Эльмарисе\""));
   DeleteChoices = {kDeletion, kKeep};

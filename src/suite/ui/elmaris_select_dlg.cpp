@@ -17,6 +17,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "link/modem.h"
 #include "suite/mem_ini_file_ex.h"
@@ -33,6 +34,7 @@ constexpr int kNodeRole = Qt::UserRole;
 
 TElmarisSelectDlg::TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Suite, QWidget* Owner)
     : QDialog(Owner), context_(Context), suite_(Suite) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("ElmarisSelectDlg"));
   setWindowTitle(QStringLiteral("Выберите прибор"));
 

@@ -18,6 +18,7 @@
 #include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/list_view_cr.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -35,6 +36,7 @@ constexpr int kNumberColumnWidth = 70;
 
 TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& Suite, QWidget* Owner)
     : QDialog(Owner), context_(Context), suite_(Suite) {
+  AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setObjectName(QStringLiteral("SelElmarisDevForm"));
   setWindowTitle(QStringLiteral("Выбор устройства"));
 

@@ -161,6 +161,9 @@ class TPortConfigFormTest : public QObject {
     QCOMPARE(windowcheck::AccessibleName(form.SocketPwdLE), QStringLiteral("пароль"));
     QCOMPARE(windowcheck::AccessibleName(form.PasswordEdit), QStringLiteral("Пароль (HEX)"));
     QCOMPARE(windowcheck::AccessibleName(form.TimeOutSpinEdit), QStringLiteral("Таймаут, с"));
+    QCOMPARE(windowcheck::FieldName(form.PortComboBox), QStringLiteral("Порт"));
+    QCOMPARE(windowcheck::FieldName(form.BaudRateComboBox), QStringLiteral("Скорость"));
+    QCOMPARE(windowcheck::FieldName(form.SocketAddressCB), QStringLiteral("адрес (имя DNS), порт 5000"));
   }
 
   void LoadAndStoreRoundTrip() {

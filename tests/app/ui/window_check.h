@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QApplication>
@@ -347,9 +348,9 @@ inline bool AsksForCloseButtonOnly(const QWidget& W) {
          !(f & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 }
 
-// The caption fits the title bar, and a dialog that cannot be resized asks
-// the window manager for a close button only: it has no other size to
-// maximise to, and a dialog is answered or closed, not put aside.
+// The caption fits the title bar, and a modal dialog, or one that cannot be
+// resized, asks the window manager for a close button only: it has no other
+// size to maximise to, and a dialog is answered or closed, not put aside.
 inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QString& Name) {
   const QString title = W.windowTitle();
   if (!title.isEmpty()) {
@@ -359,7 +360,11 @@ inline void CheckFrame(const QWidget& W, std::vector<TFinding>& Out, const QStri
                      QStringLiteral("title bar needs %1 px, window is %2 wide").arg(need).arg(W.frameGeometry().width())});
   }
   const bool fixed = W.minimumSize() == W.maximumSize();
-  if (fixed && qobject_cast<const QDialog*>(&W) && !AsksForCloseButtonOnly(W))
+  if (qobject_cast<const QDialog*>(&W) == nullptr || AsksForCloseButtonOnly(W)) return;
+  // Minimised, a modal window takes its owner along: the program is gone from the screen.
+  if (W.isModal())
+    Out.push_back({Name, QStringLiteral("frame"), QStringLiteral("a modal window offers minimise")});
+  else if (fixed)
     Out.push_back({Name, QStringLiteral("frame"), QStringLiteral("a dialog of fixed size offers minimise and maximise buttons")});
 }
 
@@ -463,9 +468,41 @@ inline TTabWalk WalkTab(QWidget& Window, QWidget* Start, int Presses) {
   return walk;
 }
 
+// The name an accessibility tool reads for W (its label's text, else its group's title).
+inline QString AccessibleName(QWidget* W) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(W);
+  return a != nullptr ? Shown(a->text(QAccessible::Name)) : QString();
+}
+
+// The name a screen reader gives field W beside its value: its own name, else
+// the label that names it (its buddy), else the title of its group. Qt on Linux gives a list's current text as its name and the
+// label through a relation: the value is no name.
+inline QString FieldName(const QWidget* W) {
+  if (!W->accessibleName().isEmpty()) return W->accessibleName();
+  QWidget* parent = W->parentWidget();
+  if (parent == nullptr) return {};
+  for (const QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    if (label->buddy() == W && !Shown(label->text()).trimmed().isEmpty()) return Shown(label->text());
+  if (const auto* group = qobject_cast<const QGroupBox*>(parent)) return Shown(group->title());
+  return {};
+}
+
+// Whether another radio button of Radio's group is checked.
+inline bool GroupHasChecked(const QRadioButton* Radio) {
+  QList<QAbstractButton*> group;
+  if (Radio->group() != nullptr && Radio->group()->exclusive())
+    group = Radio->group()->buttons();
+  else if (Radio->autoExclusive() && Radio->parentWidget() != nullptr)
+    for (QRadioButton* b : Radio->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
+      if (b->autoExclusive() && b->group() == nullptr) group << b;
+  return std::any_of(group.begin(), group.end(), [&](const QAbstractButton* b) { return b != Radio && b->isChecked(); });
+}
+
 // Tab, pressed from the control that has the focus, goes round Window and
-// reaches every control a user works with there; the focus never stays for
-// good in one control. The focus is left where it was.
+// reaches every control a user works with there, each field named for a
+// screen reader and each group of radio buttons entered at its checked
+// button; the focus never stays for good in one control. The focus is left
+// where it was.
 inline std::vector<TFinding> CheckTabChain(QWidget& Window) {
   std::vector<TFinding> out;
   const QString name = QString::fromLatin1(Window.metaObject()->className());
@@ -492,13 +529,16 @@ inline std::vector<TFinding> CheckTabChain(QWidget& Window) {
                    QStringLiteral("keeps the focus on Tab: the controls after it are out of the keyboard's reach")});
   for (const QWidget* stop : missed)
     out.push_back({name, Describe(stop, stop->accessibleName()), QStringLiteral("never reached by Tab")});
+  // A screen reader says each field by its name; Space on a radio button
+  // Tab reached would switch a choice the user only passed through.
+  for (QWidget* stop : stops)
+    if ((qobject_cast<QLineEdit*>(stop) || qobject_cast<QAbstractSpinBox*>(stop) || qobject_cast<QComboBox*>(stop)) &&
+        FieldName(stop).trimmed().isEmpty())
+      out.push_back({name, Describe(stop), QStringLiteral("no name for screen readers")});
+  for (QWidget* reached : walk.Visited)
+    if (auto* radio = qobject_cast<QRadioButton*>(reached); radio != nullptr && !radio->isChecked() && GroupHasChecked(radio))
+      out.push_back({name, Describe(radio, radio->text()), QStringLiteral("Tab enters its group at an unchecked button")});
   return out;
-}
-
-// The name an accessibility tool reads for W (its label's text, else its group's title).
-inline QString AccessibleName(QWidget* W) {
-  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(W);
-  return a != nullptr ? Shown(a->text(QAccessible::Name)) : QString();
 }
 
 // Keeps a picture of Window as Name.png in Folder; false when it cannot be written.

@@ -107,6 +107,37 @@ class TXDesktop {
     return names;
   }
 
+  // Asks the window manager to minimise Window the two ways a panel, a key
+  // or another program asks it: WM_CHANGE_STATE to IconicState, and
+  // _NET_WM_STATE_HIDDEN added.
+  void AskMinimise(unsigned long Window) {
+    XIconifyWindow(x_, Window, DefaultScreen(x_));
+    SendToRoot(Window, "_NET_WM_STATE", {1, static_cast<long>(XInternAtom(x_, "_NET_WM_STATE_HIDDEN", False)), 0, 2, 0});
+  }
+
+  // Asks the window manager to move Window's frame by Dx to the right. It
+  // handles its requests in turn: once Window has moved, those sent before
+  // were handled too.
+  void AskMoveBy(unsigned long Window, int Dx) {
+    const QPoint at = RootPosition(Window);
+    // x and y given (bits 8, 9), from a pager (2 << 12), the window's own gravity.
+    SendToRoot(Window, "_NET_MOVERESIZE_WINDOW", {(1 << 8) | (1 << 9) | (2 << 12), at.x() + Dx, at.y(), 0, 0});
+  }
+
+  // Where Window's top left corner lies on the screen.
+  QPoint RootPosition(unsigned long Window) {
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(x_, Window, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+    return {x, y};
+  }
+
+  // Whether Window is mapped and all its ancestors too: on the screen.
+  bool Viewable(unsigned long Window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x_, Window, &attributes) != 0 && attributes.map_state == IsViewable;
+  }
+
   // Changes of Window's property Name (set, replaced or deleted) are counted
   // from now on, whoever makes them: the program or the window manager.
   void WatchProperty(unsigned long Window, const char* Name) {
@@ -150,6 +181,18 @@ class TXDesktop {
   }
 
  private:
+  // A client message about Window to the window manager, as EWMH sends them.
+  void SendToRoot(unsigned long Window, const char* Type, const std::vector<long>& Data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window;
+    event.xclient.message_type = XInternAtom(x_, Type, False);
+    event.xclient.format = 32;
+    for (size_t i = 0; i < Data.size() && i < 5; ++i) event.xclient.data.l[i] = Data[i];
+    XSendEvent(x_, DefaultRootWindow(x_), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x_);
+  }
+
   bool StartServer() {
     int fds[2];
     if (pipe(fds) != 0) {

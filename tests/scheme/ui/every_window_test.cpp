@@ -382,7 +382,8 @@ class TWalker {
         CheckPages(W, n == 1 ? name : name + QStringLiteral("-%1").arg(n));
       }
       if (!ways_.count(name)) {
-        if (qobject_cast<QDialog*>(&W)) ways_[name].insert(TClose::Escape);
+        // Escape closes a dialog and a kept window alike.
+        ways_[name].insert(TClose::Escape);
         if (HasCloseBox(W)) ways_[name].insert(TClose::CloseEvent);
         if (ClosingButton(W)) ways_[name].insert(TClose::Button);
       }

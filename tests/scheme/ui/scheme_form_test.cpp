@@ -83,15 +83,27 @@ class SchemeFormTest : public QObject {
     QCOMPARE(image.GetAdapterComment(1), std::string("щит 2"));
   }
 
-  // Escape closes the window as its close box does, dropping the edits,
-  // from the window or from a field; an Escape that closes a list dropped
-  // down closes only that.
-  void escapeClosesTheWindowAndDropsItsEdits() {
+  // Escape closes the window at once only while nothing was changed; after an
+  // edit it asks, from the window or from a field, and "Нет" keeps the window
+  // and the edits. An Escape that closes a list dropped down closes only
+  // that, one on a number typed in part gives the field back its value, and
+  // the close box drops the edits as it always did.
+  void escapeAsksBeforeItDropsEdits() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92});
     AddAdapter(image, {.Type = 92, .Channel = 1});
     const std::string before = ImageText(image);
-    for (const char* from : {"window", "TimeOutSpinEdit"}) {
+    dialogtest::TRecordingUi ui;
+    {
+      auto form = Open(image, 0);
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      QTest::keyClick(form.get(), Qt::Key_Escape);
+      QVERIFY(!form->isVisible());
+      QVERIFY(ui.Shown.empty());
+    }
+    for (const char* from : {"window", "TimeOutSpinEdit", "close box"}) {
+      ui.Shown.clear();
       auto form = Open(image, 0);
       form->show();
       QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -103,12 +115,40 @@ class SchemeFormTest : public QObject {
       QTest::keyClick(form->SpeedComboBox->view(), Qt::Key_Escape);
       QTRY_VERIFY(!form->SpeedComboBox->view()->isVisible());
       QVERIFY(form->isVisible());
-      QWidget* target = QString::fromLatin1(from) == "window" ? static_cast<QWidget*>(form.get()) : form->TimeOutSpinEdit;
-      QTest::keyClick(target, Qt::Key_Escape);
+      if (QString::fromLatin1(from) == "close box") {
+        form->close();
+        QVERIFY(ui.Shown.empty());
+      } else {
+        QWidget* target = QString::fromLatin1(from) == "window" ? static_cast<QWidget*>(form.get()) : form->TimeOutSpinEdit;
+        ui.Answer = mb::IdNo;
+        QTest::keyClick(target, Qt::Key_Escape);
+        QVERIFY2(form->isVisible(), from);
+        QCOMPARE(ui.Shown.size(), size_t{1});
+        QCOMPARE(ui.Shown[0].Caption, std::string("Схема подключения приборов"));
+        QCOMPARE(ui.Shown[0].Text, std::string("Изменения не подтверждены и будут потеряны. Закрыть окно?"));
+        QVERIFY(ui.Shown[0].Flags & mb::DefButton2);
+        QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+        ui.Answer = mb::IdYes;
+        QTest::keyClick(target, Qt::Key_Escape);
+      }
       QVERIFY2(!form->isVisible(), from);
       QCOMPARE(form->result(), static_cast<int>(QDialog::Rejected));
       QCOMPARE(ImageText(image), before);
     }
+    // A time-out typed in part: the field takes its value back and the window stays.
+    auto form = Open(image, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QString shown = form->TimeOutSpinEdit->text();
+    form->TimeOutSpinEdit->setFocus();
+    form->TimeOutSpinEdit->findChild<QLineEdit*>()->setText(QStringLiteral("7"));
+    QVERIFY(!form->TimeOutSpinEdit->hasAcceptableInput());
+    ui.Shown.clear();
+    QTest::keyClick(form->TimeOutSpinEdit, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QVERIFY(ui.Shown.empty());
+    QCOMPARE(form->TimeOutSpinEdit->text(), shown);
+    form->reject();
   }
 
   // Enter in a link field commits the field and presses "Подтвердить", the

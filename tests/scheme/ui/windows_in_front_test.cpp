@@ -42,9 +42,6 @@ namespace {
 
 using namespace xscript;
 
-// A read of 10 adapters over a loopback socket: some tenths of a second.
-constexpr int kAdapters = 10;
-
 // Changes of a kept window's WM_TRANSIENT_FOR while a modal window opens,
 // stays open and closes, and another opens and closes: none is needed, one
 // or two are borne.
@@ -54,28 +51,6 @@ template <class T>
 T* Active() {
   auto* window = qobject_cast<T*>(QApplication::activeWindow());
   return window != nullptr && window->isVisible() ? window : nullptr;
-}
-
-// Keys of the main window: it is clicked first, where the pointer finds it.
-void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
-  Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
-    if (Opened() || QApplication::activeWindow() == Form) return true;
-    if (--*pause > 0) return false;
-    if (const QPoint at = ClickPointOf(Form); !at.isNull()) {
-      Desktop->Click(at);
-      *pause = 10;
-    }
-    return false;
-  });
-  Press(Script, Keys, Keys, std::move(Opened));
-}
-
-// Ctrl+R, done once the controller's rows are in and the progress window gone.
-void Read(TScript& Script, TMainForm* Form) {
-  MainKeys(Script, Form, QStringLiteral("Ctrl+R"), [Form] {
-    return OkvProgressForm != nullptr && !OkvProgressForm->isVisible() &&
-           Form->Okv33042LKX().Eprom()->Adapters.size() == kAdapters;
-  });
 }
 
 // Window() in front of every other window wherever it lies, and active.
@@ -118,13 +93,6 @@ QString WideTopologyFile;
 struct TRow {
   std::vector<std::string> Arguments;  // on the command line
   std::function<void(TScript&, TMainForm*)> Steps;
-};
-
-// The program's own message boxes while it lives, as the user sees them.
-struct TRealBoxes {
-  TRealBoxes() { SetUserInterface(&Boxes); }
-  ~TRealBoxes() { SetUserInterface(nullptr); }
-  TQtUserInterface Boxes;
 };
 
 // (kept window, what opens next) → the window in front and taking input.
@@ -244,25 +212,6 @@ QString WriteWideTopology(const QString& Folder) {
   for (int i = 0; i < 65537; ++i) line += i == 0 ? QByteArray("1") : QByteArray(";1");
   file.write(line + "\r\n");
   return name;
-}
-
-// Steps, a script, run in a fresh program with Arguments on its command line:
-// the program's end code, and Failure saying where the script failed (empty
-// when it did not). Whatever box the way out still raises is answered.
-int RunScript(const std::vector<std::string>& Arguments, const std::function<void(TScript&, TMainForm*)>& Steps,
-              QString& Failure) {
-  return programtest::RunPlantProgram(
-      [&](TMainForm& Form) {
-        TScript script;
-        Steps(script, &Form);
-        Failure = script.Run();
-        QTimer closing;
-        QObject::connect(&closing, &QTimer::timeout, [] { CloseModalWindows(); });
-        closing.start(50);
-        CloseModalWindows();
-        if (Form.isVisible()) Form.close();
-      },
-      kAdapters, Arguments);
 }
 
 }  // namespace

@@ -26,6 +26,9 @@
 
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/main_form.h"
+#include "controller/ui/okv_progress_form.h"
+#include "controller/ui/qt_user_interface.h"
+#include "plant_program.h"
 // Last: it brings Xlib's macros.
 #include "app/ui/x_desktop.h"
 
@@ -284,6 +287,57 @@ inline void PlaceBeside(QWidget* Window, TMainForm* Form) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const int x = std::min(main.right() - Window->frameGeometry().width() / 2, screen.right() - Window->frameGeometry().width());
   Window->move(std::max(screen.left(), x), std::max(screen.top(), main.top() + 80));
+}
+
+// A read of 10 adapters over a loopback socket: some tenths of a second.
+inline constexpr int kAdapters = 10;
+
+// Keys of the main window: it is clicked first, where the pointer finds it.
+inline void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
+  Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
+    if (Opened() || QApplication::activeWindow() == Form) return true;
+    if (--*pause > 0) return false;
+    if (const QPoint at = ClickPointOf(Form); !at.isNull()) {
+      Desktop->Click(at);
+      *pause = 10;
+    }
+    return false;
+  });
+  Press(Script, Keys, Keys, std::move(Opened));
+}
+
+// Ctrl+R, done once the controller's rows are in and the progress window gone.
+inline void Read(TScript& Script, TMainForm* Form) {
+  MainKeys(Script, Form, QStringLiteral("Ctrl+R"), [Form] {
+    return OkvProgressForm != nullptr && !OkvProgressForm->isVisible() &&
+           Form->Okv33042LKX().Eprom()->Adapters.size() == kAdapters;
+  });
+}
+
+// The program's own message boxes while it lives, as the user sees them.
+struct TRealBoxes {
+  TRealBoxes() { SetUserInterface(&Boxes); }
+  ~TRealBoxes() { SetUserInterface(nullptr); }
+  TQtUserInterface Boxes;
+};
+
+// Steps, a script, run in a fresh program with Arguments on its command line:
+// the program's end code, and Failure saying where the script failed (empty
+// when it did not). Whatever box the way out still raises is answered.
+inline int RunScript(const std::vector<std::string>& Arguments, const std::function<void(TScript&, TMainForm*)>& Steps,
+              QString& Failure) {
+  return programtest::RunPlantProgram(
+      [&](TMainForm& Form) {
+        TScript script;
+        Steps(script, &Form);
+        Failure = script.Run();
+        QTimer closing;
+        QObject::connect(&closing, &QTimer::timeout, [] { CloseModalWindows(); });
+        closing.start(50);
+        CloseModalWindows();
+        if (Form.isVisible()) Form.close();
+      },
+      kAdapters, Arguments);
 }
 
 }  // namespace xscript
