@@ -74,6 +74,21 @@ long FirstDifferenceAt(const std::string& A, const std::string& B, long At = 0) 
   return a == A.end() && b == B.end() ? -1 : At + (a - A.begin());
 }
 
+// The user's answers to the clearing's choice: the whole base.
+struct TClearWholeBasesUi : TBaseCommandsUi {
+  void Beep() override {}
+  TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
+  bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
+};
+
+// The controller's EPROM equals Built, the password bytes aside.
+void ExpectControllerHolds(const sim::TOkvSimulator& Sim, const std::string& Built) {
+  ASSERT_GT(Built.size(), static_cast<size_t>(kPasswordEnd));
+  const std::string held = Sim.ReadMemory(sim::TSimMemory::Config, 0, Built.size());
+  EXPECT_EQ(FirstDifferenceAt(held.substr(0, kPasswordFirst), Built.substr(0, kPasswordFirst)), -1);
+  EXPECT_EQ(FirstDifferenceAt(held.substr(kPasswordEnd), Built.substr(kPasswordEnd), kPasswordEnd), -1);
+}
+
 struct TBasesBench : configtest::TConfigBench {
   TBasesBench() {
     SetMemoryLayoutCheck(&check);
@@ -102,13 +117,7 @@ struct TBasesBench : configtest::TConfigBench {
     return HexToBytes(text);
   }
   // The controller's EPROM equals the build, the password bytes aside.
-  void ExpectControllerHoldsTheBuild() {
-    const std::string built = Built();
-    ASSERT_GT(built.size(), static_cast<size_t>(kPasswordEnd));
-    const std::string held = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size());
-    EXPECT_EQ(FirstDifferenceAt(held.substr(0, kPasswordFirst), built.substr(0, kPasswordFirst)), -1);
-    EXPECT_EQ(FirstDifferenceAt(held.substr(kPasswordEnd), built.substr(kPasswordEnd), kPasswordEnd), -1);
-  }
+  void ExpectControllerHoldsTheBuild() { ExpectControllerHolds(sim, Built()); }
   size_t Writes() {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites.size();
@@ -232,11 +241,7 @@ std::vector<TBaseCommand> BaseCommands() {
       {"record check", 0x92, 0, [](TBasesBench& b, int B) { TestArchive(*b.context.CurrentDevice(), B, nullptr); }},
       {"clearing", 0xB2, 2,
        [](TBasesBench& b, int B) {
-         struct : TBaseCommandsUi {
-           void Beep() override {}
-           TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
-           bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
-         } ui;
+         TClearWholeBasesUi ui;
          ClearDatabases(b.context, B + 1, ui);
        }},
       {"record forming", 0x16, 4, [](TBasesBench& b, int B) { MakeNewRecords(b.context, static_cast<uint8_t>(1u << B)); }},
@@ -406,10 +411,8 @@ struct TImageBench : configtest::TConfigBench {
   // read afresh, it gives the user's configuration.
   void ExpectControllerHoldsTheUsersConfiguration() {
     const std::string built = Built();
-    ASSERT_GT(built.size(), static_cast<size_t>(kPasswordEnd));
+    ExpectControllerHolds(sim, built);
     const std::string held = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size());
-    EXPECT_EQ(FirstDifferenceAt(held.substr(0, kPasswordFirst), built.substr(0, kPasswordFirst)), -1);
-    EXPECT_EQ(FirstDifferenceAt(held.substr(kPasswordEnd), built.substr(kPasswordEnd), kPasswordEnd), -1);
     const TProgrammDesc& p = device.Eprom()->ProgramDesc;
     EXPECT_EQ(hex::FromBytes(sim.ReadMemory(sim::TSimMemory::Config, kProgramAt, 20)), p.ProgramText);
     TOkv33042LKX fresh;
@@ -525,11 +528,7 @@ TEST(ControllerImage, ALinkReopenedIsAskedWhoAndWhatItHoldsBeforeAnythingIsSentT
     std::function<void(TBasesBench&)> Run;
     uint8_t Code;  // what it sends to a base
   };
-  struct : TBaseCommandsUi {
-    void Beep() override {}
-    TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
-    bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
-  } clearUi;
+  TClearWholeBasesUi clearUi;
   const std::vector<TAction> actions = {
       {"partial write of base 3's records 45",
        [](TBasesBench& b) {
@@ -607,11 +606,7 @@ TEST(ControllerImage, ClearingAllIsRefusedWholeWhenOneBaseIsNotWritten) {
   TBasesBench bench;
   bench.Read();
   EditBases(*bench.device.Eprom(), TakeABaseIntoUse);
-  struct : TBaseCommandsUi {
-    void Beep() override {}
-    TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
-    bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
-  } ui;
+  TClearWholeBasesUi ui;
   bench.ui.Answer = mb::IdYes;
   bench.sim.ClearRequests();
   ClearDatabases(bench.context, 0, ui);
