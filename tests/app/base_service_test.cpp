@@ -94,10 +94,12 @@ class BaseService : public ::testing::Test {
   }
 
   // The codes and parameters (hex) of the requests received, logins left out.
+  // What was sent to the controller's bases: the EPROM reads that ask what it
+  // holds first are left out.
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
     return out;
   }
   std::vector<std::string> CommandsOf(uint8_t code) const {
