@@ -35,15 +35,20 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
   const TOkv33042LKEprom& eprom = *device.Eprom();
   // Nothing may be sent (a journal alone): what is shown then is this, not an older result.
   device.SetResult(0, "OK");
+  uint8_t mask = 0;
+  for (int b = first; b <= last; ++b) {
+    const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
+    if (type != kBaseUnused && type != kBaseJournal) mask = static_cast<uint8_t>(mask | 1u << b);
+  }
   {
     TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
-    for (int b = first; b <= last; ++b) {
-      const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
-      if (type == kBaseUnused || type == kBaseJournal) continue;
-      if (!device.ControllerHoldsBase(b)) break;
-      device.ClearArchive(eprom.SerialNumber, b);
-      if (device.LastResult().Code != 0) break;
-    }
+    // Every base is checked before any is cleared: a refusal leaves them all as they were.
+    if (mask != 0 && device.ControllerHoldsBases(mask))
+      for (int b = first; b <= last; ++b) {
+        if ((mask >> b & 1) == 0) continue;
+        device.ClearArchive(eprom.SerialNumber, b);
+        if (device.LastResult().Code != 0) break;
+      }
   }
   device.ShowError(kApplicationTitle, "", mb::Ok, {0});
   return device.LastResult().Code;
@@ -52,8 +57,6 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
 }  // namespace
 
 bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask) {
-  // What the program wrote or read settles it without a word to the controller.
-  if (Device.HeldImageSure()) return Device.ControllerHoldsBases(Mask);
   TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, 2);
   return Device.ControllerHoldsBases(Mask);
 }
@@ -133,6 +136,8 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
     device->SetResult(0, "OK");
+    // Asked of the controller for this run; each base below relies on it.
+    device->ForgetCheckedBases();
     for (int b = 0; b < kLKBaseCount; ++b) {
       if (!InUse(eprom->Bases[static_cast<size_t>(b)])) continue;
       if (device->ControllerHoldsBase(b)) device->ClearArchive(Serial, b);

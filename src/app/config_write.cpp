@@ -13,6 +13,7 @@
 #include "app/suite_link.h"
 #include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
+#include "controller/command_text.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 // The controller's password bytes in the LKX image: only the password command
 // changes them, so no configuration write touches them.
-constexpr int kPasswordFirst = 1456;
-constexpr int kPasswordEnd = 1463;
 
 const char* const kErrorCaption = "Ошибка";
 
@@ -244,17 +243,11 @@ std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& O
   return runs;
 }
 
-bool WriteDifferingRuns(TOkv33042LK& Device, const std::string& Old) {
-  std::string text;
-  Device.BuildImage(text);
-  std::string built = HexToBytes(text);
-  if (built.empty()) return false;
-  const std::string old = HexToBytes(Old);
-  if (dynamic_cast<TOkv33042LKX*>(&Device) != nullptr && old.size() >= kPasswordEnd && built.size() >= kPasswordEnd)
-    built.replace(kPasswordFirst, kPasswordEnd - kPasswordFirst, old, kPasswordFirst, kPasswordEnd - kPasswordFirst);
+bool WriteDifferingRuns(TOkv33042LK& Device, int Address, const std::string& Built, const std::string& Held) {
   bool written = false;
-  for (const TByteRun& run : DifferingRuns(built, old)) {
-    Device.WriteData(run.Address, hex::FromBytes(run.Bytes), static_cast<uint32_t>(run.Bytes.size()), kMemEprom);
+  for (const TByteRun& run : DifferingRuns(Built, Held)) {
+    Device.WriteData(Address + run.Address, hex::FromBytes(run.Bytes), static_cast<uint32_t>(run.Bytes.size()),
+                     kMemEprom);
     if (Device.LastResult().Code != 0) return written;
     written = true;
   }
@@ -263,22 +256,51 @@ bool WriteDifferingRuns(TOkv33042LK& Device, const std::string& Old) {
 
 namespace {
 
-// The image the controller holds, as sure as the program can be of it: the
-// held one while nothing has made it doubtful, else the first of the held
-// and the loaded image that the controller agrees with. Empty, with the
-// device's result saying why, when it agrees with neither or cannot be asked.
-std::string ControllerImage(TOkv33042LKX& Device) {
-  if (Device.HeldImageSure()) return Device.HeldImage();
-  const std::string held = Device.HeldImage();
-  for (const std::string* candidate : std::initializer_list<const std::string*>{&held, &Device.LoadedImage}) {
-    // The loaded image is often the held one: the controller said no to it once.
-    if (candidate->empty() || (candidate != &held && *candidate == held)) continue;
-    bool agrees = false;
-    if (!Device.ProbeHeldImage(*candidate, agrees)) return {};
-    if (agrees) return *candidate;
+// One stretch of the EPROM the partial write compares and writes: where it
+// begins, what the build puts there and what the controller holds there.
+struct TComparedArea {
+  int Address = 0;
+  std::string Built;
+  std::string Held;
+};
+
+// Everything the full write sends, as the build has it: the configuration
+// (the password bytes are the controller's own and are never compared) and
+// an EPROM program whose bytes the image holds. Empty when the build refused.
+std::vector<TComparedArea> BuiltAreas(TOkv33042LKX& Device) {
+  std::string text;
+  Device.BuildImage(text);
+  if (text.empty()) return {};
+  const int end = Device.ConfigurationEnd(text);
+  std::vector<TComparedArea> areas{{0, HexToBytes(text.substr(0, 2 * static_cast<size_t>(end))), {}}};
+  const TOkv33042LKXEprom& image = *Device.Eprom();
+  if (image.HoldsProgramCode() && image.ProgramDesc.MemoryKind == kMemEprom)
+    areas.push_back({image.ProgramDesc.ProgramAddress, HexToBytes(image.ProgramDesc.ProgramText), {}});
+  return areas;
+}
+
+// Reads what the controller holds over each area, in this run: nothing it
+// was believed to hold before is relied on. False, with the device's result
+// saying why, when a read failed.
+bool ReadHeldAreas(TOkv33042LKX& Device, std::vector<TComparedArea>& Areas) {
+  int total = 0;
+  for (const TComparedArea& area : Areas) total += static_cast<int>(area.Built.size());
+  Device.DoAction(0, "Чтение конфигурации регистратора для сравнения", 2 * total, 1);
+  for (TComparedArea& area : Areas) {
+    std::string text;
+    Device.ReadData(area.Address, static_cast<uint32_t>(area.Built.size()), kMemEprom, text);
+    if (Device.LastResult().Code != 0) return false;
+    area.Held = HexToBytes(text);
+    if (area.Held.size() != area.Built.size()) {
+      Device.SetLastResult(StandardResultOf(25));
+      return false;
+    }
   }
-  Device.SetResult(1, kPartialWriteOtherImage);
-  return {};
+  return true;
+}
+
+int SerialAt(const std::string& Bytes) {
+  return Bytes.size() < 2 ? -1 : static_cast<uint8_t>(Bytes[0]) | static_cast<uint8_t>(Bytes[1]) << 8;
 }
 
 }  // namespace
@@ -286,20 +308,40 @@ std::string ControllerImage(TOkv33042LKX& Device) {
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return 1;
-  if (device->LoadedImage.empty() && device->HeldImage().empty()) {
+  if (device->LoadedImage.empty() && !device->ConfigurationTaken()) {
     device->SetResult(1, "Необходимо считать EPROM");
     return 1;
   }
   const TOkv33042LKXEprom& image = *device->Eprom();
   device->SetResult(0, "");
   TOperationProgress progress(Context.Progress, device);
-  const std::string held = ControllerImage(*device);
-  if (held.empty()) {
+  const auto stop = [&] {
     progress.Hide();
     return static_cast<uint8_t>(device->LastResult().Code);
+  };
+  std::vector<TComparedArea> areas = BuiltAreas(*device);
+  if (areas.empty()) return stop();  // the build refused; its result says why
+  if (!ReadHeldAreas(*device, areas)) return stop();
+  TComparedArea& configuration = areas.front();
+  // Another controller behind the link: the open configuration is not its own.
+  if (const int held = SerialAt(configuration.Held); held != image.SerialNumber) {
+    device->SetResult(1, std::string(kPartialWriteRefused) + "к порту подключён регистратор N " + std::to_string(held) +
+                             ", а открыта конфигурация регистратора N " + SerialText(image) + ". " +
+                             kPartialWriteReadOrWrite);
+    return stop();
   }
+  // The controller keeps its own password: its bytes are never written.
+  const auto [first, end] = device->PasswordBytes();
+  if (configuration.Built.size() >= static_cast<size_t>(end))
+    configuration.Built.replace(static_cast<size_t>(first), static_cast<size_t>(end - first), configuration.Held,
+                                static_cast<size_t>(first), static_cast<size_t>(end - first));
   Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор N " + SerialText(image));
-  if (WriteDifferingRuns(*device, held)) {
+  bool written = false;
+  for (const TComparedArea& area : areas) {
+    written = WriteDifferingRuns(*device, area.Address, area.Built, area.Held) || written;
+    if (device->LastResult().Code != 0) break;
+  }
+  if (written) {
     const TResultCode result = device->LastResult();
     if (result.Code == 6) {
       Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор прервана");
@@ -313,9 +355,7 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
       Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
     }
   }
-  const int code = device->LastResult().Code;
-  progress.Hide();
-  return static_cast<uint8_t>(code);
+  return stop();
 }
 
 void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite) {

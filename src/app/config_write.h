@@ -59,11 +59,11 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image);
 
 // The partial write command: asks first, then PartialWriteConfiguration.
 void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite);
-// Writes what differs from the image the controller holds: the one last read
-// from it or written to it, or, when the program cannot be sure the
-// controller still holds that one (an image loaded since, another link), the
-// one of those two or the image last loaded whose header and area checksums
-// the controller gives back. With none of them, nothing is written.
+// Reads what the controller holds over everything the full write sends and
+// writes what differs from the build, so that the controller then holds the
+// build whatever it held before (a write cut midway, another configuration
+// written elsewhere). A controller of another serial number is refused by
+// name and nothing is written.
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite);
 
 // A stretch of consecutive differing bytes: its first offset and its bytes.
@@ -75,10 +75,10 @@ struct TByteRun {
 // The maximal runs of bytes of New that differ from Old; bytes of New beyond
 // the end of Old differ.
 std::vector<TByteRun> DifferingRuns(const std::string& New, const std::string& Old);
-// Builds the image and writes the runs that differ from Old (the hex text of
-// what the controller holds) to the EPROM, stopping at the first failed
+// Writes the runs of Built (bytes for the EPROM from Address) that differ
+// from Held (what the controller holds there), stopping at the first failed
 // write. True when at least one run was written.
-bool WriteDifferingRuns(TOkv33042LK& Device, const std::string& Old);
+bool WriteDifferingRuns(TOkv33042LK& Device, int Address, const std::string& Built, const std::string& Held);
 
 // Message texts.
 inline constexpr const char* kWrongTypeMessage =
@@ -118,7 +118,6 @@ inline constexpr const char* kVerificationStopped =
     "Проверка прервана: конфигурация записана и регенерирована, но не проверена. "
     "Считайте её из регистратора, чтобы проверить.";
 inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";
-inline constexpr const char* kPartialWriteOtherImage =
-    "Частичная запись не выполнена: регистратор хранит не ту конфигурацию, что была считана из него или записана в "
-    "него последней, и не ту, что открыта из файла. Считайте конфигурацию из регистратора («Чтение из регистратора») "
-    "или запишите её целиком («Запись в регистратор»).";
+inline constexpr const char* kPartialWriteRefused = "Частичная запись не выполнена: ";
+inline constexpr const char* kPartialWriteReadOrWrite =
+    "Считайте конфигурацию из регистратора («Чтение из регистратора») или запишите её целиком («Запись в регистратор»).";

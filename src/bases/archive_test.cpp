@@ -55,7 +55,7 @@ TArchiveTestResult TestArchive(TOkv33042LKX& device, int base, TArchiveTestProgr
   TOkv33042LKXEprom* image = device.Eprom();
   if (image == nullptr || base < 0 || base >= static_cast<int>(image->Bases.size())) return result;
   const int type = image->Bases[static_cast<size_t>(base)].DatabaseType;
-  if (type == 0 || !device.ControllerHoldsBase(base)) return result;
+  if (type == 0 || !device.ControllerHoldsBases(static_cast<uint8_t>(1u << base))) return result;
   image->CurrentBase = base;
   if (type != 4) {
     std::vector<bool> row;

@@ -25,7 +25,8 @@ int TDeviceRecordReader::ReadCurrentNumber(int base, int adapter, int& number) {
   if (eprom == nullptr) return 10;
   eprom->CurrentBase = base;
   TProgressScope progress(progress_, &device_, "Чтение текущей записи", 0, kCountReceived, 14);
-  if (!device_.ControllerHoldsBase(base)) return device_.LastResult().Code;
+  // Each showing of a base asks the controller anew; its records rely on that.
+  if (!device_.ControllerHoldsBases(static_cast<uint8_t>(1u << base))) return device_.LastResult().Code;
   const int read = IsArchive(base) ? device_.ReadAdapterCurrentRecordNumber(adapter) : device_.ReadCurrentRecordNumber();
   const int result = device_.LastResult().Code;
   if (result == 0) number = read;

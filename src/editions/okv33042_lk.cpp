@@ -123,8 +123,9 @@ void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode,
     case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, 1, Transactions); break;
     case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, 1, Transactions); break;
     case kMemEprom:
+      // A descriptor checked before may be what this block changes.
+      ForgetCheckedBases();
       Execute("08" + Le(address, 2) + count + Data, 5, Transactions);
-      NoteEpromWrite(Address, Data.substr(0, 2 * static_cast<size_t>(Count)), LastResult().Code == 0);
       break;
     default:
       // The controller has no write for this memory: nothing is sent, and the
@@ -560,7 +561,7 @@ void TOkv33042LK::ReadConfigurationSections() {
   // A refused image leaves the object as it was, the program descriptor included.
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
-  HoldImage(image);
+  if (!ImageRejected) NoteConfigurationTaken();
   // The parse drops the routes it finds no bytes for; the user learns why.
   if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 683), WordOf(image, 685)));
 }
@@ -573,7 +574,7 @@ void TOkv33042LK::WriteConfiguration() {
   const int block = std::max<int>(1, BlockSize());
   DoAction(0, "Запись конфигурации устройства", static_cast<int>((size + block - 1) / block * 12 + 12), 1);
   WriteData(0, text, size, kMemEprom);
-  if (LastResult().Code == 0) HoldImage(text);
+  if (LastResult().Code == 0) NoteConfigurationTaken();
   DetailDone();
 }
 

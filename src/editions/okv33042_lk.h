@@ -83,28 +83,25 @@ class TOkv33042LK : public TOkv33042 {
   void WriteAnalysisProgram();
 
   // ---- What the controller holds (okv33042_lk_held.cpp) --------------------
-  // The image this component last read from the controller's EPROM or wrote
-  // into it (hex from address 0; every EPROM block written since is in it),
-  // kept whatever was loaded since. It is a belief: it is sure only over the
-  // link it was taken on and while no image came from elsewhere (a file, a
-  // project, the suite); otherwise the controller is asked before it is
-  // relied on.
-  const std::string& HeldImage() const { return heldImage_; }
-  bool HeldImageSure() const;
-  // An image came from elsewhere: what the controller holds is asked again.
-  void DoubtHeldImage();
-  // Compares the controller's header and the checksums that close its areas
-  // with Candidate's (the password bytes aside); when they agree Candidate
-  // becomes the held image, sure. False only when the controller could not
-  // be read (the device's result says why); Agrees tells the comparison.
-  bool ProbeHeldImage(const std::string& Candidate, bool& Agrees);
+  // Nothing the program read from the controller or wrote into it earlier is
+  // taken for what it holds now: a port closed and opened again, another
+  // address, another controller behind the same link would go unseen. So
+  // every check asks the controller in the same run.
+  //
+  // True once a configuration was read from a controller or written into one
+  // through this component (the partial write needs an image to start from).
+  bool ConfigurationTaken() const { return configurationTaken_; }
+  // Forgets the descriptors checked for the run that ends.
+  void ForgetCheckedBases();
   // True (result 0) when the controller keeps base B of the image in its slot
-  // B as the image describes it (type, record length, records, date fields,
-  // members). Otherwise false, with result 1 and a text that says what
-  // differs and what to do; nothing is sent when the held image settles it,
-  // else only the slot's descriptor is read (once per link and image).
+  // B as the image describes it (type, record length, records, schedule, date
+  // fields, members). Otherwise false, with result 1 and a text that says
+  // what differs and what to do. Asks the controller (the count of its bases
+  // and slot B's descriptor) unless this run already did: ControllerHoldsBases
+  // starts a run.
   bool ControllerHoldsBase(int B);
-  // Every base of Mask (bit b for base b).
+  // Every base of Mask (bit b for base b), each asked of the controller anew,
+  // before any of them is relied on.
   bool ControllerHoldsBases(uint8_t Mask);
 
   // An image from elsewhere replaces the object's: what the controller holds is asked again.
@@ -123,9 +120,6 @@ class TOkv33042LK : public TOkv33042 {
   // Base descriptor slot Slot of an image text, mask included.
   virtual void ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc);
   virtual int DescriptorSlotSize() const;
-  // The bytes that close the areas the header of Image places (the adapter
-  // list, the routes, the modem initialisation): their checksums.
-  virtual std::vector<int> AreaChecksumOffsets(const std::string& Image) const;
 
   // ---- Archive records and bases (okv33042_lk_archive.cpp) ----------------
   // Every operation works on the image object's CurrentBase unless a base is
@@ -243,14 +237,11 @@ class TOkv33042LK : public TOkv33042 {
   // For editions that bring their own image object.
   explicit TOkv33042LK(std::unique_ptr<TCustomEprom> eprom);
 
-  // The link a held image or a checked descriptor belongs to: the port and
-  // the controller's address on it.
+  // The link a checked descriptor belongs to: the port and the controller's
+  // address on it.
   std::string LinkKey() const;
-  // Text is what the controller now holds (read or written whole), sure.
-  // KeepPassword: the write left the password bytes as they were.
-  void HoldImage(const std::string& Text, bool KeepPassword = false);
-  // An EPROM block went in (Written) or may have gone in part.
-  void NoteEpromWrite(int Address, const std::string& Data, bool Written);
+  // A configuration was read or written whole.
+  void NoteConfigurationTaken() { configurationTaken_ = true; }
 
   // The command text of one read of memory kind Mode (empty for an unknown kind).
   static std::string ReadCommand(int Address, int Count, uint8_t Mode);
@@ -296,10 +287,8 @@ class TOkv33042LK : public TOkv33042 {
   // texts as hex) with sequence number Sequence.
   void SendBatch(const std::string& Payload, int Count, uint8_t Sequence, uint16_t Multiplier);
   const int adapterBaseAddr_ = 768;
-  std::string heldImage_;
-  std::string heldLink_;
-  bool heldSure_ = false;
-  // Slots read from the controller while the held image is not sure: the
+  bool configurationTaken_ = false;
+  // Descriptors asked of the controller in the run under way: the
   // controller's count of bases and the slot's descriptor, by base.
   std::map<int, std::pair<int, TDatabaseDesc>> checkedSlots_;
   std::string checkedLink_;

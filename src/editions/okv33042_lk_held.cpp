@@ -1,5 +1,4 @@
-// What the program believes the controller's EPROM holds, and the checks that
-// put that belief to the controller before a partial write or a base command
+// The checks that ask the controller what it holds before a base command
 // relies on it.
 #include <algorithm>
 #include <cctype>
@@ -21,21 +20,19 @@ const char kWriteFirst[] = "запишите в него конфигураци�
 const char kReadOrWrite[] =
     ". Считайте конфигурацию из регистратора или запишите в него открытую, затем повторите команду";
 
-// The bytes of Text (hex) at [At, At + Count) in upper case, or "" when Text
-// ends before.
-std::string HexBytes(const std::string& Text, int At, int Count) {
-  const auto from = 2 * static_cast<size_t>(At);
-  const auto size = 2 * static_cast<size_t>(Count);
-  if (At < 0 || Text.size() < from + size) return {};
-  std::string bytes = Text.substr(from, size);
-  for (char& c : bytes) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return bytes;
-}
-
 // Byte At of Text (hex); -1 when Text ends before or holds no hex there.
 int ByteOf(const std::string& Text, int At) {
   const auto byte = hex::ByteAt(Text, static_cast<size_t>(At));
   return byte ? *byte : -1;
+}
+
+// A base's schedule in the words of the base settings dialog.
+std::string ScheduleText(const TDatabaseDesc& D) {
+  static const char* const kUnits[] = {"год", "месяц", "сутки", "час", "минута"};
+  if (D.PeriodCode == 0) return "«запуск из ПАС или вручную»";
+  const std::string unit = D.PeriodUnit < std::size(kUnits) ? kUnits[D.PeriodUnit] : std::to_string(D.PeriodUnit);
+  if (D.PeriodCode == 0x80) return "«по таблице», период: " + unit;
+  return "период: " + unit + ", опросов: " + std::to_string(D.PeriodCode & 0x7F);
 }
 
 std::string Records(int Count) { return CountWord(Count, "запись", "записи", "записей"); }
@@ -54,6 +51,9 @@ std::string BaseDifference(int B, const TDatabaseDesc& Held, const TDatabaseDesc
   if (Mine.DatabaseType != kBaseArchive && Held.RecordLength != Mine.RecordLength)
     return "длина записи базы " + n + " в регистраторе " + CountOfBytes(Held.RecordLength) +
            ", в открытой конфигурации — " + std::to_string(Mine.RecordLength);
+  if (Held.PeriodCode != Mine.PeriodCode || Held.PeriodUnit != Mine.PeriodUnit)
+    return "расписание базы " + n + " в регистраторе другое: " + ScheduleText(Held) + ", в открытой конфигурации — " +
+           ScheduleText(Mine);
   if (Held.FirstDateField != Mine.FirstDateField || Held.DateFieldCount != Mine.DateFieldCount)
     return "дата в записях базы " + n + " в регистраторе другая";
   if (Held.OperandLength != Mine.OperandLength && Mine.DatabaseType == kBaseAlarm)
@@ -71,78 +71,11 @@ std::string BaseDifference(int B, const TDatabaseDesc& Held, const TDatabaseDesc
 
 std::string TOkv33042LK::LinkKey() const { return PortName() + "#" + std::to_string(DeviceId()); }
 
-bool TOkv33042LK::HeldImageSure() const { return heldSure_ && !heldImage_.empty() && heldLink_ == LinkKey(); }
-
-void TOkv33042LK::DoubtHeldImage() {
-  heldSure_ = false;
-  checkedSlots_.clear();
-}
-
-void TOkv33042LK::HoldImage(const std::string& Text, bool KeepPassword) {
-  std::string text = Text;
-  // A write that leaves the controller's password bytes alone leaves them as
-  // they were known.
-  const auto [first, end] = PasswordBytes();
-  const std::string kept = KeepPassword ? HexBytes(heldImage_, first, end - first) : std::string();
-  if (!kept.empty() && text.size() >= 2 * static_cast<size_t>(end))
-    text.replace(2 * static_cast<size_t>(first), kept.size(), kept);
-  heldImage_ = std::move(text);
-  heldLink_ = LinkKey();
-  heldSure_ = true;
-  checkedSlots_.clear();
-}
-
-void TOkv33042LK::NoteEpromWrite(int Address, const std::string& Data, bool Written) {
-  checkedSlots_.clear();
-  // A block written over another link went to another controller.
-  if (heldImage_.empty() || heldLink_ != LinkKey()) return;
-  if (!Written) {
-    // The block may have gone in, in part or whole: nothing is known any more.
-    heldImage_.clear();
-    heldSure_ = false;
-    return;
-  }
-  const auto at = 2 * static_cast<size_t>(Address);
-  if (heldImage_.size() < at + Data.size()) heldImage_.resize(at + Data.size(), '0');
-  heldImage_.replace(at, Data.size(), Data);
-}
+void TOkv33042LK::ForgetCheckedBases() { checkedSlots_.clear(); }
 
 void TOkv33042LK::SetEprom(const TCustomEprom& Source) {
   TOkv33042::SetEprom(Source);
-  DoubtHeldImage();
-}
-
-bool TOkv33042LK::ProbeHeldImage(const std::string& Candidate, bool& Agrees) {
-  Agrees = false;
-  const int header = GetAdapterListAddress();
-  std::string read;
-  ReadData(0, static_cast<uint32_t>(header), kMemEprom, read);
-  if (LastResult().Code != 0) return false;
-  // Only the password command changes the password bytes: they say nothing
-  // of the configuration.
-  const std::pair<int, int> password = PasswordBytes();
-  const auto outsidePassword = [header, password](const std::string& Text) {
-    std::string t = HexBytes(Text, 0, header);
-    const auto at = 2 * static_cast<size_t>(password.first);
-    const auto size = 2 * static_cast<size_t>(password.second - password.first);
-    if (t.size() >= at + size) t.replace(at, size, size, '0');
-    return t;
-  };
-  const std::string mine = outsidePassword(Candidate);
-  if (mine.empty() || outsidePassword(read) != mine) return true;
-  // The header agrees, so the areas lie where the candidate has them: the
-  // checksums that close them tell whether they hold what it holds.
-  for (const int offset : AreaChecksumOffsets(Candidate)) {
-    const std::string want = HexBytes(Candidate, offset, 1);
-    if (want.empty()) return true;
-    std::string got;
-    ReadData(offset, 1, kMemEprom, got);
-    if (LastResult().Code != 0) return false;
-    if (got != want) return true;
-  }
-  Agrees = true;
-  HoldImage(Candidate);
-  return true;
+  ForgetCheckedBases();
 }
 
 bool TOkv33042LK::ControllerHoldsBase(int B) {
@@ -156,14 +89,11 @@ bool TOkv33042LK::ControllerHoldsBase(int B) {
   const int slotAt = kDescriptorArea + size * B;
   int used = -1;
   TDatabaseDesc held;
-  if (HeldImageSure()) {
-    used = std::max(ByteOf(heldImage_, kBasesUsedAt), 0);
-    if (B < used) ReadDescriptorSlot(heldImage_, B, held);
-  } else if (const auto it = checkedSlots_.find(B); it != checkedSlots_.end() && checkedLink_ == LinkKey()) {
+  if (const auto it = checkedSlots_.find(B); it != checkedSlots_.end() && checkedLink_ == LinkKey()) {
     used = it->second.first;
     held = it->second.second;
   } else {
-    // Only what the check needs: the count and this slot's descriptor.
+    // Only what the check needs: the count of bases and this slot's descriptor.
     std::string count, slot;
     ReadData(kBasesUsedAt, 1, kMemEprom, count);
     if (LastResult().Code == 0) ReadData(slotAt, static_cast<uint32_t>(size), kMemEprom, slot);
@@ -198,6 +128,7 @@ bool TOkv33042LK::ControllerHoldsBase(int B) {
 }
 
 bool TOkv33042LK::ControllerHoldsBases(uint8_t Mask) {
+  ForgetCheckedBases();
   SetResult(0, "OK");
   for (int b = 0; b < kLKBaseCount; ++b)
     if ((Mask >> b & 1) != 0 && !ControllerHoldsBase(b)) return false;

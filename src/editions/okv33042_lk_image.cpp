@@ -94,7 +94,7 @@ void TOkv33042LK::WriteImageField(std::string& Image, int BaseOffset, int Index,
 // ------------------------------------------------------------------- parse
 
 void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
-  DoubtHeldImage();
+  ForgetCheckedBases();
   TOkv33042LKEprom* e = Eprom();
   ImageRejected = true;
   if (e == nullptr) {
@@ -182,17 +182,6 @@ void TOkv33042LK::ReadDescriptorSlot(const std::string& Image, int Slot, TDataba
   Desc.AdapterMask.assign(kLKBaseMaskBytes, 0);
   for (int k = 0; k < kLKBaseMaskBytes; ++k)
     Desc.AdapterMask[static_cast<size_t>(k)] = static_cast<uint8_t>(ToInt(ReadImageField(Image, base + k, kDescMask)));
-}
-
-std::vector<int> TOkv33042LK::AreaChecksumOffsets(const std::string& Image) const {
-  const std::string_view text = Image;
-  std::vector<int> offsets;
-  // A list of no adapters has no checksum.
-  if (const int count = DeclaredCount(text); count > 0) offsets.push_back(kLKAdapterListAddress + kRecordSize * count);
-  if (const int length = WordAt(text, 685); length > 0) offsets.push_back(WordAt(text, 683) + length - 1);
-  if ((ByteAt(text, kModemFlags) & 32) != 0)
-    if (const int length = WordAt(text, 712); length > 0) offsets.push_back(WordAt(text, 710) + length - 1);
-  return offsets;
 }
 
 int TOkv33042LK::ParseRoutes(const std::string& Image) {

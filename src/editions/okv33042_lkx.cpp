@@ -151,7 +151,7 @@ void TOkv33042LKX::ReadConfigurationSections() {
   ParseImage(image, 0);
   programGuard.Keep = !ImageRejected;
   if (KeepLoadedImage) SetLoadedImage(image);
-  HoldImage(image);
+  if (!ImageRejected) NoteConfigurationTaken();
   if (routesSkipped && !ImageRejected) SetResult(1, AreaDroppedMessage("Маршруты не прочитаны", WordOf(image, 1451), WordOf(image, 1453)));
 }
 
@@ -186,7 +186,7 @@ void TOkv33042LKX::WriteConfigurationImage() {
     WriteData(0, text, static_cast<uint32_t>(size), kMemEprom);
   }
   // The password bytes are not written: the controller keeps its own.
-  if (LastResult().Code == 0) HoldImage(text.substr(0, 2 * static_cast<size_t>(size)), true);
+  if (LastResult().Code == 0) NoteConfigurationTaken();
 }
 
 int TOkv33042LKX::VerifyConfiguration() {

@@ -78,7 +78,6 @@ class TOkv33042LKX : public TOkv33042LK {
   void ParseAnalysisProgramDescriptor(const std::string& Image) override;
   void ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) override;
   int DescriptorSlotSize() const override { return kLKXDescriptorSize; }
-  std::vector<int> AreaChecksumOffsets(const std::string& Image) const override;
 
   // ---- Configuration transfer (okv33042_lkx.cpp) ----------------------------
   void ReadConfiguration() override;

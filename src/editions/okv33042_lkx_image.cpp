@@ -68,7 +68,7 @@ void EncodeRoute(int route, int& channel, int& retries) {
 // ------------------------------------------------------------------- parse
 
 void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
-  DoubtHeldImage();
+  ForgetCheckedBases();
   TOkv33042LKXEprom* e = Eprom();
   ImageRejected = true;
   if (e == nullptr) {
@@ -137,18 +137,6 @@ void TOkv33042LKX::ReadDescriptorSlot(const std::string& Image, int Slot, TDatab
   Desc.AdapterMask.assign(kLKXBaseMaskBytes, 0);
   for (int k = 0; k < kLKXBaseMaskBytes; ++k)
     Desc.AdapterMask[static_cast<size_t>(k)] = static_cast<uint8_t>(ByteAt(Image, kDescriptorArea + base + 16 + k));
-}
-
-std::vector<int> TOkv33042LKX::AreaChecksumOffsets(const std::string& Image) const {
-  const std::string_view text = Image;
-  std::vector<int> offsets;
-  // A list of no adapters has no checksum.
-  if (const int count = DeclaredCount(text); count > 0) offsets.push_back(kList + kRecordSize * count);
-  if (const int length = WordAt(text, 1453); length > 0) offsets.push_back(WordAt(text, kRouteAddress) + length - 1);
-  if ((ByteAt(text, kModemFlags) & 32) != 0)
-    if (const int length = WordAt(text, kInitDelimiter + 3); length > 0)
-      offsets.push_back(WordAt(text, kInitDelimiter + 1) + length - 1);
-  return offsets;
 }
 
 int TOkv33042LKX::ParseRoutes(const std::string& Image) {

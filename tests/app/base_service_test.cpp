@@ -94,10 +94,12 @@ class BaseService : public ::testing::Test {
   }
 
   // The codes and parameters (hex) of the requests received, logins left out.
+  // What was sent to the controller's bases: the EPROM reads that ask what it
+  // holds first are left out.
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
     return out;
   }
   std::vector<std::string> CommandsOf(uint8_t code) const {
@@ -465,9 +467,8 @@ TEST_F(BaseService, SelectiveCollectionAndRecordForming) {
   EXPECT_TRUE(progress.Paired());
 
   // Failures are shown: collection under the program's name, records as an error.
-  sim::TSimFaults faults;
-  faults.Status = 3;
-  sim.SetFaults(faults);
+  for (const uint8_t code : {uint8_t{0x15}, uint8_t{0x16}})
+    sim.RegisterCommand(code, [](sim::TOkvSimulator&, const sim::TSimRequest&) { return sim::TSimReply{3, {}, false}; });
   EXPECT_EQ(StartSelectiveCollection(context, 5, baseUi), 103);
   EXPECT_EQ(MakeNewRecords(context, 0x01), 103);
   ASSERT_EQ(ui.Shown.size(), 2u);
@@ -571,7 +572,8 @@ TEST_F(BaseService, ArchiveLimitsInTechnologicalMode) {
   EXPECT_EQ(Image().CurrentBase, 7);
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(progress.Paired());
-  EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 2"}));
+  // The check of the bases first, then the limits.
+  EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 2", "Работа с регистратором 0 2"}));
 
   // Without the boxes: the limit alone.
   sim.ClearRequests();

@@ -7,7 +7,9 @@
 // the chosen base or is refused before it is sent, saying why.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,27 @@ void TakeABaseIntoUse(TBaseRules& r) {
   r.UpdateRecordSize(true, true);
 }
 
+// The first offset (from At) where A and B differ, -1 when they do not.
+long FirstDifferenceAt(const std::string& A, const std::string& B, long At = 0) {
+  const auto [a, b] = std::mismatch(A.begin(), A.end(), B.begin(), B.end());
+  return a == A.end() && b == B.end() ? -1 : At + (a - A.begin());
+}
+
+// The user's answers to the clearing's choice: the whole base.
+struct TClearWholeBasesUi : TBaseCommandsUi {
+  void Beep() override {}
+  TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
+  bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
+};
+
+// The controller's EPROM equals Built, the password bytes aside.
+void ExpectControllerHolds(const sim::TOkvSimulator& Sim, const std::string& Built) {
+  ASSERT_GT(Built.size(), static_cast<size_t>(kPasswordEnd));
+  const std::string held = Sim.ReadMemory(sim::TSimMemory::Config, 0, Built.size());
+  EXPECT_EQ(FirstDifferenceAt(held.substr(0, kPasswordFirst), Built.substr(0, kPasswordFirst)), -1);
+  EXPECT_EQ(FirstDifferenceAt(held.substr(kPasswordEnd), Built.substr(kPasswordEnd), kPasswordEnd), -1);
+}
+
 struct TBasesBench : configtest::TConfigBench {
   TBasesBench() {
     SetMemoryLayoutCheck(&check);
@@ -94,13 +117,7 @@ struct TBasesBench : configtest::TConfigBench {
     return HexToBytes(text);
   }
   // The controller's EPROM equals the build, the password bytes aside.
-  void ExpectControllerHoldsTheBuild() {
-    const std::string built = Built();
-    ASSERT_GT(built.size(), static_cast<size_t>(kPasswordEnd));
-    const std::string held = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size());
-    EXPECT_EQ(held.substr(0, kPasswordFirst), built.substr(0, kPasswordFirst));
-    EXPECT_EQ(held.substr(kPasswordEnd), built.substr(kPasswordEnd));
-  }
+  void ExpectControllerHoldsTheBuild() { ExpectControllerHolds(sim, Built()); }
   size_t Writes() {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites.size();
@@ -144,13 +161,6 @@ TEST(ControllerImage, ThePartialWriteComparesWithWhatTheControllerHolds) {
     }
     const size_t before = bench.Writes();
     const uint8_t code = PartialWriteConfiguration(bench.context, bench.suite);
-    if (c.Then == TThen::AnotherImageThenFileLoad) {
-      EXPECT_EQ(code, 1);
-      EXPECT_EQ(bench.device.LastResult().Text, kPartialWriteOtherImage);
-      EXPECT_EQ(bench.Writes(), before);
-      EXPECT_EQ(bench.sim.ReadMemory(sim::TSimMemory::Config, 0, 1456), HexToBytes(other).substr(0, 1456));
-      continue;
-    }
     EXPECT_EQ(code, 0) << bench.device.LastResult().Text;
     bench.ExpectControllerHoldsTheBuild();
     EXPECT_EQ(bench.Writes() > before, c.Then != TThen::Nothing);
@@ -168,11 +178,10 @@ TEST(ControllerImage, ThePartialWriteComparesWithWhatTheControllerHolds) {
 }
 
 // A block written to another controller (the address switched to 2 and back)
-// stays out of what the program believes controller 1 holds.
-TEST(ControllerImage, AWriteToAnotherControllerLeavesTheHeldImageAlone) {
+// leaves controller 1 as it was: its partial write still makes it hold the build.
+TEST(ControllerImage, AWriteToAnotherControllerLeavesTheFirstOnesPartialWriteWhole) {
   TBasesBench bench;
   bench.Read();
-  ASSERT_TRUE(bench.device.HeldImageSure());
   constexpr int kAt = 0x100;
   const std::string mine = bench.sim.ReadMemory(sim::TSimMemory::Config, kAt, 4);
   bench.sim.SetAddress(2);
@@ -183,8 +192,9 @@ TEST(ControllerImage, AWriteToAnotherControllerLeavesTheHeldImageAlone) {
   bench.sim.WriteMemory(sim::TSimMemory::Config, kAt, mine);
   bench.sim.SetAddress(1);
   bench.device.SetDeviceId(1);
-  ASSERT_TRUE(bench.device.HeldImageSure());
-  EXPECT_EQ(HexToBytes(bench.device.HeldImage()).substr(kAt, 4), mine);
+  bench.device.Eprom()->Bases[1].MaxRecords = 61;
+  EXPECT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0) << bench.device.LastResult().Text;
+  bench.ExpectControllerHoldsTheBuild();
 }
 
 // "Подтвердить" numbers the bases as the controller keeps them once written.
@@ -231,11 +241,7 @@ std::vector<TBaseCommand> BaseCommands() {
       {"record check", 0x92, 0, [](TBasesBench& b, int B) { TestArchive(*b.context.CurrentDevice(), B, nullptr); }},
       {"clearing", 0xB2, 2,
        [](TBasesBench& b, int B) {
-         struct : TBaseCommandsUi {
-           void Beep() override {}
-           TAdapterChoice ChooseAdaptersToClear(int, std::string&) override { return TAdapterChoice::All; }
-           bool ChooseAdaptersToCollect(int, std::string&) override { return false; }
-         } ui;
+         TClearWholeBasesUi ui;
          ClearDatabases(b.context, B + 1, ui);
        }},
       {"record forming", 0x16, 4, [](TBasesBench& b, int B) { MakeNewRecords(b.context, static_cast<uint8_t>(1u << B)); }},
@@ -279,19 +285,21 @@ TEST(ControllerImage, BaseCommandsNameTheSlotHoldingTheBaseOrAreRefusedFirst) {
       bench.ui.Shown.clear();
       c.Run(bench, base);
       EXPECT_EQ(NamedSlot(bench, c), slot) << "base " << base + 1;
-      // The program knows what it wrote: nothing is read to check it.
-      EXPECT_TRUE(bench.Sent(0x07).empty());
+      // What it wrote is not taken for what the controller holds: it is asked
+      // first (a record is read on what the showing of its base asked).
+      ASSERT_FALSE(bench.sim.Requests().empty());
+      if (c.Code != 0x85) EXPECT_EQ(bench.sim.Requests().front().Code(), 0x07);
     }
   }
 
-  // A base taken into use again and not written: refused, nothing sent.
+  // A base taken into use again and not written: refused, nothing but reads sent.
   EditBases(*bench.device.Eprom(), TakeABaseIntoUse);
   for (const TBaseCommand& c : BaseCommands()) {
     SCOPED_TRACE(c.Name);
     bench.sim.ClearRequests();
     bench.ui.Shown.clear();
     c.Run(bench, 2);
-    EXPECT_TRUE(bench.sim.Requests().empty());
+    for (const auto& r : bench.sim.Requests()) EXPECT_EQ(r.Code(), 0x07) << r.CommandHex;
     const std::string said = Said(bench, bench.device);
     EXPECT_EQ(said.rfind("База 3 в регистратор не записана: запишите в него конфигурацию", 0), 0u) << said;
   }
@@ -330,6 +338,296 @@ TEST(ControllerImage, AfterARestartWithAnotherConfigurationBaseCommandsSayWhatTh
   bench.context.SetCurrentDevice(&bench.device);
   restarted.SetPort(nullptr);
   bench.device.SetPort(&bench.port);
+}
+
+
+// ------------------------------------------------ what the controller holds
+
+// The user's configuration of the partial write's table: eight adapters at
+// addresses 1..8, base 1 periodic over the first two (100 records), a
+// sender whose connect frame asks "41510D" with a time-out of 20 (1000 ms),
+// and an analysis program of 20 bytes in the EPROM.
+constexpr int kProgramAt = 0x1000;
+
+void UsersConfiguration(TOkv33042LKXEprom& e) {
+  configtest::FillCleanImage(e);
+  while (e.Adapters.size() < 8) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+  for (int a = 0; a < 8; ++a) e.GetSeriesAdapter(a)->NetAddr = static_cast<uint8_t>(a + 1);
+  e.Sender.PeriodCount = 1;
+  e.Sender.CircleFirst = e.Sender.CircleLast = e.Sender.DataFrame = 0x40;
+  e.Sender.ConnectFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41510D", .Answer = "4F4B"});
+  e.Sender.SendFrames.push_back(TOkvSenderFrame{.Timeout = 20, .Request = "41", .Answer = "42"});
+  e.Sender.FramesAddress = 0x800;
+  e.ProgramDesc.MemoryKind = kMemEprom;
+  e.ProgramDesc.ProgramAddress = kProgramAt;
+  e.ProgramDesc.ProgramSize = 20;
+  e.ProgramDesc.ProgramText = "A1B2C3D4E5F60718293A4B5C6D7E8F9001122334";
+  LayoutBaseMemory(e);
+}
+
+// The differences no checksum of the image covers, each as a user makes it.
+enum class TDifference { SenderRequest, FrameTimeOut, SwappedAddresses, ProgramBytes };
+
+const char* NameOf(TDifference D) {
+  switch (D) {
+    case TDifference::SenderRequest: return "the sender's connect request 41540D";
+    case TDifference::FrameTimeOut: return "the connect frame's time-out 40";
+    case TDifference::SwappedAddresses: return "adapters 1 and 2 with their addresses swapped";
+    case TDifference::ProgramBytes: return "one byte of the analysis program";
+  }
+  return "";
+}
+
+void Make(TDifference D, TOkv33042LKXEprom& e) {
+  switch (D) {
+    case TDifference::SenderRequest: e.Sender.ConnectFrames[0].Request = "41540D"; break;
+    case TDifference::FrameTimeOut: e.Sender.ConnectFrames[0].Timeout = 40; break;
+    case TDifference::SwappedAddresses:
+      std::swap(e.GetSeriesAdapter(0)->NetAddr, e.GetSeriesAdapter(1)->NetAddr);
+      break;
+    case TDifference::ProgramBytes: e.ProgramDesc.ProgramText.replace(6, 2, "FF"); break;
+  }
+}
+
+struct TImageBench : configtest::TConfigBench {
+  TImageBench() {
+    SetMemoryLayoutCheck(&check);
+    device.KeepLoadedImage = true;
+  }
+  ~TImageBench() { SetMemoryLayoutCheck(nullptr); }
+
+  // The controller holds Source as a full write leaves it, program included.
+  void Hold(TOkv33042LKX& Source) {
+    Install(Source);
+    const TProgrammDesc& p = Source.Eprom()->ProgramDesc;
+    sim.WriteMemory(sim::TSimMemory::Config, static_cast<uint32_t>(p.ProgramAddress), HexToBytes(p.ProgramText));
+  }
+  std::string Built() {
+    std::string text;
+    device.BuildImage(text);
+    return HexToBytes(text.substr(0, 2 * static_cast<size_t>(device.ConfigurationEnd(text))));
+  }
+  // The controller holds the build, password bytes aside, and its program;
+  // read afresh, it gives the user's configuration.
+  void ExpectControllerHoldsTheUsersConfiguration() {
+    const std::string built = Built();
+    ExpectControllerHolds(sim, built);
+    const std::string held = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size());
+    const TProgrammDesc& p = device.Eprom()->ProgramDesc;
+    EXPECT_EQ(hex::FromBytes(sim.ReadMemory(sim::TSimMemory::Config, kProgramAt, 20)), p.ProgramText);
+    TOkv33042LKX fresh;
+    fresh.ParseImage(hex::FromBytes(held), 0);
+    ASSERT_EQ(fresh.LastResult().Code, 0) << fresh.LastResult().Text;
+    std::string again;
+    fresh.BuildImage(again);
+    const std::string back = HexToBytes(again);
+    ASSERT_GE(back.size(), built.size());
+    EXPECT_EQ(FirstDifferenceAt(back.substr(0, kPasswordFirst), built.substr(0, kPasswordFirst)), -1);
+    EXPECT_EQ(FirstDifferenceAt(back.substr(kPasswordEnd, built.size() - kPasswordEnd), built.substr(kPasswordEnd),
+                                kPasswordEnd),
+              -1);
+  }
+  size_t Writes() const {
+    size_t n = 0;
+    for (const auto& r : sim.Requests()) n += r.Code() == 0x08;
+    return n;
+  }
+  // Block Cut of the writes goes wrong: Lost, the controller takes it and the
+  // answer never comes right; otherwise it refuses it. Cut 0: none does.
+  void CutTheWriteAt(size_t Cut, bool Lost) {
+    const auto write = sim.Handler(0x08);
+    auto blocks = std::make_shared<size_t>(0);
+    sim.RegisterCommand(0x08, [write, blocks, Cut, Lost](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+      if (++*blocks != Cut) return write(s, r);
+      if (Lost) write(s, r);
+      return sim::TSimReply{2, {}, false};
+    });
+  }
+  TLayoutsCheck check;
+};
+
+// The user's configuration with a difference and adapters 3..6 at new addresses.
+void EditForTheCut(TDifference D, TOkv33042LKXEprom& e) {
+  Make(D, e);
+  for (int a = 2; a < 6; ++a) e.GetSeriesAdapter(a)->NetAddr = static_cast<uint8_t>(e.GetSeriesAdapter(a)->NetAddr + 100);
+}
+
+TEST(ControllerImage, APartialWriteThatSaysOkLeavesTheControllerHoldingTheBuild) {
+  const std::vector<TDifference> differences = {TDifference::SenderRequest, TDifference::FrameTimeOut,
+                                                TDifference::SwappedAddresses, TDifference::ProgramBytes};
+  for (const TDifference d : differences) {
+    SCOPED_TRACE(NameOf(d));
+    {
+      SCOPED_TRACE("written whole elsewhere; restart, the file loaded, base 1's records 100 -> 120");
+      TImageBench bench;
+      TOkv33042LKX users, held;
+      UsersConfiguration(*users.Eprom());
+      UsersConfiguration(*held.Eprom());
+      Make(d, *held.Eprom());
+      bench.Hold(held);
+      const std::string file = bench.dir.File("F.map");
+      users.SaveImageToFile(file);
+      bench.device.LoadImageFromFile(file);
+      ASSERT_EQ(bench.device.LastResult().Code, 0) << bench.device.LastResult().Text;
+      bench.device.Eprom()->ProgramDesc.ProgramText = users.Eprom()->ProgramDesc.ProgramText;
+      bench.device.Eprom()->Bases[0].MaxRecords = 120;
+      EXPECT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0) << bench.device.LastResult().Text;
+      bench.ExpectControllerHoldsTheUsersConfiguration();
+    }
+    // How many blocks the whole partial write of the edit takes.
+    size_t blocks = 0;
+    {
+      TImageBench bench;
+      TOkv33042LKX users;
+      UsersConfiguration(*users.Eprom());
+      bench.Hold(users);
+      ASSERT_EQ(ReadControllerConfiguration(bench.context), 0) << bench.device.LastResult().Text;
+      EditForTheCut(d, *bench.device.Eprom());
+      bench.sim.ClearRequests();
+      ASSERT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0) << bench.device.LastResult().Text;
+      blocks = bench.Writes();
+      ASSERT_GE(blocks, 6u);
+    }
+    enum class TThen { ByHand, FileReload, Redone };
+    for (const size_t cut : {size_t{2}, size_t{5}, blocks})
+      for (const TThen then : {TThen::ByHand, TThen::FileReload, TThen::Redone}) {
+        SCOPED_TRACE("cut at block " + std::to_string(cut) + " of " + std::to_string(blocks) + ", then " +
+                     (then == TThen::ByHand ? "undone by hand" : then == TThen::FileReload ? "the file reloaded" : "redone"));
+        TImageBench bench;
+        TOkv33042LKX users;
+        UsersConfiguration(*users.Eprom());
+        bench.Hold(users);
+        const std::string file = bench.dir.File("F.map");
+        ASSERT_EQ(ReadControllerConfiguration(bench.context), 0) << bench.device.LastResult().Text;
+        bench.device.SaveImageToFile(file);
+        TOkv33042LKXEprom read;
+        read.Assign(*bench.device.Eprom());
+        EditForTheCut(d, *bench.device.Eprom());
+        bench.CutTheWriteAt(cut, cut != 5);
+        EXPECT_NE(PartialWriteConfiguration(bench.context, bench.suite), 0);
+        bench.CutTheWriteAt(0, false);
+        if (then == TThen::ByHand) bench.device.Eprom()->Assign(read);
+        if (then == TThen::FileReload) {
+          bench.device.LoadImageFromFile(file);
+          ASSERT_EQ(bench.device.LastResult().Code, 0) << bench.device.LastResult().Text;
+          bench.device.Eprom()->ProgramDesc.ProgramText = read.ProgramDesc.ProgramText;
+        }
+        EXPECT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0) << bench.device.LastResult().Text;
+        bench.ExpectControllerHoldsTheUsersConfiguration();
+      }
+  }
+}
+
+// The controller behind the link after "порт активен" is cleared and ticked
+// again: the one read, or another one in its place.
+enum class TBehind { TheSame, AnotherSerial, SameSerialAnotherImage };
+
+TEST(ControllerImage, ALinkReopenedIsAskedWhoAndWhatItHoldsBeforeAnythingIsSentToABase) {
+  struct TAction {
+    const char* Name;
+    std::function<void(TBasesBench&)> Run;
+    uint8_t Code;  // what it sends to a base
+  };
+  TClearWholeBasesUi clearUi;
+  const std::vector<TAction> actions = {
+      {"partial write of base 3's records 45",
+       [](TBasesBench& b) {
+         b.device.Eprom()->Bases[2].MaxRecords = 45;
+         LayoutBaseMemory(*b.device.Eprom());
+         PartialWriteConfiguration(b.context, b.suite);
+       },
+       0x08},
+      {"viewer, base 1",
+       [](TBasesBench& b) {
+         int n = 0;
+         TDeviceRecordReader(b.device, &b.progress).ReadCurrentNumber(0, 0, n);
+       },
+       0x83},
+      {"clearing \"Все\"",
+       [&clearUi](TBasesBench& b) {
+         b.ui.Answer = mb::IdYes;
+         ClearDatabases(b.context, 0, clearUi);
+       },
+       0xB2},
+  };
+  for (const TBehind behind : {TBehind::TheSame, TBehind::AnotherSerial, TBehind::SameSerialAnotherImage})
+    for (const TAction& action : actions) {
+      SCOPED_TRACE(std::string(action.Name) + (behind == TBehind::TheSame         ? ", the same controller"
+                                               : behind == TBehind::AnotherSerial ? ", controller 777 of two bases"
+                                                                                  : ", the same serial, two bases"));
+      TBasesBench bench;
+      bench.Read();
+      if (behind != TBehind::TheSame) {
+        // Two bases, base 1 hourly with 50 records.
+        TOkv33042LKX other;
+        ThreeBases(*other.Eprom());
+        TOkv33042LKXEprom& e = *other.Eprom();
+        e.Bases[2].DatabaseType = kBaseUnused;
+        e.Bases[0].MaxRecords = 50;
+        e.Bases[0].PeriodUnit = 3;
+        LayoutBaseMemory(e);
+        const uint16_t serial = behind == TBehind::AnotherSerial ? 777 : configtest::kSerial;
+        e.SerialNumber = serial;
+        std::string text;
+        other.BuildImage(text);
+        ASSERT_FALSE(text.empty()) << other.LastResult().Text;
+        bench.sim.ReplaceController(serial, HexToBytes(text));
+      }
+      bench.port.SetActive(false);
+      bench.port.SetActive(true);
+      ASSERT_TRUE(bench.port.Active());
+      bench.sim.ClearRequests();
+      bench.ui.Shown.clear();
+      action.Run(bench);
+      const std::string said = Said(bench, bench.device);
+      const bool writes = action.Code == 0x08;
+      if (behind == TBehind::TheSame || (writes && behind == TBehind::SameSerialAnotherImage)) {
+        EXPECT_FALSE(bench.Sent(action.Code).empty()) << said;
+        if (writes) {
+          EXPECT_EQ(bench.device.LastResult().Code, 0) << said;
+          bench.ExpectControllerHoldsTheBuild();
+        }
+        continue;
+      }
+      EXPECT_TRUE(bench.Sent(action.Code).empty());
+      EXPECT_TRUE(bench.Sent(0x08).empty());
+      // Refused by name: the partial write names the other controller, a
+      // base command what its base holds there.
+      const std::string named = writes ? "Частичная запись не выполнена: к порту подключён регистратор N 777, а открыта "
+                                         "конфигурация регистратора N 4660"
+                                       : "Регистратор хранит другую конфигурацию баз: у базы 1 в регистраторе 50 записей";
+      EXPECT_EQ(said.rfind(named, 0), 0u) << said;
+    }
+}
+
+// "Все" checks every base before it clears one: a base in use but not
+// written refuses them all, and nothing is sent to a base.
+TEST(ControllerImage, ClearingAllIsRefusedWholeWhenOneBaseIsNotWritten) {
+  TBasesBench bench;
+  bench.Read();
+  EditBases(*bench.device.Eprom(), TakeABaseIntoUse);
+  TClearWholeBasesUi ui;
+  bench.ui.Answer = mb::IdYes;
+  bench.sim.ClearRequests();
+  ClearDatabases(bench.context, 0, ui);
+  EXPECT_TRUE(bench.Sent(0xB2).empty());
+  const std::string said = Said(bench, bench.device);
+  EXPECT_EQ(said.rfind("База 4 в регистратор не записана", 0), 0u) << said;
+}
+
+// A base the controller keeps daily is not viewed as the hourly one the file says.
+TEST(ControllerImage, AnotherScheduleIsADifferenceOfTheBase) {
+  TBasesBench bench;
+  bench.Read();
+  bench.device.Eprom()->Bases[0].PeriodUnit = 3;
+  bench.sim.ClearRequests();
+  int n = 0;
+  EXPECT_EQ(TDeviceRecordReader(bench.device, &bench.progress).ReadCurrentNumber(0, 0, n), 1);
+  EXPECT_TRUE(bench.Sent(0x83).empty());
+  EXPECT_EQ(bench.device.LastResult().Text,
+            "Регистратор хранит другую конфигурацию баз: расписание базы 1 в регистраторе другое: период: сутки, "
+            "опросов: 1, в открытой конфигурации — период: час, опросов: 1. Считайте конфигурацию из регистратора "
+            "или запишите в него открытую, затем повторите команду");
 }
 
 }  // namespace

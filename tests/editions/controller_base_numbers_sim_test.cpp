@@ -102,7 +102,8 @@ void CommandsNameTheControllersSlot(bool LKXController) {
   EXPECT_FALSE(b.device().ControllerHoldsBase(2));
   EXPECT_EQ(b.device().LastResult().Text,
             "База 3 не используется ни в регистраторе, ни в открытой конфигурации");
-  EXPECT_TRUE(b.bench.sim.Requests().empty());
+  // Refused after asking the controller: nothing but EPROM reads went out.
+  for (const auto& r : b.bench.sim.Requests()) EXPECT_EQ(r.Code(), 0x07) << r.CommandHex;
 
   // What the viewer of "База 1" reads: the last of the five records of slot 0.
   b.image().CurrentBase = 0;
@@ -194,7 +195,8 @@ void CommandsNameTheControllersSlot(bool LKXController) {
             "Регистратор хранит другую конфигурацию баз: база 2 в регистраторе — «Архивная», в открытой "
             "конфигурации — «Периодическая». Считайте конфигурацию из регистратора или запишите в него открытую, "
             "затем повторите команду");
-  EXPECT_TRUE(b.bench.sim.Requests().empty());
+  // Refused after asking the controller: nothing but EPROM reads went out.
+  for (const auto& r : b.bench.sim.Requests()) EXPECT_EQ(r.Code(), 0x07) << r.CommandHex;
 }
 
 TEST(ControllerBaseNumbers, LKCommandsNameTheBasesSlot) {

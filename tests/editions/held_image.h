@@ -1,8 +1,7 @@
 #pragma once
 // A simulated controller that holds a device's configuration as the device
-// builds it, and a device that knows it, as after a write: base commands go
-// out with no reads to check what the controller holds. The configuration
-// object itself is left as it is.
+// builds it, as after a write: base commands ask it and find their bases.
+// The configuration object itself is left as it is.
 #include <string>
 
 #include "common/hex_text.h"
@@ -15,9 +14,6 @@ std::string HoldInController(Device& D, sim::TOkvSimulator& Sim) {
   D.BuildImage(text);
   if (text.empty()) return "not built: " + D.LastResult().Text;
   Sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
-  bool agrees = false;
-  if (!D.ProbeHeldImage(text, agrees)) return "not read: " + D.LastResult().Text;
-  if (!agrees) return "the controller gives back another image";
   Sim.ClearRequests();
   return {};
 }

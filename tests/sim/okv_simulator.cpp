@@ -451,6 +451,19 @@ void TOkvSimulator::SetSerialNumber(uint16_t serial) {
   serial_ = serial;
 }
 
+void TOkvSimulator::ReplaceController(uint16_t serial, const std::string& image) {
+  std::lock_guard lock(mutex_);
+  serial_ = serial;
+  std::string& ram = MemoryLocked(TSimMemory::Ram);
+  if (ram.size() >= 0x502) {
+    ram[0x500] = static_cast<char>(serial & 0xFF);
+    ram[0x501] = static_cast<char>(serial >> 8);
+  }
+  std::string& eprom = MemoryLocked(TSimMemory::Config);
+  std::fill(eprom.begin(), eprom.end(), '\0');
+  eprom.replace(0, std::min(image.size(), eprom.size()), image.substr(0, eprom.size()));
+}
+
 uint16_t TOkvSimulator::SerialNumber() const {
   std::lock_guard lock(mutex_);
   return serial_;

@@ -147,6 +147,10 @@ class TOkvSimulator {
   void SetSupportsLongVersion(bool on);          // "8A" known
   void SetPassword(const std::string& password); // 7 characters
   std::string Password() const;
+  // Another controller takes this one's place behind the link: serial number
+  // Serial (in its RAM identity and its key), and an EPROM holding Image
+  // from address 0 and nothing behind it.
+  void ReplaceController(uint16_t serial, const std::string& image);
 
   // Memories (RAM and flash 3-byte addresses, configuration memory 2-byte).
   std::string ReadMemory(TSimMemory kind, uint32_t address, size_t count) const;

@@ -568,6 +568,9 @@ void TDataBaseForm::BaseNumTabControlChange() {
     int number = 0;
     const int result = ReadCurrentNumber(number);
     if (result != 0) {
+      // The totals of the base shown before are not this one's.
+      AllRecordsLabel->clear();
+      ClearTexts();
       ShowReadError(Device(), {0, 6});
       return;
     }

@@ -67,10 +67,11 @@ struct TLimitsBench {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
   }
+  // What was sent to the bases, without the EPROM reads that check them first.
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
     return out;
   }
 
@@ -234,7 +235,9 @@ void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
   QCOMPARE(commands[4].substr(0, 2), std::string("1C"));
   QVERIFY(!bench.sim.ServiceMode());
   QVERIFY(bench.ui.Shown.empty());
-  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide"}));
+  // The bases are checked with the controller, then limited.
+  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide",
+                                                            "show Работа с регистратором 0 2", "hide"}));
 }
 
 void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
@@ -257,7 +260,7 @@ void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
   QCOMPARE(commands[2].substr(0, 2), std::string("1C"));
   QVERIFY(!bench.sim.ServiceMode());
   QVERIFY(bench.ui.Shown.empty());
-  QCOMPARE(bench.progress.Events.size(), size_t(2));
+  QCOMPARE(bench.progress.Events.size(), size_t(4));  // the check, then the limits
 }
 
 void TArchBaseLimFormTest::CancelSendsNothing() {

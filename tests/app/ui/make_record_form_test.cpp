@@ -55,10 +55,11 @@ struct TRecordBench {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
   }
+  // What was sent to the bases, without the EPROM reads that check them first.
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
     return out;
   }
 

@@ -328,11 +328,21 @@ class DataBaseFormTest : public QObject {
     e().CurrentBase = 1;
     TDataBaseForm form(*context_);
     QVERIFY(!form.Init(-1));
-    QVERIFY(bench_->sim.Requests().empty());
+    // The controller is asked what it holds; nothing is asked of its base.
+    for (const auto& r : bench_->sim.Requests()) QCOMPARE(r.Code(), uint8_t{0x07});
     QCOMPARE(ui_->Shown.size(), size_t(1));
     QVERIFY2(ui_->Shown[0].Text.rfind("База 2 в регистратор не записана: запишите в него конфигурацию", 0) == 0,
              ui_->Shown[0].Text.c_str());
     QVERIFY(!form.BitBtn2->isEnabled());
+    // The kept window showed base 1 before: base 2 refused shows none of its figures.
+    e().CurrentBase = 0;
+    ui_->Shown.clear();
+    QVERIFY(form.Init(-1));
+    QVERIFY(form.AllRecordsLabel->text().startsWith(QStringLiteral("Всего записей")));
+    e().CurrentBase = 1;
+    QVERIFY(!form.Init(-1));
+    QVERIFY(form.windowTitle().startsWith(QStringLiteral("База данных регистратора 2")));
+    QCOMPARE(form.AllRecordsLabel->text(), QString());
     form.reject();
   }
 
@@ -395,13 +405,19 @@ class DataBaseFormTest : public QObject {
     // The third asks for its own number once; later clicks use the remembered one.
     form.AdListBox->setCurrentRow(2);  // a list click
     QCOMPARE(form.RecordLabel->text(), QString("Запись № 16 за 02.05.2024 11:00:00"));
-    const size_t asked = bench_->sim.Requests().size();
+    // Counted without the reads that ask the controller what it holds.
+    const auto asked = [this] {
+      size_t n = 0;
+      for (const auto& r : bench_->sim.Requests()) n += r.Code() != 0x07;
+      return n;
+    };
+    const size_t before = asked();
     form.AdListBox->setCurrentRow(0);  // a list click
     form.AdListBox->setCurrentRow(2);  // a list click
-    QCOMPARE(bench_->sim.Requests().size(), asked + 2);  // two record reads, no "93"
+    QCOMPARE(asked(), before + 2);  // two record reads, no "93"
     form.ClearCurNumCashItem->trigger();
     form.AdListBoxClick();
-    QCOMPARE(bench_->sim.Requests().size(), asked + 4);
+    QCOMPARE(asked(), before + 4);
 
     // Opened for an adapter, the viewer shows the base holding it at its place.
     TDataBaseForm forAdapter(*context_);
