@@ -324,6 +324,11 @@ void TCustomOkv::NoteAnswerTaken(int Id) {
   answeredCommand_ = command != frameCommand_.end() ? command->second : std::string();
 }
 
+void TCustomOkv::NoteUnfitReply(const TResultCode& Why) {
+  auto lock = LockState();
+  unfitReply_ = Why;
+}
+
 std::string TCustomOkv::AnsweredCommand() const {
   auto lock = LockState();
   return answeredCommand_;
@@ -489,6 +494,7 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     if (!std::exchange(continueRequest_, false)) requestIds_.clear();
     noFrameYet_ = requestIds_.empty();
     answerAfterMs_ = -1;
+    unfitReply_ = TResultCode{0, ""};
   }
   TDevice::Execute(Command, TimeoutMultiplier, Attempts);
   {
@@ -500,6 +506,14 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
   // the user learns by how much, and what to change.
   if (LastResult().Code == 2) {
     TResultCode result = LastResult();
+    {
+      // Answered, but never in a form that fits: the user learns what came.
+      auto lock = LockState();
+      if (unfitReply_.Code != 0) {
+        SetLastResult(unfitReply_);
+        return;
+      }
+    }
     const std::string late = LateAnswersText(*this);
     if (!late.empty()) {
       result.Text += late;

@@ -126,6 +126,9 @@ class TCustomOkv : public TDevice {
   void NoteAnswerTaken(int Id);
   // The command of the frame whose id the reply last taken bears.
   std::string AnsweredCommand() const;
+  // A reply that does not fit the command it would answer was dropped: a
+  // request that then goes unanswered ends with Why, not as unanswered.
+  void NoteUnfitReply(const TResultCode& Why);
   // Sets the result for a reply's status byte; other statuses leave it as it is.
   void ApplyReplyStatus(uint8_t status);
   // Run after every accepted reply: a wanted login has been made.
@@ -169,6 +172,7 @@ class TCustomOkv : public TDevice {
   std::map<int, std::string> frameCommand_;  // by id: the command last sent under it
   int answerAfterMs_ = -1;
   std::string answeredCommand_;
+  TResultCode unfitReply_;  // code 0: none dropped in the request in flight
   std::string watch_;  // what came on the link, looked through for frames of its requests
   std::string replyText_;
   int lastCommand_ = -1;

@@ -380,12 +380,13 @@ int TOkv33042LK::RepliesTo(const std::string& Command) const {
   return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
-bool TOkv33042LK::ReplyFits(const std::string& Command, const std::string& Reply) {
+int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) {
   const int code = ByteOf(Command, 0);
-  if (code != 0x07 && code != 0x09 && code != 0xED) return true;
-  if (ByteOf(Reply, 0) != 0) return true;  // a refusal carries no data
+  if (code != 0x07 && code != 0x09 && code != 0xED) return 0;
+  if (ByteOf(Reply, 0) != 0) return 0;  // a refusal carries no data
   const int count = ByteOf(Command, Command.size() / 2 - 1);
-  return Reply.size() == 4 + 2 * static_cast<size_t>(count) && ByteOf(Reply, 1) == count;
+  if (Reply.size() != 4 + 2 * static_cast<size_t>(count)) return 25;
+  return ByteOf(Reply, 1) == count ? 0 : 17;
 }
 
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
@@ -394,7 +395,10 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
   if (LastCommand() != 0xAA || BatchResults == nullptr) {
     // A memory read's reply of another size, or counting other bytes, is no
     // answer to it; the wait goes on for its own.
-    while (LastResult().Code == 0 && !ReplyFits(AnsweredCommand(), ReplyText())) {
+    while (LastResult().Code == 0) {
+      const int unfit = UnfitReply(AnsweredCommand(), ReplyText());
+      if (unfit == 0) break;
+      NoteUnfitReply(StandardResultOf(unfit));
       SetLastResult(StandardResultOf(3));
       TOkv33042::CheckReceivedData(Buffer);
     }

@@ -55,9 +55,10 @@ class TOkv33042LK : public TOkv33042 {
   // A batch is answered by one frame for each command it carries.
   int RepliesTo(const std::string& Command) const override;
   // Whether a reply with status 0 fits the command it would answer: a memory
-  // read's count and data are those it asked for. One that does not is
-  // nobody's answer here (a late one to another request) and is dropped.
-  static bool ReplyFits(const std::string& Command, const std::string& Reply);
+  // read's count and data are those it asked for. One that does not is never
+  // taken (it may be a late answer to another request): 0 when it fits, else
+  // the result a request answered only so ends with (25 the length, 17 the count).
+  static int UnfitReply(const std::string& Command, const std::string& Reply);
   // Observers (logs, exchange windows, wait hooks) never see the EPROM's
   // password bytes: EPROM reads and writes over them show them as stars.
   std::string ObservedCommand(const std::string& command) const override;

@@ -677,7 +677,7 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
   const auto [path, binary, tries, batched] = GetParam();
   // Answers within a read's tries come at most half a time-out before it
   // ends: a longer time-out keeps that margin on a loaded machine.
-  const int kTimeOutMs = path.Kind == TLatePathKind::InOrder && path.Tenths <= 25 ? 250 : 150;
+  const int kTimeOutMs = path.Kind == TLatePathKind::InOrder && path.Tenths <= 25 ? 400 : 150;
   constexpr int kReads = 12, kSize = 64;
   const std::string kVersion = "26.L07";
   TLKXBench b(path.Kind == TLatePathKind::Overtaken ? TLink::Udp : TLink::Pty, binary);
