@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/hex_text.h"
 #include "controller/binary_framing.h"
@@ -103,6 +104,21 @@ std::string DefaultControllerPassword() {
 void SetDefaultControllerPassword(const std::string& value) {
   std::lock_guard lock(g_passwordMutex);
   g_defaultPassword = value.substr(0, kPasswordLength);
+}
+
+std::string SecondsText(int Ms) {
+  const int tenths = (std::max(Ms, 0) + 50) / 100;
+  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : std::string());
+}
+
+std::string LateAnswersText(const TCustomOkv& Device) {
+  TCustomPort* port = Device.Port();
+  if (port == nullptr) return {};
+  const int after = port->SenderIds().LastReplyAfterMs();
+  const int timeOut = Device.TimeOutMs();
+  if (after <= timeOut) return {};
+  return "; ответ приходит через " + SecondsText(after) + " с, а таймаут " + SecondsText(timeOut) +
+         " с: увеличьте таймаут";
 }
 
 uint8_t KeyByte(uint16_t word) { return static_cast<uint8_t>(((word >> 8) ^ word) & 0xFF); }
@@ -280,9 +296,10 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
     const auto sender = hex::ByteAt(body, 0);
     const auto address = hex::ByteAt(body, 1);
     return sender && address && hex::ByteAt(body, 2) && (deviceId == 255 || *address == deviceId) &&
-           *sender == currentSenderId_;
+           IsRequestId(*sender);
   });
   if (!frame) return;
+  NoteAnswerTaken(*hex::ByteAt(frame->Body, 0));
   ApplyReplyStatus(*hex::ByteAt(frame->Body, 2));
   replyText_ = std::string(frame->Body.substr(4));
   Buffer.erase(0, frame->End);
@@ -290,6 +307,42 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
 }
 
 void TCustomOkv::CheckReceivedData(std::string& Buffer) { CheckAsciiReply(Buffer); }
+
+bool TCustomOkv::IsRequestId(int Id) const {
+  auto lock = LockState();
+  // Before its first frame a request has nothing an answer could be to.
+  if (noFrameYet_) return false;
+  if (requestIds_.empty()) return Id == currentSenderId_;
+  return std::find(requestIds_.begin(), requestIds_.end(), Id) != requestIds_.end();
+}
+
+void TCustomOkv::NoteAnswerTaken(int Id) {
+  auto lock = LockState();
+  const auto at = seenAfterMs_.find(Id);
+  answerAfterMs_ = at != seenAfterMs_.end() ? at->second : -1;
+  const auto command = frameCommand_.find(Id);
+  answeredCommand_ = command != frameCommand_.end() ? command->second : std::string();
+}
+
+void TCustomOkv::NoteUnfitReply(const TResultCode& Why) {
+  auto lock = LockState();
+  unfitReply_ = Why;
+}
+
+std::string TCustomOkv::AnsweredCommand() const {
+  auto lock = LockState();
+  return answeredCommand_;
+}
+
+int TCustomOkv::LastAnswerAfterMs() const {
+  auto lock = LockState();
+  return answerAfterMs_;
+}
+
+void TCustomOkv::ContinueRequest() {
+  auto lock = LockState();
+  continueRequest_ = true;
+}
 
 void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
   auto lock = LockState();
@@ -325,6 +378,9 @@ void TCustomOkv::NoteFrameSent(const std::string& Command) {
   TSenderIds& ids = port->SenderIds();
   if (takenId_ >= 0 && takenId_ != currentSenderId_) ids.Ended(takenId_, this);
   takenId_ = currentSenderId_;
+  if (std::find(requestIds_.begin(), requestIds_.end(), takenId_) == requestIds_.end()) requestIds_.push_back(takenId_);
+  frameCommand_[takenId_] = Command;
+  noFrameYet_ = false;
   ids.Sent(takenId_, this, RepliesTo(Command), WaitTime());
 }
 
@@ -352,7 +408,7 @@ void TCustomOkv::WatchReceived(const std::string& Data) {
   if (port == nullptr) return;
   TSenderIds& ids = port->SenderIds();
   watch_ += Data;
-  ScanReplyFrames(watch_, DeviceId(), [&](int id) { ids.Seen(id, this); });
+  ScanReplyFrames(watch_, DeviceId(), [&](int id) { seenAfterMs_[id] = ids.Seen(id, this); });
 }
 
 bool TCustomOkv::NextRequestIdFree() {
@@ -400,11 +456,20 @@ void TCustomOkv::Relogin() {
   if (!port) return;
   // Under an id of its own, as any request; stopped or cut off meanwhile,
   // the command that needed it ends there too.
-  if (!WaitForRequestId(*port)) return;
+  switch (WaitForRequestId(*port, TimeOutMs())) {
+    case TIdWait::Free: break;
+    case TIdWait::TimedOut:
+      // No id for the login: the command goes on and waits for one itself.
+      SetResult(3, "");
+      return;
+    default: return;  // stopped, cut off, or answered meanwhile: the command ends with it
+  }
   std::string frame;
+  int loginId = -1;
   port->WhileNoDelivery([&] {
     auto lock = LockState();
     MakeCommand(text, frame);
+    loginId = currentSenderId_;
     ResetReplyEvent();
   });
   port->Send(frame);
@@ -413,6 +478,7 @@ void TCustomOkv::Relogin() {
   // had happened, under an id of its own: a login reply that comes late is
   // then no reply to it.
   auto lock = LockState();
+  requestIds_.erase(std::remove(requestIds_.begin(), requestIds_.end(), loginId), requestIds_.end());
   EndRequest();
   SetResult(3, "");
 }
@@ -423,9 +489,37 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
   {
     auto lock = LockState();
     lastCommand_ = CommandCode(Command);
+    // A new request accepts only answers to its own frames; one that asks
+    // again what the last asked takes answers to that one's frames too.
+    if (!std::exchange(continueRequest_, false)) requestIds_.clear();
+    noFrameYet_ = requestIds_.empty();
+    answerAfterMs_ = -1;
+    unfitReply_ = TResultCode{0, ""};
   }
   TDevice::Execute(Command, TimeoutMultiplier, Attempts);
+  {
+    auto lock = LockState();
+    noFrameYet_ = false;
+  }
   EndRequest();
+  // Unanswered while the link shows its answers coming after the time-out:
+  // the user learns by how much, and what to change.
+  if (LastResult().Code == 2) {
+    TResultCode result = LastResult();
+    {
+      // Answered, but never in a form that fits: the user learns what came.
+      auto lock = LockState();
+      if (unfitReply_.Code != 0) {
+        SetLastResult(unfitReply_);
+        return;
+      }
+    }
+    const std::string late = LateAnswersText(*this);
+    if (!late.empty()) {
+      result.Text += late;
+      SetLastResult(result);
+    }
+  }
 }
 
 std::string TCustomOkv::ObservedCommand(const std::string& command) const {

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include "controller/data_blocks.h"
 #include "controller/device.h"
@@ -33,6 +35,15 @@ uint8_t KeyByte(uint16_t word);
 // with kPasswordScrambleNibble. The image objects use the same one.
 inline constexpr uint8_t kPasswordScrambleNibble = 0x5;
 std::string ScramblePassword(std::string_view text);
+
+// Seconds as the program writes them: whole, or with one decimal after a comma.
+std::string SecondsText(int Ms);
+
+class TCustomOkv;
+// Why a request went unanswered when the link shows answers coming after the
+// time-out: "; ответ приходит через 1,5 с, а таймаут 1 с..." with what to
+// change; empty when they come in time.
+std::string LateAnswersText(const TCustomOkv& Device);
 
 struct TVersion;
 struct TDatabaseInfo;
@@ -89,6 +100,9 @@ class TCustomOkv : public TDevice {
   bool NextRequestIdFree() override;
   // Whether a reply to an ended request of this object may still come.
   bool RepliesOwed() const;
+  // How long after the frame it answered the reply last taken came, as the
+  // link measured it (ms; -1 when it could not tell).
+  int LastAnswerAfterMs() const;
 
   // Command 1B under the image's serial number, or under Serial.
   bool EnterServiceMode();
@@ -104,6 +118,17 @@ class TCustomOkv : public TDevice {
   std::string AsciiFrame(const std::string& Command) const;
   // The ASCII reply check; the binary framing brings its own.
   void CheckAsciiReply(std::string& Buffer);
+  // Whether a reply bearing Id may be this request's: it bears the id of one
+  // of its frames. Called under the state lock.
+  bool IsRequestId(int Id) const;
+  // A reply was taken under Id: notes how late the link saw it come, and
+  // which command went out under Id.
+  void NoteAnswerTaken(int Id);
+  // The command of the frame whose id the reply last taken bears.
+  std::string AnsweredCommand() const;
+  // A reply that does not fit the command it would answer was dropped: a
+  // request that then goes unanswered ends with Why, not as unanswered.
+  void NoteUnfitReply(const TResultCode& Why);
   // Sets the result for a reply's status byte; other statuses leave it as it is.
   void ApplyReplyStatus(uint8_t status);
   // Run after every accepted reply: a wanted login has been made.
@@ -125,6 +150,9 @@ class TCustomOkv : public TDevice {
   virtual int RepliesTo(const std::string& /*Command*/) const { return 1; }
   // The request in flight has ended: a held id moves now.
   void EndRequest();
+  // The next Execute asks again what the last one asked (a batch's replies
+  // that went missing): an answer to the last one's frames is its answer too.
+  void ContinueRequest();
   void AttemptEnded() override;
   void WatchReceived(const std::string& Data) override;
 
@@ -135,6 +163,16 @@ class TCustomOkv : public TDevice {
   int currentSenderId_ = 0;
   bool senderIdHeld_ = false;
   int takenId_ = -1;   // the id a request of this object holds on its link
+  // The ids of every frame of the request in flight: an answer to any of its
+  // attempts is its answer. No other request can hold them meanwhile.
+  std::vector<int> requestIds_;
+  bool continueRequest_ = false;
+  bool noFrameYet_ = false;  // the request in flight has sent nothing yet
+  std::map<int, int> seenAfterMs_;  // by id: how late its last frame came
+  std::map<int, std::string> frameCommand_;  // by id: the command last sent under it
+  int answerAfterMs_ = -1;
+  std::string answeredCommand_;
+  TResultCode unfitReply_;  // code 0: none dropped in the request in flight
   std::string watch_;  // what came on the link, looked through for frames of its requests
   std::string replyText_;
   int lastCommand_ = -1;

@@ -332,8 +332,9 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
   }
 }
 
-bool TCustomDevice::WaitForRequestId(TCustomPort& Port) {
+TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int LimitMs) {
   auto* synchronous = dynamic_cast<TSynchronousPort*>(&Port);
+  const auto start = Clock::now();
   for (;;) {
     // A stop or a broken link first: one that came while the request was
     // set up (a login waiting for its own id) ends it though an id is free.
@@ -343,25 +344,39 @@ bool TCustomDevice::WaitForRequestId(TCustomPort& Port) {
         if (!aborted_) abortResult_ = Standard(6);
         aborted_ = true;
         lastResult_ = abortResult_;
-        return false;
+        return TIdWait::Ended;
       }
       // The link broke while the id was awaited (an empty block came).
-      if (lastResult_.Code == 26) return false;
+      if (lastResult_.Code == 26) return TIdWait::Ended;
+      // A late answer to an attempt of this request already sent is its answer.
+      if (ReplySignalledLocked() && lastResult_.Code != 3 && lastResult_.Code != 2) return TIdWait::Answered;
     }
-    if (NextRequestIdFree()) return true;
+    if (NextRequestIdFree()) return TIdWait::Free;
     if (!synchronous && !Port.Active()) {
       SetLastResult(ClosedPortResult());
-      return false;
+      return TIdWait::Ended;
+    }
+    const int elapsed = ElapsedMs(start);
+    if (LimitMs >= 0 && elapsed >= LimitMs) {
+      // Every id is owed an answer that has not come: a request sent under
+      // one now could take that answer for its own. Nothing is sent.
+      TResultCode result = Standard(2);
+      result.Text += ": прежние запросы ещё ждут ответа, новый не отправлен";
+      if (!Port.SenderIds().Answered()) result.Text += "; если регистратор молчит, откройте порт заново";
+      SetLastResult(result);
+      return TIdWait::TimedOut;
     }
     // A frame that frees an id comes through the reader; a short look again
     // is enough, and the windows are served meanwhile.
     int slice = kIdPollMs;
+    if (LimitMs >= 0) slice = std::clamp(LimitMs - elapsed, 1, slice);
     const int pumpDue = MsUntilWaitPumpDue();
     if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
     {
       auto lock = LockState();
       stateCv_.wait_for(lock, std::chrono::milliseconds(slice), [this] {
-        return aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet()) || lastResult_.Code == 26;
+        return aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet()) ||
+               lastResult_.Code == 26 || ReplySignalledLocked();
       });
     }
     RunWaitPumpWhenDue();
@@ -516,7 +531,23 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
           SetLastResult(ClosedPortResult());
           break;
         }
-        if (!WaitForRequestId(*port)) break;
+        // The wait for an id counts against the attempt's own time: a read
+        // that finds every id owed ends within its tries' time-outs.
+        const TIdWait idWait = WaitForRequestId(*port, synchronous ? -1 : waitTime_.load());
+        if (idWait == TIdWait::Ended) break;
+        if (idWait == TIdWait::Answered) {
+          done = WaitForReply(Attempts, i, previous);
+          if (!done) SetLastResult(Standard(2));
+          AttemptEnded();
+          countAttempt();
+          if (done || Aborted() || LastResult().Code == 6 || i >= Attempts) break;
+          continue;
+        }
+        if (idWait == TIdWait::TimedOut) {
+          countAttempt();
+          if (Aborted() || i >= Attempts) break;
+          continue;
+        }
         std::string frame;
         // Bytes still on their way to the other links (the reply to another
         // object's request, say) must not reach this request.

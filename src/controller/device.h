@@ -216,9 +216,16 @@ class TCustomDevice : public TCustomPortLink {
   // Waits, without pumping, until a reply arrived for the current attempt
   // number or `ms` passed. True when a reply arrived.
   bool WaitReplyEvent(int ms);
-  // Waits, the windows live, until NextRequestIdFree. False, with the result
-  // set, when it was aborted, the port closed or the link broke meanwhile.
-  bool WaitForRequestId(TCustomPort& Port);
+  // How a wait for a free sender id ended.
+  enum class TIdWait {
+    Free,      // the request may go out
+    Ended,     // aborted, the port closed or the link broke: the result says which
+    TimedOut,  // no id came free within the limit: the result says why
+    Answered,  // an answer to an earlier attempt of the request came meanwhile
+  };
+  // Waits, the windows live, until NextRequestIdFree, at most LimitMs
+  // (below 0: without limit).
+  TIdWait WaitForRequestId(TCustomPort& Port, int LimitMs);
   // An attempt is over: its reply came, or its wait ended without one.
   virtual void AttemptEnded() {}
   // Every block received, in the reader thread under the state lock, whether

@@ -96,13 +96,13 @@ void TOkv33042::CheckReceivedData(std::string& Buffer) {
   auto lock = LockState();
   SetReplyText("");
   if (Buffer.empty()) return;
-  const int sender = CurrentSenderId();
   const int device = DeviceId();
   // Sender id, address, status and check byte at least.
   const auto frame = FindBinaryFrame(Buffer, 4, [&](std::string_view bytes) {
-    return static_cast<uint8_t>(bytes[0]) == sender && (device == 255 || static_cast<uint8_t>(bytes[1]) == device);
+    return IsRequestId(static_cast<uint8_t>(bytes[0])) && (device == 255 || static_cast<uint8_t>(bytes[1]) == device);
   });
   if (!frame) return;
+  NoteAnswerTaken(static_cast<uint8_t>(frame->Bytes[0]));
   ApplyReplyStatus(static_cast<uint8_t>(frame->Bytes[2]));
   SetReplyText(hex::FromBytes(std::string_view(frame->Bytes).substr(2, frame->Bytes.size() - 3)));
   Buffer.erase(0, frame->End);

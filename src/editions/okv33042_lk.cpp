@@ -265,7 +265,15 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
             BatchLast = static_cast<int>(missing.size()) - 1;
           }
           // The re-request has a sequence number of its own, so that its
-          // frames and those of the next batch can be told apart.
+          // frames and those of the next batch can be told apart. It asks
+          // again what the batch asked: a late answer of the batch's is as
+          // good as its own.
+          {
+            auto lock = LockState();
+            BatchAskedAgainSequence = BatchSequence;
+            BatchAskedAgainLast = k - 1;
+          }
+          ContinueRequest();
           SendBatch(again, static_cast<int>(missing.size()), nextBatchSequence_++, 1);
           const int retried = LastResult().Code;
           bool complete = true;
@@ -273,6 +281,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
           {
             auto lock = LockState();
             BatchIndexMap.clear();
+            BatchAskedAgainSequence = -1;
             for (int index : missing) {
               const bool filled = !Results[static_cast<size_t>(index)].empty();
               complete = complete && filled;
@@ -372,10 +381,30 @@ int TOkv33042LK::RepliesTo(const std::string& Command) const {
   return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
+int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) {
+  const int code = ByteOf(Command, 0);
+  if (code != 0x07 && code != 0x09 && code != 0xED) return 0;
+  if (ByteOf(Reply, 0) != 0) return 0;  // a refusal carries no data
+  const int count = ByteOf(Command, Command.size() / 2 - 1);
+  if (Reply.size() != 4 + 2 * static_cast<size_t>(count)) return 25;
+  return ByteOf(Reply, 1) == count ? 0 : 17;
+}
+
 void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
   auto lock = LockState();
   TOkv33042::CheckReceivedData(Buffer);
-  if (LastCommand() != 0xAA || BatchResults == nullptr) return;
+  if (LastCommand() != 0xAA || BatchResults == nullptr) {
+    // A memory read's reply of another size, or counting other bytes, is no
+    // answer to it; the wait goes on for its own.
+    while (LastResult().Code == 0) {
+      const int unfit = UnfitReply(AnsweredCommand(), ReplyText());
+      if (unfit == 0) break;
+      NoteUnfitReply(StandardResultOf(unfit));
+      SetLastResult(StandardResultOf(3));
+      TOkv33042::CheckReceivedData(Buffer);
+    }
+    return;
+  }
   // Each frame of a batch reply carries one command's answer. All but the
   // last leave the result at 23, which the engine takes as an interim answer.
   while (LastResult().Code == 23) {
@@ -387,29 +416,45 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
     // The length byte must describe exactly the bytes that follow; a frame
     // that disagrees is taken for garbage, and its command asked for again.
     if (bytes.size() >= 4 && bytes[0] == '\0' && bytes.size() - 4 == static_cast<uint8_t>(bytes[3])) {
+      const int sequence = static_cast<uint8_t>(bytes[1]);
       const int index = static_cast<uint8_t>(bytes[2]);
-      if (static_cast<uint8_t>(bytes[1]) != BatchSequence ||
-          (index < static_cast<int>(BatchAnswered.size()) && BatchAnswered[static_cast<size_t>(index)])) {
+      int target = -1;
+      bool ends = false;
+      if (sequence == BatchSequence &&
+          !(index < static_cast<int>(BatchAnswered.size()) && BatchAnswered[static_cast<size_t>(index)])) {
+        if (index > BatchLast) {
+          SetLastResult(StandardResultOf(1));
+          return;
+        }
+        BatchAnswered[static_cast<size_t>(index)] = true;
+        target = BatchStart + index;
+        if (!BatchIndexMap.empty())
+          target = index < static_cast<int>(BatchIndexMap.size()) ? BatchIndexMap[static_cast<size_t>(index)] : -1;
+        ends = index == BatchLast;
+      } else if (sequence == BatchAskedAgainSequence && index <= BatchAskedAgainLast) {
+        // A late frame of the batch whose replies are asked for again.
+        target = BatchStart + index;
+      }
+      const bool stored = target >= 0 && static_cast<size_t>(target) < BatchResults->size() &&
+                          (*BatchResults)[static_cast<size_t>(target)].empty();
+      if (stored) (*BatchResults)[static_cast<size_t>(target)] = reply;
+      // Asked again, the batch is done once every command asked for has its reply.
+      if (stored && !BatchIndexMap.empty())
+        ends = ends || std::all_of(BatchIndexMap.begin(), BatchIndexMap.end(), [&](int t) {
+                 return t >= 0 && static_cast<size_t>(t) < BatchResults->size() &&
+                        !(*BatchResults)[static_cast<size_t>(t)].empty();
+               });
+      if (ends) {
+        SetLastResult(StandardResultOf(0));
+        return;
+      }
+      if (!stored) {
         // Not an answer to the batch in flight: it is dropped, and the wait
         // for the real one goes on without a fresh time-out.
         SetLastResult(StandardResultOf(3));
         if (Buffer.empty()) return;
         TOkv33042::CheckReceivedData(Buffer);
         continue;
-      }
-      if (index > BatchLast) {
-        SetLastResult(StandardResultOf(1));
-        return;
-      }
-      BatchAnswered[static_cast<size_t>(index)] = true;
-      int target = BatchStart + index;
-      if (!BatchIndexMap.empty())
-        target = index < static_cast<int>(BatchIndexMap.size()) ? BatchIndexMap[static_cast<size_t>(index)] : -1;
-      if (target >= 0 && static_cast<size_t>(target) < BatchResults->size())
-        (*BatchResults)[static_cast<size_t>(target)] = reply;
-      if (index == BatchLast) {
-        SetLastResult(StandardResultOf(0));
-        return;
       }
     }
     if (Buffer.empty()) return;

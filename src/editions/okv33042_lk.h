@@ -58,6 +58,11 @@ class TOkv33042LK : public TOkv33042 {
   void CheckReceivedData(std::string& Buffer) override;
   // A batch is answered by one frame for each command it carries.
   int RepliesTo(const std::string& Command) const override;
+  // Whether a reply with status 0 fits the command it would answer: a memory
+  // read's count and data are those it asked for. One that does not is never
+  // taken (it may be a late answer to another request): 0 when it fits, else
+  // the result a request answered only so ends with (25 the length, 17 the count).
+  static int UnfitReply(const std::string& Command, const std::string& Reply);
   // Observers (logs, exchange windows, wait hooks) never see the EPROM's
   // password bytes: EPROM reads and writes over them show them as stars.
   std::string ObservedCommand(const std::string& command) const override;
@@ -277,6 +282,11 @@ class TOkv33042LK : public TOkv33042 {
   // a frame of a run that was stopped or failed is not taken by the next one.
   uint8_t BatchSequence = 0;
   std::vector<bool> BatchAnswered;
+  // While replies that went missing are asked for again: the sequence number
+  // and last index of the batch that missed them (-1: none). Its frames that
+  // come late are answers to the same commands, taken as the re-request's.
+  int BatchAskedAgainSequence = -1;
+  int BatchAskedAgainLast = -1;
 
  private:
   // The date of a base's record from its first date fields into Record; false

@@ -94,13 +94,22 @@ class TBorrowedController {
 
 }  // namespace
 
-TTransitPort::TTransitPort() : ownedDevice_(std::make_unique<TOkv33042LKX>()), device_(ownedDevice_.get()) {
-  device_->SetDeviceId(255);
-  device_->Transactions = 1;
-  Settings.UseLK = true;
-}
+TTransitPort::TTransitPort() : TTransitPort(nullptr) {}
 
-TTransitPort::TTransitPort(TOkv33042LKX* Device) : device_(Device) { Settings.UseLK = true; }
+TTransitPort::TTransitPort(TOkv33042LKX* Device) {
+  if (Device == nullptr) {
+    ownedDevice_ = std::make_unique<TOkv33042LKX>();
+    ownedDevice_->SetDeviceId(255);
+    ownedDevice_->Transactions = 1;
+    Device = ownedDevice_.get();
+  }
+  device_ = Device;
+  Settings.UseLK = true;
+  // The meter behind the controller is answered only within an exchange, and
+  // an exchange ends when the controller says so: what it did not bring back
+  // is given up after the quiet, as before it ever answered.
+  SenderIds().SetQuietBeforeAnswers(true);
+}
 
 TTransitPort::~TTransitPort() = default;
 

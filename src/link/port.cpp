@@ -109,6 +109,9 @@ void TCustomPort::NotifyReceive(const std::string& data) {
 }
 
 void TCustomPort::NotifyOpen() {
+  // A new connection, or a port opened again with its input discarded: no
+  // answer to what went out before can come on it.
+  senderIds_.Reset();
   DeliveryScope delivery(*this, false);
   for (TCustomPortLink* link : Links())
     if (auto* l = dynamic_cast<TPortLink*>(link); l && IsAttached(link)) l->DoOpen(this);

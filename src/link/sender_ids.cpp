@@ -4,12 +4,12 @@
 
 namespace {
 
-// When an answer still owed is given up: once nothing at all has come over
-// the link for four times as long as its request was given to answer, and
-// for twice as long as the controller's last answer took. Four waits are one
-// less than the five ids of the rotation: on a link that answers nothing,
-// where every request waits out its time, an id comes round again only after
-// five waits, so a silent controller never makes a request wait for an id.
+// When an answer still owed is given up on a link that has answered before:
+// once nothing at all has come over it for four times as long as its request
+// was given to answer, and for twice as long as the latest answer the link has
+// shown since it was opened. The quiet is measured against what the link did,
+// not guessed: a path slower than any answer it gave has not shown itself
+// yet, and a link that gave none owes until its answer or a reset.
 constexpr int kQuietWaits = 4;
 constexpr int kQuietReplyDelays = 2;
 
@@ -34,8 +34,9 @@ void TSenderIds::SetCurrent(int Id) {
 
 bool TSenderIds::OwedLocked(const TEntry& Entry, Clock::time_point Now) const {
   if (Entry.Owed.empty()) return false;
+  if (!answered_ && !quietBeforeAnswers_) return true;
   const Clock::time_point since = std::max(Entry.LastSent, lastFrame_);
-  const int quiet = std::max(kQuietWaits * Entry.WaitMs, kQuietReplyDelays * lastReplyAfterMs_);
+  const int quiet = std::max(kQuietWaits * Entry.WaitMs, kQuietReplyDelays * longestReplyAfterMs_);
   return Ms(Now - since) < quiet;
 }
 
@@ -87,22 +88,28 @@ void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs) {
   entry.LastSent = now;
 }
 
-void TSenderIds::Seen(int Id, const void* Owner) {
+int TSenderIds::Seen(int Id, const void* Owner) {
   std::lock_guard lock(mutex_);
   const auto at = entries_.find(Id);
-  if (at == entries_.end() || Owner == nullptr || at->second.Owner != Owner) return;
+  if (at == entries_.end() || Owner == nullptr || at->second.Owner != Owner) return -1;
   // A frame nothing waits for any more (one sent twice, say) tells nothing.
   std::deque<TOwed>& owed = at->second.Owed;
-  if (owed.empty()) return;
+  if (owed.empty()) return -1;
   const auto now = now_();
   const Clock::time_point answered = owed.front().Sent;
+  const int after = Ms(now - owed.front().From);
   lastFrame_ = now;
-  lastReplyAfterMs_ = Ms(now - owed.front().From);
+  lastReplyAfterMs_ = after;
+  longestReplyAfterMs_ = answered_ ? std::max(longestReplyAfterMs_, after) : after;
+  answered_ = true;
   owed.front().From = now;
   if (--owed.front().Frames <= 0) owed.pop_front();
-  // The frames sent before the one answered would have been answered first.
-  for (auto& [id, entry] : entries_)
-    while (!entry.Owed.empty() && entry.Owed.front().Sent < answered) entry.Owed.pop_front();
+  // In order, the frames sent before the one answered would have been
+  // answered first.
+  if (inOrder_)
+    for (auto& [id, entry] : entries_)
+      while (!entry.Owed.empty() && entry.Owed.front().Sent < answered) entry.Owed.pop_front();
+  return after;
 }
 
 void TSenderIds::Ended(int Id, const void* Owner) {
@@ -127,6 +134,30 @@ bool TSenderIds::Owes(const void* Owner) const {
   for (const auto& [id, entry] : entries_)
     if (entry.Owner == Owner && !entry.InFlight && OwedLocked(entry, now)) return true;
   return false;
+}
+
+void TSenderIds::SetInOrder(bool Value) {
+  std::lock_guard lock(mutex_);
+  inOrder_ = Value;
+}
+
+void TSenderIds::Reset() {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, entry] : entries_) entry.Owed.clear();
+  answered_ = false;
+  longestReplyAfterMs_ = 0;
+  lastReplyAfterMs_ = 0;
+  lastFrame_ = {};
+}
+
+void TSenderIds::SetQuietBeforeAnswers(bool Value) {
+  std::lock_guard lock(mutex_);
+  quietBeforeAnswers_ = Value;
+}
+
+bool TSenderIds::Answered() const {
+  std::lock_guard lock(mutex_);
+  return answered_;
 }
 
 int TSenderIds::LastReplyAfterMs() const {

@@ -10,12 +10,23 @@
 // the rotation while a request holds it and, after the request ended, while
 // frames bearing it are still owed: each frame that goes out is owed the
 // frames its controller answers it with, and each of them that arrives, taken
-// as the reply or dropped as a late one, pays one off. A controller answers
-// its requests one after another, in the order they came, and the link keeps
-// that order: so when an answer to a frame comes, whatever was owed to the
-// frames sent before it will not come any more. What is owed to the last
-// frames before a controller fell silent is given up once the link has been
-// quiet long enough (kQuietWaits in sender_ids.cpp says how long, and why).
+// as the reply or dropped as a late one, pays one off.
+//
+// What is owed is given up only on grounds, never on a guess that a slow path
+// can exceed:
+// - its answer came;
+// - on a link that keeps the order of its bytes (a serial line, a TCP
+//   connection) an answer to a frame sent after it came: a controller answers
+//   its requests one after another, in the order they came, so an answer it
+//   did not give before that one will not come any more. Datagrams may come
+//   in any order, and over them a later answer proves nothing;
+// - the link was reset (a new connection, a port opened again with its input
+//   discarded);
+// - the link, having shown how late it answers, has been quiet for longer
+//   than that (kQuietWaits in sender_ids.cpp says how long). A link that has
+//   answered nothing since it was opened has shown nothing: what it owes
+//   waits for the answer or the reset, however long, and a request that
+//   finds no id waits for one within its own time-out.
 //
 // Thread-safe: requests are framed in the waiting thread, frames are seen in
 // the port's reader thread. The object never calls out while it holds its lock.
@@ -49,8 +60,10 @@ class TSenderIds {
   // controller may answer it with Replies frames within WaitMs, and the id is
   // held until Ended.
   void Sent(int Id, const void* Owner, int Replies, int WaitMs);
-  // A frame bearing Id came, in the framing and from the controller of Owner.
-  void Seen(int Id, const void* Owner);
+  // A frame bearing Id came, in the framing and from the controller of Owner:
+  // how long after the frame it answers it came, in ms (for a batch, after
+  // the batch's frame before it); -1 when nothing was owed to Id.
+  int Seen(int Id, const void* Owner);
   // Owner's request under Id ended, answered or not.
   void Ended(int Id, const void* Owner);
   // Owner leaves the link: its requests end, and whatever they are still
@@ -59,6 +72,16 @@ class TSenderIds {
 
   // Whether frames of an ended request of Owner's may still come.
   bool Owes(const void* Owner) const;
+  // Whether answers keep the order of their requests on this link (true
+  // unless the port says otherwise: datagrams do not).
+  void SetInOrder(bool Value);
+  // The link was reset: nothing sent before can be answered on it any more.
+  void Reset();
+  // For a link whose every exchange ends within its send (a transit through
+  // the controller): the quiet counts before any answer came too.
+  void SetQuietBeforeAnswers(bool Value);
+  // Whether any answer came since the link was opened.
+  bool Answered() const;
   // How long after its request (or the frame of that request before it) the
   // last frame counted came, in ms (0: none yet).
   int LastReplyAfterMs() const;
@@ -88,4 +111,9 @@ class TSenderIds {
   int current_ = 0;
   Clock::time_point lastFrame_{};
   int lastReplyAfterMs_ = 0;
+  // Since the last reset: whether any answer came, and the latest one came.
+  bool answered_ = false;
+  int longestReplyAfterMs_ = 0;
+  bool inOrder_ = true;
+  bool quietBeforeAnswers_ = false;
 };

@@ -249,6 +249,8 @@ int TPort::Open() {
   appliedDtrControl_ = static_cast<std::uint8_t>(settings_->DTRControl());
   appliedRtsControl_ = static_cast<std::uint8_t>(settings_->RTSControl());
   modemLinesReadable_ = true;
+  // What the line held before is nobody's answer now.
+  DiscardSerialInput(fd);
   handle_ = fd;
   NotifyOpen();
   StartReader();
@@ -490,8 +492,12 @@ void TPort::ReadLoop() {
   if (failed && !stopReader_) {
     lineGone_ = true;
     ReaderFinished();
-    // The links learn that the channel broke from one empty block, as from
-    // a socket whose peer went: a request waiting for its answer ends now.
+    // A line that hung up (an adapter pulled out, the other end closed) does
+    // not come back under this descriptor: the port closes, so that its device
+    // is free for the adapter when it is plugged in again, and the links learn
+    // that the port is closed. Then, as from a socket whose peer went, one
+    // empty block: a request waiting for its answer ends now.
+    Close();
     DoReceive(std::string());
   }
 }

@@ -182,9 +182,8 @@ class TPort : public TCustomPort {
   // Reads the modem lines and tells the links when any of them changed.
   void ReadLineStatus();
   // Called in the reader thread when the reader ends by itself (end of data, a
-  // hang-up or an error), not when it is stopped. The port stays open; the
-  // links get an empty block after it, and another with every later send,
-  // until the port gets a new reader.
+  // hang-up or an error), not when it is stopped. The port then closes and
+  // the links get an empty block after the close.
   virtual void ReaderFinished() {}
   void Diagnostic(const std::string& text) const;
   void ReaderDiagnostic(const std::string& text) const;

@@ -176,6 +176,8 @@ int TSocketPort::Open() {
     return -1;
   }
   SetPriority(TThreadPriority::tpHigher);
+  // Datagrams may come in any order: a later answer proves nothing of earlier frames.
+  SenderIds().SetInOrder(client_->SocketType() != kSocketTypeDatagram);
   StartSocketReader();
   NotifyOpen();
   return fd;
@@ -436,6 +438,7 @@ void TSocketPort::SetHandle(int handle) {
   if (!PrepareClient()) return;
   // The socket's own type wins over the name's prefix.
   client_->SetSocketType(type == SOCK_DGRAM ? kSocketTypeDatagram : kSocketTypeStream);
+  SenderIds().SetInOrder(type != SOCK_DGRAM);
   client_->AdoptConnected(handle);
   netHandle_ = handle;
   StartSocketReader();

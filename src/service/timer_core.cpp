@@ -50,21 +50,6 @@ std::optional<int> Digits(const std::string& Text, size_t First, size_t Count) {
   return value;
 }
 
-// Seconds as the window writes them: whole, or with one decimal after a comma.
-std::string Seconds(int Ms) {
-  const int tenths = (Ms + 50) / 100;
-  return std::to_string(tenths / 10) + (tenths % 10 != 0 ? "," + std::to_string(tenths % 10) : std::string());
-}
-
-// Why a controller that answers, but only after its time-out, is not read.
-std::string LateAnswers(const TOkv33042LKX& Device) {
-  TCustomPort* port = Device.Port();
-  if (port == nullptr) return {};
-  const int after = port->SenderIds().LastReplyAfterMs();
-  if (after <= Device.TimeOutMs()) return {};
-  return "; ответ приходит через " + Seconds(after) + " с, а таймаут " + Seconds(Device.TimeOutMs()) + " с";
-}
-
 }  // namespace
 
 std::string FormatDeviceTime(TDateTime Time) {
@@ -143,17 +128,18 @@ void TTimerFormCore::PollDeviceTime() {
       // would only queue up behind it. A time read a moment ago stays; one
       // that has grown old is no longer the controller's time now.
       if (notReadWhy_.empty() && (now_() - pcMoment_) * 86400.0 > kShownTimeMaxAgeSeconds)
-        TimeNotRead("Время регистратора не читается: нет ответа на прежний запрос" + LateAnswers(*device));
+        TimeNotRead("Время регистратора не читается: нет ответа на прежний запрос" + LateAnswersText(*device));
     } else {
       const TDateTime t0 = now_();
       const TDateTime time = device->ReadClock();
       const TResultCode result = device->LastResult();
-      const int tookMs = static_cast<int>((now_() - t0) * 86400000.0);
-      if (result.Code == 0 && tookMs > device->TimeOutMs()) {
-        // Answered only by a later attempt: the time may be that of an
-        // earlier one, as old as the read took.
-        TimeNotRead("Время регистратора не прочитано: ответ пришёл через " + Seconds(tookMs) + " с, а таймаут " +
-                    Seconds(device->TimeOutMs()) + " с");
+      // How late the answer came after the frame it answers, as the link
+      // measured it: a retry answered at once after a lost frame is on time.
+      const int afterMs = device->LastAnswerAfterMs();
+      if (result.Code == 0 && afterMs > device->TimeOutMs()) {
+        // An answer to an earlier frame: the time is as old as it came late.
+        TimeNotRead("Время регистратора не прочитано: ответ пришёл через " + SecondsText(afterMs) + " с, а таймаут " +
+                    SecondsText(device->TimeOutMs()) + " с");
       } else if (result.Code == 0) {
         pcMoment_ = t0 + (now_() - t0) / 2;
         deviceTime_ = time;
@@ -161,8 +147,7 @@ void TTimerFormCore::PollDeviceTime() {
       } else if (result.Code != 6) {
         // Stopped by the user (polling off, closing) says nothing; only a
         // read that went unanswered may be one answered late.
-        TimeNotRead("Время регистратора не прочитано: " + result.Text +
-                    (result.Code == 2 ? LateAnswers(*device) : std::string()));
+        TimeNotRead("Время регистратора не прочитано: " + result.Text);
       }
     }
   }

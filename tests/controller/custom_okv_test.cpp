@@ -165,6 +165,35 @@ TEST(OkvSenderId, ARequestWaitsForAFreeIdTheWindowsServedAndStopEndsTheWait) {
   EXPECT_EQ(Senders(b.sim).back(), 1);
 }
 
+// A controller that has answered nothing since the port was opened owes every
+// id it was sent: however quiet it stays, none comes back by itself, since a
+// path slower than the wait has shown nothing yet. A request that finds none
+// free ends within its own tries' time-outs, nothing sent, saying why and
+// what to do; a port opened again owes nothing, and the request goes out.
+TEST(OkvSenderId, ARequestThatFindsEveryIdOwedEndsWithinItsTimeOutsSayingWhy) {
+  TSimBench<> b;
+  b.device.SetTimeOutMs(60);
+  TSimFaults silent;
+  silent.Silent = true;
+  b.sim.SetFaults(silent);
+  b.device.Execute("0A", 1, 3);
+  b.device.Execute("0A", 1, 2);
+  ASSERT_EQ(b.sim.Requests().size(), 5u);
+  b.device.Execute("0A", 1, 2);
+  EXPECT_EQ(b.device.LastResult().Code, 2);
+  EXPECT_EQ(b.device.LastResult().Text,
+            "нет ответа от устройства: прежние запросы ещё ждут ответа, новый не отправлен; "
+            "если регистратор молчит, откройте порт заново");
+  EXPECT_EQ(b.sim.Requests().size(), 5u) << "nothing went out under an id still owed";
+
+  b.port.SetActive(false);
+  b.sim.SetFaults(TSimFaults{});
+  b.port.SetActive(true);
+  b.device.Execute("0A", 1, 1);
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_EQ(b.sim.Requests().size(), 6u);
+}
+
 // A stop, or a link that broke, while the request was being set up (a login
 // waiting for its own id, say) sends nothing, even with an id free by then.
 TEST(OkvSenderId, AStopDuringTheSetUpSendsNothingThoughAnIdIsFree) {

@@ -646,65 +646,161 @@ TEST(LKXBatchedRead, EndsAFewTimeOutsAfterTheLineFallsSilentAndAtOnceWhenItClose
   }
 }
 
-// ------------------------------------------- a controller slower than its time-out
+// ------------------------------------------------ answers later than the time-out
 
-// A controller behind a slow radio or GPRS link: it takes one and a half
-// time-outs for each request and handles them one at a time, so every attempt
-// times out and the requests sent meanwhile queue up at it, each answered
-// later than the one before. Fifteen back-to-back reads of 64 bytes of the
-// EPROM at different addresses, as in "Память": each read gets its own bytes
-// or fails, however late the answers of the reads before it come and
-// whatever sender id they bear.
-class LKXSlowController : public ::testing::TestWithParam<std::tuple<bool, int, bool>> {};
+// Slow paths as users meet them on GPRS, radio and satellite links, each
+// with answers that come after the time-out: a controller that handles one
+// request at a time and takes k time-outs for each (requests sent meanwhile
+// queue up at it, each answered later than the one before); a path that
+// passes every answer k time-outs late, in order (a controller answering at
+// once behind a slow link); a datagram path that lets the answer to the
+// first request be overtaken by the next ones and delivers it just before
+// the answer to the sixth. Twelve back-to-back reads of 64 bytes of the
+// EPROM at different addresses, as in "Память", then the version: each gets
+// its own bytes or fails, however late the answers before it come and
+// whatever sender id they bear; an answer to any attempt of a read is that
+// read's own, so a read answered within its tries gets its bytes; a read
+// that fails while answers are seen to come late says how late.
+enum class TLatePathKind { Queueing, InOrder, Overtaken };
+
+struct TLatePath {
+  const char* Name;
+  TLatePathKind Kind;
+  int Tenths;  // how late, in tenths of the time-out
+};
+
+void PrintTo(const TLatePath& Path, std::ostream* Out) { *Out << Path.Name; }
+
+class LKXSlowController : public ::testing::TestWithParam<std::tuple<TLatePath, bool, int, bool>> {};
 
 TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
-  const auto [binary, tries, batched] = GetParam();
-  constexpr int kTimeOutMs = 100, kReads = 15, kSize = 64;
-  TLKXBench b(TLink::Pty, binary);
+  const auto [path, binary, tries, batched] = GetParam();
+  // Answers within a read's tries come at most half a time-out before it
+  // ends: a longer time-out keeps that margin on a loaded machine.
+  const int kTimeOutMs = path.Kind == TLatePathKind::InOrder && path.Tenths <= 25 ? 400 : 150;
+  constexpr int kReads = 12, kSize = 64;
+  const std::string kVersion = "26.L07";
+  TLKXBench b(path.Kind == TLatePathKind::Overtaken ? TLink::Udp : TLink::Pty, binary);
   std::mt19937 rng(106);
   std::string bytes(65536, '\0');
   for (char& c : bytes) c = static_cast<char>(rng());
   b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+  b.sim.SetVersionText(kVersion);
   // One command per read, or one batch of one piece.
   ASSERT_TRUE(b.device.SetBlockSize(batched ? kSize / 2 : kSize));
   b.device.UseComplexCommand = batched;
   b.device.Transactions = static_cast<uint8_t>(tries);
   b.device.SetTimeOutMs(kTimeOutMs);
   sim::TSimFaults slow;
-  slow.BusyReplyMs = kTimeOutMs * 3 / 2;
+  const int lateMs = kTimeOutMs * path.Tenths / 10;
+  if (path.Kind == TLatePathKind::Queueing) slow.BusyReplyMs = lateMs;
+  if (path.Kind == TLatePathKind::InOrder) slow.LateReplyMs = lateMs;
+  if (path.Kind == TLatePathKind::Overtaken) {
+    slow.OvertakenReply = 0;
+    slow.OvertakenBy = 5;
+  }
   b.sim.SetFaults(slow);
 
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
-  int own = 0, failed = 0;
-  std::string foreign;
-  long long longest = 0;
+  int own = 0;
+  std::string foreign, lastFailure;
+  long long longestFailing = 0;
   const auto start = Clock::now();
   for (int k = 0; k < kReads; ++k) {
     const int address = 0x4E20 + 0x64 * k;
     std::string data = "stale";
+    // Answers seen to come after the time-out before the read began are
+    // said when it fails, with the figure.
+    const bool lateSeen = b.port->SenderIds().LastReplyAfterMs() > kTimeOutMs;
     const auto t0 = Clock::now();
     b.device.ReadData(address, kSize, kMemEprom, data);
-    longest = std::max<long long>(longest, ms(Clock::now() - t0));
-    if (b.device.LastResult().Code != 0)
-      ++failed;
-    else if (data == b.Memory(address, kSize))
+    const TResultCode result = b.device.LastResult();
+    if (result.Code != 0) {
+      longestFailing = std::max<long long>(longestFailing, ms(Clock::now() - t0));
+      lastFailure = result.Text;
+      if (lateSeen) EXPECT_NE(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+    } else if (data == b.Memory(address, kSize)) {
       ++own;
-    else
+    } else {
       foreign += " $" + hex::Number(static_cast<uint32_t>(address), 4);
+    }
   }
-  std::cout << "[ slow controller ] " << kReads << " reads in " << ms(Clock::now() - start) << " ms, longest "
-            << longest << " ms (time-out " << kTimeOutMs << " ms): " << own << " own, " << failed << " failed\n";
+  std::string version;
+  b.device.ReadDeviceVersion(version);
+  const TResultCode versionResult = b.device.LastResult();
+  std::cout << "[ late answers ] " << own << " of " << kReads << " reads own in " << ms(Clock::now() - start)
+            << " ms, longest failing " << longestFailing << " ms (time-out " << kTimeOutMs << " ms); version: "
+            << versionResult.Code << "; last failure: " << lastFailure << "\n";
   EXPECT_TRUE(foreign.empty()) << "reads that ended with code 0 and another read's bytes:" << foreign;
+  EXPECT_TRUE(versionResult.Code != 0 || version == kVersion) << "the version read took «" << version << "»";
+  // An answer to any attempt is the read's own: one that comes within the
+  // read's tries is taken (a batch's re-request is its second try).
+  const bool answeredInTime =
+      path.Kind == TLatePathKind::InOrder && (batched ? path.Tenths < 20 : path.Tenths < 10 * tries);
+  if (answeredInTime) EXPECT_EQ(own, kReads) << lastFailure;
+  if (path.Kind == TLatePathKind::InOrder && path.Tenths < 10 * tries)
+    EXPECT_EQ(versionResult.Code, 0) << versionResult.Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Reads, LKXSlowController,
-                         ::testing::Combine(::testing::Bool(), ::testing::Values(1, 3), ::testing::Bool()),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Binary" : "Ascii") +
-                                  std::to_string(std::get<1>(info.param)) + "Tries" +
-                                  (std::get<2>(info.param) ? "Batched" : "Plain");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Reads, LKXSlowController,
+    ::testing::Combine(::testing::Values(TLatePath{"Queue15", TLatePathKind::Queueing, 15},
+                                         TLatePath{"Queue50", TLatePathKind::Queueing, 50},
+                                         TLatePath{"Queue120", TLatePathKind::Queueing, 120},
+                                         TLatePath{"Path12", TLatePathKind::InOrder, 12},
+                                         TLatePath{"Path25", TLatePathKind::InOrder, 25},
+                                         TLatePath{"Path53", TLatePathKind::InOrder, 53},
+                                         TLatePath{"Path120", TLatePathKind::InOrder, 120},
+                                         TLatePath{"UdpOvertaken", TLatePathKind::Overtaken, 0}),
+                       ::testing::Bool(), ::testing::Values(1, 3), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Binary" : "Ascii") +
+             std::to_string(std::get<2>(info.param)) + "Tries" + (std::get<3>(info.param) ? "Batched" : "Plain");
+    });
+
+// A controller five time-outs late that then stops answering for good, three
+// tries a read: every read ends within its tries' time-outs, with no more
+// frames than its tries (a wait for an id owed an answer counts against its
+// try), never with another read's bytes, and says why it failed.
+class LKXSilentAfterASlowSpell : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
+  const bool binary = GetParam();
+  constexpr int kTimeOutMs = 150, kReads = 14, kSize = 64, kTries = 3;
+  TLKXBench b(TLink::Pty, binary);
+  std::mt19937 rng(115);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+  ASSERT_TRUE(b.device.SetBlockSize(kSize));
+  b.device.Transactions = kTries;
+  b.device.SetTimeOutMs(kTimeOutMs);
+  sim::TSimFaults slow;
+  slow.LateReplyMs = 5 * kTimeOutMs;
+  slow.SilentAfterRequests = 6;
+  b.sim.SetFaults(slow);
+  using Clock = std::chrono::steady_clock;
+  std::string figures, foreign;
+  for (int k = 0; k < kReads; ++k) {
+    const int address = 0x4E20 + 0x64 * k;
+    const size_t before = b.sim.Requests().size();
+    std::string data = "stale";
+    const auto t0 = Clock::now();
+    b.device.ReadData(address, kSize, kMemEprom, data);
+    figures += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
+    const TResultCode result = b.device.LastResult();
+    EXPECT_LE(b.sim.Requests().size() - before, static_cast<size_t>(kTries)) << "read " << k;
+    if (result.Code == 0 && data != b.Memory(address, kSize)) foreign += " $" + hex::Number(static_cast<uint32_t>(address), 4);
+    if (result.Code != 0) EXPECT_EQ(result.Code, 2) << result.Text;
+    if (k == kReads - 1) EXPECT_NE(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+  }
+  std::cout << "[ silent after a slow spell ] reads took (ms, time-out " << kTimeOutMs << "):" << figures << "\n";
+  EXPECT_TRUE(foreign.empty()) << foreign;
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, LKXSilentAfterASlowSpell, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
 
 // ------------------------------------------------------- 16-bit commands
 

@@ -88,36 +88,62 @@ TEST(SenderIds, ABatchsFramesAreTimedFromTheFrameBefore) {
   }
 }
 
-TEST(SenderIds, AnAnswerNeverComingIsGivenUpOnceTheLinkStaysQuiet) {
+// What a link owes is given up on grounds only: a link that has answered
+// nothing since it was opened owes until the answer comes or the link is
+// reset, however long it stays quiet; one that has shown how late it answers
+// gives up after a quiet longer than that.
+TEST(SenderIds, AnAnswerNeverComingIsGivenUpOnlyOnGrounds) {
   TIds t;
   t.ids.Sent(1, t.Controller(), 1, 1000);
   t.ids.Ended(1, t.Controller());
-  t.now += 3999ms;
-  EXPECT_FALSE(t.ids.Free(1));
-  t.now += 1ms;
-  EXPECT_TRUE(t.ids.Free(1)) << "quiet for four times as long as it could wait";
+  t.now += 1h;
+  EXPECT_FALSE(t.ids.Free(1)) << "nothing has shown how late this link answers";
+  EXPECT_FALSE(t.ids.Answered());
+  t.ids.Reset();
+  EXPECT_TRUE(t.ids.Free(1)) << "a reset link answers nothing sent before";
 
-  // After a controller answered late, twice its delay, counted from the last
-  // frame that came.
+  // After a controller answered late: four waits and twice the latest
+  // delay the link has shown, counted from the last frame that came.
   t.ids.Sent(2, t.Controller(), 1, 100);
   t.ids.Sent(3, t.Controller(), 1, 100);
+  t.ids.Sent(0, t.Controller(), 1, 100);
   t.ids.Ended(2, t.Controller());
   t.ids.Ended(3, t.Controller());
+  t.ids.Ended(0, t.Controller());
   t.now += 1500ms;
-  t.ids.Seen(2, t.Controller());
-  EXPECT_EQ(t.ids.LastReplyAfterMs(), 1500);
-  t.now += 2999ms;
-  EXPECT_FALSE(t.ids.Free(3));
+  EXPECT_EQ(t.ids.Seen(2, t.Controller()), 1500);
+  t.now += 100ms;
+  EXPECT_EQ(t.ids.Seen(3, t.Controller()), 1600);
+  EXPECT_EQ(t.ids.LastReplyAfterMs(), 1600);
+  t.now += 3199ms;
+  EXPECT_FALSE(t.ids.Free(0));
   t.now += 1ms;
-  EXPECT_TRUE(t.ids.Free(3));
+  EXPECT_TRUE(t.ids.Free(0));
 
   // An object that leaves the link leaves what it is owed to the quiet.
   t.ids.Sent(4, t.Updater(), 1, 100);
   t.ids.Forget(t.Updater());
-  t.ids.Seen(4, t.Updater());
+  EXPECT_EQ(t.ids.Seen(4, t.Updater()), -1);
   EXPECT_FALSE(t.ids.Free(4));
-  t.now += 3000ms;
+  t.now += 3200ms;
   EXPECT_TRUE(t.ids.Free(4));
+}
+
+// Datagrams may come in any order: an answer to a later frame proves nothing
+// of the frames before it.
+TEST(SenderIds, OverDatagramsALaterAnswerGivesNothingUp) {
+  TIds t;
+  t.ids.SetInOrder(false);
+  t.ids.Sent(0, t.Controller(), 1, 100);
+  t.ids.Ended(0, t.Controller());
+  t.now += 10ms;
+  t.ids.Sent(1, t.Controller(), 1, 100);
+  t.ids.Seen(1, t.Controller());
+  t.ids.Ended(1, t.Controller());
+  EXPECT_TRUE(t.ids.Free(1));
+  EXPECT_FALSE(t.ids.Free(0)) << "its answer may still come";
+  t.ids.Seen(0, t.Controller());
+  EXPECT_TRUE(t.ids.Free(0));
 }
 
 }  // namespace

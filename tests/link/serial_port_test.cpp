@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <random>
@@ -466,17 +467,38 @@ TEST_F(SerialPortTest, ClosingFromInsideAReceiveNotificationEndsTheReader) {
   EXPECT_TRUE(port.Close());
 }
 
-TEST_F(SerialPortTest, AHungUpLineEndsTheReaderButNotThePort) {
+// A line whose other end closes (a USB adapter pulled out) does not come
+// back under the descriptor the port holds: the port closes by itself, tells
+// its links it closed and then that the channel broke (one empty block), and
+// holds the device no more, so that the adapter may come back under its name.
+TEST_F(SerialPortTest, AHungUpLineClosesThePortAndFreesItsDevice) {
   struct THangupPort : TPort {
+    using TPort::Handle;
     std::promise<void> finished;
     void ReaderFinished() override { finished.set_value(); }
   } hangup;
   hangup.Settings().SetPortName(pty.Path());
+  Collector seen;
+  TPortLink link;
+  link.OnClose = [&](TCustomPort*) { seen.Event("close"); };
+  link.OnReceiveData = [&](const std::string& data) { seen.Event(data.empty() ? "empty block" : "bytes"); };
+  link.SetPort(&hangup);
   ASSERT_NE(hangup.Open(), -1);
+  char held[64] = {};
+  const std::string fd = "/proc/self/fd/" + std::to_string(hangup.Handle());
+  ASSERT_GT(readlink(fd.c_str(), held, sizeof held - 1), 0);
   pty.CloseMaster();
   EXPECT_EQ(hangup.finished.get_future().wait_for(10s), std::future_status::ready);
-  EXPECT_TRUE(hangup.Active());
+  EXPECT_EQ(seen.WaitEvents(2), (Log{"close", "empty block"}));
+  EXPECT_FALSE(hangup.Active());
+  EXPECT_EQ(hangup.Handle(), -1);
+  // No descriptor of the program is left on the device.
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    char target[64] = {};
+    if (readlink(entry.path().c_str(), target, sizeof target - 1) > 0) EXPECT_STRNE(target, held);
+  }
   EXPECT_TRUE(hangup.Close());
+  link.SetPort(nullptr);
 }
 
 TEST_F(SerialPortTest, CarrierDetectIsFalseWithoutModemLines) {

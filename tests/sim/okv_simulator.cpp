@@ -324,6 +324,8 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
     Queue({earliest, std::string(), std::chrono::nanoseconds(0), true});
     return;
   }
+  const int number = faultRequests_++;
+  if (faults.SilentAfterRequests > 0 && number >= faults.SilentAfterRequests) faults.Silent = true;
   TSimReply reply;
   answerFrames_.reset();
   auto handler = handlers_.find(request.Code());
@@ -383,7 +385,14 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
       due += std::chrono::milliseconds(faults.InterimGapMs);
     }
   }
-  emit({due, faults.RawBeforeReply + front + lead + final, interval, false});
+  std::string answer = faults.RawBeforeReply + front + lead + final;
+  if (number == faults.OvertakenReply) {
+    overtaken_ = std::move(answer);
+    return;
+  }
+  if (number == faults.OvertakenBy && !overtaken_.empty())
+    emit({due, std::exchange(overtaken_, std::string()), interval, false});
+  emit({due, std::move(answer), interval, false});
 }
 
 void TOkvSimulator::Queue(TOutput output) {
@@ -542,6 +551,8 @@ void TOkvSimulator::SetFaults(const TSimFaults& faults) {
   faults_ = faults;
   lateLeft_ = faults.LateReplyCount;
   healthyLeft_ = faults.HealthyRequests;
+  faultRequests_ = 0;
+  overtaken_.clear();
   Wake();
 }
 

@@ -98,6 +98,15 @@ struct TSimFaults {
   // Requests answered as if only BaudRate were set before the other switches
   // take effect: a controller that works for a while, then freezes or drops.
   int HealthyRequests = 0;
+  // Requests answered under the other switches before the controller falls
+  // silent for good (a slow spell, then nothing); 0: never.
+  int SilentAfterRequests = 0;
+  // A datagram path that lets one answer be overtaken: the answer to request
+  // OvertakenReply (counted from when the switches were set, 0 the first)
+  // is held back and goes out, a datagram of its own, just before the answer
+  // to request OvertakenBy. -1: off.
+  int OvertakenReply = -1;
+  int OvertakenBy = -1;
 };
 
 // Memory kinds of the memory commands.
@@ -233,6 +242,8 @@ class TOkvSimulator {
   TSimFaults faults_;
   int lateLeft_ = -1;
   int healthyLeft_ = 0;
+  int faultRequests_ = 0;      // requests answered since the switches were set
+  std::string overtaken_;      // the answer held back for OvertakenBy
   std::chrono::steady_clock::time_point busyUntil_{};  // the busy controller's last answer
 
   uint8_t address_ = 1;

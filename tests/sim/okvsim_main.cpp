@@ -2,7 +2,7 @@
 //
 //   okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]
 //          [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]
-//          [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]
+//          [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--silent-after N] [--binary]
 //          [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]
 //          [--link-password TEXT [--link-prompt TEXT]] [--lkx]
 //          [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]
@@ -18,7 +18,8 @@
 // --image loads a raw configuration image (.map) into the configuration memory.
 // --binary speaks the binary framing instead of the ASCII one.
 // --busy MS plays a controller that takes MS for each request, one at a
-// time, so that requests sent faster queue up at it.
+// time, so that requests sent faster queue up at it. --silent-after N
+// answers N requests under the other switches, then nothing at all.
 // --close closes the channel instead of answering; --after N answers the
 // first N requests normally before the fault switches (--silent, --close,
 // --late ...) take effect: a controller that freezes or drops midway.
@@ -91,7 +92,7 @@ void OnSignal(int) { g_stop = 1; }
 int Usage() {
   std::cerr << "usage: okvsim [--tcp PORT] [--address N] [--serial N] [--password TEXT] [--version TEXT]\n"
                "              [--baud N] [--image FILE] [--silent] [--split] [--bad-check] [--status N]\n"
-               "              [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--binary]\n"
+               "              [--late MS] [--busy MS] [--interim N] [--close] [--after N] [--silent-after N] [--binary]\n"
                "              [--udp PORT] [--relay PORT --relay-id N [--relay-greeting TEXT]]\n"
                "              [--link-password TEXT [--link-prompt TEXT]] [--lkx]\n"
                "              [--boot-loader CODE [--in-loader] [--loader-close-at N] [--loader-restart-at N]]\n"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
       else if (arg == "--busy") faults.BusyReplyMs = number();
       else if (arg == "--close") faults.CloseOnRequest = true;
       else if (arg == "--after") faults.HealthyRequests = number();
+      else if (arg == "--silent-after") faults.SilentAfterRequests = number();
       else if (arg == "--binary") simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
       else if (arg == "--lkx") lkx = sim::RegisterLKXController(simulator);
       else if (arg == "--clock-offset") clockOffset = number();
