@@ -140,12 +140,15 @@ TEST_F(Connect, FailedIdentificationNamesLinkOrPassword) {
   bench.sim.RegisterCommand(0x09, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
     return sim::TSimReply{0, std::string("\x02\x34\x12", 3), false};
   });
+  bench.device.SetTimeOutMs(1000);
   const int code = ConnectController(context, true);
   EXPECT_NE(code, 0);
   EXPECT_EQ(code, bench.device.LastResult().Code);
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0].Text, "Ошибка связи или установлен пароль");
-  EXPECT_EQ(Codes(), (std::vector<std::string>{"8A", "09"}));
+  // A reply too short for the read is dropped as no answer of its, so every
+  // try of the identification goes out before the request gives up.
+  EXPECT_EQ(Codes(), (std::vector<std::string>{"8A", "09", "09", "09"}));
   EXPECT_EQ(context.ControllerVersion(), TVersion{});
   EXPECT_EQ(refreshed, 0);
   ExpectProgressClosed();
