@@ -192,8 +192,10 @@ class ProgressFormTest : public QObject {
     TProgressForm form;
     form.Device = &device;
     form.show();
+    // Pressed once the frame is out: a Stop while the request is still set
+    // up ends it before anything is sent, which is not what this shows.
     TPoller press([&] {
-      if (!device.Busy()) return false;
+      if (!device.Busy() || sim.Requests().empty()) return false;
       QTest::mouseClick(form.BreakBtn, Qt::LeftButton);
       return true;
     });
