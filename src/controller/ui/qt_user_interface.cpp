@@ -102,7 +102,13 @@ void ScrollLongText(QMessageBox& Box, const QString& Text) {
   auto* grid = qobject_cast<QGridLayout*>(Box.layout());
   auto* question = Box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
   const int at = grid != nullptr && question != nullptr ? grid->indexOf(question) : -1;
-  if (at < 0) return;
+  if (at < 0) {
+    // No place for a scrolled part: the whole text, however tall, rather
+    // than a box that leaves out its middle.
+    Box.setInformativeText({});
+    Box.setText(Text);
+    return;
+  }
   int row = 0, column = 0, rows = 0, columns = 0;
   grid->getItemPosition(at, &row, &column, &rows, &columns);
   grid->removeWidget(question);
