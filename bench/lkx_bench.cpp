@@ -21,17 +21,9 @@
 
 namespace {
 
-std::string FullImageText() {
-  std::mt19937 rng(2024);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 1023;
-  shape.Routes = 1023;
-  return lkx_images::RandomLKXImageText(rng, shape);
-}
-
 void BM_BuildFullLKXImage(benchmark::State& state) {
   TOkv33042LKX device;
-  device.ParseImage(FullImageText(), 0);
+  device.ParseImage(lkx_images::FullLKXImageText(), 0);
   std::string text;
   for (auto _ : state) {
     device.BuildImage(text);
@@ -42,7 +34,7 @@ void BM_BuildFullLKXImage(benchmark::State& state) {
 BENCHMARK(BM_BuildFullLKXImage)->Unit(benchmark::kMillisecond);
 
 void BM_ParseFullLKXImage(benchmark::State& state) {
-  const std::string text = FullImageText();
+  const std::string text = lkx_images::FullLKXImageText();
   TOkv33042LKX device;
   for (auto _ : state) {
     device.ParseImage(text, 0);
@@ -107,7 +99,7 @@ void BM_ReadFullConfiguration(benchmark::State& state) {
   auto lkx = sim::RegisterLKXCommands(simulator);
   const bool binary = state.range(1) != 0;
   if (binary) simulator.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
-  simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(FullImageText()));
+  simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(lkx_images::FullLKXImageText()));
   const int baud = static_cast<int>(state.range(2));
   TSimLine line(simulator, baud);
   TPort& port = line.port;

@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "app/app_context.h"
@@ -36,14 +35,6 @@ struct TNoSuite : TSuiteLink {
   bool MenuDisabled() const override { return true; }
 };
 
-std::string FullImageText() {
-  std::mt19937 rng(2024);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 1023;
-  shape.Routes = 1023;
-  return lkx_images::RandomLKXImageText(rng, shape);
-}
-
 enum TWay { kTrusted, kMeasured, kFull };
 
 void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
@@ -52,7 +43,7 @@ void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
   sim::TSimLKXController controller = sim::RegisterLKXController(simulator);
   simulator.SetVersionText("24.16X");
   TOkv33042LKX device;
-  const std::string text = FullImageText();
+  const std::string text = lkx_images::FullLKXImageText();
   device.ParseImage(text, 0);
   if (device.LastResult().Code != 0) {
     state.SkipWithError(device.LastResult().Text.c_str());

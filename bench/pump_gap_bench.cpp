@@ -15,7 +15,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <random>
 
 #include "common/hex_text.h"
 #include "controller/ui/okv_progress_form.h"
@@ -28,19 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string FullImageText() {
-  std::mt19937 rng(2024);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 1023;
-  shape.Routes = 1023;
-  return lkx_images::RandomLKXImageText(rng, shape);
-}
-
 // range(0): delay of every reply in ms; range(1): baud rate of the pacing (0: none).
 void BM_PumpDuringFullRead(benchmark::State& state) {
   sim::TOkvSimulator simulator;
   auto lkx = sim::RegisterLKXCommands(simulator);
-  simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(FullImageText()));
+  simulator.WriteMemory(sim::TSimMemory::Config, 0, *hex::ToBytes(lkx_images::FullLKXImageText()));
   sim::TSimFaults faults;
   faults.LateReplyMs = static_cast<int>(state.range(0));
   faults.BaudRate = static_cast<int>(state.range(1));

@@ -150,4 +150,14 @@ inline std::string RandomLKXImageText(std::mt19937& rng, const TLKXImageShape& s
   return text;
 }
 
+// The largest image the format keeps (1023 adapters and routes), the same
+// every time: what the benchmarks time.
+inline std::string FullLKXImageText() {
+  std::mt19937 rng(2024);
+  TLKXImageShape shape;
+  shape.Adapters = 1023;
+  shape.Routes = 1023;
+  return RandomLKXImageText(rng, shape);
+}
+
 }  // namespace lkx_images
