@@ -19,9 +19,6 @@
 
 namespace {
 
-// The controller's password bytes in the LKX image: only the password command
-// changes them, so no configuration write touches them.
-
 const char* const kErrorCaption = "Ошибка";
 
 // Whether the suffix's first letter is Letter or later. Controllers write
