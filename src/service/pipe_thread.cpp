@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "link/port.h"
@@ -54,10 +55,41 @@ void Drain(int Fd) {
   [[maybe_unused]] const ssize_t n = read(Fd, &value, sizeof value);
 }
 
+std::string ReadStat(pid_t Pid) {
+  const std::string path = "/proc/" + std::to_string(Pid) + "/stat";
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[1024];
+  const ssize_t n = read(fd, text, sizeof text);
+  close(fd);
+  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
+}
+
 // Whether the other end of the connection Fd has closed it.
 bool PeerLeft(int Fd) {
   pollfd other{Fd, POLLRDHUP, 0};
   return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+// Whether the process Pid has ended or is ending. Its end closes its
+// connections before it can be waited for, so a connection closed just now
+// may be its end and not its leaving: the kernel marks the process as
+// exiting before it closes anything. Unknown is taken as ending.
+bool ProcessEnding(pid_t Pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == Pid)
+    return true;
+  const std::string stat = ReadStat(Pid);
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return true;
+  // Past the name: state, parent, group, session, terminal, its group, flags.
+  std::istringstream fields(stat.substr(name + 1));
+  std::string field;
+  unsigned long flags = 0;
+  for (int k = 0; k < 6; ++k) fields >> field;
+  if (!(fields >> flags)) return true;
+  constexpr unsigned long kExiting = 0x4;
+  return (flags & kExiting) != 0;
 }
 
 }  // namespace
@@ -101,6 +133,15 @@ TPipeThread::~TPipeThread() {
 bool TPipeThread::Connected() const {
   std::lock_guard lock(mutex_);
   return client_ >= 0;
+}
+
+bool TPipeThread::WatchedProcessEnding() const {
+  pid_t pid = -1;
+  {
+    std::lock_guard lock(mutex_);
+    pid = process_;
+  }
+  return pid > 0 && ProcessEnding(pid);
 }
 
 pid_t TPipeThread::Process() const {
@@ -301,9 +342,16 @@ void TPipeThread::Execute() {
       // when its end and its last messages are seen at once: the messages
       // its connection still holds, and those of a connection it made that
       // was not taken yet. The window closes when it hears of the end.
+      // A connection still waiting was made after the client had been seen
+      // leaving when there is no client; beside the client otherwise, as
+      // the client's end may be the process's own, and then it is refused.
       if (client >= 0) RelayAll(client, buffer);
       for (int pending = AcceptClient(); pending != -1; pending = AcceptClient()) {
         if (pending < 0) continue;
+        if (client >= 0) {
+          Refuse(pending, buffer);
+          continue;
+        }
         RelayAll(pending, buffer);
         close(pending);
       }
@@ -315,7 +363,9 @@ void TPipeThread::Execute() {
       continue;
     }
     if (fds[2].revents != 0) {
-      if (client >= 0 && !PeerLeft(client)) {
+      // A client gone because its process is ending may have left only
+      // now, after the newcomer connected beside it.
+      if (client >= 0 && (!PeerLeft(client) || WatchedProcessEnding())) {
         // A second connection beside the client.
         if (const int pending = AcceptClient(); pending >= 0) Refuse(pending, buffer);
         continue;

@@ -76,6 +76,8 @@ class TPipeThread {
   void Tell(std::atomic<int>& Counter, int Count = 1);
   std::string NextName() const { return folder_ + "/next"; }
   void Wake();
+  // Whether the configurator watched has ended or is ending.
+  bool WatchedProcessEnding() const;
   // One waiting message of Client onto the port (dropped and told when the
   // port is closed or it is longer than the buffer); Gone when the client
   // has left or failed.
