@@ -98,6 +98,8 @@ class TCustomOkv : public TDevice {
   // there until the link falls quiet).
   void SetPort(TCustomPort* value) override;
   bool NextRequestIdFree() override;
+  // Its replies carry the id of the frame they answer.
+  bool TakesAnswersBeforeItsFrame() const override { return true; }
   // Whether a reply to an ended request of this object may still come.
   bool RepliesOwed() const;
   // How long after the frame it answered the reply last taken came, as the

@@ -295,6 +295,7 @@ void TCustomDevice::ResetReplyEvent() {
   auto lock = LockState();
   ++attempt_;
   replyAttempt_ = 0;
+  frameSent_ = true;
 }
 
 bool TCustomDevice::WaitReplyEvent(int ms) {
@@ -314,6 +315,7 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
   }
   WatchReceived(data);
   if (aborted_ || !busy_ || (lastResult_.Code != 3 && lastResult_.Code != 23)) return;
+  if (!frameSent_ && !TakesAnswersBeforeItsFrame()) return;
   receiveBuffer_ += data;
   try {
     if (receiveBuffer_.size() > kReceiveLimit)
@@ -488,6 +490,7 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
     if (busy_) return;
     lastResult_ = {3, ""};
     busy_ = true;
+    frameSent_ = false;
   }
   auto* synchronous = dynamic_cast<TSynchronousPort*>(Port());
   try {
@@ -555,8 +558,12 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
           auto lock = LockState();
           receiveBuffer_.clear();
           replyData_.clear();
+          // What those bytes made of the result goes with them: left
+          // behind, it would turn this frame's own answer away.
+          if (lastResult_.Code != 26) lastResult_ = {3, ""};
           ++attempt_;
           replyAttempt_ = 0;
+          frameSent_ = true;
           MakeCommand(Command, frame);
           sentFrame_ = frame;
           command_ = Command;

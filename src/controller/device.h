@@ -198,6 +198,12 @@ class TCustomDevice : public TCustomPortLink {
   // on its way could answer (the controller classes keep their ids with the
   // link, link/sender_ids.h). Until it may, Execute waits.
   virtual bool NextRequestIdFree() { return true; }
+  // Whether bytes that come before this transaction's first frame went out
+  // may be its answer: only where the reply names the frame it answers (the
+  // controller classes' ids), as for a request that asks again what the last
+  // one asked. A plain byte exchange cannot tell them from the answer to
+  // what was sent before.
+  virtual bool TakesAnswersBeforeItsFrame() const { return false; }
 
   void DoReceiveData(const std::string& data) override;
   void DoSendData(const std::string&) override {}
@@ -275,6 +281,7 @@ class TCustomDevice : public TCustomPortLink {
   TResultCode lastResult_{3, ""};
   uint64_t attempt_ = 1;       // number of the request last sent
   uint64_t replyAttempt_ = 0;  // attempt the reply event was raised for (0: reset)
+  bool frameSent_ = false;     // a frame of the running transaction has gone out
 
   std::shared_ptr<TWaitSignal> abortEvent_;
   int abortToken_ = 0;

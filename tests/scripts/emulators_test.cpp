@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controller/sim_fixture.h"
@@ -212,6 +213,49 @@ TEST(SenderEmulator, StepMovesThePositionAndStatusTextsFollowTheClock) {
   EXPECT_EQ(line.emulator->StatusText(0, 1, 2), "250 мс \r\nСекция 1, фрейм 2 (повтор 2)");
   line.emulator->Running = true;
   EXPECT_EQ(line.emulator->StatusText(1, 0, 0), "250 мс \r\nСекция 2, фрейм 1 ");
+}
+
+// A sender emulator that meets bytes its frame did not ask for: what the
+// line brings late for the frame before (a frame that awaits nothing may
+// still be answered), as the transaction is set up or just before its frame
+// goes out.
+class TLateBytesEmulator : public TSenderEmulator {
+ public:
+  using TSenderEmulator::TSenderEmulator;
+  enum class TWhen { Never, AtSetUp, BeforeTheFrame };
+  TWhen When = TWhen::Never;
+  bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override {
+    if (When == TWhen::AtSetUp && Attempt == 0) DoReceiveData("ok");
+    return TSenderEmulator::BeforeExecute(Sender, Attempt);
+  }
+  bool NextRequestIdFree() override {
+    if (std::exchange(When, When == TWhen::BeforeTheFrame ? TWhen::Never : When) == TWhen::BeforeTheFrame)
+      DoReceiveData("ok");
+    return TSenderEmulator::NextRequestIdFree();
+  }
+};
+
+// Bytes that came before the frame went out are no answer to it: the frame
+// goes out, it is answered or not by its own reply, and the late bytes never
+// keep its own answer out.
+TEST(SenderEmulator, BytesBeforeTheFrameWentOutAreNotItsAnswer) {
+  using TWhen = TLateBytesEmulator::TWhen;
+  for (const TWhen when : {TWhen::AtSetUp, TWhen::BeforeTheFrame}) {
+    for (const bool answered : {true, false}) {
+      SCOPED_TRACE(std::string(when == TWhen::AtSetUp ? "at the set-up" : "before the frame") +
+                   (answered ? ", answered" : ", silent"));
+      OnLine<TLateBytesEmulator> line;
+      if (answered) line.peer.On("B;", "ok");
+      TOkvSender sender;
+      // Answered, it has its full 20 s; silent, a short wait.
+      sender.ConnectFrames = {SenderFrame("B;", "ok", 255, answered ? 400 : 4)};
+      line.emulator->Sender = &sender;
+      line.emulator->When = when;
+      EXPECT_EQ(line.emulator->Step(0, 0), answered);
+      EXPECT_EQ(line.emulator->LastResult().Code, answered ? 0 : 2);
+      EXPECT_EQ(line.peer.Received(), "B;") << "the frame goes out once";
+    }
+  }
 }
 
 TEST(SenderEmulator, RunWaitsThePauseAndStopEndsIt) {
