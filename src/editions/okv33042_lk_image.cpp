@@ -140,7 +140,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     }
     const int slot = kDescriptorArea + kDescriptorSize * i;
     if (ByteAt(text, slot + 47) != ChecksumOf(text, slot, 47)) {
-      SetResult(1, kDescriptorChecksumError + std::to_string(i));
+      SetResult(1, kDescriptorChecksumError + std::to_string(i + 1));
       desc.DatabaseType = 0;
       continue;
     }
