@@ -350,6 +350,10 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 // use, in words: "база 2 станет базой 1, база 3 — базой 2"; "" when no base
 // in use moves.
 std::string BaseMovesText(const TOkv33042LKEprom& Image);
+// "" when the bases in use are packed; else what the write, the save and
+// every file that names the bases by number say of the gap: that the
+// controller keeps them packed, the moves, and where to confirm them.
+std::string BasesGapMessage(const TOkv33042LKEprom& Image);
 
 // Puts an image object's analysis program description back when it goes out
 // of scope, unless Keep was set: a configuration read that fails half way
