@@ -174,6 +174,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   }
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
+  NameAreasTheBuildRefuses(*this, *e, kLKMaxRoutes, kLKAdapterListAddress, kLKImageSize, true);
 }
 
 void TOkv33042LK::ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) {
