@@ -112,9 +112,7 @@ bool ValidateImage(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, 
 
   // The controller keeps its bases packed: a write would renumber these,
   // which the user confirms in the base settings first.
-  if (!Image.BasesPacked())
-    Messages.push_back("Между используемыми базами есть неиспользуемая: регистратор хранит базы подряд, и при записи " +
-                       BaseMovesText(Image) + ". Подтвердите новые номера в настройке баз данных");
+  if (const std::string gap = BasesGapMessage(Image); !gap.empty()) Messages.push_back(gap);
   CheckMemoryLayout(Image, Messages, Place);
 
   const int limit = std::min(Image.GetMaxAdapterCount(), imageAdapters);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include "adapters/custom_adapter.h"
 #include "common/code_page.h"
@@ -125,7 +126,10 @@ std::string DatabaseDescriptionText(const TOkv33042LKEprom& Eprom) {
   return text;
 }
 
+std::string DatabaseDescriptionRefusal(const TOkv33042LKEprom& Eprom) { return BasesGapMessage(Eprom); }
+
 FileResult SaveDatabaseDescription(const TOkv33042LKEprom& Eprom, const std::string& FileName) {
+  if (std::string refusal = DatabaseDescriptionRefusal(Eprom); !refusal.empty()) return {false, std::move(refusal)};
   return WriteFileAtomic(FileName, DatabaseDescriptionText(Eprom));
 }
 

@@ -21,6 +21,11 @@ inline constexpr int kDescriptionNameColumns = 61;
 std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom);
 // The whole file's bytes.
 std::string DatabaseDescriptionText(const TOkv33042LKEprom& Eprom);
+// "" when the description can be made; else why not: with an unused base
+// between bases in use the file would name them by numbers the controller
+// does not keep them under (BasesGapMessage).
+std::string DatabaseDescriptionRefusal(const TOkv33042LKEprom& Eprom);
+// Refused, with nothing written, as DatabaseDescriptionRefusal says.
 FileResult SaveDatabaseDescription(const TOkv33042LKEprom& Eprom, const std::string& FileName);
 
 // Flag bits of DescribeDatabase.

@@ -70,6 +70,24 @@ void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B) {
   Image.BlockTable.resize(std::min(Image.BlockTable.size(), static_cast<size_t>(Image.MaxBlockTableIndex + 1)));
 }
 
+std::string UnkeptEventCodesText(const TOkv33042LKEprom& Image) {
+  const int kept = std::min(Image.EventCodeCount(), kEventCodes);
+  std::string text;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    if (Image.Bases[static_cast<size_t>(b)].DatabaseType != kBaseAlarm) continue;
+    for (int code = kept; code < kEventCodes; ++code) {
+      if (!Image.IsAdapterInBase(code, b)) continue;
+      const std::string n = std::to_string(b + 1);
+      const std::string c = std::to_string(code);
+      text += (text.empty() ? "" : "\n") + ("База " + n + ": событие " + c +
+                                          " регистратор не хранит, он хранит события 0.." + std::to_string(kept - 1) +
+                                          ". Снимите отметку события " + c + " в списке событий базы " + n);
+      break;
+    }
+  }
+  return text;
+}
+
 TBaseRules::TBaseRules(const TOkv33042LKEprom& Source) {
   std::unique_ptr<TCustomEprom> copy = Source.Create();
   if (auto* lk = dynamic_cast<TOkv33042LKEprom*>(copy.get())) {
@@ -141,7 +159,7 @@ int TBaseRules::ItemCount() const {
     case kBaseOnChange:
       return image_->TAdaptersEprom::AdapterCount();
     case kBaseAlarm:
-      return kEventCodes;
+      return std::min(image_->EventCodeCount(), kEventCodes);
     default:
       return 0;
   }
@@ -187,6 +205,7 @@ void TBaseRules::UpdateRecordSize(bool Dates, bool Size) {
 void TBaseRules::SetMaskBit(int Item, bool Checked) {
   TDatabaseDesc& d = Desc();
   if (Item < 0 || Item / 8 >= static_cast<int>(d.AdapterMask.size())) return;
+  if (Checked && d.DatabaseType == kBaseAlarm && Item >= ItemCount()) return;
   uint8_t& byte = d.AdapterMask[static_cast<size_t>(Item / 8)];
   const auto bit = static_cast<uint8_t>(1u << (Item % 8));
   if (Checked) {

@@ -15,7 +15,7 @@
 
 inline constexpr int kDateFields = 6;         // "год" .. "секунда"
 inline constexpr uint8_t kPollByTable = 0x80;  // Period: by the poll-moment table
-inline constexpr int kEventCodes = 256;       // the event list of an alarm base
+inline constexpr int kEventCodes = 256;       // the codes an event may have; an edition keeps fewer
 
 enum class TScheduleMode {
   Periodic,  // "периодически:", Period = polls per unit
@@ -30,6 +30,11 @@ enum class TScheduleMode {
 // then ends at the last entry a base in use names, MaxBlockTableIndex with it.
 void AppendBlockTableEntry(TOkv33042LKEprom& Image, int B);
 void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B);
+
+// "" when every alarm base in use marks only event codes the edition keeps;
+// else, for each base that marks one it cannot keep, a line naming the base
+// and the code ("База 3: событие 255 ..."), as the base settings say it.
+std::string UnkeptEventCodesText(const TOkv33042LKEprom& Image);
 
 class TBaseRules {
  public:
@@ -62,10 +67,11 @@ class TBaseRules {
   void ClickDateField(int Field);
 
   // The list of the shown base: its adapters (periodic, archive, on change)
-  // or the event codes 0..255 (alarm); empty for other types.
+  // or the event codes the edition keeps (alarm); empty for other types.
   int ItemCount() const;
   bool ItemChecked(int Item) const { return image_->IsAdapterInBase(Item, base_); }
   // Sets or clears the item's mask bit; MaxAdapters stays the highest member + 1.
+  // An event code the edition does not keep can be cleared, never set.
   void SetMaskBit(int Item, bool Checked);
 
   // The defaults of a base that leaves "Не используется".

@@ -330,6 +330,12 @@ std::string BaseMovesText(const TOkv33042LKEprom& Image) {
   return text;
 }
 
+std::string BasesGapMessage(const TOkv33042LKEprom& Image) {
+  if (Image.BasesPacked()) return {};
+  return "Между используемыми базами есть неиспользуемая: регистратор хранит базы подряд, и при записи " +
+         BaseMovesText(Image) + ". Подтвердите новые номера в настройке баз данных";
+}
+
 void TOkv33042LKEprom::UpdatePerBasePollTimes() {
   PerBasePollTimes = std::any_of(PollTimeRanges.begin(), PollTimeRanges.end(), IsValidRange);
 }

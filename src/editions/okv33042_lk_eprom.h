@@ -54,6 +54,9 @@
 
 inline constexpr int kLKImageSize = 34816;
 inline constexpr int kLKMaxAdapters = 255;
+// The event codes an LK alarm base keeps: its descriptor holds the highest
+// marked code + 1 in one byte, so code 255 cannot be among them.
+inline constexpr int kLKEventCodes = 255;
 inline constexpr int kLKAdapterListAddress = 768;
 inline constexpr int kLKPollTimeCount = 112;
 inline constexpr int kLKBaseCount = 8;
@@ -200,6 +203,8 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // RecordLength * MaxRecords of the current base.
   int GetArchiveSize() const override;
   int GetMaxAdapterCount() const override { return kLKMaxAdapters; }
+  // The event codes 0 .. EventCodeCount() - 1 an alarm base of this edition keeps.
+  virtual int EventCodeCount() const { return kLKEventCodes; }
 
   // Archive depth of adapter A in base B (its own depth in an archive base
   // when it is an archive adapter, else MaxRecords); 0 for B outside 0..7.
@@ -345,6 +350,10 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 // use, in words: "база 2 станет базой 1, база 3 — базой 2"; "" when no base
 // in use moves.
 std::string BaseMovesText(const TOkv33042LKEprom& Image);
+// "" when the bases in use are packed; else what the write, the save and
+// every file that names the bases by number say of the gap: that the
+// controller keeps them packed, the moves, and where to confirm them.
+std::string BasesGapMessage(const TOkv33042LKEprom& Image);
 
 // Puts an image object's analysis program description back when it goes out
 // of scope, unless Keep was set: a configuration read that fails half way

@@ -140,7 +140,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
     }
     const int slot = kDescriptorArea + kDescriptorSize * i;
     if (ByteAt(text, slot + 47) != ChecksumOf(text, slot, 47)) {
-      SetResult(1, kDescriptorChecksumError + std::to_string(i));
+      SetResult(1, kDescriptorChecksumError + std::to_string(i + 1));
       desc.DatabaseType = 0;
       continue;
     }
@@ -174,6 +174,7 @@ void TOkv33042LK::ParseImage(const std::string& Image, int SkipTail) {
   }
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
+  NameAreasTheBuildRefuses(*this, *e, kLKMaxRoutes, kLKAdapterListAddress, kLKImageSize, true);
 }
 
 void TOkv33042LK::ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) {

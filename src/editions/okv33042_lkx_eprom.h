@@ -34,6 +34,7 @@
 
 inline constexpr int kLKXImageSize = 65536;
 inline constexpr int kLKXMaxAdapters = 1023;
+inline constexpr int kLKXEventCodes = 256;
 inline constexpr int kLKXAdapterListAddress = 1536;
 inline constexpr int kLKXBaseMaskBytes = 128;
 inline constexpr int kLKXDescriptorSize = 144;
@@ -47,6 +48,8 @@ class TOkv33042LKXEprom : public TOkv33042LKEprom {
 
   int GetImageSize() const override { return kLKXImageSize; }
   int GetMaxAdapterCount() const override { return kLKXMaxAdapters; }
+  // The LKX descriptor keeps the highest event + 1 in a word: every code.
+  int EventCodeCount() const override { return kLKXEventCodes; }
   std::unique_ptr<TCustomEprom> Create() const override { return std::make_unique<TOkv33042LKXEprom>(); }
   // The inherited assignment; from another LKX image also BaseLock.
   void Assign(const TCustomEprom& source) override;

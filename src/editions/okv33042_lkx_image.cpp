@@ -128,6 +128,7 @@ void TOkv33042LKX::ParseImage(const std::string& Image, int SkipTail) {
   ReadSenderAndPassword(*this, *e, image, kSenderHeader, kPasswordOffset, kList);
 
   if (e->MaxBlockTableIndex >= 0) ParseBlockTable(image, kBlockTableAddress);
+  NameAreasTheBuildRefuses(*this, *e, kLKXMaxRoutes, kList, kLKXImageSize, false);
 }
 
 void TOkv33042LKX::ReadDescriptorSlot(const std::string& Image, int Slot, TDatabaseDesc& Desc) {

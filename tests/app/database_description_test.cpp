@@ -3,6 +3,8 @@
 // description of a base.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_test_support.h"
@@ -114,6 +116,30 @@ TEST(DatabaseDescription, BasesAreNumberedAsTheControllerKeepsThem) {
   EXPECT_EQ(lines[0], L("C0/Sec", "0    0  1"));
   EXPECT_EQ(lines[10], L("C0/CS", "0    A 41"));
   EXPECT_EQ(lines[11], L("C1/Sec", "1    0  1"));
+}
+
+// With an unused base between bases in use the controller would keep them
+// under other numbers than the file names: the file is not made, and the
+// refusal names the gap as the write and the save do.
+TEST(DatabaseDescription, AGapBetweenTheBasesIsNamedAndNoFileIsMade) {
+  TOkv33042LKXEprom eprom;
+  eprom.Bases[0] = Base(kBaseJournal, 5, 6, 0, {});
+  eprom.Bases[2] = Base(kBaseJournal, 5, 6, 0, {});
+  const std::string gap = BasesGapMessage(eprom);
+  EXPECT_EQ(gap,
+            "Между используемыми базами есть неиспользуемая: регистратор хранит базы подряд, и при записи база 3 "
+            "станет базой 2. Подтвердите новые номера в настройке баз данных");
+  EXPECT_EQ(DatabaseDescriptionRefusal(eprom), gap);
+  apptest::TTempDir dir;
+  const std::string file = dir.File("bases.bas");
+  const FileResult result = SaveDatabaseDescription(eprom, file);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.error, gap);
+  EXPECT_FALSE(std::filesystem::exists(file));
+
+  eprom.PackBasesInUse();
+  EXPECT_EQ(DatabaseDescriptionRefusal(eprom), "");
+  EXPECT_TRUE(SaveDatabaseDescription(eprom, file));
 }
 
 TEST(DatabaseDescription, DescribeDatabase) {

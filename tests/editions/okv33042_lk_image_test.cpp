@@ -314,12 +314,13 @@ TEST(LKImageChecksums, EachChecksumFailsWithItsTextAndStopsOrGoesOn) {
        "Неверная контрольная сумма списка приборов", true},
       {"base area", [](std::string& t, const TOkv33042LKEprom&) { PutByte(t, 671, ByteAt(t, 671) ^ 1); },
        "Неверная контрольная сумма описателей баз", true},
-      {"descriptor 1",
+      // The second slot is base 2 to the user, as every window numbers it.
+      {"descriptor of base 2",
        [](std::string& t, const TOkv33042LKEprom&) {
          PutByte(t, 256 + 48 + 6, ByteAt(t, 256 + 48 + 6) ^ 1);
          MendBlock(t, 256, 687 - 256 + 1);
        },
-       "Неверная контрольная сумма описателя базы №1", false},
+       "Неверная контрольная сумма описателя базы №2", false},
       {"route area",
        [](std::string& t, const TOkv33042LKEprom&) {
          const int a = WordAt(t, 683);

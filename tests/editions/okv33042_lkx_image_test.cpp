@@ -4,6 +4,7 @@
 // this edition reads differently or not at all, and texts refused whole.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -643,6 +644,68 @@ namespace {
 
 // Two images parsed in turn into one object: the second must come out as it
 // does parsed fresh, and a refused one must leave the first whole.
+// Where the LKX header names the route area, the modem initialisation and
+// the sender's frames: each an address word and a length word.
+constexpr int kRoutesAt = 1451;
+constexpr int kModemInitAt = 1478;
+constexpr int kFramesAt = 1432;
+
+// Images as a controller could hold them, written by this program and then
+// changed: random bytes in the route area, the modem initialisation, the
+// sender's frames or the header (where the areas are named), every checksum
+// then mended. The areas lie as the base settings lay them out, one right
+// behind the other. An image the read takes without a word is one the write
+// and the save take; of an image the read takes with a word, whatever the
+// build refuses is named by the read in the build's words, and the read
+// still keeps it.
+TEST(LKXImageRead, WhatTheWriteWouldRefuseIsNamedAtTheRead) {
+  std::mt19937 rng(98);
+  int conflicts = 0;
+  for (int image = 0; image < 6; ++image) {
+    TOkv33042LKX source;
+    lkx_images::TLKXImageShape shape;
+    shape.Adapters = 6;
+    shape.Routes = 3;
+    shape.Program = false;
+    TOkv33042LKXEprom& e = *source.Eprom();
+    lkx_images::FillRandomLKX(e, rng, shape);
+    e.Sender.DecodeAlarms = false;
+    Build(source);  // sizes the frames and the modem area
+    PlaceOptionalAreas(e, kList, false);
+    std::string clean = Build(source);
+    ASSERT_FALSE(clean.empty()) << source.LastResult().Text;
+    clean.resize(2 * static_cast<size_t>(kLKXImageSize), '0');
+    for (int mutant = 0; mutant < 60; ++mutant) {
+      std::string text = clean;
+      // The area that takes the bytes: routes, modem initialisation, frames, or the header.
+      const int word = std::array{kRoutesAt, kModemInitAt, kFramesAt, 0}[static_cast<size_t>(mutant % 4)];
+      const int at = word != 0 ? WordAt(text, word) : 1424;
+      const int length = word != 0 ? WordAt(text, word + 2) : 1536 - 1424;
+      if (length < 2 || at + length > kLKXImageSize) continue;
+      const int bytes = lk_images::Pick(rng, 1, 3);
+      for (int k = 0; k < bytes; ++k) PutByte(text, at + lk_images::Pick(rng, 0, length - 2), lk_images::Pick(rng, 0, 255));
+      if (word == kRoutesAt || word == kModemInitAt) lk_images::MendBlock(text, at, length);
+      MendLKX(text);
+      TOkv33042LKX device;
+      device.ParseImage(text, 0);
+      if (device.LastImageRejected()) continue;
+      const TResultCode read = device.LastResult();
+      std::string built;
+      device.BuildImage(built);
+      const TResultCode write = device.LastResult();
+      SCOPED_TRACE("image " + std::to_string(image) + ", mutant " + std::to_string(mutant) + ", read: " + read.Text);
+      if (read.Code == 0) {
+        EXPECT_EQ(write.Code, 0) << write.Text;
+      } else if (write.Code != 0) {
+        EXPECT_NE(read.Text.find(write.Text), std::string::npos) << write.Text;
+      }
+      if (write.Text.find("Конфликт между") != std::string::npos) ++conflicts;
+    }
+  }
+  // The mutants reach the areas' conflicts at all.
+  EXPECT_GT(conflicts, 0);
+}
+
 TEST(LKXImageRead, NothingOfAnEarlierImageSurvivesARead) {
   std::mt19937 rng(31);
   lkx_images::TLKXImageShape first;

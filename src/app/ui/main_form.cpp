@@ -1254,6 +1254,11 @@ void TMainForm::SaveProjectItemClick() {
 }
 
 void TMainForm::MakeDBDescrActionExecute() {
+  // A description the controller's numbers would not match is not offered a file name.
+  if (const std::string refusal = DatabaseDescriptionRefusal(*okv_->Eprom()); !refusal.empty()) {
+    UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
+    return;
+  }
   const QString file = AskFile(QStringLiteral("Создать файл описания баз"), kBasFilter, true);
   if (file.isEmpty()) return;
   const FileResult result = SaveDatabaseDescription(*okv_->Eprom(), S(file));

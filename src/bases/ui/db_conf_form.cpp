@@ -27,6 +27,7 @@
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/user_interface.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
 
@@ -68,6 +69,11 @@ void TDBConfForm::CreateControls() {
   RenumberLabel->setWordWrap(true);
   RenumberLabel->hide();
   outer->addWidget(RenumberLabel);
+  UnkeptEventsLabel = new QLabel(this);
+  UnkeptEventsLabel->setObjectName(QStringLiteral("UnkeptEventsLabel"));
+  UnkeptEventsLabel->setWordWrap(true);
+  UnkeptEventsLabel->hide();
+  outer->addWidget(UnkeptEventsLabel);
 
   auto* top = new QHBoxLayout;
   outer->addLayout(top);
@@ -416,6 +422,9 @@ void TDBConfForm::ShowBase() {
                                        : Q("При подтверждении " + moves +
                                            ": регистратор хранит используемые базы подряд, с первой"));
   RenumberLabel->setVisible(!moves.empty());
+  const std::string unkept = UnkeptEventCodesText(e);
+  UnkeptEventsLabel->setText(Q(unkept));
+  UnkeptEventsLabel->setVisible(!unkept.empty());
   updating_ = was;
 }
 
@@ -433,8 +442,13 @@ void TDBConfForm::ShowList() {
   QListWidget* list = type == kBaseAlarm ? AlarmsListView : AdaptersListView;
   if (!list->isVisibleTo(this)) return;
   const QSignalBlocker block(list);
-  for (int i = 0; i < list->count(); ++i)
-    list->item(i)->setCheckState(rules_->ItemChecked(i) ? Qt::Checked : Qt::Unchecked);
+  // The event codes the edition does not keep are offered only to be taken
+  // off, where a configuration marks one.
+  for (int i = 0; i < list->count(); ++i) {
+    const bool checked = rules_->ItemChecked(i);
+    list->item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    if (list == AlarmsListView) list->item(i)->setHidden(i >= rules_->ItemCount() && !checked);
+  }
 }
 
 void TDBConfForm::ShowPeriodControls() {
@@ -587,7 +601,7 @@ void TDBConfForm::BulkCheck(int Op, bool All) {
   }
   QListWidget* list = type == kBaseAlarm ? AlarmsListView : AdaptersListView;
   for (int i = 0; i < list->count(); ++i) {
-    if (!All && !list->item(i)->isSelected()) continue;
+    if (list->item(i)->isHidden() || (!All && !list->item(i)->isSelected())) continue;
     const bool checked = Op == 2 ? !rules_->ItemChecked(i) : Op == 1;
     rules_->SetMaskBit(i, checked);
   }
@@ -683,6 +697,11 @@ void TDBConfForm::AutoPlaceButtonClick() {
 }
 
 void TDBConfForm::OKButtonClick() {
+  if (!rules_) return;
+  if (const std::string unkept = UnkeptEventCodesText(rules_->Image()); !unkept.empty()) {
+    UserInterface().MessageBox(unkept, "Ошибка", mb::Ok | mb::IconError);
+    return;
+  }
   if (CheckLayouts()) {
     rules_->Confirm();
     accept();

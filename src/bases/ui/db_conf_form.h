@@ -52,6 +52,9 @@ class TDBConfForm : public QDialog {
   // Says, while the bases in use have an unused one between them, how
   // "Подтвердить" numbers them.
   QLabel* RenumberLabel = nullptr;
+  // Says, while an alarm base marks an event code the edition does not keep,
+  // which one; "Подтвердить" is refused until it is taken off.
+  QLabel* UnkeptEventsLabel = nullptr;
   QComboBox* DBTypeComboBox = nullptr;
   QComboBox* MemTypeComboBox = nullptr;
   QSpinBox* BaseAddrRxSpinEdit = nullptr;

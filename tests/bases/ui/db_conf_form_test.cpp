@@ -157,6 +157,95 @@ class TDBConfFormTest : public QObject {
     QCOMPARE(form.Eprom().Bases[0].MaxAdapters, 0);
   }
 
+  // The LK descriptor keeps an alarm base's highest event + 1 in one byte:
+  // the list offers 0..254 there, and the image built from what the dialog
+  // confirms is one the write and the save take.
+  void AnLKAlarmBaseOffersTheCodesItsDescriptorKeeps() {
+    dialogtest::TRecordingUi ui;
+    TOkv33042LK device;
+    TOkv33042LKEprom& e = *device.Eprom();
+    TDatabaseDesc& alarm = UseBase(e, 0, kBaseAlarm, kMemRam);
+    alarm.BufferAddress = 0x1400;
+    alarm.StartAddress = 0x2000;
+    SetMask(alarm, {3});
+    alarm.MaxAdapters = 4;
+    TDBConfForm form;
+    form.Init(e);
+    form.show();
+    ClickTab(form, 0);
+    const auto shown = [&] {
+      int n = 0;
+      for (int i = 0; i < form.AlarmsListView->count(); ++i) n += form.AlarmsListView->item(i)->isHidden() ? 0 : 1;
+      return n;
+    };
+    QCOMPARE(shown(), 255);
+    form.BulkCheck(1, true);
+    QCOMPARE(form.Eprom().Bases[0].MaxAdapters, 255);
+    QCOMPARE(form.AdaptersCountLabel->text(), QString("255"));
+    QVERIFY(!form.UnkeptEventsLabel->isVisible());
+    QVERIFY(ConfirmCloses(form, ui));
+    e.Assign(form.Eprom());
+    std::string text;
+    device.BuildImage(text);
+    QCOMPARE(QString::fromStdString(device.LastResult().Text), QString("OK"));
+
+    // The LKX descriptor keeps a word: every code is offered.
+    TOkv33042LKXEprom x;
+    UseBase(x, 0, kBaseAlarm, kMemRam);
+    TDBConfForm wide;
+    wide.Init(x);
+    wide.show();
+    wide.BulkCheck(1, true);
+    QCOMPARE(wide.Eprom().Bases[0].MaxAdapters, 256);
+  }
+
+  // A configuration that already marks event 255 on an LK base (a file, or
+  // an earlier dialog) keeps it until the user takes it off, is told so in
+  // the window, and "Подтвердить" names it rather than let every write and
+  // save be refused later.
+  void AnLKAlarmBaseHoldingAnEventItCannotKeepIsNamed() {
+    for (const int declared : {256, 0}) {
+      dialogtest::TRecordingUi ui;
+      TOkv33042LKEprom e;
+      TDatabaseDesc& periodic = UseBase(e, 0, kBasePeriodic, kMemRam);
+      periodic.BufferAddress = 0x1400;
+      periodic.StartAddress = 0x2000;
+      TDatabaseDesc& alarm = UseBase(e, 2, kBaseAlarm, kMemRam);
+      alarm.BufferAddress = 0x1500;
+      alarm.StartAddress = 0x4000;
+      SetMask(alarm, {1, 255});
+      alarm.MaxAdapters = declared;
+      TDBConfForm form;
+      form.Init(e);
+      form.show();
+      const QString said = "База 3: событие 255 регистратор не хранит, он хранит события 0..254. "
+                           "Снимите отметку события 255 в списке событий базы 3";
+      QVERIFY(form.UnkeptEventsLabel->isVisible());
+      QCOMPARE(form.UnkeptEventsLabel->text(), said);
+      form.OKButton->click();
+      QCOMPARE(ui.Shown.size(), size_t{1});
+      QCOMPARE(QString::fromStdString(ui.Shown[0].Text), said);
+      QCOMPARE(form.result(), int(QDialog::Rejected));
+      // Nothing was changed behind the user's back.
+      QVERIFY(form.Eprom().IsAdapterInBase(255, 2));
+      QCOMPARE(form.Eprom().Bases[2].MaxAdapters, declared);
+
+      ClickTab(form, 2);
+      QListWidgetItem* last = form.AlarmsListView->item(255);
+      QVERIFY(!last->isHidden());
+      QCOMPARE(last->checkState(), Qt::Checked);
+      // Marking all cannot mark it again; taking it off hides it.
+      form.BulkCheck(2, true);
+      QVERIFY(!form.Eprom().IsAdapterInBase(255, 2));
+      QVERIFY(last->isHidden());
+      form.BulkCheck(1, true);
+      QVERIFY(!form.Eprom().IsAdapterInBase(255, 2));
+      QVERIFY(!form.UnkeptEventsLabel->isVisible());
+      ui.Shown.clear();
+      QVERIFY(ConfirmCloses(form, ui));
+    }
+  }
+
   void ShowingNeverWritesPriorityOrBlockPeriod() {
     TOkv33042LKXEprom e;
     TDatabaseDesc& archive = UseBase(e, 0, kBaseArchive, kMemFlash);
