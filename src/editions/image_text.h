@@ -874,11 +874,13 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
 
 // Refuses the build (result 1, Image empty) when the areas hold what they
 // cannot store, or lie where the read would not take them back: past the
-// image, the header's EPROM size or the read's limit, or over one another.
+// image, the header's EPROM size or the read's limit, or over one another;
+// or when an EPROM base runs past the header's EPROM size.
 inline bool AreasFit(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, std::string& Image, int listAt,
                      int imageSize, bool withAsdu) {
   std::string problem = UnstorableAreas(e, maxRoutes);
   if (problem.empty()) problem = BuiltAreasRefusal(e, listAt, imageSize, withAsdu);
+  if (problem.empty()) problem = EpromBasesRefusal(e);
   if (problem.empty()) return true;
   d.SetResult(1, problem);
   Image.clear();
