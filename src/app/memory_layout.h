@@ -14,7 +14,8 @@ class TMemoryLayoutCheck {
   virtual ~TMemoryLayoutCheck() = default;
   // Adds the messages of the RAM, EPROM and Flash layouts, in that order, to
   // Messages; true when no memory has a message. With Place set the check also
-  // places the optional EPROM areas of Image itself.
+  // places the optional EPROM areas of Image itself, and moves the EPROM
+  // bases that lie below them or over them behind them.
   virtual bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, bool Place) = 0;
 };
 

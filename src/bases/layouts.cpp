@@ -13,8 +13,6 @@ namespace {
 
 constexpr int64_t kSystemAreaSize = 4863;  // RAM 0..0x12FE
 
-std::string BaseAreaName(int B) { return "База " + std::to_string(B + 1); }
-
 TLayout* LayoutOf(TLayouts& L, int MemoryKind) {
   switch (MemoryKind) {
     case kMemRam:
@@ -204,5 +202,10 @@ bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>* Messag
 }
 
 bool TLayoutsCheck::CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, bool Place) {
+  // The shell places after an edit that grew the list or an area behind it
+  // (the scheme editor, the modem initialisation, an import): the EPROM bases
+  // those areas now reach move on as "Авторасположение" moves them, rather
+  // than stand in a conflict only that button would clear.
+  if (Place) PlaceEpromBases(Image);
   return ::CheckMemoryLayout(Image, &Messages, Place);
 }

@@ -65,6 +65,8 @@ void PlaceEpromBases(TOkv33042LKEprom& Image);
 bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>* Messages, bool Place);
 
 // The check the shell runs through its interface (installed by the start-up).
+// Placing, it also moves the EPROM bases as automatic placement does
+// (PlaceEpromBases) before it lays the optional areas out.
 class TLayoutsCheck : public TMemoryLayoutCheck {
  public:
   bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>& Messages, bool Place) override;

@@ -246,3 +246,19 @@ std::string BuiltAreasRefusal(const TOkv33042LKEprom& Image, int ListAt, int Ima
   for (const std::string& line : layout.Messages) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
+
+std::string BaseAreaName(int B) { return "База " + std::to_string(B + 1); }
+
+std::string EpromBasesRefusal(const TOkv33042LKEprom& Image) {
+  std::string text;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
+    // As the layout check counts them: a base without records has no area.
+    if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom || d.MaxRecords <= 0) continue;
+    // Each base on a layout of its own: only the memory's bounds are measured.
+    TLayout eprom(0, int64_t{Image.EpromSizeKB} * 1024 - 1);
+    eprom.AddArea(BaseAreaName(b), d.StartAddress, Image.GetBaseMemorySize(b));
+    for (const std::string& line : eprom.Messages) text += (text.empty() ? "" : "\n") + line;
+  }
+  return text;
+}

@@ -119,6 +119,17 @@ std::string AreaOverMessage(const std::string& What, int64_t Address, int64_t Le
 // Adds Areas to Eprom, and a message for each one that ends past its read limit.
 void AddImageAreas(TLayout& Eprom, const std::vector<TImageArea>& Areas);
 
+// The name the memory layout check gives base B's area (B from 0): "База 1" ...
+std::string BaseAreaName(int B);
+
+// "" when every base in use that the controller keeps in its EPROM lies
+// inside the EPROM the header declares; else the layout check's messages for
+// the bases that do not, one a line. Where a base lies among the other areas
+// is the layout check's to say; past the memory's end the controller's
+// records would run on beyond it, so the build refuses that whether or not
+// the check ran.
+std::string EpromBasesRefusal(const TOkv33042LKEprom& Image);
+
 // "" when the areas a build of Image writes lie inside the image, within the
 // header's EPROM size (never below the fixed part) and the read's limits,
 // and none over another; else the layout messages, one a line.

@@ -874,19 +874,21 @@ inline std::string UnstorableAreas(const TOkv33042LKEprom& e, int maxRoutes) {
 
 // Refuses the build (result 1, Image empty) when the areas hold what they
 // cannot store, or lie where the read would not take them back: past the
-// image, the header's EPROM size or the read's limit, or over one another.
+// image, the header's EPROM size or the read's limit, or over one another;
+// or when an EPROM base runs past the header's EPROM size.
 // "" when the build can store and place every area of e; else what it refuses.
 inline std::string AreasRefusal(const TOkv33042LKEprom& e, int maxRoutes, int listAt, int imageSize, bool withAsdu) {
   std::string problem = UnstorableAreas(e, maxRoutes);
   if (problem.empty()) problem = BuiltAreasRefusal(e, listAt, imageSize, withAsdu);
+  if (problem.empty()) problem = EpromBasesRefusal(e);
   return problem;
 }
 
 // A read keeps the areas as it found them, even where the build would not
 // write them so (the sender's frames over the modem initialisation the build
-// lays behind the routes): it names now, in the words of the write's and
-// the save's refusal, what conflicts, rather than leave the user to find it
-// at every write and save.
+// lays behind the routes, a base past the EPROM's end): it names now, in the
+// words of the write's and the save's refusal, what conflicts, rather than
+// leave the user to find it at every write and save.
 inline void NameAreasTheBuildRefuses(TOkv33042LK& d, const TOkv33042LKEprom& e, int maxRoutes, int listAt,
                                      int imageSize, bool withAsdu) {
   if (const std::string problem = AreasRefusal(e, maxRoutes, listAt, imageSize, withAsdu); !problem.empty())

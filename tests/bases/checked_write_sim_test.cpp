@@ -8,7 +8,12 @@
 #include "app/config_read.h"
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
+#include "app/project_file.h"
+#include "common/file_io.h"
 #include "bases/bases_fixture.h"
+#include "bases/eprom_base_fixture.h"
+#include "bases/base_rules.h"
+#include "bases/memory_charts.h"
 #include "bases/layouts.h"
 
 namespace {
@@ -134,6 +139,145 @@ TEST(LayoutPlacing, ASenderSetApartIsPlacedBackWithAWord) {
   EXPECT_EQ(e.Sender.FramesAddress, placed);
   EXPECT_TRUE(AnalyseImage(bench.context, false));
   EXPECT_EQ(bench.ui.Shown.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The list grows (1 or 10 adapters, as the scheme editor adds them) and the
+// analysis after "Подтвердить" lays the areas behind it out again, over the
+// EPROM bases that lay right behind them: it moves those bases where
+// "Авторасположение" would, so no conflict is left for the user to clear.
+TEST(LayoutPlacing, AGrownListMovesTheEpromBasesWhereAutoPlacementWould) {
+  struct TCase {
+    const char* Behind;
+    bool Sender;
+    bool AnotherBase;
+  };
+  for (const int grown : {1, 10}) {
+    for (const TCase& c : {TCase{"the sender", true, false}, TCase{"the modem initialisation", false, false},
+                           TCase{"another EPROM base", true, true}}) {
+      SCOPED_TRACE(std::to_string(grown) + " adapters more, a base behind " + c.Behind);
+      configtest::TConfigBench bench;
+      TLayoutsCheck check;
+      SetMemoryLayoutCheck(&check);
+      basestest::EpromBaseBehindTheImage(bench.device, c.Sender, c.AnotherBase);
+      TOkv33042LKXEprom& e = *bench.device.Eprom();
+      basestest::AddAdapters(e, grown);
+      TBaseRules autoPlaced(e);
+      AutoPlaceBases(autoPlaced);
+
+      EXPECT_TRUE(AnalyseImage(bench.context, true));
+      EXPECT_EQ(bench.windows.Reports, std::vector<std::vector<std::string>>{});
+      std::vector<std::string> messages;
+      EXPECT_TRUE(CheckMemoryLayout(e, &messages, false)) << messages.front();
+      for (int b = 1; b <= (c.AnotherBase ? 2 : 1); ++b)
+        EXPECT_EQ(e.Bases[static_cast<size_t>(b)].StartAddress,
+                  autoPlaced.Image().Bases[static_cast<size_t>(b)].StartAddress)
+            << "base " << b + 1;
+      // Placed once, placed for good: the next analysis moves nothing.
+      const int start = e.Bases[1].StartAddress;
+      EXPECT_TRUE(AnalyseImage(bench.context, true));
+      EXPECT_EQ(e.Bases[1].StartAddress, start);
+      SetMemoryLayoutCheck(nullptr);
+    }
+  }
+}
+
+// The analysis without placing (a read, a write, a save) moves no base: the
+// conflict is named and the base stays where the user put it.
+TEST(LayoutPlacing, TheAnalysisWithoutPlacingMovesNoEpromBase) {
+  configtest::TConfigBench bench;
+  TLayoutsCheck check;
+  SetMemoryLayoutCheck(&check);
+  basestest::EpromBaseBehindTheImage(bench.device, true, false);
+  TOkv33042LKXEprom& e = *bench.device.Eprom();
+  const int start = e.Bases[1].StartAddress;
+  e.Bases[1].StartAddress = start - 16;  // over the sender's last bytes
+  EXPECT_FALSE(AnalyseImage(bench.context, false));
+  ASSERT_EQ(bench.windows.Reports.size(), 1u);
+  ASSERT_EQ(bench.windows.Reports[0].size(), 1u);
+  const std::string& said = bench.windows.Reports[0][0];
+  EXPECT_EQ(said.rfind("Конфликт между ", 0), 0u) << said;
+  EXPECT_NE(said.find("База 2"), std::string::npos) << said;
+  EXPECT_EQ(e.Bases[1].StartAddress, start - 16);
+  SetMemoryLayoutCheck(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// An EPROM base past the EPROM's end (base 2 at FF00, 900 bytes, in a 64 KB
+// EPROM): the analysis names it, and so does every path that builds the
+// image without it: Shift+"Запись", the partial write, the save to disk and
+// the project. Nothing reaches the controller and no file is replaced.
+TEST(LayoutCheckedWrite, AnEpromBasePastTheEndIsRefusedOnEveryPathToTheController) {
+  const std::string said = "Конечный адрес База 2 (10283) больше максимально допустимого (ffff)";
+  struct TPath {
+    const char* Name;
+    std::function<std::string(TLayoutBench&, const std::string& File)> Run;  // what the user is shown
+  };
+  const auto shown = [](TLayoutBench& b) {
+    std::string text;
+    for (const auto& m : b.ui.Shown) text += m.Text + "\n";
+    for (const auto& report : b.windows.Reports)
+      for (const std::string& line : report) text += line + "\n";
+    return text;
+  };
+  const TPath paths[] = {
+      {"\"Запись\"",
+       [&](TLayoutBench& b, const std::string&) {
+         WriteCommand(b.context, b.suite, false);
+         return shown(b);
+       }},
+      {"Shift+\"Запись\"",
+       [&](TLayoutBench& b, const std::string&) {
+         WriteCommand(b.context, b.suite, true);
+         return shown(b);
+       }},
+      {"the partial write",
+       [&](TLayoutBench& b, const std::string&) {
+         EXPECT_NE(PartialWriteConfiguration(b.context, b.suite), 0);
+         return b.device.LastResult().Text;
+       }},
+      {"the save to disk",
+       [&](TLayoutBench& b, const std::string& File) {
+         b.device.SaveImageToFile(File);
+         return b.device.LastResult().Text;
+       }},
+      {"the project",
+       [&](TLayoutBench& b, const std::string& File) {
+         EXPECT_FALSE(SaveProject(b.context, File));
+         return shown(b);
+       }},
+  };
+  for (const TPath& path : paths) {
+    SCOPED_TRACE(path.Name);
+    TLayoutBench bench;
+    TOkv33042LKXEprom& e = *bench.device.Eprom();
+    e.Bases[1].StartAddress = 0xBC40;  // clear of base 1
+    // The controller holds the image and the program has it: the partial
+    // write has something to compare with.
+    bench.Install(bench.device);
+    std::string held;
+    bench.device.BuildImage(held);
+    bench.device.LoadedImage = held;
+    e.Bases[1].MemoryKind = kMemEprom;
+    e.Bases[1].StartAddress = 0xFF00;
+    ASSERT_EQ(bench.device.Eprom()->GetBaseMemorySize(1), 900);
+    const std::string file = bench.dir.File("kept.map");
+    ASSERT_TRUE(WriteFileAtomic(file, "kept"));
+
+    const std::string text = path.Run(bench, file);
+    EXPECT_NE(text.find(said), std::string::npos) << text;
+    EXPECT_TRUE(bench.Writes().empty());
+    EXPECT_TRUE(bench.suite.Journal.empty());
+    EXPECT_EQ(ReadWholeFile(file).value_or(""), "kept");
+    EXPECT_TRUE(bench.sim.ReadMemory(sim::TSimMemory::Config, 0, held.size() / 2) == HexToBytes(held))
+        << "the controller keeps what it held";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "bases/bases_fixture.h"
+#include "bases/eprom_base_fixture.h"
 #include "app/base_service.h"
 #include "bases/base_rules.h"
 #include "bases/layouts.h"
@@ -264,30 +265,6 @@ TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {
   EXPECT_EQ(m, (Messages{"earlier", "Конфликт между База 1 (1000,10ff) и Системная область (0000,12fe)"}));
 }
 
-// An image of 10 adapters with routes, the modem initialisation and, unless
-// Sender is false, the sender, laid out as "Подтвердить" leaves it: base 1
-// periodic in RAM over the first two adapters, base 2 periodic in the EPROM
-// right behind the image's last area, and with AnotherBase base 3 in the
-// EPROM right behind base 2.
-void EpromBaseBehindTheImage(TOkv33042LKX& device, bool Sender, bool AnotherBase) {
-  basestest::TenAdaptersWithAreas(device, 107, Sender);
-  TOkv33042LKXEprom& e = *device.Eprom();
-  const auto periodic = [&e](int B, int Kind, int Records) -> TDatabaseDesc& {
-    TDatabaseDesc& d = basestest::UseBase(e, B, kBasePeriodic, static_cast<uint8_t>(Kind), Records);
-    basestest::SetMask(d, {0, 1});
-    d.MaxAdapters = 2;
-    d.RecordLength = e.GetBaseMinRecordSize(B);
-    return d;
-  };
-  periodic(0, kMemRam, 30);
-  periodic(1, kMemEprom, 174);
-  if (AnotherBase) periodic(2, kMemEprom, 50);
-  LayoutBaseMemory(e);
-  Check(e, true);
-  e.Bases[1].StartAddress = static_cast<int>(PlacedImageEnd(e));
-  if (AnotherBase) e.Bases[2].StartAddress = e.Bases[1].StartAddress + static_cast<int>(e.GetBaseMemorySize(1));
-}
-
 // The list grows (1 or 10 adapters added, as the scheme editor adds them)
 // and "Подтвердить" lays the areas behind it out again, over the EPROM bases
 // that lay right behind them: "Авторасположение" moves every EPROM base
@@ -303,7 +280,7 @@ TEST(EpromPlacement, AutoPlaceClearsEveryAreaAfterTheListGrew) {
                            TCase{"another EPROM base", true, true}}) {
       SCOPED_TRACE(std::to_string(grown) + " adapters more, a base behind " + c.Behind);
       TOkv33042LKX device;
-      EpromBaseBehindTheImage(device, c.Sender, c.AnotherBase);
+      basestest::EpromBaseBehindTheImage(device, c.Sender, c.AnotherBase);
       TOkv33042LKXEprom& e = *device.Eprom();
       ASSERT_EQ(Check(e, true), Messages{});
       basestest::AddAdapters(e, grown);
@@ -325,7 +302,7 @@ TEST(EpromPlacement, AutoPlaceClearsEveryAreaAfterTheListGrew) {
 // the check says why.
 TEST(EpromPlacement, NoRoomLeavesTheBaseAndTheCheckSaysSo) {
   TOkv33042LKX device;
-  EpromBaseBehindTheImage(device, true, false);
+  basestest::EpromBaseBehindTheImage(device, true, false);
   TOkv33042LKXEprom& e = *device.Eprom();
   e.Bases[1].MaxRecords = 30000;  // far more than the EPROM holds
   const int start = e.Bases[1].StartAddress;

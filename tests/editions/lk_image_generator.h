@@ -124,6 +124,23 @@ inline void OneFrameModemInit(TOkv33042LKEprom& e) {
   e.ModemInitArea->Variants[0].Frames.push_back(e.ModemInitArea->Frames.AddFrame(frame));
 }
 
+// A base the controller keeps in its EPROM lies inside the EPROM the header
+// declares, as the build demands: one that fits gets a start inside, taken
+// from the one picked; a larger one goes to Flash. Nothing more is picked,
+// so an image of a seed keeps everything else.
+inline void KeepEpromBasesInside(TOkv33042LKEprom& e) {
+  const int64_t eprom = int64_t{e.EpromSizeKB} * 1024;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    TDatabaseDesc& d = e.Bases[static_cast<size_t>(b)];
+    if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom || d.MaxRecords <= 0) continue;
+    const int64_t size = std::max<int64_t>(e.GetBaseMemorySize(b), 1);
+    if (size > eprom)
+      d.MemoryKind = kMemFlash;
+    else
+      d.StartAddress = static_cast<int>(d.StartAddress % (eprom - size + 1));
+  }
+}
+
 // Fills a fresh LK image object with a canonical configuration.
 inline void FillRandomLK(TOkv33042LKEprom& e, std::mt19937& rng, const TLKImageShape& shape = {}) {
   e.SerialNumber = static_cast<uint16_t>(Pick(rng, 0, 65535));
@@ -275,6 +292,7 @@ inline void FillRandomLK(TOkv33042LKEprom& e, std::mt19937& rng, const TLKImageS
     p.ClearR = Pick(rng, 0, 1) == 1;
     if (p.MemoryKind == kMemEprom) p.ProgramText = RandomHexBytes(rng, p.ProgramSize);
   }
+  KeepEpromBasesInside(e);
 }
 
 // The text of a random canonical image (built through a controller of its own).

@@ -70,6 +70,8 @@ inline void ExpectLKXFamilyRoundTrip(std::span<const TFamilyAdapterCase> cases, 
     edited.Adapters.push_back(std::move(a));
   }
   edited.AdapterCount = static_cast<int>(cases.size());
+  // An archive base in the EPROM grew with the archive adapters its mask now names.
+  lk_images::KeepEpromBasesInside(edited);
 
   device.Eprom()->Assign(edited);
   device.WriteConfiguration();

@@ -104,6 +104,7 @@ inline void FillRandomLKX(TOkv33042LKXEprom& e, std::mt19937& rng, const TLKXIma
       if (p.MemoryKind == kMemEprom) p.ProgramText = lk_images::RandomHexBytes(rng, p.ProgramSize);
     }
   }
+  lk_images::KeepEpromBasesInside(e);
 }
 
 // Frames of their own (equal ones would share one record) make the route

@@ -938,3 +938,94 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
   }
   std::filesystem::remove(file);
 }
+
+namespace {
+
+// Base B periodic in Memory at Start: nine-byte records, Records of them.
+void PeriodicBaseAt(TOkv33042LKEprom& e, int B, uint8_t Memory, int Start, int Records) {
+  TDatabaseDesc& d = e.Bases[static_cast<size_t>(B)];
+  d.DatabaseType = kBasePeriodic;
+  d.MemoryKind = Memory;
+  d.StartAddress = Start;
+  d.DateFieldCount = 6;
+  d.PeriodCode = 1;
+  d.RecordLength = 9;
+  d.MaxRecords = Records;
+  d.BufferAddress = 0x1400 + 0x100 * B;
+}
+
+}  // namespace
+
+// A base the controller keeps in its EPROM lies inside the EPROM the header
+// declares (18 KB on LK, 64 KB on LKX), whatever path leads to the build: past
+// its end the build and the save are refused naming the base and its
+// addresses in the memory layout check's words, since a write that skipped
+// the check would have the controller's records run past the memory's end.
+// Bases in other memories, bases without records and unused ones are not
+// measured so.
+TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
+  struct Case {
+    const char* name;
+    bool lkx;
+    std::function<void(TOkv33042LKEprom&)> fill;
+    const char* refusal;  // nullptr: builds and reads back whole
+  };
+  const Case cases[] = {
+      {"LKX base 2 at FF00 of 900 bytes", true, [](auto& e) { PeriodicBaseAt(e, 1, kMemEprom, 0xFF00, 100); },
+       "Конечный адрес База 2 (10283) больше максимально допустимого (ffff)"},
+      {"LKX base ending on the EPROM's last byte", true,
+       [](auto& e) { PeriodicBaseAt(e, 1, kMemEprom, 0x10000 - 900, 100); }, nullptr},
+      {"LKX base starting past the EPROM", true, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x12000, 2); },
+       "Начальный адрес База 1 (12000) больше максимально допустимого (ffff)\n"
+       "Конечный адрес База 1 (12011) больше максимально допустимого (ffff)"},
+      {"LKX base past the header's 48 KB, another inside",
+       true,
+       [](auto& e) {
+         e.EpromSizeKB = 48;
+         PeriodicBaseAt(e, 0, kMemEprom, 0x8000, 10);
+         PeriodicBaseAt(e, 3, kMemEprom, 0xBF00, 100);
+       },
+       "Конечный адрес База 4 (c283) больше максимально допустимого (bfff)"},
+      {"LK base past its 18 KB", false, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x4700, 100); },
+       "Конечный адрес База 1 (4a83) больше максимально допустимого (47ff)"},
+      {"LK base ending on its 18 KB", false, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x4800 - 900, 100); },
+       nullptr},
+      {"LKX base in Flash at FF00 of 900 bytes", true, [](auto& e) { PeriodicBaseAt(e, 1, kMemFlash, 0xFF00, 100); },
+       nullptr},
+      {"LKX EPROM base without records past the EPROM", true,
+       [](auto& e) { PeriodicBaseAt(e, 1, kMemEprom, 0x20000, 0); }, nullptr},
+  };
+  const std::string file =
+      std::filesystem::temp_directory_path() / ("td-lk-eprom-base-" + std::to_string(getpid()) + ".map");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TOkv33042LK> device =
+        c.lkx ? std::make_unique<TOkv33042LKX>() : std::unique_ptr<TOkv33042LK>(new TOkv33042LK);
+    TOkv33042LKEprom& e = *device->Eprom();
+    e.Adapters.push_back(CreateAdapterOfType(1, &e));
+    c.fill(e);
+    ASSERT_TRUE(WriteFileAtomic(file, "kept"));
+    const std::string text = Build(*device);
+    if (c.refusal == nullptr) {
+      ASSERT_FALSE(text.empty()) << device->LastResult().Text;
+      std::unique_ptr<TOkv33042LK> loaded =
+          c.lkx ? std::make_unique<TOkv33042LKX>() : std::unique_ptr<TOkv33042LK>(new TOkv33042LK);
+      loaded->ParseImage(text, 0);
+      ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+      for (size_t b = 0; b < e.Bases.size(); ++b)
+        if (e.Bases[b].DatabaseType != kBaseUnused) {
+          EXPECT_EQ(loaded->Eprom()->Bases[0].StartAddress, e.Bases[b].StartAddress);
+          break;
+        }
+      continue;
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(device->LastResult().Code, 1);
+    EXPECT_EQ(device->LastResult().Text, c.refusal);
+    device->SaveImageToFile(file);
+    EXPECT_EQ(device->LastResult().Text, c.refusal);
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+  }
+  std::filesystem::remove(file);
+}

@@ -230,6 +230,8 @@ TEST(LKXCycle, OlderInstrumentAndFurtherMeterTypes) {
   }
   source.Eprom()->AdapterCount = static_cast<int>(codes.size());
   source.Eprom()->DevicePassword = hex::FromBytes(kSimPassword);
+  // An archive base in the EPROM grew with the archive adapters its mask now names.
+  lk_images::KeepEpromBasesInside(*source.Eprom());
   const std::string text = Build(source);
   b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
 

@@ -7,12 +7,37 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "app/config_read.h"
 #include "app/ui/main_form.h"
+#include "bases/eprom_base_fixture.h"
+#include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_commands.h"
 #include "scheme/ui/scheme_ui_support.h"
 
 using namespace scheme_test;
 using namespace scheme_ui_test;
+
+namespace {
+
+// The analysis report, recorded and left with "Отмена".
+class TRecordedReports : public TConfigurationUi {
+ public:
+  TRecordedReports() { SetConfigurationUi(this); }
+  ~TRecordedReports() override { SetConfigurationUi(nullptr); }
+  TReportChoice ShowAnalysisReport(const std::vector<std::string>& Messages, bool, bool) override {
+    Reports.push_back(Messages);
+    return TReportChoice::Cancel;
+  }
+  bool EditAdapters(TOkv33042LKXEprom&) override { return false; }
+  bool EditDatabases(TOkv33042LKXEprom&) override { return false; }
+  void EditPAAS() override {}
+  void EditSender() override {}
+  bool ConfirmSchemeWrite() override { return false; }
+  void UpdateCrcLabel() override {}
+  std::vector<std::vector<std::string>> Reports;
+};
+
+}  // namespace
 
 class SchemeCommandsTest : public QObject {
   Q_OBJECT
@@ -70,6 +95,47 @@ class SchemeCommandsTest : public QObject {
     form.Action("AdaptersFormAction")->trigger();
     QCOMPARE(image.GetSeriesAdapter(1)->Speed, 8);
     QCOMPARE(analysed.size(), size_t{1});
+    fx.Context.SetCurrentDevice(nullptr);
+  }
+
+  // One adapter added where an EPROM base lies right behind the sender's
+  // frames: the list grows by a record, the frames move on over the base,
+  // and the placement after "Подтвердить" moves the base on behind them as
+  // "Авторасположение" would. No conflict is reported.
+  void addingAnAdapterMovesTheEpromBaseBehindTheSender() {
+    TFixture fx;
+    TMainForm form(fx.Context);
+    fx.Context.SetCurrentDevice(&form.Okv33042LKX());
+    basestest::EpromBaseBehindTheImage(form.Okv33042LKX(), true, false);
+    TOkv33042LKXEprom& image = *form.Okv33042LKX().Eprom();
+    TLayoutsCheck check;
+    SetMemoryLayoutCheck(&check);
+    TRecordedReports reports;
+    form.AnalyseImage = [&fx](bool Place) { return AnalyseImage(fx.Context, Place); };
+    InstallSchemeCommands(form, fx.Context);
+    form.FillAdapterList();
+    const size_t before = image.Adapters.size();
+    const int start = image.Bases[1].StartAddress;
+
+    QTimer::singleShot(0, &form, [&] {
+      auto* editor = form.findChild<TSchemeForm*>();
+      QVERIFY(editor);
+      SelectAdapters(*editor, {1});
+      editor->AddAction->trigger();
+      QTRY_COMPARE(editor->WorkImage->Adapters.size(), before + 1);
+      editor->OKButton->click();
+    });
+    form.Action("AdaptersFormAction")->trigger();
+    QCOMPARE(image.Adapters.size(), before + 1);
+    std::string reported;
+    for (const auto& report : reports.Reports)
+      for (const std::string& line : report) reported += line + "\n";
+    QVERIFY2(reports.Reports.empty(), reported.c_str());
+    std::vector<std::string> messages;
+    QVERIFY2(CheckMemoryLayout(image, &messages, false), messages.empty() ? "" : messages.front().c_str());
+    QVERIFY(image.Bases[1].StartAddress > start);
+    QCOMPARE(image.Bases[1].StartAddress, static_cast<int>(PlacedImageEnd(image)));
+    SetMemoryLayoutCheck(nullptr);
     fx.Context.SetCurrentDevice(nullptr);
   }
 };
