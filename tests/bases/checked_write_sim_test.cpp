@@ -150,14 +150,8 @@ namespace {
 // EPROM bases that lay right behind them: it moves those bases where
 // "Авторасположение" would, so no conflict is left for the user to clear.
 TEST(LayoutPlacing, AGrownListMovesTheEpromBasesWhereAutoPlacementWould) {
-  struct TCase {
-    const char* Behind;
-    bool Sender;
-    bool AnotherBase;
-  };
-  for (const int grown : {1, 10}) {
-    for (const TCase& c : {TCase{"the sender", true, false}, TCase{"the modem initialisation", false, false},
-                           TCase{"another EPROM base", true, true}}) {
+  for (const int grown : basestest::kAdaptersGrown) {
+    for (const basestest::TBaseBehind& c : basestest::kBasesBehind) {
       SCOPED_TRACE(std::to_string(grown) + " adapters more, a base behind " + c.Behind);
       configtest::TConfigBench bench;
       TLayoutsCheck check;

@@ -35,4 +35,15 @@ inline void EpromBaseBehindTheImage(TOkv33042LKX& Device, bool Sender, bool Anot
   if (AnotherBase) e.Bases[2].StartAddress = e.Bases[1].StartAddress + static_cast<int>(e.GetBaseMemorySize(1));
 }
 
+// What the EPROM base lies right behind, and the adapters the list grows by
+// (as the scheme editor adds them), for the tests that grow the list over it.
+struct TBaseBehind {
+  const char* Behind;
+  bool Sender;
+  bool AnotherBase;
+};
+inline const std::vector<TBaseBehind> kBasesBehind = {
+    {"the sender", true, false}, {"the modem initialisation", false, false}, {"another EPROM base", true, true}};
+inline const std::vector<int> kAdaptersGrown = {1, 10};
+
 }  // namespace basestest

@@ -270,14 +270,8 @@ TEST(MemoryLayout, TheShellsCheckAppendsToItsList) {
 // that lay right behind them: "Авторасположение" moves every EPROM base
 // clear of every area and of the others, and "Подтвердить" closes.
 TEST(EpromPlacement, AutoPlaceClearsEveryAreaAfterTheListGrew) {
-  struct TCase {
-    const char* Behind;
-    bool Sender;
-    bool AnotherBase;
-  };
-  for (const int grown : {1, 10}) {
-    for (const TCase& c : {TCase{"the sender", true, false}, TCase{"the modem initialisation", false, false},
-                           TCase{"another EPROM base", true, true}}) {
+  for (const int grown : basestest::kAdaptersGrown) {
+    for (const basestest::TBaseBehind& c : basestest::kBasesBehind) {
       SCOPED_TRACE(std::to_string(grown) + " adapters more, a base behind " + c.Behind);
       TOkv33042LKX device;
       basestest::EpromBaseBehindTheImage(device, c.Sender, c.AnotherBase);

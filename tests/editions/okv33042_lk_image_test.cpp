@@ -849,6 +849,31 @@ void ProgramOfBytes(TOkv33042LKEprom& e, int bytes) {
 
 }  // namespace
 
+namespace {
+
+// The image a build gave, read back by a fresh object of the edition built.
+std::unique_ptr<TOkv33042LK> ReadBack(const TOkv33042LK& Built, const std::string& Text) {
+  std::unique_ptr<TOkv33042LK> loaded = dynamic_cast<const TOkv33042LKX*>(&Built) != nullptr
+                                            ? std::make_unique<TOkv33042LKX>()
+                                            : std::unique_ptr<TOkv33042LK>(new TOkv33042LK);
+  loaded->ParseImage(Text, 0);
+  return loaded;
+}
+
+// A refused build gives no image, and its save leaves the file as it was.
+void ExpectRefusedAndFileKept(TOkv33042LK& Device, const std::string& Text, const std::string& Refusal,
+                              const std::string& File) {
+  EXPECT_TRUE(Text.empty());
+  EXPECT_EQ(Device.LastResult().Code, 1);
+  EXPECT_EQ(Device.LastResult().Text, Refusal);
+  Device.SaveImageToFile(File);
+  EXPECT_NE(Device.LastResult().Code, 0);
+  std::ifstream in(File, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+}
+
+}  // namespace
+
 // An area past what its stored form keeps (255 frame references in a route or
 // in the modem initialisation, 8192 bytes of sender frames, a program in
 // 5-byte units) is refused by name on write and save in both editions; at the
@@ -911,9 +936,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       const std::string text = Build(*device);
       if (c.refusal == nullptr) {
         ASSERT_FALSE(text.empty()) << device->LastResult().Text;
-        std::unique_ptr<TOkv33042LK> loaded =
-            device == &lk ? std::unique_ptr<TOkv33042LK>(new TOkv33042LK) : std::make_unique<TOkv33042LKX>();
-        loaded->ParseImage(text, 0);
+        std::unique_ptr<TOkv33042LK> loaded = ReadBack(*device, text);
         ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
         const TOkv33042LKEprom& back = *loaded->Eprom();
         EXPECT_EQ(back.Routes ? back.Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
@@ -927,13 +950,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
         EXPECT_EQ(back.ProgramDesc.ProgramSize, e.ProgramDesc.ProgramSize);
         continue;
       }
-      EXPECT_TRUE(text.empty());
-      EXPECT_EQ(device->LastResult().Code, 1);
-      EXPECT_EQ(device->LastResult().Text, c.refusal);
-      device->SaveImageToFile(file);
-      EXPECT_NE(device->LastResult().Code, 0);
-      std::ifstream in(file, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+      ExpectRefusedAndFileKept(*device, text, c.refusal, file);
     }
   }
   std::filesystem::remove(file);
@@ -1008,9 +1025,7 @@ TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
     const std::string text = Build(*device);
     if (c.refusal == nullptr) {
       ASSERT_FALSE(text.empty()) << device->LastResult().Text;
-      std::unique_ptr<TOkv33042LK> loaded =
-          c.lkx ? std::make_unique<TOkv33042LKX>() : std::unique_ptr<TOkv33042LK>(new TOkv33042LK);
-      loaded->ParseImage(text, 0);
+      std::unique_ptr<TOkv33042LK> loaded = ReadBack(*device, text);
       ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
       for (size_t b = 0; b < e.Bases.size(); ++b)
         if (e.Bases[b].DatabaseType != kBaseUnused) {
@@ -1019,13 +1034,8 @@ TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
         }
       continue;
     }
-    EXPECT_TRUE(text.empty());
-    EXPECT_EQ(device->LastResult().Code, 1);
-    EXPECT_EQ(device->LastResult().Text, c.refusal);
-    device->SaveImageToFile(file);
-    EXPECT_EQ(device->LastResult().Text, c.refusal);
-    std::ifstream in(file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
+    ExpectRefusedAndFileKept(*device, text, c.refusal, file);
+    EXPECT_EQ(device->LastResult().Text, c.refusal) << "the save's refusal";
   }
   std::filesystem::remove(file);
 }
