@@ -872,6 +872,22 @@ void ExpectRefusedAndFileKept(TOkv33042LK& Device, const std::string& Text, cons
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
+// Builds Device over a file holding "kept": refused with Refusal (when
+// given), the image and the file as the check above says, and nullptr; else
+// the image built and read back without a word.
+std::unique_ptr<TOkv33042LK> BuildAndReadBack(TOkv33042LK& Device, const char* Refusal, const std::string& File) {
+  EXPECT_TRUE(WriteFileAtomic(File, "kept"));
+  const std::string text = Build(Device);
+  if (Refusal != nullptr) {
+    ExpectRefusedAndFileKept(Device, text, Refusal, File);
+    return nullptr;
+  }
+  EXPECT_FALSE(text.empty()) << Device.LastResult().Text;
+  std::unique_ptr<TOkv33042LK> loaded = ReadBack(Device, text);
+  EXPECT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+  return loaded;
+}
+
 }  // namespace
 
 // An area past what its stored form keeps (255 frame references in a route or
@@ -932,12 +948,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
       e.EpromSizeKB = std::max(e.EpromSizeKB, 34);  // the LK areas lie inside its EPROM
       e.Adapters.push_back(CreateAdapterOfType(1, &e));
       c.fill(e);
-      ASSERT_TRUE(WriteFileAtomic(file, "kept"));
-      const std::string text = Build(*device);
-      if (c.refusal == nullptr) {
-        ASSERT_FALSE(text.empty()) << device->LastResult().Text;
-        std::unique_ptr<TOkv33042LK> loaded = ReadBack(*device, text);
-        ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+      if (std::unique_ptr<TOkv33042LK> loaded = BuildAndReadBack(*device, c.refusal, file)) {
         const TOkv33042LKEprom& back = *loaded->Eprom();
         EXPECT_EQ(back.Routes ? back.Routes->Count() : 0, e.Routes ? e.Routes->Count() : 0);
         for (int r = 0; e.Routes && r < e.Routes->Count(); ++r)
@@ -948,9 +959,7 @@ TEST(LKImageBuild, AreasPastTheirLimitsAreRefusedByName) {
         }
         EXPECT_EQ(back.Sender.SendFrames.size(), e.Sender.SendFrames.size());
         EXPECT_EQ(back.ProgramDesc.ProgramSize, e.ProgramDesc.ProgramSize);
-        continue;
       }
-      ExpectRefusedAndFileKept(*device, text, c.refusal, file);
     }
   }
   std::filesystem::remove(file);
@@ -1021,21 +1030,15 @@ TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
     TOkv33042LKEprom& e = *device->Eprom();
     e.Adapters.push_back(CreateAdapterOfType(1, &e));
     c.fill(e);
-    ASSERT_TRUE(WriteFileAtomic(file, "kept"));
-    const std::string text = Build(*device);
-    if (c.refusal == nullptr) {
-      ASSERT_FALSE(text.empty()) << device->LastResult().Text;
-      std::unique_ptr<TOkv33042LK> loaded = ReadBack(*device, text);
-      ASSERT_EQ(loaded->LastResult().Code, 0) << loaded->LastResult().Text;
+    if (std::unique_ptr<TOkv33042LK> loaded = BuildAndReadBack(*device, c.refusal, file)) {
       for (size_t b = 0; b < e.Bases.size(); ++b)
         if (e.Bases[b].DatabaseType != kBaseUnused) {
           EXPECT_EQ(loaded->Eprom()->Bases[0].StartAddress, e.Bases[b].StartAddress);
           break;
         }
-      continue;
+    } else {
+      EXPECT_EQ(device->LastResult().Text, c.refusal) << "the save's refusal";
     }
-    ExpectRefusedAndFileKept(*device, text, c.refusal, file);
-    EXPECT_EQ(device->LastResult().Text, c.refusal) << "the save's refusal";
   }
   std::filesystem::remove(file);
 }
