@@ -308,10 +308,13 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
 
 void TCustomOkv::CheckReceivedData(std::string& Buffer) { CheckAsciiReply(Buffer); }
 
+bool TCustomOkv::TakesAnswersBeforeItsFrame() const {
+  auto lock = LockState();
+  return !requestIds_.empty();
+}
+
 bool TCustomOkv::IsRequestId(int Id) const {
   auto lock = LockState();
-  // Before its first frame a request has nothing an answer could be to.
-  if (noFrameYet_) return false;
   if (requestIds_.empty()) return Id == currentSenderId_;
   return std::find(requestIds_.begin(), requestIds_.end(), Id) != requestIds_.end();
 }
@@ -380,7 +383,6 @@ void TCustomOkv::NoteFrameSent(const std::string& Command) {
   takenId_ = currentSenderId_;
   if (std::find(requestIds_.begin(), requestIds_.end(), takenId_) == requestIds_.end()) requestIds_.push_back(takenId_);
   frameCommand_[takenId_] = Command;
-  noFrameYet_ = false;
   ids.Sent(takenId_, this, RepliesTo(Command), WaitTime());
 }
 
@@ -492,15 +494,10 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     // A new request accepts only answers to its own frames; one that asks
     // again what the last asked takes answers to that one's frames too.
     if (!std::exchange(continueRequest_, false)) requestIds_.clear();
-    noFrameYet_ = requestIds_.empty();
     answerAfterMs_ = -1;
     unfitReply_ = TResultCode{0, ""};
   }
   TDevice::Execute(Command, TimeoutMultiplier, Attempts);
-  {
-    auto lock = LockState();
-    noFrameYet_ = false;
-  }
   EndRequest();
   // Unanswered while the link shows its answers coming after the time-out:
   // the user learns by how much, and what to change.

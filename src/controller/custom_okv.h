@@ -98,8 +98,10 @@ class TCustomOkv : public TDevice {
   // there until the link falls quiet).
   void SetPort(TCustomPort* value) override;
   bool NextRequestIdFree() override;
-  // Its replies carry the id of the frame they answer.
-  bool TakesAnswersBeforeItsFrame() const override { return true; }
+  // Its replies carry the id of the frame they answer: a request that asks
+  // again what the last one asked takes answers to that one's frames before
+  // its own first frame goes out.
+  bool TakesAnswersBeforeItsFrame() const override;
   // Whether a reply to an ended request of this object may still come.
   bool RepliesOwed() const;
   // How long after the frame it answered the reply last taken came, as the
@@ -169,7 +171,6 @@ class TCustomOkv : public TDevice {
   // attempts is its answer. No other request can hold them meanwhile.
   std::vector<int> requestIds_;
   bool continueRequest_ = false;
-  bool noFrameYet_ = false;  // the request in flight has sent nothing yet
   std::map<int, int> seenAfterMs_;  // by id: how late its last frame came
   std::map<int, std::string> frameCommand_;  // by id: the command last sent under it
   int answerAfterMs_ = -1;
