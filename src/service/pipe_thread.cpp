@@ -1,4 +1,5 @@
 #include "service/pipe_thread.h"
+#include "common/file_io.h"
 #include "common/system_error_text.h"
 
 #include <fcntl.h>
@@ -55,16 +56,6 @@ void Drain(int Fd) {
   [[maybe_unused]] const ssize_t n = read(Fd, &value, sizeof value);
 }
 
-std::string ReadStat(pid_t Pid) {
-  const std::string path = "/proc/" + std::to_string(Pid) + "/stat";
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char text[1024];
-  const ssize_t n = read(fd, text, sizeof text);
-  close(fd);
-  return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
-}
-
 // Whether the other end of the connection Fd has closed it.
 bool PeerLeft(int Fd) {
   pollfd other{Fd, POLLRDHUP, 0};
@@ -79,7 +70,7 @@ bool ProcessEnding(pid_t Pid) {
   siginfo_t info{};
   if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == Pid)
     return true;
-  const std::string stat = ReadStat(Pid);
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat").value_or(std::string());
   const size_t name = stat.rfind(')');
   if (name == std::string::npos) return true;
   // Past the name: state, parent, group, session, terminal, its group, flags.
