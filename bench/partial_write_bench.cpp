@@ -10,7 +10,9 @@
 // range(0): block size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "editions/okv33042_lkx.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_base_commands.h"
+#include "sim/sim_lk_service.h"
 #include "sim/sim_lkx_commands.h"
 #include "sim_line.h"
 
@@ -48,6 +51,24 @@ void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
   if (device.LastResult().Code != 0) {
     state.SkipWithError(device.LastResult().Text.c_str());
     return;
+  }
+  // A controller the write's checks pass: every driver the image needs, its
+  // memory sizes, every route extension.
+  {
+    const TOkv33042LKXEprom& e = *device.Eprom();
+    std::lock_guard lock(controller.Service->Mutex);
+    controller.Service->Version = "24.16X";
+    controller.Service->Drivers.clear();
+    for (const auto& adapter : e.Adapters)
+      if (adapter != nullptr &&
+          std::find(controller.Service->Drivers.begin(), controller.Service->Drivers.end(), adapter->TypeCode()) ==
+              controller.Service->Drivers.end())
+        controller.Service->Drivers.push_back(adapter->TypeCode());
+    controller.Service->RamKB = static_cast<uint16_t>(e.RamSizeKB);
+    controller.Service->EpromKB = static_cast<uint16_t>(e.EpromSizeKB);
+    controller.Service->FlashKB = static_cast<uint16_t>(e.FlashSizeKB);
+    controller.Service->ExtensionMask = 0xFFFFFFFF;
+    controller.Service->ExtensionBytes = 4;
   }
   // The controller holds what the full write of this image leaves.
   std::string built;
@@ -97,6 +118,12 @@ void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
   state.counters["seconds"] = seconds / static_cast<double>(state.iterations());
   state.counters["blocks written"] = static_cast<double>(writes);
   state.counters["requests"] = static_cast<double>(simulator.Requests().size());
+  // Requests other than the EPROM's reads and writes and the restart: the
+  // checks before the first byte goes out.
+  size_t checks = 0;
+  for (const auto& r : simulator.Requests()) checks += r.Code() != 0x07 && r.Code() != 0x08 && r.Code() != 0x99;
+  state.counters["check requests"] = static_cast<double>(checks);
+  state.counters["EPROM reads"] = static_cast<double>(simulator.Requests().size() - checks - writes);
   context.SetCurrentDevice(nullptr);
   device.SetPort(nullptr);
 }

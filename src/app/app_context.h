@@ -81,6 +81,16 @@ class TAppContext {
   // The main window's file label (the file last loaded or saved).
   std::string FileLabel;
 
+  // The controller the last connect identified: not the open configuration's,
+  // which keeps the serial number of the controller it was read from,
+  // written to or loaded with.
+  struct TConnectedController {
+    bool Known = false;
+    uint16_t Serial = 0;
+    uint8_t Address = 0;
+  };
+  TConnectedController Connected;
+
   TOkv33042LKX* CurrentDevice() const { return currentDevice_; }
   void SetCurrentDevice(TOkv33042LKX* Device);
 

@@ -70,7 +70,7 @@ TConfigurationUi* ConfigurationUi() { return installedUi; }
 void SetConfigurationUi(TConfigurationUi* Ui) { installedUi = Ui; }
 
 uint8_t ReadControllerConfiguration(TAppContext& Context) {
-  if (ConnectController(Context, true) != 0) return 0;
+  if (ConnectController(Context, true, TConnectPurpose::ReadConfiguration) != 0) return 0;
   TOkv33042LKX* device = Context.CurrentDevice();
   TOperationProgress progress(Context.Progress, device);
   try {

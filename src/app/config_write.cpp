@@ -12,6 +12,7 @@
 #include "app/connect_controller.h"
 #include "app/suite_link.h"
 #include "common/hex_text.h"
+#include "editions/controller_edition.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/command_text.h"
 #include "controller/user_interface.h"
@@ -98,6 +99,112 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
   return sizes.Ram == Image.RamSizeKB && sizes.Eprom == Image.EpromSizeKB && sizes.Flash == Image.FlashSizeKB;
 }
 
+namespace {
+
+// The full write gives the controller it writes its own serial number in the
+// header; the partial write changes only what differs, so the controller must
+// be the one the configuration belongs to.
+enum class TWriteKind { Full, Partial };
+
+// What the gate measured of the controller, for the steps after it.
+struct TGatePass {
+  TVersion Version;
+  uint16_t Serial = 0;  // from its RAM: the restart goes to this number
+};
+
+// The one gate every write to the controller passes before its first byte
+// goes out: the controller's generation and edition, its serial number, its
+// drivers, route extensions and base features and, with Checks, its memory
+// sizes. False when the write must not go on: the reason has been shown
+// (the progress window hidden first) and nothing was written.
+bool PassWriteGate(TOkv33042LKX& Device, TOperationProgress& Progress, TWriteKind Kind, bool Checks, TGatePass& Pass) {
+  TOkv33042LKXEprom& image = *Device.Eprom();
+  const auto failed = [&] {
+    Progress.Hide();
+    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    return false;
+  };
+  const auto refuse = [&](const std::string& text, unsigned flags) {
+    Progress.Hide();
+    UserInterface().MessageBox(text, kErrorCaption, flags);
+    return false;
+  };
+  Device.ReadVersion(Pass.Version);
+  if (Device.LastResult().Code != 0) return failed();
+  uint8_t address = 0;
+  Device.IdentifyDevice(Pass.Serial, address, true);
+  if (Device.LastResult().Code != 0) return failed();
+  if (Kind == TWriteKind::Full) {
+    uint16_t kept = image.SerialNumber;
+    uint8_t keptAddress = image.NetAddress;
+    Device.IdentifyDevice(kept, keptAddress, false);
+    if (Device.LastResult().Code != 0) return failed();
+    image.SerialNumber = kept;
+  } else if (Pass.Serial != image.SerialNumber) {
+    return refuse(OtherControllerText(Pass.Serial, image.SerialNumber), mb::Ok | mb::IconError);
+  }
+
+  if (!IsSupportedVersion(Pass.Version)) return refuse(kWrongTypeMessage, mb::Ok | mb::IconError);
+  if (const TControllerEdition edition = EditionOfVersion(Pass.Version); edition != TControllerEdition::LKX)
+    return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Pass.Version.Text),
+                  mb::Ok | mb::IconError);
+
+  const int missing = FindMissingDriver(Device, image);
+  if (missing == kDriversUnknown) return failed();
+  if (missing >= 0) {
+    refuse(kMissingDriverMessage + AdapterTypeName(missing), mb::Ok);
+    Device.SetResult(0, "OK");
+    return false;
+  }
+  if (!CheckRouteExtensions(Device, image)) {
+    if (Device.LastResult().Code != 0) return failed();
+    return refuse(kMissingExtensionMessage, mb::Ok);
+  }
+  if (!CheckBasePriority(Pass.Version, image)) return refuse(kPriorityMessage, mb::Ok);
+  if (!CheckBaseLock(Pass.Version, image)) return refuse(kLockMessage, mb::Ok);
+  if (Checks && !CheckMemorySizes(Device, image)) {
+    if (Device.LastResult().Code != 0) return failed();
+    return refuse(kMemorySizeMessage, mb::Ok);
+  }
+  return true;
+}
+
+// What the user must do after a write cut while its blocks went out: only a
+// lost link is waited for; a user's Stop or the controller's refusal of a
+// block did not lose it.
+const char* IncompleteText(const TCustomDevice& Device) {
+  if (Device.LastResult().Code == 6) return kIncompleteAfterStop;
+  // The controller's refusal of a block (a status in its reply) is no lost link.
+  if (FindControllerStatus(Device.LastResult().Code) != nullptr) return kIncompleteAfterRefusal;
+  return kIncompleteConfiguration;
+}
+
+// Where a write cut while its blocks went out stopped, what the controller
+// now holds and what to do; the same words for the full and the partial write.
+std::string CutWriteText(const TCustomDevice& Device) {
+  char text[128];
+  std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(Device.LastWriteAddress()));
+  return std::string(text) + "\r" + IncompleteText(Device);
+}
+
+// The controller refused writing (code 103), most likely outside
+// technological mode: the explanation replaces the result, with where the
+// write stopped when blocks had gone in before.
+void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperationProgress& Progress, bool Written) {
+  Progress.Hide();
+  std::string text = NotTechnologicalMessage(Context.ExpertMode);
+  if (Written) text += "\r" + CutWriteText(Device);
+  Device.SetResult(0, "OK");
+  UserInterface().MessageBox(text, kErrorCaption, mb::Ok);
+}
+
+}  // namespace
+
+std::string OtherControllerText(uint16_t Connected, uint16_t Configuration) {
+  return std::string(kPartialWriteRefused) + "к порту подключён регистратор N " + std::to_string(Connected) +
+         ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + kPartialWriteReadOrWrite;
+}
+
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {
   TWriteFailure ignored;
   TWriteFailure& failure = Failure != nullptr ? *Failure : ignored;
@@ -106,79 +213,26 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   if (device == nullptr || device->Eprom() == nullptr) return 0;
   TOkv33042LKXEprom& image = *device->Eprom();
   TOperationProgress progress(Context.Progress, device);
-  // Hides the progress window, then shows the device's failure as it is.
-  const auto failed = [&] {
-    progress.Hide();
-    device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
-    return uint8_t{0};
-  };
-  const auto refuse = [&](const std::string& text, unsigned flags) {
-    progress.Hide();
-    UserInterface().MessageBox(text, kErrorCaption, flags);
-    return uint8_t{0};
-  };
-
-  TVersion version;
-  device->ReadVersion(version);
-  if (device->LastResult().Code != 0) return failed();
-  uint16_t serial = 0;
-  uint8_t address = 0;
-  device->IdentifyDevice(serial, address, true);
-  if (device->LastResult().Code != 0) return failed();
-  uint16_t kept = image.SerialNumber;
-  uint8_t keptAddress = image.NetAddress;
-  device->IdentifyDevice(kept, keptAddress, false);
-  if (device->LastResult().Code != 0) return failed();
-  image.SerialNumber = kept;
-
-  if (!IsSupportedVersion(version)) return refuse(kWrongTypeMessage, mb::Ok | mb::IconError);
-
-  const int missing = FindMissingDriver(*device, image);
-  if (missing == kDriversUnknown) return failed();
-  if (missing >= 0) {
-    refuse(kMissingDriverMessage + AdapterTypeName(missing), mb::Ok);
-    device->SetResult(0, "OK");
-    return 0;
-  }
-  if (!CheckRouteExtensions(*device, image)) {
-    if (device->LastResult().Code != 0) return failed();
-    return refuse(kMissingExtensionMessage, mb::Ok);
-  }
-  if (!CheckBasePriority(version, image)) return refuse(kPriorityMessage, mb::Ok);
-  if (!CheckBaseLock(version, image)) return refuse(kLockMessage, mb::Ok);
-  if (Checks && !CheckMemorySizes(*device, image)) {
-    if (device->LastResult().Code != 0) return failed();
-    return refuse(kMemorySizeMessage, mb::Ok);
-  }
+  TGatePass pass;
+  if (!PassWriteGate(*device, progress, TWriteKind::Full, Checks, pass)) return 0;
 
   device->ResetLastWriteAddress();
   device->WriteConfigurationImage();
   if (device->LastResult().Code == 103) {
-    progress.Hide();
-    device->SetResult(0, "OK");
-    UserInterface().MessageBox(NotTechnologicalMessage(Context.ExpertMode), kErrorCaption, mb::Ok);
+    ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0);
     return 0;
   }
   // From here on the controller's memory is being changed: a failure says
   // where the write stopped, what the controller is left with and what to do.
   const auto stopped = [&] { return device->LastResult().Code == 6; };
-  // The controller's refusal of a block (a status in its reply) is no lost link.
-  const auto refused = [&] { return FindControllerStatus(device->LastResult().Code) != nullptr; };
-  const auto incomplete = [&] {
-    return stopped() ? kIncompleteAfterStop : refused() ? kIncompleteAfterRefusal : kIncompleteConfiguration;
-  };
-  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) {
-    char text[128];
-    std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(device->LastWriteAddress()));
-    failure = {std::string(text) + "\r" + incomplete()};
-  }
+  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
   if (device->LastResult().Code == 0 && image.HoldsProgramCode()) {
     device->WriteAnalysisProgram();
-    if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + incomplete()};
+    if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + IncompleteText(*device)};
   }
   bool restarted = false;
   if (device->LastResult().Code == 0) {
-    device->Regenerate(serial);
+    device->Regenerate(pass.Serial);
     if (device->LastResult().Code != 0) failure = {stopped() ? kRegenerationStopped : kRegenerationFailed};
     restarted = device->LastResult().Code == 0;
   }
@@ -201,7 +255,10 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   progress.Hide();
   if (restarted) Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM" + outcome);
   // The controller keeps what was written, but the write did not succeed.
-  if (!difference.empty()) return refuse(difference, mb::Ok);
+  if (!difference.empty()) {
+    UserInterface().MessageBox(difference, kErrorCaption, mb::Ok);
+    return 0;
+  }
   return static_cast<uint8_t>(device->LastResult().Code);
 }
 
@@ -302,7 +359,10 @@ int SerialAt(const std::string& Bytes) {
 
 }  // namespace
 
-uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
+uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWriteFailure* Failure) {
+  TWriteFailure ignored;
+  TWriteFailure& failure = Failure != nullptr ? *Failure : ignored;
+  failure = {};
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return 1;
   if (device->LoadedImage.empty() && !device->ConfigurationTaken()) {
@@ -316,15 +376,16 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
     progress.Hide();
     return static_cast<uint8_t>(device->LastResult().Code);
   };
+  TGatePass pass;
+  if (!PassWriteGate(*device, progress, TWriteKind::Partial, true, pass)) return 0;
   std::vector<TComparedArea> areas = BuiltAreas(*device);
   if (areas.empty()) return stop();  // the build refused; its result says why
   if (!ReadHeldAreas(*device, areas)) return stop();
   TComparedArea& configuration = areas.front();
-  // Another controller behind the link: the open configuration is not its own.
+  // What the controller's own header names: a configuration of another
+  // controller, left by a write done elsewhere, is not this one's either.
   if (const int held = SerialAt(configuration.Held); held != image.SerialNumber) {
-    device->SetResult(1, std::string(kPartialWriteRefused) + "к порту подключён регистратор N " + std::to_string(held) +
-                             ", а открыта конфигурация регистратора N " + SerialText(image) + ". " +
-                             kPartialWriteReadOrWrite);
+    device->SetResult(1, OtherControllerText(static_cast<uint16_t>(held), image.SerialNumber));
     return stop();
   }
   // The controller keeps its own password: its bytes are never written.
@@ -334,12 +395,13 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
                                 static_cast<size_t>(first), static_cast<size_t>(end - first));
   Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор N " + SerialText(image));
   bool written = false;
+  device->ResetLastWriteAddress();
   for (const TComparedArea& area : areas) {
     written = WriteDifferingRuns(*device, area.Address, area.Built, area.Held) || written;
     if (device->LastResult().Code != 0) break;
   }
+  const TResultCode result = device->LastResult();
   if (written) {
-    const TResultCode result = device->LastResult();
     if (result.Code == 6) {
       Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор прервана");
     } else if (result.Code == 103) {
@@ -348,18 +410,29 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite) {
       Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор завершена с ошибкой: " + result.Text + " (код " +
                          std::to_string(result.Code) + ")");
     } else {
-      device->Regenerate(image.SerialNumber);
-      Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
+      device->Regenerate(pass.Serial);
+      if (device->LastResult().Code != 0)
+        failure = {device->LastResult().Code == 6 ? kRegenerationStopped : kRegenerationFailed};
+      else
+        Suite.WriteJournal("В регистратор N " + SerialText(image) + " загружен образ EPROM");
     }
   }
+  if (result.Code == 103) {
+    ShowNotTechnological(Context, *device, progress, written);
+    return 0;
+  }
+  // Once a block went out, the controller's configuration may be part old, part new.
+  if (result.Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
   return stop();
 }
 
 void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
+  // The checks of the full write's analysis, before the question.
+  if (!AnalyseImage(Context, false)) return;
   if (UserInterface().MessageBox(kPartialWriteQuestion, "Подтверждение", mb::OkCancel | mb::IconQuestion) != mb::IdOk)
     return;
-  PartialWriteConfiguration(Context, Suite);
-  device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
+  TWriteFailure failure;
+  if (PartialWriteConfiguration(Context, Suite, &failure) != 0) ShowWriteFailure(*device, failure);
 }

@@ -59,12 +59,17 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image);
 
 // The partial write command: asks first, then PartialWriteConfiguration.
 void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite);
-// Reads what the controller holds over everything the full write sends and
-// writes what differs from the build, so that the controller then holds the
-// build whatever it held before (a write cut midway, another configuration
-// written elsewhere). A controller of another serial number is refused by
-// name and nothing is written.
-uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite);
+// Passes the full write's gate (a controller of another serial number is
+// refused by name), then reads what the controller holds over everything the
+// full write sends and writes what differs from the build, so that the
+// controller then holds the build whatever it held before (a write cut
+// midway, another configuration written elsewhere). 0 when it went well or
+// the problem was shown here; else the device's result, with Failure (when
+// given) telling where a cut write stopped and what to do.
+uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWriteFailure* Failure = nullptr);
+// The refusal of a write into controller Connected while the configuration of
+// controller Configuration is open.
+std::string OtherControllerText(uint16_t Connected, uint16_t Configuration);
 
 // A stretch of consecutive differing bytes: its first offset and its bytes.
 struct TByteRun {
@@ -95,17 +100,22 @@ inline constexpr const char* kMemorySizeMessage =
 // the text says where that mode is switched on, and that outside expert mode
 // the command is not offered.
 std::string NotTechnologicalMessage(bool ExpertMode);
-// What a write cut off after its checks tells the user, by step: what the
-// controller is left with and what to do. The image and program texts end
-// with one of the three "incomplete" texts: only a lost link is waited for;
-// a user's Stop or the controller's refusal of a block did not lose it.
+// What a write, full or partial, cut off after its checks tells the user, by
+// step: where it stopped, what the controller is left with and what to do.
+// The image and program texts end with one of the three "incomplete" texts:
+// only a lost link is waited for; a user's Stop or the controller's refusal
+// of a block did not lose it.
 inline constexpr const char* kImageWriteFailedFormat = "Запись конфигурации прервана по адресу %04Xh.";
 inline constexpr const char* kProgramWriteFailed = "Конфигурация записана, программа ПАС записана не полностью.";
 inline constexpr const char* kIncompleteConfiguration =
-    "Конфигурация в регистраторе теперь неполная: запишите её снова, когда связь будет восстановлена.";
-inline constexpr const char* kIncompleteAfterStop = "Конфигурация в регистраторе теперь неполная: запишите её снова.";
+    "Конфигурация в регистраторе теперь неполная: запишите её снова, когда связь будет восстановлена "
+    "(«Частичная запись на регистратор» допишет то, что отличается).";
+inline constexpr const char* kIncompleteAfterStop =
+    "Конфигурация в регистраторе теперь неполная: запишите её снова "
+    "(«Частичная запись на регистратор» допишет то, что отличается).";
 inline constexpr const char* kIncompleteAfterRefusal =
-    "Регистратор отказал в записи блока. Конфигурация в регистраторе теперь неполная: запишите её снова.";
+    "Регистратор отказал в записи блока. Конфигурация в регистраторе теперь неполная: запишите её снова "
+    "(«Частичная запись на регистратор» допишет то, что отличается).";
 inline constexpr const char* kRegenerationFailed =
     "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией). "
     "Выполните \"Регенерация регистратора\".";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "editions/controller_edition.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -42,7 +43,14 @@ bool IsSupportedVersion(const TVersion& Version) {
   return Version.Major == 23 || Version.Major == 24 || Version.Major == 26;
 }
 
-int ConnectController(TAppContext& Context, bool Refresh) {
+std::string OtherControllerNotice(uint16_t Connected, uint16_t Configuration) {
+  const std::string n = std::to_string(Connected);
+  return "К порту подключён регистратор N " + n + ", а открыта конфигурация регистратора N " +
+         std::to_string(Configuration) + ": она не изменена. Его собственную конфигурацию откроет «Чтение из " +
+         "регистратора»; «Запись в регистратор» запишет в него открытую целиком под его номером " + n + ".";
+}
+
+int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpose) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return 1;
   TProgressScope progress(Context.Progress, device, "Работа с регистратором", 0, 2);
@@ -79,6 +87,15 @@ int ConnectController(TAppContext& Context, bool Refresh) {
     return code;
   }
   device->SetResult(0, "OK");
+  // A 3304.2LK controller is named with what the program does with it; the
+  // shell's parsing does not take its mark (24.L05), nor an older generation.
+  const bool lkMark = version.Text.empty() && EditionOfVersionText(Context.VersionText) == TControllerEdition::LK;
+  if (lkMark || (IsSupportedVersion(version) && EditionOfVersion(version) == TControllerEdition::LK)) {
+    const std::string text = OtherEditionText(TControllerEdition::LK, lkMark ? Context.VersionText : version.Text);
+    UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError);
+    device->SetResult(kOtherEdition, text);
+    return kOtherEdition;
+  }
   if (!IsSupportedVersion(version)) {
     // The version the controller gave, under the verdict, as a project's is shown.
     UserInterface().MessageBox(version.Text, "Неизвестная версия устройства !", mb::Ok | mb::IconError);
@@ -89,8 +106,12 @@ int ConnectController(TAppContext& Context, bool Refresh) {
   }
   Context.SetControllerVersion(version);
   if (Context.Progress != nullptr) Context.Progress->SetDevice(device);
-  device->GetEprom()->SerialNumber = serial;
-  device->GetEprom()->NetAddress = address;
+  Context.Connected = {true, serial, address};
   if (Refresh && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+  // The configuration keeps its controller's number: another controller
+  // behind the link is said, and nothing of the configuration changes.
+  const uint16_t owner = device->GetEprom() != nullptr ? device->GetEprom()->SerialNumber : 0;
+  if (Purpose == TConnectPurpose::UseOpenConfiguration && owner != 0 && owner != serial)
+    UserInterface().MessageBox(OtherControllerNotice(serial, owner), "Внимание", mb::Ok | mb::IconWarning);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
+#include "app/connect_controller.h"
 #include "app/startup.h"
 #include "common/file_io.h"
 #include "controller/routes.h"
@@ -105,6 +106,14 @@ struct TWriteBench : TConfigBench {
   std::vector<sim::TSimWrite> Writes() {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites;
+  }
+  // The clean image, installed in the controller and read from it.
+  void ReadClean() {
+    TOkv33042LKX source;
+    configtest::FillCleanImage(*source.Eprom());
+    Install(source);
+    device.KeepLoadedImage = true;
+    ASSERT_EQ(ReadControllerConfiguration(context), 0);
   }
   // A file holding Old was loaded, and the controller holds Old too (the
   // partial write finds that out from the controller's header and checksums).
@@ -240,6 +249,18 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        kBaseLockText, mb::Ok},
       {"memory size", [&](TWriteBench& b) { service(b, [](auto& s) { s.FlashKB = 512; }); }, kMemorySizeMessage,
        mb::Ok},
+      {"another EPROM size", [&](TWriteBench& b) { service(b, [](auto& s) { s.EpromKB = 32; }); },
+       kMemorySizeMessage, mb::Ok},
+      {"3304.2LK controller",
+       [](TWriteBench& b) {
+         b.SetVersion("24.16");
+         b.device.Eprom()->GetSeriesAdapter(1)->NetAddr ^= 0x40;
+       },
+       std::string(kWrongTypeMessage) + "\rК порту подключён регистратор 3304.2LK (версия 24.16)",
+       mb::Ok | mb::IconError},
+      {"3304.2LK controller by its mark", [](TWriteBench& b) { b.SetVersion("24.L05"); },
+       std::string(kWrongTypeMessage) + "\rК порту подключён регистратор 3304.2LK (версия 24.L05)",
+       mb::Ok | mb::IconError},
       {"lost driver list",
        [](TWriteBench& b) {
          b.sim.RegisterCommand(0x8F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
@@ -270,21 +291,34 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        },
        "нет ответа", mb::Ok | mb::IconError},
   };
-  for (const TRefusal& r : refusals) {
-    SCOPED_TRACE(r.name);
-    TWriteBench bench;
-    r.setup(bench);
-    WriteCommand(bench.context, bench.suite, false);
-    ASSERT_EQ(bench.ui.Shown.size(), 1u);
-    EXPECT_NE(bench.ui.Shown[0].Text.find(r.message), std::string::npos) << bench.ui.Shown[0].Text;
-    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
-    EXPECT_EQ(bench.ui.Shown[0].Flags, r.flags);
-    EXPECT_FALSE(bench.Requested(0x08));
-    EXPECT_FALSE(bench.Requested(0x99));
-    EXPECT_TRUE(bench.suite.Journal.empty());
-    EXPECT_TRUE(bench.progress.Paired());
-    // The progress window was gone before the message came.
-    EXPECT_EQ(bench.progress.Events.back(), "hide");
+  // Every write passes the one gate: the partial write, which would write
+  // only what differs, is refused in the full write's words too.
+  for (const bool partial : {false, true}) {
+    for (const TRefusal& r : refusals) {
+      SCOPED_TRACE(std::string(partial ? "partial write, " : "full write, ") + r.name);
+      TWriteBench bench;
+      // What the controller holds: the configuration before the change the setup makes.
+      bench.LoadedAndHeld(bench.Built());
+      r.setup(bench);
+      if (partial) {
+        PartialWriteCommand(bench.context, bench.suite);
+        ASSERT_EQ(bench.ui.Shown.size(), 2u);
+        EXPECT_EQ(bench.ui.Shown[0].Text, kPartialWriteQuestion);
+        bench.ui.Shown.erase(bench.ui.Shown.begin());
+      } else {
+        WriteCommand(bench.context, bench.suite, false);
+      }
+      ASSERT_EQ(bench.ui.Shown.size(), 1u);
+      EXPECT_NE(bench.ui.Shown[0].Text.find(r.message), std::string::npos) << bench.ui.Shown[0].Text;
+      EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+      EXPECT_EQ(bench.ui.Shown[0].Flags, r.flags);
+      EXPECT_FALSE(bench.Requested(0x08));
+      EXPECT_FALSE(bench.Requested(0x99));
+      EXPECT_TRUE(bench.suite.Journal.empty());
+      EXPECT_TRUE(bench.progress.Paired());
+      // The progress window was gone before the message came.
+      EXPECT_EQ(bench.progress.Events.back(), "hide");
+    }
   }
 }
 
@@ -373,13 +407,16 @@ TEST(CheckedWrite, AFailedReadBackIsTheCallersFailure) {
 // stopped, that the controller's configuration is now incomplete (a Stop is
 // shown too, for that reason) and what cut it: only a lost link is waited
 // for. The next write, once the controller answers again, repairs it.
-TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
+// A write cut while its blocks go out, by the full or the partial write's
+// door: both say in the same words where it stopped, what the controller now
+// holds and what to do, and a partial write then completes it.
+TEST(CheckedWrite, AWriteCutMidwaySaysSoAndThePartialWriteCompletesIt) {
   enum TCut { kFrozen, kStopped, kRefused };
   struct Row {
     const char* Name;
     TCut Cut;
     const char* Result;  // the result's text, first in the box
-    const char* Where;   // the block the write stopped at ("" for a Stop: wherever it came)
+    const char* Where;   // the full write's block it stopped at ("" for a Stop: wherever it came)
     const char* Then;    // what the user is told to do
   };
   const Row rows[] = {
@@ -387,83 +424,89 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndTheNextWriteRepairsIt) {
       {"stopped", kStopped, "прерывание выполнения команды", "", kIncompleteAfterStop},
       {"fifth block refused", kRefused, "некорректные параметры команды", "0100h", kIncompleteAfterRefusal},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.Name);
-    TWriteBench bench;
-    bench.device.SetBlockSize(64);  // the image in some thirty blocks
-    WriteCommand(bench.context, bench.suite, false);  // the old configuration, whole
-    ASSERT_TRUE(bench.ui.Shown.empty());
-    const auto codes = bench.RequestCodes();
-    const int firstWrite = static_cast<int>(std::find(codes.begin(), codes.end(), 0x08) - codes.begin());
-    ASSERT_LT(firstWrite, static_cast<int>(codes.size()));
+  for (const bool partial : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(partial ? "partial write, " : "full write, ") + row.Name);
+      TWriteBench bench;
+      bench.device.SetBlockSize(64);  // the image in some thirty blocks
+      WriteCommand(bench.context, bench.suite, false);  // the old configuration, whole
+      ASSERT_TRUE(bench.ui.Shown.empty());
 
-    // A third adapter: most of the image moves.
-    TOkv33042LKXEprom& e = *bench.device.Eprom();
-    e.Adapters.push_back(CreateAdapterOfType(1, &e));
-    bench.sim.ClearRequests();
-    bench.suite.Journal.clear();
-    const auto write = bench.sim.Handler(0x08);
-    const auto blocksSent = [&] {
-      const auto now = bench.RequestCodes();
-      return std::count(now.begin(), now.end(), 0x08);
-    };
-    if (row.Cut == kStopped) {
-      // Replies a little slower than the pump's interval, so that it runs
-      // while the image goes out.
-      sim::TSimFaults slow;
-      slow.LateReplyMs = 20;
-      bench.sim.SetFaults(slow);
-      SetTransactionPumpHook([&] {
-        if (blocksSent() >= 3) bench.device.Abort();
-      });
-    } else if (row.Cut == kFrozen) {
-      sim::TSimFaults frozen;
-      frozen.Silent = true;
-      frozen.HealthyRequests = firstWrite + 2;  // two blocks go through
-      bench.sim.SetFaults(frozen);
-      // Only the frozen block is waited out, briefly: the wait shortens as
-      // the second block is answered.
-      bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
-        if (++blocks == 2) bench.device.SetTimeOutMs(200);
-        return write(s, r);
-      });
-    } else {
-      // The controller answers the fifth block with status 2, and every other one.
-      bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
-        if (++blocks == 5) return sim::TSimReply{2, {}, false};
-        return write(s, r);
-      });
-    }
-    WriteCommand(bench.context, bench.suite, false);
-    SetTransactionPumpHook({});
-    bench.sim.RegisterCommand(0x08, write);
-    bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
-    ASSERT_EQ(bench.ui.Shown.size(), 1u);
-    const std::string& text = bench.ui.Shown[0].Text;
-    EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
-    EXPECT_EQ(text.rfind(std::string(row.Result) + "\r", 0), 0u) << text;
-    if (*row.Where != '\0') {
-      EXPECT_NE(text.find(std::string("Запись конфигурации прервана по адресу ") + row.Where + ".\r"), std::string::npos)
-          << text;
-    }
-    EXPECT_NE(text.find(row.Then), std::string::npos) << text;
-    if (row.Cut != kFrozen) EXPECT_EQ(text.find("связь"), std::string::npos) << "the link never failed: " << text;
-    EXPECT_FALSE(bench.Requested(0x99));  // no regeneration of half an image
-    EXPECT_TRUE(bench.suite.Journal.empty());
-    EXPECT_TRUE(bench.progress.Paired());
-    const std::string built = bench.Built();
-    EXPECT_NE(bench.Memory(0, built.size()), built);
+      // A third adapter: most of the image moves.
+      TOkv33042LKXEprom& e = *bench.device.Eprom();
+      e.Adapters.push_back(CreateAdapterOfType(1, &e));
+      bench.sim.ClearRequests();
+      bench.suite.Journal.clear();
+      const auto write = bench.sim.Handler(0x08);
+      const auto blocksSent = [&] {
+        const auto now = bench.RequestCodes();
+        return std::count(now.begin(), now.end(), 0x08);
+      };
+      if (row.Cut == kStopped) {
+        // Replies a little slower than the pump's interval, so that it runs
+        // while the image goes out.
+        sim::TSimFaults slow;
+        slow.LateReplyMs = 20;
+        bench.sim.SetFaults(slow);
+        SetTransactionPumpHook([&] {
+          if (blocksSent() >= 3) bench.device.Abort();
+        });
+      } else if (row.Cut == kFrozen) {
+        // Two blocks go through, then the controller is heard no more; only
+        // the frozen block is waited out, briefly.
+        bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+          if (++blocks == 2) bench.device.SetTimeOutMs(200);
+          if (blocks > 2) return sim::TSimReply{0, {}, true};
+          return write(s, r);
+        });
+      } else {
+        // The controller answers the fifth block with status 2.
+        bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+          if (++blocks == 5) return sim::TSimReply{2, {}, false};
+          return write(s, r);
+        });
+      }
+      if (partial)
+        PartialWriteCommand(bench.context, bench.suite);
+      else
+        WriteCommand(bench.context, bench.suite, false);
+      SetTransactionPumpHook({});
+      bench.sim.RegisterCommand(0x08, write);
+      bench.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+      if (partial) {
+        ASSERT_EQ(bench.ui.Shown.size(), 2u);
+        bench.ui.Shown.erase(bench.ui.Shown.begin());  // the question
+      }
+      ASSERT_EQ(bench.ui.Shown.size(), 1u);
+      const std::string& text = bench.ui.Shown[0].Text;
+      EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+      EXPECT_EQ(text.rfind(std::string(row.Result) + "\r", 0), 0u) << text;
+      EXPECT_NE(text.find("Запись конфигурации прервана по адресу "), std::string::npos) << text;
+      if (*row.Where != '\0' && !partial) {
+        EXPECT_NE(text.find(std::string("Запись конфигурации прервана по адресу ") + row.Where + ".\r"),
+                  std::string::npos)
+            << text;
+      }
+      EXPECT_NE(text.find(row.Then), std::string::npos) << text;
+      EXPECT_NE(text.find("«Частичная запись на регистратор» допишет"), std::string::npos) << text;
+      if (row.Cut != kFrozen) EXPECT_EQ(text.find("связь"), std::string::npos) << "the link never failed: " << text;
+      EXPECT_FALSE(bench.Requested(0x99));  // no regeneration of half an image
+      EXPECT_TRUE(bench.progress.Paired());
+      const std::string built = bench.Built();
+      EXPECT_NE(bench.Memory(0, built.size()), built);
 
-    // The reply the stopped command was waiting for still comes, late; it
-    // must not meet the next write's first command.
-    ASSERT_TRUE(bench.sim.WaitQuiet());
-    bench.sim.SetFaults(sim::TSimFaults{});
-    bench.ui.Shown.clear();
-    WriteCommand(bench.context, bench.suite, false);  // verifies as it writes
-    EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
-    EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
-    EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
-    EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kLoaded});
+      // The reply the stopped command was waiting for still comes, late; it
+      // must not meet the next write's first command.
+      ASSERT_TRUE(bench.sim.WaitQuiet());
+      bench.sim.SetFaults(sim::TSimFaults{});
+      bench.ui.Shown.clear();
+      bench.suite.Journal.clear();
+      PartialWriteCommand(bench.context, bench.suite);
+      EXPECT_EQ(bench.Texts(), std::vector<std::string>{kPartialWriteQuestion});
+      EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+      EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+      EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, kLoaded}));
+    }
   }
 }
 
@@ -730,6 +773,11 @@ TEST(PartialWrite, AFailedRunStopsTheWriteAndIsJournalled) {
     EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, c.journal}));
     ASSERT_EQ(bench.ui.Shown.size(), 2u);
     EXPECT_EQ(bench.ui.Shown[1].Caption, "Ошибка");
+    // Where it stopped and what the controller holds, as the full write says it.
+    const std::string& text = bench.ui.Shown[1].Text;
+    EXPECT_NE(text.find("Запись конфигурации прервана по адресу 04B0h.\r"), std::string::npos) << text;
+    EXPECT_NE(text.find("Конфигурация в регистраторе теперь неполная"), std::string::npos) << text;
+    if (c.status == 3) EXPECT_EQ(text.rfind(NotTechnologicalMessage(false), 0), 0u) << text;
     EXPECT_TRUE(bench.progress.Paired());
   }
 }
@@ -745,17 +793,14 @@ TEST(PartialWrite, AFirstRunRefusedLeavesOnlyTheAttemptInTheJournal) {
   PartialWriteCommand(bench.context, bench.suite);
   EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{kAttempt});
   ASSERT_EQ(bench.ui.Shown.size(), 2u);
-  EXPECT_EQ(bench.ui.Shown[1].Text.find("невозможно выполнить команду в данном режиме"), 0u);
+  // Nothing went in: the full write's explanation of the mode, alone.
+  EXPECT_EQ(bench.ui.Shown[1].Text, NotTechnologicalMessage(false));
   EXPECT_FALSE(bench.Requested(0x99));
 }
 
 TEST(PartialWrite, AfterAReadOnlyTheEditedBytesGoOut) {
   TWriteBench bench;
-  TOkv33042LKX source;
-  configtest::FillCleanImage(*source.Eprom());
-  bench.Install(source);
-  bench.device.KeepLoadedImage = true;
-  ASSERT_EQ(ReadControllerConfiguration(bench.context), 0);
+  bench.ReadClean();
   bench.sim.ClearRequests();
 
   PartialWriteCommand(bench.context, bench.suite);
@@ -776,6 +821,68 @@ TEST(PartialWrite, AfterAReadOnlyTheEditedBytesGoOut) {
   EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
   EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{kAttempt, kAttempt, kLoaded}));
   EXPECT_TRUE(bench.Requested(0x99));
+}
+
+// Controller 4660's configuration was read; then controller 777, with a
+// configuration of its own, comes behind the same link (the open port, or the
+// port closed and opened again to it). Whatever command connected meanwhile,
+// the open configuration stays 4660's, and the partial write is refused by
+// both numbers before anything is written.
+TEST(PartialWrite, AnotherControllerIsRefusedWhateverConnectedMeanwhile) {
+  enum TConnect { kNone, kViewer, kVersion, kDrivers };
+  const char* const names[] = {"no connect", "the viewer", "Чтение версии", "Драйверы"};
+  for (const bool reopened : {false, true}) {
+    for (const TConnect connect : {kNone, kViewer, kVersion, kDrivers}) {
+      SCOPED_TRACE(std::string(names[connect]) + (reopened ? ", port reopened" : ", same port"));
+      TWriteBench bench;
+      bench.ReadClean();
+      ASSERT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
+
+      TOkv33042LKX other;
+      configtest::FillCleanImage(*other.Eprom());
+      other.Eprom()->SerialNumber = 777;
+      other.Eprom()->Bases[0].MaxRecords = 45;
+      std::string text;
+      other.BuildImage(text);
+      const std::string held = HexToBytes(text);
+      if (reopened) bench.port.SetActive(false);
+      bench.sim.ReplaceController(777, held);
+      if (reopened) bench.port.SetActive(true);
+
+      bench.ui.Shown.clear();
+      switch (connect) {
+        case kNone: break;
+        case kViewer: ASSERT_EQ(ConnectController(bench.context, false), 0); break;
+        case kVersion: ASSERT_EQ(ConnectController(bench.context, true), 0); break;
+        case kDrivers: {
+          ASSERT_EQ(ConnectController(bench.context, true), 0);
+          std::vector<int> drivers;
+          bench.device.ReadInstalledDrivers(drivers);
+          break;
+        }
+      }
+      EXPECT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
+      if (connect != kNone) {
+        // The connect says whose controller answered, and changes nothing.
+        ASSERT_EQ(bench.ui.Shown.size(), 1u);
+        EXPECT_EQ(bench.ui.Shown[0].Text, OtherControllerNotice(777, configtest::kSerial));
+        EXPECT_EQ(bench.context.Connected.Serial, 777);
+      }
+
+      bench.device.Eprom()->GetSeriesAdapter(1)->NetAddr ^= 0x40;
+      bench.ui.Shown.clear();
+      bench.sim.ClearRequests();
+      PartialWriteCommand(bench.context, bench.suite);
+      ASSERT_EQ(bench.ui.Shown.size(), 2u);
+      EXPECT_EQ(bench.ui.Shown[1].Text, OtherControllerText(777, configtest::kSerial));
+      EXPECT_EQ(bench.ui.Shown[1].Caption, "Ошибка");
+      EXPECT_FALSE(bench.Requested(0x08));
+      EXPECT_FALSE(bench.Requested(0x99));
+      EXPECT_EQ(bench.Memory(0, held.size()), held);
+      EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{});
+      EXPECT_TRUE(bench.progress.Paired());
+    }
+  }
 }
 
 TEST(ImageBuild, MoreAdaptersThanTheEditionTakesBuildNothingAndSaveNothing) {

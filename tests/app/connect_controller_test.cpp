@@ -91,8 +91,12 @@ TEST_F(Connect, LongVersionCommand) {
   EXPECT_EQ(context.ControllerVersion(), (TVersion{"24.16X", 24, 16, "X"}));
   EXPECT_EQ(CurrentVersion, context.ControllerVersion());
   EXPECT_EQ(CurrentDevice, &bench.device);
-  EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0x1234);
-  EXPECT_EQ(bench.device.Eprom()->NetAddress, 7);
+  // The controller that answered; the open configuration is not its.
+  EXPECT_TRUE(context.Connected.Known);
+  EXPECT_EQ(context.Connected.Serial, 0x1234);
+  EXPECT_EQ(context.Connected.Address, 7);
+  EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0);
+  EXPECT_EQ(bench.device.Eprom()->NetAddress, 0);
   EXPECT_EQ(bench.device.LastResult(), (TResultCode{0, "OK"}));
   EXPECT_EQ(refreshed, 1);
   EXPECT_TRUE(ui.Shown.empty());
@@ -133,6 +137,51 @@ TEST_F(Connect, OtherGenerationIsRefusedWith50) {
   EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0x4321);
   EXPECT_EQ(refreshed, 1);
   ExpectProgressClosed();
+}
+
+// A connect never changes whose configuration is open: another controller
+// is said (except to a read, which replaces the configuration).
+TEST_F(Connect, AnotherControllerIsSaidAndTheConfigurationKeepsItsOwn) {
+  bench.sim.SetVersionText("24.16X");
+  bench.device.Eprom()->SerialNumber = 0x4321;
+  bench.device.Eprom()->NetAddress = 3;
+  EXPECT_EQ(ConnectController(context, true), 0);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, OtherControllerNotice(0x1234, 0x4321));
+  EXPECT_NE(ui.Shown[0].Text.find("N 4660"), std::string::npos);
+  EXPECT_NE(ui.Shown[0].Text.find("N 17185"), std::string::npos);
+  EXPECT_EQ(ui.Shown[0].Caption, "Внимание");
+  EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0x4321);
+  EXPECT_EQ(bench.device.Eprom()->NetAddress, 3);
+  EXPECT_EQ(context.Connected.Serial, 0x1234);
+
+  ui.Shown.clear();
+  EXPECT_EQ(ConnectController(context, true, TConnectPurpose::ReadConfiguration), 0);
+  EXPECT_TRUE(ui.Shown.empty());
+  // Its own controller: nothing to say.
+  bench.device.Eprom()->SerialNumber = 0x1234;
+  EXPECT_EQ(ConnectController(context, true), 0);
+  EXPECT_TRUE(ui.Shown.empty());
+}
+
+// A 3304.2LK controller is named with what the program does with it, by its
+// version with or without the edition's mark; nothing of it is taken.
+TEST_F(Connect, AnLKControllerIsNamedByItsEdition) {
+  for (const char* version : {"24.16", "24.L05"}) {
+    SCOPED_TRACE(version);
+    ui.Shown.clear();
+    bench.sim.SetVersionText(version);
+    EXPECT_EQ(ConnectController(context, true), kOtherEdition);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Text.rfind(std::string("К порту подключён регистратор 3304.2LK (версия ") + version + ")", 0),
+              0u)
+        << ui.Shown[0].Text;
+    EXPECT_NE(ui.Shown[0].Text.find("\"Импорт конфигурации LK\""), std::string::npos);
+    EXPECT_EQ(context.ControllerVersion(), TVersion{});
+    EXPECT_FALSE(context.Connected.Known);
+    EXPECT_EQ(bench.device.LastResult().Code, kOtherEdition);
+  }
+  EXPECT_EQ(refreshed, 0);
 }
 
 TEST_F(Connect, FailedIdentificationNamesLinkOrPassword) {

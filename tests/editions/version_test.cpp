@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controller/version.h"
+#include "editions/controller_edition.h"
 
 namespace {
 
@@ -44,3 +45,25 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"", false, 0, 0, ""}));
 
 }  // namespace
+
+// The edition a version names: the LK mark, or no revision letter up to
+// minor 16, is a 3304.2LK; a revision letter or a minor past 16 an LKX.
+TEST(ControllerEdition, ByVersion) {
+  struct Row {
+    const char* text;
+    TControllerEdition edition;
+  };
+  const Row rows[] = {
+      {"24.16", TControllerEdition::LK},   {"24.L05", TControllerEdition::LK},  {"26.L07", TControllerEdition::LK},
+      {"24.16X", TControllerEdition::LKX}, {"24.15T", TControllerEdition::LKX}, {"24.16w", TControllerEdition::LKX},
+      {"23.05a", TControllerEdition::LKX}, {"24.17", TControllerEdition::LKX},
+  };
+  for (const Row& row : rows) {
+    TVersion version;
+    ASSERT_TRUE(ParseVersion(row.text, version)) << row.text;
+    EXPECT_EQ(EditionOfVersion(version), row.edition) << row.text;
+  }
+  EXPECT_EQ(EditionOfVersionText("24.L05"), TControllerEdition::LK);
+  EXPECT_EQ(OtherEditionText(TControllerEdition::LKX, "24.16X"), "");
+  EXPECT_NE(OtherEditionText(TControllerEdition::LK, "24.16").find("3304.2LK (версия 24.16)"), std::string::npos);
+}

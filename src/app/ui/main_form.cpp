@@ -970,9 +970,20 @@ void TMainForm::RefreshDeviceInfo() {
     versionLabel_->setText(QStringLiteral("не прочитана"));
   else
     versionLabel_->setText(QString::number(okv_->DefaultMajorVersion()) + QStringLiteral(".xx"));
-  netLabel_->setText(QStringLiteral("Сетевой адрес: ") + (nothingRead ? none : QString::number(image->NetAddress)));
-  serialLabel_->setText(QStringLiteral("Серийный номер: ") +
-                        (nothingRead ? none : QString::number(image->SerialNumber)));
+  // The open configuration's controller; the one a connect found is shown
+  // beside it when it is another, or alone while the configuration has none.
+  const TAppContext::TConnectedController& connected = context_.Connected;
+  const bool ownerless = nothingRead || image->SerialNumber == 0;
+  QString serial = nothingRead ? none : QString::number(image->SerialNumber);
+  QString net = nothingRead ? none : QString::number(image->NetAddress);
+  if (connected.Known && ownerless) {
+    serial = QString::number(connected.Serial);
+    net = QString::number(connected.Address);
+  } else if (connected.Known && connected.Serial != image->SerialNumber) {
+    serial += QStringLiteral(" (подключён регистратор N %1)").arg(connected.Serial);
+  }
+  netLabel_->setText(QStringLiteral("Сетевой адрес: ") + net);
+  serialLabel_->setText(QStringLiteral("Серийный номер: ") + serial);
   UpdateCrcLabel();
   FillAdapterList();
   senderLabel_->setVisible(image->HasSender());

@@ -41,7 +41,9 @@ void ViewBaseCommand(TMainForm& Form, TAppContext& Context, int B, QPointer<TDat
   if (device == nullptr || device->Eprom() == nullptr) return;
   const int code = ConnectController(Context, true);
   if (code != 0) {
-    if (code != 6) UserInterface().MessageBox("Нет связи с регистратором", "Ошибка", mb::Ok | mb::IconError);
+    // A Stop, another generation or edition has been said already.
+    if (code != 6 && code != kUnsupportedVersion && code != kOtherEdition)
+      UserInterface().MessageBox("Нет связи с регистратором", "Ошибка", mb::Ok | mb::IconError);
     return;
   }
   TOkv33042LKXEprom& image = *device->Eprom();

@@ -717,6 +717,47 @@ class MainFormTest : public QObject {
     form->hide();
   }
 
+  // Controller 4660's configuration was read; then controller 777 answers
+  // behind the same port. "Чтение версии" says so and changes nothing of the
+  // configuration: the panel shows its controller, and the one that
+  // answered beside it.
+  void aConnectToAnotherControllerLeavesTheConfigurationItsOwn() {
+    sim::TOkvSimulator sim;
+    sim::RegisterBaseCommands(sim);
+    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->Version = "24.16X";
+    }
+    auto form = NewForm();
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(sim.StartPty());
+    form->HooksChanged();
+    form->Prepare(false, false);
+    form->PortActiveItemClick();
+    TOkv33042LKX source;
+    FillImage(source);
+    std::string text;
+    source.BuildImage(text);
+    sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));  // serial 4660, address 7
+    QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
+    form->RefreshDeviceInfo();
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
+
+    sim.ReplaceController(777, std::string(text.size() / 2, '\0'));
+    form->ReadVerActionExecute();
+    QCOMPARE(form->Okv33042LKX().Eprom()->SerialNumber, uint16_t{4660});
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660 (подключён регистратор N 777)"));
+    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: 7"));
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QVERIFY2(QString::fromStdString(ui_->Shown[0]).startsWith(
+                 QStringLiteral("Внимание: К порту подключён регистратор N 777, а открыта конфигурация регистратора "
+                                "N 4660: она не изменена.")),
+             ui_->Shown[0].c_str());
+    form->CommPort().SetActive(false);
+  }
+
   void partialWriteSendsOnlyWhatChanged() {
     sim::TOkvSimulator sim;
     sim::RegisterBaseCommands(sim);
@@ -724,6 +765,7 @@ class MainFormTest : public QObject {
     {
       std::lock_guard lock(lkx.Service->Mutex);
       lkx.Service->Version = "24.16X";
+      lkx.Service->EpromKB = 64;  // the configuration's: the write's check of the memory passes
     }
     sim.SetVersionText("24.16X");
     context_->ExpertMode = true;  // the image text read is kept
@@ -753,7 +795,7 @@ class MainFormTest : public QObject {
     sim.ClearRequests();
     ui_->Answer = mb::IdOk;
     partial->trigger();
-    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QVERIFY2(ui_->Shown.size() == 1, ui_->All().constData());
     QCOMPARE(QString::fromStdString(ui_->Shown[0]), QStringLiteral("Подтверждение: Будет произведена частичная запись EPROM"));
     const std::string memory = sim.ReadMemory(sim::TSimMemory::Config, 0, built.size() / 2);
     QCOMPARE(hex::FromBytes(memory.substr(1536, built.size() / 2 - 1536)), built.substr(2 * 1536));
