@@ -8,6 +8,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/database_description.h"
+#include "controller/result_code.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
 
@@ -30,6 +31,36 @@ bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const c
   return false;
 }
 
+// What a clearing cut short did before it stopped: the bases the controller
+// answered as cleared, and the one whose command went out without its answer
+// (Maybe, -1 when none), which may be empty now. "" when nothing went out.
+std::string ClearedSoFarText(const std::vector<int>& Cleared, int Maybe) {
+  std::string text;
+  if (!Cleared.empty()) {
+    text = Cleared.size() == 1 ? "Обнулена база " : "Обнулены базы ";
+    for (size_t k = 0; k < Cleared.size(); ++k) text += (k == 0 ? "" : ", ") + std::to_string(Cleared[k] + 1);
+    text += ".";
+  }
+  if (Maybe >= 0)
+    text += std::string(text.empty() ? "" : " ") + "База " + std::to_string(Maybe + 1) +
+            " могла быть обнулена: команда обнуления ушла в регистратор, его ответ не получен.";
+  return text;
+}
+
+// Runs one clearing command (Send) for base B and notes what it did.
+template <class TSend>
+bool ClearNoting(TOkv33042LKX& device, int b, std::vector<int>& cleared, int& maybe, TSend send) {
+  device.ClearSentFrame();
+  send();
+  if (device.LastResult().Code == 0) {
+    cleared.push_back(b);
+    return true;
+  }
+  // The controller's refusal is an answer: that base was not cleared.
+  if (!device.SentFrame().empty() && FindControllerStatus(device.LastResult().Code) == nullptr) maybe = b;
+  return false;
+}
+
 // Whole-base clearing of bases First..Last: journals are kept, the first failure stops.
 int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int last) {
   const TOkv33042LKEprom& eprom = *device.Eprom();
@@ -40,17 +71,19 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
     const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
     if (type != kBaseUnused && type != kBaseJournal) mask = static_cast<uint8_t>(mask | 1u << b);
   }
+  std::vector<int> cleared;
+  int maybe = -1;
   {
     TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
     // Every base is checked before any is cleared: a refusal leaves them all as they were.
     if (mask != 0 && device.ControllerHoldsBases(mask))
       for (int b = first; b <= last; ++b) {
         if ((mask >> b & 1) == 0) continue;
-        device.ClearArchive(eprom.SerialNumber, b);
-        if (device.LastResult().Code != 0) break;
+        if (!ClearNoting(device, b, cleared, maybe, [&] { device.ClearArchive(eprom.SerialNumber, b); })) break;
       }
   }
-  device.ShowError(kApplicationTitle, "", mb::Ok, {0});
+  device.ShowError(kApplicationTitle, device.LastResult().Code != 0 ? ClearedSoFarText(cleared, maybe) : "", mb::Ok,
+                   {0});
   return device.LastResult().Code;
 }
 
@@ -136,15 +169,26 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
     device->SetResult(0, "OK");
-    // Asked of the controller for this run; each base below relies on it.
-    device->ForgetCheckedBases();
-    for (int b = 0; b < kLKBaseCount; ++b) {
-      if (!InUse(eprom->Bases[static_cast<size_t>(b)])) continue;
-      if (device->ControllerHoldsBase(b)) device->ClearArchive(Serial, b);
+    uint8_t mask = 0;
+    for (int b = 0; b < kLKBaseCount; ++b)
+      if (InUse(eprom->Bases[static_cast<size_t>(b)])) mask = static_cast<uint8_t>(mask | 1u << b);
+    // Every base is asked of the controller before any is cleared: a refusal
+    // leaves them all as they were.
+    std::vector<int> cleared;
+    int maybe = -1;
+    const bool held = mask == 0 || device->ControllerHoldsBases(mask);
+    if (!held) failure = device->LastResult();
+    for (int b = 0; held && b < kLKBaseCount; ++b) {
+      if ((mask >> b & 1) == 0) continue;
+      ClearNoting(*device, b, cleared, maybe, [&] { device->ClearArchive(Serial, b); });
       // Every base gets its command; the first failure is the one reported.
       const TResultCode result = device->LastResult();
       if (result.Code != 0 && failure.Code == 0) failure = result;
       if (result.Code == 6) break;  // the user stopped: the rest waits for another time
+    }
+    if (failure.Code != 0) {
+      const std::string done = ClearedSoFarText(cleared, maybe);
+      if (!done.empty()) failure.Text += "\r" + done;
     }
     if (failure.Code == 0) {
       progress.Show(device, "Чтение результатов обнуления RAM", 1, 0);
@@ -187,11 +231,14 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
       case TAdapterChoice::All:
         break;
       case TAdapterChoice::Chosen: {
+        std::vector<int> cleared;
+        int maybe = -1;
         {
           TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-          device->ClearArchiveSelective(eprom->SerialNumber, b, mask);
+          ClearNoting(*device, b, cleared, maybe, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
         }
-        device->ShowError(kApplicationTitle, "", mb::Ok, {0});
+        device->ShowError(kApplicationTitle, device->LastResult().Code != 0 ? ClearedSoFarText({}, maybe) : "",
+                          mb::Ok, {0});
         return device->LastResult().Code;
       }
     }

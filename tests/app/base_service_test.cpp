@@ -285,6 +285,45 @@ TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
   EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 2"}));
 }
 
+// Every base is asked of the controller before the first is cleared: one it
+// keeps otherwise refuses the whole run, and nothing is cleared.
+TEST_F(BaseService, ClearBasesRamClearsNothingWhenOneBaseIsNotTheControllers) {
+  Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Image().Bases[1] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Hold();
+  Image().Bases[1].MaxRecords = 20;  // the controller keeps 10
+  sim.ClearRequests();
+  EXPECT_NE(ClearBasesRam(context, sim.SerialNumber()), 0);
+  EXPECT_TRUE(CommandsOf(0xB2).empty());
+  EXPECT_NE(device.LastResult().Text.find("у базы 2 в регистраторе 10 записей"), std::string::npos)
+      << device.LastResult().Text;
+  EXPECT_TRUE(progress.Paired());
+}
+
+// A clearing stopped once its command went out says that the base may be
+// empty now, with the bases cleared before it.
+TEST_F(BaseService, AClearingStoppedAfterItsCommandWentOutSaysTheBaseMayBeEmpty) {
+  Image().Bases[0] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Image().Bases[1] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Hold();
+  TScriptedBaseUi baseUi;
+  const auto clear = sim.Handler(0xB2);
+  // The second base's command reaches the controller, then the user stops.
+  sim.RegisterCommand(0xB2, [&, clears = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+    if (++clears < 2) return clear(s, r);
+    device.Abort();
+    return sim::TSimReply{0, {}, true};
+  });
+  ui.Answer = mb::IdYes;
+  EXPECT_EQ(ClearDatabases(context, 0, baseUi), 6);
+  ASSERT_EQ(ui.Shown.size(), 2u);
+  EXPECT_EQ(ui.Shown[1].Text,
+            "прерывание выполнения команды\rОбнулена база 1. База 2 могла быть обнулена: команда обнуления ушла в "
+            "регистратор, его ответ не получен.");
+  EXPECT_EQ(ui.Shown[1].Caption, "Tunedesk");
+  EXPECT_TRUE(progress.Paired());
+}
+
 // ---------------------------------------------------- restart and waiting
 
 TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
@@ -399,7 +438,8 @@ TEST_F(BaseService, ClearingAllBasesAsksFirst) {
   EXPECT_EQ(ClearDatabases(context, 0, baseUi), 102);
   EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
   ASSERT_EQ(ui.Shown.size(), 4u);
-  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text + "\r");
+  // What was cleared before it stopped is said with it.
+  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text + "\rОбнулена база 1.");
   EXPECT_EQ(ui.Shown[3].Caption, "Tunedesk");
   EXPECT_EQ(ui.Shown[3].Flags, mb::Ok);
   EXPECT_TRUE(progress.Paired());

@@ -129,6 +129,10 @@ TDataBaseForm::TDataBaseForm(TAppContext& Context, QWidget* Parent) : QDialog(Pa
   connect(BaseNumTabControl, &QTabBar::currentChanged, this, [this] {
     if (!filling_) BaseNumTabControlChange();
   });
+  // A base whose read was cut is read again by a click on its own tab.
+  connect(BaseNumTabControl, &QTabBar::tabBarClicked, this, [this](int Index) {
+    if (!filling_ && readCut_ && Index == BaseNumTabControl->currentIndex()) BaseNumTabControlChange();
+  });
 
   AllRecordsLabel = new QLabel(this);
   AllRecordsLabel->setObjectName("AllRecordsLabel");
@@ -487,9 +491,18 @@ bool TDataBaseForm::Init(int Adapter) {
   return Device()->LastResult().Code == 0;
 }
 
+void TDataBaseForm::SayReadCut(int Result) {
+  readCut_ = true;
+  AllRecordsLabel->setText(
+      Q(Printf(Result == kViewerAborted ? "Чтение базы %d прервано: щёлкните её вкладку, чтобы прочитать её снова"
+                                        : "База %d не прочитана: щёлкните её вкладку, чтобы прочитать её снова",
+               state_.Base + 1)));
+}
+
 void TDataBaseForm::BaseNumTabControlChange() {
   TOkv33042LKXEprom* image = Image();
   if (image == nullptr) return;
+  readCut_ = false;
   // 1.
   ViewTypeButtons[0]->setChecked(true);
   ViewTypeRG->setEnabled(false);
@@ -569,9 +582,9 @@ void TDataBaseForm::BaseNumTabControlChange() {
     const int result = ReadCurrentNumber(number);
     if (result != 0) {
       // The totals of the base shown before are not this one's.
-      AllRecordsLabel->clear();
       ClearTexts();
       ShowReadError(Device(), {0, 6});
+      SayReadCut(result);
       return;
     }
     state_.Number = number;
@@ -589,7 +602,10 @@ void TDataBaseForm::BaseNumTabControlChange() {
     state_.Number = 0;
   }
   // 8.
-  if (ViewerShowsResult(ReadRecord(true))) ShowRecord();
+  if (const int result = ReadRecord(true); ViewerShowsResult(result))
+    ShowRecord();
+  else
+    SayReadCut(result);
 }
 
 void TDataBaseForm::AdListBoxClick() {

@@ -114,6 +114,32 @@ class DataBaseFormTest : public QObject {
     bench_.reset();
   }
 
+  // A base's read stopped (Escape, Прервать) says so on the page, and a
+  // click on the base's own tab reads it again.
+  void aStoppedReadIsSaidAndItsTabReadsAgain() {
+    PeriodicBase(FiveRecords());
+    TDataBaseForm form(*context_);
+    QVERIFY(form.Init(-1));
+    // Nothing answers now; the user stops the wait.
+    sim::TSimFaults silent;
+    silent.Silent = true;
+    bench_->sim.SetFaults(silent);
+    SetTransactionPumpHook([this] { bench_->device.Abort(); });
+    form.BaseNumTabControlChange();
+    SetTransactionPumpHook({});
+    QCOMPARE(form.AllRecordsLabel->text(),
+             QString("Чтение базы 1 прервано: щёлкните её вкладку, чтобы прочитать её снова"));
+    QVERIFY(!form.ForwardAction->isEnabled());
+    QVERIFY(ui_->Shown.empty());
+
+    QVERIFY(bench_->sim.WaitQuiet());
+    bench_->sim.SetFaults(sim::TSimFaults{});
+    QTest::mouseClick(form.BaseNumTabControl, Qt::LeftButton, {}, form.BaseNumTabControl->tabRect(0).center());
+    QCOMPARE(form.AllRecordsLabel->text(), QString("Всего записей 5, номер последней записи: 5"));
+    QVERIFY(form.ForwardAction->isEnabled());
+    QVERIFY(ui_->Shown.empty());
+  }
+
   void tabChangeShowsTheLastRecordAndSteppingWraps() {
     PeriodicBase(FiveRecords());
     TDataBaseForm form(*context_);
