@@ -1,6 +1,7 @@
 #include "bases/layouts.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "app/base_service.h"
 #include "controller/area_limits.h"
@@ -124,7 +125,8 @@ bool BaseLiesClear(const TOkv33042LKEprom& Image, int B, uint8_t Ignore) {
                       [&](const TInterval& a) { return a.End >= a.Start && a.Start <= end && start <= a.End; });
 }
 
-void PlaceEpromBases(TOkv33042LKEprom& Image) {
+std::vector<TBaseMove> PlaceEpromBases(TOkv33042LKEprom& Image) {
+  std::vector<TBaseMove> moves;
   const int64_t from = PlacedImageEnd(Image);
   std::vector<int> bases;
   for (int b = 0; b < kLKBaseCount; ++b) {
@@ -142,8 +144,25 @@ void PlaceEpromBases(TOkv33042LKEprom& Image) {
     later = static_cast<uint8_t>(later & ~(1u << b));
     TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
     if (d.StartAddress >= from && BaseLiesClear(Image, b, later)) continue;
-    if (const int64_t start = FreeBaseStart(Image, b, from, later); start >= 0) d.StartAddress = static_cast<int>(start);
+    if (const int64_t start = FreeBaseStart(Image, b, from, later); start >= 0 && start != d.StartAddress) {
+      moves.push_back({b, d.StartAddress, static_cast<int>(start)});
+      d.StartAddress = static_cast<int>(start);
+    }
   }
+  return moves;
+}
+
+std::string BaseMovesText(const std::vector<TBaseMove>& Moves) {
+  std::string text;
+  for (const TBaseMove& m : Moves) {
+    char line[160];
+    std::snprintf(line, sizeof line, "База %d в EPROM перенесена с %04Xh на %04Xh", m.Base + 1,
+                  static_cast<unsigned>(m.From), static_cast<unsigned>(m.To));
+    text += (text.empty() ? "" : "\n") + std::string(line);
+  }
+  if (text.empty()) return text;
+  return text + "\nНа прежнем месте теперь лежат выросшие области конфигурации. Записи, которые регистратор хранит в "
+                "перенесённых базах, будут потеряны при записи конфигурации.";
 }
 
 bool TLayouts::Build(TOkv33042LKEprom& Image, bool Place) {
@@ -206,6 +225,11 @@ bool TLayoutsCheck::CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::
   // (the scheme editor, the modem initialisation, an import): the EPROM bases
   // those areas now reach move on as "Авторасположение" moves them, rather
   // than stand in a conflict only that button would clear.
-  if (Place) PlaceEpromBases(Image);
+  if (Place) {
+    // Said, not refused: the move is what the user's edit needs, but it
+    // costs the records the base keeps.
+    if (const std::string moved = BaseMovesText(PlaceEpromBases(Image)); !moved.empty())
+      UserInterface().MessageBox(moved, "Внимание", mb::Ok | mb::IconWarning);
+  }
   return ::CheckMemoryLayout(Image, &Messages, Place);
 }

@@ -54,10 +54,20 @@ int64_t FreeBufferStart(const TOkv33042LKEprom& Image, int B);
 // Base B in use lies inside its memory and clear of every other area there
 // (the bases in Ignore, bit b for base b, aside).
 bool BaseLiesClear(const TOkv33042LKEprom& Image, int B, uint8_t Ignore = 0);
+// A base PlaceEpromBases moved: its index and its start before and after.
+struct TBaseMove {
+  int Base = 0;
+  int From = 0;
+  int To = 0;
+};
 // The EPROM bases in use, lowest first: one that lies below the image's end,
 // on one of its areas or on a base kept before it moves to the first free
-// start behind the image's end; the others stay.
-void PlaceEpromBases(TOkv33042LKEprom& Image);
+// start behind the image's end; the others stay. Returns the moves made.
+std::vector<TBaseMove> PlaceEpromBases(TOkv33042LKEprom& Image);
+// What the user is told of bases moved for him: from where to where, and
+// that the records the controller keeps in them are lost with the next
+// write. "" for no move.
+std::string BaseMovesText(const std::vector<TBaseMove>& Moves);
 
 // Checks Image's layout. With Messages the messages are appended to it;
 // without, they are shown in one message box, one per line. True when no

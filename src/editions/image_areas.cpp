@@ -258,7 +258,12 @@ std::string EpromBasesRefusal(const TOkv33042LKEprom& Image) {
     // Each base on a layout of its own: only the memory's bounds are measured.
     TLayout eprom(0, int64_t{Image.EpromSizeKB} * 1024 - 1);
     eprom.AddArea(BaseAreaName(b), d.StartAddress, Image.GetBaseMemorySize(b));
+    if (eprom.Messages.empty()) continue;
     for (const std::string& line : eprom.Messages) text += (text.empty() ? "" : "\n") + line;
+    // Where the base is and what the user can change, in the dialog's words.
+    const std::string n = std::to_string(b + 1);
+    text += "\nБаза " + n + " хранится в EPROM, которая кончается на " + Hex(eprom.High) +
+            ": уменьшите «Количество записей:» базы " + n + " или выберите для неё другую «Память:» в настройках баз данных";
   }
   return text;
 }

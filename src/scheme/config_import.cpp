@@ -468,6 +468,31 @@ bool ImportLkConfiguration(TOkv33042LKXEprom& Image, const std::string& FileName
     copy.ProgramDesc.MemoryKind = 0;
   }
   if (std::string moved = KeepTimeoutsInSteps(copy, UseOldTimeouts); !moved.empty()) dropped.push_back(std::move(moved));
+  // An LK alarm base counts its events in one byte (the highest code + 1): a
+  // file that marks code 255 holds 0 there, which no LK controller kept. The
+  // mark is taken off and the count made the one the other marks give.
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    TDatabaseDesc& desc = copy.Bases[static_cast<size_t>(b)];
+    if (desc.DatabaseType != kBaseAlarm) continue;
+    bool unkept = false;
+    int highest = -1;
+    for (int code = 0; code < static_cast<int>(desc.AdapterMask.size()) * 8; ++code) {
+      uint8_t& byte = desc.AdapterMask[static_cast<size_t>(code / 8)];
+      if ((byte >> code % 8 & 1) == 0) continue;
+      if (code < kLKEventCodes) {
+        highest = code;
+        continue;
+      }
+      byte = static_cast<uint8_t>(byte & ~(1u << code % 8));
+      unkept = true;
+    }
+    if (!unkept) continue;
+    const std::string n = std::to_string(b + 1);
+    dropped.push_back("База " + n + ": событие 255 регистратор 3304.2LK не хранит (в файле «События:» " +
+                      std::to_string(desc.MaxAdapters) + "): отметка снята, «События:» " +
+                      std::to_string(highest + 1));
+    desc.MaxAdapters = highest + 1;
+  }
   if (Notice != nullptr) {
     Notice->clear();
     for (const std::string& line : dropped) *Notice += (Notice->empty() ? "" : "\n") + line;

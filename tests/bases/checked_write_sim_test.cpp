@@ -161,9 +161,18 @@ TEST(LayoutPlacing, AGrownListMovesTheEpromBasesWhereAutoPlacementWould) {
       basestest::AddAdapters(e, grown);
       TBaseRules autoPlaced(e);
       AutoPlaceBases(autoPlaced);
+      const int before = e.Bases[1].StartAddress;
 
       EXPECT_TRUE(AnalyseImage(bench.context, true));
       EXPECT_EQ(bench.windows.Reports, std::vector<std::vector<std::string>>{});
+      // Each move is said, from where to where, with what it costs.
+      ASSERT_EQ(bench.ui.Shown.size(), 1u);
+      char moved[64];
+      std::snprintf(moved, sizeof moved, "База 2 в EPROM перенесена с %04Xh на %04Xh", static_cast<unsigned>(before),
+                    static_cast<unsigned>(autoPlaced.Image().Bases[1].StartAddress));
+      EXPECT_EQ(bench.ui.Shown[0].Text.rfind(moved, 0), 0u) << bench.ui.Shown[0].Text;
+      EXPECT_NE(bench.ui.Shown[0].Text.find("будут потеряны при записи конфигурации"), std::string::npos);
+      EXPECT_EQ(bench.ui.Shown[0].Caption, "Внимание");
       std::vector<std::string> messages;
       EXPECT_TRUE(CheckMemoryLayout(e, &messages, false)) << messages.front();
       for (int b = 1; b <= (c.AnotherBase ? 2 : 1); ++b)
@@ -174,6 +183,7 @@ TEST(LayoutPlacing, AGrownListMovesTheEpromBasesWhereAutoPlacementWould) {
       const int start = e.Bases[1].StartAddress;
       EXPECT_TRUE(AnalyseImage(bench.context, true));
       EXPECT_EQ(e.Bases[1].StartAddress, start);
+      EXPECT_EQ(bench.ui.Shown.size(), 1u);
       SetMemoryLayoutCheck(nullptr);
     }
   }

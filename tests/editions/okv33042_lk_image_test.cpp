@@ -998,12 +998,16 @@ TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
   };
   const Case cases[] = {
       {"LKX base 2 at FF00 of 900 bytes", true, [](auto& e) { PeriodicBaseAt(e, 1, kMemEprom, 0xFF00, 100); },
-       "Конечный адрес База 2 (10283) больше максимально допустимого (ffff)"},
+       "Конечный адрес База 2 (10283) больше максимально допустимого (ffff)\n"
+       "База 2 хранится в EPROM, которая кончается на ffff: уменьшите «Количество записей:» базы 2 или выберите для "
+       "неё другую «Память:» в настройках баз данных"},
       {"LKX base ending on the EPROM's last byte", true,
        [](auto& e) { PeriodicBaseAt(e, 1, kMemEprom, 0x10000 - 900, 100); }, nullptr},
       {"LKX base starting past the EPROM", true, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x12000, 2); },
        "Начальный адрес База 1 (12000) больше максимально допустимого (ffff)\n"
-       "Конечный адрес База 1 (12011) больше максимально допустимого (ffff)"},
+       "Конечный адрес База 1 (12011) больше максимально допустимого (ffff)\n"
+       "База 1 хранится в EPROM, которая кончается на ffff: уменьшите «Количество записей:» базы 1 или выберите для "
+       "неё другую «Память:» в настройках баз данных"},
       {"LKX base past the header's 48 KB, another inside",
        true,
        [](auto& e) {
@@ -1011,9 +1015,13 @@ TEST(LKImageBuild, EpromBasesPastTheEpromsEndAreRefusedByName) {
          PeriodicBaseAt(e, 0, kMemEprom, 0x8000, 10);
          PeriodicBaseAt(e, 3, kMemEprom, 0xBF00, 100);
        },
-       "Конечный адрес База 4 (c283) больше максимально допустимого (bfff)"},
+       "Конечный адрес База 4 (c283) больше максимально допустимого (bfff)\n"
+       "База 4 хранится в EPROM, которая кончается на bfff: уменьшите «Количество записей:» базы 4 или выберите для "
+       "неё другую «Память:» в настройках баз данных"},
       {"LK base past its 18 KB", false, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x4700, 100); },
-       "Конечный адрес База 1 (4a83) больше максимально допустимого (47ff)"},
+       "Конечный адрес База 1 (4a83) больше максимально допустимого (47ff)\n"
+       "База 1 хранится в EPROM, которая кончается на 47ff: уменьшите «Количество записей:» базы 1 или выберите для "
+       "неё другую «Память:» в настройках баз данных"},
       {"LK base ending on its 18 KB", false, [](auto& e) { PeriodicBaseAt(e, 0, kMemEprom, 0x4800 - 900, 100); },
        nullptr},
       {"LKX base in Flash at FF00 of 900 bytes", true, [](auto& e) { PeriodicBaseAt(e, 1, kMemFlash, 0xFF00, 100); },

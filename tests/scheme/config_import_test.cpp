@@ -552,6 +552,21 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
        "Программа анализа в RAM в образе LKX не хранится и не перенесена"},
       {"program in Flash", program(kMemFlash),
        ""},
+      {"alarm event 255",
+       [](TOkv33042LKEprom& e) {
+         // Events 1, 5 and 255: the count, the highest code + 1, is 0 in its byte.
+         TDatabaseDesc& d = e.Bases[0];
+         d.DatabaseType = kBaseAlarm;
+         d.MemoryKind = kMemRam;
+         d.RecordLength = 12;
+         d.MaxRecords = 10;
+         d.BufferAddress = 0x1400;
+         d.AdapterMask.assign(32, 0);
+         d.AdapterMask[0] = 0x22;
+         d.AdapterMask[31] = 0x80;
+         d.MaxAdapters = 0;
+       },
+       "База 1: событие 255 регистратор 3304.2LK не хранит (в файле «События:» 0): отметка снята, «События:» 6"},
       {"all of it",
        [](TOkv33042LKEprom& e) {
          e.GateTimeout = 1600;
@@ -585,6 +600,14 @@ TEST(ConfigImport, WhatTheLkxImageDoesNotKeepIsNamed) {
     const auto back = Reparsed(image);
     ASSERT_EQ(back->LastResult().Code, 0) << back->LastResult().Text;
     EXPECT_EQ(back->Eprom()->ProgramDesc, image.ProgramDesc);
+    if (image.Bases[0].DatabaseType == kBaseAlarm) {
+      EXPECT_FALSE(image.IsAdapterInBase(255, 0));
+      EXPECT_TRUE(image.IsAdapterInBase(5, 0));
+      EXPECT_EQ(image.Bases[0].MaxAdapters, 6);
+      // The record the file gives still holds the marked events: nothing raises it.
+      EXPECT_EQ(image.Bases[0].RecordLength, 12);
+      EXPECT_LE(image.GetBaseMinRecordSize(0), 12);
+    }
   }
 }
 
