@@ -266,43 +266,75 @@ size_t Distance(const std::vector<TEditionAdapter>& Stored, const std::vector<TE
   return Stored.size() - kept + Current.size() - kept;
 }
 
-// "" when Current's base Base is the one the device was made for, else what
-// to tell. It is not when the stored image has that base unused while the
-// device has groups, or when another base of Current keeps the stored
-// base's adapters more nearly (a base whose adapters were all replaced is
-// still its own: no other keeps them).
-std::string BaseNotFoundText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups) {
-  const std::string n = std::to_string(Base + 1);
-  const std::string what =
-      ". Группы устройства не изменены; выберите базу, для которой оно создано, или удалите устройство и добавьте его "
-      "заново";
-  if (Stored.Bases[static_cast<size_t>(Base)].DatabaseType == kBaseUnused)
-    return Groups == 0 ? std::string()
-                       : "В конфигурации, сохранённой в устройстве, база " + n +
-                             " не используется: устройство создано не для неё" + what;
+// The base of Current (other than Base) that keeps the stored base's
+// adapters more nearly than Current's base Base does; -1 when none (a base
+// whose adapters were all replaced is still its own: no other keeps them).
+int MovedBase(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base) {
+  if (Stored.Bases[static_cast<size_t>(Base)].DatabaseType == kBaseUnused) return -1;
   const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
-  if (stored.empty()) return {};
-  const size_t chosen = Distance(stored, EditionAdaptersOfBase(Current, Base));
+  if (stored.empty()) return -1;
+  size_t least = Distance(stored, EditionAdaptersOfBase(Current, Base));
   int nearest = -1;
-  size_t least = chosen;
   for (int b = 0; b < kLKBaseCount; ++b) {
+    // A base out of use keeps its mask, but no adapter is polled in it.
+    if (b == Base || Current.Bases[static_cast<size_t>(b)].DatabaseType == kBaseUnused) continue;
     const std::vector<TEditionAdapter> current = EditionAdaptersOfBase(Current, b);
-    if (b == Base || KeptAdapters(stored, current) == 0) continue;
+    if (KeptAdapters(stored, current) == 0) continue;
     if (const size_t d = Distance(stored, current); d < least) {
       least = d;
       nearest = b;
     }
   }
-  if (nearest < 0) return {};
-  return "Устройство создано для базы " + n + " с приборами " + CaptionsOf(stored) + "; в открытой конфигурации эти "
-         "приборы в базе " + std::to_string(nearest + 1) + ", а не в базе " + n + what;
+  return nearest;
+}
+
+// Whether two descriptors describe the same kind of base, polled alike.
+bool SameSchedule(const TDatabaseDesc& A, const TDatabaseDesc& B) {
+  return A.DatabaseType == B.DatabaseType && A.PeriodCode == B.PeriodCode && A.PeriodUnit == B.PeriodUnit;
+}
+
+// "" when Current's base Base can be the one the device was made for (no
+// other base keeps its adapters, see MovedBase), else what to tell. It is
+// not when the stored image has that base unused while the device has
+// groups, or when Current's base keeps none of the stored base's adapters
+// and is another kind of base or polled otherwise (the device's base was
+// removed and another took its number).
+std::string BaseNotFoundText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups) {
+  const std::string n = std::to_string(Base + 1);
+  const std::string what =
+      ". Группы устройства не изменены; выберите базу, для которой оно создано, или удалите устройство и добавьте его "
+      "заново";
+  const TDatabaseDesc& mine = Stored.Bases[static_cast<size_t>(Base)];
+  if (mine.DatabaseType == kBaseUnused)
+    return Groups == 0 ? std::string()
+                       : "В конфигурации, сохранённой в устройстве, база " + n +
+                             " не используется: устройство создано не для неё" + what;
+  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
+  const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(Base)];
+  if (stored.empty() || Groups == 0 || now.DatabaseType == kBaseUnused) return {};
+  if (KeptAdapters(stored, EditionAdaptersOfBase(Current, Base)) != 0 || SameSchedule(mine, now)) return {};
+  return "Устройство создано для базы " + n + " с приборами " + CaptionsOf(stored) +
+         "; в открытой конфигурации их нет ни в одной базе, а база " + n +
+         " — другая (другой тип или расписание): база устройства удалена или перенумерована" + what;
+}
+
+// What the user is asked when the device's adapters are in base To now.
+std::string MovedBaseQuestion(const TOkv33042LKEprom& Stored, int From, int To) {
+  const std::string from = std::to_string(From + 1);
+  const std::string to = std::to_string(To + 1);
+  return "Устройство создано для базы " + from + " с приборами " +
+         CaptionsOf(EditionAdaptersOfBase(Stored, From)) + "; в открытой конфигурации эти приборы в базе " + to +
+         " (базы перенумерованы). Изменить устройство по базе " + to +
+         "? Его группы сохранят свои данные, а устройство будет числиться за базой " + to + ".";
 }
 
 }  // namespace
 
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
-                              TOkv33042LK& Current, TEditionState& State, std::string& Error) {
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error, bool FollowMovedBase) {
   Error.clear();
+  State.StoredBase = -1;
+  State.MovedTo = -1;
   State.Changes = TChangeList{};
   State.Groups.clear();
   State.Device.reset();
@@ -337,14 +369,31 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
         if (group) groups.push_back({group->Name(), group->Id()});
       }
     }
-    if (std::string why = BaseNotFoundText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size()); !why.empty()) {
+    const auto refuse = [&](std::string why, TEditionLoad result) {
       State.Device.reset();
       State.Snapshot.clear();
       State.Groups.clear();
       Error = std::move(why);
-      return TEditionLoad::BaseNotFound;
+      return result;
+    };
+    int base = BaseIndex;
+    if (const int moved = groups.empty() ? -1 : MovedBase(*Current.Eprom(), *stored.Eprom(), BaseIndex); moved >= 0) {
+      if (!FollowMovedBase) {
+        State.MovedTo = moved;
+        return refuse(MovedBaseQuestion(*stored.Eprom(), BaseIndex, moved), TEditionLoad::BaseMoved);
+      }
+      // The device's base as the stored image describes it, compared with
+      // the base that keeps its adapters now.
+      stored.Eprom()->Bases[static_cast<size_t>(moved)] = stored.Eprom()->Bases[static_cast<size_t>(BaseIndex)];
+      State.StoredBase = BaseIndex;
+      State.BaseIndex = base = moved;
+      stored.Eprom()->CurrentBase = base;
+      Current.Eprom()->CurrentBase = base;
+    } else if (std::string why = BaseNotFoundText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size());
+               !why.empty()) {
+      return refuse(std::move(why), TEditionLoad::BaseNotFound);
     }
-    State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups, DeletionMode);
+    State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), base, groups, DeletionMode);
   } catch (const std::exception& e) {
     State.Device.reset();
     State.Snapshot.clear();
@@ -370,6 +419,7 @@ std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
     case TEditionLoad::SuiteError:
       return "Список изменений не составлен.\n" + Error;
     case TEditionLoad::BaseNotFound:
+    case TEditionLoad::BaseMoved:
       return Error;
   }
   return {};

@@ -133,6 +133,12 @@ std::string ScaleToText(double Scale);
 // settings text, the image it keeps (parsed) and the change list.
 struct TEditionState {
   int BaseIndex = -1;
+  // The base the device was made for, when its adapters have since moved to
+  // BaseIndex (the bases were renumbered) and the edition follows them; -1
+  // otherwise. Applying the list then makes BaseIndex the device's base.
+  int StoredBase = -1;
+  // With BaseMoved: the base of Current that keeps the device's adapters now.
+  int MovedTo = -1;
   bool DeletionMode = false;
   std::shared_ptr<ISuiteDevice> Device;
   std::unique_ptr<TOkv33042LKX> StoredController;  // made on first use, then kept
@@ -158,6 +164,7 @@ enum class TEditionLoad {
   StoredRefused,  // the image the device keeps does not parse
   SuiteError,     // a suite call failed
   BaseNotFound,   // the chosen base keeps none of the adapters the device was made for
+  BaseMoved,      // the device's adapters are in another base now (MovedTo); Error asks to follow them
 };
 
 // Looks the device up, reloads it, parses its stored image and builds the
@@ -165,12 +172,18 @@ enum class TEditionLoad {
 // against the same base of the stored image. Groups are taken in the
 // suite's position order. A device whose stored base's adapters another base
 // of Current keeps more nearly than this one (or whose stored base is unused)
-// was made for another base: BaseNotFound, with Error saying where its
-// adapters are, and no list is built, so no group is ever offered for
-// deletion. Error gets the suite's
-// own text of a failed call. Nothing is written anywhere.
+// was made for another base. Where another base keeps them (the bases were
+// renumbered): BaseMoved, with MovedTo and Error asking whether to follow
+// them; with FollowMovedBase the list is built for that base against the
+// stored base, and applying it gives the device its new base number. Where
+// no base keeps them and the chosen one is another base (another type or
+// schedule), or the stored base is unused: BaseNotFound, with Error saying
+// so. Either way no list is built, so no group is ever offered for deletion
+// unasked. Error gets the suite's own text of a failed call. Nothing is
+// written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
-                              TOkv33042LK& Current, TEditionState& State, std::string& Error);
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error,
+                              bool FollowMovedBase = false);
 // What to tell the user when the edition cannot open; empty for Built. A
 // failed suite call is told as every refused suite command tells it: what was
 // not done, then the reason on a line of its own (under the caption "Ошибка").

@@ -436,6 +436,7 @@ void TEditionApply::Apply() {
   TMemIniFileEx settings;
   settings.SetText(in_.Settings->GetText());
   settings.WriteString(kOkvSettingsSection, kEepromKey, image);
+  if (in_.DeviceBase >= 0) settings.WriteInteger(kPropertiesSection, "BASE_NUM", in_.DeviceBase);
   newSettings_ = settings.GetText();
   in_.Device->SetSettingsText(newSettings_);
   in_.Device->Store();

@@ -66,6 +66,8 @@ struct TEditionApplyInput {
   TOkv33042LK* Current = nullptr;
   const TOkv33042LK* Stored = nullptr;
   int BaseIndex = -1;
+  // Not -1: the device's base number becomes it (its adapters moved there).
+  int DeviceBase = -1;
   const TChangeList* Changes = nullptr;
   std::string Snapshot;
   TEditionChoices Choices;

@@ -136,7 +136,7 @@ TElmarisEditionForm::~TElmarisEditionForm() {
   storage_->WriteInteger("ColWidth", ValueListEditor->columnWidth(0));
 }
 
-bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode) {
+bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool FollowMovedBase) {
   InitMessage.clear();
   Unbound.clear();
   Confirmed.clear();
@@ -150,7 +150,7 @@ bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMo
   const TEditionLoad result =
       current == nullptr ? TEditionLoad::NothingChosen
                          : LoadEditionState(suite_.SuiteSession().get(), DeviceId, BaseIndex, DeletionMode, *current,
-                                            State, error);
+                                            State, error, FollowMovedBase);
   InitResult = result;
   if (result != TEditionLoad::Built) {
     InitMessage = EditionLoadMessage(result, error);
@@ -394,6 +394,7 @@ bool TElmarisEditionForm::Apply() {
   in.Current = context_.CurrentDevice();
   in.Stored = State.StoredController.get();
   in.BaseIndex = State.BaseIndex;
+  if (State.StoredBase >= 0) in.DeviceBase = State.BaseIndex;
   in.Changes = &State.Changes;
   in.Snapshot = State.Snapshot;
   in.Choices.Comments = static_cast<TEditionComments>(std::max(0, CommentsRG->checkedId()));

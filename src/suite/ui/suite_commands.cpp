@@ -117,7 +117,16 @@ void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink&
   TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
   if (!InitMatch(match) || match.exec() != QDialog::Accepted) return;
   if (!W.Edition) W.Edition = new TElmarisEditionForm(Context, Suite, &Form);
-  if (!W.Edition->Init(match.DeviceId, match.BaseIndex, match.OperationRG->checkedId() == 1)) {
+  const bool deletion = match.OperationRG->checkedId() == 1;
+  bool ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion);
+  // The device's adapters moved to another base: the user may follow them,
+  // which keeps the groups and their data.
+  if (!ready && W.Edition->InitResult == TEditionLoad::BaseMoved) {
+    if (UserInterface().MessageBox(W.Edition->InitMessage, "Подтверждение", mb::YesNo | mb::IconQuestion) != mb::IdYes)
+      return;
+    ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion, true);
+  }
+  if (!ready) {
     const std::string& message = W.Edition->InitMessage;
     if (W.Edition->InitResult == TEditionLoad::SuiteError)
       UserInterface().MessageBox(message, "Ошибка", mb::Ok | mb::IconError);

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "editions/okv33042_lkx.h"
+#include "suite/device_settings.h"
+#include "suite/mem_ini_file_ex.h"
 #include "suite/suite_edition.h"
+#include "suite/suite_edition_apply.h"
 #include "suite_edition_fixture.h"
 #include "suite_fixture.h"
 
@@ -101,10 +104,105 @@ TEST(SuiteEditionImage, ADeviceKeepsItsBaseWhenABaseIsTakenIntoUseAgain) {
   older.Eprom()->Bases = {e.Bases[2], e.Bases[0], e.Bases[1]};
   TEditionState state;
   std::string error;
-  EXPECT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error), TEditionLoad::BaseNotFound);
-  EXPECT_NE(error.find("в открытой конфигурации эти приборы в базе 2, а не в базе 1"), std::string::npos) << error;
+  EXPECT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error), TEditionLoad::BaseMoved);
+  EXPECT_NE(error.find("в открытой конфигурации эти приборы в базе 2 (базы перенумерованы). Изменить устройство по "
+                       "базе 2?"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(state.MovedTo, 1);
   EXPECT_TRUE(state.Changes.DeleteList.empty());
   EXPECT_TRUE(state.Changes.AddList.empty());
+  // Followed, the list is the base that keeps them now against the device's
+  // own base: nothing to delete or add.
+  ASSERT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error, true), TEditionLoad::Built)
+      << error;
+  EXPECT_EQ(state.BaseIndex, 1);
+  EXPECT_EQ(state.StoredBase, 0);
+  EXPECT_TRUE(state.Changes.DeleteList.empty());
+  EXPECT_TRUE(state.Changes.AddList.empty());
+  EXPECT_EQ(state.Changes.CurrentAdapters.size(), 5u);
+}
+
+// Three periodic bases, each of its own adapters and schedule, with devices
+// D1, D2 and D3 for bases 1, 2 and 3. Base 1 is taken out of use: base 2
+// becomes base 1 and base 3 base 2. D2 and D3 are offered the base their
+// adapters are in now, and followed, keep every group (and so its data) and
+// take the new base number; D1, whose base is gone, is told so and nothing
+// of it is offered for deletion.
+TEST(SuiteEditionImage, DevicesFollowTheirBasesWhenTheNumberingChanges) {
+  suite_fixture::TTempDir dir;
+  const std::string db = suite_fixture::MakeDatabase(dir);
+  auto session = suite_fixture::Login(db);
+  ASSERT_TRUE(session);
+  TOkv33042LKX current;
+  edition_fixture::MakeController(current, std::vector<int>(9, 1));
+  TOkv33042LKXEprom& e = *current.Eprom();
+  const TDatabaseDesc model = e.Bases[0];
+  for (int b = 0; b < 3; ++b) {
+    TDatabaseDesc& d = e.Bases[static_cast<size_t>(b)];
+    d = model;
+    d.DatabaseType = kBasePeriodic;
+    d.PeriodCode = static_cast<uint8_t>(b + 1);
+    d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    for (int a = 3 * b; a < 3 * b + 3; ++a) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+    d.MaxAdapters = 3 * b + 3;
+  }
+  std::vector<std::shared_ptr<ISuiteDevice>> devices;
+  for (int b = 0; b < 3; ++b)
+    devices.push_back(edition_fixture::CreateDevice(*session, current, "D" + std::to_string(b + 1), b));
+  const auto groupIds = [](ISuiteDevice& d) {
+    std::vector<long long> ids;
+    if (auto g = d.ParameterGroups())
+      for (int p = 0; p < g->Count(); ++p) ids.push_back(g->GroupByIndex(p)->Id());
+    return ids;
+  };
+  const auto baseNum = [](ISuiteDevice& d) {
+    TMemIniFileEx ini;
+    ini.SetText(d.SettingsText());
+    return ini.ReadInteger(kPropertiesSection, "BASE_NUM", -1);
+  };
+
+  // Base 1 «Не используется», "Подтвердить": the dialog numbers the others 1 and 2.
+  e.Bases[0].DatabaseType = kBaseUnused;
+  e.PackBasesInUse();
+
+  for (int b = 1; b < 3; ++b) {
+    SCOPED_TRACE("D" + std::to_string(b + 1));
+    ISuiteDevice& device = *devices[static_cast<size_t>(b)];
+    const std::vector<long long> before = groupIds(device);
+    ASSERT_EQ(before.size(), 3u);
+    TEditionState state;
+    std::string error;
+    ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b, false, current, state, error), TEditionLoad::BaseMoved);
+    EXPECT_EQ(state.MovedTo, b - 1);
+    EXPECT_NE(error.find("Изменить устройство по базе " + std::to_string(b)), std::string::npos) << error;
+    ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b, false, current, state, error, true),
+              TEditionLoad::Built)
+        << error;
+    EXPECT_TRUE(state.Changes.DeleteList.empty());
+    EXPECT_TRUE(state.Changes.AddList.empty());
+    TEditionApplyInput in = edition_fixture::InputOf(*session, state, current);
+    in.BaseIndex = state.BaseIndex;
+    in.DeviceBase = state.BaseIndex;
+    const TEditionApplyResult r = ApplyEditionChanges(in);
+    ASSERT_TRUE(r.Done) << r.Message;
+    device.Reload();
+    EXPECT_EQ(baseNum(device), b - 1);
+    EXPECT_EQ(groupIds(device), before);
+    // Its own base from now on: the edition opens on it without a question.
+    ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b - 1, false, current, state, error), TEditionLoad::Built)
+        << error;
+    EXPECT_TRUE(state.Changes.DeleteList.empty());
+  }
+
+  // D1's base is gone; base 1 is D2's now, polled otherwise.
+  TEditionState state;
+  std::string error;
+  EXPECT_EQ(LoadEditionState(session.get(), devices[0]->Id(), 0, false, current, state, error),
+            TEditionLoad::BaseNotFound);
+  EXPECT_NE(error.find("их нет ни в одной базе"), std::string::npos) << error;
+  EXPECT_TRUE(state.Changes.DeleteList.empty());
+  EXPECT_EQ(groupIds(*devices[0]).size(), 3u);
 }
 
 }  // namespace
