@@ -46,7 +46,9 @@ void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
   sim::TSimLKXController controller = sim::RegisterLKXController(simulator);
   simulator.SetVersionText("24.16X");
   TOkv33042LKX device;
-  const std::string text = lkx_images::FullLKXImageText();
+  // Types 1..252 only: a controller's answer lists at most 254 installed
+  // drivers, and the write's check asks for every type the image uses.
+  const std::string text = lkx_images::FullLKXImageText(252);
   device.ParseImage(text, 0);
   if (device.LastResult().Code != 0) {
     state.SkipWithError(device.LastResult().Text.c_str());
@@ -123,7 +125,9 @@ void BM_WriteAfterOneEdit(benchmark::State& state, TWay way) {
   size_t checks = 0;
   for (const auto& r : simulator.Requests()) checks += r.Code() != 0x07 && r.Code() != 0x08 && r.Code() != 0x99;
   state.counters["check requests"] = static_cast<double>(checks);
-  state.counters["EPROM reads"] = static_cast<double>(simulator.Requests().size() - checks - writes);
+  size_t reads = 0;
+  for (const auto& r : simulator.Requests()) reads += r.Code() == 0x07;
+  state.counters["EPROM reads"] = static_cast<double>(reads);
   context.SetCurrentDevice(nullptr);
   device.SetPort(nullptr);
 }

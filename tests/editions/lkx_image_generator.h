@@ -38,6 +38,7 @@ struct TLKXImageShape {
   bool ExtendedModemInit = true;
   bool BlockTable = true;
   bool Program = true;
+  int TypeCount = kAdapterTypeCount;  // adapter types drawn from 1..TypeCount
 };
 
 inline constexpr int kSenderFrames = 42000;
@@ -77,7 +78,7 @@ inline void FillRandomLKX(TOkv33042LKXEprom& e, std::mt19937& rng, const TLKXIma
   }
   e.ClearAdapters();
   for (int i = 0; i < count; ++i)
-    lk_images::AddRandomAdapter(e, rng, lk_images::Pick(rng, 1, kAdapterTypeCount), routes);
+    lk_images::AddRandomAdapter(e, rng, lk_images::Pick(rng, 1, shape.TypeCount), routes);
   e.AdapterCount = count;
 
   e.Sender = TOkvSender{};
@@ -153,11 +154,12 @@ inline std::string RandomLKXImageText(std::mt19937& rng, const TLKXImageShape& s
 
 // The largest image the format keeps (1023 adapters and routes), the same
 // every time: what the benchmarks time.
-inline std::string FullLKXImageText() {
+inline std::string FullLKXImageText(int TypeCount = kAdapterTypeCount) {
   std::mt19937 rng(2024);
   TLKXImageShape shape;
   shape.Adapters = 1023;
   shape.Routes = 1023;
+  shape.TypeCount = TypeCount;
   return RandomLKXImageText(rng, shape);
 }
 
