@@ -109,6 +109,27 @@ class MainFormTest : public QObject {
     context_->SetCurrentDevice(&form->Okv33042LKX());
     return form;
   }
+  // A 3304.2LKX controller the write's checks pass (version, drivers of
+  // FillImage's types, a 64 KiB EPROM).
+  static sim::TSimLKXController SimulatedLkx(sim::TOkvSimulator& Sim) {
+    sim::RegisterBaseCommands(Sim);
+    sim::TSimLKXController lkx = sim::RegisterLKXController(Sim);
+    std::lock_guard lock(lkx.Service->Mutex);
+    lkx.Service->Version = "24.16X";
+    lkx.Service->EpromKB = 64;
+    return lkx;
+  }
+  // The controller holds FillImage's configuration (serial 4660, address 7);
+  // its built text.
+  static std::string HoldFilledImage(sim::TOkvSimulator& Sim) {
+    TOkv33042LKX source;
+    FillImage(source);
+    std::string text;
+    source.BuildImage(text);
+    Sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
+    Sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));
+    return text;
+  }
   std::string SaveMap(const std::string& name) {
     TOkv33042LKX source;
     FillImage(source);
@@ -723,24 +744,14 @@ class MainFormTest : public QObject {
   // answered beside it.
   void aConnectToAnotherControllerLeavesTheConfigurationItsOwn() {
     sim::TOkvSimulator sim;
-    sim::RegisterBaseCommands(sim);
-    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
-    {
-      std::lock_guard lock(lkx.Service->Mutex);
-      lkx.Service->Version = "24.16X";
-    }
+    const sim::TSimLKXController lkx = SimulatedLkx(sim);
     auto form = NewForm();
     form->Okv33042LKX().SetDeviceId(1);
     form->CommPort().Settings().SetPortName(sim.StartPty());
     form->HooksChanged();
     form->Prepare(false, false);
     form->PortActiveItemClick();
-    TOkv33042LKX source;
-    FillImage(source);
-    std::string text;
-    source.BuildImage(text);
-    sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));  // serial 4660, address 7
+    const std::string text = HoldFilledImage(sim);
     QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
     form->RefreshDeviceInfo();
     QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
@@ -760,13 +771,7 @@ class MainFormTest : public QObject {
 
   void partialWriteSendsOnlyWhatChanged() {
     sim::TOkvSimulator sim;
-    sim::RegisterBaseCommands(sim);
-    sim::TSimLKXController lkx = sim::RegisterLKXController(sim);
-    {
-      std::lock_guard lock(lkx.Service->Mutex);
-      lkx.Service->Version = "24.16X";
-      lkx.Service->EpromKB = 64;  // the configuration's: the write's check of the memory passes
-    }
+    const sim::TSimLKXController lkx = SimulatedLkx(sim);
     sim.SetVersionText("24.16X");
     context_->ExpertMode = true;  // the image text read is kept
     auto form = NewForm();
@@ -780,12 +785,7 @@ class MainFormTest : public QObject {
     QTRY_VERIFY(partial->isEnabled());
 
     // The controller holds an image; it is read, one adapter changed, and only its record goes back.
-    TOkv33042LKX source;
-    FillImage(source);
-    std::string text;
-    source.BuildImage(text);
-    sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(text));
-    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x07", 3));  // serial 4660, address 7
+    HoldFilledImage(sim);
     QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
     QVERIFY2(ui_->Shown.empty(), ui_->Shown.empty() ? "" : ui_->Shown.front().c_str());
     QCOMPARE(form->Okv33042LKX().Eprom()->TAdaptersEprom::AdapterCount(), 3);
