@@ -492,11 +492,11 @@ bool TDataBaseForm::Init(int Adapter) {
 }
 
 void TDataBaseForm::SayReadCut(int Result) {
+  // Other failures have said what to do in their own box.
+  if (Result != kViewerAborted) return;
   readCut_ = true;
   AllRecordsLabel->setText(
-      Q(Printf(Result == kViewerAborted ? "Чтение базы %d прервано: щёлкните её вкладку, чтобы прочитать её снова"
-                                        : "База %d не прочитана: щёлкните её вкладку, чтобы прочитать её снова",
-               state_.Base + 1)));
+      Q(Printf("Чтение базы %d прервано: щёлкните её вкладку, чтобы прочитать её снова", state_.Base + 1)));
 }
 
 void TDataBaseForm::BaseNumTabControlChange() {
@@ -582,6 +582,7 @@ void TDataBaseForm::BaseNumTabControlChange() {
     const int result = ReadCurrentNumber(number);
     if (result != 0) {
       // The totals of the base shown before are not this one's.
+      AllRecordsLabel->clear();
       ClearTexts();
       ShowReadError(Device(), {0, 6});
       SayReadCut(result);

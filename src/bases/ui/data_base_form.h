@@ -66,7 +66,8 @@ class TDataBaseForm : public QDialog {
 
   // The handlers, public for the tests.
   void BaseNumTabControlChange();
-  // Says the shown base was not read (Result: 6 stopped) and how to read it again.
+  // After a read that ended with Result: a Stop (6) is said on the page,
+  // with how to read the base again.
   void SayReadCut(int Result);
   void AdListBoxClick();
   void RecNoClick(int Delta);
@@ -149,7 +150,7 @@ class TDataBaseForm : public QDialog {
   std::vector<int> adapters_;    // adapter number of each list item
   std::vector<int> eventCodes_;  // event code of each grid row of an alarm base
   bool filling_ = false;
-  // The shown base's read was stopped or failed: its tab reads it again.
+  // The shown base's read was stopped: its tab reads it again.
   bool readCut_ = false;
   std::unique_ptr<TFormStorage> storage_;
 };
