@@ -7,7 +7,10 @@ TControllerEdition EditionOfVersion(const TVersion& Version) {
   if (EditionOfVersionText(Version.Text) == TControllerEdition::LK) return TControllerEdition::LK;
   const bool letter = std::any_of(Version.Suffix.begin(), Version.Suffix.end(),
                                   [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
-  return letter || Version.Minor > 16 ? TControllerEdition::LKX : TControllerEdition::LK;
+  // Only the 24th generation had LK firmware without a letter: a bare version
+  // of another generation is taken for the program's own edition rather than
+  // lock the user out of a controller on a guess.
+  return letter || Version.Major != 24 || Version.Minor > 16 ? TControllerEdition::LKX : TControllerEdition::LK;
 }
 
 TControllerEdition EditionOfVersionText(const std::string& Text) {

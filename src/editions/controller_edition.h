@@ -8,9 +8,10 @@
 
 enum class TControllerEdition { LK, LKX };
 
-// The LK firmware marks its minor number with "L" (24.L05), or gives no
-// revision letter up to minor 16 (24.16); an LKX firmware names its revision
-// with a letter (24.15U, 24.16X) or comes after 16.
+// The LK firmware marks its minor number with "L" (24.L05), or, in the 24th
+// generation, gives no revision letter up to minor 16 (24.16); an LKX firmware
+// names its revision with a letter (24.15U, 24.16X), comes after 16 or is of
+// another generation.
 TControllerEdition EditionOfVersion(const TVersion& Version);
 // The same for a version text as the controller gives it, which the shell's
 // own parsing may not take (24.L05).

@@ -56,7 +56,8 @@ TEST(ControllerEdition, ByVersion) {
   const Row rows[] = {
       {"24.16", TControllerEdition::LK},   {"24.L05", TControllerEdition::LK},  {"26.L07", TControllerEdition::LK},
       {"24.16X", TControllerEdition::LKX}, {"24.15T", TControllerEdition::LKX}, {"24.16w", TControllerEdition::LKX},
-      {"23.05a", TControllerEdition::LKX}, {"24.17", TControllerEdition::LKX},
+      {"23.05a", TControllerEdition::LKX}, {"24.17", TControllerEdition::LKX},  {"23.05", TControllerEdition::LKX},
+      {"26.01", TControllerEdition::LKX},
   };
   for (const Row& row : rows) {
     TVersion version;
