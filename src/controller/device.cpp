@@ -358,13 +358,15 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       SetLastResult(ClosedPortResult());
       return TIdWait::Ended;
     }
+    if (!synchronous) SendProbe();
     const int elapsed = ElapsedMs(start);
     if (LimitMs >= 0 && elapsed >= LimitMs) {
       // Every id is owed an answer that has not come: a request sent under
       // one now could take that answer for its own. Nothing is sent.
       TResultCode result = Standard(2);
-      result.Text += ": прежние запросы ещё ждут ответа, новый не отправлен";
-      if (!Port.SenderIds().Answered()) result.Text += "; если регистратор молчит, откройте порт заново";
+      // Only an answer, or the port opened again, frees an id: a controller
+      // that fell silent keeps them owed.
+      result.Text += std::string(": прежние запросы ещё ждут ответа, новый не отправлен; ") + kReopenIfSilent;
       SetLastResult(result);
       return TIdWait::TimedOut;
     }
