@@ -96,7 +96,7 @@ void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs, int Re
   entry.Owner = Owner;
   entry.InFlight = true;
   // What was owed under the id before stays owed: only a proof gives it up.
-  if (Replies > 0) entry.Owed.push_back({++order_, Replies, now, ReplyLength, Owner, Probe});
+  if (Replies > 0) entry.Owed.push_back({++order_, Replies, now, ReplyLength, Owner, Probe, now, std::max(WaitMs, 0)});
   entry.WaitMs = std::max(WaitMs, 0);
   entry.LastFrame = now;
 }
@@ -227,7 +227,9 @@ int TSenderIds::ProbeId(int First, int Count, const void* Owner, const std::vect
     if (FreeLocked(id, now)) return -1;
   for (const auto& [id, entry] : entries_)
     for (const TOwed& frame : entry.Owed)
-      if (frame.Probe && frame.Owner == Owner) return -1;
+      if (frame.Probe && frame.Owner == Owner &&
+          Ms(now - frame.Sent) < std::max(frame.WaitMs, kCopyHoldTimes * longestReplyAfterMs_))
+        return -1;
   for (int id = First; id < First + width; ++id) {
     if (std::find(Exclude.begin(), Exclude.end(), id) != Exclude.end()) continue;
     const auto at = entries_.find(id);

@@ -112,8 +112,10 @@ class TSenderIds {
   // an id under which Owner may send a probe, a frame whose answer is none of
   // the owed frames' there, and in Lengths the reply lengths owed under it
   // (the probe's answer must be of another length). -1 when no probe can
-  // tell: an id is free, the link does not keep order, a probe of Owner's is
-  // owed already, or under every id not in Exclude (nor in flight) a frame
+  // tell: an id is free, the link does not keep order, a probe of Owner's
+  // may still be answered in the time the link takes (its wait, or twice the
+  // latest delay shown: a lost probe is measured again by another, and never
+  // given up), or under every id not in Exclude (nor in flight) a frame
   // whose answer may be of any length is owed.
   int ProbeId(int First, int Count, const void* Owner, const std::vector<int>& Exclude,
               std::vector<int>& Lengths) const;
@@ -129,6 +131,8 @@ class TSenderIds {
     int Length = kAnyLength;
     const void* Owner = nullptr;
     bool Probe = false;
+    Clock::time_point Sent;
+    int WaitMs = 0;
   };
   struct TEntry {
     const void* Owner = nullptr;  // whose request holds it or last held it

@@ -823,7 +823,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A controller five time-outs late that then stops answering for good, three
 // tries a read: every read ends within its tries' time-outs, with no more
 // frames than its tries (a wait for an id owed an answer counts against its
-// try), never with another read's bytes, and says why it failed: once the
+// try) and at most one probe, never with another read's bytes, and says why it failed: once the
 // silence is longer than the answers were late, that it is silent and how
 // to open the port again, not that the time-out is too short.
 class LKXSilentAfterASlowSpell : public ::testing::TestWithParam<bool> {};
@@ -853,7 +853,13 @@ TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
     b.device.ReadData(address, kSize, kMemEprom, data);
     figures += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
     const TResultCode result = b.device.LastResult();
-    EXPECT_LE(b.sim.Requests().size() - before, static_cast<size_t>(kTries)) << "read " << k;
+    // Its own frames, and at most one probe of the link whose ids are all owed.
+    const auto requests = b.sim.Requests();
+    const std::string own = "07" + testsim::Le(static_cast<uint32_t>(address), 2) + hex::Byte(kSize);
+    const auto ownFrames = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                         [&](const sim::TSimRequest& r) { return r.CommandHex == own; });
+    EXPECT_LE(ownFrames, kTries) << "read " << k;
+    EXPECT_LE(requests.size() - before - static_cast<size_t>(ownFrames), 1u) << "read " << k;
     if (result.Code == 0 && data != b.Memory(address, kSize)) foreign += " $" + hex::Number(static_cast<uint32_t>(address), 4);
     if (result.Code != 0) EXPECT_EQ(result.Code, 2) << result.Text;
     if (k == kReads - 1) {
@@ -872,6 +878,59 @@ TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
 
 INSTANTIATE_TEST_SUITE_P(Framings, LKXSilentAfterASlowSpell, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+// A controller that misses every frame for a while (a line cut and mended,
+// a restart) leaves every id owed an answer that will never come; no quiet
+// gives them up. On a link that keeps order the next read measures it with
+// a probe whose answer none of the owed frames can give: once that answer
+// comes, the read goes out and gets its own bytes, the port never opened
+// again.
+class LKXLostFrames : public ::testing::TestWithParam<std::tuple<TLink, bool>> {};
+
+TEST_P(LKXLostFrames, AreGivenUpByAProbesAnswer) {
+  const auto [link, binary] = GetParam();
+  constexpr int kSize = 64;
+  TLKXBench b(link, binary);
+  std::mt19937 rng(122);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+  ASSERT_TRUE(b.device.SetBlockSize(kSize));
+  b.device.SetTimeOutMs(150);  // nothing answers meanwhile
+  sim::TSimFaults silent;
+  silent.Silent = true;
+  b.sim.SetFaults(silent);
+  for (int k = 0; k < 6; ++k) {
+    std::string data;
+    b.device.ReadData(0x4E20 + kSize * k, kSize, kMemEprom, data);
+    EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
+  }
+  EXPECT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
+
+  b.sim.SetFaults(sim::TSimFaults{});
+  b.sim.ClearRequests();
+  b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+  std::string data;
+  b.device.ReadData(0x5000, kSize, kMemEprom, data);
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_EQ(data, b.Memory(0x5000, kSize));
+  // The probes: the version, or a read of the EPROM's first bytes of a
+  // length no owed frame has; then the read.
+  const auto requests = b.sim.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  std::string sent;
+  for (const auto& r : requests) sent += " " + r.CommandHex;
+  EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
+  for (size_t k = 0; k + 1 < requests.size(); ++k)
+    EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
+                         ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == TLink::Pty ? "Serial" : "Tcp") +
+                                  (std::get<1>(info.param) ? "Binary" : "Ascii");
+                         });
 
 // ------------------------------------------------------- 16-bit commands
 

@@ -149,6 +149,10 @@ TEST(SenderIds, AProbesAnswerGivesUpEverythingSentBeforeIt) {
   t.ids.Sent(2, t.Controller(), 1, 100, 7, true);
   t.ids.Ended(2, t.Controller());
   EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {}, lengths), -1) << "one probe at a time";
+  t.now += 100ms;
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {1}, lengths), 2) << "a lost probe is followed by another";
+  EXPECT_EQ(lengths, (std::vector<int>{66, 7}));
+  t.now -= 100ms;
 
   t.ids.Seen(2, t.Controller(), Reply(66));
   EXPECT_FALSE(t.ids.Free(2)) << "a reply of the owed length is the owed frame's, not the probe's";
