@@ -61,12 +61,13 @@ std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept) {
   return std::nullopt;
 }
 
-// Tells Seen the sender id of every complete, intact reply frame in Buffer
-// from controller DeviceId (255: any), in either framing: an object may have
-// sent in the other one (the updater to the boot loader, a transit exchange
-// with its own framing) and the late replies come in that. What has been
-// looked through is dropped; what may still become a frame stays.
-void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void(int)>& Seen) {
+// Tells Seen the sender id and the reply (status and data bytes) of every
+// complete, intact reply frame in Buffer from controller DeviceId (255: any),
+// in either framing: an object may have sent in the other one (the updater
+// to the boot loader, a transit exchange with its own framing) and the late
+// replies come in that. What has been looked through is dropped; what may
+// still become a frame stays.
+void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void(int, std::string_view)>& Seen) {
   const std::string_view in = Buffer;
   size_t used = 0;
   for (size_t from = 0;;) {
@@ -75,7 +76,7 @@ void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void
       return body.size() >= 6 && hex::IsHex(body) && (DeviceId == 255 || hex::ByteAt(body, 1) == DeviceId);
     });
     if (!frame) break;
-    Seen(*hex::ByteAt(frame->Body, 0));
+    Seen(*hex::ByteAt(frame->Body, 0), HexToBytes(frame->Body.substr(4)));
     from += frame->End;
     used = std::max(used, from);
   }
@@ -84,7 +85,7 @@ void ScanReplyFrames(std::string& Buffer, int DeviceId, const std::function<void
       return DeviceId == 255 || static_cast<uint8_t>(bytes[1]) == DeviceId;
     });
     if (!frame) break;
-    Seen(static_cast<uint8_t>(frame->Bytes[0]));
+    Seen(static_cast<uint8_t>(frame->Bytes[0]), std::string_view(frame->Bytes).substr(2, frame->Bytes.size() - 3));
     from += frame->End;
     used = std::max(used, from);
   }
@@ -114,9 +115,16 @@ std::string SecondsText(int Ms) {
 std::string LateAnswersText(const TCustomOkv& Device) {
   TCustomPort* port = Device.Port();
   if (port == nullptr) return {};
-  const int after = port->SenderIds().LastReplyAfterMs();
+  const TSenderIds& ids = port->SenderIds();
+  const int after = ids.LastReplyAfterMs();
   const int timeOut = Device.TimeOutMs();
   if (after <= timeOut) return {};
+  // Answers came late, but none since for longer than that: the controller
+  // may have fallen silent, and a longer time-out would not bring one.
+  const int quiet = ids.MsSinceLastAnswer();
+  if (quiet > after + timeOut)
+    return "; ответов нет уже " + SecondsText(quiet) + " с, прежде ответ приходил через " + SecondsText(after) +
+           " с: " + kReopenIfSilent;
   return "; ответ приходит через " + SecondsText(after) + " с, а таймаут " + SecondsText(timeOut) +
          " с: увеличьте таймаут";
 }
@@ -262,7 +270,11 @@ void TCustomOkv::DecodePassword(const std::string& Scrambled, std::string& Plain
 
 std::string TCustomOkv::AsciiFrame(const std::string& Command) const {
   auto lock = LockState();
-  std::string frame = "/" + hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(currentSenderId_)) + Command;
+  return FrameUnderId(Command, currentSenderId_);
+}
+
+std::string TCustomOkv::FrameUnderId(const std::string& Command, int Id) const {
+  std::string frame = "/" + hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(Id)) + Command;
   const uint8_t cs = SumHexBytes(std::string_view(frame).substr(1), static_cast<unsigned>((frame.size() - 1) / 2));
   frame += "!" + hex::Byte(cs) + "\r\n";
   return frame;
@@ -365,7 +377,7 @@ int TCustomOkv::HoldSenderIdForRequest() {
     // replies may still come.
     TSenderIds& ids = port->SenderIds();
     const int current = ids.Current();
-    const bool inRotation = current >= senderId_ && current < senderId_ + senderIdCount_;
+    const bool inRotation = current >= senderId_ && current < senderId_ + ids.Width(senderId_, senderIdCount_);
     currentSenderId_ = inRotation && ids.Free(current) ? current : ids.Advance(senderId_, senderIdCount_);
   } else if (currentSenderId_ == -1) {
     NextSenderId();
@@ -383,7 +395,35 @@ void TCustomOkv::NoteFrameSent(const std::string& Command) {
   takenId_ = currentSenderId_;
   if (std::find(requestIds_.begin(), requestIds_.end(), takenId_) == requestIds_.end()) requestIds_.push_back(takenId_);
   frameCommand_[takenId_] = Command;
-  ids.Sent(takenId_, this, RepliesTo(Command), WaitTime());
+  ids.Sent(takenId_, this, RepliesTo(Command), WaitTime(), ReplyLength(Command));
+}
+
+void TCustomOkv::SendProbe() {
+  TCustomPort* port = Port();
+  if (port == nullptr || !port->Active()) return;
+  std::string frame;
+  {
+    auto lock = LockState();
+    if (senderIdCount_ == 0) return;
+    TSenderIds& ids = port->SenderIds();
+    // Never under an id of this request: its answer would pass for the request's.
+    std::vector<int> lengths;
+    const int id = ids.ProbeId(senderId_, senderIdCount_, this, requestIds_, lengths);
+    if (id < 0) return;
+    std::string command;
+    int length = TSenderIds::kAnyLength;
+    if (!ProbeCommand(lengths, command, length)) return;
+    frame = FrameUnderId(command, id);
+    ids.Sent(id, this, 1, WaitTime(), length, true);
+    ids.Ended(id, this);
+  }
+  port->Send(frame);
+}
+
+bool TCustomOkv::RequestAnswersOwed() const {
+  auto lock = LockState();
+  TCustomPort* port = Port();
+  return port != nullptr && port->SenderIds().Owes(this, requestIds_);
 }
 
 void TCustomOkv::EndRequest() {
@@ -410,7 +450,7 @@ void TCustomOkv::WatchReceived(const std::string& Data) {
   if (port == nullptr) return;
   TSenderIds& ids = port->SenderIds();
   watch_ += Data;
-  ScanReplyFrames(watch_, DeviceId(), [&](int id) { seenAfterMs_[id] = ids.Seen(id, this); });
+  ScanReplyFrames(watch_, DeviceId(), [&](int id, std::string_view reply) { seenAfterMs_[id] = ids.Seen(id, this, reply); });
 }
 
 bool TCustomOkv::NextRequestIdFree() {
@@ -513,6 +553,11 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     }
     const std::string late = LateAnswersText(*this);
     if (!late.empty()) {
+      // The advice is given once.
+      const std::string advice = std::string("; ") + kReopenIfSilent;
+      if (late.find(kReopenIfSilent) != std::string::npos && result.Text.size() >= advice.size() &&
+          result.Text.compare(result.Text.size() - advice.size(), advice.size(), advice) == 0)
+        result.Text.erase(result.Text.size() - advice.size());
       result.Text += late;
       SetLastResult(result);
     }

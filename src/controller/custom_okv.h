@@ -20,6 +20,7 @@
 
 #include "controller/data_blocks.h"
 #include "controller/device.h"
+#include "link/sender_ids.h"
 
 // The controller's factory password. It is a setting: the program may replace
 // it (the shipped value is "5813472"). A password equal to it needs no login;
@@ -95,9 +96,12 @@ class TCustomOkv : public TDevice {
   void CheckReceivedData(std::string& Buffer) override;
   void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
   // Leaving a port gives its ids back to the link (what is still owed stays
-  // there until the link falls quiet).
+  // owed until a proof gives it up).
   void SetPort(TCustomPort* value) override;
   bool NextRequestIdFree() override;
+  // Every id is owed: on a link that keeps order, a probe under one of them
+  // proves, once answered, that nothing sent before it is still to come.
+  void SendProbe() override;
   // Its replies carry the id of the frame they answer: a request that asks
   // again what the last one asked takes answers to that one's frames before
   // its own first frame goes out.
@@ -120,6 +124,18 @@ class TCustomOkv : public TDevice {
  protected:
   // The ASCII frame of a command with the current address and sender id (no rotation).
   std::string AsciiFrame(const std::string& Command) const;
+  // The frame of a command under sender id Id, in the framing in use.
+  virtual std::string FrameUnderId(const std::string& Command, int Id) const;
+  // How many bytes (status and data) the controller answers Command with
+  // when it carries it out; TSenderIds::kAnyLength when that may vary.
+  virtual int ReplyLength(const std::string& /*Command*/) const { return TSenderIds::kAnyLength; }
+  // A command whose answer, carried out, is none of OwedLengths long, and
+  // that length: a probe of the link. False when there is none.
+  virtual bool ProbeCommand(const std::vector<int>& /*OwedLengths*/, std::string& /*Command*/, int& /*Length*/) const {
+    return false;
+  }
+  // Whether the link still owes an answer to a frame of the request in flight.
+  bool RequestAnswersOwed() const;
   // The ASCII reply check; the binary framing brings its own.
   void CheckAsciiReply(std::string& Buffer);
   // Whether a reply bearing Id may be this request's: it bears the id of one

@@ -7,6 +7,7 @@
 
 #include "common/debug_log.h"
 #include "controller/user_interface.h"
+#include "link/port_advice.h"
 #include "link/wait_pump.h"
 
 namespace {
@@ -22,10 +23,11 @@ TResultCode Standard(int code) {
   return row ? *row : TResultCode{code, ""};
 }
 
-// A port that is not open: nothing can be sent nor answered.
+// A port that is not open, never opened or closed by a line that hung up:
+// nothing can be sent nor answered until the user opens it again.
 TResultCode ClosedPortResult() {
   TResultCode closed = Standard(26);
-  closed.Text += ": порт закрыт";
+  closed.Text += std::string(": порт закрыт. Откройте порт: ") + kOpenPortAdvice + ".";
   return closed;
 }
 
@@ -358,13 +360,15 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       SetLastResult(ClosedPortResult());
       return TIdWait::Ended;
     }
+    if (!synchronous) SendProbe();
     const int elapsed = ElapsedMs(start);
     if (LimitMs >= 0 && elapsed >= LimitMs) {
       // Every id is owed an answer that has not come: a request sent under
       // one now could take that answer for its own. Nothing is sent.
       TResultCode result = Standard(2);
-      result.Text += ": прежние запросы ещё ждут ответа, новый не отправлен";
-      if (!Port.SenderIds().Answered()) result.Text += "; если регистратор молчит, откройте порт заново";
+      // Only an answer, or the port opened again, frees an id: a controller
+      // that fell silent keeps them owed.
+      result.Text += std::string(": прежние запросы ещё ждут ответа, новый не отправлен; ") + kReopenIfSilent;
       SetLastResult(result);
       return TIdWait::TimedOut;
     }
@@ -615,6 +619,12 @@ void TCustomDevice::Execute(const std::string& Command, uint16_t TimeoutMultipli
   }
   auto lock = LockState();
   busy_ = false;
+  // A line that hung up closed its port before it told the request: the
+  // user learns that, and how to open it again.
+  if (lastResult_.Code == 26 && !synchronous && lastResult_.Text == Standard(26).Text) {
+    TCustomPort* port = Port();
+    if (port != nullptr && !port->Active()) lastResult_ = ClosedPortResult();
+  }
   if (lastResult_.Code == 3 && synchronous) {
     const TResultCode own = synchronous->ExchangeResult();
     lastResult_ = own.Code != 0 ? own : Standard(2);

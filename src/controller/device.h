@@ -82,6 +82,9 @@ struct TExtWaitProcParams {
 };
 using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, const TExtWaitProcParams& AParams)>;
 
+// What a request that cannot be answered on a silent link tells the user to do.
+inline constexpr char kReopenIfSilent[] = "если регистратор молчит, откройте порт заново";
+
 // Runs about every kWaitPumpIntervalMs while transactions wait or follow one
 // another, in the waiting thread. The program sets it to process pending
 // window events; without one the wait simply goes on. An empty function
@@ -198,6 +201,9 @@ class TCustomDevice : public TCustomPortLink {
   // on its way could answer (the controller classes keep their ids with the
   // link, link/sender_ids.h). Until it may, Execute waits.
   virtual bool NextRequestIdFree() { return true; }
+  // Called while the next request waits for an id: the controller classes
+  // measure a link whose every id is owed (link/sender_ids.h).
+  virtual void SendProbe() {}
   // Whether bytes that come before this transaction's first frame went out
   // may be its answer: only where the reply names the frame it answers (the
   // controller classes' ids), as for a request that asks again what the last

@@ -43,6 +43,8 @@ std::optional<TDateTime> DecodeClock(std::string_view bytes) {
 }
 
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
+// The version command's reply carries exactly this many characters.
+constexpr int kVersionReplyLength = 6;
 
 }  // namespace
 
@@ -76,10 +78,43 @@ void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
   // request ends (EndRequest); a rotation that was restarted (-1) begins
   // again with its first id before anything is sent.
   auto lock = LockState();
-  const int id = HoldSenderIdForRequest();
-  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(id));
-  Frame = FrameBinaryRequest(HexToBytes(head + Command));
+  Frame = FrameUnderId(Command, HoldSenderIdForRequest());
   NoteFrameSent(Command);
+}
+
+std::string TOkv33042::FrameUnderId(const std::string& Command, int Id) const {
+  if (!BinaryProtocol()) return TOkv::FrameUnderId(Command, Id);
+  const std::string head = hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(Id));
+  return FrameBinaryRequest(HexToBytes(head + Command));
+}
+
+int TOkv33042::ReplyLength(const std::string& Command) const {
+  const size_t bytes = Command.size() / 2;
+  const auto count = [&] { return 2 + hex::ByteAt(Command, bytes - 1).value_or(0); };
+  switch (hex::ByteAt(Command, 0).value_or(-1)) {
+    case 0x0A: return bytes == 1 ? 1 + kVersionReplyLength : TSenderIds::kAnyLength;
+    case 0x07: return bytes == 4 ? count() : TSenderIds::kAnyLength;
+    case 0x09: case 0xED: return bytes == 5 ? count() : TSenderIds::kAnyLength;
+    case 0xB0: return bytes == 3 ? count() : TSenderIds::kAnyLength;
+    default: return TSenderIds::kAnyLength;
+  }
+}
+
+bool TOkv33042::ProbeCommand(const std::vector<int>& OwedLengths, std::string& Command, int& Length) const {
+  const auto owed = [&](int length) {
+    return std::find(OwedLengths.begin(), OwedLengths.end(), length) != OwedLengths.end();
+  };
+  if (!owed(ReplyLength("0A"))) {
+    Command = "0A";
+    Length = ReplyLength(Command);
+    return true;
+  }
+  for (int count = 1; count <= 255; ++count) {
+    Command = "070000" + hex::Byte(static_cast<uint8_t>(count));
+    Length = ReplyLength(Command);
+    if (!owed(Length)) return true;
+  }
+  return false;
 }
 
 bool TOkv33042::NextRequestIdFree() {
@@ -189,7 +224,7 @@ void TOkv33042::ReadVersion(TVersion& Version) {
   Execute("0A", 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string data = ReplyDataBytes();
-    if (data.size() != 6 || !ParseVersion(data, Version)) {
+    if (data.size() != static_cast<size_t>(kVersionReplyLength) || !ParseVersion(data, Version)) {
       Version = TVersion{};
       SetResult(1, "некорректная версия");
     } else {

@@ -63,6 +63,15 @@ class TOkv33042 : public TOkv {
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override;
   void MakeCommand(const std::string& Command, std::string& Frame) override;
   bool NextRequestIdFree() override;
+  std::string FrameUnderId(const std::string& Command, int Id) const override;
+  // The version ("0A") and the memory reads are answered with a length the
+  // command fixes: status, and the version's six characters or the count
+  // and the bytes read.
+  int ReplyLength(const std::string& Command) const override;
+  // The version, or else a one-byte-or-longer read of the configuration
+  // memory's first bytes, whichever length nothing owed has: neither needs a
+  // login nor changes anything.
+  bool ProbeCommand(const std::vector<int>& OwedLengths, std::string& Command, int& Length) const override;
   bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override;
   void CheckReceivedData(std::string& Buffer) override;
   bool IsLoggedIn() override;

@@ -396,13 +396,18 @@ void TOkv33042LK::CheckReceivedData(std::string& Buffer) {
   if (LastCommand() != 0xAA || BatchResults == nullptr) {
     // A memory read's reply of another size, or counting other bytes, is no
     // answer to it; the wait goes on for its own.
+    bool dropped = false;
     while (LastResult().Code == 0) {
       const int unfit = UnfitReply(AnsweredCommand(), ReplyText());
       if (unfit == 0) break;
       NoteUnfitReply(StandardResultOf(unfit));
       SetLastResult(StandardResultOf(3));
+      dropped = true;
       TOkv33042::CheckReceivedData(Buffer);
     }
+    // Once the link owes the request nothing more, no fitting answer can
+    // come: the attempt is over now, not at its time-out.
+    if (dropped && LastResult().Code == 3 && !RequestAnswersOwed()) SetLastResult(StandardResultOf(2));
     return;
   }
   // Each frame of a batch reply carries one command's answer. All but the

@@ -105,10 +105,6 @@ TTransitPort::TTransitPort(TOkv33042LKX* Device) {
   }
   device_ = Device;
   Settings.UseLK = true;
-  // The meter behind the controller is answered only within an exchange, and
-  // an exchange ends when the controller says so: what it did not bring back
-  // is given up after the quiet, as before it ever answered.
-  SenderIds().SetQuietBeforeAnswers(true);
 }
 
 TTransitPort::~TTransitPort() = default;
@@ -157,6 +153,12 @@ uint8_t TTransitPort::AddParityBit(uint8_t Byte, uint8_t Parity) {
 }
 
 void TTransitPort::Send(const std::string& Data) {
+  // The meter behind the controller is answered only within an exchange:
+  // what the exchange did not bring back can never come.
+  struct TExchangeEnd {
+    TSenderIds& Ids;
+    ~TExchangeEnd() { Ids.GiveUpOwed(); }
+  } exchangeEnd{SenderIds()};
   NotifySend(Data);
   Result = TTransitCmdResult{};
   if (device_ == nullptr) {

@@ -12,33 +12,45 @@
 // frames its controller answers it with, and each of them that arrives, taken
 // as the reply or dropped as a late one, pays one off.
 //
-// What is owed is given up only on grounds, never on a guess that a slow path
-// can exceed:
+// What is owed is given up only on proof, never on a quiet, however long: a
+// path that was fast so far can turn slow at any moment.
 // - its answer came;
 // - on a link that keeps the order of its bytes (a serial line, a TCP
 //   connection) an answer to a frame sent after it came: a controller answers
 //   its requests one after another, in the order they came, so an answer it
-//   did not give before that one will not come any more. Datagrams may come
-//   in any order, and over them a later answer proves nothing;
+//   did not give before that one will not come any more. When every id is
+//   owed, a frame whose answer none of the owed frames can give (a reply of
+//   another length) measures the link: its answer, once it comes, is that
+//   proof (ProbeId);
 // - the link was reset (a new connection, a port opened again with its input
-//   discarded);
-// - the link, having shown how late it answers, has been quiet for longer
-//   than that (kQuietWaits in sender_ids.cpp says how long). A link that has
-//   answered nothing since it was opened has shown nothing: what it owes
-//   waits for the answer or the reset, however long, and a request that
-//   finds no id waits for one within its own time-out.
+//   discarded), or the exchange that carried the frames ended (GiveUpOwed).
+// Datagrams come late, out of order and twice: over them a later answer
+// proves nothing, and an answer already taken proves nothing of its copies.
+// There the rotation spans the whole byte the controller echoes, and an id
+// whose answer came is held until a copy of it can no longer come: a copy is
+// taken to come within twice the longer of the wait its request was given
+// and the latest answer the link has shown, after the last frame that bore
+// the id (the protocol has no means to tell a copy of an answer from a new
+// answer of the same length).
 //
 // Thread-safe: requests are framed in the waiting thread, frames are seen in
 // the port's reader thread. The object never calls out while it holds its lock.
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 class TSenderIds {
  public:
   using Clock = std::chrono::steady_clock;
+  // A frame whose answer may be of any length.
+  static constexpr int kAnyLength = -1;
+  // The ids a controller echoes: one byte.
+  static constexpr int kIdRange = 256;
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
@@ -47,73 +59,101 @@ class TSenderIds {
   // The id the rotation stands at: the one last taken (-1: it starts again).
   int Current() const;
   void SetCurrent(int Id);
-  // Moves the rotation to the next id of [First, First + Count) that may go
+  // How many ids a rotation of Count ids from First spans on this link:
+  // Count where answers keep their order, the rest of the byte over datagrams.
+  int Width(int First, int Count) const;
+  // Moves the rotation to the next id of [First, First + Width) that may go
   // out now and returns it; when none may, to the next one all the same (the
   // caller waits for AnyFree first). Count must be above 0.
   int Advance(int First, int Count);
   // Whether a new request may go out under Id now.
   bool Free(int Id) const;
-  // Whether any id of [First, First + Count) may.
+  // Whether any id of [First, First + Width) may.
   bool AnyFree(int First, int Count) const;
 
   // A frame of Owner's request goes out under Id (before it is written): its
-  // controller may answer it with Replies frames within WaitMs, and the id is
-  // held until Ended.
-  void Sent(int Id, const void* Owner, int Replies, int WaitMs);
-  // A frame bearing Id came, in the framing and from the controller of Owner:
-  // how long after the frame it answers it came, in ms (for a batch, after
-  // the batch's frame before it); -1 when nothing was owed to Id.
-  int Seen(int Id, const void* Owner);
+  // controller may answer it with Replies frames within WaitMs, each of
+  // ReplyLength bytes (status and data) when it carries the frame out, and
+  // the id is held until Ended. A probe (ProbeId) is marked as one.
+  void Sent(int Id, const void* Owner, int Replies, int WaitMs, int ReplyLength = kAnyLength, bool Probe = false);
+  // A frame bearing Id came, in the framing and from the controller of Owner,
+  // with Reply (its status and data bytes): how long after the frame it
+  // answers it came, in ms (for a batch, after the batch's frame before it);
+  // -1 when it answers nothing owed to Owner under Id.
+  int Seen(int Id, const void* Owner, std::string_view Reply);
   // Owner's request under Id ended, answered or not.
   void Ended(int Id, const void* Owner);
-  // Owner leaves the link: its requests end, and whatever they are still
-  // owed waits for the link to fall quiet.
+  // Owner leaves the link: its requests end; whatever they are still owed
+  // stays owed until a proof gives it up.
   void Forget(const void* Owner);
 
   // Whether frames of an ended request of Owner's may still come.
   bool Owes(const void* Owner) const;
+  // Whether anything is still owed to Owner's frames under Ids.
+  bool Owes(const void* Owner, const std::vector<int>& Ids) const;
   // Whether answers keep the order of their requests on this link (true
   // unless the port says otherwise: datagrams do not).
   void SetInOrder(bool Value);
+  bool InOrder() const;
   // The link was reset: nothing sent before can be answered on it any more.
   void Reset();
-  // For a link whose every exchange ends within its send (a transit through
-  // the controller): the quiet counts before any answer came too.
-  void SetQuietBeforeAnswers(bool Value);
+  // Nothing sent so far can be answered any more (a link whose every exchange
+  // runs inside its send: the exchange ended). What the link showed stays.
+  void GiveUpOwed();
   // Whether any answer came since the link was opened.
   bool Answered() const;
   // How long after its request (or the frame of that request before it) the
   // last frame counted came, in ms (0: none yet).
   int LastReplyAfterMs() const;
+  // How long ago the last frame counted came, in ms (-1: none since the reset).
+  int MsSinceLastAnswer() const;
+
+  // When no id of [First, First + Width) is free on a link that keeps order:
+  // an id under which Owner may send a probe, a frame whose answer is none of
+  // the owed frames' there, and in Lengths the reply lengths owed under it
+  // (the probe's answer must be of another length). -1 when no probe can
+  // tell: an id is free, the link does not keep order, a probe of Owner's
+  // may still be answered in the time the link takes (its wait, or twice the
+  // latest delay shown: a lost probe is measured again by another, and never
+  // given up), or under every id not in Exclude (nor in flight) a frame
+  // whose answer may be of any length is owed.
+  int ProbeId(int First, int Count, const void* Owner, const std::vector<int>& Exclude,
+              std::vector<int>& Lengths) const;
 
  private:
   // What one frame that went out is still owed.
   struct TOwed {
-    Clock::time_point Sent;
+    uint64_t Order = 0;  // the order frames went out in
     int Frames = 0;
     // The send, then each frame of it that came: a batch answers frame by
     // frame, and each frame's delay runs from the one before it.
     Clock::time_point From;
+    int Length = kAnyLength;
+    const void* Owner = nullptr;
+    bool Probe = false;
+    Clock::time_point Sent;
+    int WaitMs = 0;
   };
   struct TEntry {
-    const void* Owner = nullptr;
+    const void* Owner = nullptr;  // whose request holds it or last held it
     bool InFlight = false;
     int WaitMs = 0;
-    Clock::time_point LastSent{};
+    // The last frame that bore it, sent or come (a copy among them).
+    Clock::time_point LastFrame{};
     std::deque<TOwed> Owed;  // oldest first, as the controller answers them
   };
   bool FreeLocked(int Id, Clock::time_point Now) const;
-  bool OwedLocked(const TEntry& Entry, Clock::time_point Now) const;
+  int WidthLocked(int First, int Count) const;
 
   std::function<Clock::time_point()> now_;
   mutable std::mutex mutex_;
   std::map<int, TEntry> entries_;
   int current_ = 0;
-  Clock::time_point lastFrame_{};
+  uint64_t order_ = 0;
   int lastReplyAfterMs_ = 0;
+  Clock::time_point lastAnswer_{};
   // Since the last reset: whether any answer came, and the latest one came.
   bool answered_ = false;
   int longestReplyAfterMs_ = 0;
   bool inOrder_ = true;
-  bool quietBeforeAnswers_ = false;
 };

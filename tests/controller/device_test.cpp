@@ -6,6 +6,7 @@
 
 #include "controller/sim_fixture.h"
 #include "controller/user_interface.h"
+#include "link/port_advice.h"
 #include "link/socket_port.h"
 
 using namespace testsim;
@@ -366,7 +367,10 @@ TEST(DeviceExecute, PeerClosingTheChannelEndsWithChannelError) {
   f.CloseOnRequest = true;
   b.sim.SetFaults(f);
   b.device.Execute("0A", 1, 5);
-  EXPECT_EQ(b.device.LastResult(), (TResultCode{26, "ошибка канала передачи данных"}));
+  // The pseudo-terminal's line hung up: its port closed, and the user is told how to open it.
+  EXPECT_EQ(b.device.LastResult(), (TResultCode{26, std::string("ошибка канала передачи данных: порт закрыт. "
+                                                                "Откройте порт: ") + kOpenPortAdvice + "."}));
+  EXPECT_FALSE(b.port.Active());
   EXPECT_EQ(b.sim.Requests().size(), 1u);
 }
 
@@ -388,6 +392,7 @@ TEST(DeviceExecute, PeerClosingASocketEndsWithChannelError) {
   simulator.SetFaults(f);
   device.Execute("0A", 1, 5);
   EXPECT_EQ(device.LastResult().Code, 26);
+  EXPECT_NE(device.LastResult().Text.find("порт закрыт. Откройте порт: "), std::string::npos) << device.LastResult().Text;
   device.SetPort(nullptr);
 }
 

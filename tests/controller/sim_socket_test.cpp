@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controller/sim_fixture.h"
+#include "link/port_advice.h"
 #include "link/socket_port.h"
 
 using namespace testsim;
@@ -217,7 +218,8 @@ TEST(SimSocket, ACommandOnAClosedPortSaysSoAtOnce) {
     b.device.Execute("0A", 1, 3);
     EXPECT_EQ(waits, 0);
     EXPECT_EQ(b.device.LastResult().Code, 26);
-    EXPECT_EQ(b.device.LastResult().Text, "ошибка канала передачи данных: порт закрыт");
+    EXPECT_EQ(b.device.LastResult().Text,
+              std::string("ошибка канала передачи данных: порт закрыт. Откройте порт: ") + kOpenPortAdvice + ".");
     EXPECT_TRUE(sim.Requests().empty());
   }
 }

@@ -6,6 +6,7 @@
 // with 16-bit adapter and route numbers and the current-state block.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <iostream>
 #include <random>
@@ -655,34 +656,54 @@ TEST(LKXBatchedRead, EndsAFewTimeOutsAfterTheLineFallsSilentAndAtOnceWhenItClose
 // request at a time and takes k time-outs for each (requests sent meanwhile
 // queue up at it, each answered later than the one before); a path that
 // passes every answer k time-outs late, in order (a controller answering at
-// once behind a slow link); a datagram path that lets the answer to the
-// first request be overtaken by the next ones and delivers it just before
-// the answer to the sixth. Twelve back-to-back reads of 64 bytes of the
+// once behind a slow link); either of them answering at once for a few
+// frames first (a path that turns slow after it was fast); and datagram
+// paths that let one answer be overtaken, deliver one twice or turn a
+// window of answers round. Twelve back-to-back reads of 64 bytes of the
 // EPROM at different addresses, as in "Память", then the version: each gets
 // its own bytes or fails, however late the answers before it come and
 // whatever sender id they bear; an answer to any attempt of a read is that
 // read's own, so a read answered within its tries gets its bytes; a read
-// that fails while answers are seen to come late says how late.
-enum class TLatePathKind { Queueing, InOrder, Overtaken };
+// that fails while answers are seen to come late says how late, and the
+// figure is the time from the frame the answer belongs to: never less than
+// the path's lateness.
+enum class TLatePathKind { Queueing, InOrder, Overtaken, Repeated, Reversed };
 
 struct TLatePath {
   const char* Name;
   TLatePathKind Kind;
-  int Tenths;  // how late, in tenths of the time-out
+  int Tenths;      // how late, in tenths of the time-out; for a datagram path, which answer is moved
+  int Fast = 0;    // requests answered at once before the path turns slow
+  int After = 0;   // a datagram path: the request before whose answer it comes again, or the window's width
 };
 
 void PrintTo(const TLatePath& Path, std::ostream* Out) { *Out << Path.Name; }
 
+// The figure of "ответ приходит через N с" in a text, in ms (-1: none).
+int SaidLatenessMs(const std::string& Text) {
+  const std::string mark = "ответ приходит через ";
+  const size_t at = Text.find(mark);
+  if (at == std::string::npos) return -1;
+  size_t k = at + mark.size();
+  int whole = 0, tenths = 0;
+  while (k < Text.size() && std::isdigit(static_cast<unsigned char>(Text[k]))) whole = whole * 10 + (Text[k++] - '0');
+  if (k + 1 < Text.size() && Text[k] == ',') tenths = Text[k + 1] - '0';
+  return whole * 1000 + tenths * 100;
+}
+
 class LKXSlowController : public ::testing::TestWithParam<std::tuple<TLatePath, bool, int, bool>> {};
 
 TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
-  const auto [path, binary, tries, batched] = GetParam();
+  const auto [path, binary, triesSet, batched] = GetParam();
+  // 0: as users have them, three tries in ASCII and one in binary.
+  const int tries = triesSet > 0 ? triesSet : binary ? 1 : 3;
+  const bool datagrams = path.Kind != TLatePathKind::Queueing && path.Kind != TLatePathKind::InOrder;
   // Answers within a read's tries come at most half a time-out before it
   // ends: a longer time-out keeps that margin on a loaded machine.
   const int kTimeOutMs = path.Kind == TLatePathKind::InOrder && path.Tenths <= 25 ? 400 : 150;
   constexpr int kReads = 12, kSize = 64;
   const std::string kVersion = "26.L07";
-  TLKXBench b(path.Kind == TLatePathKind::Overtaken ? TLink::Udp : TLink::Pty, binary);
+  TLKXBench b(datagrams ? TLink::Udp : TLink::Pty, binary);
   std::mt19937 rng(106);
   std::string bytes(65536, '\0');
   for (char& c : bytes) c = static_cast<char>(rng());
@@ -694,19 +715,28 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
   b.device.Transactions = static_cast<uint8_t>(tries);
   b.device.SetTimeOutMs(kTimeOutMs);
   sim::TSimFaults slow;
-  const int lateMs = kTimeOutMs * path.Tenths / 10;
+  const int lateMs = datagrams ? 0 : kTimeOutMs * path.Tenths / 10;
+  slow.HealthyRequests = path.Fast;
   if (path.Kind == TLatePathKind::Queueing) slow.BusyReplyMs = lateMs;
   if (path.Kind == TLatePathKind::InOrder) slow.LateReplyMs = lateMs;
   if (path.Kind == TLatePathKind::Overtaken) {
-    slow.OvertakenReply = 0;
-    slow.OvertakenBy = 5;
+    slow.OvertakenReply = path.Tenths;
+    slow.OvertakenBy = path.After;
+  }
+  if (path.Kind == TLatePathKind::Repeated) {
+    slow.RepeatedReply = path.Tenths;
+    slow.RepeatedBy = path.After;
+  }
+  if (path.Kind == TLatePathKind::Reversed) {
+    slow.ReversedFrom = path.Tenths;
+    slow.ReversedCount = path.After;
   }
   b.sim.SetFaults(slow);
 
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
   int own = 0;
-  std::string foreign, lastFailure;
+  std::string foreign, lastFailure, understated;
   long long longestFailing = 0;
   const auto start = Clock::now();
   for (int k = 0; k < kReads; ++k) {
@@ -722,6 +752,9 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
       longestFailing = std::max<long long>(longestFailing, ms(Clock::now() - t0));
       lastFailure = result.Text;
       if (lateSeen) EXPECT_NE(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+      // Tenths are rounded: half a tenth under the path's lateness at most.
+      const int said = SaidLatenessMs(result.Text);
+      if (said >= 0 && said + 50 < lateMs) understated += " $" + hex::Number(static_cast<uint32_t>(address), 4) + ": " + result.Text;
     } else if (data == b.Memory(address, kSize)) {
       ++own;
     } else {
@@ -736,13 +769,16 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
             << versionResult.Code << "; last failure: " << lastFailure << "\n";
   EXPECT_TRUE(foreign.empty()) << "reads that ended with code 0 and another read's bytes:" << foreign;
   EXPECT_TRUE(versionResult.Code != 0 || version == kVersion) << "the version read took «" << version << "»";
+  EXPECT_TRUE(understated.empty()) << "answers come " << lateMs << " ms late, but the user is told:" << understated;
   // An answer to any attempt is the read's own: one that comes within the
   // read's tries is taken (a batch's re-request is its second try).
   const bool answeredInTime =
-      path.Kind == TLatePathKind::InOrder && (batched ? path.Tenths < 20 : path.Tenths < 10 * tries);
+      path.Kind == TLatePathKind::InOrder && path.Fast == 0 && (batched ? path.Tenths < 20 : path.Tenths < 10 * tries);
   if (answeredInTime) EXPECT_EQ(own, kReads) << lastFailure;
-  if (path.Kind == TLatePathKind::InOrder && path.Tenths < 10 * tries)
+  if (path.Kind == TLatePathKind::InOrder && path.Fast == 0 && path.Tenths < 10 * tries)
     EXPECT_EQ(versionResult.Code, 0) << versionResult.Text;
+  // Datagrams that come twice or out of order cost no read its bytes.
+  if (datagrams && path.Kind != TLatePathKind::Overtaken) EXPECT_GE(own, kReads - path.After) << lastFailure;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -754,17 +790,42 @@ INSTANTIATE_TEST_SUITE_P(
                                          TLatePath{"Path25", TLatePathKind::InOrder, 25},
                                          TLatePath{"Path53", TLatePathKind::InOrder, 53},
                                          TLatePath{"Path120", TLatePathKind::InOrder, 120},
-                                         TLatePath{"UdpOvertaken", TLatePathKind::Overtaken, 0}),
+                                         TLatePath{"UdpOvertaken", TLatePathKind::Overtaken, 0, 0, 5}),
                        ::testing::Bool(), ::testing::Values(1, 3), ::testing::Bool()),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Binary" : "Ascii") +
              std::to_string(std::get<2>(info.param)) + "Tries" + (std::get<3>(info.param) ? "Batched" : "Plain");
     });
 
+// The same reads on paths that were fast for a few frames and then turn
+// slow, and on datagram paths that deliver an answer twice (just before the
+// next answer, or the fifth after it), hold one back until the fifth after
+// it or turn a window round: ASCII with three tries, binary with one.
+INSTANTIATE_TEST_SUITE_P(
+    TurnsSlowOrComesTwice, LKXSlowController,
+    ::testing::Combine(::testing::Values(TLatePath{"FastThenPath30", TLatePathKind::InOrder, 30, 2},
+                                         TLatePath{"FastThenPath53", TLatePathKind::InOrder, 53, 2},
+                                         TLatePath{"FastThenPath105", TLatePathKind::InOrder, 105, 2},
+                                         TLatePath{"FastThenQueue30", TLatePathKind::Queueing, 30, 2},
+                                         TLatePath{"FastThenQueue53", TLatePathKind::Queueing, 53, 2},
+                                         TLatePath{"FastThenQueue105", TLatePathKind::Queueing, 105, 2},
+                                         TLatePath{"UdpTwiceBeforeTheNext", TLatePathKind::Repeated, 2, 0, 3},
+                                         TLatePath{"UdpTwiceBeforeTheFifth", TLatePathKind::Repeated, 2, 0, 7},
+                                         TLatePath{"UdpHeldUntilTheFifth", TLatePathKind::Overtaken, 2, 0, 7},
+                                         TLatePath{"UdpWindowReversed", TLatePathKind::Reversed, 2, 0, 4}),
+                       ::testing::Bool(), ::testing::Values(0), ::testing::Bool()),
+    [](const auto& info) {
+      const bool binary = std::get<1>(info.param);
+      return std::string(std::get<0>(info.param).Name) + (binary ? "Binary1Try" : "Ascii3Tries") +
+             (std::get<3>(info.param) ? "Batched" : "Plain");
+    });
+
 // A controller five time-outs late that then stops answering for good, three
 // tries a read: every read ends within its tries' time-outs, with no more
 // frames than its tries (a wait for an id owed an answer counts against its
-// try), never with another read's bytes, and says why it failed.
+// try) and at most one probe, never with another read's bytes, and says why it failed: once the
+// silence is longer than the answers were late, that it is silent and how
+// to open the port again, not that the time-out is too short.
 class LKXSilentAfterASlowSpell : public ::testing::TestWithParam<bool> {};
 
 TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
@@ -792,10 +853,24 @@ TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
     b.device.ReadData(address, kSize, kMemEprom, data);
     figures += " " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
     const TResultCode result = b.device.LastResult();
-    EXPECT_LE(b.sim.Requests().size() - before, static_cast<size_t>(kTries)) << "read " << k;
+    // Its own frames, and at most one probe of the link whose ids are all owed.
+    const auto requests = b.sim.Requests();
+    const std::string own = "07" + testsim::Le(static_cast<uint32_t>(address), 2) + hex::Byte(kSize);
+    const auto ownFrames = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                         [&](const sim::TSimRequest& r) { return r.CommandHex == own; });
+    EXPECT_LE(ownFrames, kTries) << "read " << k;
+    EXPECT_LE(requests.size() - before - static_cast<size_t>(ownFrames), 1u) << "read " << k;
     if (result.Code == 0 && data != b.Memory(address, kSize)) foreign += " $" + hex::Number(static_cast<uint32_t>(address), 4);
     if (result.Code != 0) EXPECT_EQ(result.Code, 2) << result.Text;
-    if (k == kReads - 1) EXPECT_NE(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+    if (k == kReads - 1) {
+      // Long silent after answering late: not told to wait longer, but how to
+      // get the controller back, once.
+      EXPECT_EQ(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+      EXPECT_NE(result.Text.find("ответов нет уже"), std::string::npos) << result.Text;
+      const size_t advice = result.Text.find(kReopenIfSilent);
+      EXPECT_NE(advice, std::string::npos) << result.Text;
+      EXPECT_EQ(result.Text.find(kReopenIfSilent, advice + 1), std::string::npos) << result.Text;
+    }
   }
   std::cout << "[ silent after a slow spell ] reads took (ms, time-out " << kTimeOutMs << "):" << figures << "\n";
   EXPECT_TRUE(foreign.empty()) << foreign;
@@ -803,6 +878,59 @@ TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
 
 INSTANTIATE_TEST_SUITE_P(Framings, LKXSilentAfterASlowSpell, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Binary" : "Ascii"; });
+
+// A controller that misses every frame for a while (a line cut and mended,
+// a restart) leaves every id owed an answer that will never come; no quiet
+// gives them up. On a link that keeps order the next read measures it with
+// a probe whose answer none of the owed frames can give: once that answer
+// comes, the read goes out and gets its own bytes, the port never opened
+// again.
+class LKXLostFrames : public ::testing::TestWithParam<std::tuple<TLink, bool>> {};
+
+TEST_P(LKXLostFrames, AreGivenUpByAProbesAnswer) {
+  const auto [link, binary] = GetParam();
+  constexpr int kSize = 64;
+  TLKXBench b(link, binary);
+  std::mt19937 rng(122);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+  ASSERT_TRUE(b.device.SetBlockSize(kSize));
+  b.device.SetTimeOutMs(150);  // nothing answers meanwhile
+  sim::TSimFaults silent;
+  silent.Silent = true;
+  b.sim.SetFaults(silent);
+  for (int k = 0; k < 6; ++k) {
+    std::string data;
+    b.device.ReadData(0x4E20 + kSize * k, kSize, kMemEprom, data);
+    EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
+  }
+  EXPECT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
+
+  b.sim.SetFaults(sim::TSimFaults{});
+  b.sim.ClearRequests();
+  b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+  std::string data;
+  b.device.ReadData(0x5000, kSize, kMemEprom, data);
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_EQ(data, b.Memory(0x5000, kSize));
+  // The probes: the version, or a read of the EPROM's first bytes of a
+  // length no owed frame has; then the read.
+  const auto requests = b.sim.Requests();
+  ASSERT_GE(requests.size(), 2u);
+  std::string sent;
+  for (const auto& r : requests) sent += " " + r.CommandHex;
+  EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
+  for (size_t k = 0; k + 1 < requests.size(); ++k)
+    EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
+                         ::testing::Combine(::testing::Values(TLink::Pty, TLink::Tcp), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == TLink::Pty ? "Serial" : "Tcp") +
+                                  (std::get<1>(info.param) ? "Binary" : "Ascii");
+                         });
 
 // ------------------------------------------------------- 16-bit commands
 

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "link/sender_ids.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// A reply as a frame carries it: status 0, then data, Length bytes in all.
+std::string Reply(int Length) { return std::string(1, '\0') + std::string(static_cast<size_t>(Length - 1), 'x'); }
+// A reply that fits any frame: a refusal (status 1).
+const std::string kAny = "\x01";
 
 struct TIds {
   TSenderIds::Clock::time_point now = TSenderIds::Clock::time_point{} + 1h;
@@ -29,9 +36,9 @@ TEST(SenderIds, TheRotationPassesByIdsInFlightAndIdsStillOwed) {
   t.ids.Ended(1, t.Updater());
   t.ids.SetCurrent(0);
   EXPECT_EQ(t.ids.Advance(0, 5), 3) << "1 and 2 owe their replies";
-  t.ids.Seen(1, t.Controller());
+  t.ids.Seen(1, t.Controller(), kAny);
   EXPECT_FALSE(t.ids.Free(1)) << "a frame counts for the object whose request it answers";
-  t.ids.Seen(1, t.Updater());
+  t.ids.Seen(1, t.Updater(), kAny);
   EXPECT_TRUE(t.ids.Free(1));
   t.ids.SetCurrent(0);
   EXPECT_EQ(t.ids.Advance(0, 5), 1);
@@ -39,7 +46,7 @@ TEST(SenderIds, TheRotationPassesByIdsInFlightAndIdsStillOwed) {
   for (int id : {0, 1, 3, 4}) t.ids.Sent(id, t.Controller(), 1, 1000);
   EXPECT_FALSE(t.ids.AnyFree(0, 5));
   EXPECT_EQ(t.ids.Advance(0, 5), 2);
-  t.ids.Seen(2, t.Updater());
+  t.ids.Seen(2, t.Updater(), kAny);
   EXPECT_TRUE(t.ids.AnyFree(0, 5));
 }
 
@@ -50,11 +57,11 @@ TEST(SenderIds, AnIdOwesEveryFrameOfEveryAttempt) {
   t.ids.Sent(0, t.Controller(), 3, 1000);
   t.ids.Ended(0, t.Controller());
   for (int k = 0; k < 5; ++k) {
-    t.ids.Seen(0, t.Controller());
+    t.ids.Seen(0, t.Controller(), kAny);
     EXPECT_FALSE(t.ids.Free(0)) << k;
     EXPECT_TRUE(t.ids.Owes(t.Controller()));
   }
-  t.ids.Seen(0, t.Controller());
+  t.ids.Seen(0, t.Controller(), kAny);
   EXPECT_TRUE(t.ids.Free(0));
   EXPECT_FALSE(t.ids.Owes(t.Controller()));
 }
@@ -69,7 +76,7 @@ TEST(SenderIds, AnAnswerToALaterFrameGivesUpWhatEarlierOnesWereOwed) {
   t.ids.Sent(3, t.Controller(), 2, 1000);  // a batch of two
   t.ids.Ended(3, t.Controller());
   EXPECT_FALSE(t.ids.Free(1));
-  t.ids.Seen(2, t.Controller());
+  t.ids.Seen(2, t.Controller(), kAny);
   EXPECT_TRUE(t.ids.Free(1)) << "its answer would have come before";
   EXPECT_FALSE(t.ids.Free(3)) << "sent no earlier than the frame answered";
   t.ids.Ended(2, t.Controller());
@@ -83,67 +90,124 @@ TEST(SenderIds, ABatchsFramesAreTimedFromTheFrameBefore) {
   t.ids.Sent(0, t.Controller(), 3, 1000);
   for (int k = 0; k < 3; ++k) {
     t.now += 300ms;
-    t.ids.Seen(0, t.Controller());
+    t.ids.Seen(0, t.Controller(), kAny);
     EXPECT_EQ(t.ids.LastReplyAfterMs(), 300) << k;
   }
 }
 
-// What a link owes is given up on grounds only: a link that has answered
-// nothing since it was opened owes until the answer comes or the link is
-// reset, however long it stays quiet; one that has shown how late it answers
-// gives up after a quiet longer than that.
-TEST(SenderIds, AnAnswerNeverComingIsGivenUpOnlyOnGrounds) {
+// What a link owes is given up on proof only, never on a quiet, however
+// long, and however fast the link answered before: its answer, an answer to
+// a later frame, a reset, or the end of the exchange that carried it.
+TEST(SenderIds, AnAnswerNeverComingIsGivenUpOnlyOnProof) {
   TIds t;
   t.ids.Sent(1, t.Controller(), 1, 1000);
   t.ids.Ended(1, t.Controller());
   t.now += 1h;
-  EXPECT_FALSE(t.ids.Free(1)) << "nothing has shown how late this link answers";
-  EXPECT_FALSE(t.ids.Answered());
+  EXPECT_FALSE(t.ids.Free(1)) << "nothing has answered it";
   t.ids.Reset();
   EXPECT_TRUE(t.ids.Free(1)) << "a reset link answers nothing sent before";
 
-  // After a controller answered late: four waits and twice the latest
-  // delay the link has shown, counted from the last frame that came.
+  // A link that answered at once, then turns slow.
   t.ids.Sent(2, t.Controller(), 1, 100);
-  t.ids.Sent(3, t.Controller(), 1, 100);
-  t.ids.Sent(0, t.Controller(), 1, 100);
+  EXPECT_EQ(t.ids.Seen(2, t.Controller(), kAny), 0);
   t.ids.Ended(2, t.Controller());
+  t.ids.Sent(3, t.Controller(), 1, 100);
   t.ids.Ended(3, t.Controller());
-  t.ids.Ended(0, t.Controller());
-  t.now += 1500ms;
-  EXPECT_EQ(t.ids.Seen(2, t.Controller()), 1500);
-  t.now += 100ms;
-  EXPECT_EQ(t.ids.Seen(3, t.Controller()), 1600);
-  EXPECT_EQ(t.ids.LastReplyAfterMs(), 1600);
-  t.now += 3199ms;
-  EXPECT_FALSE(t.ids.Free(0));
-  t.now += 1ms;
-  EXPECT_TRUE(t.ids.Free(0));
+  t.now += 1h;
+  EXPECT_FALSE(t.ids.Free(3)) << "no quiet is proof";
+  EXPECT_TRUE(t.ids.Owes(t.Controller()));
+  t.now += 10500ms;
+  EXPECT_EQ(t.ids.Seen(3, t.Controller(), kAny), 3600000 + 10500) << "timed from its own frame";
+  EXPECT_TRUE(t.ids.Free(3));
 
-  // An object that leaves the link leaves what it is owed to the quiet.
+  // An object that leaves the link leaves what it is owed owed.
   t.ids.Sent(4, t.Updater(), 1, 100);
   t.ids.Forget(t.Updater());
-  EXPECT_EQ(t.ids.Seen(4, t.Updater()), -1);
+  EXPECT_EQ(t.ids.Seen(4, t.Updater(), kAny), -1);
+  t.now += 1h;
   EXPECT_FALSE(t.ids.Free(4));
-  t.now += 3200ms;
+  // An exchange that runs inside its send has ended: nothing more comes.
+  t.ids.GiveUpOwed();
   EXPECT_TRUE(t.ids.Free(4));
+  EXPECT_TRUE(t.ids.Answered()) << "what the link showed stays";
 }
 
-// Datagrams may come in any order: an answer to a later frame proves nothing
-// of the frames before it.
-TEST(SenderIds, OverDatagramsALaterAnswerGivesNothingUp) {
+// When every id is owed on a link that keeps order, a probe goes out under
+// an id whose owed frames' answers have known lengths, with a length of its
+// own: an answer of an owed length is the owed frame's, the probe's answer
+// gives up everything sent before it, and a refusal, which any frame may
+// get, is the oldest frame's.
+TEST(SenderIds, AProbesAnswerGivesUpEverythingSentBeforeIt) {
+  TIds t;
+  EXPECT_EQ(t.ids.Width(0, 5), 5);
+  t.ids.Sent(0, t.Controller(), 2, 100);  // a batch: any length
+  for (int id = 1; id < 5; ++id) t.ids.Sent(id, t.Controller(), 1, 100, 66);
+  for (int id = 0; id < 5; ++id) t.ids.Ended(id, t.Controller());
+  std::vector<int> lengths;
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {1}, lengths), 2) << "not under the request's own id 1";
+  EXPECT_EQ(lengths, std::vector<int>{66});
+  t.ids.Sent(2, t.Controller(), 1, 100, 7, true);
+  t.ids.Ended(2, t.Controller());
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {}, lengths), -1) << "one probe at a time";
+  t.now += 100ms;
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {1}, lengths), 2) << "a lost probe is followed by another";
+  EXPECT_EQ(lengths, (std::vector<int>{66, 7}));
+  t.now -= 100ms;
+
+  t.ids.Seen(2, t.Controller(), Reply(66));
+  EXPECT_FALSE(t.ids.Free(2)) << "a reply of the owed length is the owed frame's, not the probe's";
+  EXPECT_TRUE(t.ids.Free(1)) << "sent before the frame answered";
+  EXPECT_FALSE(t.ids.Free(3)) << "sent after it";
+  t.now += 10ms;
+  EXPECT_EQ(t.ids.Seen(2, t.Controller(), Reply(7)), 10);
+  for (int id = 0; id < 5; ++id) EXPECT_TRUE(t.ids.Free(id)) << id;
+  EXPECT_FALSE(t.ids.Owes(t.Controller()));
+
+  // A refusal may answer any frame: it is the oldest frame's.
+  t.ids.Sent(3, t.Controller(), 1, 100, 66);
+  t.ids.Sent(3, t.Controller(), 1, 100, 7, true);
+  t.ids.Ended(3, t.Controller());
+  t.ids.Seen(3, t.Controller(), kAny);
+  EXPECT_FALSE(t.ids.Free(3));
+  t.ids.Seen(3, t.Controller(), Reply(7));
+  EXPECT_TRUE(t.ids.Free(3));
+
+  // Over datagrams no probe proves anything.
+  t.ids.SetInOrder(false);
+  for (int id = 0; id < 256; ++id) t.ids.Sent(id, t.Controller(), 1, 100, 66);
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {}, lengths), -1);
+}
+
+// Datagrams may come in any order and twice: an answer to a later frame
+// proves nothing of the frames before it, the rotation spans the byte the
+// controller echoes, and an id whose answer came is held while a copy of
+// that answer may still come.
+TEST(SenderIds, OverDatagramsALaterAnswerGivesNothingUpAndCopiesHoldTheId) {
   TIds t;
   t.ids.SetInOrder(false);
-  t.ids.Sent(0, t.Controller(), 1, 100);
+  EXPECT_EQ(t.ids.Width(0, 5), 256);
+  EXPECT_EQ(t.ids.Width(10, 5), 246);
+  t.ids.Sent(0, t.Controller(), 1, 1000);
   t.ids.Ended(0, t.Controller());
   t.now += 10ms;
-  t.ids.Sent(1, t.Controller(), 1, 100);
-  t.ids.Seen(1, t.Controller());
+  t.ids.Sent(1, t.Controller(), 1, 1000);
+  t.ids.Seen(1, t.Controller(), kAny);
   t.ids.Ended(1, t.Controller());
-  EXPECT_TRUE(t.ids.Free(1));
   EXPECT_FALSE(t.ids.Free(0)) << "its answer may still come";
-  t.ids.Seen(0, t.Controller());
+  EXPECT_FALSE(t.ids.Free(1)) << "a copy of its answer may still come";
+  t.now += 500ms;
+  t.ids.Seen(0, t.Controller(), kAny);
+  t.now += 1500ms;
+  EXPECT_TRUE(t.ids.Free(1)) << "twice its wait after its answer";
+  EXPECT_FALSE(t.ids.Free(0));
+  EXPECT_EQ(t.ids.Seen(1, t.Controller(), kAny), -1) << "a copy answers nothing";
+  EXPECT_FALSE(t.ids.Free(1)) << "held again after the copy";
+  t.now += 500ms;
   EXPECT_TRUE(t.ids.Free(0));
+  t.ids.SetCurrent(1);
+  EXPECT_EQ(t.ids.Advance(0, 5), 2) << "the rotation goes on past the five";
+  t.ids.SetCurrent(4);
+  EXPECT_EQ(t.ids.Advance(0, 5), 5);
 }
 
 }  // namespace

@@ -392,6 +392,18 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
   }
   if (number == faults.OvertakenBy && !overtaken_.empty())
     emit({due, std::exchange(overtaken_, std::string()), interval, false});
+  if (number == faults.RepeatedReply) repeated_ = answer;
+  if (number == faults.RepeatedBy && !repeated_.empty())
+    emit({due, std::exchange(repeated_, std::string()), interval, false});
+  if (faults.ReversedCount > 0 && number >= faults.ReversedFrom && number < faults.ReversedFrom + faults.ReversedCount) {
+    reversed_.push_back(std::move(answer));
+    if (number < faults.ReversedFrom + faults.ReversedCount - 1) return;
+    // Each its own datagram, one after the other: the same due time keeps
+    // the order they are queued in.
+    for (auto held = reversed_.rbegin(); held != reversed_.rend(); ++held) emit({due, std::move(*held), interval, false});
+    reversed_.clear();
+    return;
+  }
   emit({due, std::move(answer), interval, false});
 }
 
@@ -553,6 +565,8 @@ void TOkvSimulator::SetFaults(const TSimFaults& faults) {
   healthyLeft_ = faults.HealthyRequests;
   faultRequests_ = 0;
   overtaken_.clear();
+  repeated_.clear();
+  reversed_.clear();
   Wake();
 }
 

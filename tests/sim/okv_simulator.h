@@ -107,6 +107,17 @@ struct TSimFaults {
   // to request OvertakenBy. -1: off.
   int OvertakenReply = -1;
   int OvertakenBy = -1;
+  // A datagram path that delivers one answer twice: the answer to request
+  // RepeatedReply goes out at once, and a copy of it, a datagram of its own,
+  // just before the answer to request RepeatedBy. -1: off.
+  int RepeatedReply = -1;
+  int RepeatedBy = -1;
+  // A datagram path that turns a window of answers round: the answers to
+  // requests ReversedFrom .. ReversedFrom + ReversedCount - 1 are held back
+  // and go out, each a datagram of its own, last first, once the last of
+  // them is due. 0: off.
+  int ReversedFrom = 0;
+  int ReversedCount = 0;
 };
 
 // Memory kinds of the memory commands.
@@ -244,6 +255,8 @@ class TOkvSimulator {
   int healthyLeft_ = 0;
   int faultRequests_ = 0;      // requests answered since the switches were set
   std::string overtaken_;      // the answer held back for OvertakenBy
+  std::string repeated_;       // the copy of an answer kept for RepeatedBy
+  std::vector<std::string> reversed_;  // the window's answers held back, first first
   std::chrono::steady_clock::time_point busyUntil_{};  // the busy controller's last answer
 
   uint8_t address_ = 1;

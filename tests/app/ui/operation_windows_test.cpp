@@ -20,6 +20,7 @@
 
 #include "app/app_context.h"
 #include "app/config_write.h"
+#include "app/port_advice.h"
 #include "app/startup.h"
 #include "app/suite_link.h"
 #include "app/ui/dialog_test_support.h"
@@ -152,6 +153,12 @@ class OperationWindowsTest : public QObject {
     QTest::newRow("stopped at the last request, nothing read before") << false << "stop last" << stopped << "";
     QTest::newRow("no answer to the first request") << true << "silent first" << failed << noAnswer;
     QTest::newRow("no answer to the last request") << true << "silent last" << failed << noAnswer;
+    // A serial line that hangs up midway: its port closed, and how to open it again.
+    const QString closed = QStringLiteral("ошибка канала передачи данных: порт закрыт. Откройте порт: ") +
+                           QString::fromUtf8(kOpenPortAdvice) + QStringLiteral(".");
+    QTest::newRow("the line hangs up midway")
+        << true << "hang up" << QStringLiteral("Чтение из регистратора не выполнено: ") + closed
+        << QStringLiteral("Ошибка: ") + closed;
     QTest::newRow("read through") << true << "" << QStringLiteral("Чтение из регистратора") << "";
   }
   void aReadThatFailsOrIsStoppedSaysSo() {
@@ -174,6 +181,9 @@ class OperationWindowsTest : public QObject {
       if (fault.startsWith(QStringLiteral("silent"))) {
         faults.Silent = true;
         faults.HealthyRequests = fault.endsWith(QStringLiteral("first")) ? 0 : static_cast<int>(requests) - 1;
+      } else if (fault == QStringLiteral("hang up")) {
+        faults.CloseOnRequest = true;
+        faults.HealthyRequests = static_cast<int>(requests) / 2;
       } else if (fault.startsWith(QStringLiteral("stop"))) {
         faults.LateReplyMs = 100;
         const size_t at = fault.endsWith(QStringLiteral("first")) ? 1 : requests;
@@ -186,6 +196,7 @@ class OperationWindowsTest : public QObject {
       QCOMPARE(form.StatusPanel(5)->text(), status);
       QCOMPARE(QString::fromStdString(bench.ErrorsShown()).trimmed(), box);
       QCOMPARE(form.AdListModel()->rowCount(), rows);
+      if (fault == QStringLiteral("hang up")) QVERIFY(!form.CommPort().Active());
     });
   }
 
@@ -311,8 +322,8 @@ class OperationWindowsTest : public QObject {
       form.Action("WriteAction")->trigger();
       QCOMPARE(bench.ui.Shown.size(), size_t(1));
       const std::string& text = bench.ui.Shown[0].Text;
-      QVERIFY2(text == std::string("ошибка канала передачи данных\rЗапись конфигурации прервана по адресу 0040h.\r") +
-                           kIncompleteConfiguration,
+      QVERIFY2(text == std::string("ошибка канала передачи данных: порт закрыт. Откройте порт: ") + kOpenPortAdvice +
+                           ".\rЗапись конфигурации прервана по адресу 0040h.\r" + kIncompleteConfiguration,
                text.c_str());
       std::string built = ImageText(form.Okv33042LKX());
       built = HexToBytes(built);
