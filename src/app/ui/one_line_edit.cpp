@@ -33,6 +33,9 @@ QLabel* Notice(QLineEdit& Edit) {
   notice->setAutoFillBackground(true);
   notice->setFrameShape(QFrame::Box);
   notice->setMargin(3);
+  // A few short lines, so that it finds room beside most windows.
+  notice->setWordWrap(true);
+  notice->setFixedWidth(notice->fontMetrics().averageCharWidth() * 36);
   auto* timer = new QTimer(notice);
   timer->setObjectName(QStringLiteral("OneLineNoticeTimer"));
   timer->setSingleShot(true);
@@ -54,19 +57,21 @@ class TNoticeKeeper : public QObject {
   QLabel* notice_;
 };
 
-// Above the edit, where the field the user reaches for next never lies;
-// beside the edit's window when the screen has no room above.
+// Beside the edit's window, level with the edit, where it covers nothing of
+// the window; above the edit, where the field the user reaches for next
+// never lies, when the screen has no room on either side.
 void ShowNotice(QLineEdit& Edit) {
   QLabel* notice = Notice(Edit);
   notice->adjustSize();
   const QRect screen =
       (Edit.screen() != nullptr ? Edit.screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  QPoint at = Edit.mapToGlobal(QPoint(0, -notice->height() - 2));
-  if (at.y() < screen.top()) {
-    const QWidget* window = Edit.window();
-    at = QPoint(window->frameGeometry().right() + 4, Edit.mapToGlobal(QPoint(0, 0)).y());
-  }
+  const QRect frame = Edit.window()->frameGeometry();
+  const int level = Edit.mapToGlobal(QPoint(0, 0)).y();
+  QPoint at(frame.right() + 4, level);
+  if (at.x() + notice->width() > screen.right()) at.setX(frame.left() - 4 - notice->width());
+  if (at.x() < screen.left()) at = Edit.mapToGlobal(QPoint(0, -notice->height() - 2));
   at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - notice->width())));
+  at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - notice->height())));
   notice->move(at);
   if (notice->property("tdWatched").toBool() == false) {
     Edit.window()->installEventFilter(new TNoticeKeeper(notice));
