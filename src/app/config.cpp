@@ -113,8 +113,9 @@ std::string_view SettingCaption(std::string_view Key) {
 
 bool Wanted(const TKeyRow& row, TConfigKeys keys) { return keys == TConfigKeys::All || row.InProject; }
 
-// What a key's stored value gives: taken, not a number (the key's default,
-// without a word, as the settings always read), or refused, with the reason.
+// What a key's stored value gives: taken, absent or not a number (the key's
+// default, without a word, as the settings always read), or refused, with
+// the reason.
 struct TStoredValue {
   enum { Taken, Malformed, Refused } Kind = Taken;
   long long Number = 0;
