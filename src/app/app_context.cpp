@@ -21,8 +21,10 @@ void TAppContext::SetCurrentDevice(TOkv33042LKX* Device) {
 }
 
 bool TAppContext::SaveSettings(std::string* Error) {
-  const FileResult r = SaveConfig(SettingsFile, secrets_, AppConfig);
+  const FileResult r = SaveConfig(SettingsFile, secrets_, AppConfig, settingsAsRead_ ? &*settingsAsRead_ : nullptr);
   if (!r && Error != nullptr) *Error = r.error;
+  // What is written is now what the file holds of this copy's settings.
+  if (r.ok && settingsAsRead_) settingsAsRead_ = AppConfig;
   return r.ok;
 }
 

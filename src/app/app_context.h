@@ -107,6 +107,11 @@ class TAppContext {
   // The telephone number box of the dial window, when that window exists.
   std::string* DialNumber = nullptr;
 
+  // The settings as this copy read them from SettingsFile. From then on a
+  // save writes only the keys this copy changed, over the file as it is then:
+  // another copy of the program on the same settings keeps what its user
+  // confirmed (see SaveConfig). Before it, a save writes every key.
+  void SetSettingsAsRead(const TConfig& Read) { settingsAsRead_ = Read; }
   // Writes AppConfig to SettingsFile; the reason in *Error on failure.
   bool SaveSettings(std::string* Error = nullptr);
   // The same for a save the user asked for: a failure is shown to the user
@@ -115,6 +120,7 @@ class TAppContext {
 
  private:
   TSecretStore secrets_;
+  std::optional<TConfig> settingsAsRead_;
   TVersion controllerVersion_;
   TOkv33042LKX* currentDevice_ = nullptr;
 };

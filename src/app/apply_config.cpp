@@ -37,3 +37,8 @@ TPortChangePlan PlanPortChange(const TSocketPort& Port, const TConfig& Config) {
   }
   return plan;
 }
+
+std::string CannotOpenPortText(const std::string& PortName) {
+  if (PortName.empty()) return "Невозможно открыть порт: не задано имя порта или адрес сокета";
+  return "Невозможно открыть порт " + PortName;
+}

@@ -26,6 +26,10 @@ void ApplyAppConfig(const TAppContext& Context, TSocketPort& Port, TModem* Modem
 // time-out switch and the controller component's command grouping.
 void ApplyProgramSettings(const TConfig& Config, TOkv33042LKX* Controller);
 
+// "Невозможно открыть порт " + the port's name; with no name (a refused
+// socket address left the channel without one) it says what is missing.
+std::string CannotOpenPortText(const std::string& PortName);
+
 // What a change of the communication settings asks of the port.
 struct TPortChangePlan {
   bool Reopen = false;         // another line: port name (or greeting password)

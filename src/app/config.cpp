@@ -17,7 +17,9 @@
 
 namespace {
 
-// Keys in the order of the record.
+// Keys in the order of the record. An integer key keeps Min..Max: the range
+// of the field it drives (the controller's one-byte address, the dialog's
+// time-out, a code with so many values), never wider than its type.
 struct TKeyRow {
   enum Kind { String, Secret, Integer, Boolean } Type;
   std::string_view Name;
@@ -27,6 +29,7 @@ struct TKeyRow {
   int32_t TConfig::*Int32 = nullptr;
   uint16_t TConfig::*Word = nullptr;
   uint8_t TConfig::*Byte = nullptr;
+  long long Min = 0, Max = 0;
 };
 
 TKeyRow Str(std::string_view name, std::string TConfig::*f, bool project) {
@@ -36,14 +39,15 @@ TKeyRow Pwd(std::string_view name, std::string TConfig::*f) { return {TKeyRow::S
 TKeyRow Flag(std::string_view name, bool TConfig::*f, bool project) {
   return {TKeyRow::Boolean, name, project, nullptr, f};
 }
-TKeyRow Int(std::string_view name, int32_t TConfig::*f, bool project) {
-  return {TKeyRow::Integer, name, project, nullptr, nullptr, f};
+TKeyRow Int(std::string_view name, int32_t TConfig::*f, bool project,
+            long long min = std::numeric_limits<int32_t>::min(), long long max = std::numeric_limits<int32_t>::max()) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, f, nullptr, nullptr, min, max};
 }
-TKeyRow Word(std::string_view name, uint16_t TConfig::*f, bool project) {
-  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, f};
+TKeyRow Word(std::string_view name, uint16_t TConfig::*f, bool project, long long max) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, f, nullptr, 0, max};
 }
-TKeyRow Byte(std::string_view name, uint8_t TConfig::*f, bool project) {
-  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, nullptr, f};
+TKeyRow Byte(std::string_view name, uint8_t TConfig::*f, bool project, long long max = 255) {
+  return {TKeyRow::Integer, name, project, nullptr, nullptr, nullptr, nullptr, f, 0, max};
 }
 
 const std::vector<TKeyRow>& KeyRows() {
@@ -52,15 +56,17 @@ const std::vector<TKeyRow>& KeyRows() {
       Int("Speed", &TConfig::Speed, true),
       Byte("DataBits", &TConfig::DataBits, true),
       Byte("StopBits", &TConfig::StopBits, true),
-      Byte("Parity", &TConfig::Parity, true),
-      Word("TimeOut", &TConfig::TimeOut, true),
+      Byte("Parity", &TConfig::Parity, true, 4),
+      // The controller takes its time-out in one byte, as the dialog offers it.
+      Word("TimeOut", &TConfig::TimeOut, true, 255),
       Byte("TransactionCount", &TConfig::TransactionCount, true),
       Str("PersonName", &TConfig::PersonName, false),
       Flag("PrintBaseConfig", &TConfig::PrintBaseConfig, false),
       Flag("PrintScheme", &TConfig::PrintScheme, false),
       Flag("PrintDBParams", &TConfig::PrintDBParams, false),
-      Int("Okv2Protocol", &TConfig::Okv2Protocol, true),
-      Int("Abonent", &TConfig::Abonent, true),
+      Int("Okv2Protocol", &TConfig::Okv2Protocol, true, 0, 1),
+      // The controller's address is one byte of every frame.
+      Int("Abonent", &TConfig::Abonent, true, 0, 255),
       Str("PhoneNumbers", &TConfig::PhoneNumbers, false),
       Str("LastDBName", &TConfig::LastDBName, false),
       Int("BlockSize", &TConfig::BlockSize, true),
@@ -69,7 +75,7 @@ const std::vector<TKeyRow>& KeyRows() {
       Flag("UseCD", &TConfig::UseCD, true),
       Str("SocketAddr", &TConfig::SocketAddr, true),
       Pwd("SocketPwd", &TConfig::SocketPwd),
-      Int("PortType", &TConfig::PortType, true),
+      Int("PortType", &TConfig::PortType, true, 0, 1),
       Flag("WithGates", &TConfig::WithGates, false),
       Str("Hosts", &TConfig::Hosts, false),
       Flag("UseProxy", &TConfig::UseProxy, true),
@@ -81,7 +87,7 @@ const std::vector<TKeyRow>& KeyRows() {
   return rows;
 }
 
-// The field each text setting is typed in, as a refusal names it.
+// The field each setting is typed or shown in, as a refusal names it.
 std::string_view SettingCaption(std::string_view Key) {
   struct TCaption {
     std::string_view Key, Caption;
@@ -94,6 +100,11 @@ std::string_view SettingCaption(std::string_view Key) {
       {"LastDBName", "база данных последнего входа"},
       {"SocketAddr", "адрес сокета"},
       {"Hosts", "список адресов сокета"},
+      {"Parity", "четность"},
+      {"TimeOut", "таймаут, с"},
+      {"Okv2Protocol", "протокол"},
+      {"Abonent", "абонент"},
+      {"PortType", "канал"},
   };
   for (const TCaption& c : captions)
     if (SameName(c.Key, Key)) return c.Caption;
@@ -102,16 +113,42 @@ std::string_view SettingCaption(std::string_view Key) {
 
 bool Wanted(const TKeyRow& row, TConfigKeys keys) { return keys == TConfigKeys::All || row.InProject; }
 
-// A stored integer within the field's range; anything else keeps the old value.
-template <class T>
-void ReadRanged(const IniDocument& ini, std::string_view key, T& field) {
-  constexpr long long kAbsent = std::numeric_limits<long long>::min();
-  const long long v = ini.ReadInteger(kConfigSection, key, kAbsent);
-  if (v == kAbsent) return;
-  if (v < static_cast<long long>(std::numeric_limits<T>::min()) ||
-      v > static_cast<long long>(std::numeric_limits<T>::max()))
-    return;
-  field = static_cast<T>(v);
+// What a key's stored value gives: taken, absent or not a number (the key's
+// default, without a word, as the settings always read), or refused, with
+// the reason.
+struct TStoredValue {
+  enum { Taken, Malformed, Refused } Kind = Taken;
+  long long Number = 0;
+  std::string Problem;
+};
+
+TStoredValue ReadStored(const TKeyRow& row, const IniDocument& ini) {
+  TStoredValue v;
+  const std::optional<std::string> raw = ini.Value(kConfigSection, row.Name);
+  if (!raw) return {TStoredValue::Malformed, 0, {}};
+  switch (row.Type) {
+    case TKeyRow::String:
+      v.Problem = SettingTextProblem(row.Name, *raw);
+      if (!v.Problem.empty()) v.Kind = TStoredValue::Refused;
+      break;
+    case TKeyRow::Secret:
+      break;
+    case TKeyRow::Boolean:
+    case TKeyRow::Integer: {
+      constexpr long long kAbsent = std::numeric_limits<long long>::min();
+      v.Number = ini.ReadInteger(kConfigSection, row.Name, kAbsent);
+      if (v.Number == kAbsent) {
+        v.Kind = TStoredValue::Malformed;
+      } else if (row.Type == TKeyRow::Integer && (v.Number < row.Min || v.Number > row.Max)) {
+        // Cut into the field it would drive another controller or channel
+        // than the one the file names.
+        v.Kind = TStoredValue::Refused;
+        v.Problem = "допускается от " + std::to_string(row.Min) + " до " + std::to_string(row.Max);
+      }
+      break;
+    }
+  }
+  return v;
 }
 
 bool Writable(const std::string& path) { return ::access(path.c_str(), W_OK) == 0; }
@@ -155,28 +192,28 @@ void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfig
                     std::vector<std::string>* Refused) {
   for (const TKeyRow& row : KeyRows()) {
     if (!Wanted(row, Keys)) continue;
+    const TStoredValue v = ReadStored(row, Ini);
+    if (v.Kind == TStoredValue::Refused) {
+      // A text the file could not keep as it is would fail every later save;
+      // a number past its field would be cut into another one.
+      if (Refused) Refused->push_back(RefusedSettingText(row.Name, *Ini.Value(kConfigSection, row.Name), v.Problem));
+      continue;
+    }
+    if (v.Kind == TStoredValue::Malformed) continue;
     switch (row.Type) {
       case TKeyRow::String:
-        if (auto v = Ini.Value(kConfigSection, row.Name)) {
-          // A text the file could not keep as it is would fail every later save.
-          if (const std::string problem = SettingTextProblem(row.Name, *v); !problem.empty()) {
-            if (Refused) Refused->push_back(RefusedSettingText(row.Name, *v, problem));
-            break;
-          }
-          Config.*row.Text = *v;
-        }
+        Config.*row.Text = *Ini.Value(kConfigSection, row.Name);
         break;
       case TKeyRow::Secret:
-        if (auto v = Ini.Value(kConfigSection, row.Name))
-          if (auto plain = Secrets.Unprotect(*v)) Config.*row.Text = *plain;
+        if (auto plain = Secrets.Unprotect(*Ini.Value(kConfigSection, row.Name))) Config.*row.Text = *plain;
         break;
       case TKeyRow::Boolean:
-        Config.*row.Flag = Ini.ReadBool(kConfigSection, row.Name, Config.*row.Flag);
+        Config.*row.Flag = v.Number != 0;
         break;
       case TKeyRow::Integer:
-        if (row.Int32) ReadRanged(Ini, row.Name, Config.*row.Int32);
-        if (row.Word) ReadRanged(Ini, row.Name, Config.*row.Word);
-        if (row.Byte) ReadRanged(Ini, row.Name, Config.*row.Byte);
+        if (row.Int32) Config.*row.Int32 = static_cast<int32_t>(v.Number);
+        if (row.Word) Config.*row.Word = static_cast<uint16_t>(v.Number);
+        if (row.Byte) Config.*row.Byte = static_cast<uint8_t>(v.Number);
         break;
     }
   }
@@ -188,10 +225,34 @@ void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfig
                                                 : std::clamp<int32_t>(Config.BlockSize, 1, kMaxBlockSize);
 }
 
-bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config) {
+namespace {
+
+bool SameValue(const TKeyRow& row, const TConfig& a, const TConfig& b) {
+  switch (row.Type) {
+    case TKeyRow::String:
+    case TKeyRow::Secret: return a.*row.Text == b.*row.Text;
+    case TKeyRow::Boolean: return a.*row.Flag == b.*row.Flag;
+    case TKeyRow::Integer:
+      return row.Int32 ? a.*row.Int32 == b.*row.Int32 : row.Word ? a.*row.Word == b.*row.Word : a.*row.Byte == b.*row.Byte;
+  }
+  return false;
+}
+
+bool WriteKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config,
+               const TConfig* Read) {
   bool ok = true;
   for (const TKeyRow& row : KeyRows()) {
     if (!Wanted(row, Keys)) continue;
+    // What this copy did not change stays as the file holds it now: another
+    // copy may have changed it since, and a value the program refused stays
+    // for the user to see and mend. Only a key the file lacks, one whose line
+    // break would keep the file from being written, and a password found in
+    // clear are written anyway.
+    if (Read != nullptr && SameValue(row, Config, *Read)) {
+      const std::optional<std::string> stored = Ini.Value(kConfigSection, row.Name);
+      const bool clear = row.Type == TKeyRow::Secret && stored && !stored->empty() && !TSecretStore::IsProtected(*stored);
+      if (stored && stored->find_first_of("\r\n") == std::string::npos && !clear) continue;
+    }
     switch (row.Type) {
       case TKeyRow::String:
         Ini.WriteString(kConfigSection, row.Name, Config.*row.Text);
@@ -213,6 +274,12 @@ bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys 
     }
   }
   return ok;
+}
+
+}  // namespace
+
+bool WriteConfigKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config) {
+  return WriteKeys(Ini, Secrets, Keys, Config, nullptr);
 }
 
 std::string GetSettingsFileName(const std::string& Explicit, const std::string& Executable) {
@@ -245,7 +312,8 @@ TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std
   return config;
 }
 
-FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config) {
+FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config,
+                      const TConfig* Read) {
   IniDocument ini;
   if (Exists(FileName)) {
     // Never replace a file whose other sections could not be read: they would be lost.
@@ -254,7 +322,7 @@ FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, 
     return {false, FileName + ": the folder cannot be created"};
   }
   // Without a key the passwords keep what the file held; everything else is still saved.
-  const bool protectedAll = WriteConfigKeys(ini, Secrets, TConfigKeys::All, Config);
+  const bool protectedAll = WriteKeys(ini, Secrets, TConfigKeys::All, Config, Read);
   if (FileResult r = ini.Save(FileName, CodePage::Utf8, 0600); !r) return r;
   if (!protectedAll) return {false, "the passwords cannot be protected: no key in " + Secrets.KeyFile()};
   return {};

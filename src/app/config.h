@@ -78,8 +78,10 @@ std::string RefusedSettingText(std::string_view Key, std::string_view Value, std
 // malformed keeps the value Config already holds (pass a default TConfig for
 // the defaults). Protected passwords that cannot be opened count as absent.
 // BlockSize is brought into kMinBlockSize..kMaxBlockSize (a project's into
-// 1..kMaxBlockSize). A text that cannot be kept (SettingTextProblem) is not
-// taken either; Refused, when given, gets one RefusedSettingText for each.
+// 1..kMaxBlockSize). A text that cannot be kept (SettingTextProblem) and a
+// number past the range of the field it drives (Abonent 0..255, TimeOut
+// 0..255, a code past its last value) are not taken either; Refused, when
+// given, gets one RefusedSettingText for each.
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,
                     std::vector<std::string>* Refused = nullptr);
 // Writes the keys (integers in decimal, Booleans as 1/0, the two passwords
@@ -102,7 +104,14 @@ TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std
 // Keeps the file's other sections; new files are created 0600. When the
 // passwords cannot be protected (no key can be made), the rest is saved, the
 // password keys keep what the file held, and the result says so.
-FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config);
+// With Read (the settings as this copy last read or wrote them), a key Config
+// holds as Read does is left as the file holds it now: what another copy of
+// the program confirmed meanwhile stays, and so does a value ReadConfigKeys
+// refused, for the user to mend. A key the file lacks, or holds with a line
+// break (the file could not be written with it), is written all the same.
+// Without Read every key is written.
+FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config,
+                      const TConfig* Read = nullptr);
 
 // Shipped defaults of built-in passwords can be replaced by the deployment in
 // section "DefaultPasswords" of the settings file: key "Controller" for the

@@ -153,9 +153,8 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     TOkv33042LKXEprom* eprom = holder->Eprom();
     const long long limit = std::min<long long>(count, eprom->GetMaxAdapterCount());
     for (long long i = 0; i < limit; ++i) {
-      const std::string comment = ini.ReadString(kComments, std::to_string(i + 1));
-      if (PlainLine(comment) != comment) flattened += (flattened.empty() ? "" : ", ") + std::to_string(i + 1);
-      eprom->SetAdapterComment(static_cast<int>(i), comment);
+      if (!eprom->SetAdapterComment(static_cast<int>(i), ini.ReadString(kComments, std::to_string(i + 1))))
+        flattened += (flattened.empty() ? "" : ", ") + std::to_string(i + 1);
     }
   }
 
@@ -183,8 +182,7 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     for (const std::string& line : refused) said += "\r" + line;
   }
   if (!flattened.empty())
-    said += (said.empty() ? "" : "\r") + std::string("Комментарии адаптеров ") + flattened +
-            ": управляющие знаки и переводы строк заменены пробелами.";
+    said += (said.empty() ? "" : "\r") + FlattenedCommentsText(flattened);
   if (!said.empty()) UserInterface().MessageBox(said, "Внимание", mb::Ok | mb::IconWarning);
   return true;
 }

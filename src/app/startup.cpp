@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "app/apply_config.h"
 #include "app/config.h"
 #include "app/project_file.h"
 #include "common/debug_log.h"
@@ -70,6 +71,7 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
   std::string error;
   std::vector<std::string> refused;
   Context.AppConfig = LoadConfig(Context.SettingsFile, Context.Secrets(), &error, &refused);
+  Context.SetSettingsAsRead(Context.AppConfig);
   if (!error.empty()) DebugOutput("settings not read: " + error);
   {
     IniDocument ini;
@@ -140,7 +142,7 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
     TPort& port = Shell.CommPort();
     port.SetActive(true);
     if (!port.Active())
-      UserInterface().MessageBox("Невозможно открыть порт " + port.Settings().PortName(), "Tunedesk",
+      UserInterface().MessageBox(CannotOpenPortText(port.Settings().PortName()), "Tunedesk",
                                  mb::Ok | mb::IconWarning);
   }
 

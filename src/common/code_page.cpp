@@ -20,10 +20,15 @@ const char* IconvName(CodePage page) {
 }
 
 // Converts with iconv, replacing what cannot be converted by `replacement`
-// and going on, so that a single odd byte never loses the rest of the text.
-std::string Convert(std::string_view in, const char* from, const char* to, std::string_view replacement) {
+// and going on, so that a single odd byte never loses the rest of the text;
+// *Lost, when given, tells whether anything was replaced.
+std::string Convert(std::string_view in, const char* from, const char* to, std::string_view replacement,
+                    bool* Lost = nullptr) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (Lost != nullptr) *Lost = true;
+    return std::string(in);
+  }
   std::string out;
   out.reserve(in.size() * 2);
   std::vector<char> buf(256);
@@ -38,6 +43,7 @@ std::string Convert(std::string_view in, const char* from, const char* to, std::
       if (errno == E2BIG) continue;
       // EILSEQ or EINVAL: skip one input unit and put the replacement.
       out.append(replacement);
+      if (Lost != nullptr) *Lost = true;
       size_t skip = 1;
       if (std::string_view(from) == "UTF-8") {
         const auto lead = static_cast<unsigned char>(*src);
@@ -135,8 +141,17 @@ size_t ControlCharLength(std::string_view bytes, size_t At) {
   if (c < 0x20 || c == 0x7F) return 1;
   // U+0080..U+009F
   if (c == 0xC2 && byte(1) >= 0x80 && byte(1) < 0xA0) return 2;
-  // U+2028, U+2029
-  if (c == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9)) return 3;
+  if (c == 0xE2 && byte(1) == 0x80) {
+    const unsigned char d = byte(2);
+    // U+2028, U+2029: line and paragraph separators; U+200B..U+200F: zero
+    // width space, joiners and direction marks; U+202A..U+202E: direction
+    // embeddings and overrides.
+    if (d == 0xA8 || d == 0xA9 || (d >= 0x8B && d <= 0x8F) || (d >= 0xAA && d <= 0xAE)) return 3;
+  }
+  // U+2066..U+2069: direction isolates.
+  if (c == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  // U+FEFF: zero width no-break space (a byte order mark inside a text).
+  if (c == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;
   return 0;
 }
 
@@ -160,6 +175,14 @@ std::string ToUtf8(std::string_view text, CodePage from) {
 std::string FromUtf8(std::string_view utf8, CodePage to) {
   if (to == CodePage::Utf8) return std::string(utf8);
   return Convert(utf8, "UTF-8", IconvName(to), "?");
+}
+
+std::optional<std::string> FromUtf8Exact(std::string_view utf8, CodePage to) {
+  if (to == CodePage::Utf8) return std::string(utf8);
+  bool lost = false;
+  std::string bytes = Convert(utf8, "UTF-8", IconvName(to), "?", &lost);
+  if (lost) return std::nullopt;
+  return bytes;
 }
 
 std::string DecodeFileText(std::string_view bytes, CodePage filePage) {

@@ -12,6 +12,9 @@ enum class CodePage { Utf8, Windows1251, Oem866 };
 std::string ToUtf8(std::string_view text, CodePage from);
 // Converts UTF-8 to the given code page. Characters the page lacks become '?'.
 std::string FromUtf8(std::string_view utf8, CodePage to);
+// The same text in the given code page exactly; nullopt when the page lacks
+// one of its characters (or the text is no UTF-8).
+std::optional<std::string> FromUtf8Exact(std::string_view utf8, CodePage to);
 // Device texts exactly, one byte a character, for bytes the user types or
 // sees: every byte has its character (0x98, which Windows-1251 leaves
 // undefined, reads as U+0098, as Windows reads it, and the control bytes as
@@ -24,12 +27,14 @@ bool IsValidUtf8(std::string_view bytes);
 // 0 when none does (a stray continuation byte, a cut or overlong sequence).
 size_t Utf8CharLength(std::string_view bytes, size_t At);
 // The length of the character at byte At when it is one a line of plain text
-// cannot hold: a control character (C0, DEL, C1 with NEL) or the line or
-// paragraph separator (U+2028, U+2029); 0 for any other.
+// cannot hold: a control character (C0, DEL, C1 with NEL), the line or
+// paragraph separator (U+2028, U+2029), or an invisible format or direction
+// character (U+200B..U+200F, U+202A..U+202E, U+2066..U+2069, U+FEFF), which
+// would hide itself or turn the text around it; 0 for any other.
 size_t ControlCharLength(std::string_view bytes, size_t At);
-// Well-formed UTF-8 without control characters and line separators
-// (ControlCharLength): a text that can stand on one line of a file or a
-// terminal as it is.
+// Well-formed UTF-8 without control characters, line separators and
+// invisible format characters (ControlCharLength): a text that can stand on
+// one line of a file or a terminal as it is, and reads as it is stored.
 bool IsPlainText(std::string_view bytes);
 // The number of characters of well-formed UTF-8.
 size_t Utf8Length(std::string_view utf8);

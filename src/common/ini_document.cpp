@@ -102,7 +102,12 @@ FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mo
         return refuse((broken(l.key) ? "имени ключа " : "значения ключа ") + OneLine(l.key) + " " + section());
     }
   }
-  return WriteFileAtomic(path, FromUtf8(Serialize(), page), mode, existing);
+  // A text the page lacks is never put as "?": the file then goes whole as
+  // UTF-8, which every reader of it takes before the page (Load), so each
+  // text reads back as it was.
+  const std::string text = Serialize();
+  const std::optional<std::string> paged = FromUtf8Exact(text, page);
+  return WriteFileAtomic(path, paged ? *paged : text, mode, existing);
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {

@@ -29,9 +29,11 @@ class IniDocument {
   // at all is an empty document; a file that is there but cannot be read is
   // a failure, since writing it back would lose every section it holds.
   FileResult LoadForUpdate(const std::string& path, CodePage page = CodePage::Utf8);
-  // Writes the document through a temporary file, converted to `page`. A
-  // document with a line break inside a section name, a key or a value is
-  // not written (it would split into made-up lines); the file stays.
+  // Writes the document through a temporary file, converted to `page`; a
+  // document with a character `page` lacks is written as UTF-8, so that Load
+  // gives every text back as it was. A document with a line break inside a
+  // section name, a key or a value is not written (it would split into
+  // made-up lines); the file stays.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
                   ExistingMode existing = ExistingMode::Keep) const;
 

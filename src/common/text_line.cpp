@@ -38,9 +38,18 @@ std::string FirstControlCharacter(std::string_view Text) {
                                                  : ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", code);
-    const char* known = code == 0x09 ? "TAB" : code == 0x0A ? "LF" : code == 0x0B ? "VT" : code == 0x0D ? "CR"
-                      : code == 0x1B ? "ESC" : code == 0x85 ? "NEL" : nullptr;
-    return known != nullptr ? std::string(name) + " (" + known + ")" : std::string(name);
+    struct TKnown {
+      unsigned Code;
+      const char* Name;
+    };
+    static constexpr TKnown kKnown[] = {
+        {0x09, "TAB"},  {0x0A, "LF"},   {0x0B, "VT"},   {0x0D, "CR"},    {0x1B, "ESC"},  {0x85, "NEL"},
+        {0x200B, "ZWSP"}, {0x200E, "LRM"}, {0x200F, "RLM"}, {0x202A, "LRE"}, {0x202B, "RLE"}, {0x202C, "PDF"},
+        {0x202D, "LRO"}, {0x202E, "RLO"}, {0x2066, "LRI"}, {0x2067, "RLI"}, {0x2068, "FSI"}, {0x2069, "PDI"},
+        {0xFEFF, "BOM"}};
+    for (const TKnown& k : kKnown)
+      if (k.Code == code) return std::string(name) + " (" + k.Name + ")";
+    return name;
   }
   return {};
 }

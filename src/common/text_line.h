@@ -14,8 +14,9 @@
 std::string OneLine(std::string_view Text);
 
 // The first character of Text that a line of plain text cannot hold
-// (ControlCharLength: a control character, a line or paragraph separator),
-// named as the user can read it: "U+0009 (TAB)", "U+2028"; empty when there is none.
+// (ControlCharLength: a control character, a line or paragraph separator, an
+// invisible format or direction character), named as the user can read it:
+// "U+0009 (TAB)", "U+2028", "U+202E (RLO)"; empty when there is none.
 std::string FirstControlCharacter(std::string_view Text);
 
 // The text as one line of plain text: OneLine, and every other character

@@ -401,13 +401,19 @@ std::string TOkv33042LKEprom::GetAdapterComment(int I) const {
   return (*AdapterComments)[static_cast<size_t>(I)];
 }
 
-void TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
-  if (I < 0) return;
+bool TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
+  if (I < 0) return true;
   if (!AdapterComments) AdapterComments = std::make_unique<std::vector<std::string>>();
   if (I >= static_cast<int>(AdapterComments->size())) AdapterComments->resize(static_cast<size_t>(I) + 1);
   // A comment is one line of plain text wherever it goes: a project's line,
   // a key of a suite group's text (whose lines DC2 marks), a cell of a list.
-  (*AdapterComments)[static_cast<size_t>(I)] = PlainLine(Text);
+  std::string& comment = (*AdapterComments)[static_cast<size_t>(I)];
+  comment = PlainLine(Text);
+  return comment == Text;
+}
+
+std::string FlattenedCommentsText(const std::string& AdapterNumbers) {
+  return "Комментарии адаптеров " + AdapterNumbers + ": управляющие знаки и переводы строк заменены пробелами.";
 }
 
 std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {

@@ -260,9 +260,11 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
 
   bool HasAdapterComments() const;
   std::string GetAdapterComment(int I) const;
-  // Kept as one line of plain text: each line break, control character or
-  // line separator of Text becomes a blank (PlainLine).
-  void SetAdapterComment(int I, const std::string& Text);
+  // Kept as one line of plain text: each line break, control character, line
+  // separator or invisible format character of Text becomes a blank
+  // (PlainLine). False when one did, for the caller to say so
+  // (FlattenedCommentsText).
+  bool SetAdapterComment(int I, const std::string& Text);
 
   // The number dialled by the first "ATD" frame of adapter A's route.
   std::string GetAdapterPhoneNumber(int A) const;
@@ -369,3 +371,7 @@ struct TProgramDescGuard {
   TProgramDescGuard(const TProgramDescGuard&) = delete;
   TProgramDescGuard& operator=(const TProgramDescGuard&) = delete;
 };
+
+// What is said of comments that SetAdapterComment kept with blanks in place of
+// characters a line may not hold; AdapterNumbers as the user counts them, e.g. "1, 4".
+std::string FlattenedCommentsText(const std::string& AdapterNumbers);

@@ -182,11 +182,12 @@ int RouteCount(const TOkv33042LKEprom& Image) { return Image.Routes ? Image.Rout
 int ListCount(const TOkv33042LKEprom& Image) { return static_cast<int>(Image.Adapters.size()); }
 
 // A new adapter takes no comment an earlier list left at its number.
-void SetNewComment(TOkv33042LKEprom& Image, int N, const std::string& Text) {
-  if (!Text.empty())
-    Image.SetAdapterComment(N, Text);
-  else if (Image.AdapterComments && N < static_cast<int>(Image.AdapterComments->size()))
+// False when the comment lost characters a line may not hold (see SetAdapterComment).
+bool SetNewComment(TOkv33042LKEprom& Image, int N, const std::string& Text) {
+  if (!Text.empty()) return Image.SetAdapterComment(N, Text);
+  if (Image.AdapterComments && N < static_cast<int>(Image.AdapterComments->size()))
     (*Image.AdapterComments)[static_cast<size_t>(N)].clear();
+  return true;
 }
 
 }  // namespace
@@ -537,6 +538,7 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
   TImportStatus status = TImportStatus::Done;
   const std::vector<TApatorMeter> meters = ReadApatorText(Text);
   int i = 0;
+  std::string flattened;  // the adapters whose descriptions lost control characters
   const auto stop = [&](const TApatorMeter& m, const std::string& Why) {
     status = TImportStatus::Full;
     if (Note)
@@ -564,7 +566,8 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
     }
     PlaceWmbusBase(Image);
     const int n = AppendToBase(Image, std::move(adapter), 0);
-    SetNewComment(Image, n, DecodeFileText(m.Description, CodePage::Windows1251));
+    if (!SetNewComment(Image, n, DecodeFileText(m.Description, CodePage::Windows1251)))
+      flattened += (flattened.empty() ? "" : ", ") + std::to_string(n + 1);
     Base(Image, 0).RecordLength += 138;
   }
   TDatabaseDesc& base = Base(Image, 0);
@@ -574,6 +577,8 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
   }
   if (const std::string moved = KeepTimeoutsInSteps(Image, UseOldTimeouts); !moved.empty() && Note)
     *Note += (Note->empty() ? "" : "\n") + moved;
+  // A description with a tab or an escape is kept as one line, and said.
+  if (!flattened.empty() && Note) *Note += (Note->empty() ? "" : "\n") + FlattenedCommentsText(flattened);
   ReaddressImportedRoutes(Image, ListAddress);
   return status;
 }

@@ -115,8 +115,10 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
     }
     Message = TimeNotKept(V);
     if (!Message.empty()) return false;
-    if (V.Terminator < 0 || V.Terminator > 255 || V.SkipCycles < 0 || V.SkipCycles > 255 || V.PeriodKind < 0 ||
-        V.PeriodKind > 3 || V.PeriodCount < 1 || V.PeriodCount > ModemPeriodMaximum(V.PeriodKind)) {
+    const int kind = V.PeriodKind == -1 ? Image.ModemPeriodUnit : V.PeriodKind;
+    if (V.Terminator < 0 || V.Terminator > 255 || V.SkipCycles < 0 || V.SkipCycles > 255 || V.PeriodKind < -1 ||
+        V.PeriodKind > 3 ||
+        (V.PeriodCount != -1 && (V.PeriodCount < 1 || V.PeriodCount > ModemPeriodMaximum(kind)))) {
       Message = "Недопустимое значение параметров модема";
       return false;
     }
@@ -128,8 +130,8 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
   Image.ModemType = V.ExternalModem;
   Image.ModemControlType = V.LevelControl;
   Image.ModemSignalActive = V.ActiveLow;
-  Image.ModemPeriod = V.PeriodCount;
-  Image.ModemPeriodUnit = V.PeriodKind;
+  if (V.PeriodCount != -1) Image.ModemPeriod = V.PeriodCount;
+  if (V.PeriodKind != -1) Image.ModemPeriodUnit = V.PeriodKind;
   Image.SkipInitWithCD = V.SkipWithCD;
   Image.ExtendedModemInit = V.ExtendedInit;
   // The image keeps the journal flag and the skip count with the extended

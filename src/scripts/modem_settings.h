@@ -34,6 +34,7 @@ inline constexpr int kModemInitTextRoom = 48;
 struct TModemSettingsValues {
   int Channels = 0;  // bit 0 "основной", bit 1 "дополнительный"
   bool ExternalModem = false;
+  // -1: as the image stores it (a value the dialog cannot show, kept unless changed).
   int PeriodKind = 1;
   int PeriodCount = 1;
   bool SkipWithCD = false;

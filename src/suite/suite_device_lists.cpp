@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/hex_text.h"
+#include "common/text_line.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "suite/device_settings.h"
 
@@ -40,7 +41,7 @@ std::vector<TSuiteDeviceEntry> ListSuiteControllerDevices(ISuiteSession& Session
     for (int i = 0; i < n; ++i) {
       if (Step) Step(i, n);
       if (!SameId(fast->TypeId(i), kOkvDeviceTypeId)) continue;
-      out.push_back({fast->Id(i), fast->Name(i), WithDeviceId(fast->SettingsText(i), fast->Id(i))});
+      out.push_back({fast->Id(i), PlainLine(fast->Name(i)), WithDeviceId(fast->SettingsText(i), fast->Id(i))});
     }
     return out;
   }
@@ -51,7 +52,7 @@ std::vector<TSuiteDeviceEntry> ListSuiteControllerDevices(ISuiteSession& Session
     if (Step) Step(i, n);
     auto d = devices->DeviceByIndex(i);
     if (!d || !SameId(d->TypeId(), kOkvDeviceTypeId)) continue;
-    out.push_back({d->Id(), d->Name(), WithDeviceId(d->SettingsText(), d->Id())});
+    out.push_back({d->Id(), PlainLine(d->Name()), WithDeviceId(d->SettingsText(), d->Id())});
   }
   return out;
 }
@@ -69,12 +70,13 @@ std::string ReadServerAddress(const std::string& DriverClsid, const std::string&
 
 std::string SelectionDetails(const TMemIniFileEx& Node, const std::string& ServerName) {
   if (Node.ReadBool("SERVER_PROPERTIES", "USE_SERVER", false)) return "через " + ServerName;
-  std::string text = "Порт " + Node.ReadString("CONNECTION_PROPERTIES", "PORT_NAME", "?");
+  // Texts another program wrote, shown as one line that reads as stored.
+  std::string text = "Порт " + PlainLine(Node.ReadString("CONNECTION_PROPERTIES", "PORT_NAME", "?"));
   if (Node.ReadBool("MODEM_PROPERTIES", "USE_MODEM", false)) {
     text += ", модем ";
     text += Node.ReadBool("MODEM_PROPERTIES", "DIRECT_CONNECT", false)
                 ? std::string(" по выделенной линии")
-                : "по номеру " + Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "?");
+                : "по номеру " + PlainLine(Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "?"));
   }
   text += ".\nСкорость: " + std::to_string(Node.ReadInteger("CONNECTION_PROPERTIES", "BAUD_RATE", 19200));
   text += ", номер абонента: " + std::to_string(Node.ReadInteger(kPropertiesSection, "NET_NUMBER", 255));
@@ -94,7 +96,7 @@ std::vector<TMatchingDevice> ListMatchingDevices(ISuiteSession& Session, const T
     ini.SetText(d->SettingsText());
     TMatchingDevice m;
     m.Id = d->Id();
-    m.Name = d->Name();
+    m.Name = PlainLine(d->Name());
     // The network address is byte 2 of the stored image.
     const std::string image = ini.ReadString(kOkvSettingsSection, kEepromKey, "");
     const auto address = image.size() >= 6 ? hex::ByteAt(image, 2) : std::nullopt;

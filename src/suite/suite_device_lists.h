@@ -12,8 +12,9 @@
 #include "suite/mem_ini_file_ex.h"
 #include "suite/suite_api.h"
 
-// One controller device: its name and its settings text with [TUNEDESK]
-// DeviceID added.
+// One controller device: its name as one line of plain text (PlainLine: a
+// name another program stored with a line break or a control character is
+// shown on one row) and its settings text with [TUNEDESK] DeviceID added.
 struct TSuiteDeviceEntry {
   TSuiteId Id = 0;
   std::string Name;

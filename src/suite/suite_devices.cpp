@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <tuple>
 
 #include "adapters/series_adapter.h"
@@ -40,6 +41,17 @@ void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore
   if (Source.UseModem) s.Modem.Number = Source.PhoneNumber;
 }
 
+namespace {
+
+// A number of the device's settings past what its field keeps, named; "" when kept.
+std::string DeviceNumberProblem(std::string_view Key, long long Value, long long Max) {
+  if (Value >= 0 && Value <= Max) return {};
+  return "Настройки прибора: " + std::string(Key) + " " + std::to_string(Value) + ": допускается от 0 до " +
+         std::to_string(Max);
+}
+
+}  // namespace
+
 std::string DeviceSettingsProblem(const TDeviceSettingsSource& Source) {
   TPortSettings named;
   named.SetPortName(Source.PortName);
@@ -55,9 +67,7 @@ std::string DeviceSettingsProblem(const TDeviceSettingsSource& Source) {
   for (const auto& [caption, value, max] : {std::tuple{"NET_NUMBER", Source.NetNumber, 255},
                                             std::tuple{"TRANSACTION_COUNT", Source.TransactionCount, 255},
                                             std::tuple{"TIMEOUT", Source.TimeOutSeconds, 65535}})
-    if (value < 0 || value > max)
-      return std::string("Настройки прибора: ") + caption + " " + std::to_string(value) + ": допускается от 0 до " +
-             std::to_string(max);
+    if (std::string problem = DeviceNumberProblem(caption, value, max); !problem.empty()) return problem;
   return {};
 }
 
@@ -88,6 +98,11 @@ std::unique_ptr<TTempImageFile> SaveImageToTempFile(TOkv& Controller) {
 
 std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TOkvDeviceSettings& Settings, int Base,
                                                        const std::string& Name) {
+  // A name is one line of plain text: with a control character, NUL or a
+  // line break the suite's lists would show it cut, on two rows, or as
+  // another device's.
+  if (const std::string problem = SettingTextProblem("", Name); !problem.empty())
+    throw ESuiteError("Название устройства «" + PlainLine(Name) + "»: " + problem);
   auto devices = Session.Devices();
   if (!devices) return nullptr;
   // The names as the suite holds them now: the window's list may be older
@@ -321,6 +336,19 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
       return result;
     }
     const char* P = kPropertiesSection;
+    // The controller takes its address, attempts and time-out in one byte
+    // each: a number past it is refused by its key before anything is
+    // applied, never cut into another controller's address or replaced.
+    for (const char* key : {"NET_NUMBER", "TRANSACTION_COUNT", "TIMEOUT"}) {
+      if (!Node.ValueExists(P, key)) continue;
+      constexpr long long kMalformed = std::numeric_limits<long long>::min();
+      const long long value = Node.ReadInteger(P, key, kMalformed);
+      if (value == kMalformed) continue;  // not a number: the key's default, as ever
+      if (std::string problem = DeviceNumberProblem(key, value, 255); !problem.empty()) {
+        result.Refusal = std::move(problem);
+        return result;
+      }
+    }
     result.LastBase = DeviceBaseNumber(Node);
     const int net = static_cast<int>(ReadIntegerWithin(Node, P, "NET_NUMBER", 255, 0, 255));
     C.SetBinaryProtocol(Node.ReadInteger(P, "PROTOCOL", 0) != 0);
@@ -412,6 +440,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   if (Comments == 0 || !result.Device || result.LastBase < 0 || result.LastBase >= kLKBaseCount) return result;
   if (!IsGroupBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
   size_t p = 0;
+  std::string flattened;  // the adapters whose comments lost control characters
   for (int j : AdaptersOfBase(e, result.LastBase)) {
     if (p >= groupsRead.size()) break;
     const TGroupRead& group = groupsRead[p++];
@@ -424,7 +453,10 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     } else {
       comment = TextValue(group.Text, kGroupCommentKey);
     }
-    if (!comment.empty()) e.SetAdapterComment(j, comment);
+    if (!comment.empty() && !e.SetAdapterComment(j, comment))
+      flattened += (flattened.empty() ? "" : ", ") + std::to_string(j + 1);
   }
+  // Comments another program wrote into the groups are taken as one line, and said.
+  if (!flattened.empty()) result.Notice = FlattenedCommentsText(flattened);
   return result;
 }

@@ -122,6 +122,9 @@ struct TSelectionResult {
   // Not empty: the device's settings hold a port name or a phone number the
   // program's settings cannot keep; nothing was applied, and this says why.
   std::string Refusal;
+  // Not empty: the comments taken from the groups that lost characters a
+  // line may not hold (FlattenedCommentsText), for the user to be told.
+  std::string Notice;
   std::shared_ptr<ISuiteDevice> Device;  // the device found again in the suite
 };
 

@@ -153,18 +153,23 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& In
   driverClsid_ = answer.Clsid;
 
   std::shared_ptr<ISuiteSession> driver;
+  // The user typed is remembered for the next start, unless the database
+  // refused it with its password: a password typed into the user's box would
+  // then be kept in clear in a file others read.
+  bool refused = false;
   try {
     DatabaseName = answer.DatabaseName;
-    SaveLastUserLogin(InstallDir, Section, answer.User);
     try {
       driver = classes_.CreateDriver(answer.Clsid);
     } catch (const std::exception&) {
       answer.Password.Wipe();
+      SaveLastUserLogin(InstallDir, Section, answer.User);
       UserInterface().MessageBox(std::string(kDriverStartFailed), "Внимание!", mb::Ok | mb::IconError);
       return nullptr;
     }
     const int result = driver->Connect(answer.User, answer.Password.Text(), connectionData_);
     answer.Password.Wipe();
+    refused = result == kSuiteConnectBadLogin;
     if (result != kSuiteConnectOk) {
       try {
         driver->Disconnect();
@@ -186,6 +191,7 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& In
     UserInterface().MessageBox(std::string(kUnknownLoginError), "Внимание!", mb::Ok | mb::IconError);
     driver.reset();
   }
+  if (!refused) SaveLastUserLogin(InstallDir, Section, answer.User);
   return driver;
 }
 

@@ -20,6 +20,7 @@
 #include "common/code_page.h"
 #include "common/debug_log.h"
 #include "common/ini_document.h"
+#include "plain_line_characters.h"
 #include "controller/custom_okv.h"
 
 namespace {
@@ -184,12 +185,6 @@ TEST_F(Settings, ATextWithABreakIsLeftOutAndTheNextSaveWorks) {
 // text setting of the file, leaves that setting as it was and is named; the
 // settings then save and read back without it.
 TEST_F(Settings, AControlCharacterInATextIsLeftOutAndSaid) {
-  struct TChar {
-    const char* Name;
-    std::string Bytes;
-  };
-  const TChar chars[] = {{"U+0009 (TAB)", "\t"},      {"U+001B (ESC)", "\x1B"}, {"U+000B (VT)", "\x0B"},
-                         {"U+0085 (NEL)", "\xC2\x85"}, {"U+2028", "\xE2\x80\xA8"}, {"U+009B", "\xC2\x9B"}};
   struct TKey {
     const char* Key;
     const char* Value;  // the character goes into its middle
@@ -200,10 +195,10 @@ TEST_F(Settings, AControlCharacterInATextIsLeftOutAndSaid) {
                        {"PhoneNumbers", "8900,555", &TConfig::PhoneNumbers},
                        {"Hosts", "127.0.0.1:47702,plant:5000", &TConfig::Hosts},
                        {"PersonName", "Иванов", &TConfig::PersonName}};
-  for (const TChar& c : chars) {
+  for (const auto& c : plainline::kForbiddenCharacters) {
     for (const TKey& k : keys) {
       SCOPED_TRACE(std::string(c.Name) + " in " + k.Key);
-      const std::string value = std::string(k.Value).insert(4, c.Bytes);  // after "Ив" in a name
+      const std::string value = std::string(k.Value).insert(4, c.Utf8);  // after "Ив" in a name
       Write("[Config]\r\n" + std::string(k.Key) + "=" + value + "\r\nSpeed=4800\r\n");
       std::vector<std::string> refused;
       TConfig config = LoadConfig(file, secrets, nullptr, &refused);
@@ -211,10 +206,10 @@ TEST_F(Settings, AControlCharacterInATextIsLeftOutAndSaid) {
       EXPECT_EQ(config.Speed, 4800);
       ASSERT_EQ(refused.size(), 1u);
       EXPECT_NE(refused[0].find(std::string("(") + k.Key + ")"), std::string::npos) << refused[0];
-      EXPECT_NE(refused[0].find(std::string("управляющий знак ") + c.Name), std::string::npos) << refused[0];
+      EXPECT_NE(refused[0].find("управляющий знак " + std::string(c.Name)), std::string::npos) << refused[0];
       EXPECT_TRUE(IsPlainText(refused[0])) << refused[0];
       ASSERT_TRUE(SaveConfig(file, secrets, config));
-      EXPECT_EQ(Read(file).find(c.Bytes), std::string::npos);
+      EXPECT_EQ(Read(file).find(c.Utf8), std::string::npos);
     }
   }
 }

@@ -365,3 +365,72 @@ TEST_F(Project, FailedSaveSaysSoAndKeepsTheFile) {
 }
 
 }  // namespace
+
+// Every text a project keeps, with a letter Windows-1251 lacks («²», «Ø») or
+// an invisible format or direction character, saved and opened again: equal
+// to what the program held, or named when the project is opened; never a "?"
+// in its place.
+TEST_F(Project, EveryTextComesBackEqualOrNamed) {
+  const std::pair<const char*, const char*> chars[] = {
+      {"²", "\xC2\xB2"}, {"Ø", "\xC3\x98"}, {"U+200B (ZWSP)", "\xE2\x80\x8B"}, {"U+202E (RLO)", "\xE2\x80\xAE"}};
+  enum TField { Comment, Address, Port, Number };
+  const std::pair<TField, const char*> fields[] = {
+      {Comment, "комментарий"}, {Address, "SocketAddr"}, {Port, "Port"}, {Number, "PhoneNumber"}};
+  context.SettingsFile = dir.File("tunedesk.ini");
+  for (const auto& [name, bytes] : chars) {
+    for (const auto& [field, key] : fields) {
+      SCOPED_TRACE(std::string(name) + " in " + key);
+      device.Eprom()->Assign(*source.Eprom());
+      context.AppConfig = TConfig{};
+      context.AppConfig.PhoneNumbers = "111";
+      const std::string typed = std::string("127.0.0.1:44073") + bytes + "м";
+      if (field == Comment) device.Eprom()->SetAdapterComment(0, "м" + std::string(bytes) + " Ø№");
+      if (field == Address) context.AppConfig.SocketAddr = typed;
+      if (field == Port) context.AppConfig.Port = typed;
+      if (field == Number) context.AppConfig.PhoneNumbers = "8900" + std::string(bytes) + "123";
+      const std::string comment = device.Eprom()->GetAdapterComment(0);
+      const TConfig held = context.AppConfig;
+      ui.Shown.clear();
+      ASSERT_TRUE(SaveProject(context, file));
+      EXPECT_TRUE(ui.Shown.empty());
+
+      device.Eprom()->SetAdapterComment(0, "");
+      context.AppConfig = TConfig{};
+      context.AppConfig.PhoneNumbers = "111";
+      ASSERT_TRUE(LoadProject(context, file));
+      const bool named = !ui.Shown.empty() && ui.Shown[0].Text.find(std::string("(") + key + ") «") != std::string::npos &&
+                         ui.Shown[0].Text.find(name) != std::string::npos;
+      EXPECT_EQ(device.Eprom()->GetAdapterComment(0), comment);
+      if (!named) {
+        EXPECT_TRUE(ui.Shown.empty()) << ui.Shown[0].Text;
+        EXPECT_EQ(context.AppConfig.SocketAddr, held.SocketAddr);
+        EXPECT_EQ(context.AppConfig.Port, held.Port);
+        EXPECT_EQ(context.AppConfig.PhoneNumbers, held.PhoneNumbers);
+      }
+      // A comment takes no such character in where it is set: it comes back
+      // with the blank it was given there.
+      EXPECT_EQ(std::string(name).starts_with("U+") && field != Comment, named);
+      EXPECT_EQ(apptest::Read(file).find("44073?"), std::string::npos);
+    }
+  }
+}
+
+// A project's controller address past its one byte is refused by name: the
+// address in force stays, and a save writes that one, never the cut value.
+TEST_F(Project, AnAddressPastItsByteIsRefusedByName) {
+  for (const char* stored : {"257", "300"}) {
+    SCOPED_TRACE(stored);
+    context.AppConfig.Abonent = 12;
+    ui.Shown.clear();
+    WriteProject(Golden(std::string("Speed=4800\r\nAbonent=") + stored + "\r\n"));
+    ASSERT_TRUE(LoadProject(context, file));
+    EXPECT_EQ(context.AppConfig.Speed, 4800);
+    EXPECT_EQ(context.AppConfig.Abonent, 12);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find(std::string("абонент (Abonent) «") + stored + "»: допускается от 0 до 255"),
+              std::string::npos)
+        << ui.Shown[0].Text;
+    ASSERT_TRUE(SaveProject(context, file));
+    EXPECT_NE(apptest::Read(file).find("\r\nAbonent=12\r\n"), std::string::npos);
+  }
+}

@@ -25,7 +25,7 @@ class TScriptedShell : public TStartupShell {
   TPort& CommPort() override { return port; }
   void ApplyConfig(const TConfig& Config) override {
     Steps.push_back("apply");
-    port.Settings().SetPortName(Config.Port);
+    port.Settings().SetPortName(Config.PortType != 0 ? Config.SocketAddr : Config.Port);
   }
   bool ShowAccessDialog(bool& ConnectAtStart) override {
     Steps.push_back("access");
@@ -313,6 +313,87 @@ TEST_F(Startup, PortOpenedAsAtTheLastExit) {
   EXPECT_TRUE(second.PortOpenInLoop);
   EXPECT_TRUE(ui.Shown.empty());
   second.port.SetActive(false);
+}
+
+// Two copies of the program on one settings file, each confirming another
+// key, ending in either order, and a third started meanwhile that changes
+// nothing: on disk both confirmed values stay, and a value the file holds
+// that no copy took in stays too.
+TEST_F(Startup, EveryCopyWritesOnlyWhatItsUserChanged) {
+  for (const bool aEndsFirst : {true, false}) {
+    SCOPED_TRACE(aEndsFirst ? "A ends first" : "B ends first");
+    Settings("TimeOut=3\r\nAbonent=255\r\nSpeed=9600\r\nParity=9\r\n");
+    TScriptedShell shellA, shellB, shellC;
+    TAppContext a(dir.File("secret.key")), b(dir.File("secret.key")), c(dir.File("secret.key"));
+    ASSERT_EQ(RunProgram(a, shellA, noSuite, options), 0);
+    ASSERT_EQ(RunProgram(b, shellB, noSuite, options), 0);
+    // "Параметры связи", "Подтвердить": A's time-out, B's address.
+    a.AppConfig.TimeOut = 5;
+    ASSERT_TRUE(a.SaveSettingsOrTell());
+    ASSERT_EQ(RunProgram(c, shellC, noSuite, options), 0);
+    b.AppConfig.Abonent = 7;
+    ASSERT_TRUE(b.SaveSettingsOrTell());
+    MainWindowClosing(aEndsFirst ? a : b);
+    MainWindowClosing(aEndsFirst ? b : a);
+    MainWindowClosing(c);
+    IniDocument saved;
+    ASSERT_TRUE(saved.Load(options.SettingsFile));
+    EXPECT_EQ(saved.ReadString("Config", "TimeOut"), "5");
+    EXPECT_EQ(saved.ReadString("Config", "Abonent"), "7");
+    EXPECT_EQ(saved.ReadString("Config", "Speed"), "9600");
+    EXPECT_EQ(saved.ReadString("Config", "Parity"), "9");
+    // Every key is on disk all the same.
+    EXPECT_EQ(saved.Keys("Config").size(), 29u);
+    // What B confirms now goes over what A wrote before.
+    b.AppConfig.TimeOut = 4;
+    MainWindowClosing(b);
+    ASSERT_TRUE(saved.Load(options.SettingsFile));
+    EXPECT_EQ(saved.ReadString("Config", "TimeOut"), "4");
+  }
+}
+
+// A number past the field it drives is refused by its name at the start: the
+// controller keeps the default address, not the stored one cut to a byte,
+// and the file keeps what it holds until the user changes it.
+TEST_F(Startup, ANumberPastItsFieldIsRefusedByName) {
+  struct TRow {
+    const char* Line;
+    const char* Said;
+  };
+  const TRow rows[] = {
+      {"Abonent=257", "абонент (Abonent) «257»: допускается от 0 до 255"},
+      {"Abonent=300", "абонент (Abonent) «300»: допускается от 0 до 255"},
+      {"TimeOut=300", "таймаут, с (TimeOut) «300»: допускается от 0 до 255"},
+      {"Okv2Protocol=2", "протокол (Okv2Protocol) «2»: допускается от 0 до 1"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Line);
+    Settings(std::string(row.Line) + "\r\nSpeed=4800\r\n");
+    TScriptedShell shell1;
+    TAppContext context1(dir.File("secret.key"));
+    ui.Shown.clear();
+    ASSERT_EQ(RunProgram(context1, shell1, noSuite, options), 0);
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find(row.Said), std::string::npos) << ui.Shown[0].Text;
+    EXPECT_EQ(context1.AppConfig.Speed, 4800);
+    EXPECT_EQ(shell1.controller.DeviceId(), 255);
+    EXPECT_EQ(shell1.controller.TimeOut(), 3);
+    EXPECT_FALSE(shell1.controller.BinaryProtocol());
+    MainWindowClosing(context1);
+    EXPECT_NE(apptest::Read(options.SettingsFile).find(std::string(row.Line) + "\r\n"), std::string::npos);
+  }
+}
+
+// The file's socket address refused, the port to open at the start has no
+// name: the message says so instead of ending on a blank.
+TEST_F(Startup, APortWithoutANameIsSaidSo) {
+  Settings("PortActive=1\r\nPortType=1\r\nSocketAddr=127.0.0.1:44070\xE2\x80\x8Bx\r\n");
+  EXPECT_EQ(Run(noSuite), 0);
+  ASSERT_EQ(ui.Shown.size(), 2u);
+  EXPECT_NE(ui.Shown[0].Text.find("(SocketAddr) «127.0.0.1:44070 x»: управляющий знак U+200B (ZWSP)"),
+            std::string::npos)
+      << ui.Shown[0].Text;
+  EXPECT_EQ(ui.Shown[1].Text, "Невозможно открыть порт: не задано имя порта или адрес сокета");
 }
 
 TEST_F(Startup, CloseQuestion) {

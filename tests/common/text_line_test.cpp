@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/code_page.h"
+#include "plain_line_characters.h"
 
 // Whatever bytes a text holds, its one line is valid UTF-8 on one line:
 // line breaks and NUL become blanks, bytes that are no character become
@@ -38,5 +39,26 @@ TEST(OneLine, AnyBytesGiveOnePlainLine) {
       EXPECT_EQ(line.find_first_of(std::string("\r\n\0", 3)), std::string::npos) << b;
       EXPECT_EQ(OneLine(line), line) << b;
     }
+  }
+}
+
+// One rule says what a line of plain text may hold: each control character,
+// separator and invisible format or direction character is named as the
+// user reads it and becomes a blank; its neighbours in Unicode stay.
+TEST(PlainLine, NamesAndBlanksEveryCharacterALineMayNotHold) {
+  for (const auto& c : plainline::kForbiddenCharacters) {
+    SCOPED_TRACE(std::string(c.Name));
+    const std::string text = "127.0.0.1:44070" + std::string(c.Utf8) + "x";
+    EXPECT_FALSE(IsPlainText(text));
+    EXPECT_EQ(FirstControlCharacter(text), c.Name);
+    EXPECT_EQ(PlainLine(text), "127.0.0.1:44070 x");
+  }
+  // Hair space U+200A, U+2030 (per mille), U+2065, U+FEFE, NBSP and the
+  // Cyrillic letters stay as they are.
+  for (const std::string text : {"a\xE2\x80\x8A" "b", "5\xE2\x80\xB0", "\xE2\x81\xA5", "\xEF\xBB\xBE", "1\xC2\xA0" "000",
+                                 "Узел №5 м² Ø"}) {
+    EXPECT_TRUE(IsPlainText(text)) << text;
+    EXPECT_EQ(FirstControlCharacter(text), "") << text;
+    EXPECT_EQ(PlainLine(text), text);
   }
 }

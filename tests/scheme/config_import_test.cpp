@@ -126,6 +126,20 @@ TEST(ConfigImport, RadioMetersPastTheLastNetworkAddressAreNamed) {
             "импортировано счётчиков: 256 из 300.");
 }
 
+// A meter's description with a tab or an escape becomes its adapter's
+// comment as one line, and the import says which.
+TEST(ConfigImport, RadioMeterDescriptionsWithControlCharactersAreSaid) {
+  TOkv33042LKXEprom radio;
+  std::string note;
+  const std::string csv = "header\nGroup;Насос\t1;;;;;4\nGroup;м² Ø;;;;;5\nGroup;Щит\x1B" "2;;;;;6\n";
+  ASSERT_EQ(ImportApatorText(radio, csv, kLKXAdapterListAddress, &note), TImportStatus::Done);
+  ASSERT_EQ(radio.Adapters.size(), 3u);
+  EXPECT_EQ(radio.GetAdapterComment(0), "Насос 1");
+  EXPECT_EQ(radio.GetAdapterComment(1), "м² Ø");
+  EXPECT_EQ(radio.GetAdapterComment(2), "Щит 2");
+  EXPECT_EQ(note, FlattenedCommentsText("1, 3"));
+}
+
 TEST(ConfigImport, TwoMercury230BehindConcentrator1A) {
   TOkv33042LKXEprom image;
   const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};

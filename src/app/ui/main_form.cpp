@@ -34,6 +34,7 @@
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "app/apply_config.h"
 #include "app/app_context.h"
 #include "app/config.h"
 #include "app/ui/adapter_images.h"
@@ -1134,7 +1135,7 @@ void TMainForm::PortItemClick(const QString& Name) {
   context_.SaveSettingsOrTell();
   commPort_->SetActive(true);
   if (!commPort_->Active())
-    UserInterface().MessageBox("Невозможно открыть порт " + S(name), "Tunedesk", mb::Ok | mb::IconWarning);
+    UserInterface().MessageBox(CannotOpenPortText(S(name)), "Tunedesk", mb::Ok | mb::IconWarning);
 }
 
 void TMainForm::PortActiveItemClick() {

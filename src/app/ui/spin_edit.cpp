@@ -1,5 +1,6 @@
 #include "app/ui/spin_edit.h"
 
+#include <QComboBox>
 #include <QLocale>
 #include <QPalette>
 #include <QVariant>
@@ -63,20 +64,38 @@ namespace {
 constexpr const char* kStoredKept = "tdStoredKept";
 constexpr const char* kOwnHint = "tdOwnHint";
 
-void MarkStored(QSpinBox& Edit, const QString& Stored) {
-  const bool marked = !Stored.isEmpty();
+constexpr const char* kStoredItem = "tdStoredItem";
+
+// Marks Edit (red, with Hint) while it shows a stored value it cannot show as
+// stored; an empty Hint takes the mark away and gives the edit its own hint back.
+void MarkStored(QWidget& Edit, const QString& Hint) {
+  const bool marked = !Hint.isEmpty();
   Edit.setProperty(kStoredKept, marked);
   QPalette palette;  // nothing of its own: the inherited colours
   if (marked) {
     palette = Edit.palette();
     palette.setColor(QPalette::Text, Qt::red);
+    palette.setColor(QPalette::ButtonText, Qt::red);
   }
   Edit.setPalette(palette);
-  const QString own = Edit.property(kOwnHint).toString();
-  Edit.setToolTip(marked ? QStringLiteral("В конфигурации хранится %1: поле его не показывает, и оно останется, "
-                                          "пока не введено другое значение")
-                               .arg(Stored)
-                         : own);
+  Edit.setToolTip(marked ? Hint : Edit.property(kOwnHint).toString());
+}
+
+QString SpinHint(const QString& Stored) {
+  return QStringLiteral("В конфигурации хранится %1: поле его не показывает, и оно останется, "
+                        "пока не введено другое значение")
+      .arg(Stored);
+}
+
+// The item a list was given for a stored value it does not offer; -1 when none.
+int StoredItem(const QComboBox& Box) {
+  const QVariant item = Box.property(kStoredItem);
+  return item.isValid() ? item.toInt() : -1;
+}
+
+void DropStoredItem(QComboBox& Box) {
+  if (const int item = StoredItem(Box); item >= 0 && item < Box.count()) Box.removeItem(item);
+  Box.setProperty(kStoredItem, QVariant());
 }
 
 }  // namespace
@@ -94,10 +113,39 @@ void ShowStored(QSpinBox& Edit, long long Value, const QString& Stored, bool Exa
   }
   MarkStored(Edit, {});
   SetValueAsTyped(Edit, Value);
-  if (!Exact || Edit.value() != Value) MarkStored(Edit, Stored);
+  if (!Exact || Edit.value() != Value) MarkStored(Edit, SpinHint(Stored));
 }
 
 bool StoredUntouched(const QSpinBox& Edit) { return Edit.property(kStoredKept).toBool(); }
+
+void ShowStored(QComboBox& Box, int Index, const QString& Stored) {
+  const bool watched = Box.property(kOwnHint).isValid();
+  if (!StoredUntouched(Box)) Box.setProperty(kOwnHint, Box.toolTip());
+  if (!watched) {
+    // The user's choice of an offered item takes the stored one away.
+    QObject::connect(&Box, &QComboBox::activated, &Box, [&Box](int Chosen) {
+      if (StoredItem(Box) < 0 || Chosen == StoredItem(Box)) return;
+      DropStoredItem(Box);
+      MarkStored(Box, {});
+    });
+  }
+  MarkStored(Box, {});
+  DropStoredItem(Box);
+  if (Index >= 0 && Index < Box.count()) {
+    Box.setCurrentIndex(Index);
+    return;
+  }
+  Box.addItem(Stored);
+  Box.setProperty(kStoredItem, Box.count() - 1);
+  Box.setCurrentIndex(Box.count() - 1);
+  MarkStored(Box, QStringLiteral("В конфигурации хранится %1: список его не предлагает, и оно останется, "
+                                 "пока не выбрано другое значение")
+                      .arg(Stored));
+}
+
+bool StoredUntouched(const QComboBox& Box) {
+  return Box.property(kStoredKept).toBool() && StoredItem(Box) >= 0 && Box.currentIndex() == StoredItem(Box);
+}
 
 // ---------------------------------------------------------------- TSpinEdit
 

@@ -10,6 +10,7 @@
 // 6.35 s) offers only those: its arrows step from one to the next, and a
 // number typed between two becomes the nearer one, visibly, when the edit is
 // left or Enter is pressed.
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
@@ -38,6 +39,14 @@ void SetValueAsTyped(QSpinBox& Edit, long long Value);
 void ShowStored(QSpinBox& Edit, long long Value, const QString& Stored, bool Exact = true);
 // True while Edit shows, marked and unchanged, a stored value it cannot show.
 bool StoredUntouched(const QSpinBox& Edit);
+
+// The same for a list of a field's values: Index, the stored value, is chosen
+// when the list offers it; otherwise an item Stored (the value as the user
+// reads it) is added and chosen, in red, its hint saying it is kept, and the
+// caller keeps the stored value (StoredUntouched) until the user chooses an
+// offered item, which takes the added one away.
+void ShowStored(QComboBox& Box, int Index, const QString& Stored);
+bool StoredUntouched(const QComboBox& Box);
 
 class TSpinEdit : public QSpinBox {
   Q_OBJECT

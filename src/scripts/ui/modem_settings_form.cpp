@@ -205,9 +205,11 @@ void TModemSettingsForm::Init(const TOkv33042LKEprom& Image) {
   (v.LevelControl ? CtrlLevel : CtrlPulse)->setChecked(true);
   (v.ActiveLow ? SignalZero : SignalOne)->setChecked(true);
   TechIsLowCB->setChecked(v.TecLow);
-  BasePeriodComboBox->setCurrentIndex(v.PeriodKind);
-  PeriodSpinEdit->setMaximum(ModemPeriodMaximum(v.PeriodKind));
-  PeriodSpinEdit->setValue(v.PeriodCount);
+  // A period the lists cannot show is shown marked and kept unless changed.
+  ShowStored(*BasePeriodComboBox, imageCopy_->ModemPeriodUnit,
+             QStringLiteral("код %1").arg(imageCopy_->ModemPeriodUnit));
+  PeriodSpinEdit->setMaximum(ModemPeriodMaximum(BasePeriodComboBox->currentIndex()));
+  ShowStored(*PeriodSpinEdit, imageCopy_->ModemPeriod, QString::number(imageCopy_->ModemPeriod));
   DelayBeforeResetSE->setValue(v.Times.ResetDelay);
   OffTimeSpinEdit->setValue(v.Times.OffTime);
   OnDelaySpinEdit->setValue(v.Times.OnDelay);
@@ -262,8 +264,8 @@ TModemSettingsValues TModemSettingsForm::Values() const {
   TModemSettingsValues v;
   v.Channels = (FirstChannelCB->isChecked() ? 1 : 0) | (SecondChannelCB->isChecked() ? 2 : 0);
   v.ExternalModem = ModemTypeExternal->isChecked();
-  v.PeriodKind = BasePeriodComboBox->currentIndex();
-  v.PeriodCount = PeriodSpinEdit->value();
+  v.PeriodKind = StoredUntouched(*BasePeriodComboBox) ? -1 : BasePeriodComboBox->currentIndex();
+  v.PeriodCount = StoredUntouched(*PeriodSpinEdit) ? -1 : PeriodSpinEdit->value();
   v.SkipWithCD = IgnoreWithCD_CB->isChecked();
   v.ExtendedInit = InitExtended->isChecked();
   v.Terminator = CodeSpinEdit->value();

@@ -429,9 +429,10 @@ void TSenderForm::ShowSettings() {
   pages_->setEnabled(used);
   pages_->setTabVisible(0, used);
   if (QAbstractButton* b = Control<QButtonGroup>("ChannelGroup")->button(sender_.Channel & 1)) b->setChecked(true);
-  period_->setCurrentIndex(std::clamp(sender_.BasePeriod, 0, 4));
+  // A period the lists cannot show is shown marked and kept unless changed.
+  ShowStored(*period_, sender_.BasePeriod, QStringLiteral("код %1").arg(sender_.BasePeriod));
   count_->setMaximum(SenderPeriodMaximum(period_->currentIndex()));
-  count_->setValue(sender_.PeriodCount);
+  ShowStored(*count_, sender_.PeriodCount, QString::number(sender_.PeriodCount));
   Control<QComboBox>("ProtoComboBox")->setCurrentIndex(sender_.Protocol & 1);
   block_->setMaximum(kMaxSenderBlockLength);
   block_->setValue(sender_.BlockLength);
@@ -483,8 +484,11 @@ void TSenderForm::ShowCycleSettings() {
 
 void TSenderForm::StoreSettings() {
   sender_.Channel = std::max(Control<QButtonGroup>("ChannelGroup")->checkedId(), 0);
-  sender_.BasePeriod = period_->currentIndex();
-  sender_.PeriodCount = use_->isChecked() ? count_->value() : 0;
+  if (!StoredUntouched(*period_)) sender_.BasePeriod = period_->currentIndex();
+  if (!use_->isChecked())
+    sender_.PeriodCount = 0;
+  else if (!StoredUntouched(*count_))
+    sender_.PeriodCount = count_->value();
   sender_.Protocol = Control<QComboBox>("ProtoComboBox")->currentIndex();
   sender_.BlockLength = block_->value();
   sender_.FillBlock = Control<QCheckBox>("FillBlockCheckBox")->isChecked();

@@ -10,6 +10,7 @@
 
 #include "app/secret_store.h"
 #include "common/code_page.h"
+#include "common/text_line.h"
 #include "common/file_io.h"
 #include "common/system_error_text.h"
 #include "common/ini_document.h"
@@ -270,11 +271,6 @@ int User(const TArgs& A, int InputFd, std::ostream& Out, std::ostream& Err) {
   return 0;
 }
 
-std::string OneLine(std::string s) {
-  for (char& c : s)
-    if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-  return s;
-}
 
 int List(const TArgs& A, std::ostream& Out) {
   const std::string& what = A.positional[0];
@@ -290,13 +286,13 @@ int List(const TArgs& A, std::ostream& Out) {
       char when[32];
       std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
                     t.Second);
-      Out << e.Id << "\t" << when << "\t" << e.User << "\t" << OneLine(e.Text) << "\n";
+      Out << e.Id << "\t" << when << "\t" << e.User << "\t" << PlainLine(e.Text) << "\n";
     }
   } else if (what == "devices") {
     const auto devices = admin.Session()->Devices();
     for (int i = 0, n = devices->Count(); i < n; ++i) {
       const auto d = devices->DeviceByIndex(i);
-      Out << d->Id() << "\t" << OneLine(d->Name()) << "\t" << OneLine(d->TypeText()) << "\t"
+      Out << d->Id() << "\t" << PlainLine(d->Name()) << "\t" << PlainLine(d->TypeText()) << "\t"
           << d->ParameterGroups()->Count() << "\n";
     }
   } else {
@@ -308,8 +304,8 @@ int List(const TArgs& A, std::ostream& Out) {
     const auto groups = device->ParameterGroups();
     for (int i = 0, n = groups->Count(); i < n; ++i) {
       const auto g = groups->GroupByIndex(i);
-      Out << g->Id() << "\t" << g->Position() << "\t" << OneLine(g->Name()) << "\t" << g->Parameters()->Count()
-          << "\t" << OneLine(g->Text()) << "\n";
+      Out << g->Id() << "\t" << g->Position() << "\t" << PlainLine(g->Name()) << "\t" << g->Parameters()->Count()
+          << "\t" << PlainLine(g->Text()) << "\n";
     }
   }
   return 0;

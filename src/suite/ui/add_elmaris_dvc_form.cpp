@@ -6,9 +6,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -18,8 +20,10 @@
 #include "app/database_description.h"
 #include "app/service_windows_core.h"
 #include "app/ui/main_form.h"
+#include "app/ui/one_line_edit.h"
 #include "app/ui/view_columns.h"
 #include "controller/ui/dialog_frame.h"
+#include "common/text_line.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -34,6 +38,17 @@
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A device's name is typed as one line of plain text, as every name is.
+class TDeviceNameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(Parent, Option, Index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) KeepOneLine(*edit);
+    return editor;
+  }
+};
 }  // namespace
 
 TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TElmarisSuiteLink& Suite)
@@ -65,6 +80,7 @@ TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TE
   BaseTreeView->header()->setStretchLastSection(true);
   BaseTreeView->setColumnWidth(0, 50);
   BaseTreeView->setColumnWidth(1, 220);
+  BaseTreeView->setItemDelegateForColumn(1, new TDeviceNameDelegate(BaseTreeView));
   connect(BaseModel, &QStandardItemModel::itemChanged, this, &TAddElmarisDvcForm::ItemChanged);
 
   ModemCheckBox = new QCheckBox(QStringLiteral("через модем номер"), this);
@@ -144,7 +160,17 @@ void TAddElmarisDvcForm::ItemChanged(QStandardItem* Item) {
   if (filling_) return;
   const int row = Item->row();
   if (Item->column() == 1) {
-    Names[static_cast<size_t>(row)] = Item->text().toStdString();
+    // Whatever way the name came (a paste, a drop), the suite keeps it as one
+    // line: a control character, NUL or a line break would show it on two
+    // lines, hide part of it, or make two names look the same.
+    const std::string typed = Item->text().toStdString();
+    const std::string name = PlainLine(typed);
+    if (name != typed) {
+      filling_ = true;
+      Item->setText(Q(name));
+      filling_ = false;
+    }
+    Names[static_cast<size_t>(row)] = name;
     return;
   }
   if (Item->column() != 0 || Item->checkState() != Qt::Checked || !Names[static_cast<size_t>(row)].empty()) return;

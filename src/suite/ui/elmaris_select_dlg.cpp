@@ -184,5 +184,6 @@ TSelectionResult TElmarisSelectDlg::ApplySelection(TOkv& Controller, TModemSetti
   if (!result.ImageAccepted)
     UserInterface().MessageBox("Конфигурация устройства в базе повреждена; текущая конфигурация оставлена без изменений",
                                "Ошибка", mb::Ok | mb::IconError);
+  if (!result.Notice.empty()) UserInterface().MessageBox(result.Notice, "Внимание", mb::Ok | mb::IconWarning);
   return result;
 }

@@ -1,5 +1,6 @@
-// The control characters a paste can bring (a tab, an escape, a vertical tab,
-// NEL, the Unicode line separator, a C1 character) in every one-line field of
+// The characters a paste can bring that a line may not hold (a tab, an
+// escape, a vertical tab, DEL, NEL, a C1 character, the Unicode separators,
+// the invisible format and direction characters) in every one-line field of
 // the connection and the user: typed, they never go in; pasted, each becomes
 // a blank and the field says so; the address that results is refused by name
 // and neither the settings nor the address history keep it.
@@ -10,10 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
-#include <QToolTip>
+#include <QLabel>
 #include <QtTest>
 
 #include <functional>
+#include <string>
 
 #include "app/ui/access_form.h"
 #include "app/ui/config_form.h"
@@ -23,6 +25,7 @@
 #include "common/code_page.h"
 #include "dialog_test_support.h"
 #include "link/socket_port.h"
+#include "plain_line_characters.h"
 
 using dialogtest::TDialogContext;
 using dialogtest::TRecordingUi;
@@ -30,13 +33,18 @@ using dialogtest::TRecordingUi;
 namespace {
 
 struct TChar {
-  const char* Name;
+  QString Name;
   QString Text;
 };
 
-const TChar kChars[] = {{"TAB", QStringLiteral("\t")},           {"ESC", QStringLiteral("\x1B")},
-                        {"VT", QStringLiteral("\x0B")},          {"NEL", QString(QChar(0x85))},
-                        {"U+2028", QString(QChar(0x2028))},      {"C1 CSI", QString(QChar(0x9B))}};
+const QList<TChar> kChars = [] {
+  QList<TChar> chars;
+  for (const auto& c : plainline::kForbiddenCharacters)
+    // After a letter: at the start of a text, UTF-8 decoding takes U+FEFF for a byte order mark and drops it.
+    chars.push_back({QString::fromUtf8(c.Name.data(), static_cast<qsizetype>(c.Name.size())),
+                     QString::fromUtf8("a" + std::string(c.Utf8)).mid(1)});
+  return chars;
+}();
 
 // Pastes Text into Edit as the user's Ctrl+V does.
 void Paste(QLineEdit& Edit, const QString& Text) {
@@ -52,9 +60,17 @@ QString CheckKept(QLineEdit& Edit, const QString& Came, const QString& Expected)
   if (!IsPlainText(Edit.text().toStdString())) problem += QStringLiteral("the edit holds «%1»; ").arg(Edit.text());
   if (Edit.text() != Expected) problem += QStringLiteral("«%1» where «%2» was due; ").arg(Edit.text(), Expected);
   const bool came = !IsPlainText(Came.toStdString());
-  if (came && (!QToolTip::isVisible() || QToolTip::text() != kControlCharactersReplaced))
-    problem += QStringLiteral("not said; ");
-  QToolTip::hideText();
+  const auto* notice = qobject_cast<const QLabel*>(OneLineNotice(Edit));
+  if (came && (notice == nullptr || notice->text() != kControlCharactersReplaced)) problem += QStringLiteral("not said; ");
+  // Said above the edit or beside its window, never over the edit nor the
+  // fields below it.
+  const QWidget* window = Edit.window();
+  const QPoint top = Edit.mapToGlobal(QPoint(0, 0));
+  const QRect below(window->mapToGlobal(QPoint(0, 0)).x(), top.y(), window->width(),
+                    window->mapToGlobal(QPoint(0, window->height())).y() - top.y());
+  if (notice != nullptr && notice->geometry().intersects(below))
+    problem += QStringLiteral("the notice covers the edit or what lies below it; ");
+  if (auto* shown = Edit.findChild<QLabel*>(QStringLiteral("OneLineNotice"))) shown->hide();
   return problem;
 }
 
@@ -109,7 +125,7 @@ class TControlCharactersTest : public QObject {
         form->Button1->click();
       });
       QVERIFY(EditPortSettings(dc.context, port, nullptr, nullptr, nullptr));
-      QVERIFY2(problem.isEmpty(), qPrintable(QString::fromLatin1(c.Name) + ": " + problem));
+      QVERIFY2(problem.isEmpty(), qPrintable(c.Name + ": " + problem));
       const TConfig saved = dc.Saved();
       QCOMPARE(saved.SocketAddr, std::string("127.0.0.1:47702"));
       QCOMPARE(saved.Hosts, std::string("127.0.0.1:47702,plant.example:5000"));
@@ -136,7 +152,7 @@ class TControlCharactersTest : public QObject {
       settings.show();
       Paste(*settings.PersonEdit, came);
       problem += CheckKept(*settings.PersonEdit, came, kept);
-      QVERIFY2(problem.isEmpty(), qPrintable(QString::fromLatin1(c.Name) + ": " + problem));
+      QVERIFY2(problem.isEmpty(), qPrintable(c.Name + ": " + problem));
     }
   }
 };

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/spin_edit.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scripts/ui/modem_init_vars_form.h"
 #include "scripts/ui/modem_settings_form.h"
@@ -144,6 +145,37 @@ class TModemSettingsFormTest : public QObject {
     QCOMPARE(f.ImageCopy().ExtendedInitPause, 0);
     QCOMPARE(f.ImageCopy().ModemPeriod, 24);
     QCOMPARE(f.ImageCopy().ModemPeriodUnit, 2);
+  }
+
+  // A period count of 0 and a unit of 5 the lists do not offer: shown marked,
+  // and "Подтвердить" with no edit keeps both bytes; what the user chooses
+  // instead is written.
+  void aStoredPeriodTheListsCannotShowIsKept() {
+    TOkv33042LKXEprom e;
+    SampleModems(e);
+    e.ModemPeriod = 0;
+    e.ModemPeriodUnit = 5;
+    TModemSettingsForm f(dir.File("s.ini"), nullptr);
+    f.Init(e);
+    QCOMPARE(f.PeriodSpinEdit->value(), 1);
+    QVERIFY(StoredUntouched(*f.PeriodSpinEdit));
+    QCOMPARE(f.BasePeriodComboBox->currentText(), QStringLiteral("код 5"));
+    QVERIFY(StoredUntouched(*f.BasePeriodComboBox));
+    QVERIFY(f.Button1Click());
+    QCOMPARE(f.ImageCopy().ModemPeriod, 0);
+    QCOMPARE(f.ImageCopy().ModemPeriodUnit, 5);
+
+    f.Init(e);
+    QCOMPARE(f.BasePeriodComboBox->count(), 5);  // the stored item once, not twice
+    f.BasePeriodComboBox->setCurrentIndex(3);
+    emit f.BasePeriodComboBox->activated(3);  // "час", as the user picks it
+    QCOMPARE(f.BasePeriodComboBox->count(), 4);
+    QVERIFY(f.Button1Click());
+    QCOMPARE(f.ImageCopy().ModemPeriodUnit, 3);
+    QCOMPARE(f.ImageCopy().ModemPeriod, 0);  // the count is still untouched
+    f.PeriodSpinEdit->setValue(7);
+    QVERIFY(f.Button1Click());
+    QCOMPARE(f.ImageCopy().ModemPeriod, 7);
   }
 
   void stringsAndRefusal() {

@@ -19,6 +19,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/spin_edit.h"
 #include "app/ui/main_form.h"
 #include "cell_typing.h"
 #include "common/file_io.h"
@@ -131,6 +132,39 @@ class TSenderFormTest : public QObject {
     TOkv33042LK back;
     back.ParseImage(text, 0);
     QCOMPARE(back.Eprom()->Sender.AgeLimits[0].Count, 0);
+  }
+
+  // A count of 40 with base «год» and a base period of 7, which the lists
+  // cannot show: shown marked, and "Применить" with no edit keeps the image's
+  // bytes as they were; a count the user sets is written.
+  void storedPeriodsTheListsCannotShowAreKept() {
+    for (const auto& [count, base] : {std::pair{40, 0}, std::pair{2, 7}}) {
+      TSenderFixture f;
+      f.device.Eprom()->Sender.PeriodCount = count;
+      f.device.Eprom()->Sender.BasePeriod = base;
+      std::string before;
+      f.device.BuildImage(before);
+      QCOMPARE(QString::fromStdString(f.device.LastResult().Text), QStringLiteral("OK"));
+      f.Make();
+      QCOMPARE(StoredUntouched(*f.form->PeriodSpinEdit()), count == 40);
+      QCOMPARE(StoredUntouched(*f.form->BasePeriodComboBox()), base == 7);
+      if (base == 7) QCOMPARE(f.form->BasePeriodComboBox()->currentText(), QStringLiteral("код 7"));
+      f.form->ApplyButtonClick();
+      QCOMPARE(f.form->result(), int(QDialog::Accepted));
+      QCOMPARE(f.form->Sender().PeriodCount, count);
+      QCOMPARE(f.form->Sender().BasePeriod, base);
+      AssignOkvSender(f.device.Eprom()->Sender, f.form->Sender());
+      std::string after;
+      f.device.BuildImage(after);
+      QCOMPARE(after, before);
+    }
+    TSenderFixture f;
+    f.device.Eprom()->Sender.PeriodCount = 40;
+    f.device.Eprom()->Sender.BasePeriod = 0;
+    f.Make();
+    f.form->PeriodSpinEdit()->setValue(5);
+    f.form->ApplyButtonClick();
+    QCOMPARE(f.form->Sender().PeriodCount, 5);
   }
 
   void applyChecksOnlyAUsedSender() {

@@ -13,6 +13,7 @@
 #include "app/config.h"
 #include "app/secret_store.h"
 #include "common/code_page.h"
+#include "common/text_line.h"
 #include "suite/suite_groups.h"
 #include "link/modem.h"
 #include "adapters/adapter_class.h"
@@ -22,6 +23,7 @@
 #include "suite/sqlite/sqlite_suite.h"
 #include "suite/suite_device_lists.h"
 #include "suite_fixture.h"
+#include "plain_line_characters.h"
 
 using namespace suite_fixture;
 
@@ -486,6 +488,32 @@ TEST_F(SuiteDevices, ADeviceMadeHereAndChosenRestoresTheController) {
   EXPECT_EQ(chosen.Eprom()->GetAdapterComment(0), "");
 }
 
+// Group names and stored comments another program wrote with a tab or an
+// escape come back as one line each, and the choice says which adapters'.
+TEST_F(SuiteDevices, CommentsWithControlCharactersFromTheGroupsAreSaid) {
+  settings.Port.SetPortName("/dev/ttyS3");
+  controller.Eprom()->SetAdapterComment(3, "Насос 2");
+  auto device = Create(1, "Котельная", 2);
+  ASSERT_TRUE(device);
+  auto group = device->ParameterGroups()->GroupByIndex(1);  // adapter 3, the second of base 1
+  group->SetName("Насос\x1B" "2");
+  group->SetText("AdapterCode=7\r\nComment=Насос\t2\r\n");
+  group->Store();
+  for (const int comments : {1, 2}) {
+    SCOPED_TRACE(comments);
+    TOkv33042LKX chosen;
+    TConfig config;
+    TSelectionTarget target{&chosen, &config, nullptr, nullptr, "", {}, {}};
+    TMemIniFileEx node;
+    node.SetText(device->SettingsText());
+    node.WriteInteger(kTunedeskSection, kDeviceIdKey, device->Id());
+    const TSelectionResult r = ApplySelection(session.get(), node, target, -1, comments);
+    ASSERT_TRUE(r.ImageAccepted);
+    EXPECT_EQ(chosen.Eprom()->GetAdapterComment(3), "Насос 2");
+    EXPECT_EQ(r.Notice, FlattenedCommentsText("4"));
+  }
+}
+
 TEST_F(SuiteDevices, SelectionCasesApplyOnlyWhatTheyShould) {
   std::string image;
   controller.BuildImage(image);
@@ -542,17 +570,25 @@ TEST_F(SuiteDevices, SelectionCasesApplyOnlyWhatTheyShould) {
   }
 }
 
-// A device whose settings another program wrote with a line break in the
-// port name or the telephone number is not applied at all: kept in the
-// program's settings, the text would fail every later save. The refusal
-// names the key, and nothing of the program changes.
-TEST_F(SuiteDevices, APortOrNumberWithABreakChangesNothing) {
+// A device whose settings another program wrote with a line break or an
+// invisible direction character in the port name or the telephone number,
+// or with an address, attempt count or time-out past the controller's byte,
+// is not applied at all: kept in the program's settings, the text would fail
+// every later save or read other than it is, the number would be cut or
+// replaced. The refusal names the key and the value, and nothing of the
+// program changes, its settings file included.
+TEST_F(SuiteDevices, APortNumberOrCountTheProgramCannotTakeChangesNothing) {
   std::string image;
   controller.BuildImage(image);
   const std::pair<const char*, const char*> rows[] = {
       {"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:47701\r[PROPERTIES]\rNET_NUMBER=99"},
       {"CONNECTION_PROPERTIES/PORT_NAME", "/dev/ttyS1\rX"},
       {"MODEM_PROPERTIES/PHONE_NUMBER", "555\r[PROPERTIES]"},
+      {"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:47101\xE2\x80\xAEx"},
+      {"MODEM_PROPERTIES/PHONE_NUMBER", "8900\xE2\x80\x8B" "123"},
+      {"PROPERTIES/NET_NUMBER", "257"},
+      {"PROPERTIES/TIMEOUT", "300"},
+      {"PROPERTIES/TRANSACTION_COUNT", "256"},
   };
   for (const auto& [key, value] : rows) {
     SCOPED_TRACE(key);
@@ -576,7 +612,9 @@ TEST_F(SuiteDevices, APortOrNumberWithABreakChangesNothing) {
     int saved = 0;
     target.SaveConfig = [&] { ++saved; };
     const TSelectionResult r = ApplySelection(session.get(), node, target, 6, 0);
-    EXPECT_NE(r.Refusal.find(k.substr(k.find('/') + 1) + " «"), std::string::npos) << r.Refusal;
+    EXPECT_NE(r.Refusal.find(k.substr(k.find('/') + 1)), std::string::npos) << r.Refusal;
+    EXPECT_NE(r.Refusal.find(PlainLine(value)), std::string::npos) << r.Refusal;
+    EXPECT_TRUE(IsPlainText(r.Refusal)) << r.Refusal;
     EXPECT_EQ(r.LastBase, 6);
     EXPECT_EQ(config, TConfig{});
     EXPECT_EQ(saved, 0);
@@ -593,11 +631,8 @@ TEST_F(SuiteDevices, APortOrNumberWithABreakChangesNothing) {
 // refused before the suite keeps it; a comment with the text's own line mark
 // DC2 or any other control character goes into a group's text as one line.
 TEST_F(SuiteDevices, NoControlCharacterReachesTheSuitesSettingsOrGroupTexts) {
-  const std::pair<const char*, const char*> chars[] = {{"TAB", "\t"},        {"ESC", "\x1B"},
-                                                       {"VT", "\x0B"},       {"NEL", "\xC2\x85"},
-                                                       {"U+2028", "\xE2\x80\xA8"}, {"C1", "\xC2\x9B"}};
-  for (const auto& [name, bytes] : chars) {
-    SCOPED_TRACE(name);
+  for (const auto& [name, bytes] : plainline::kForbiddenCharacters) {
+    SCOPED_TRACE(std::string(name));
     TDeviceSettingsSource src;
     src.PortName = "/dev/ttyS1";
     src.UseModem = true;
@@ -606,7 +641,7 @@ TEST_F(SuiteDevices, NoControlCharacterReachesTheSuitesSettingsOrGroupTexts) {
     for (std::string TDeviceSettingsSource::*field : {&TDeviceSettingsSource::PortName,
                                                       &TDeviceSettingsSource::PhoneNumber}) {
       TDeviceSettingsSource bad = src;
-      (bad.*field).insert(4, bytes);
+      (bad.*field).insert(4, std::string(bytes));
       const std::string problem = DeviceSettingsProblem(bad);
       EXPECT_NE(problem.find(field == &TDeviceSettingsSource::PortName ? "PORT_NAME «" : "PHONE_NUMBER «"),
                 std::string::npos)
@@ -617,7 +652,7 @@ TEST_F(SuiteDevices, NoControlCharacterReachesTheSuitesSettingsOrGroupTexts) {
     // Without the modem the number is not kept, so not asked about.
     TDeviceSettingsSource wired = src;
     wired.UseModem = false;
-    wired.PhoneNumber.insert(2, bytes);
+    wired.PhoneNumber.insert(2, std::string(bytes));
     EXPECT_EQ(DeviceSettingsProblem(wired), "");
   }
   TOkv33042LKXEprom& e = *controller.Eprom();

@@ -237,11 +237,14 @@ TEST(SuiteLogin, EachAnswerGivesItsMessageAndKeepsTheLastUser) {
       EXPECT_EQ(suite.Settings().find("LAST_USER_LOGIN"), std::string::npos);
       continue;
     }
-    // The section chosen comes back, and its last user is the one typed, whatever the connect said.
+    // The section chosen comes back, and its last user is the one typed,
+    // whatever the connect said, unless the database refused the user with
+    // its password (the box may hold a password typed into it).
     EXPECT_EQ(section, c.section);
     IniDocument ini;
     ASSERT_TRUE(ini.Load(suite.dir / "suite/Config/Elmaris.ini"));
-    EXPECT_EQ(ini.ReadString(section, "LAST_USER_LOGIN"), "Оператор");
+    EXPECT_EQ(ini.ReadString(section, "LAST_USER_LOGIN", "none"),
+              std::string_view(c.password) == "wrong" ? "none" : "Оператор");
     if (c.connected) {
       EXPECT_EQ(link.SuiteDatabaseName(), "Котельные");
     }

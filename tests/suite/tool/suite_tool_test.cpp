@@ -346,9 +346,14 @@ TEST(SuiteTool, ListsDevicesGroupsAndTheJournal) {
   s->Journal()->Write("Запись конфигурации", 0, 46000.25);
 
   const TRun devices = RunTool({"devices", db});
-  EXPECT_EQ(devices.out, std::to_string(d->Id()) + "\tУзел  второй\tOKV\t1\n");
+  EXPECT_EQ(devices.out, std::to_string(d->Id()) + "\tУзел второй\tOKV\t1\n");
   const TRun groups = RunTool({"groups", db, std::to_string(d->Id())});
-  EXPECT_EQ(groups.out, std::to_string(g->Id()) + "\t3\tСчётчик\t0\tAdapterCode=7  \n");
+  EXPECT_EQ(groups.out, std::to_string(g->Id()) + "\t3\tСчётчик\t0\tAdapterCode=7 \n");
+  // A name another program stored with a tab, an escape, NUL or a direction
+  // override stays in its own column, one line that reads as stored.
+  d->SetName(std::string("Z\tU\x1BL\0M\xE2\x80\xAEN", 11));
+  d->Store();
+  EXPECT_EQ(RunTool({"devices", db}).out, std::to_string(d->Id()) + "\tZ U L M N\tOKV\t1\n");
   EXPECT_EQ(RunTool({"groups", db, "99"}).code, 1);
   EXPECT_EQ(RunTool({"groups", db, "1x"}).code, 1);
   const TRun journal = RunTool({"journal", db});

@@ -6,9 +6,11 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -34,6 +36,8 @@
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/list_view_cr.h"
 #include "app/ui/main_form.h"
+#include "app/ui/one_line_edit.h"
+#include "common/code_page.h"
 #include "common/ini_document.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -52,6 +56,7 @@
 #include "suite/ui/sel_elmaris_dev_form.h"
 #include "suite/ui/suite_commands.h"
 #include "suite/ui/suite_ui_support.h"
+#include "plain_line_characters.h"
 
 namespace {
 
@@ -267,6 +272,56 @@ class SuiteDeviceWindowsTest : public QObject {
     QVERIFY(seen);
     QCOMPARE(Stored().size(), size_t(1));
     QCOMPARE(analysed_, (std::vector<bool>{false, false}));
+  }
+
+  // A device's name pasted with a control character, NUL, a separator or an
+  // invisible format character: the edit shows it as one line, blanks in
+  // their place, and says so; the suite keeps that line, so no second device
+  // can look the same.
+  void aDeviceNameIsOneLineOfPlainText() {
+    std::vector<QString> pasted;
+    for (const auto& c : plainline::kForbiddenCharacters)
+      pasted.push_back(QString::fromUtf8("Z" + std::string(c.Utf8) + "U"));
+    pasted.push_back(QStringLiteral("Z") + QChar(0) + QStringLiteral("U") + QChar(0) + QStringLiteral("L"));
+    QString problems;
+    AnswerModal<TAddElmarisDvcForm>([&](TAddElmarisDvcForm* f) {
+      for (int i = 0; i < 8; ++i) f->BaseModel->item(i, 1)->setText(QString());
+      for (const QString& text : pasted) {
+        f->BaseModel->item(0, 1)->setText(QString());
+        const QModelIndex name = f->BaseModel->index(0, 1);
+        f->BaseTreeView->setCurrentIndex(name);
+        f->BaseTreeView->edit(name);
+        auto* editor = f->BaseTreeView->viewport()->findChild<QLineEdit*>();
+        if (editor == nullptr) {
+          problems += QStringLiteral("no editor; ");
+          break;
+        }
+        QGuiApplication::clipboard()->setText(text);
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        const bool said = OneLineNotice(*editor) != nullptr;
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the editor's text in once the key is handled.
+        const bool taken = QTest::qWaitFor([&] { return !f->BaseModel->item(0, 1)->text().isEmpty(); },
+                                           dialogtest::kWindowWaitMs);
+        const QString kept = f->BaseModel->item(0, 1)->text();
+        if (!taken || !said || !IsPlainText(kept.toStdString()) || !kept.startsWith(QStringLiteral("Z U")))
+          problems += QStringLiteral("«%1» kept%2; ").arg(kept, said ? QString() : QStringLiteral(", not said"));
+      }
+      f->BaseModel->item(0, 0)->setCheckState(Qt::Checked);
+      f->Button1->click();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+    QVERIFY2(problems.isEmpty(), qPrintable(problems));
+    const auto stored = Stored();
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored[0].Name, std::string("Z U L"));
+    // The suite itself takes no such name from any caller.
+    auto session = TSqliteSuiteAdmin(db_).Session();
+    TOkvDeviceSettings settings;
+    for (const char* name : {"Z\tU", "Z\xE2\x80\xAEU"})
+      QVERIFY_THROWS_EXCEPTION(ESuiteError, CreateSuiteDeviceRecord(*session, settings, 0, name));
+    QCOMPARE(Stored().size(), size_t(1));
   }
 
   void addFormMakesOneDevicePerTickedBaseWithGroupsAndComments() {
