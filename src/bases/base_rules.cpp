@@ -88,15 +88,27 @@ std::string UnkeptEventCodesText(const TOkv33042LKEprom& Image) {
   return text;
 }
 
-TBaseRules::TBaseRules(const TOkv33042LKEprom& Source) {
-  std::unique_ptr<TCustomEprom> copy = Source.Create();
-  if (auto* lk = dynamic_cast<TOkv33042LKEprom*>(copy.get())) {
-    copy.release();
-    image_.reset(lk);
+std::unique_ptr<TOkv33042LKEprom> CopyOfImage(const TOkv33042LKEprom& Image) {
+  std::unique_ptr<TCustomEprom> made = Image.Create();
+  std::unique_ptr<TOkv33042LKEprom> copy;
+  if (auto* lk = dynamic_cast<TOkv33042LKEprom*>(made.get())) {
+    made.release();
+    copy.reset(lk);
   } else {
-    image_ = std::make_unique<TOkv33042LKEprom>();
+    copy = std::make_unique<TOkv33042LKEprom>();
   }
-  image_->Assign(Source);
+  copy->Assign(Image);
+  return copy;
+}
+
+bool SameBaseSettings(const TOkv33042LKEprom& A, const TOkv33042LKEprom& B) {
+  return A.Bases == B.Bases && A.ProgramDesc == B.ProgramDesc && A.PollTimes == B.PollTimes &&
+         A.PerBasePollTimes == B.PerBasePollTimes && A.PollTimeRanges == B.PollTimeRanges &&
+         A.BlockTable == B.BlockTable && A.MaxBlockTableIndex == B.MaxBlockTableIndex &&
+         A.BlockTableAddress == B.BlockTableAddress;
+}
+
+TBaseRules::TBaseRules(const TOkv33042LKEprom& Source) : image_(CopyOfImage(Source)) {
   // Until a used base is shown the list offers the full format, year..second.
   dateChecked_.fill(true);
   dateEnabled_.fill(false);

@@ -36,6 +36,14 @@ void RemoveBlockTableEntry(TOkv33042LKEprom& Image, int B);
 // and the code ("База 3: событие 255 ..."), as the base settings say it.
 std::string UnkeptEventCodesText(const TOkv33042LKEprom& Image);
 
+// A copy of Image of its own edition.
+std::unique_ptr<TOkv33042LKEprom> CopyOfImage(const TOkv33042LKEprom& Image);
+
+// Whether A and B hold the same base settings: the descriptors, the poll
+// moments and their ranges, the block table and what the placement moves
+// beside the bases (the analysis program's registers and counters).
+bool SameBaseSettings(const TOkv33042LKEprom& A, const TOkv33042LKEprom& B);
+
 class TBaseRules {
  public:
   // Works on a copy of Source of Source's own edition; shows base 1.

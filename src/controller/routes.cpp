@@ -248,6 +248,16 @@ void TOkvRouteFrameList::ClearExtensionFlags() {
   for (auto& s : items_) s->Extended = false;
 }
 
+bool TOkvRouteFrameList::SameFrames(const TOkvRouteFrameList& Other) const {
+  if (items_.size() != Other.items_.size()) return false;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    const TFrameStore* x = items_[i].get();
+    const TFrameStore* y = Other.items_[i].get();
+    if ((x == nullptr) != (y == nullptr) || (x != nullptr && !(*x == *y))) return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------- free routines
 
 int FrameStoreSize(const TFrameStore& Store) {

@@ -126,6 +126,8 @@ class TOkvRouteFrameList {
   TFrameStore* GetFrame(int I) const;
   void MarkDeleted(int I);
   void ClearExtensionFlags();
+  // Whether Other holds the same frames, store by store.
+  bool SameFrames(const TOkvRouteFrameList& Other) const;
 
  private:
   friend class TOkvRoutes;

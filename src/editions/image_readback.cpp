@@ -698,15 +698,7 @@ bool SameDevices(const TOkv33042LKEprom& Opened, const TOkv33042LKEprom& Edited)
   const int routes = Opened.HasRoutes() ? Opened.Routes->Count() : 0;
   if ((Edited.HasRoutes() ? Edited.Routes->Count() : 0) != routes) return false;
   if (routes == 0) return true;
-  const TOkvRouteFrameList& a = Opened.Routes->Frames;
-  const TOkvRouteFrameList& b = Edited.Routes->Frames;
-  if (Opened.Routes->Routes != Edited.Routes->Routes || a.Count() != b.Count()) return false;
-  for (int f = 0; f < a.Count(); ++f) {
-    const TFrameStore* x = a.GetFrame(f);
-    const TFrameStore* y = b.GetFrame(f);
-    if ((x == nullptr) != (y == nullptr) || (x != nullptr && !(*x == *y))) return false;
-  }
-  return true;
+  return Opened.Routes->Routes == Edited.Routes->Routes && Opened.Routes->Frames.SameFrames(Edited.Routes->Frames);
 }
 
 std::string ReadBackDifference(const TOkv33042LKEprom& Model, const TOkv33042LKEprom& Back, bool Lk) {

@@ -1,12 +1,14 @@
 #pragma once
 // Working images for the scheme editor's tests: LKX image objects with
 // adapters of chosen types and places, and routes on chosen channels.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
+#include "bases/bases_fixture.h"
 #include "controller/routes.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -37,6 +39,16 @@ inline int AddRoute(TOkv33042LKEprom& Image, int Channel) {
   const int r = Image.Routes->AddRoute();
   Image.Routes->Routes[static_cast<size_t>(r)].Variants.front().Channel = Channel;
   return r;
+}
+
+// Base B of Image in use: periodic, once an hour, in RAM, 100 records of
+// adapter 0 of the least length.
+inline void UsePeriodicBase(TOkv33042LKEprom& Image, int B) {
+  TDatabaseDesc& base = basestest::UseBase(Image, B, kBasePeriodic, kMemRam, 100);
+  base.PeriodUnit = 3;
+  basestest::SetMask(base, {0});
+  base.MaxAdapters = 1;
+  base.RecordLength = std::max(Image.GetBaseMinRecordSize(B), 1);
 }
 
 // The image as a controller would receive it (hex text).

@@ -134,6 +134,7 @@ TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
 
   Model = new TArchBaseLimModel(Limits, this);
   AdapterTreeView = new QTreeView(this);
+  AdapterTreeView->setAccessibleName(QStringLiteral("Архивные базы"));
   AdapterTreeView->setModel(Model);
   AdapterTreeView->setRootIsDecorated(false);
   AdapterTreeView->setUniformRowHeights(true);

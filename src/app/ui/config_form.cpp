@@ -82,7 +82,9 @@ bool TConfigForm::AgreeToMoveTimeouts(bool OldTimeouts) {
       TimeoutStepsText(OldTimeouts) + ". Таймауты конфигурации, которые он так не хранит (" +
       std::to_string(moves.size()) + "), станут ближайшими, которые он хранит:\n" + TimeoutMovesText(moves) +
       "\nИзменить их?";
-  return UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion) == mb::IdYes;
+  // One Return must not move every time-out: "Нет" is the default.
+  return UserInterface().MessageBox(question, "Настройка конфигуратора", mb::YesNo | mb::IconQuestion | mb::DefButton2) ==
+         mb::IdYes;
 }
 
 void TConfigForm::accept() {

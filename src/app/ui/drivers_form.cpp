@@ -16,6 +16,7 @@ TDriversForm::TDriversForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Установленные драйверы"));
   auto* layout = new QVBoxLayout(this);
   ListBox1 = new QListWidget(this);
+  ListBox1->setAccessibleName(QStringLiteral("Установленные драйверы"));
   layout->addWidget(ListBox1);
   CloseButton = new QPushButton(QStringLiteral("Закрыть"), this);
   connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);

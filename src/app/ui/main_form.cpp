@@ -686,6 +686,7 @@ void TMainForm::CreateCentral() {
   adListModel_ = new TAdapterListModel(this);
   adListView_ = new TAdapterListView(central);
   adListView_->setObjectName(QStringLiteral("AdListView"));
+  adListView_->setAccessibleName(QStringLiteral("Список адаптеров"));
   adListView_->setModel(adListModel_);
   adListView_->setShowGrid(true);
   adListView_->setWordWrap(false);

@@ -14,7 +14,9 @@
 #include "app/ui/qt_configuration_ui.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/ui/okv_progress_form.h"
+#include "controller/ui/dialog_frame.h"
 #include "controller/ui/radio_tab.h"
+#include "controller/ui/table_tab.h"
 #include "link/socket_port.h"
 
 void TQtAppProgress::SetDevice(TCustomDevice* Device) { form_.SetDevice(dynamic_cast<TDevice*>(Device)); }
@@ -26,7 +28,10 @@ void TQtAppProgress::ShowProgress(const std::string& Caption, uint8_t Page, uint
 void TQtAppProgress::HideProgress() { form_.HideProgress(); }
 
 TQtStartupShell::TQtStartupShell(TAppContext& Context, TSuiteLink& Suite) : context_(Context), suite_(Suite) {
+  // Rules every window of the program follows, whoever makes it.
   EnterRadioGroupsAtChecked();
+  LetTabLeaveTables();
+  KeepEveryWindowOnScreen();
 }
 
 TQtStartupShell::~TQtStartupShell() {

@@ -20,6 +20,7 @@ TServInfoForm::TServInfoForm(TAppContext& Context, QWidget* parent) : QDialog(pa
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   ValueListEditor1 = new QTableWidget(kServiceInfoRows, 2, this);
+  ValueListEditor1->setAccessibleName(QStringLiteral("Служебная информация"));
   ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
   ValueListEditor1->verticalHeader()->hide();
   ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);

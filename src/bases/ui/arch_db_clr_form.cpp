@@ -18,6 +18,7 @@ TArchDBClrForm::TArchDBClrForm(QWidget* Parent) : QDialog(Parent) {
   setWindowTitle(QStringLiteral("Удаление записей для устройств"));
   CheckListBox1 = new QListWidget(this);
   CheckListBox1->setObjectName("CheckListBox1");
+  CheckListBox1->setAccessibleName(QStringLiteral("Базы данных"));
   // Items run down a column and then on to the next one.
   CheckListBox1->setFlow(QListView::TopToBottom);
   CheckListBox1->setWrapping(true);

@@ -30,6 +30,9 @@ QGroupBox* Pair(const char* Caption, QLabel*& MajorLabel, QSpinBox*& Major, QLab
   grid->addWidget(Major, 1, 0);
   grid->addWidget(MinorLabel, 0, 1);
   grid->addWidget(Minor, 1, 1);
+  // Each field is named by the label above it.
+  MajorLabel->setBuddy(Major);
+  MinorLabel->setBuddy(Minor);
   return box;
 }
 

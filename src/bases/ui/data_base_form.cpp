@@ -144,6 +144,7 @@ TDataBaseForm::TDataBaseForm(TAppContext& Context, QWidget* Parent) : QDialog(Pa
 
   AdListBox = new QListWidget(this);
   AdListBox->setObjectName("AdListBox");
+  AdListBox->setAccessibleName(QStringLiteral("Адаптеры"));
   AdListBox->setContextMenuPolicy(Qt::CustomContextMenu);
   AdaptersPopupMenu = new QMenu(this);
   ClearCurNumCashItem = AdaptersPopupMenu->addAction(QStringLiteral("Обнулить номера текущих записей"));
@@ -165,6 +166,7 @@ TDataBaseForm::TDataBaseForm(TAppContext& Context, QWidget* Parent) : QDialog(Pa
   AdGridCaption->setVisible(false);
   ParamGrid = new QTableWidget(0, 2, AdGridPanel);
   ParamGrid->setObjectName("ParamGrid");
+  ParamGrid->setAccessibleName(QStringLiteral("Параметры записи"));
   ParamGrid->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
   ParamGrid->verticalHeader()->setVisible(false);
   ParamGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -27,6 +27,7 @@
 #include "bases/ui/int_table_form.h"
 #include "bases/ui/memory_chart.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
 #include "editions/image_limits.h"
 #include "editions/okv33042_lk.h"
@@ -47,6 +48,8 @@ void SetItems(QComboBox* Box, const QStringList& Items) {
 
 TDBConfForm::TDBConfForm(QWidget* parent) : QDialog(parent) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
+  // "Подтвердить" confirms; nothing else keeps the bases' edits.
+  AskBeforeEscapeDrops(*this, [this] { return rules_ && opened_ && !SameBaseSettings(*opened_, rules_->Image()); });
   setObjectName(QStringLiteral("DBConfForm"));
   setWindowTitle(QStringLiteral("Настройки баз данных"));
   CreateControls();
@@ -117,6 +120,7 @@ void TDBConfForm::CreateControls() {
   MinRecordSizeLabel->installEventFilter(this);
   RecordSizeLabel = caption(QStringLiteral("Размер записи:"), RecordSizeSpinEdit, MinRecordSizeLabel);
   MaxRecordsSpinEdit = new TSpinEdit(this);
+  MaxRecordsSpinEdit->setObjectName(QStringLiteral("MaxRecordsSpinEdit"));
   MaxRecordsSpinEdit->setRange(0, 65535);
   caption(QStringLiteral("Количество записей:"), MaxRecordsSpinEdit);
   BaseSizeLabel = new QLabel(this);
@@ -159,6 +163,7 @@ void TDBConfForm::CreateControls() {
   auto* dates = new QGroupBox(QStringLiteral("Формат даты"), this);
   auto* datesLayout = new QVBoxLayout(dates);
   DateListBox = new QListWidget(dates);
+  DateListBox->setAccessibleName(QStringLiteral("Формат даты"));
   for (const char* text : {"год", "месяц", "день", "час", "минута", "секунда"}) {
     auto* item = new QListWidgetItem(QString::fromUtf8(text), DateListBox);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -171,6 +176,8 @@ void TDBConfForm::CreateControls() {
   auto* period = new QGridLayout(PeriodGroupBox);
   PeriodBaseStartRB = new QRadioButton(QStringLiteral("периодически:"), PeriodGroupBox);
   PeriodSpinEdit = new TSpinEdit(PeriodGroupBox);
+  PeriodSpinEdit->setObjectName(QStringLiteral("PeriodSpinEdit"));
+  PeriodSpinEdit->setAccessibleName(QStringLiteral("число опросов"));
   PeriodSpinEdit->setRange(1, 60);
   BasePeriodComboBox = new QComboBox(PeriodGroupBox);
   BasePeriodComboBox->addItems({QStringLiteral("год"), QStringLiteral("месяц"), QStringLiteral("сутки"),
@@ -180,7 +187,9 @@ void TDBConfForm::CreateControls() {
   PAASBaseStartRB = new QRadioButton(QStringLiteral("запуск из ПАС или вручную"), PeriodGroupBox);
   period->addWidget(PeriodBaseStartRB, 0, 0);
   period->addWidget(PeriodSpinEdit, 0, 1);
-  period->addWidget(new QLabel(QStringLiteral("раз в"), PeriodGroupBox), 0, 2);
+  auto* unitLabel = new QLabel(QStringLiteral("раз в"), PeriodGroupBox);
+  unitLabel->setBuddy(BasePeriodComboBox);
+  period->addWidget(unitLabel, 0, 2);
   period->addWidget(BasePeriodComboBox, 0, 3);
   period->addWidget(TableBaseStartRB, 1, 0);
   period->addWidget(IntButton, 1, 1, 1, 3);
@@ -221,6 +230,8 @@ void TDBConfForm::CreateControls() {
   }
   AdaptersListView->setObjectName(QStringLiteral("AdaptersListView"));
   AlarmsListView->setObjectName(QStringLiteral("AlarmsListView"));
+  AdaptersListView->setAccessibleName(QStringLiteral("Адаптеры базы"));
+  AlarmsListView->setAccessibleName(QStringLiteral("События базы"));
   for (int code = 0; code < kEventCodes; ++code) {
     auto* item = new QListWidgetItem(QString::number(code), AlarmsListView);
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -301,6 +312,7 @@ void TDBConfForm::Init(const TOkv33042LKEprom& Image) {
   ShowBase();
   updating_ = false;
   RefreshCharts();
+  opened_ = CopyOfImage(rules_->Image());
 }
 
 bool TDBConfForm::eventFilter(QObject* watched, QEvent* event) {

@@ -140,6 +140,8 @@ class TDBConfForm : public QDialog {
 
   std::vector<std::pair<QLabel*, QWidget*>> captions_;
   std::unique_ptr<TBaseRules> rules_;
+  // The working copy as the dialog opened it.
+  std::unique_ptr<TOkv33042LKEprom> opened_;
   TMemoryCharts charts_;
   bool updating_ = false;
   int64_t usedImageEnd_ = 0;

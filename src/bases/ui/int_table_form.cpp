@@ -78,6 +78,7 @@ TIntTableForm::TIntTableForm(QWidget* parent) : QDialog(parent) {
 
   DrawGrid = new QTableWidget(0, 2);
   DrawGrid->setObjectName("DrawGrid");
+  DrawGrid->setAccessibleName(QStringLiteral("Таблица опроса"));
   DrawGrid->verticalHeader()->hide();
   DrawGrid->setSelectionMode(QAbstractItemView::SingleSelection);
   DrawGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

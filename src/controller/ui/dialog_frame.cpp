@@ -4,12 +4,15 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
+#include <QMainWindow>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "controller/ui/application_rule.h"
 #include "controller/ui/xcb_atom.h"
 // Last: it declares C names Qt's headers do not expect.
 #include <xcb/xcb.h>
@@ -71,7 +74,39 @@ class TCloseBoxOnly : public QObject {
   TFrameSize size_;
 };
 
+// Every window but the main one, at each showing, before the window manager
+// takes it.
+class TNoMinimise : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::Show || Event->spontaneous() || !Watched->isWidgetType()) return false;
+    auto& window = *static_cast<QWidget*>(Watched);
+    if (!window.isWindow() || qobject_cast<QMainWindow*>(&window) != nullptr) return false;
+    if (window.windowType() != Qt::Window && window.windowType() != Qt::Dialog) return false;
+    Qt::WindowFlags flags = window.windowFlags();
+    if (flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)) return false;
+    // Hints that name no button allow every one: the buttons are named.
+    if (!(flags & Qt::CustomizeWindowHint))
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+               Qt::WindowMaximizeButtonHint;
+    flags &= ~Qt::WindowMinimizeButtonHint;
+    if (window.isModal()) flags &= ~Qt::WindowMaximizeButtonHint;
+    if (flags != window.windowFlags()) {
+      // The window exists already: its flags change without making it anew.
+      window.overrideWindowFlags(flags);
+      if (QWindow* handle = window.windowHandle()) handle->setFlags(flags);
+    }
+    TellWindowManager(window);
+    return false;
+  }
+};
+
 }  // namespace
+
+void KeepEveryWindowOnScreen() { InstallApplicationRule<TNoMinimise>("KeepEveryWindowOnScreen"); }
 
 void AskCloseBoxOnly(QWidget& Window, TFrameSize Size) {
   Window.setWindowFlags(kFixedDialogFlags);

@@ -24,6 +24,15 @@ inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::CustomizeW
 enum class TFrameSize { Fixed, Resizable };
 void AskCloseBoxOnly(QWidget& Window, TFrameSize Size = TFrameSize::Fixed);
 
+// Installed once on the application, before the first window shows: every
+// window of the program but its main window offers no minimise, whoever made
+// it (Qt's static file and message dialogs too). A modal window minimised
+// takes its owner along; a kept window stands over the main window, and a
+// window manager that minimises a window with those it stands over takes the
+// whole program off the screen. A modal window offers no maximise either; a
+// kept window keeps it. Buttons a window asks not to have are never added.
+void KeepEveryWindowOnScreen();
+
 // Window's height once a wrapped text of its layout came, went or changed:
 // what the layout needs at the window's width, and never less than
 // MinHeight. A window of fixed size stays fixed, at the new height.

@@ -2,12 +2,17 @@
 
 #include <QAbstractSpinBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
 #include <QSpinBox>
 #include <QWidget>
+
+#include <utility>
+
+#include "controller/user_interface.h"
 
 bool IsEscape(const QKeyEvent& Event) {
   return Event.key() == Qt::Key_Escape && (Event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -49,3 +54,36 @@ class TCloseOnEscape : public QObject {
 }  // namespace
 
 void CloseOnEscape(QWidget& Window) { Window.installEventFilter(new TCloseOnEscape(&Window)); }
+
+namespace {
+
+class TAskBeforeEscapeDrops : public QObject {
+ public:
+  TAskBeforeEscapeDrops(QDialog& Window, std::function<bool()> Edited)
+      : QObject(&Window), window_(Window), edited_(std::move(Edited)) {}
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    // What no field of the window took comes to the window itself.
+    if (Watched != &window_ || Event->type() != QEvent::KeyPress || !IsEscape(*static_cast<QKeyEvent*>(Event)))
+      return false;
+    if (TakeBackTyping(window_.focusWidget())) return true;
+    if (edited_ && edited_() &&
+        UserInterface().MessageBox("Изменения не подтверждены и будут потеряны. Закрыть окно?",
+                                   window_.windowTitle().toStdString(),
+                                   mb::YesNo | mb::IconQuestion | mb::DefButton2) != mb::IdYes)
+      return true;
+    window_.reject();
+    return true;
+  }
+
+ private:
+  QDialog& window_;
+  std::function<bool()> edited_;
+};
+
+}  // namespace
+
+void AskBeforeEscapeDrops(QDialog& Window, std::function<bool()> Edited) {
+  Window.installEventFilter(new TAskBeforeEscapeDrops(Window, std::move(Edited)));
+}

@@ -2,6 +2,9 @@
 // Escape in the program's windows. On a number field typed in part it gives
 // the field back its value and goes no further; only the next Escape is the
 // window's. A window that holds edits of its own asks before it drops them.
+#include <functional>
+
+class QDialog;
 class QKeyEvent;
 class QWidget;
 
@@ -15,3 +18,12 @@ bool TakeBackTyping(QWidget* Focus);
 // Window, a kept window (not a dialog), closes on Escape as a dialog does,
 // once no field has taken the key.
 void CloseOnEscape(QWidget& Window);
+
+// Window, a dialog that keeps more than a field's work and confirms it with a
+// button of its own, takes Escape without losing that work: a field typed in
+// part gets its value back first; then, while Edited says the window holds
+// edits not yet confirmed, Escape asks whether to drop them («Нет» the
+// default, and the question's own Escape is «Нет»); else it closes the window
+// as it would. A window that shows a cancel button keeps Escape as that
+// button, as every desktop does.
+void AskBeforeEscapeDrops(QDialog& Window, std::function<bool()> Edited);

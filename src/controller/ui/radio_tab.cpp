@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "controller/ui/application_rule.h"
+
 namespace {
 
 // The property that keeps a button's own focus policy while the group lends Tab to another.
@@ -63,10 +65,4 @@ class TRadioTab : public QObject {
 
 }  // namespace
 
-void EnterRadioGroupsAtChecked() {
-  const QString name = QStringLiteral("EnterRadioGroupsAtChecked");
-  if (qApp == nullptr || qApp->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr) return;
-  auto* filter = new TRadioTab(qApp);
-  filter->setObjectName(name);
-  qApp->installEventFilter(filter);
-}
+void EnterRadioGroupsAtChecked() { InstallApplicationRule<TRadioTab>("EnterRadioGroupsAtChecked"); }

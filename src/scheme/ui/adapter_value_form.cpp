@@ -46,6 +46,7 @@ TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
 
   Grid = new QTableWidget(0, 2, this);
   Grid->setObjectName(QStringLiteral("Grid"));
+  Grid->setAccessibleName(QStringLiteral("Показания"));
   Grid->setHorizontalHeaderLabels({QStringLiteral("Параметр"), QStringLiteral("Значение")});
   // The parameters' names whole, the values in the rest.
   Grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

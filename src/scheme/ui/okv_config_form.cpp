@@ -21,6 +21,7 @@
 #include "app/ui/spin_edit.h"
 #include "controller/route_description.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_service.h"
@@ -81,6 +82,8 @@ void Show(const TOkvChannelEntries& E, QComboBox* Speed, QComboBox* Proto, QComb
 
 TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(Parent), device_(Device) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
+  // "Подтвердить" confirms; nothing else keeps the parameters' edits.
+  AskBeforeEscapeDrops(*this, [this] { return image_ != nullptr && (Values() != opened_ || NetEdit->text() != openedNet_); });
   setObjectName(QStringLiteral("OkvConfigForm"));
   setWindowTitle(QStringLiteral("Параметры регистратора"));
   Beep = [] { QApplication::beep(); };
@@ -243,6 +246,8 @@ void TOkvConfigForm::Init(TOkv33042LKEprom& Image) {
              period == 0 || period % 20 == 0);
   DailyRebootCB->setChecked(work_.DailyRestart);
   ComplexCommandPauseSE->setValue(work_.ComplexCommandPause);
+  opened_ = Values();
+  openedNet_ = NetEdit->text();
 }
 
 void TOkvConfigForm::ShowSizes() {

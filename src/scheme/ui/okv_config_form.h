@@ -87,6 +87,9 @@ class TOkvConfigForm : public QDialog {
   // The working copy: what the dialog keeps apart from its controls (the
   // memory sizes, which detection replaces).
   TOkvConfigValues work_;
+  // What the controls held as the dialog opened.
+  TOkvConfigValues opened_;
+  QString openedNet_;
   bool detecting_ = false;
 };
 

@@ -56,6 +56,7 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   DirGroup = new QGroupBox(QStringLiteral("Каталог"), this);
   auto* dirLayout = new QVBoxLayout(DirGroup);
   DriveComboBox = new QComboBox(DirGroup);
+  DriveComboBox->setAccessibleName(QStringLiteral("Диск"));
   // The places a user starts from: the root of the file system and the home folder.
   DriveComboBox->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), QStringLiteral("/"), QDir::rootPath());
   DriveComboBox->addItem(style()->standardIcon(QStyle::SP_DirHomeIcon), QDir::homePath(), QDir::homePath());
@@ -63,6 +64,7 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   DirLabel->setTextFormat(Qt::PlainText);
   DirLabel->setWordWrap(true);
   DirectoryListBox = new QListWidget(DirGroup);
+  DirectoryListBox->setAccessibleName(QStringLiteral("Каталог"));
   dirLayout->addWidget(DriveComboBox);
   dirLayout->addWidget(DirLabel);
   dirLayout->addWidget(DirectoryListBox, 1);
@@ -71,9 +73,12 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
   FileGroup = new QGroupBox(QStringLiteral("Файл"), this);
   auto* fileLayout = new QVBoxLayout(FileGroup);
   FileEdit = new QLineEdit(FileGroup);
+  FileEdit->setAccessibleName(QStringLiteral("Имя файла"));
   FileEdit->setReadOnly(true);
   FileListBox = new QListWidget(FileGroup);
+  FileListBox->setAccessibleName(QStringLiteral("Файл"));
   FilterComboBox = new QComboBox(FileGroup);
+  FilterComboBox->setAccessibleName(QStringLiteral("Тип файлов"));
   FilterComboBox->addItem(QStringLiteral("Файлы схем (*.map)"));
   fileLayout->addWidget(FileEdit);
   fileLayout->addWidget(FileListBox, 1);
@@ -83,6 +88,7 @@ TOpenSchemeForm::TOpenSchemeForm(TAppContext& Context, QWidget* parent)
 
   PageControl = new QTabWidget(this);
   AdaptersList = new QListWidget(PageControl);
+  AdaptersList->setAccessibleName(QStringLiteral("Адаптеры"));
   AdaptersList->setSelectionMode(QAbstractItemView::NoSelection);
   DescriptionMemo = new QPlainTextEdit(PageControl);
   DescriptionMemo->setReadOnly(true);

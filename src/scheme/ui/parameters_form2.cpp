@@ -24,6 +24,7 @@ TParametersForm2::TParametersForm2(QWidget* Parent) : QDialog(Parent) {
 
   CheckListBox1 = new QListWidget(this);
   CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+  CheckListBox1->setAccessibleName(QStringLiteral("Параметры в базе данных"));
   connect(CheckListBox1, &QListWidget::itemChanged, this, [this] {
     if (!filling_) CheckListBox1ClickCheck();
   });

@@ -134,6 +134,8 @@ struct TSchemeForm::TPageView {
 
 TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
+  // The close box drops the copy as it always did.
+  AskBeforeEscapeDrops(*this, [this] { return Edited(); });
   setObjectName(QStringLiteral("SchemeForm"));
   setWindowTitle(QStringLiteral("Схема подключения приборов"));
   setMinimumSize(500, 600);
@@ -203,6 +205,7 @@ void TSchemeForm::CreateControls() {
 
   AdapterTreeView1 = new QTreeView(this);
   AdapterTreeView1->setObjectName(QStringLiteral("AdapterTreeView1"));
+  AdapterTreeView1->setAccessibleName(QStringLiteral("Схема подключения"));
   TreeModel = new TSchemeTreeModel(tree_, this);
   AdapterTreeView1->setModel(TreeModel);
   AdapterTreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -835,16 +838,6 @@ void TSchemeForm::done(int Result) {
 }
 
 bool TSchemeForm::Edited() const { return WorkImage && opened_ && !SameDevices(*opened_, *WorkImage); }
-
-void TSchemeForm::keyPressEvent(QKeyEvent* Event) {
-  if (!IsEscape(*Event)) return QDialog::keyPressEvent(Event);
-  if (TakeBackTyping(focusWidget())) return;
-  if (Edited() && UserInterface().MessageBox("Изменения не подтверждены и будут потеряны. Закрыть окно?",
-                                             S(windowTitle()), mb::YesNo | mb::IconQuestion | mb::DefButton2) !=
-                      mb::IdYes)
-    return;
-  reject();
-}
 
 void TSchemeForm::OKButtonClick() {
   const TOkv33042LKX* device = context_.CurrentDevice();

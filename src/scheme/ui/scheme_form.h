@@ -199,9 +199,6 @@ class TSchemeForm : public QDialog {
  protected:
   void done(int Result) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
-  // Escape closes the window at once only when nothing was changed, else
-  // after asking; the close box drops the copy as it always did.
-  void keyPressEvent(QKeyEvent* Event) override;
 
  private:
   // The list operations work on the tree and the selection.

@@ -95,6 +95,7 @@ TAlarmDecodeForm::TAlarmDecodeForm(QWidget* Parent)
       confirm_(new QPushButton(QStringLiteral("Подтвердить"), this)) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
   setWindowTitle(QStringLiteral("Коды событий"));
+  tree_->setAccessibleName(QStringLiteral("Коды событий"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tree_);
   auto* buttons = new QHBoxLayout;

@@ -129,6 +129,7 @@ TFramesTreeFrame::TFramesTreeFrame(QWidget* Parent)
       combo_(new TQZComboEdit(tree_)),
       popup_(new QMenu(this)) {
   tree_->SetUp(this, model_, delegate_, {100, 60, 52, 60, 60, 60, 48, 200, 160}, 7);
+  tree_->setAccessibleName(QStringLiteral("Фреймы"));
 
   combo_->hide();
   for (const char* item : kFrameIntervalItems) combo_->addItem(QString::fromLatin1(item));

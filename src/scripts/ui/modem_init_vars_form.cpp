@@ -173,6 +173,7 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
 
   auto* treeHost = new QWidget(this);
   tree_ = new TFramesView(treeHost);
+  tree_->setAccessibleName(QStringLiteral("Фреймы инициализации"));
   model_ = new TModemInitFramesModel(this);
   delegate_ = new TVTEditDelegate(tree_);
   editor_ = new TVSTEditor(tree_);

@@ -174,6 +174,7 @@ TRouteEditFrame::TRouteEditFrame(QWidget* Parent)
       popup_(new QMenu(this)) {
   frames_ = std::make_unique<TOkvRouteFrameList>();
   tree_->SetUp(this, model_, delegate_, {110, 50, 64, 60, 64, 56, 60, 60, 48, 150, 150, 200}, 9);
+  tree_->setAccessibleName(QStringLiteral("Фреймы маршрута"));
   delegate_->OnCreateEditor = [this](const QModelIndex& i) { return CreateEditor(i); };
   delegate_->OnEditing = [this](bool on) { editing_ = on; };
   delegate_->OnRefusal = [this](const QModelIndex& i, const QString& text) {

@@ -34,6 +34,7 @@
 #include "common/column_widths.h"
 #include "controller/route_description.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
@@ -208,6 +209,8 @@ QVariant TRouteVariantModel::headerData(int Section, Qt::Orientation Orientation
 TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QWidget* Parent)
     : QDialog(Parent), frames_(std::make_unique<TOkvRouteFrameList>()), settingsFile_(SettingsFile) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
+  // "Применить" confirms; nothing else keeps the variants' edits.
+  AskBeforeEscapeDrops(*this, [this] { return Variants != openedVariants_ || !frames_->SameFrames(openedFrames_); });
   setObjectName(QStringLiteral("RouteFrameEditorForm"));
   setWindowTitle(QStringLiteral("Редактирование маршрута"));
   resize(980, 600);
@@ -270,6 +273,7 @@ TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QW
   auto* treeBox = new QWidget(this);
   tree_ = new TFramesView(treeBox);
   tree_->setObjectName(QStringLiteral("FramesVSTree"));
+  tree_->setAccessibleName(QStringLiteral("Фреймы маршрута"));
   model_ = new TRouteVariantModel(this);
   delegate_ = new TVTEditDelegate(tree_);
   editor_ = new TVSTEditor(tree_);
@@ -510,6 +514,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
           Radios(page, form, "PLC2xHostRG", {QStringLiteral("Std"), QStringLiteral("20x"), QStringLiteral("23x")}, 1);
       auto* grid = new QTableWidget(6, 2, page);
       grid->setObjectName(QStringLiteral("PLC2xAdrVLE"));
+      grid->setAccessibleName(QStringLiteral("Адреса концентраторов"));
       grid->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("адреса концентраторов HEX")});
       grid->verticalHeader()->hide();
       grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
@@ -549,6 +554,8 @@ void TRouteFrameEditorForm::SetRoute(const TOkvRouteWithVariants& ARoute, const 
   Variants = ARoute.Variants;
   frames_->Assign(AFrames);
   if (Variants.empty()) Variants.emplace_back();
+  openedVariants_ = Variants;
+  openedFrames_.Assign(*frames_);
   current_ = 0;
   RebuildTabs();
   ShowVariant();

@@ -167,6 +167,9 @@ class TRouteFrameEditorForm : public QDialog {
   TFrameStore* StoreAt(const TRouteFramePlace& Place) const;
 
   std::unique_ptr<TOkvRouteFrameList> frames_;
+  // The route as SetRoute gave it: Escape asks before it drops what differs.
+  TOkvRouteArray openedVariants_;
+  TOkvRouteFrameList openedFrames_;
   int current_ = 0;
   bool muting_ = false;
   bool editing_ = false;

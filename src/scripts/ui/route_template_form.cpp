@@ -41,6 +41,7 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
   pages_->tabBar()->setFocusPolicy(Qt::NoFocus);
   auto* devices = new QListWidget(this);
   devices->setObjectName(QStringLiteral("PageList"));
+  devices->setAccessibleName(QStringLiteral("Устройства"));
   auto* body = new QHBoxLayout;
   body->addWidget(devices);
   body->addWidget(pages_, 1);

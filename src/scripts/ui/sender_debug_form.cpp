@@ -96,6 +96,7 @@ TMdmInitFrameForm::TMdmInitFrameForm(QWidget* parent) : QWidget(parent) {
   frames_ = std::make_unique<TModemInitFrameList>();
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("FramesVSTree"));
+  tree_->setAccessibleName(QStringLiteral("Фреймы инициализации"));
   tree_->setColumnCount(9);
   tree_->setHeaderLabels({"Отключение", "Пауза ON", "Таймаут", "Интерв.", "Пауза", "Повторы", "Огранич.", "Передача",
                           "Прием"});

@@ -30,6 +30,7 @@
 #include "common/file_io.h"
 #include "controller/area_limits.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "scripts/ui/alarm_decode_form.h"
@@ -98,6 +99,8 @@ void TGridEditLink::setModelData(QWidget* Editor, QAbstractItemModel* Model, con
 TSenderForm::TSenderForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), secrets_(Secrets) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
+  // "Применить" confirms; nothing else keeps the sender's edits.
+  AskBeforeEscapeDrops(*this, [this] { return Edited(); });
   setObjectName(QStringLiteral("SenderCfgForm"));
   setWindowTitle(QStringLiteral("Рассылка"));
   resize(900, 620);
@@ -247,6 +250,7 @@ QWidget* TSenderForm::MakeSettingsPage() {
   grid->addLayout(right, 0, 1);
   bases_ = new QTableWidget(8, 8, page);
   bases_->setObjectName(QStringLiteral("BaseVSTree"));
+  bases_->setAccessibleName(QStringLiteral("Базы"));
   bases_->setHorizontalHeaderLabels({QStringLiteral("База"), QStringLiteral("Мин"), QStringLiteral("Макc"),
                                      QStringLiteral("Запрет"), QStringLiteral("Разреш."), QStringLiteral("Огр"),
                                      QStringLiteral("период"), QStringLiteral("Описание")});
@@ -420,6 +424,15 @@ void TSenderForm::Init(const TOkv33042LKEprom& Image) {
   limits_->setText(QString::asprintf("не менее %.04Xh, не более %.04Xh", minimum, maximum));
   pages_->setCurrentIndex(0);
   ShowSettings();
+  AssignOkvSender(opened_, sender_);
+  StoreSettings(opened_);
+}
+
+bool TSenderForm::Edited() const {
+  TOkvSender now;
+  AssignOkvSender(now, sender_);
+  StoreSettings(now);
+  return !(now == opened_);
 }
 
 void TSenderForm::ShowSettings() {
@@ -482,29 +495,33 @@ void TSenderForm::ShowCycleSettings() {
   filling_ = was;
 }
 
-void TSenderForm::StoreSettings() {
-  sender_.Channel = std::max(Control<QButtonGroup>("ChannelGroup")->checkedId(), 0);
-  if (!StoredUntouched(*period_)) sender_.BasePeriod = period_->currentIndex();
+void TSenderForm::StoreSettings() { StoreSettings(sender_); }
+
+// What the settings sheet's controls hold, into Sender.
+void TSenderForm::StoreSettings(TOkvSender& Sender) const {
+  Sender.Channel = std::max(Control<QButtonGroup>("ChannelGroup")->checkedId(), 0);
+  // A stored period the lists cannot show is kept until the user changes it.
+  if (!StoredUntouched(*period_)) Sender.BasePeriod = period_->currentIndex();
   if (!use_->isChecked())
-    sender_.PeriodCount = 0;
+    Sender.PeriodCount = 0;
   else if (!StoredUntouched(*count_))
-    sender_.PeriodCount = count_->value();
-  sender_.Protocol = Control<QComboBox>("ProtoComboBox")->currentIndex();
-  sender_.BlockLength = block_->value();
-  sender_.FillBlock = Control<QCheckBox>("FillBlockCheckBox")->isChecked();
-  sender_.DataFrame = SenderFrameReference(data_->value());
-  sender_.CircleFirst = SenderFrameReference(first_->value());
-  sender_.CircleLast = SenderFrameReference(last_->value());
-  sender_.SkipAfterFail = Control<QSpinBox>("PauseAfterFailSE")->value();
-  sender_.FramesAddress = address_->value();
-  sender_.PauseAfterExchange = Control<QCheckBox>("PauseCB")->isChecked();
-  sender_.BlockOnInitFailure = Control<QCheckBox>("BlockInitCB")->isChecked();
-  sender_.BlockOnPassiveDcd = Control<QCheckBox>("BlockCDCB")->isChecked();
-  sender_.ActivateOnNewRecords = Control<QCheckBox>("ActivateOnRecordCB")->isChecked();
-  sender_.LogErrors = Control<QCheckBox>("WriteToJornalCB")->isChecked();
-  sender_.SkipUncertainAlarms = Control<QCheckBox>("DropAlarm1CB")->isChecked();
-  sender_.SkipZeroStatusAlarms = Control<QCheckBox>("DropAlarm2CB")->isChecked();
-  sender_.DecodeAlarms = Control<QCheckBox>("UseACDecodingCB")->isChecked();
+    Sender.PeriodCount = count_->value();
+  Sender.Protocol = Control<QComboBox>("ProtoComboBox")->currentIndex();
+  Sender.BlockLength = block_->value();
+  Sender.FillBlock = Control<QCheckBox>("FillBlockCheckBox")->isChecked();
+  Sender.DataFrame = SenderFrameReference(data_->value());
+  Sender.CircleFirst = SenderFrameReference(first_->value());
+  Sender.CircleLast = SenderFrameReference(last_->value());
+  Sender.SkipAfterFail = Control<QSpinBox>("PauseAfterFailSE")->value();
+  Sender.FramesAddress = address_->value();
+  Sender.PauseAfterExchange = Control<QCheckBox>("PauseCB")->isChecked();
+  Sender.BlockOnInitFailure = Control<QCheckBox>("BlockInitCB")->isChecked();
+  Sender.BlockOnPassiveDcd = Control<QCheckBox>("BlockCDCB")->isChecked();
+  Sender.ActivateOnNewRecords = Control<QCheckBox>("ActivateOnRecordCB")->isChecked();
+  Sender.LogErrors = Control<QCheckBox>("WriteToJornalCB")->isChecked();
+  Sender.SkipUncertainAlarms = Control<QCheckBox>("DropAlarm1CB")->isChecked();
+  Sender.SkipZeroStatusAlarms = Control<QCheckBox>("DropAlarm2CB")->isChecked();
+  Sender.DecodeAlarms = Control<QCheckBox>("UseACDecodingCB")->isChecked();
 }
 
 void TSenderForm::FillBaseGrid() {

@@ -108,6 +108,9 @@ class TSenderForm : public QDialog {
   QWidget* MakeGprsPage();
   void ShowSettings();
   void StoreSettings();
+  void StoreSettings(TOkvSender& Sender) const;
+  // Whether the sender "Применить" would take differs from the one opened.
+  bool Edited() const;
   void FillBaseGrid();
   void BaseGridChanged(int Row, int Column);
   void ShowCycleSettings();
@@ -116,6 +119,8 @@ class TSenderForm : public QDialog {
   void SaveStored();
 
   TOkvSender sender_;
+  // The sender as "Применить" would have taken it at the opening.
+  TOkvSender opened_;
   std::array<TSenderBaseInfo, 8> baseInfo_{};
   std::array<std::string, 8> baseTexts_;
   int imageSize_ = 34816;

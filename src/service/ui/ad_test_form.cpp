@@ -195,6 +195,7 @@ TAdTestForm::TAdTestForm(TAppContext& Context, QWidget* Parent)
   model_ = new TAdTestModel(core_, this);
   AdapterTreeView1 = new QTreeView;
   AdapterTreeView1->setObjectName(QStringLiteral("AdapterTreeView1"));
+  AdapterTreeView1->setAccessibleName(QStringLiteral("Адаптеры"));
   AdapterTreeView1->setModel(model_);
   AdapterTreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AdapterTreeView1->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -65,10 +65,15 @@ TAVRWritingForm::TAVRWritingForm(TAppContext& Context, QWidget* Parent) : QDialo
   grid->addWidget(new QLabel(QStringLiteral("Тип :"), AVRGroupBox), 0, 0);
   grid->addWidget(AVRTypeLabel, 0, 1);
   grid->addWidget(GetAVRTypeButton, 0, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Версия:"), AVRGroupBox), 1, 0);
+  // Each field is named by its label, not by the group around it.
+  auto* versionLabel = new QLabel(QStringLiteral("Версия:"), AVRGroupBox);
+  versionLabel->setBuddy(AVRVersionEdit);
+  grid->addWidget(versionLabel, 1, 0);
   grid->addWidget(AVRVersionEdit, 1, 1);
   grid->addWidget(GetAVRSignButton, 1, 2);
-  grid->addWidget(new QLabel(QStringLiteral("Файл:"), AVRGroupBox), 2, 0);
+  auto* fileLabel = new QLabel(QStringLiteral("Файл:"), AVRGroupBox);
+  fileLabel->setBuddy(AVRBINFileNameEdit);
+  grid->addWidget(fileLabel, 2, 0);
   grid->addWidget(AVRBINFileNameEdit, 2, 1);
   grid->addWidget(SelectFileButton, 2, 2);
   grid->setColumnStretch(1, 1);

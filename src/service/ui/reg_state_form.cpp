@@ -75,10 +75,12 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   auto* collection = new QGroupBox(QStringLiteral("Сбор данных"));
   auto* collectionLayout = new QVBoxLayout(collection);
   DB_CLB = CheckList(QStringLiteral("DB_CLB"));
+  DB_CLB->setAccessibleName(QStringLiteral("Базы данных"));
   DB_CLB->setFlow(QListView::LeftToRight);
   for (int i = 1; i <= 8; ++i) AddItem(DB_CLB, QString::number(i));
   DB_CLB->setFixedHeight(ListHeight(DB_CLB, 1) + 4);
   AdaptersCLB = CheckList(QStringLiteral("AdaptersCLB"));
+  AdaptersCLB->setAccessibleName(QStringLiteral("Адаптеры"));
   AdaptersCLB->setFlow(QListView::TopToBottom);
   AdaptersCLB->setWrapping(false);
   AdaptersCLB->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -93,6 +95,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   auto* sender = new QGroupBox(QStringLiteral("Рассылка"));
   auto* senderLayout = new QVBoxLayout(sender);
   SenderCLB = CheckList(QStringLiteral("SenderCLB"));
+  SenderCLB->setAccessibleName(QStringLiteral("Рассылка"));
   for (int i = 0; i < 8; ++i) AddItem(SenderCLB, QString());
   SenderCLB->setFixedHeight(ListHeight(SenderCLB, 8));
   SenderStateL = new QLabel;

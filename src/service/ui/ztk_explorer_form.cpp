@@ -161,6 +161,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   // ---- tree
   ZTKTreeView = new QTreeView(this);
   ZTKTreeView->setObjectName(QStringLiteral("ZTKTreeView"));
+  ZTKTreeView->setAccessibleName(QStringLiteral("Пути ZTK"));
   ZTKTreeView->setHeaderHidden(true);
   ZTKTreeView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ZTKTreeView->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -297,6 +298,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   topologyLayout->setContentsMargins(0, 0, 0, 0);
   TopologyStringGrid = new QTableWidget(0, 4, TopologyPanel);
   TopologyStringGrid->setObjectName(QStringLiteral("TopologyStringGrid"));
+  TopologyStringGrid->setAccessibleName(QStringLiteral("Топология"));
   TopologyStringGrid->horizontalHeader()->hide();
   TopologyStringGrid->verticalHeader()->hide();
   TopologyStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -73,6 +73,7 @@ TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TE
   }
   BaseTreeView = new QTreeView(this);
   BaseTreeView->setObjectName(QStringLiteral("BaseTreeView"));
+  BaseTreeView->setAccessibleName(QStringLiteral("Базы данных"));
   BaseTreeView->setModel(BaseModel);
   BaseTreeView->setRootIsDecorated(false);
   BaseTreeView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |

@@ -17,6 +17,7 @@ TCompareParamsForm::TCompareParamsForm(TAppContext& Context, QWidget* Owner) : Q
   setWindowTitle(QStringLiteral("Сравнение параметров"));
   ParamsTree = new QTreeWidget(this);
   ParamsTree->setObjectName(QStringLiteral("ParamsTree"));
+  ParamsTree->setAccessibleName(QStringLiteral("Параметры"));
   ParamsTree->setColumnCount(2);
   ParamsTree->setHeaderLabels({QStringLiteral("новые параметры"), QStringLiteral("старые параметры")});
   ParamsTree->setRootIsDecorated(false);

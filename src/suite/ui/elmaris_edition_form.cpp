@@ -79,6 +79,7 @@ TElmarisEditionForm::TElmarisEditionForm(TAppContext& Context, TElmarisSuiteLink
 
   ValueListEditor = new QTableWidget(0, 2, this);
   ValueListEditor->setObjectName(QStringLiteral("ValueListEditor"));
+  ValueListEditor->setAccessibleName(QStringLiteral("Приборы"));
   ValueListEditor->setHorizontalHeaderLabels({QStringLiteral("Прибор"), QStringLiteral("Операция")});
   ValueListEditor->verticalHeader()->hide();
   ValueListEditor->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);

@@ -40,6 +40,7 @@ TElmarisSelectDlg::TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Su
 
   TreeView1 = new QTreeWidget(this);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1->setAccessibleName(QStringLiteral("Базы данных"));
   TreeView1->setHeaderHidden(true);
   TreeView1->setRootIsDecorated(false);
   TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);

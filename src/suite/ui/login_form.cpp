@@ -22,7 +22,7 @@ QString Q(const std::string& Text) { return QString::fromStdString(Text); }
 TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("FLogin"));
   setWindowTitle(QStringLiteral("Авторизация"));
-  setWindowFlags(kFixedDialogFlags);
+  AskCloseBoxOnly(*this);
 
   CB_DB = new QComboBox(this);
   CB_DB->setObjectName(QStringLiteral("CB_DB"));

@@ -66,6 +66,7 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
       {QStringLiteral("Название"), QStringLiteral("N"), QStringLiteral("Адрес"), QStringLiteral("База")});
   AdListView = new TListViewCR(this, 0);
   AdListView->setObjectName(QStringLiteral("AdListView"));
+  AdListView->setAccessibleName(QStringLiteral("Адаптеры"));
   AdListView->setModel(AdListModel);
   AdListView->setRootIsDecorated(false);
   AdListView->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -35,7 +35,8 @@ class TLongQuestionTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // 1023 adapters at 127000 ms, "таймауты 50 мс" ticked, "Подтвердить".
+  // 1023 adapters at 127000 ms, "таймауты 50 мс" ticked, "Подтвердить": the
+  // question, «Нет» its default, fits the screen.
   void theFiftyMillisecondQuestionOverEveryAdapterFitsTheScreen() {
     TDialogContext dc;
     TOkv33042LKX device;
@@ -68,6 +69,8 @@ class TLongQuestionTest : public QObject {
         for (QAbstractButton* b : box->buttons())
           if (!WholeIn(*b, *box, room)) problem += QStringLiteral("button «%1» not in view; ").arg(b->text());
         if (box->buttons().size() != 2) problem += QStringLiteral("not two buttons; ");
+        // One Return must not move every time-out.
+        if (box->defaultButton() != box->button(QMessageBox::No)) problem += QStringLiteral("«Нет» is not the default; ");
         // The question itself is in view, and the whole list can be scrolled to.
         bool questionShown = false;
         for (QLabel* l : box->findChildren<QLabel*>())

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "controller/ui/qt_user_interface.h"
@@ -429,14 +430,45 @@ inline bool FocusOn(const QWidget* Focus, const QWidget* Control) {
          radio->parentWidget() == other->parentWidget();
 }
 
+// The last cell of View a user steps to with Tab: the last one that takes
+// the cursor, by rows (in a tree, the rows shown) and columns in view.
+inline QModelIndex LastCell(const QAbstractItemView& View) {
+  const QAbstractItemModel* model = View.model();
+  if (model == nullptr) return {};
+  const auto* tree = qobject_cast<const QTreeView*>(&View);
+  const auto* table = qobject_cast<const QTableView*>(&View);
+  std::vector<QModelIndex> rows;
+  std::function<void(const QModelIndex&)> collect = [&](const QModelIndex& Parent) {
+    for (int r = 0; r < model->rowCount(Parent); ++r) {
+      const QModelIndex row = model->index(r, 0, Parent);
+      rows.push_back(row);
+      if (tree != nullptr && tree->isExpanded(row)) collect(row);
+    }
+  };
+  collect(View.rootIndex());
+  const QHeaderView* header = table != nullptr ? table->horizontalHeader() : tree != nullptr ? tree->header() : nullptr;
+  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+    const int columns = model->columnCount(row->parent());
+    for (int visual = columns - 1; visual >= 0; --visual) {
+      const int logical = header != nullptr ? header->logicalIndex(visual) : visual;
+      if (logical < 0 || (header != nullptr && header->isSectionHidden(logical))) continue;
+      const QModelIndex cell = model->index(row->row(), logical, row->parent());
+      if (cell.flags() & Qt::ItemIsEnabled) return cell;
+    }
+  }
+  return {};
+}
+
 // Where Tab takes the focus in Window, pressed from Start on until the focus
 // is back at Start (Start not counted), at most Presses times. A list that
-// steps through its cells with Tab (its own focus or that of a control in a
-// cell) lets the focus go on at its last cell: the Tab that does that is the
-// one pressed. KeptBy is the control that kept the focus Tab after Tab.
+// steps through its cells with Tab is taken to its last cell first, as a user
+// who went through them: the next Tab must go on to the next control. KeptBy
+// is the control that kept the focus Tab after Tab; TrappedBy the list whose
+// last cell kept it.
 struct TTabWalk {
   std::vector<QWidget*> Visited;
   QWidget* KeptBy = nullptr;
+  QAbstractItemView* TrappedBy = nullptr;
 };
 inline TTabWalk WalkTab(QWidget& Window, QWidget* Start, int Presses) {
   TTabWalk walk;
@@ -449,11 +481,15 @@ inline TTabWalk WalkTab(QWidget& Window, QWidget* Start, int Presses) {
     for (QWidget* w = last; w != nullptr && w != &Window && view == nullptr; w = w->parentWidget())
       view = qobject_cast<QAbstractItemView*>(w);
     const bool cells = view != nullptr && view->tabKeyNavigation();
-    if (cells) view->setTabKeyNavigation(false);
+    if (cells)
+      if (const QModelIndex end = LastCell(*view); end.isValid()) view->setCurrentIndex(end);
     QTest::keyClick(last, Qt::Key_Tab);
-    if (cells) view->setTabKeyNavigation(true);
     QWidget* now = Window.focusWidget();
     if (now == nullptr) break;
+    if (cells && (now == view || view->isAncestorOf(now))) {
+      walk.TrappedBy = view;
+      break;
+    }
     kept = now == last ? kept + 1 : 0;
     if (kept >= 3) {
       walk.KeptBy = now;
@@ -527,6 +563,9 @@ inline std::vector<TFinding> CheckTabChain(QWidget& Window) {
   if (walk.KeptBy != nullptr && !missed.empty())
     out.push_back({name, Describe(walk.KeptBy),
                    QStringLiteral("keeps the focus on Tab: the controls after it are out of the keyboard's reach")});
+  if (walk.TrappedBy != nullptr && !missed.empty())
+    out.push_back({name, Describe(walk.TrappedBy),
+                   QStringLiteral("Tab cannot leave the list: at its last cell it goes back round")});
   for (const QWidget* stop : missed)
     out.push_back({name, Describe(stop, stop->accessibleName()), QStringLiteral("never reached by Tab")});
   // A screen reader says each field by its name; Space on a radio button
@@ -534,6 +573,25 @@ inline std::vector<TFinding> CheckTabChain(QWidget& Window) {
   for (QWidget* stop : stops)
     if ((qobject_cast<QLineEdit*>(stop) || qobject_cast<QAbstractSpinBox*>(stop) || qobject_cast<QComboBox*>(stop)) &&
         FieldName(stop).trimmed().isEmpty())
+      out.push_back({name, Describe(stop), QStringLiteral("no name for screen readers")});
+  // A group's title names no field of it when the group holds several: each
+  // would be announced alike.
+  std::map<const QWidget*, int> byGroup;
+  std::vector<QWidget*> groupNamed;
+  for (QWidget* stop : stops)
+    if ((qobject_cast<QLineEdit*>(stop) || qobject_cast<QAbstractSpinBox*>(stop) || qobject_cast<QComboBox*>(stop)) &&
+        stop->accessibleName().isEmpty() && qobject_cast<QGroupBox*>(stop->parentWidget()) != nullptr &&
+        FieldName(stop) == Shown(static_cast<QGroupBox*>(stop->parentWidget())->title())) {
+      ++byGroup[stop->parentWidget()];
+      groupNamed.push_back(stop);
+    }
+  for (QWidget* stop : groupNamed)
+    if (byGroup[stop->parentWidget()] > 1)
+      out.push_back({name, Describe(stop), QStringLiteral("named only by its group's title, as the group's other fields")});
+  // A list, tree or table is named by its own name only: Qt lends it neither
+  // its label's text nor its group's title.
+  for (QWidget* stop : stops)
+    if (qobject_cast<QAbstractItemView*>(stop) != nullptr && AccessibleName(stop).trimmed().isEmpty())
       out.push_back({name, Describe(stop), QStringLiteral("no name for screen readers")});
   for (QWidget* reached : walk.Visited)
     if (auto* radio = qobject_cast<QRadioButton*>(reached); radio != nullptr && !radio->isChecked() && GroupHasChecked(radio))

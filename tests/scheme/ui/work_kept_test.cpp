@@ -1,8 +1,7 @@
-// Two everyday gestures under a window manager, with real key events against
-// the simulated controller: Escape in the scheme editor after edits, and the
-// window manager asked to minimise a modal window opened from the menus.
-// Neither loses the user's work nor leaves the program without a window on
-// the screen.
+// Escape under a window manager, with real key events against the simulated
+// controller, in the windows that keep more than a field's work: it loses
+// none of it. (The window manager asked to minimise every window:
+// no_window_minimised_test.cpp.)
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -10,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "editions/okv33042_lkx_eprom.h"
+#include "scheme/scheme_test_support.h"
 #include "scheme/ui/scheme_form.h"
 // Last: it brings Xlib's macros.
 #include "x_script.h"
@@ -68,10 +69,93 @@ QAction* MenuItem(QWidget* Menu, const QString& Caption) {
   return nullptr;
 }
 
-// The window manager's leave to minimise, as it states it on the window.
-bool OffersMinimise(QWidget* Window) {
-  return Desktop->AtomNames(Window->winId(), "_NET_WM_ALLOWED_ACTIONS").contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE"));
+int SpinValue(QAbstractSpinBox* Field) {
+  if (auto* number = qobject_cast<QSpinBox*>(Field)) return number->value();
+  if (auto* real = qobject_cast<QDoubleSpinBox*>(Field)) return static_cast<int>(real->value());
+  return -1;
 }
+
+// Steps that open an editing window and note it in Shown once it is the
+// modal window in front.
+using TOpenWindow = void (*)(TScript&, TMainForm*, const std::shared_ptr<QPointer<QWidget>>&);
+
+void Opened(TScript& Script, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+  Script.Add(QStringLiteral("the window in front"), [Shown] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || QApplication::activeWindow() != modal || modal->windowHandle() == nullptr ||
+        !modal->windowHandle()->isExposed())
+      return false;
+    *Shown = modal;
+    return true;
+  });
+}
+
+// The menu item Caption chosen, once Prepare has set the image up for it.
+void FromMenu(TScript& Script, TMainForm* Form, const QString& Caption, std::function<void(TOkv33042LKXEprom&)> Prepare,
+              const std::shared_ptr<QPointer<QWidget>>& Shown) {
+  Script.Add(Caption + QStringLiteral(": chosen"), [&Script, Form, Caption, Prepare] {
+    if (Prepare) Prepare(*Form->Okv33042LKX().Eprom());
+    QAction* command = MenuItem(Form->menuBar(), Caption);
+    if (command == nullptr || !command->isEnabled())
+      Script.Failure = QStringLiteral("no such item, or disabled");
+    else
+      QTimer::singleShot(0, command, &QAction::trigger);
+    return true;
+  });
+  Opened(Script, Shown);
+}
+
+struct TEditingWindow {
+  const char* Name;
+  TOpenWindow Open;
+  const char* Edited;   // the field edited
+  const char* Keys;     // typed into it
+  int Value;            // what it then holds
+  const char* Cleared;  // the field cleared to be typed again
+};
+
+const TEditingWindow kEditingWindows[] = {
+    {"scheme editor",
+     [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+       MainKeys(Script, Form, QStringLiteral("Return"), [] { return Editor() != nullptr; });
+       Opened(Script, Shown);
+     },
+     "TimeOutSpinEdit", "Ctrl+A 3 0 0 0", 3000, "IntSpinEdit"},
+    {"route editor",
+     [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+       Script.Add(QStringLiteral("a route of the PLC-II kind opened"), [Form] {
+         TOkv33042LKXEprom& image = *Form->Okv33042LKX().Eprom();
+         const int route = scheme_test::AddRoute(image, 0);
+         TOkvRoute& variant = image.Routes->Routes[static_cast<size_t>(route)].Variants.front();
+         variant.Extended = true;
+         variant.ExtKind = 0;
+         QTimer::singleShot(0, Form, [Form, route] {
+           Form->ScriptWindows.EditRoute(*Form->Okv33042LKX().Eprom()->Routes, route);
+         });
+         return true;
+       });
+       Opened(Script, Shown);
+     },
+     "PLCMeterSE", "Ctrl+A 4 2", 42, "PLCConcSE"},
+    {"base settings",
+     [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+       FromMenu(Script, Form, QStringLiteral("Настройка баз данных"),
+                [](TOkv33042LKXEprom& Image) { scheme_test::UsePeriodicBase(Image, 0); },
+                Shown);
+     },
+     "MaxRecordsSpinEdit", "Ctrl+A 2 0 0", 200, "PeriodSpinEdit"},
+    {"controller parameters",
+     [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+       FromMenu(Script, Form, QStringLiteral("Параметры регистратора"), nullptr, Shown);
+     },
+     "WatchDogSpinEdit", "Ctrl+A 1 2 0", 120, "ComplexCommandPauseSE"},
+    {"sender",
+     [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
+       FromMenu(Script, Form, QStringLiteral("Рассылка"), [](TOkv33042LKXEprom& Image) { Image.Sender.PeriodCount = 1; },
+                Shown);
+     },
+     "BlockLenSpinEdit", "Ctrl+A 1 0", 10, "PauseAfterFailSE"},
+};
 
 }  // namespace
 
@@ -161,66 +245,71 @@ class WorkKeptTest : public QObject {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
 
-  // Each modal window the menus open, after a read: the window manager
-  // offers no minimise on it, and asked to minimise it all the same (as a
-  // panel or another program asks), leaves it and the main window on the screen.
-  void noModalWindowOfTheMenusCanBeMinimised() {
+  // Each window that keeps more than a field's work and has no cancel button
+  // of its own, after a read, with real keys: an edit, a field cleared to be
+  // typed again, Escape: the field has its value back, the window and the
+  // edit stay, and nothing asks; Escape again asks, the edit kept while it
+  // asks; «Нет» (the question's Escape) keeps the window and the edit.
+  void escapeKeepsTheWorkOfEveryEditingWindow_data() {
+    QTest::addColumn<int>("window");
+    for (int i = 0; i < static_cast<int>(std::size(kEditingWindows)); ++i)
+      QTest::newRow(kEditingWindows[i].Name) << i;
+  }
+
+  void escapeKeepsTheWorkOfEveryEditingWindow() {
+    QFETCH(int, window);
+    const TEditingWindow& w = kEditingWindows[window];
     TRealBoxes boxes;
     QString failure;
-    const QStringList items = {
-        QStringLiteral("Параметры связи"), QStringLiteral("Настройки программы"),
-        QStringLiteral("Печать"), QStringLiteral("Открыть проект"),
-        QStringLiteral("Навигатор"), QStringLiteral("Чтение с диска"),
-        QStringLiteral("Параметры регистратора"), QStringLiteral("Подключенные устройства"),
-        QStringLiteral("Настройка баз данных"), QStringLiteral("Настройка инициализации модема"),
-        QStringLiteral("Рассылка"), QStringLiteral("ПАС"),
-        QStringLiteral("Часы"), QStringLiteral("Обновить ПО"),
-        QStringLiteral("Сформировать записи в базах данных"), QStringLiteral("Установить ограничение архивных баз"),
-        QStringLiteral("Список горячих клавиш"), QStringLiteral("О программе")};
     const int code = RunScript(
         {}, [&](TScript& script, TMainForm* form) {
           script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
           Read(script, form);
-          for (const QString& item : items) {
-            auto shown = std::make_shared<QPointer<QWidget>>();
-            auto at = std::make_shared<QPoint>();
-            script.Add(item + QStringLiteral(": chosen"), [&script, form, item] {
-              QAction* command = MenuItem(form->menuBar(), item);
-              if (command == nullptr || !command->isEnabled())
-                script.Failure = QStringLiteral("no such item, or disabled");
-              else
-                QTimer::singleShot(0, command, &QAction::trigger);
-              return true;
-            });
-            script.Add(item + QStringLiteral(": its modal window framed"), [&script, shown] {
-              QWidget* w = QApplication::activeModalWidget();
-              if (w == nullptr || !w->isVisible() || w->windowHandle() == nullptr || !w->windowHandle()->isExposed() ||
-                  Desktop->AtomNames(w->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty())
-                return false;
-              *shown = w;
-              if (OffersMinimise(w)) script.Failure = QStringLiteral("«%1» offers minimise").arg(w->windowTitle());
-              return true;
-            });
-            script.Add(item + QStringLiteral(": the window manager asked to minimise it"), [shown, at] {
-              *at = Desktop->RootPosition((*shown)->winId());
-              Desktop->AskMinimise((*shown)->winId());
-              Desktop->AskMoveBy((*shown)->winId(), 8);
-              return true;
-            });
-            script.Add(item + QStringLiteral(": the requests handled"),
-                       [shown, at] { return shown->isNull() || Desktop->RootPosition((*shown)->winId()) != *at; });
-            script.Add(item + QStringLiteral(": still on the screen"), [&script, form, shown] {
-              if (shown->isNull() || !Desktop->Viewable((*shown)->winId()))
-                script.Failure = QStringLiteral("the modal window is gone from the screen");
-              else if (!Desktop->Viewable(form->winId()))
-                script.Failure = QStringLiteral("the main window is gone from the screen");
-              return true;
-            });
-            script.Add(item + QStringLiteral(": closed"), [] {
-              CloseModalWindows();
-              return QApplication::activeModalWidget() == nullptr;
-            });
-          }
+          auto shown = std::make_shared<QPointer<QWidget>>();
+          w.Open(script, form, shown);
+          const auto field = [shown](const char* Name) {
+            return [shown, Name] { return shown->isNull() ? nullptr : (*shown)->findChild<QAbstractSpinBox*>(QString::fromLatin1(Name)); };
+          };
+          const auto edited = field(w.Edited);
+          const auto cleared = field(w.Cleared);
+          const int value = w.Value;
+          ClickAndType(script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
+                       QString::fromLatin1(w.Keys), [edited, value] { return SpinValue(edited()) == value; });
+          auto before = std::make_shared<QString>();
+          ClickAndType(script, QStringLiteral("a field cleared to be typed again"),
+                       [cleared, before] {
+                         *before = cleared()->text();
+                         return static_cast<QWidget*>(cleared());
+                       },
+                       QStringLiteral("Ctrl+A BackSpace"), [cleared] { return !cleared()->hasAcceptableInput(); });
+          const auto kept = [shown, edited, value] {
+            return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
+          };
+          Press(script, QStringLiteral("Escape in the cleared field gives it its value back"), QStringLiteral("Escape"),
+                [&script, cleared, before, kept] {
+                  if (cleared() == nullptr || !cleared()->isVisible()) {
+                    script.Failure = QStringLiteral("the window closed, its edits gone");
+                    return true;
+                  }
+                  if (Question() != nullptr) script.Failure = QStringLiteral("it asks at once");
+                  else if (!cleared()->hasAcceptableInput()) return false;
+                  else if (!kept()) script.Failure = QStringLiteral("the window or the edit is gone");
+                  else if (cleared()->text() != *before)
+                    script.Failure = QStringLiteral("the field shows «%1», not «%2»").arg(cleared()->text(), *before);
+                  return true;
+                });
+          Press(script, QStringLiteral("Escape again asks"), QStringLiteral("Escape"), [&script, kept] {
+            if (Question() == nullptr) return false;
+            if (!kept()) script.Failure = QStringLiteral("the edit is gone while it asks");
+            return true;
+          });
+          Press(script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
+                [&script, shown, kept] {
+                  if (Question() != nullptr) return false;
+                  if (!kept() || QApplication::activeModalWidget() != *shown)
+                    script.Failure = QStringLiteral("the window or the edit is gone");
+                  return true;
+                });
         },
         failure);
     QCOMPARE(code, 0);
