@@ -74,12 +74,17 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
   return Ini.Save(SettingsFile, CodePage::Utf8, 0600).ok;
 }
 
-bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion, bool Expected) {
   TLKUpdater Probe(Device);
   Probe.Transactions = 1;
-  TVersion Version;
-  Probe.ReadVersion(Version);
-  if (Probe.LastResult().Code != kUnknownCommand) return false;
+  // The loader refuses the version as unknown in its own framing. It does
+  // not speak the binary one: when it is expected there, its own question
+  // goes first rather than a wait for an answer that cannot come.
+  if (!Expected || !Device.BinaryProtocol()) {
+    TVersion Version;
+    Probe.ReadVersion(Version);
+    if (Probe.LastResult().Code != kUnknownCommand) return false;
+  }
   Probe.SetBinaryProtocol(false);
   if (!Probe.ReadLoaderVersion()) return false;
   LoaderVersion = Probe.LoaderVersion;

@@ -46,7 +46,9 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
 // Whether the controller on Device's link waits in its boot loader instead of
 // running its firmware: it refuses the version command as unknown, and its
 // loader answers in the loader's own framing. LoaderVersion gets the loader's.
-bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
+// Expected (an interrupted update is kept): on a link that speaks the binary
+// framing, which the loader does not, the loader is asked at once.
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion, bool Expected = false);
 // What the user reads when a command meets the waiting loader: how to finish
 // the interrupted update kept in the settings (its file and block), or, with
 // none kept, how to write the firmware again from block 0. InUpdateWindow: it
