@@ -77,6 +77,32 @@ bool ProcessEnding(pid_t Pid) {
   return (flags & kExiting) != 0;
 }
 
+// The next message waiting on the connection Fd, without waiting: its length
+// (the part that fit in Buffer), 0 when the other end has left and nothing
+// waits, -1 with errno (EAGAIN: nothing waits yet). Flags gets the message's
+// flags (MSG_TRUNC: it did not fit).
+ssize_t ReceiveMessage(int Fd, std::vector<char>& Buffer, int& Flags) {
+  iovec io{Buffer.data(), Buffer.size()};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  bool reset = false;
+  for (;;) {
+    const ssize_t n = recvmsg(Fd, &message, MSG_DONTWAIT);
+    Flags = message.msg_flags;
+    if (n >= 0 || errno == EAGAIN) return n;
+    if (errno == EINTR) continue;
+    // A configurator that left with answers of ours unread is told once as
+    // a reset, ahead of the messages it wrote before leaving: those still
+    // wait, and go out.
+    if (errno == ECONNRESET && !reset) {
+      reset = true;
+      continue;
+    }
+    return n;
+  }
+}
+
 }  // namespace
 
 TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
@@ -203,12 +229,8 @@ void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer, std::atomic<
   // Its later sends fail; what it sent before is still read, to be counted.
   shutdown(Connection, SHUT_RD);
   int messages = 0;
-  for (;;) {
-    const ssize_t n = recv(Connection, Buffer.data(), Buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    ++messages;
-  }
+  int flags = 0;
+  while (ReceiveMessage(Connection, Buffer, flags) > 0) ++messages;
   close(Connection);
   Messages += messages;
   Tell(Connections);
@@ -236,18 +258,12 @@ void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
 }
 
 TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
-  iovec io{Buffer.data(), Buffer.size()};
-  msghdr message{};
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  ssize_t n = -1;
-  do {
-    n = recvmsg(Client, &message, MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
+  int flags = 0;
+  const ssize_t n = ReceiveMessage(Client, Buffer, flags);
   if (n < 0 && errno == EAGAIN) return TRelay::Nothing;
   if (n <= 0) return TRelay::Gone;
   // A cut message must not reach the controller; the client's next ones may.
-  if ((message.msg_flags & MSG_TRUNC) != 0)
+  if ((flags & MSG_TRUNC) != 0)
     Tell(tooLong_);
   // A closed port would swallow the message without a word.
   else if (port_.Active())

@@ -331,6 +331,28 @@ TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
   }
 }
 
+// A configurator that leaves with answers unread (the return to work mode
+// sent, its answer never read) is reset by the system, and the bridge is
+// told so before the messages it wrote last: those go out all the same.
+// The bridge is held in its first send meanwhile, so that all of it waits.
+TEST(ExtCfgBridge, AConfiguratorLeavingWithAnswersUnreadLosesNoMessage) {
+  TRecordingPort port;
+  TPipeThread pipe(port);
+  port.Close();
+  const int fd = Connect(pipe.PipeName());
+  ASSERT_GE(fd, 0) << std::strerror(-fd);
+  SendMessage(fd, "M1");
+  ASSERT_TRUE(port.WaitSends(1));
+  pipe.WriteToPipe("R:M1");
+  SendMessage(fd, "M2");
+  SendMessage(fd, "M3");
+  close(fd);
+  port.Open();
+  ASSERT_TRUE(port.WaitSends(3));
+  EXPECT_EQ(port.Sends(), (std::vector<std::string>{"M1", "M2", "M3"}));
+  ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
+}
+
 // The port closed while the configurator runs: what it writes is dropped,
 // and the bridge tells of every message dropped; once the port is open
 // again its messages go out as before.

@@ -93,17 +93,18 @@ TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Par
 QStringList TExtCfgRunForm::LossLines(bool Ended) const {
   const int dropped = pipe_->Dropped();
   QStringList said;
-  if (!port_.Active() && !Ended)
+  if (Ended) {
+    if (dropped > 0)
+      said << QStringLiteral("Пока порт был закрыт, сообщений конфигуратора не передано: %1.").arg(dropped);
+  } else if (!port_.Active()) {
     said << QStringLiteral("Порт закрыт: связи с регистратором нет, сообщения конфигуратора не передаются "
                            "(не передано: %1). Чтобы передавать их, откройте порт: %2.")
                 .arg(dropped)
                 .arg(QString::fromUtf8(kOpenPortAdvice));
-  else if (!port_.Active())
-    said << QStringLiteral("Порт закрыт: связи с регистратором нет, сообщений конфигуратора не передано: %1.")
-                .arg(dropped);
-  else if (dropped > 0)
+  } else if (dropped > 0) {
     said << QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: %1.")
                 .arg(dropped);
+  }
   // What the configurator sent that the bridge could not pass on is said too.
   if (const int tooLong = pipe_->TooLong(); tooLong > 0)
     said << QStringLiteral("Сообщений конфигуратора длиннее %1 байт не передано: %2: канал передаёт сообщения до %1 "

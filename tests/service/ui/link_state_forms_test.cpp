@@ -287,8 +287,14 @@ class LinkStateFormsTest : public QObject {
     form->CommPort().SetActive(true);
     QTRY_COMPARE(run->LinkLabel->text(),
                  QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: 3."));
+    ui_->Shown.clear();
     QTest::mouseClick(run->TermButton, Qt::LeftButton);
     QTRY_VERIFY(run.isNull());
+    // The count outlives the window.
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Конфигуратор завершил работу, не всё им отправленное передано "
+                                             "регистратору.\nПока порт был закрыт, сообщений конфигуратора не "
+                                             "передано: 3."));
   }
 
   // What the bridge cannot pass on with the port open is said in the run
