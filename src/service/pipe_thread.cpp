@@ -62,17 +62,19 @@ void Drain(int Fd) {
 // exiting before it closes anything. Unknown is taken as ending.
 bool ProcessEnding(pid_t Pid) {
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == Pid)
+  // A child of this program that has ended and waits to be collected.
+  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
     return true;
   const std::string stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat").value_or(std::string());
   const size_t name = stat.rfind(')');
   if (name == std::string::npos) return true;
   // Past the name: state, parent, group, session, terminal, its group, flags.
   std::istringstream fields(stat.substr(name + 1));
-  std::string field;
+  std::string state, field;
   unsigned long flags = 0;
-  for (int k = 0; k < 6; ++k) fields >> field;
-  if (!(fields >> flags)) return true;
+  fields >> state;
+  for (int k = 0; k < 5; ++k) fields >> field;
+  if (!(fields >> flags) || state == "Z" || state == "X") return true;
   constexpr unsigned long kExiting = 0x4;
   return (flags & kExiting) != 0;
 }
@@ -145,19 +147,12 @@ int TPipeThread::Client() const {
   return client_;
 }
 
-void TPipeThread::SetClient(int Client) {
-  std::lock_guard lock(mutex_);
-  client_ = Client;
-}
-
-bool TPipeThread::WatchedProcessEnding() const {
-  if (ending_) return true;
-  pid_t pid = -1;
+void TPipeThread::SetClient(int Client, pid_t Peer) {
   {
     std::lock_guard lock(mutex_);
-    pid = process_;
+    client_ = Client;
   }
-  return pid > 0 && ProcessEnding(pid);
+  clientPeer_ = Peer;
 }
 
 pid_t TPipeThread::Process() const {
@@ -293,18 +288,19 @@ void TPipeThread::ServeClient(std::vector<char>& Buffer) {
       // A connection seen from now on may have come before these last
       // words; only the configurator's own closing of the connection tells
       // that it had left before it connected again.
-      left_ = !spoken_ ? TLeft::Clean : WatchedProcessEnding() ? TLeft::AtEnd : TLeft::Closed;
+      left_ = !spoken_ ? TLeft::Clean : ending_ || ProcessEnding(clientPeer_) ? TLeft::AtEnd : TLeft::Closed;
       return;
     }
     // The client said nothing since it came: it is served now, in turn.
-    SetClient(waiter_);
+    SetClient(waiter_, waiterPeer_);
     waiter_ = -1;
     spoken_ = false;
   }
 }
 
 void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
-  for (int newcomer = AcceptClient(); newcomer != -1; newcomer = AcceptClient()) {
+  pid_t peer = 0;
+  for (int newcomer = AcceptClient(&peer); newcomer != -1; newcomer = AcceptClient(&peer)) {
     if (newcomer < 0) continue;
     // What the client wrote before the newcomer was seen goes out first.
     ServeClient(Buffer);
@@ -312,21 +308,23 @@ void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
       // Beside the client. Its words since the socket was last seen empty
       // may have come after the newcomer, which is then refused at once;
       // else the newcomer waits, unread, for the client's next move.
-      if (spoken_ || waiter_ >= 0)
+      if (spoken_ || waiter_ >= 0) {
         Refuse(newcomer, Buffer, refusedConnections_, refusedMessages_);
-      else
+      } else {
         waiter_ = newcomer;
+        waiterPeer_ = peer;
+      }
     } else if (left_ == TLeft::AtEnd) {
       // Made before or after the last client's last words: nobody can tell.
       Refuse(newcomer, Buffer, unsureConnections_, unsureMessages_);
     } else {
-      SetClient(newcomer);
+      SetClient(newcomer, peer);
       spoken_ = false;
     }
   }
 }
 
-int TPipeThread::AcceptClient() {
+int TPipeThread::AcceptClient(pid_t* Peer) {
   if (listen_ < 0) return -1;
   const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return -1;
@@ -337,6 +335,7 @@ int TPipeThread::AcceptClient() {
     close(accepted);
     return -2;
   }
+  if (Peer != nullptr) *Peer = peer.pid;
   return accepted;
 }
 

@@ -87,12 +87,11 @@ class TPipeThread {
   void Execute();
   void DropClient();
   int Client() const;
-  void SetClient(int Client);
+  // Client is served from now on; Peer is the process that connected it.
+  void SetClient(int Client, pid_t Peer);
   // Counts one more in Counter and tells the window.
   void Tell(std::atomic<int>& Counter, int Count = 1);
   void Wake();
-  // Whether the configurator watched has ended or is ending.
-  bool WatchedProcessEnding() const;
   // The configurator has ended: everything it wrote, as far as it can go.
   void ConfiguratorEnded(std::vector<char>& Buffer);
   // One waiting message of Client onto the port (dropped and told when the
@@ -106,9 +105,9 @@ class TPipeThread {
   // The connections waiting on the socket, each served, held behind the
   // client or refused.
   void TakeNewcomers(std::vector<char>& Buffer);
-  // A waiting connection of this user's program; -1 when none waits, -2
-  // when one was refused.
-  int AcceptClient();
+  // A waiting connection of this user's program, *Peer the process that
+  // made it; -1 when none waits, -2 when one was refused.
+  int AcceptClient(pid_t* Peer = nullptr);
   // Takes connections on the socket's path; false, with the reason in
   // *Error, when that failed.
   bool Listen(std::string* Error);
@@ -143,6 +142,10 @@ class TPipeThread {
   // (-1: none), whether the client has spoken since the socket was last
   // seen with nothing waiting, and how the last client left.
   int waiter_ = -1;
+  // The processes that made the client's connection and the waiting one:
+  // a connection closed while its process ends may be that end.
+  pid_t clientPeer_ = 0;
+  pid_t waiterPeer_ = 0;
   bool spoken_ = false;
   TLeft left_ = TLeft::Clean;
   bool ending_ = false;  // the configurator's end is being handled

@@ -102,7 +102,11 @@ inline std::string JudgeBurstRun(int Run, const std::string& Report, const std::
   size_t at = 0;
   for (const std::string& m : line) {
     while (at < accepted.size() && accepted[at] != m) ++at;
-    if (at == accepted.size()) return where + m + " out of order or never written";
+    if (at == accepted.size()) {
+      std::string said = where + m + " out of order or never written; the line:";
+      for (const std::string& l : line) said += " " + l;
+      return said + "; written (1: its connect and send succeeded): " + Report;
+    }
     ++at;
   }
   const int missing = static_cast<int>(accepted.size()) - static_cast<int>(line.size());

@@ -277,6 +277,31 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
   }
 }
 
+// The bridge learns of the configurator's process only once it has started,
+// and may see its connections only after its end: a configurator that opened
+// a second connection beside the first, spoke on it, spoke again on the
+// first and ended before the bridge heard of any of it. The first's end may
+// be the process's own, after the second came: the second is refused and
+// counted, never put on the line after the first's last message. Held here
+// by a line that takes the first message only once everything has happened.
+TEST(ExtCfgBridge, ASecondConnectionSeenAfterTheEndIsNeverPutOnTheLineAfterTheFirst) {
+  TRecordingPort port;
+  TPipeThread pipe(port);
+  port.Close();
+  std::string error;
+  const pid_t pid = StartConfigurator(TD_EXT_CFG_BURST, pipe.PipeName(), "two", error);
+  ASSERT_GT(pid, 0) << error;
+  ASSERT_TRUE(port.WaitSends(1));
+  pipe.WriteToPipe("/01500A00\r\n");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  port.Open();
+  ASSERT_TRUE(WaitUntil([&] { return pipe.UnsureConnections() + pipe.RefusedConnections() == 1; }));
+  EXPECT_EQ(pipe.UnsureMessages() + pipe.RefusedMessages(), 1) << "its command counted";
+  EXPECT_EQ(port.Sends(), (std::vector<std::string>{"/01500A!5B\r\n", "/01500A!5B\r\n"}));
+}
+
 // A configurator started as the program starts it races the bridge: two
 // connects at once and a message on each, in turn; a message, leaving and
 // connecting again at once, ending at once or staying for the answer; a
