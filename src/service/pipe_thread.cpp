@@ -56,6 +56,12 @@ void Drain(int Fd) {
   [[maybe_unused]] const ssize_t n = read(Fd, &value, sizeof value);
 }
 
+// Whether the other end of the connection Fd has closed it.
+bool PeerLeft(int Fd) {
+  pollfd other{Fd, POLLRDHUP, 0};
+  return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 // Whether the process Pid has ended or is ending. Its end closes its
 // connections before it can be waited for, so a connection closed just now
 // may be its end and not its leaving: the kernel marks the process as
@@ -285,25 +291,33 @@ void TPipeThread::ServeClient(std::vector<char>& Buffer) {
     if (relay == TRelay::Nothing) return;
     DropClient();
     if (waiter_ < 0) {
-      // A connection seen from now on may have come before these last
+      // A connection completed from now on came after the client had left:
+      // so any, once the socket is seen with none waiting after the client's
+      // end was read. One waiting already may have come before its last
       // words; only the configurator's own closing of the connection tells
       // that it had left before it connected again.
-      left_ = !spoken_ ? TLeft::Clean : ending_ || ProcessEnding(clientPeer_) ? TLeft::AtEnd : TLeft::Closed;
+      const bool first = !spoken_ || clientLeftFirst_ || !NewcomerWaits();
+      left_ = first ? TLeft::Clean : ending_ || ProcessEnding(clientPeer_) ? TLeft::AtEnd : TLeft::Closed;
       return;
     }
     // The client said nothing since it came: it is served now, in turn.
     SetClient(waiter_, waiterPeer_);
     waiter_ = -1;
+    clientLeftFirst_ = false;
     spoken_ = false;
   }
 }
 
 void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
-  pid_t peer = 0;
-  for (int newcomer = AcceptClient(&peer); newcomer != -1; newcomer = AcceptClient(&peer)) {
-    if (newcomer < 0) continue;
-    // What the client wrote before the newcomer was seen goes out first.
+  while (NewcomerWaits()) {
+    // What the client wrote before the newcomer was seen goes out first,
+    // the newcomer still waiting on the socket meanwhile.
     ServeClient(Buffer);
+    pid_t peer = 0;
+    bool leftFirst = false;
+    const int newcomer = AcceptClient(&peer, &leftFirst);
+    if (newcomer == -1) break;
+    if (newcomer < 0) continue;
     if (Client() >= 0) {
       // Beside the client. Its words since the socket was last seen empty
       // may have come after the newcomer, which is then refused at once;
@@ -319,15 +333,20 @@ void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
       Refuse(newcomer, Buffer, unsureConnections_, unsureMessages_);
     } else {
       SetClient(newcomer, peer);
+      clientLeftFirst_ = leftFirst;
       spoken_ = false;
     }
   }
 }
 
-int TPipeThread::AcceptClient(pid_t* Peer) {
+int TPipeThread::AcceptClient(pid_t* Peer, bool* LeftFirst) {
   if (listen_ < 0) return -1;
   const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return -1;
+  // A connection closed while it waited, with none behind it the moment it
+  // is taken: every later connection completes after its close. Asked at
+  // once, as one that waited behind it completes as soon as it is taken.
+  if (LeftFirst != nullptr) *LeftFirst = PeerLeft(accepted) && !NewcomerWaits();
   ucred peer{};
   socklen_t size = sizeof peer;
   // Only a program of this user may speak on the port.

@@ -79,10 +79,10 @@ class TPipeThread {
   enum class TRelay { Taken, Nothing, Gone };
   // How the last client left, as far as a connection seen after it may care:
   // nothing said since the socket was last seen with no connection waiting
-  // (Clean); words said since, its leaving seen while the configurator ran
+  // (Clean); words said since, its leaving seen while its process ran
   // (Closed: it closed the connection itself); words said since, its leaving
-  // seen only once the configurator was ending (AtEnd: its end may be the
-  // configurator's, after a connection made beside it).
+  // seen only once its process was ending (AtEnd: that end may have closed
+  // it, after a connection made beside it).
   enum class TLeft { Clean, Closed, AtEnd };
   void Execute();
   void DropClient();
@@ -106,8 +106,9 @@ class TPipeThread {
   // client or refused.
   void TakeNewcomers(std::vector<char>& Buffer);
   // A waiting connection of this user's program, *Peer the process that
-  // made it; -1 when none waits, -2 when one was refused.
-  int AcceptClient(pid_t* Peer = nullptr);
+  // made it, *LeftFirst whether it was closed before any other connection
+  // completed; -1 when none waits, -2 when one was refused.
+  int AcceptClient(pid_t* Peer = nullptr, bool* LeftFirst = nullptr);
   // Takes connections on the socket's path; false, with the reason in
   // *Error, when that failed.
   bool Listen(std::string* Error);
@@ -146,6 +147,8 @@ class TPipeThread {
   // a connection closed while its process ends may be that end.
   pid_t clientPeer_ = 0;
   pid_t waiterPeer_ = 0;
+  // The client was closed before any later connection completed.
+  bool clientLeftFirst_ = false;
   bool spoken_ = false;
   TLeft left_ = TLeft::Clean;
   bool ending_ = false;  // the configurator's end is being handled
