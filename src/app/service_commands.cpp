@@ -30,6 +30,12 @@ int Message(const std::string& Text, const std::string& Caption = kTitle, unsign
   return UserInterface().MessageBox(Text, Caption, Flags);
 }
 
+// A refusal shown in a message of its own gets the words ShowError would
+// give it (a controller that waits in its boot loader is named).
+void ExplainRefusal(TCustomDevice& Device) {
+  if (Device.OnShowError && Device.LastResult().Code != 0) Device.OnShowError(Device);
+}
+
 void ShowDeviceError(TCustomDevice& Device, const std::string& Caption = kErrorCaption) {
   Device.ShowError(Caption, "", mb::Ok | mb::IconError, {0, 6});
 }
@@ -84,6 +90,7 @@ bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState&
     uint16_t serial = 0;
     if (!ModeCommandSerial(*device, serial) || !device->EnterServiceMode(serial)) {
       progress.Hide();
+      ExplainRefusal(*device);
       Message("Ошибка при переключении в технологический режим: " + device->LastResult().Text);
       return false;
     }
@@ -111,6 +118,7 @@ void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& 
     switched = ModeCommandSerial(*device, serial) && device->SwitchToWorkMode(serial);
   }
   if (!switched) {
+    ExplainRefusal(*device);
     Message("Ошибка при переключении в рабочий режим: " + device->LastResult().Text);
     return;
   }

@@ -22,6 +22,7 @@ std::string SystemErrorText(int Errno) {
     case ENFILE:
     case EMFILE: return "открыто слишком много файлов";
     case ENOTTY: return "устройство не поддерживает эту операцию";
+    case ETXTBSY: return "файл программы занят: он открыт для записи";
     case EFBIG: return "файл слишком велик";
     case ENOSPC: return "на устройстве не осталось места";
     case EROFS: return "файловая система доступна только для чтения";

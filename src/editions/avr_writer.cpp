@@ -129,8 +129,7 @@ bool TAVRWriter::WritePages(const std::string& Program, int PageSize) {
 
 std::string TAVRWriter::CutText() const {
   if (!erased_ || fusesWritten_) return {};
-  const std::string again = std::string(programmingOff_ ? " Программирование сопроцессора выключено." : "") +
-                            " Запишите программу снова: нажмите \"Записать\".";
+  const std::string again = programmingOff_ ? " Программирование сопроцессора выключено." : "";
   if (pageCount_ == 0)
     return "Запись программы сопроцессора прервана при стирании: команда стирания отправлена, и сопроцессор, "
            "вероятно, стёрт, а программа не записана." + again;

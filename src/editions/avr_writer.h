@@ -52,8 +52,9 @@ class TAVRWriter {
   // no answer to tell otherwise: what it held before is to be taken as gone.
   bool Erased() const { return erased_; }
   // What the last WriteProgram left when it ended after the erase without
-  // the whole program and its fuses: where it stopped and what to do; ""
-  // when it did not.
+  // the whole program and its fuses: where it stopped and what became of
+  // the coprocessor, for the caller to add how to write it again; "" when
+  // it did not.
   std::string CutText() const;
 
   bool EnableProgramming();

@@ -11,6 +11,7 @@
 #include "app/port_advice.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
+#include "controller/command_text.h"
 #include "controller/user_interface.h"
 #include "link/wait_pump.h"
 
@@ -73,12 +74,17 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
   return Ini.Save(SettingsFile, CodePage::Utf8, 0600).ok;
 }
 
-bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion) {
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion, bool Expected) {
   TLKUpdater Probe(Device);
   Probe.Transactions = 1;
-  TVersion Version;
-  Probe.ReadVersion(Version);
-  if (Probe.LastResult().Code != kUnknownCommand) return false;
+  // The loader refuses the version as unknown in its own framing. It does
+  // not speak the binary one: when it is expected there, its own question
+  // goes first rather than a wait for an answer that cannot come.
+  if (!Expected || !Device.BinaryProtocol()) {
+    TVersion Version;
+    Probe.ReadVersion(Version);
+    if (Probe.LastResult().Code != kUnknownCommand) return false;
+  }
   Probe.SetBinaryProtocol(false);
   if (!Probe.ReadLoaderVersion()) return false;
   LoaderVersion = Probe.LoaderVersion;
@@ -125,11 +131,13 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
 
 std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
                           const std::optional<TInterruptedUpdate>& Kept, bool SwitchTaken) {
-  const int Next = std::min(LastWritten + 1, kFirmwareBlocks - 1);
-  std::string Text = "Обновление прервано на блоке №" + std::to_string(Next) +
-                     (LastWritten >= 0 ? " (записаны блоки до №" + std::to_string(LastWritten) + ")"
-                                       : " (ни один блок не записан)") +
-                     ".\r";
+  std::string Text = LastWritten >= kFirmwareBlocks - 1
+                         ? "Обновление прервано после записи всех блоков (до №" + std::to_string(LastWritten) +
+                               "), до его окончания.\r"
+                         : "Обновление прервано на блоке №" + std::to_string(LastWritten + 1) +
+                               (LastWritten >= 0 ? " (записаны блоки до №" + std::to_string(LastWritten) + ")"
+                                                 : " (ни один блок не записан)") +
+                               ".\r";
   const std::string Code = LoaderVersion.empty() ? "" : " (код: " + LoaderVersion + ")";
   switch (Cut) {
     case TUpdateCut::LoaderAnswers:
@@ -143,8 +151,9 @@ std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& Lo
       // its program not yet touched.
       if (SwitchTaken)
         return Text +
-               "Регистратор переключён в режим обновления и ждёт свою программу: отвечает его загрузчик, программа "
-               "регистратора ещё не изменена, обновление ПО не завершено.\rЧтобы завершить его, " + ResumeAdvice(Kept);
+               "Регистратор принял команду переключения в режим обновления и по ней переходит в свой загрузчик; "
+               "загрузчик до остановки не ответил. Программа регистратора ещё не изменена, обновление ПО не "
+               "завершено.\rЧтобы завершить его, " + ResumeAdvice(Kept);
       return Text +
              "Команда переключения в режим обновления отправлена до остановки: регистратор, вероятно, ждёт свою "
              "программу в загрузчике, программа регистратора ещё не изменена, обновление ПО не завершено.\rЧтобы "
@@ -152,6 +161,13 @@ std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& Lo
              ResumeAdvice(Kept) +
              " Если загрузчик не ответит, регистратор работает по прежней программе: снимите отметку \"продолжить с "
              "блока №\" и нажмите \"Записать\".";
+    case TUpdateCut::StoppedBeforeResumedLoader:
+      // Only the question went out: the controller is where the run this
+      // one resumes left it.
+      return Text +
+             "Остановлено до ответа загрузчика на запрос его версии, больше ничего не отправлено. Регистратор ждёт "
+             "свою программу в загрузчике, как его оставило прерванное обновление, обновление ПО не завершено.\r"
+             "Чтобы завершить его, " + ResumeAdvice(Kept);
     case TUpdateCut::LinkGone:
       // Nothing can be asked of the loader now: what it last said is no news of it.
       return Text +
@@ -165,6 +181,13 @@ std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& Lo
              "связи\". Когда загрузчик ответит, " + ResumeAdvice(Kept);
   }
   return Text;
+}
+
+std::string UpdateStoppedAfterExitText() {
+  return "Программа регистратора записана: все блоки записаны, окончание обновления принято, команда выхода из "
+         "режима обновления отправлена. Остановлено до проверки, что регистратор снова работает: по этой команде "
+         "он перезапускается с новой программой.\rЧтобы проверить, закройте окно «Обновление ПО регистратора» и "
+         "нажмите «Прочитать версию» (Alt+V).";
 }
 
 std::string UpdatePortClosedText(const std::string& What) {
@@ -297,15 +320,24 @@ bool TLKUpdater::FinishUpdate() {
 bool TLKUpdater::ExitUpdateMode() {
   StopAfterSend = true;
   DoAction(0, "Выход из режима обновления", 12, 1);
+  ClearSentFrame();
   Execute(kExitUpdateModeText, 1, 1);
   DetailDone();
   StopAfterSend = false;
+  // Stopped before it went out: the loader still waits, in its own framing.
+  exitSent_ = !SentFrame().empty();
+  if (!exitSent_) return false;
   SetBinaryProtocol(SavedBinary != 0);
   // The controller restarts into its firmware.
   if (Pause)
     Pause(1700);
   else
     PumpedPause(1700);
+  // A Stop during the pause is obeyed: the controller is not asked.
+  if (Aborted()) {
+    SetLastResult(StandardResultOf(6));
+    return false;
+  }
   int Mode = 0;
   return ReadWorkMode(Mode);
 }
@@ -427,7 +459,8 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
 
   bool Success = false;
   bool LoaderLeft = false;  // the loader was told to hand back to the firmware
-  switchSent_ = switchTaken_ = false;
+  bool Finished = false;    // every block written and the finish taken
+  switchSent_ = switchTaken_ = exitSent_ = false;
   const bool Entered = Resume ? (SetBinaryProtocol(false), ReadLoaderVersion()) : EnterUpdateMode(Code);
   // Stopped once the controller was sent to its loader (in this run or the
   // one resumed) and before the loader answered: it is taken to wait there.
@@ -439,7 +472,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
       // Keep the refusal as the run's result: leaving the loader must not hide it.
       const TResultCode Refusal = LastResult();
       ExitUpdateMode();
-      LoaderLeft = true;
+      LoaderLeft = exitSent_;
       SetLastResult(Refusal);
     } else if (LastResult().Code == 0) {
       DoAction(0, "Обновление программы", static_cast<int>(Hex.size()), 0);
@@ -447,19 +480,21 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
       WriteData(Address, Hex.substr(static_cast<size_t>(Address) * 2), static_cast<uint32_t>(kFirmwareImageSize - Address),
                 kMemFlash);
       DetailDone();
-      if (LastResult().Code == 0) {
-        SetUpdateStamp();
-        if (FinishUpdate()) {
-          Success = ExitUpdateMode();
-          LoaderLeft = true;
-        }
+      // The date stamp's refusal does not stop the update; a Stop does.
+      if (LastResult().Code == 0 && (SetUpdateStamp() || LastResult().Code != 6) && FinishUpdate()) {
+        Finished = true;
+        Success = ExitUpdateMode();
+        LoaderLeft = exitSent_;
       }
     }
   }
 
   const bool LoaderWaits = (Entered && !LoaderLeft && !Success) || StoppedBeforeLoader;
+  // Stopped after the loader was told to hand back, before the firmware was heard from.
+  const bool StoppedAfterExit = Finished && LoaderLeft && !Success && LastResult().Code == 6;
   // Judged while the progress still shows: it may ask the loader.
-  const TUpdateCut Cut = StoppedBeforeLoader ? TUpdateCut::StoppedBeforeLoader
+  const TUpdateCut Cut = StoppedBeforeLoader ? (Resume ? TUpdateCut::StoppedBeforeResumedLoader
+                                                       : TUpdateCut::StoppedBeforeLoader)
                          : LoaderWaits       ? JudgeCut()
                                              : TUpdateCut::Stopped;
   running_ = false;
@@ -471,6 +506,12 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     SetInterruption(std::nullopt);
     UserInterface().MessageBox(kUpdateDoneText, "Обновление ПО регистратора", mb::Ok | mb::IconInformation);
     return true;
+  }
+  if (StoppedAfterExit) {
+    // Nothing is left to resume: the whole program went out and was taken.
+    SetInterruption(std::nullopt);
+    UserInterface().MessageBox(UpdateStoppedAfterExitText(), "Обновление ПО регистратора", mb::Ok | mb::IconWarning);
+    return false;
   }
   if (LoaderWaits) {
     // The loader stays active: this run can be resumed after its last block.

@@ -46,7 +46,9 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
 // Whether the controller on Device's link waits in its boot loader instead of
 // running its firmware: it refuses the version command as unknown, and its
 // loader answers in the loader's own framing. LoaderVersion gets the loader's.
-bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion);
+// Expected (an interrupted update is kept): on a link that speaks the binary
+// framing, which the loader does not, the loader is asked at once.
+bool BootLoaderWaits(const TCustomOkv& Device, std::string& LoaderVersion, bool Expected = false);
 // What the user reads when a command meets the waiting loader: how to finish
 // the interrupted update kept in the settings (its file and block), or, with
 // none kept, how to write the firmware again from block 0. InUpdateWindow: it
@@ -59,9 +61,10 @@ std::string BootLoaderWaitingText(const std::string& LoaderVersion, const std::o
 // tell once it stopped: the user stopped it; the port closed (nothing can be
 // asked of the loader then); asked again after the failure, the loader
 // answered, or did not.
-// StoppedBeforeLoader: stopped after "F8" went out (or on a resumed run's
-// first question to the loader), before the loader answered in this run.
-enum class TUpdateCut { Stopped, StoppedBeforeLoader, LinkGone, LoaderAnswers, LoaderSilent };
+// StoppedBeforeLoader: stopped after "F8" went out, before the loader
+// answered in this run. StoppedBeforeResumedLoader: a resumed run stopped on
+// its first question to the loader, before the loader answered.
+enum class TUpdateCut { Stopped, StoppedBeforeLoader, StoppedBeforeResumedLoader, LinkGone, LoaderAnswers, LoaderSilent };
 // What the user reads after such a run: where it stopped, what is known of
 // the controller, and what to do, in order, to finish the update.
 // LastWritten: the last block written (-1: none). LoaderVersion: read in this
@@ -69,6 +72,10 @@ enum class TUpdateCut { Stopped, StoppedBeforeLoader, LinkGone, LoaderAnswers, L
 // (StoppedBeforeLoader): the controller answered "F8" as taken.
 std::string UpdateCutText(TUpdateCut Cut, int LastWritten, const std::string& LoaderVersion,
                           const std::optional<TInterruptedUpdate>& Kept, bool SwitchTaken = false);
+// What the user reads after a run stopped once every block was written, the
+// finish taken and the loader told to hand back to the firmware: before the
+// firmware was heard from.
+std::string UpdateStoppedAfterExitText();
 // The refusal of an update or a loader test asked for while the port is closed.
 std::string UpdatePortClosedText(const std::string& What);
 
@@ -146,6 +153,7 @@ class TLKUpdater : public TOkv33042LK {
   bool running_ = false;  // a run is under way, its progress shown
   bool switchSent_ = false;   // this run's "F8" went out
   bool switchTaken_ = false;  // and was answered as taken
+  bool exitSent_ = false;     // this run's "E3" went out
   bool runStarted_ = false;
   std::string settingsFile_;
   std::optional<TInterruptedUpdate> interruption_;

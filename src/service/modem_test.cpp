@@ -92,14 +92,22 @@ std::string TestModemRegistration(TAppContext& Context) {
     TProgressScope progress(Context.Progress, device, "Работа с регистратором", 0, 2, 0);
     bool stop = false;
     for (const TModemPort& port : kModemPorts) {
-      if (stop) break;
       if ((image->ModemChannels & port.Bit) == 0) continue;
-      const int baud = ModemPortBaudRate(port.Bit == 1 ? image->Channel1Speed : image->Channel2Speed);
       report += std::string(port.Name) + " порт:\r\n";
+      // The report says of every port what became of its test.
+      if (stop) {
+        report += "не проверен\r\n";
+        continue;
+      }
+      const int baud = ModemPortBaudRate(port.Bit == 1 ? image->Channel1Speed : image->Channel2Speed);
       std::string answer;
       const auto run = [&](const char* command, const char* expected) {
         const int at = RunModemCommand(*device, port.Channel, baud, command, expected, answer, report);
-        if (at < 0) stop = true;
+        if (at < 0) {
+          stop = true;
+          const TResultCode result = device->LastResult();
+          report += result.Code == 6 ? std::string("проверка остановлена\r\n") : "проверка прервана: " + result.Text + "\r\n";
+        }
         return at;
       };
       if (run("AT+CREG?\r\n", "+CREG:") <= 0) continue;

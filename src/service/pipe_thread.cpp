@@ -59,7 +59,7 @@ void Drain(int Fd) {
 // Whether the other end of the connection Fd has closed it.
 bool PeerLeft(int Fd) {
   pollfd other{Fd, POLLRDHUP, 0};
-  return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
 // Whether the process Pid has ended or is ending. Its end closes its
@@ -68,19 +68,47 @@ bool PeerLeft(int Fd) {
 // exiting before it closes anything. Unknown is taken as ending.
 bool ProcessEnding(pid_t Pid) {
   siginfo_t info{};
-  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == Pid)
+  // A child of this program that has ended and waits to be collected.
+  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
     return true;
   const std::string stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat").value_or(std::string());
   const size_t name = stat.rfind(')');
   if (name == std::string::npos) return true;
   // Past the name: state, parent, group, session, terminal, its group, flags.
   std::istringstream fields(stat.substr(name + 1));
-  std::string field;
+  std::string state, field;
   unsigned long flags = 0;
-  for (int k = 0; k < 6; ++k) fields >> field;
-  if (!(fields >> flags)) return true;
+  fields >> state;
+  for (int k = 0; k < 5; ++k) fields >> field;
+  if (!(fields >> flags) || state == "Z" || state == "X") return true;
   constexpr unsigned long kExiting = 0x4;
   return (flags & kExiting) != 0;
+}
+
+// The next message waiting on the connection Fd, without waiting: its length
+// (the part that fit in Buffer), 0 when the other end has left and nothing
+// waits, -1 with errno (EAGAIN: nothing waits yet). Flags gets the message's
+// flags (MSG_TRUNC: it did not fit).
+ssize_t ReceiveMessage(int Fd, std::vector<char>& Buffer, int& Flags) {
+  iovec io{Buffer.data(), Buffer.size()};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  bool reset = false;
+  for (;;) {
+    const ssize_t n = recvmsg(Fd, &message, MSG_DONTWAIT);
+    Flags = message.msg_flags;
+    if (n >= 0 || errno == EAGAIN) return n;
+    if (errno == EINTR) continue;
+    // A configurator that left with answers of ours unread is told once as
+    // a reset, ahead of the messages it wrote before leaving: those still
+    // wait, and go out.
+    if (errno == ECONNRESET && !reset) {
+      reset = true;
+      continue;
+    }
+    return n;
+  }
 }
 
 }  // namespace
@@ -115,24 +143,22 @@ TPipeThread::~TPipeThread() {
   for (int fd : {listen_, stop_, wake_})
     if (fd >= 0) close(fd);
   if (!pipeName_.empty()) unlink(pipeName_.c_str());
-  if (!folder_.empty()) {
-    unlink(NextName().c_str());
-    rmdir(folder_.c_str());
-  }
+  if (!folder_.empty()) rmdir(folder_.c_str());
 }
 
-bool TPipeThread::Connected() const {
+bool TPipeThread::Connected() const { return Client() >= 0; }
+
+int TPipeThread::Client() const {
   std::lock_guard lock(mutex_);
-  return client_ >= 0;
+  return client_;
 }
 
-bool TPipeThread::WatchedProcessEnding() const {
-  pid_t pid = -1;
+void TPipeThread::SetClient(int Client, pid_t Peer) {
   {
     std::lock_guard lock(mutex_);
-    pid = process_;
+    client_ = Client;
   }
-  return pid > 0 && ProcessEnding(pid);
+  clientPeer_ = Peer;
 }
 
 pid_t TPipeThread::Process() const {
@@ -177,22 +203,16 @@ void TPipeThread::Stop() {
 }
 
 bool TPipeThread::Listen(std::string* Error) {
-  // Bound under a name of its own, then renamed onto the path in one step:
-  // the path always names a socket, so a configurator that connects just
-  // then is refused or taken, never told there is no such file. One
-  // connection at most waits on it to be taken: a second connect is held
-  // back (refused at once when it does not wait) until the first is taken.
-  const std::string next = NextName();
+  // One connection at most waits on the socket to be taken; a second
+  // connect is held back (refused at once when it does not wait) until the
+  // first is taken, which the bridge does as soon as it sees it.
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, next.c_str(), next.size() + 1);
-  unlink(next.c_str());
+  std::memcpy(address.sun_path, pipeName_.c_str(), pipeName_.size() + 1);
   const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 0) != 0 ||
-      rename(next.c_str(), pipeName_.c_str()) != 0) {
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 0) != 0) {
     const int code = errno;
     if (fd >= 0) close(fd);
-    unlink(next.c_str());
     if (Error != nullptr) *Error = SystemText(code);
     return false;
   }
@@ -200,40 +220,21 @@ bool TPipeThread::Listen(std::string* Error) {
   return true;
 }
 
-void TPipeThread::TakeClient() {
-  // Whoever waits behind the connection about to be taken is refused at
-  // once: the socket takes no more, so none is let in beside the client and
-  // dropped with the socket. The one waiting is still taken.
-  shutdown(listen_, SHUT_RD);
-  int taken = AcceptClient();
-  while (taken == -2) taken = AcceptClient();
-  close(listen_);
-  listen_ = -1;
-  {
-    std::lock_guard lock(mutex_);
-    client_ = taken;
-  }
-  // A fresh socket takes the next connection once the client has spoken (a
-  // configurator that connects twice at once has made both connects by
-  // then, so the second met the refusal) or has left (one that connects
-  // again at once is served in turn). Until then a connect is refused.
-  pollfd client{taken, POLLIN | POLLRDHUP, 0};
-  if (taken < 0 || (poll(&client, 1, 0) > 0 && client.revents != 0)) Listen(nullptr);
+bool TPipeThread::NewcomerWaits() const {
+  pollfd listening{listen_, POLLIN, 0};
+  return listen_ >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
 }
 
-void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer) {
+void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer, std::atomic<int>& Connections,
+                         std::atomic<int>& Messages) {
   // Its later sends fail; what it sent before is still read, to be counted.
   shutdown(Connection, SHUT_RD);
   int messages = 0;
-  for (;;) {
-    const ssize_t n = recv(Connection, Buffer.data(), Buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    ++messages;
-  }
+  int flags = 0;
+  while (ReceiveMessage(Connection, Buffer, flags) > 0) ++messages;
   close(Connection);
-  refusedMessages_ += messages;
-  Tell(refusedConnections_);
+  Messages += messages;
+  Tell(Connections);
 }
 
 void TPipeThread::DropClient() {
@@ -258,18 +259,12 @@ void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
 }
 
 TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
-  iovec io{Buffer.data(), Buffer.size()};
-  msghdr message{};
-  message.msg_iov = &io;
-  message.msg_iovlen = 1;
-  ssize_t n = -1;
-  do {
-    n = recvmsg(Client, &message, MSG_DONTWAIT);
-  } while (n < 0 && errno == EINTR);
+  int flags = 0;
+  const ssize_t n = ReceiveMessage(Client, Buffer, flags);
   if (n < 0 && errno == EAGAIN) return TRelay::Nothing;
   if (n <= 0) return TRelay::Gone;
   // A cut message must not reach the controller; the client's next ones may.
-  if ((message.msg_flags & MSG_TRUNC) != 0)
+  if ((flags & MSG_TRUNC) != 0)
     Tell(tooLong_);
   // A closed port would swallow the message without a word.
   else if (port_.Active())
@@ -279,15 +274,79 @@ TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buf
   return TRelay::Taken;
 }
 
-void TPipeThread::RelayAll(int Client, std::vector<char>& Buffer) {
-  while (RelayMessage(Client, Buffer) == TRelay::Taken) {
+void TPipeThread::ServeClient(std::vector<char>& Buffer) {
+  for (int client = Client(); client >= 0; client = Client()) {
+    TRelay relay = TRelay::Nothing;
+    int said = 0;
+    while ((relay = RelayMessage(client, Buffer)) == TRelay::Taken) ++said;
+    if (said > 0) {
+      spoken_ = true;
+      // The connection waiting behind the client was there before these
+      // words: it came beside the client.
+      if (waiter_ >= 0) {
+        Refuse(waiter_, Buffer, refusedConnections_, refusedMessages_);
+        waiter_ = -1;
+      }
+    }
+    if (relay == TRelay::Nothing) return;
+    DropClient();
+    if (waiter_ < 0) {
+      // A connection completed from now on came after the client had left:
+      // so any, once the socket is seen with none waiting after the client's
+      // end was read. One waiting already may have come before its last
+      // words; only the configurator's own closing of the connection tells
+      // that it had left before it connected again.
+      const bool first = !spoken_ || clientLeftFirst_ || !NewcomerWaits();
+      left_ = first ? TLeft::Clean : ending_ || ProcessEnding(clientPeer_) ? TLeft::AtEnd : TLeft::Closed;
+      return;
+    }
+    // The client said nothing since it came: it is served now, in turn.
+    SetClient(waiter_, waiterPeer_);
+    waiter_ = -1;
+    clientLeftFirst_ = false;
+    spoken_ = false;
   }
 }
 
-int TPipeThread::AcceptClient() {
+void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
+  while (NewcomerWaits()) {
+    // What the client wrote before the newcomer was seen goes out first,
+    // the newcomer still waiting on the socket meanwhile.
+    ServeClient(Buffer);
+    pid_t peer = 0;
+    bool leftFirst = false;
+    const int newcomer = AcceptClient(&peer, &leftFirst);
+    if (newcomer == -1) break;
+    if (newcomer < 0) continue;
+    if (Client() >= 0) {
+      // Beside the client. Its words since the socket was last seen empty
+      // may have come after the newcomer, which is then refused at once;
+      // else the newcomer waits, unread, for the client's next move.
+      if (spoken_ || waiter_ >= 0) {
+        Refuse(newcomer, Buffer, refusedConnections_, refusedMessages_);
+      } else {
+        waiter_ = newcomer;
+        waiterPeer_ = peer;
+      }
+    } else if (left_ == TLeft::AtEnd) {
+      // Made before or after the last client's last words: nobody can tell.
+      Refuse(newcomer, Buffer, unsureConnections_, unsureMessages_);
+    } else {
+      SetClient(newcomer, peer);
+      clientLeftFirst_ = leftFirst;
+      spoken_ = false;
+    }
+  }
+}
+
+int TPipeThread::AcceptClient(pid_t* Peer, bool* LeftFirst) {
   if (listen_ < 0) return -1;
   const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (accepted < 0) return -1;
+  // A connection closed while it waited, with none behind it the moment it
+  // is taken: every later connection completes after its close. Asked at
+  // once, as one that waited behind it completes as soon as it is taken.
+  if (LeftFirst != nullptr) *LeftFirst = PeerLeft(accepted) && !NewcomerWaits();
   ucred peer{};
   socklen_t size = sizeof peer;
   // Only a program of this user may speak on the port.
@@ -295,21 +354,55 @@ int TPipeThread::AcceptClient() {
     close(accepted);
     return -2;
   }
+  if (Peer != nullptr) *Peer = peer.pid;
   return accepted;
+}
+
+void TPipeThread::ConfiguratorEnded(std::vector<char>& Buffer) {
+  std::function<void()> ended;
+  pid_t pid = -1;
+  {
+    std::lock_guard lock(mutex_);
+    pid = process_;
+    close(pidfd_);
+    pidfd_ = -1;
+    process_ = -1;
+    ended = std::move(processEnded_);
+    processEnded_ = nullptr;
+  }
+  if (pid > 0) waitpid(pid, nullptr, 0);
+  // What the configurator wrote before it ended goes out first, even when
+  // its end and its last messages are seen at once: the messages its
+  // connection still holds, and those of the connections it made that were
+  // not taken yet, in turn. The window closes when it hears of the end.
+  ending_ = true;
+  ServeClient(Buffer);
+  TakeNewcomers(Buffer);
+  ServeClient(Buffer);
+  ending_ = false;
+  // Its connections are closed: one still waiting stands beside a client of another program.
+  if (waiter_ >= 0) Refuse(waiter_, Buffer, refusedConnections_, refusedMessages_);
+  waiter_ = -1;
+  // The connection goes first, so whoever hears of the end finds the bridge
+  // already waiting for the next client.
+  DropClient();
+  spoken_ = false;
+  left_ = TLeft::Clean;
+  if (ended) ended();
 }
 
 void TPipeThread::Execute() {
   std::vector<char> buffer(kPipeBufferSize);
   while (!terminated_) {
-    int client = -1;
+    const int client = Client();
     int pidfd = -1;
     {
       std::lock_guard lock(mutex_);
-      client = client_;
       pidfd = pidfd_;
     }
-    // A descriptor of -1 is passed over.
-    pollfd fds[5] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {listen_, POLLIN, 0}, {client, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    // A descriptor of -1 is passed over. The client is looked at before the
+    // socket, so its words seen in a pass are never taken for later ones.
+    pollfd fds[5] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {client, POLLIN, 0}, {listen_, POLLIN, 0}, {pidfd, POLLIN, 0}};
     if (poll(fds, 5, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -317,60 +410,21 @@ void TPipeThread::Execute() {
     if (fds[0].revents != 0) break;
     if (fds[1].revents != 0) Drain(wake_);
     if (fds[4].revents != 0) {
-      std::function<void()> ended;
-      pid_t pid = -1;
-      {
-        std::lock_guard lock(mutex_);
-        pid = process_;
-        close(pidfd_);
-        pidfd_ = -1;
-        process_ = -1;
-        ended = std::move(processEnded_);
-        processEnded_ = nullptr;
-      }
-      if (pid > 0) waitpid(pid, nullptr, 0);
-      // What the configurator wrote before it ended goes out first, even
-      // when its end and its last messages are seen at once: the messages
-      // its connection still holds, and those of a connection it made that
-      // was not taken yet. The window closes when it hears of the end.
-      // A connection still waiting was made after the client had been seen
-      // leaving when there is no client; beside the client otherwise, as
-      // the client's end may be the process's own, and then it is refused.
-      if (client >= 0) RelayAll(client, buffer);
-      for (int pending = AcceptClient(); pending != -1; pending = AcceptClient()) {
-        if (pending < 0) continue;
-        if (client >= 0) {
-          Refuse(pending, buffer);
-          continue;
-        }
-        RelayAll(pending, buffer);
-        close(pending);
-      }
-      // The connection goes first, so whoever hears of the end finds the
-      // bridge already waiting for the next client.
-      DropClient();
-      if (listen_ < 0) Listen(nullptr);
-      if (ended) ended();
+      ConfiguratorEnded(buffer);
       continue;
     }
-    if (fds[2].revents != 0) {
-      // A client gone because its process is ending may have left only
-      // now, after the newcomer connected beside it.
-      if (client >= 0 && (!PeerLeft(client) || WatchedProcessEnding())) {
-        // A second connection beside the client.
-        if (const int pending = AcceptClient(); pending >= 0) Refuse(pending, buffer);
-        continue;
-      }
-      // The client has left: its last messages first, then the newcomer's.
-      if (client >= 0) RelayAll(client, buffer);
-      DropClient();
-      TakeClient();
-      continue;
+    if (fds[2].revents != 0) ServeClient(buffer);
+    if (fds[3].revents != 0) TakeNewcomers(buffer);
+    // Everything read so far was written before any connection made from
+    // now on, and the last client left before it.
+    if (!NewcomerWaits()) {
+      spoken_ = false;
+      left_ = TLeft::Clean;
     }
-    if (client >= 0 && fds[3].revents != 0 && RelayMessage(client, buffer) == TRelay::Gone) DropClient();
-    if (client >= 0 && fds[3].revents != 0 && listen_ < 0) Listen(nullptr);
   }
   DropClient();
+  if (waiter_ >= 0) close(waiter_);
+  waiter_ = -1;
 }
 
 pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,

@@ -8,16 +8,18 @@
 // told, once every message the configurator wrote has gone out) or on the
 // client's leaving (then it waits for the next client).
 //
-// One client at a time, and no connection is taken and then dropped. The
-// socket holds at most one connection waiting to be taken. A connection that
-// comes while the client it waits behind is still connected is a second one
-// beside it: it is refused, at once where the socket can still refuse it,
-// else as soon as it is seen, every message it got to send counted and told;
-// its messages would otherwise reach the line behind the first connection's
-// later ones. A connection that comes once its client has left (a
-// configurator reconnecting at once) is served in turn. A message that
-// cannot go out (the port closed, longer than the buffer) is dropped, and
-// counted and told; the client stays.
+// One client at a time, its messages in the order written. The socket
+// always takes a connection, so a configurator that leaves and connects again
+// at once is never refused. A connection that comes while the client is
+// still connected waits unread: when the client leaves it is served, its
+// messages after the client's; when the client speaks again it came beside
+// the client, and it is refused, every message it got to send counted and
+// told (served, they would reach the line behind the client's later ones).
+// Where the bridge cannot tell which came first, the client's last words or
+// the newcomer (both seen only after the configurator ended, the client's
+// leaving then being its end), the newcomer is refused and counted apart:
+// nothing goes out of order. A message that cannot go out (the port closed,
+// longer than the buffer) is dropped, and counted and told; the client stays.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -67,35 +69,54 @@ class TPipeThread {
   // Connections refused because another was served, and the messages they had sent.
   int RefusedConnections() const { return refusedConnections_; }
   int RefusedMessages() const { return refusedMessages_; }
+  // Connections refused because they were seen only after the configurator
+  // had ended, after the client's last words, so that their order could not
+  // be told; and the messages they had sent.
+  int UnsureConnections() const { return unsureConnections_; }
+  int UnsureMessages() const { return unsureMessages_; }
 
  private:
   enum class TRelay { Taken, Nothing, Gone };
+  // How the last client left, as far as a connection seen after it may care:
+  // nothing said since the socket was last seen with no connection waiting
+  // (Clean); words said since, its leaving seen while its process ran
+  // (Closed: it closed the connection itself); words said since, its leaving
+  // seen only once its process was ending (AtEnd: that end may have closed
+  // it, after a connection made beside it).
+  enum class TLeft { Clean, Closed, AtEnd };
   void Execute();
   void DropClient();
+  int Client() const;
+  // Client is served from now on; Peer is the process that connected it.
+  void SetClient(int Client, pid_t Peer);
   // Counts one more in Counter and tells the window.
   void Tell(std::atomic<int>& Counter, int Count = 1);
-  std::string NextName() const { return folder_ + "/next"; }
   void Wake();
-  // Whether the configurator watched has ended or is ending.
-  bool WatchedProcessEnding() const;
+  // The configurator has ended: everything it wrote, as far as it can go.
+  void ConfiguratorEnded(std::vector<char>& Buffer);
   // One waiting message of Client onto the port (dropped and told when the
   // port is closed or it is longer than the buffer); Gone when the client
   // has left or failed.
   TRelay RelayMessage(int Client, std::vector<char>& Buffer);
-  // Every message Client has written so far onto the port.
-  void RelayAll(int Client, std::vector<char>& Buffer);
-  // A waiting connection of this user's program; -1 when none waits, -2
-  // when one was refused.
-  int AcceptClient();
-  // Takes connections on the socket's path (a fresh listening socket put in
-  // place at once); false, with the reason in *Error, when that failed.
+  // Every message the client has written so far onto the port. A client
+  // that has left hands over to the connection waiting behind it, whose
+  // messages follow; one that spoke while another waited refuses it.
+  void ServeClient(std::vector<char>& Buffer);
+  // The connections waiting on the socket, each served, held behind the
+  // client or refused.
+  void TakeNewcomers(std::vector<char>& Buffer);
+  // A waiting connection of this user's program, *Peer the process that
+  // made it, *LeftFirst whether it was closed before any other connection
+  // completed; -1 when none waits, -2 when one was refused.
+  int AcceptClient(pid_t* Peer = nullptr, bool* LeftFirst = nullptr);
+  // Takes connections on the socket's path; false, with the reason in
+  // *Error, when that failed.
   bool Listen(std::string* Error);
-  // The connection waiting on the socket becomes the client (the one before
-  // has left); whoever waits behind it is refused.
-  void TakeClient();
-  // A connection that came beside the client: it can send no more, what it
-  // sent is counted, and it is closed.
-  void Refuse(int Connection, std::vector<char>& Buffer);
+  // Whether a connection waits on the socket to be taken.
+  bool NewcomerWaits() const;
+  // A connection that came beside the client, or too late to tell: it can
+  // send no more, what it sent is counted in Messages, and it is closed.
+  void Refuse(int Connection, std::vector<char>& Buffer, std::atomic<int>& Connections, std::atomic<int>& Messages);
 
   TCustomPort& port_;
   bool ok_ = false;
@@ -116,6 +137,21 @@ class TPipeThread {
   std::atomic<int> tooLong_{0};
   std::atomic<int> refusedConnections_{0};
   std::atomic<int> refusedMessages_{0};
+  std::atomic<int> unsureConnections_{0};
+  std::atomic<int> unsureMessages_{0};
+  // The pipe thread's own: the connection held unread behind the client
+  // (-1: none), whether the client has spoken since the socket was last
+  // seen with nothing waiting, and how the last client left.
+  int waiter_ = -1;
+  // The processes that made the client's connection and the waiting one:
+  // a connection closed while its process ends may be that end.
+  pid_t clientPeer_ = 0;
+  pid_t waiterPeer_ = 0;
+  // The client was closed before any later connection completed.
+  bool clientLeftFirst_ = false;
+  bool spoken_ = false;
+  TLeft left_ = TLeft::Clean;
+  bool ending_ = false;  // the configurator's end is being handled
   std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/port_advice.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -125,7 +126,13 @@ TRegStateView DescribeRegState(const TRegCurrentState& State, const TOkv33042LKE
 
 bool ReadRegState(TOkv33042LKX& Device, TRegCurrentState& State) {
   if (Device.ReadCurrentState(State)) return true;
-  if (Device.LastResult().Code == 101)
+  // A line that hung up closed the port: nothing reaches the controller until it is opened again.
+  if (!Device.PortOpen() && Device.LastResult().Code != 6)
+    UserInterface().MessageBox(std::string("Состояние регистратора не прочитано: порт закрыт, связи с регистратором "
+                                           "нет. Откройте порт: ") +
+                                   kOpenPortAdvice + ".",
+                               "Состояние регистратора", mb::Ok | mb::IconWarning);
+  else if (Device.LastResult().Code == 101)
     UserInterface().MessageBox("Команда не поддерживается данной версией устройства", "", mb::Ok);
   else
     Device.ShowError("", "", 0, {0, 6});

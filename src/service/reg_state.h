@@ -49,7 +49,7 @@ std::string DescribeModemInitFrame(const TOkv33042LKEprom* Image, int Frame);
 // Columns of the adapter list: as many as fit, one when fewer than two fit.
 int FitAdapterColumns(int ClientWidth, int ColumnWidth);
 
-// Reads the state; on failure tells the user why (101: the controller does
-// not know the command; others as the device's result, 0 and 6 not shown)
-// and returns false.
+// Reads the state; on failure tells the user why (a closed port, with how to
+// open it; 101: the controller does not know the command; others as the
+// device's result, 0 and 6 not shown) and returns false.
 bool ReadRegState(TOkv33042LKX& Device, TRegCurrentState& State);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -30,6 +31,22 @@
 namespace {
 
 using testsim::TLink;
+
+// What a box tells the user to resume with: the file to choose and the block
+// to tick "продолжить с блока №" at; nothing when it does not say.
+struct TResumeAdvice {
+  std::string File;
+  int Block = -1;
+};
+std::optional<TResumeAdvice> ResumeAdviceOf(const std::string& Text) {
+  const std::string fileSaid = "выберите файл \"";
+  const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
+  const size_t at = Text.find(fileSaid);
+  const size_t blockAt = Text.find(blockSaid);
+  if (at == std::string::npos || blockAt == std::string::npos) return std::nullopt;
+  const size_t from = at + fileSaid.size();
+  return TResumeAdvice{Text.substr(from, Text.find('"', from) - from), std::stoi(Text.substr(blockAt + blockSaid.size()))};
+}
 
 // The current controller on a channel to the simulated one, and the updater
 // that copies its link.
@@ -76,6 +93,10 @@ class Updater : public ::testing::TestWithParam<TLink> {
     std::vector<uint8_t> codes;
     for (const auto& r : sim.Requests()) codes.push_back(r.Code());
     return codes;
+  }
+  // A command sent just before a run ended is seen by the controller a moment later.
+  void WaitForRequest(uint8_t code, int Times = 1) const {
+    for (int k = 0; k < 2000 && Count(code) < Times; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   int Count(uint8_t code) const {
     const auto codes = Codes();
@@ -358,17 +379,11 @@ TEST_P(Updater, CutsSayWhatIsSoAndTheirAdviceFinishesTheUpdate) {
     // The advice, as written: the port first when it says so, then the file
     // and the block it names, and "Записать".
     if (text.find("сначала откройте порт") != std::string::npos) port->SetActive(true);
-    const std::string fileSaid = "выберите файл \"";
-    const size_t at = text.find(fileSaid);
-    ASSERT_NE(at, std::string::npos);
-    const std::string fileNamed = text.substr(at + fileSaid.size(), text.find('"', at + fileSaid.size()) - at - fileSaid.size());
-    const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
-    const size_t blockAt = text.find(blockSaid);
-    ASSERT_NE(blockAt, std::string::npos);
-    const int blockNamed = std::stoi(text.substr(blockAt + blockSaid.size()));
-    EXPECT_EQ(blockNamed, next);
+    const auto advice = ResumeAdviceOf(text);
+    ASSERT_TRUE(advice.has_value());
+    EXPECT_EQ(advice->Block, next);
     ui.Shown.clear();
-    ASSERT_TRUE(updater->UpdateFromFile(fileNamed, 0, true, blockNamed)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+    ASSERT_TRUE(updater->UpdateFromFile(advice->File, 0, true, advice->Block)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
     EXPECT_EQ(Firmware(), image);
     EXPECT_FALSE(updater->Interrupted());
   }
@@ -385,17 +400,22 @@ TEST_P(Updater, AStopBeforeTheFirstBlockIsObeyedAndItsAdviceFinishesTheUpdate) {
   const struct {
     const char* Name;
     uint8_t StoppedOn;
+    bool AnswerSwitch;
     const char* Claim;
   } cases[] = {
-      {"during the switch to the loader", 0xF8, "Команда переключения в режим обновления отправлена до остановки"},
-      {"on the loader's first question", 0xE4, "Команда переключения в режим обновления отправлена до остановки"},
-      {"during the start", 0xE0, "до остановки отвечал его загрузчик (код: BL-2.01)"},
+      {"during the switch to the loader", 0xF8, false, "Команда переключения в режим обновления отправлена до остановки"},
+      {"on the loader's first question", 0xE4, false, "Команда переключения в режим обновления отправлена до остановки"},
+      {"on the loader's first question, the switch answered", 0xE4, true,
+       "Регистратор принял команду переключения в режим обновления и по ней переходит в свой загрузчик; загрузчик до "
+       "остановки не ответил."},
+      {"during the start", 0xE0, false, "до остановки отвечал его загрузчик (код: BL-2.01)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     {
       std::lock_guard lock(loader->Mutex);
       loader->Active = false;
+      loader->AnswerSwitch = c.AnswerSwitch;
       loader->Firmware = std::string(kFirmwareImageSize, '\xFF');
     }
     sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
@@ -415,7 +435,7 @@ TEST_P(Updater, AStopBeforeTheFirstBlockIsObeyedAndItsAdviceFinishesTheUpdate) {
     EXPECT_FALSE(u->UpdateFromFile(file, 0x1234, false, 0));
     u->OnSendPacket = nullptr;
     // The command the Stop came on reached the controller before the run ended.
-    for (int k = 0; k < 2000 && Count(c.StoppedOn) == 0; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitForRequest(c.StoppedOn);
     const auto codes = Codes();
     EXPECT_EQ(codes.back(), c.StoppedOn) << "nothing sent after the Stop";
     EXPECT_EQ(Count(c.StoppedOn), 1);
@@ -426,6 +446,8 @@ TEST_P(Updater, AStopBeforeTheFirstBlockIsObeyedAndItsAdviceFinishesTheUpdate) {
     EXPECT_EQ(ui.Shown[0].Caption, "Обновление ПО регистратора");
     EXPECT_NE(text.find("Обновление прервано на блоке №0 (ни один блок не записан)"), std::string::npos);
     EXPECT_NE(text.find(c.Claim), std::string::npos);
+    // The loader has not answered in this run.
+    if (c.StoppedOn != 0xE0) EXPECT_EQ(text.find("отвечает его загрузчик"), std::string::npos);
     {
       std::lock_guard lock(loader->Mutex);
       EXPECT_TRUE(loader->Active) << "the controller waits in its loader";
@@ -439,20 +461,168 @@ TEST_P(Updater, AStopBeforeTheFirstBlockIsObeyedAndItsAdviceFinishesTheUpdate) {
       ASSERT_TRUE(u->ReadLoaderVersion());
       EXPECT_EQ(u->LoaderVersion, "BL-2.01");
     }
-    const std::string fileSaid = "выберите файл \"";
-    const size_t at = text.find(fileSaid);
-    ASSERT_NE(at, std::string::npos);
-    const std::string fileNamed =
-        text.substr(at + fileSaid.size(), text.find('"', at + fileSaid.size()) - at - fileSaid.size());
-    const std::string blockSaid = "отметьте \"продолжить с блока №\" (";
-    const size_t blockAt = text.find(blockSaid);
-    ASSERT_NE(blockAt, std::string::npos);
-    EXPECT_EQ(std::stoi(text.substr(blockAt + blockSaid.size())), 0);
+    const auto advice = ResumeAdviceOf(text);
+    ASSERT_TRUE(advice.has_value());
+    EXPECT_EQ(advice->Block, 0);
     ui.Shown.clear();
-    ASSERT_TRUE(u->UpdateFromFile(fileNamed, 0, true, 0)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+    ASSERT_TRUE(u->UpdateFromFile(advice->File, 0, true, advice->Block)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
     EXPECT_EQ(Firmware(), image);
     EXPECT_FALSE(u->Interrupted());
   }
+}
+
+// A Stop at the end of an update, the firmware speaking either framing: on
+// the date stamp ("E5"), on the finish ("E2"), in the pause while the
+// controller restarts after "E3", and on the first question to the restarted
+// firmware ("2B"). The Stop is obeyed: the command it came on (or "E3", for
+// the pause) is the last the controller gets. One box says what is so: all
+// blocks written, the loader waiting for the finish, or the program written
+// and the controller told to run it; its advice, done as written, ends with
+// the flash equal to the file and the controller running it. Each run
+// resumes an update whose blocks up to 509 the loader holds already.
+TEST_P(Updater, AStopAtTheEndIsObeyedAndItsBoxSaysWhatIsSo) {
+  enum class TStop { Stamp, Finish, Pause, WorkMode };
+  const struct {
+    const char* Name;
+    TStop On;
+    uint8_t LastSent;
+  } cases[] = {{"on the date stamp", TStop::Stamp, 0xE5},
+               {"on the finish", TStop::Finish, 0xE2},
+               {"in the pause after the exit", TStop::Pause, 0xE3},
+               {"on the firmware's first answer after the exit", TStop::WorkMode, 0x2B}};
+  for (const bool binary : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (binary ? ", binary firmware" : ", ASCII firmware"));
+      constexpr int kFirst = 510;
+      {
+        std::lock_guard lock(loader->Mutex);
+        loader->Active = true;
+        loader->FirmwareBinary = binary;
+        loader->Firmware = image.substr(0, kFirst * 128) + std::string(kFirmwareImageSize - kFirst * 128, '\xFF');
+        loader->Written.reset();
+        for (size_t k = 0; k < kFirst; ++k) loader->Written.set(k);
+      }
+      sim.SetFraming(std::make_unique<sim::TSimAsciiFraming>());
+      device.SetBinaryProtocol(binary);
+      auto kept = FirmwareFileIdentity(file);
+      ASSERT_TRUE(kept.has_value());
+      kept->NextBlock = kFirst;
+      kept->Major = 24;
+      const std::string settings = dir.File("end.ini");
+      ASSERT_TRUE(WriteInterruptedUpdate(settings, kept));
+      updater = std::make_unique<TLKUpdater>(device);
+      TLKUpdater* u = updater.get();
+      u->SetSettingsFile(settings);
+      bool exitSent = false;
+      u->Pause = [u, &c](int) {
+        // "Прервать" while the controller restarts.
+        if (c.On == TStop::Pause) u->Abort();
+      };
+      u->OnSendPacket = [u, &c, &exitSent](TCustomDevice*, const std::string&, const std::string& Command) {
+        if (Command.rfind("E3", 0) == 0) exitSent = true;
+        const bool stop = (c.On == TStop::Stamp && Command.rfind("E5", 0) == 0) ||
+                          (c.On == TStop::Finish && Command.rfind("E2", 0) == 0) ||
+                          (c.On == TStop::WorkMode && exitSent && Command.rfind("2B", 0) == 0);
+        if (stop) u->Abort();
+      };
+      ui.Shown.clear();
+      sim.ClearRequests();
+      EXPECT_FALSE(u->UpdateFromFile(file, 0, true, kFirst));
+      u->OnSendPacket = nullptr;
+      // The command the Stop came on reached the controller before the run ended.
+      WaitForRequest(c.LastSent);
+      const auto codes = Codes();
+      ASSERT_FALSE(codes.empty());
+      EXPECT_EQ(codes.back(), c.LastSent) << "nothing sent after the Stop";
+      EXPECT_EQ(Count(c.LastSent), 1);
+      ASSERT_EQ(ui.Shown.size(), 1u);
+      const std::string text = ui.Shown[0].Text;
+      SCOPED_TRACE(text);
+      EXPECT_EQ(ui.Shown[0].Caption, "Обновление ПО регистратора");
+      EXPECT_EQ(u->LastWrittenBlock, 511);
+      EXPECT_EQ(Firmware(), image);
+      bool loaderActive = false;
+      {
+        std::lock_guard lock(loader->Mutex);
+        loaderActive = loader->Active;
+      }
+      if (c.On == TStop::Stamp || c.On == TStop::Finish) {
+        EXPECT_TRUE(loaderActive) << "the controller waits in its loader";
+        EXPECT_NE(text.find("Обновление прервано после записи всех блоков (до №511), до его окончания."),
+                  std::string::npos);
+        EXPECT_NE(text.find("до остановки отвечал его загрузчик (код: BL-2.01)"), std::string::npos);
+        // The advice, as written: the last block again, then the finish.
+        const auto advice = ResumeAdviceOf(text);
+        ASSERT_TRUE(advice.has_value());
+        EXPECT_EQ(advice->Block, 511);
+        u->Pause = [](int) {};
+        ui.Shown.clear();
+        ASSERT_TRUE(u->UpdateFromFile(advice->File, 0, true, advice->Block)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+      } else {
+        EXPECT_FALSE(loaderActive) << "the controller runs its new program";
+        EXPECT_EQ(text, UpdateStoppedAfterExitText());
+        EXPECT_FALSE(u->Interrupted()) << "nothing left to resume";
+        // The advice, as written: the version read.
+        TVersion version;
+        device.ReadVersion(version);
+        EXPECT_EQ(device.LastResult().Code, 0);
+        EXPECT_EQ(version.Major, 24);
+      }
+      EXPECT_EQ(Firmware(), image);
+      std::lock_guard lock(loader->Mutex);
+      EXPECT_FALSE(loader->Active);
+    }
+  }
+}
+
+// A Stop on a block, its advice followed, and a Stop on the resumed run's
+// first question to the loader, answered late: nothing more is sent, and the
+// box says only what this run did (it sent no switch) and where the
+// controller is (in its loader, as the first run left it); its advice, done
+// as written, finishes the update.
+TEST_P(Updater, AStopOnTheResumedRunsFirstQuestionSaysTheLoaderStillWaits) {
+  TLKUpdater* u = updater.get();
+  // The unanswered "F8" is waited for briefly.
+  u->SetTimeOutMs(300);
+  u->OnSendPacket = [u](TCustomDevice*, const std::string&, const std::string& Command) {
+    if (Command.rfind("F8", 0) == 0) u->SetTimeOutMs(sim::kReplyTimeOutMs);
+    if (Command.rfind("E10100", 0) == 0) u->Abort();
+  };
+  EXPECT_FALSE(u->UpdateFromFile(file, 0x1234, false, 0));
+  WaitForRequest(0xE1, 2);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  auto advice = ResumeAdviceOf(ui.Shown[0].Text);
+  ASSERT_TRUE(advice.has_value());
+  EXPECT_EQ(advice->Block, 1);
+
+  // The loader's answer comes after the Stop.
+  u->OnSendPacket = [u](TCustomDevice*, const std::string&, const std::string& Command) {
+    if (Command.rfind("E4", 0) == 0) u->Abort();
+  };
+  ui.Shown.clear();
+  sim.ClearRequests();
+  EXPECT_FALSE(u->UpdateFromFile(advice->File, 0, true, advice->Block));
+  u->OnSendPacket = nullptr;
+  WaitForRequest(0xE4);
+  EXPECT_EQ(Codes(), std::vector<uint8_t>{0xE4}) << "the question only";
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  const std::string text = ui.Shown[0].Text;
+  SCOPED_TRACE(text);
+  EXPECT_NE(text.find("Обновление прервано на блоке №1 (записаны блоки до №0)."), std::string::npos);
+  EXPECT_NE(text.find("Остановлено до ответа загрузчика на запрос его версии"), std::string::npos);
+  EXPECT_EQ(text.find("Команда переключения"), std::string::npos) << "no switch went out";
+  EXPECT_EQ(text.find("снимите отметку"), std::string::npos);
+  {
+    std::lock_guard lock(loader->Mutex);
+    EXPECT_TRUE(loader->Active);
+    EXPECT_TRUE(loader->Written.test(0));
+  }
+  advice = ResumeAdviceOf(text);
+  ASSERT_TRUE(advice.has_value());
+  EXPECT_EQ(advice->Block, 1);
+  ui.Shown.clear();
+  ASSERT_TRUE(u->UpdateFromFile(advice->File, 0, true, advice->Block)) << (ui.Shown.empty() ? "" : ui.Shown[0].Text);
+  EXPECT_EQ(Firmware(), image);
 }
 
 // The program dies at block 150 of an update (killed: it reports no failure

@@ -4,6 +4,7 @@
 // drop the client, and the private folder goes with the bridge.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -25,12 +26,17 @@
 
 #include "app/app_test_support.h"
 #include "common/file_io.h"
+#include "common/system_error_text.h"
 #include "link/port.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
+#include "service/bridge_runs.h"
 #include "service/pipe_thread.h"
 
 namespace {
+
+using bridgetest::RaceRuns;
+using bridgetest::TRecordingPort;
 
 // The port on the pty, and every send and the configurator's end as events to wait for.
 struct TBridgeBench {
@@ -76,56 +82,6 @@ struct TBridgeBench {
   std::vector<std::string> sends;
   bool ended = false;
   pid_t pid = -1;
-};
-
-// A port that keeps every send. While Gate is set a send waits until the
-// test opens it: a slow line that keeps the bridge busy.
-class TRecordingPort : public TCustomPort {
- public:
-  ~TRecordingPort() override { Open(); }
-  void SetActive(bool value) override { active_ = value; }
-  bool GetActive() const override { return active_; }
-  void Flush() override {}
-  void SetHandle(int) override {}
-  void Send(const std::string& data) override {
-    {
-      std::unique_lock lock(mutex_);
-      sends_.push_back(data);
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return !gate_; });
-    }
-    if (OnSent) OnSent(data);
-  }
-  // The controller's side: called after each send, in the sender's thread.
-  std::function<void(const std::string&)> OnSent;
-  void Close() {
-    std::lock_guard lock(mutex_);
-    gate_ = true;
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    gate_ = false;
-    changed_.notify_all();
-  }
-  std::vector<std::string> Sends() const {
-    std::lock_guard lock(mutex_);
-    return sends_;
-  }
-  void Clear() {
-    std::lock_guard lock(mutex_);
-    sends_.clear();
-  }
-  bool WaitSends(size_t Count) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sends_.size() >= Count; });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> sends_;
-  bool gate_ = false;
-  std::atomic<bool> active_{true};
 };
 
 // A connection to the bridge's socket: its descriptor, or minus the error.
@@ -250,12 +206,13 @@ TEST(ExtCfgBridge, MessagesWaitingBehindASlowLineOutliveTheConfigurator) {
 }
 
 // One configurator at a time, its messages in the order it wrote them. A
-// second connection while the first is kept is refused at once: were it
-// held, its message would reach the line behind the first connection's later
-// ones, or after the configurator had ended. Told in steps: X1 on the line,
-// then the second connection, then X3; and, as a configurator would, the
-// return to work mode answered, the second connection with its command, the
-// return again, and the end.
+// second connection while the first is kept waits unread: the first's words
+// after it make it one beside the first, refused with what it sent counted
+// (were it served, its message would reach the line behind the first
+// connection's later ones, or after the configurator had ended); the first's
+// leaving makes it the next client, its messages following the first's. Told
+// in steps, and, as a configurator would, the return to work mode answered,
+// the second connection with its command, the return again, and the end.
 TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
   {
     TRecordingPort port;
@@ -265,35 +222,46 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     ASSERT_GE(first, 0) << std::strerror(-first);
     SendMessage(first, "X1");
     ASSERT_TRUE(port.WaitSends(1));
-    // Refused at once, or let in by the socket and refused as soon as the
-    // bridge sees it: what it got to send is counted, never put on the line.
+    // Let in, and refused once the first speaks again, or at once when the
+    // bridge cannot tell that the first was silent since it came: what it
+    // got to send is counted, never put on the line.
     const int second = Connect(pipe.PipeName());
-    EXPECT_TRUE(second >= 0 || second == -ECONNREFUSED) << std::strerror(-second);
-    bool secondSent = false;
-    if (second >= 0) {
-      secondSent = send(second, "X2", 2, MSG_NOSIGNAL) == 2;
-      ASSERT_TRUE(WaitUntil([&] { return pipe.RefusedConnections() == 1; }));
-      EXPECT_EQ(pipe.RefusedMessages(), secondSent ? 1 : 0);
-    }
+    ASSERT_GE(second, 0) << std::strerror(-second);
+    const bool secondSent = send(second, "X2", 2, MSG_NOSIGNAL) == 2;
     SendMessage(first, "X3");
     ASSERT_TRUE(port.WaitSends(2));
+    ASSERT_TRUE(WaitUntil([&] { return pipe.RefusedConnections() == 1; }));
+    EXPECT_EQ(pipe.RefusedMessages(), secondSent ? 1 : 0);
     close(first);
-    if (second >= 0) close(second);
-    // The next configurator is served once the first has left; its message
-    // on the line means that whatever came before it is there too.
+    close(second);
+    // The next configurator is served once the first has left.
     ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
-    int next = -ECONNREFUSED;
-    ASSERT_TRUE(WaitUntil([&] {
-      next = Connect(pipe.PipeName());
-      return next >= 0;
-    })) << std::strerror(-next);
+    const int next = Connect(pipe.PipeName());
+    ASSERT_GE(next, 0) << std::strerror(-next);
     SendMessage(next, "X4");
-    ASSERT_TRUE(WaitUntil([&] {
-      const auto sends = port.Sends();
-      return !sends.empty() && sends.back() == "X4";
-    }));
+    ASSERT_TRUE(port.WaitSends(3));
     close(next);
     EXPECT_EQ(port.Sends(), (std::vector<std::string>{"X1", "X3", "X4"}));
+    EXPECT_EQ(pipe.RefusedConnections(), 1);
+  }
+  {
+    // The first says nothing while the second waits with its message
+    // unread, then leaves: the second is served.
+    TRecordingPort port;
+    TPipeThread pipe(port);
+    const int first = Connect(pipe.PipeName());
+    ASSERT_GE(first, 0) << std::strerror(-first);
+    ASSERT_TRUE(WaitUntil([&] { return pipe.Connected(); }));
+    const int second = Connect(pipe.PipeName());
+    ASSERT_GE(second, 0) << std::strerror(-second);
+    SendMessage(second, "Y1");
+    close(first);
+    ASSERT_TRUE(port.WaitSends(1));
+    SendMessage(second, "Y2");
+    ASSERT_TRUE(port.WaitSends(2));
+    close(second);
+    EXPECT_EQ(port.Sends(), (std::vector<std::string>{"Y1", "Y2"}));
+    EXPECT_EQ(pipe.RefusedConnections(), 0);
   }
   {
     TRecordingPort port;
@@ -309,71 +277,105 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
   }
 }
 
-// Runs of each race: a few in the suite, as many as asked by hand
-// (TD_BRIDGE_RUNS=100).
-int RaceRuns() {
-  const char* runs = std::getenv("TD_BRIDGE_RUNS");
-  return runs != nullptr && std::atoi(runs) > 0 ? std::atoi(runs) : 15;
+// The bridge learns of the configurator's process only once it has started,
+// and may see its connections only after its end: a configurator that opened
+// a second connection beside the first, spoke on it, spoke again on the
+// first and ended before the bridge heard of any of it. The first's end may
+// be the process's own, after the second came: the second is refused and
+// counted, never put on the line after the first's last message. Held here
+// by a line that takes the first message only once everything has happened.
+TEST(ExtCfgBridge, ASecondConnectionSeenAfterTheEndIsNeverPutOnTheLineAfterTheFirst) {
+  TRecordingPort port;
+  TPipeThread pipe(port);
+  port.Close();
+  std::string error;
+  const pid_t pid = StartConfigurator(TD_EXT_CFG_BURST, pipe.PipeName(), "two", error);
+  ASSERT_GT(pid, 0) << error;
+  ASSERT_TRUE(port.WaitSends(1));
+  pipe.WriteToPipe("/01500A00\r\n");
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  port.Open();
+  ASSERT_TRUE(WaitUntil([&] { return pipe.UnsureConnections() + pipe.RefusedConnections() == 1; }));
+  EXPECT_EQ(pipe.UnsureMessages() + pipe.RefusedMessages(), 1) << "its command counted";
+  EXPECT_EQ(port.Sends(), (std::vector<std::string>{"/01500A!5B\r\n", "/01500A!5B\r\n"}));
 }
 
 // A configurator started as the program starts it races the bridge: two
 // connects at once and a message on each, in turn; a message, leaving and
-// connecting again at once; a message over the buffer between two that fit.
-// Whatever it wrote is on the line in the order it was written, or its
-// connect or send failed at once, or it is counted for the window: never
-// lost without a word, never out of order. Those on the line and those
-// counted are told apart by the counts.
+// connecting again at once, ending at once or staying for the answer; a
+// message over the buffer between two that fit. Whatever it wrote is on the
+// line in the order it was written, or its connect or send failed at once,
+// or it is counted for the window: never lost without a word, never out of
+// order. One that left before connecting again is never taken for a second
+// connection beside itself, and one that stays is served.
 TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
   apptest::TTempDir dir;
   const std::string reportFile = dir.File("report");
   apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
   TRecordingPort port;
   TBurstBench b(port);
+  port.OnSent = [&b](const std::string& Sent) { b.pipe.WriteToPipe(bridgetest::AnswerTo(Sent)); };
   ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
   size_t run = 0;
-  for (const std::string mode : {"both", "again", "long"}) {
+  const auto counted = [&b] {
+    return b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() + b.pipe.UnsureMessages();
+  };
+  for (const std::string mode : {"both", "again", "stay", "long"}) {
     SCOPED_TRACE(mode);
-    int onLine = 0, refused = 0, counted = 0;
+    int onLine = 0, refused = 0, countedAll = 0;
     std::string fault;
+    const int besideBefore = b.pipe.RefusedConnections();
+    const int unsureBefore = b.pipe.UnsureConnections();
     for (int k = 0; k < RaceRuns(); ++k) {
       port.Clear();
       unlink(reportFile.c_str());
-      const int before = b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped();
+      const int before = counted();
       if (b.Start(mode + ":" + std::to_string(k)) <= 0) return;
       const auto sent = b.WhenEnded(++run);
       const auto report = ReadWholeFile(reportFile);
       ASSERT_TRUE(report.has_value()) << "run " << k;
-      // Messages whose connect and send succeeded, in the order written.
-      const std::string tag = "A" + std::to_string(k) + "-";
-      std::vector<std::string> accepted;
-      for (size_t i = 0; i < report->size() / 2; ++i) {
-        if ((*report)[2 * i] == '1')
-          accepted.push_back(tag + std::to_string(i + 1));
-        else
-          ++refused;
-      }
-      std::vector<std::string> line;
-      for (const std::string& m : sent) line.push_back(m.substr(0, tag.size() + 1));
-      // The line holds accepted messages only, in their order.
-      size_t at = 0;
-      for (const std::string& m : line) {
-        while (at < accepted.size() && accepted[at] != m) ++at;
-        if (at == accepted.size() && fault.empty()) fault = "run " + std::to_string(k) + ": " + m + " out of order or never written";
-        if (at < accepted.size()) ++at;
-      }
-      const int countedNow = b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() - before;
-      const int missing = static_cast<int>(accepted.size()) - static_cast<int>(line.size());
-      if (missing != countedNow && fault.empty())
-        fault = "run " + std::to_string(k) + ": " + std::to_string(missing) + " accepted messages not on the line, " +
-                std::to_string(countedNow) + " counted";
-      onLine += static_cast<int>(line.size());
-      counted += countedNow;
+      const int countedNow = counted() - before;
+      const std::string runFault =
+          bridgetest::JudgeBurstRun(k, *report, sent, countedNow, mode == "stay", &onLine, &refused);
+      if (fault.empty()) fault = runFault;
+      countedAll += countedNow;
     }
     EXPECT_TRUE(fault.empty()) << fault;
-    std::printf("%s: %d runs, messages on the line %d, refused at once %d, counted %d\n", mode.c_str(), RaceRuns(),
-                onLine, refused, counted);
-    if (mode == "long") EXPECT_EQ(counted, RaceRuns()) << "each long message counted";
+    const int beside = b.pipe.RefusedConnections() - besideBefore;
+    const int unsure = b.pipe.UnsureConnections() - unsureBefore;
+    std::printf("%s: %d runs, messages on the line %d, refused at once %d, counted %d (connections beside the "
+                "client %d, taken too late to tell %d)\n",
+                mode.c_str(), RaceRuns(), onLine, refused, countedAll, beside, unsure);
+    if (mode == "again" || mode == "stay") {
+      EXPECT_EQ(refused, 0) << "a connect after leaving is never refused";
+      EXPECT_EQ(beside, 0) << "a connection after leaving is never taken for one beside the client";
+    }
+    if (mode == "long") EXPECT_EQ(countedAll, RaceRuns()) << "each long message counted";
   }
+}
+
+// A configurator that leaves with answers unread (the return to work mode
+// sent, its answer never read) is reset by the system, and the bridge is
+// told so before the messages it wrote last: those go out all the same.
+// The bridge is held in its first send meanwhile, so that all of it waits.
+TEST(ExtCfgBridge, AConfiguratorLeavingWithAnswersUnreadLosesNoMessage) {
+  TRecordingPort port;
+  TPipeThread pipe(port);
+  port.Close();
+  const int fd = Connect(pipe.PipeName());
+  ASSERT_GE(fd, 0) << std::strerror(-fd);
+  SendMessage(fd, "M1");
+  ASSERT_TRUE(port.WaitSends(1));
+  pipe.WriteToPipe("R:M1");
+  SendMessage(fd, "M2");
+  SendMessage(fd, "M3");
+  close(fd);
+  port.Open();
+  ASSERT_TRUE(port.WaitSends(3));
+  EXPECT_EQ(port.Sends(), (std::vector<std::string>{"M1", "M2", "M3"}));
+  ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
 }
 
 // The port closed while the configurator runs: what it writes is dropped,
@@ -477,7 +479,16 @@ TEST(ExtCfgBridge, KillingTheConfiguratorLeavesNoZombieAndAMissingOneIsTold) {
   EXPECT_TRUE(TBridgeBench::Reaped(b.pid));
   std::string error;
   EXPECT_EQ(StartConfigurator("/nonexistent/configurator", b.pipe->PipeName(), "BIN", error), -1);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, SystemErrorText(ENOENT));
+  // A program still being written cannot start: said in words, not by number.
+  apptest::TTempDir dir;
+  const std::string busy = dir.File("configurator");
+  const int writing = open(busy.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0700);
+  ASSERT_GE(writing, 0);
+  ASSERT_EQ(write(writing, "#!/bin/sh\n", 10), 10);
+  EXPECT_EQ(StartConfigurator(busy, b.pipe->PipeName(), "BIN", error), -1);
+  close(writing);
+  EXPECT_EQ(error, "файл программы занят: он открыт для записи");
 }
 
 TEST(ExtCfgBridge, AMessageOverTheBufferIsCountedAndTheClientStays) {

@@ -16,6 +16,7 @@
 #include "app/service_commands.h"
 #include "controller/device.h"
 #include "link/hayes_peer.h"
+#include "link/wait_pump.h"
 #include "service/modem_test.h"
 #include "service/pass_through_modes.h"
 #include "service/timer_core.h"
@@ -465,12 +466,26 @@ TEST(ModemTest, AControllerErrorEndsTheTestWithTheReportSoFar) {
   faults.Status = 2;  // result 102
   b.sim.SetFaults(faults);
   const std::string report = TestModemRegistration(b.context);
-  EXPECT_EQ(report,
-            "Основной порт:\r\nмодем в сети\r\nоператор: \"MTS\"\r\nуровень сигнала: 17\r\nДополнительный порт:\r\n");
   ASSERT_EQ(b.ui.Shown.size(), 2u);
   EXPECT_EQ(b.ui.Shown[0].Caption, "Ошибка");
+  EXPECT_EQ(report, "Основной порт:\r\nмодем в сети\r\nоператор: \"MTS\"\r\nуровень сигнала: 17\r\nДополнительный "
+                    "порт:\r\nпроверка прервана: некорректные параметры команды\r\n");
   EXPECT_EQ(b.ui.Shown[1].Text, report);
   EXPECT_EQ(b.controller.Transit->Sent(6).size(), 1u) << "nothing after the failed exchange";
+
+  // "Прервать" during the main port's first exchange: the report says the
+  // test stopped there and the other port was not tested.
+  TModemBench stopped;
+  HayesPeer silent(stopped.controller.Transit->OpenLine(7));
+  TOkv33042LKX* device = &stopped.device;
+  SetWaitPumpHook([device] {
+    if (device->Busy()) device->Abort();
+  });
+  const std::string stoppedReport = TestModemRegistration(stopped.context);
+  SetWaitPumpHook(nullptr);
+  EXPECT_EQ(stoppedReport, "Основной порт:\r\nпроверка остановлена\r\nДополнительный порт:\r\nне проверен\r\n");
+  ASSERT_EQ(stopped.ui.Shown.size(), 2u);
+  EXPECT_EQ(stopped.ui.Shown[1].Text, stoppedReport);
 
   TModemBench none;
   none.device.Eprom()->ModemChannels = 0;

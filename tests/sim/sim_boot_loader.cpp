@@ -39,7 +39,8 @@ void RegisterBootLoader(TOkvSimulator& Sim, std::shared_ptr<TSimBootLoaderState>
     if (R.Command.size() < 3) return TSimReply{kRefused, {}, false};
     const uint16_t Code = static_cast<uint16_t>(static_cast<uint8_t>(R.Command[1]) << 8 | static_cast<uint8_t>(R.Command[2]));
     if (Code != State->WriteCode) return TSimReply{kRefused, {}, false};
-    // The controller restarts into its loader without answering.
+    // The controller restarts into its loader, answering first or not.
+    if (State->AnswerSwitch) S.SendInFront(S.FrameReply(R.Sender, S.Address(), 0, {}));
     State->Active = true;
     State->Started = false;
     State->Written.reset();

@@ -2,7 +2,7 @@
 // The controller's boot loader for the simulated controller.
 //
 // "F8" with the configured write code restarts the controller into its boot
-// loader (no answer), which speaks the ASCII framing whatever the firmware
+// loader (no answer, unless AnswerSwitch), which speaks the ASCII framing whatever the firmware
 // spoke; a wrong code is refused and the firmware runs on. The loader knows
 // "E4" (its version), "E0" (start, with the file's trailer), "E1" (one
 // 128-byte block, number low byte first), "E5" (date stamp), "E2" (finish,
@@ -44,6 +44,10 @@ struct TSimBootLoaderState {
   int BlocksReceived = 0;     // "E1" commands accepted in all
   int Finished = 0;           // accepted "E2"
   int Exits = 0;              // "E3"
+
+  // The firmware answers an accepted "F8" (in its own framing) before it
+  // restarts into the loader, as some do.
+  bool AnswerSwitch = false;
 
   // Faults.
   int RefuseBlock = -1;       // this block is answered with status 2

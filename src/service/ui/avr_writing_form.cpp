@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
 #include "controller/ui/dialog_frame.h"
@@ -182,8 +183,16 @@ void TAVRWritingForm::WriteAVRButtonClick() {
   }
   // The version shown was that of the program the erase took away.
   if (writer_->Erased()) AVRVersionEdit->setText(QStringLiteral("?"));
-  const std::string cut = writer_->CutText();
+  std::string cut = writer_->CutText();
   if (!cut.empty()) {
+    // Written again from this window, once the port is open: a link the
+    // controller closed is not opened again by "Записать".
+    if (device->PortOpen())
+      cut += " Запишите программу снова: нажмите \"Записать\".";
+    else
+      cut += std::string(" Связь с регистратором потеряна: порт закрыт. Чтобы записать программу снова, сначала "
+                         "откройте порт: закройте окно «Загрузка программы сопроцессора», ") +
+             kOpenPortAdvice + ". Затем снова откройте \"Запись программы сопроцессора связи\" и нажмите \"Записать\".";
     // A stopped write is no error, but the coprocessor is left without its
     // whole program: the user learns that, and what to do.
     if (device->LastResult().Code == 6)

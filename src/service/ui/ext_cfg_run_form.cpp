@@ -30,6 +30,8 @@ constexpr const char* kSection = "ExternConfigOpenDialog";
 constexpr const char* kFileKey = "FileName";
 constexpr const char* kDefaultKey = "DefaultFileName";
 constexpr int kOpeningHeight = 70;
+// The box that outlives the window: the command's own name.
+constexpr const char* kEndCaption = "Конфигуратор дополнительных устройств";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -88,20 +90,22 @@ TExtCfgRunForm::TExtCfgRunForm(TCustomPort& Port, QWidget* Parent) : QDialog(Par
   ShowLink();
 }
 
-void TExtCfgRunForm::ShowLink() {
+QStringList TExtCfgRunForm::LossLines(bool Ended) const {
   const int dropped = pipe_->Dropped();
-  QString text;
-  if (!port_.Active())
-    text = QStringLiteral("Порт закрыт: связи с регистратором нет, сообщения конфигуратора не передаются "
-                          "(не передано: %1). Чтобы передавать их, откройте порт: %2.")
-               .arg(dropped)
-               .arg(QString::fromUtf8(kOpenPortAdvice));
-  else if (dropped > 0)
-    text = QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: %1.")
-               .arg(dropped);
-  // What the configurator sent that the bridge could not pass on is said too.
   QStringList said;
-  if (!text.isEmpty()) said << text;
+  if (Ended) {
+    if (dropped > 0)
+      said << QStringLiteral("Пока порт был закрыт, сообщений конфигуратора не передано: %1.").arg(dropped);
+  } else if (!port_.Active()) {
+    said << QStringLiteral("Порт закрыт: связи с регистратором нет, сообщения конфигуратора не передаются "
+                           "(не передано: %1). Чтобы передавать их, откройте порт: %2.")
+                .arg(dropped)
+                .arg(QString::fromUtf8(kOpenPortAdvice));
+  } else if (dropped > 0) {
+    said << QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: %1.")
+                .arg(dropped);
+  }
+  // What the configurator sent that the bridge could not pass on is said too.
   if (const int tooLong = pipe_->TooLong(); tooLong > 0)
     said << QStringLiteral("Сообщений конфигуратора длиннее %1 байт не передано: %2: канал передаёт сообщения до %1 "
                            "байт.")
@@ -113,12 +117,34 @@ void TExtCfgRunForm::ShowLink() {
                            "по одному подключению.")
                 .arg(refused)
                 .arg(pipe_->RefusedMessages());
-  text = said.join(QLatin1Char('\n'));
+  if (const int unsure = pipe_->UnsureConnections(); unsure > 0)
+    said << QStringLiteral("Конфигуратор подключился снова и сразу завершил работу: новое подключение принято не "
+                           "было, так как нельзя установить, было ли оно сделано после его последних сообщений "
+                           "(таких подключений: %1), его сообщений не передано: %2.")
+                .arg(unsure)
+                .arg(pipe_->UnsureMessages());
+  return said;
+}
+
+void TExtCfgRunForm::ShowLink() {
+  const QString text = LossLines(false).join(QLatin1Char('\n'));
   LinkLabel->setText(text);
   LinkLabel->setVisible(!text.isEmpty());
   // The window takes the height the text needs at its width, and gives it
   // back when the text goes.
   FitHeightToLayout(*this, kOpeningHeight);
+}
+
+void TExtCfgRunForm::ConfiguratorEnded() {
+  // The window goes with the configurator; what did not reach the
+  // controller stays said.
+  const QStringList lost = LossLines(true);
+  close();
+  if (!lost.isEmpty())
+    UserInterface().MessageBox(("Конфигуратор завершил работу, не всё им отправленное передано регистратору.\n" +
+                                lost.join(QLatin1Char('\n')))
+                                   .toStdString(),
+                               kEndCaption, mb::Ok | mb::IconWarning);
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {
@@ -147,7 +173,7 @@ bool TExtCfgRunForm::RunConfigurator(const std::string& Executable, const std::s
   pipe_->SetProcess(pid, [self] {
     // From the pipe thread: the window closes in its own thread.
     QMetaObject::invokeMethod(qApp, [self] {
-      if (self) self->close();
+      if (self) self->ConfiguratorEnded();
     }, Qt::QueuedConnection);
   });
   show();

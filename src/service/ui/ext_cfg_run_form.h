@@ -4,8 +4,10 @@
 // It owns the bridge (service/pipe_thread.h); the configurator's end closes
 // it, "Прервать" kills the configurator, and closing it ends the bridge.
 // While the port is closed it says so, and how many of the configurator's
-// messages went nowhere.
+// messages went nowhere; whatever was not passed on stays said in a box
+// once the configurator has ended and the window is gone.
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -42,6 +44,11 @@ class TExtCfgRunForm : public QDialog {
   void TermButtonClick();
   // The port or the dropped count changed: LinkLabel follows.
   void ShowLink();
+  // What did not reach the controller, one line each; Ended: said after the
+  // configurator's end, when no advice can help it any more.
+  QStringList LossLines(bool Ended) const;
+  // Closes the window and says in a box whatever was not passed on.
+  void ConfiguratorEnded();
 
   std::unique_ptr<TPipeThread> pipe_;
   TPortLink PortLink1;

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -111,6 +112,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   ModemInitStateL->setWordWrap(true);
   modemLayout->addWidget(ModemInitStateL);
 
+  stateGroups_ = {collection, sender, modem};
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(mode);
   layout->addWidget(collection, 1);
@@ -180,8 +182,11 @@ void TRegStateForm::WMRefresh() {
     // A state that stopped coming must not look live.
     RefreshPeriodicCB->setChecked(false);
     Timer1->stop();
+    MarkStale();
     return;
   }
+  lastRead_ = QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+  for (QWidget* group : stateGroups_) group->setEnabled(true);
   const TOkv33042LKEprom* image = device->Eprom();
   const int adapters = image != nullptr ? static_cast<int>(image->Adapters.size()) : 0;
   if (AdaptersCLB->count() != adapters) FillAdapterList();
@@ -203,6 +208,14 @@ void TRegStateForm::WMRefresh() {
   SenderStateL->setText(Q(view.SenderState));
   ModemInitStateL->setText(Q(view.ModemInitState));
   StartTimerIfPeriodic();
+}
+
+void TRegStateForm::MarkStale() {
+  WorkModeL->setText(lastRead_.isEmpty()
+                         ? QStringLiteral("не прочитан")
+                         : QStringLiteral("не прочитан; ниже состояние, прочитанное в %1, оно не обновляется")
+                               .arg(lastRead_));
+  for (QWidget* group : stateGroups_) group->setEnabled(false);
 }
 
 void TRegStateForm::ClearState() {

@@ -3,6 +3,8 @@
 // read once or every second. A periodic refresh is a chain: each refresh
 // restarts a one-second single-shot timer whose tick posts the next one, so
 // two reads are never in flight. Modeless, made once by RegStateAction.
+#include <QList>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -52,12 +54,16 @@ class TRegStateForm : public QWidget {
   void FillAdapterList();
   void FitAdapterColumns();
   void StartTimerIfPeriodic();
+  // The state shown stays, marked as the one last read, when a read fails.
+  void MarkStale();
 
   TAppContext& context_;
   std::unique_ptr<TFormStorage> storage_;
   TRegCurrentState state_;
   bool busy_ = false;
   int refreshes_ = 0;
+  QList<QWidget*> stateGroups_;
+  QString lastRead_;  // time of the last state read, "" before any
   int columnWidth_ = 0;
   int columns_ = 1;
 };

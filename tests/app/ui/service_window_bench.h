@@ -11,7 +11,7 @@
 #include "app/app_context.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
-#include "link/serial_port.h"
+#include "link/socket_port.h"
 #include "sim/okv_simulator.h"
 #include "sim/reply_wait.h"
 #include "sim/sim_lkx_commands.h"
@@ -49,8 +49,10 @@ class TRecordingUi : public TUserInterface {
 };
 
 struct TSimLKX {
-  TSimLKX() : Controller(sim::RegisterLKXController(Sim)) {
-    Port.Settings().SetPortName(Sim.StartPty());
+  // On a pseudo-terminal, or on a loopback TCP connection, which comes back
+  // when the port is opened again after the controller closed it.
+  explicit TSimLKX(bool Tcp = false) : Controller(sim::RegisterLKXController(Sim)) {
+    Port.Settings().SetPortName(Tcp ? "127.0.0.1:" + std::to_string(Sim.StartTcp()) : Sim.StartPty());
     Port.Settings().SetBaudRate(115200);
     Port.SetActive(true);
     Device.SetPort(&Port);
@@ -74,7 +76,7 @@ struct TSimLKX {
   TRecordingUi Ui;
   sim::TOkvSimulator Sim;
   sim::TSimLKXController Controller;
-  TPort Port;
+  TSocketPort Port;
   TOkv33042LKX Device;
   TAppContext Context{Dir.File("secret.key")};
 };

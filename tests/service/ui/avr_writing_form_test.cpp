@@ -23,7 +23,9 @@
 #include "link/socket_port.h"
 #include "service/ui/avr_writing_form.h"
 #include "service/ui/service_commands.h"
+#include "app/port_advice.h"
 #include "sim/sim_avr.h"
+#include "sim/sim_binary_framing.h"
 
 namespace {
 
@@ -281,6 +283,63 @@ class AVRWritingFormTest : public QObject {
     std::lock_guard lock(bench.Controller.Avr->Mutex);
     QVERIFY(bench.Controller.Avr->Flash.substr(0, program.size()) == program);
     QVERIFY(bench.Controller.Avr->Locked);
+  }
+
+  // The controller closes the link while the erase is answered, or at the
+  // first page, in either framing: the box says the port is closed and how
+  // to open it before writing again (nothing goes out meanwhile), and its
+  // advice, done as written, writes the whole program.
+  void ALinkCutAtTheEraseSaysThePortIsClosedAndHowToWriteAgain() {
+    for (const bool binary : {false, true}) {
+      for (const uint8_t cutOn : {uint8_t{0xC2}, uint8_t{0xC3}}) {
+        const QString name = QStringLiteral("%1, cut on %2").arg(binary ? "binary" : "ASCII").arg(cutOn, 0, 16);
+        uitest::TSimLKX bench(true);
+        if (binary) {
+          bench.Device.SetBinaryProtocol(true);
+          bench.Sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+        }
+        EnterTechnologicalMode(bench);
+        TAvrWindow w(bench);
+        const std::string program = Program(96 * 128);
+        const std::string file = bench.Dir.File("coprocessor.bin");
+        QVERIFY(WriteFileAtomic(file, program));
+        w.form.AVRBINFileNameEdit->setText(QString::fromStdString(file));
+        // The erase is done and the link closed before its answer; the
+        // first page closes the link instead of being written.
+        auto handler = bench.Sim.Handler(cutOn);
+        auto cut = std::make_shared<bool>(false);
+        bench.Sim.RegisterCommand(cutOn, [handler, cut, cutOn](sim::TOkvSimulator& S, const sim::TSimRequest& R) {
+          if (*cut) return handler(S, R);
+          *cut = true;
+          if (cutOn == 0xC2) handler(S, R);
+          S.CloseChannel();
+          return sim::TSimReply{0, {}, true};
+        });
+        w.form.WriteAVRButton->click();
+        QVERIFY2(bench.Ui.Shown.size() == 1, qPrintable(name));
+        const std::string text = bench.Ui.Shown[0].Text;
+        QVERIFY2(!bench.Port.Active(), qPrintable(name));
+        QVERIFY2(text.find("порт закрыт") != std::string::npos, text.c_str());
+        QVERIFY2(text.find(kOpenPortAdvice) != std::string::npos, text.c_str());
+        QVERIFY2(text.find("Запишите программу снова") == std::string::npos, text.c_str());
+        QVERIFY2(text.find(cutOn == 0xC2 ? "вероятно, стёрт" : "записано страниц: 0") != std::string::npos, text.c_str());
+        // Nothing went out after the cut.
+        const auto requests = bench.Sim.Requests();
+        QVERIFY2(!requests.empty() && requests.back().Code() == cutOn, qPrintable(name));
+
+        // The advice, as written: the port opened, then "Записать".
+        QVERIFY2(text.find("нажмите \"Записать\"") != std::string::npos, text.c_str());
+        bench.Port.SetActive(true);
+        QVERIFY(bench.Port.Active());
+        bench.Ui.Shown.clear();
+        w.form.WriteAVRButton->click();
+        std::lock_guard lock(bench.Controller.Avr->Mutex);
+        QVERIFY2(bench.Controller.Avr->Flash.substr(0, program.size()) == program, qPrintable(name));
+        // The binary framing cannot carry the lock command, which is said.
+        QCOMPARE(bench.Controller.Avr->Locked, !binary);
+        QCOMPARE(bench.Ui.Shown.size(), size_t{binary ? 1u : 0u});
+      }
+    }
   }
 
   void TypeInTechnologicalModeSendsNoServiceCommand() {

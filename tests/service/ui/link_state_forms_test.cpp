@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -32,6 +34,8 @@
 #include "app/app_context.h"
 #include "app/suite_link.h"
 #include "common/file_io.h"
+#include "app/app_test_support.h"
+#include "app/port_advice.h"
 #include "app/ui/adapter_images.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/form_storage.h"
@@ -40,6 +44,7 @@
 #include "controller/device.h"
 #include "editions/okv33042_lkx.h"
 #include "link/socket_port.h"
+#include "service/bridge_runs.h"
 #include "service/ui/ad_test_form.h"
 #include "service/ui/ext_cfg_run_form.h"
 #include "service/ui/reg_state_form.h"
@@ -216,9 +221,28 @@ class LinkStateFormsTest : public QObject {
     sim_->SetFaults(refused);
     QTRY_VERIFY(!window->RefreshPeriodicCB->isChecked());
     QVERIFY(Saw(*ui_, "неисправность оборудования"));
+    // What is shown stays, marked as the state last read.
+    QVERIFY2(window->WorkModeL->text().startsWith(QStringLiteral("не прочитан; ниже состояние, прочитанное в ")),
+             qPrintable(window->WorkModeL->text()));
+    QCOMPARE(window->DB_L->text(), QStringLiteral("устройство №3"));
+    QVERIFY(!window->DB_L->isEnabled());
     const int reads = StateReads();
     QTest::qWait(1500);
     QCOMPARE(StateReads(), reads);
+    // The line gone: the refresh says so, and how to open the port.
+    sim_->SetFaults({});
+    form->CommPort().SetActive(false);
+    QTRY_VERIFY(!form->CommPort().Active());
+    window->RefreshButton->click();
+    QTRY_VERIFY(Saw(*ui_, std::string("Состояние регистратора не прочитано: порт закрыт, связи с регистратором нет. "
+                                      "Откройте порт: ") + kOpenPortAdvice + "."));
+    QVERIFY(!window->DB_L->isEnabled());
+    // Back once a read succeeds.
+    form->CommPort().SetActive(true);
+    QTRY_VERIFY(form->CommPort().Active());
+    window->RefreshButton->click();
+    QTRY_COMPARE(window->WorkModeL->text(), QStringLiteral("рабочий"));
+    QVERIFY(window->DB_L->isEnabled());
     window->close();
   }
 
@@ -263,8 +287,14 @@ class LinkStateFormsTest : public QObject {
     form->CommPort().SetActive(true);
     QTRY_COMPARE(run->LinkLabel->text(),
                  QStringLiteral("Порт открыт снова. Пока он был закрыт, сообщений конфигуратора не передано: 3."));
+    ui_->Shown.clear();
     QTest::mouseClick(run->TermButton, Qt::LeftButton);
     QTRY_VERIFY(run.isNull());
+    // The count outlives the window.
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Конфигуратор завершил работу, не всё им отправленное передано "
+                                             "регистратору.\nПока порт был закрыт, сообщений конфигуратора не "
+                                             "передано: 3."));
   }
 
   // What the bridge cannot pass on with the port open is said in the run
@@ -288,28 +318,78 @@ class LinkStateFormsTest : public QObject {
     const std::string big(5000, 'x');
     QCOMPARE(send(first, big.data(), big.size(), MSG_NOSIGNAL), static_cast<ssize_t>(big.size()));
     QTRY_COMPARE(run->Pipe().TooLong(), 1);
-    // The client has spoken: a second connection is refused as soon as it is seen.
+    // A second connection, then the client speaks again: the second is refused.
     const int second = connectTo();
-    if (second >= 0) {
-      QTRY_COMPARE(run->Pipe().RefusedConnections(), 1);
-      close(second);
-    }
+    QVERIFY(second >= 0);
+    QCOMPARE(send(first, "0A", 2, MSG_NOSIGNAL), ssize_t{2});
+    QTRY_COMPARE(run->Pipe().RefusedConnections(), 1);
+    close(second);
     // The window hears of it queued.
-    if (second >= 0)
-      QTRY_VERIFY(run->LinkLabel->text().contains(QStringLiteral("таких подключений: 1")));
+    QTRY_VERIFY(run->LinkLabel->text().contains(QStringLiteral("таких подключений: 1")));
     QTRY_VERIFY(run->LinkLabel->text().startsWith(QStringLiteral("Сообщений конфигуратора длиннее")));
     const QString text = run->LinkLabel->text();
     QVERIFY2(text.startsWith(QStringLiteral("Сообщений конфигуратора длиннее 4096 байт не передано: 1: канал "
                                             "передаёт сообщения до 4096 байт.")),
              qPrintable(text));
-    if (second >= 0)
-      QVERIFY2(text.contains(QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе "
-                                            "подключение не принято (таких подключений: 1)")),
-               qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе "
+                                          "подключение не принято (таких подключений: 1)")),
+             qPrintable(text));
     QVERIFY(!run->LinkLabel->isHidden());
     close(first);
     run->close();
     QTRY_VERIFY(run.isNull());
+  }
+
+  // The configurator started as the program starts it, racing the bridge:
+  // leaving and connecting again at once (and staying for its answer),
+  // leaving, connecting again and ending at once, a message over the buffer
+  // and the end. Every message is on the line in the order written, or its
+  // connect or send failed, or it is counted in a box that stays once the
+  // configurator has ended and its window is gone; one that stays after
+  // connecting again is served.
+  void whatTheBridgeCannotPassOnStaysSaidAfterTheConfiguratorEnds() {
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    bridgetest::TRecordingPort port;
+    // The count a box says: the numbers after each "не передано: ".
+    const auto saidCount = [](const std::string& Text) {
+      const std::string key = "не передано: ";
+      int sum = 0;
+      for (size_t at = Text.find(key); at != std::string::npos; at = Text.find(key, at + 1))
+        sum += std::atoi(Text.c_str() + at + key.size());
+      return sum;
+    };
+    for (const std::string mode : {"stay", "again", "long"}) {
+      int onLine = 0, counted = 0, boxes = 0;
+      std::string fault;
+      for (int k = 0; k < bridgetest::RaceRuns() && fault.empty(); ++k) {
+        port.Clear();
+        ui_->Shown.clear();
+        unlink(reportFile.c_str());
+        QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+        TPipeThread* pipe = &run->Pipe();
+        port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
+        QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, mode + ":" + std::to_string(k)));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+        port.OnSent = nullptr;
+        const auto report = ReadWholeFile(reportFile);
+        QVERIFY2(report.has_value(), qPrintable(QString::fromStdString(mode)));
+        QVERIFY(ui_->Shown.size() <= 1);
+        const int said = ui_->Shown.empty() ? 0 : saidCount(ui_->Shown[0].Text);
+        if (!ui_->Shown.empty()) {
+          ++boxes;
+          QCOMPARE(ui_->Shown[0].Caption, std::string("Конфигуратор дополнительных устройств"));
+          QVERIFY2(said > 0, ui_->Shown[0].Text.c_str());
+        }
+        fault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), said, mode == "stay", &onLine);
+        if (mode == "long" && fault.empty() && said != 1) fault = "run " + std::to_string(k) + ": the long message not said";
+        counted += said;
+      }
+      QVERIFY2(fault.empty(), (mode + ": " + fault).c_str());
+      std::printf("%s: %d runs, messages on the line %d, counted and said after the end %d in %d boxes\n",
+                  mode.c_str(), bridgetest::RaceRuns(), onLine, counted, boxes);
+    }
   }
 
   void theChooserTakesTheLastFileElseAsks() {

@@ -16,7 +16,11 @@
 
 #include "app/app_context.h"
 #include "app/suite_link.h"
+#include "app/port_advice.h"
+#include "app/service_commands.h"
 #include "app/ui/dialog_test_support.h"
+#include "app/ui/main_form.h"
+#include "link/socket_port.h"
 #include "common/file_io.h"
 #include "controller/sim_fixture.h"
 #include "editions/okv33042_lkx.h"
@@ -266,6 +270,92 @@ class UpdateFormTest : public QObject {
     QCOMPARE(ui_->Shown.size(), size_t{1});
     QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
     QCOMPARE(Firmware(), image_);
+  }
+
+  // The controller closes the line at block 54. The update's box says the
+  // port closed and to open it in «Параметры связи» first; opening it there
+  // says the loader waits and how to resume (it asks the loader first, and
+  // nothing else); the resume, as written, finishes the update. The
+  // firmware speaks either framing.
+  void OpeningThePortAfterACutUpdateSaysTheLoaderWaits() {
+    for (const bool binary : {false, true}) {
+      ui_->Shown.clear();
+      sim::TOkvSimulator sim;
+      sim.SetVersionText("24.L05");
+      sim::RegisterLKServiceCommands(sim);
+      auto loader = std::make_shared<sim::TSimBootLoaderState>();
+      loader->FirmwareBinary = binary;
+      loader->AnswerSwitch = true;  // no wait for a silent switch
+      loader->CloseAtBlock = 54;
+      sim::RegisterBootLoader(sim, loader);
+      if (binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
+      TAppContext context(dir_.File("reopen.key"));
+      context.SettingsFile = dir_.File(binary ? "reopen-binary.ini" : "reopen-ascii.ini");
+      context.ExpertMode = true;
+      TMainForm form(context);
+      form.Suite = &journal_;
+      TOkv33042LKX& device = form.Okv33042LKX();
+      context.SetCurrentDevice(&device);
+      device.SetDeviceId(1);
+      device.SetBinaryProtocol(binary);
+      device.SetTimeOutMs(sim::kReplyTimeOutMs);
+      device.Transactions = 2;
+      form.CommPort().Settings().SetPortName("127.0.0.1:" + std::to_string(sim.StartTcp()));
+      // «Параметры связи», «порт активен» ticked, "Подтвердить".
+      form.EditPortSettings = [&form] {
+        form.CommPort().SetActive(true);
+        return true;
+      };
+      InstallFirmwareUpdateCommand(form, context);
+      QVERIFY(form.EditPortSettings());
+      QVERIFY(form.CommPort().Active());
+      QVERIFY2(ui_->Shown.empty(), "no update kept, nothing said");
+
+      TLKUpdater updater(device);
+      updater.SetSettingsFile(context.SettingsFile);
+      updater.Pause = [](int) {};
+      QVERIFY(!updater.UpdateFromFile(file_, 0x1234, false, 0));
+      QCOMPARE(ui_->Shown.size(), size_t{1});
+      const std::string cut = ui_->Shown[0].Text;
+      QVERIFY2(cut.find("порт закрыт") != std::string::npos, cut.c_str());
+      QVERIFY2(cut.find(kOpenPortAdvice) != std::string::npos, cut.c_str());
+      QVERIFY2(cut.find("(54) и нажмите \"Записать\"") != std::string::npos, cut.c_str());
+      QTRY_VERIFY(!form.CommPort().Active());
+
+      // The advice, as written: the port opened.
+      sim.ClearRequests();
+      ui_->Shown.clear();
+      QVERIFY(form.EditPortSettings());
+      QCOMPARE(ui_->Shown.size(), size_t{1});
+      const auto kept = ReadInterruptedUpdate(context.SettingsFile);
+      QVERIFY(kept.has_value());
+      QCOMPARE(kept->NextBlock, 54);
+      QCOMPARE(ui_->Shown[0].Text, BootLoaderWaitingText("BL-2.01", kept, false, true));
+      std::vector<uint8_t> codes;
+      for (const auto& r : sim.Requests()) codes.push_back(r.Code());
+      // Only questions: the firmware's version, then the loader's (at once
+      // in the binary framing, which the loader does not speak).
+      QVERIFY((codes == (binary ? std::vector<uint8_t>{0xE4} : std::vector<uint8_t>{0x0A, 0xE4})));
+      {
+        std::lock_guard lock(loader->Mutex);
+        QVERIFY(loader->Active);
+      }
+      // "Рабочий режим" meanwhile meets the loader, and names it.
+      if (!binary) {
+        ui_->Shown.clear();
+        TServiceModeState state;
+        WorkModeAction(context, journal_, state);
+        QCOMPARE(ui_->Shown.size(), size_t{1});
+        QCOMPARE(ui_->Shown[0].Text, "Ошибка при переключении в рабочий режим: " +
+                                         BootLoaderWaitingText("BL-2.01", kept, false, true));
+      }
+      // Then "Обновить ПО", the file and the block it names, "Записать".
+      ui_->Shown.clear();
+      QVERIFY(updater.UpdateFromFile(kept->File, 0, true, kept->NextBlock));
+      std::lock_guard lock(loader->Mutex);
+      QVERIFY(loader->Firmware == image_);
+      QVERIFY(!loader->Active);
+    }
   }
 
   void RefusedFileWritesNoJournal() {

@@ -1,0 +1,121 @@
+#pragma once
+// What the configurator bridge tests share: a port that keeps every send,
+// and the judgement of one run of the stand-in configurator (ext_cfg_burst)
+// from what it reported, what reached the port and what the bridge counted.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/port.h"
+
+namespace bridgetest {
+
+// A port that keeps every send. While Gate is set a send waits until the
+// test opens it: a slow line that keeps the bridge busy.
+class TRecordingPort : public TCustomPort {
+ public:
+  ~TRecordingPort() override { Open(); }
+  void SetActive(bool value) override { active_ = value; }
+  bool GetActive() const override { return active_; }
+  void Flush() override {}
+  void SetHandle(int) override {}
+  void Send(const std::string& data) override {
+    {
+      std::unique_lock lock(mutex_);
+      sends_.push_back(data);
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !gate_; });
+    }
+    if (OnSent) OnSent(data);
+  }
+  // The controller's side: called after each send, in the sender's thread.
+  std::function<void(const std::string&)> OnSent;
+  void Close() {
+    std::lock_guard lock(mutex_);
+    gate_ = true;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    gate_ = false;
+    changed_.notify_all();
+  }
+  std::vector<std::string> Sends() const {
+    std::lock_guard lock(mutex_);
+    return sends_;
+  }
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    sends_.clear();
+  }
+  bool WaitSends(size_t Count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return sends_.size() >= Count; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> sends_;
+  bool gate_ = false;
+  std::atomic<bool> active_{true};
+};
+
+// Runs of each race: a few in the suite, as many as asked by hand
+// (TD_BRIDGE_RUNS=100).
+inline int RaceRuns() {
+  const char* runs = std::getenv("TD_BRIDGE_RUNS");
+  return runs != nullptr && std::atoi(runs) > 0 ? std::atoi(runs) : 15;
+}
+
+// The answer of the controller's side in the races: "R:" and the message.
+inline std::string AnswerTo(const std::string& Message) { return "R:" + Message; }
+
+// One run of the races: Report is what the configurator wrote to its report
+// file (a line per message in the order written, 1 when its connect and its
+// send succeeded), Sends what reached the port, Counted how many messages the
+// bridge counted as not passed on in the run. A fault ("" for none) when a
+// message is on the line out of the order written or never written, or when
+// the accepted messages missing from the line are not exactly those counted;
+// MustServe: every message must have been accepted and put on the line.
+inline std::string JudgeBurstRun(int Run, const std::string& Report, const std::vector<std::string>& Sends,
+                                 int Counted, bool MustServe, int* OnLine = nullptr, int* RefusedAtOnce = nullptr) {
+  const std::string tag = "A" + std::to_string(Run) + "-";
+  const std::string where = "run " + std::to_string(Run) + ": ";
+  std::vector<std::string> accepted;
+  int refused = 0;
+  for (size_t i = 0; i < Report.size() / 2; ++i) {
+    if (Report[2 * i] == '1')
+      accepted.push_back(tag + std::to_string(i + 1));
+    else
+      ++refused;
+  }
+  if (RefusedAtOnce != nullptr) *RefusedAtOnce += refused;
+  std::vector<std::string> line;
+  for (const std::string& m : Sends) line.push_back(m.substr(0, tag.size() + 1));
+  if (OnLine != nullptr) *OnLine += static_cast<int>(line.size());
+  // The line holds accepted messages only, in their order.
+  size_t at = 0;
+  for (const std::string& m : line) {
+    while (at < accepted.size() && accepted[at] != m) ++at;
+    if (at == accepted.size()) {
+      std::string said = where + m + " out of order or never written; the line:";
+      for (const std::string& l : line) said += " " + l;
+      return said + "; written (1: its connect and send succeeded): " + Report;
+    }
+    ++at;
+  }
+  const int missing = static_cast<int>(accepted.size()) - static_cast<int>(line.size());
+  if (missing != Counted)
+    return where + std::to_string(missing) + " accepted messages not on the line, " + std::to_string(Counted) +
+           " counted";
+  if (MustServe && (refused > 0 || missing > 0))
+    return where + std::to_string(refused) + " refused at once, " + std::to_string(missing) + " not on the line";
+  return {};
+}
+
+}  // namespace bridgetest
