@@ -65,7 +65,9 @@ void ShowNotice(QLineEdit& Edit) {
   notice->adjustSize();
   const QRect screen =
       (Edit.screen() != nullptr ? Edit.screen() : QGuiApplication::primaryScreen())->availableGeometry();
-  const QRect frame = Edit.window()->frameGeometry();
+  // Until the window manager has framed the window (a busy desktop takes its
+  // time), Qt knows its frame as a point: the window itself then stands for it.
+  const QRect frame = Edit.window()->frameGeometry().united(Edit.window()->geometry());
   const int level = Edit.mapToGlobal(QPoint(0, 0)).y();
   QPoint at(frame.right() + 4, level);
   if (at.x() + notice->width() > screen.right()) at.setX(frame.left() - 4 - notice->width());

@@ -71,7 +71,10 @@ class NoticeUnderClickTest : public QObject {
     dial.NumberComboBox->addItem(QStringLiteral("111"));
     dial.show();
     QVERIFY(QTest::qWaitForWindowActive(&dial, dialogtest::kWindowWaitMs));
-    QVERIFY(PasteInto(*dial.NumberComboBox->lineEdit(), QStringLiteral("8900\t123"), QStringLiteral("8900 123")));
+    QVERIFY2(PasteInto(*dial.NumberComboBox->lineEdit(), QStringLiteral("8900\t123"), QStringLiteral("8900 123")),
+             qPrintable(QStringLiteral("pasted: «%1», notice shown: %2")
+                            .arg(dial.NumberComboBox->lineEdit()->text())
+                            .arg(NoticeOnScreen())));
     QPushButton* button = nullptr;
     for (QPushButton* b : dial.findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("Набрать")) button = b;
