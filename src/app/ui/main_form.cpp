@@ -897,6 +897,9 @@ void TMainForm::Prepare(bool Connect, bool SuiteSession, bool SuiteMenuEnabled) 
 // ------------------------------------------------------------------ refreshing
 
 void TMainForm::OnPortOpenClose() {
+  // A closed port leaves no controller connected: the panel stops naming
+  // the one the last connect found, and the next connect measures anew.
+  if (!commPort_->Active()) ForgetConnectedController();
   UpdatePortActions();
   UpdateStatusBar();
   emit PortStateChanged();
@@ -909,11 +912,19 @@ void TMainForm::ModemConnectionLost() {
   // command's time-out.
   ModemConnected = false;
   Action("ModemAction")->setChecked(false);
+  ForgetConnectedController();
   if (okv_->Busy()) {
     TResultCode lost = StandardResultOf(26);
     lost.Text += ": связь с модемом потеряна (NO CARRIER)";
     okv_->Abort(lost);
   }
+}
+
+void TMainForm::ForgetConnectedController() {
+  if (!context_.Connected.Known) return;
+  context_.Connected = {};
+  // A command still running refreshes the panel when it ends.
+  if (!okv_->Busy()) RefreshDeviceInfo();
 }
 
 void TMainForm::UpdatePortActions() {

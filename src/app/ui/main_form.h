@@ -294,6 +294,7 @@ class TMainForm : public QMainWindow {
   void OnPortOpenClose();
   // The modem's call has dropped (NO CARRIER).
   void ModemConnectionLost();
+  void ForgetConnectedController();
   // The port's commands follow the port, without noting its state in the settings.
   void EnablePortActions();
   TTestResultsForm& SelfTestForm();

@@ -766,7 +766,9 @@ class MainFormTest : public QObject {
                  QStringLiteral("Внимание: К порту подключён регистратор N 777, а открыта конфигурация регистратора "
                                 "N 4660: она не изменена.")),
              ui_->Shown[0].c_str());
+    // Once the port is closed no controller is connected, and the panel stops naming one.
     form->CommPort().SetActive(false);
+    QTRY_COMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
   }
 
   void partialWriteSendsOnlyWhatChanged() {
