@@ -971,9 +971,11 @@ void TMainForm::RefreshDeviceInfo() {
   TOkv33042LKXEprom* image = okv_->Eprom();
   // Before any read or load the image is the empty one the program starts
   // with: its zeros are no controller's, and the panel says that nothing has
-  // been read instead of showing them as if one had answered.
-  const bool nothingRead = context_.VersionText.empty() && context_.ControllerVersion().Major == 0 &&
-                           image->SerialNumber == 0 && image->NetAddress == 0 && image->Adapters.empty();
+  // been read instead of showing them as if one had answered. A version read
+  // alone (a controller refused by its edition, say) reads no configuration.
+  const bool noConfiguration =
+      image->SerialNumber == 0 && image->NetAddress == 0 && image->Adapters.empty() && image->ImageCrc == 0;
+  const bool nothingRead = context_.VersionText.empty() && context_.ControllerVersion().Major == 0 && noConfiguration;
   const QString none = QStringLiteral("—");
   if (!context_.VersionText.empty())
     versionLabel_->setText(Q(context_.VersionText));
@@ -986,9 +988,9 @@ void TMainForm::RefreshDeviceInfo() {
   // The open configuration's controller; the one a connect found is shown
   // beside it when it is another, or alone while the configuration has none.
   const TAppContext::TConnectedController& connected = context_.Connected;
-  const bool ownerless = nothingRead || image->SerialNumber == 0;
-  QString serial = nothingRead ? none : QString::number(image->SerialNumber);
-  QString net = nothingRead ? none : QString::number(image->NetAddress);
+  const bool ownerless = noConfiguration || image->SerialNumber == 0;
+  QString serial = noConfiguration ? none : QString::number(image->SerialNumber);
+  QString net = noConfiguration ? none : QString::number(image->NetAddress);
   if (connected.Known && ownerless) {
     serial = QString::number(connected.Serial);
     net = QString::number(connected.Address);

@@ -771,6 +771,30 @@ class MainFormTest : public QObject {
     QTRY_COMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
   }
 
+  // A 3304.2LK answers a read: it is named by its edition, and the panel,
+  // which now shows its version, shows no numbers of a configuration that
+  // was never read.
+  void aControllerOfAnotherEditionLeavesTheConfigurationNumbersUnread() {
+    sim::TOkvSimulator sim;
+    const sim::TSimLKXController lkx = SimulatedLkx(sim);
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->Version = "24.16";
+    }
+    auto form = NewForm();
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(sim.StartPty());
+    form->HooksChanged();
+    form->Prepare(false, false);
+    form->PortActiveItemClick();
+    ReadControllerConfiguration(*context_);
+    QVERIFY2(ui_->All().contains("3304.2LK (версия 24.16)"), ui_->All().constData());
+    form->RefreshDeviceInfo();
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: —"));
+    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: —"));
+    form->CommPort().SetActive(false);
+  }
+
   void partialWriteSendsOnlyWhatChanged() {
     sim::TOkvSimulator sim;
     const sim::TSimLKXController lkx = SimulatedLkx(sim);
