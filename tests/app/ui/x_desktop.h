@@ -72,17 +72,19 @@ class TXDesktop {
     ::Window child = 0;
     int x = 0, y = 0;
     if (!XTranslateCoordinates(x_, root, root, Global.x(), Global.y(), &x, &y, &child) || child == 0) return false;
-    // Window's own top-level ancestor: the frame the window manager put it in.
-    ::Window at = Window;
-    for (;;) {
-      ::Window rootReturn = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(x_, at, &rootReturn, &parent, &children, &count)) return false;
-      if (children != nullptr) XFree(children);
-      if (parent == root || parent == 0) break;
-      at = parent;
-    }
-    return at == child;
+    const ::Window frame = FrameOf(Window);
+    return frame != 0 && frame == child;
+  }
+
+  // Where the window manager's frame around Window lies on the screen, as the
+  // server has it (a toolkit may learn of the frame late); Window's own
+  // place when it has no frame; empty when the server does not know it.
+  QRect FrameRect(unsigned long Window) {
+    const ::Window frame = FrameOf(Window);
+    XWindowAttributes attributes;
+    if (frame == 0 || XGetWindowAttributes(x_, frame, &attributes) == 0) return {};
+    return {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+            attributes.height + 2 * attributes.border_width};
   }
 
   // The names of the atoms Window's property Name lists (_NET_WM_ALLOWED_ACTIONS,
@@ -105,6 +107,33 @@ class TXDesktop {
     }
     if (data != nullptr) XFree(data);
     return names;
+  }
+
+  // What the server and the window manager say of the input focus, and of
+  // Window's place among the windows: told when a window never became active.
+  QString FocusState(unsigned long Window) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    const auto windowValue = [this](::Window Of, const char* Name) -> unsigned long {
+      ::Atom type = 0;
+      int format = 0;
+      unsigned long count = 0, after = 0;
+      unsigned char* data = nullptr;
+      unsigned long value = 0;
+      if (XGetWindowProperty(x_, Of, XInternAtom(x_, Name, False), 0, 1, False, XA_WINDOW, &type, &format, &count,
+                             &after, &data) == Success &&
+          data != nullptr && format == 32 && count == 1)
+        value = *reinterpret_cast<const unsigned long*>(data);
+      if (data != nullptr) XFree(data);
+      return value;
+    };
+    return QStringLiteral("X focus 0x%1, active 0x%2, window 0x%3 over 0x%4, state %5")
+        .arg(focus, 0, 16)
+        .arg(windowValue(DefaultRootWindow(x_), "_NET_ACTIVE_WINDOW"), 0, 16)
+        .arg(Window, 0, 16)
+        .arg(windowValue(Window, "WM_TRANSIENT_FOR"), 0, 16)
+        .arg(AtomNames(Window, "_NET_WM_STATE").join(QLatin1Char(' ')));
   }
 
   // Asks the window manager to minimise Window the two ways a panel, a key
@@ -181,6 +210,21 @@ class TXDesktop {
   }
 
  private:
+  // Window's own top-level ancestor: the frame the window manager put it in
+  // (Window itself when it has none); 0 when the server does not know it.
+  ::Window FrameOf(::Window Window) {
+    const ::Window root = DefaultRootWindow(x_);
+    ::Window at = Window;
+    for (;;) {
+      ::Window rootReturn = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(x_, at, &rootReturn, &parent, &children, &count)) return 0;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return at;
+      at = parent;
+    }
+  }
+
   // A client message about Window to the window manager, as EWMH sends them.
   void SendToRoot(unsigned long Window, const char* Type, const std::vector<long>& Data) {
     XEvent event{};

@@ -81,11 +81,14 @@ inline QString InFront(QWidget* Window) {
 // no focus and does nothing when clicked (a label, a frame, the window's own
 // face). None: a null point.
 inline QPoint ClickPointOf(QWidget* Window) {
-  const QRect frame = Window->frameGeometry();
+  // The frame as the server has it: Qt may learn of the window manager's
+  // frame late, and until then takes the window for one without a title bar.
+  const QRect frame = Desktop->FrameRect(Window->winId());
+  const int inside = Desktop->RootPosition(Window->winId()).y();
   // Along the title bar, clear of the icon at its left and the buttons at its right.
-  if (Window->geometry().top() - frame.top() > 8)
+  if (inside - frame.top() > 8)
     for (int x = frame.left() + 40; x < frame.right() - 100; x += 20)
-      if (const QPoint title(x, (frame.top() + Window->geometry().top()) / 2); Desktop->FrameOnTopAt(Window->winId(), title))
+      if (const QPoint title(x, (frame.top() + inside) / 2); Desktop->FrameOnTopAt(Window->winId(), title))
         return title;
   for (const QPoint& at : PointsOf(Window)) {
     QWidget* found = QApplication::widgetAt(at);
@@ -222,16 +225,32 @@ inline void Press(TScript& Script, const QString& What, const QString& Keys, std
 // A click on the first point of Window() that the pointer finds on it, then
 // Window is the active window.
 inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*()> Window) {
-  Script.Add(What, [Window = std::move(Window), pause = std::make_shared<int>(0)] {
+  Script.Add(What, [&Script, Window = std::move(Window), pause = std::make_shared<int>(0)] {
     QWidget* w = Window();
     if (w == nullptr) return false;
     if (QApplication::activeWindow() == w) return true;
     // Clicked again only when a click some tenths of a second ago did not do it.
     if (--*pause > 0) return false;
-    if (const QPoint at = ClickPointOf(w); !at.isNull()) {
+    const QPoint at = ClickPointOf(w);
+    if (!at.isNull()) {
       Desktop->Click(at);
       *pause = 10;
     }
+    // Told if the window never becomes active.
+    const QWidget* active = QApplication::activeWindow();
+    const QRect frame = Desktop->FrameRect(w->winId());
+    Script.Why = QStringLiteral("clicked at (%1, %2), the frame at %3,%4 %5x%6; Qt's active window: «%7»; %8")
+                     .arg(at.x())
+                     .arg(at.y())
+                     .arg(frame.x())
+                     .arg(frame.y())
+                     .arg(frame.width())
+                     .arg(frame.height())
+                     .arg(active != nullptr ? active->windowTitle() : QString())
+                     .arg(Desktop->FocusState(w->winId()));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->testAttribute(Qt::WA_WState_Created))
+        Script.Why += QStringLiteral("; «%1» 0x%2").arg(top->windowTitle()).arg(top->winId(), 0, 16);
     return false;
   });
 }
