@@ -109,6 +109,15 @@ class MainFormTest : public QObject {
     context_->SetCurrentDevice(&form->Okv33042LKX());
     return form;
   }
+  // The main window prepared on the simulator's line, its port still closed.
+  std::unique_ptr<TMainForm> FormOnLine(sim::TOkvSimulator& Sim) {
+    auto form = NewForm();
+    form->Okv33042LKX().SetDeviceId(1);
+    form->CommPort().Settings().SetPortName(Sim.StartPty());
+    form->HooksChanged();
+    form->Prepare(false, false);
+    return form;
+  }
   // A 3304.2LKX controller the write's checks pass (version, drivers of
   // FillImage's types, a 64 KiB EPROM).
   static sim::TSimLKXController SimulatedLkx(sim::TOkvSimulator& Sim) {
@@ -745,11 +754,7 @@ class MainFormTest : public QObject {
   void aConnectToAnotherControllerLeavesTheConfigurationItsOwn() {
     sim::TOkvSimulator sim;
     const sim::TSimLKXController lkx = SimulatedLkx(sim);
-    auto form = NewForm();
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim.StartPty());
-    form->HooksChanged();
-    form->Prepare(false, false);
+    auto form = FormOnLine(sim);
     form->PortActiveItemClick();
     const std::string text = HoldFilledImage(sim);
     QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
@@ -781,11 +786,7 @@ class MainFormTest : public QObject {
       std::lock_guard lock(lkx.Service->Mutex);
       lkx.Service->Version = "24.16";
     }
-    auto form = NewForm();
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim.StartPty());
-    form->HooksChanged();
-    form->Prepare(false, false);
+    auto form = FormOnLine(sim);
     form->PortActiveItemClick();
     ReadControllerConfiguration(*context_);
     QVERIFY2(ui_->All().contains("3304.2LK (версия 24.16)"), ui_->All().constData());
@@ -800,11 +801,7 @@ class MainFormTest : public QObject {
     const sim::TSimLKXController lkx = SimulatedLkx(sim);
     sim.SetVersionText("24.16X");
     context_->ExpertMode = true;  // the image text read is kept
-    auto form = NewForm();
-    form->Okv33042LKX().SetDeviceId(1);
-    form->CommPort().Settings().SetPortName(sim.StartPty());
-    form->HooksChanged();
-    form->Prepare(false, false);
+    auto form = FormOnLine(sim);
     QAction* partial = form->MenuItem("SetSchemeDiffItem");
     QVERIFY(!partial->isEnabled());  // the port is closed
     form->PortActiveItemClick();
