@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -66,6 +67,9 @@ bool EndsWindow(QAbstractButton* B) {
 // A button a user presses to have something done: shown, enabled, no
 // switch, no menu of its own, not one that ends the window, not part of a list.
 bool Pressable(QAbstractButton* B, QWidget& Window) {
+  // The toolkit's file dialog is asked to minimise like any window, but its
+  // buttons make folders and move about the user's disk: they are not pressed.
+  if (qobject_cast<QFileDialog*>(&Window) != nullptr) return false;
   if (B->window() != &Window || !B->isVisible() || !B->isEnabled() || B->isCheckable() || EndsWindow(B)) return false;
   if (qobject_cast<QRadioButton*>(B) != nullptr) return false;
   if (auto* push = qobject_cast<QPushButton*>(B); push != nullptr && push->menu() != nullptr) return false;
