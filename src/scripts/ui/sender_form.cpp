@@ -583,7 +583,11 @@ void TSenderForm::UseSenderCheckBoxClick() {
     count_->setValue(1);
     filling_ = false;
   }
-  sender_.PeriodCount = on ? count_->value() : 0;
+  // A stored count the edit cannot show stays until the user changes it.
+  if (!on)
+    sender_.PeriodCount = 0;
+  else if (!StoredUntouched(*count_))
+    sender_.PeriodCount = count_->value();
   if (on) pages_->setCurrentIndex(0);
 }
 
@@ -591,7 +595,7 @@ void TSenderForm::BasePeriodComboBoxChange() {
   count_->setMaximum(SenderPeriodMaximum(period_->currentIndex()));  // clamps the count
   if (!filling_) {
     sender_.BasePeriod = period_->currentIndex();
-    if (use_->isChecked()) sender_.PeriodCount = count_->value();
+    if (use_->isChecked() && !StoredUntouched(*count_)) sender_.PeriodCount = count_->value();
   }
 }
 

@@ -167,6 +167,25 @@ class TSenderFormTest : public QObject {
     QCOMPARE(f.form->Sender().PeriodCount, 5);
   }
 
+  // Another base period, or the sender switched off and on, leaves a stored
+  // count the edit cannot show as it was while the edit is untouched: the
+  // count shown (12, the most «год» takes) is not written in its place.
+  void aStoredCountOutlivesAnotherBasePeriod() {
+    for (const bool toggled : {false, true}) {
+      TSenderFixture f;
+      f.device.Eprom()->Sender.PeriodCount = 40;
+      f.device.Eprom()->Sender.BasePeriod = 0;
+      f.Make();
+      QCOMPARE(f.form->PeriodSpinEdit()->value(), 12);
+      f.form->BasePeriodComboBox()->setCurrentIndex(3);
+      if (toggled) f.form->UseSenderCheckBoxClick();
+      QVERIFY(StoredUntouched(*f.form->PeriodSpinEdit()));
+      f.form->ApplyButtonClick();
+      QCOMPARE(f.form->Sender().BasePeriod, 3);
+      QCOMPARE(f.form->Sender().PeriodCount, 40);
+    }
+  }
+
   void applyChecksOnlyAUsedSender() {
     TSenderFixture f;
     f.form->CircleLastSpinEdit()->setValue(4);
