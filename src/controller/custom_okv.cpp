@@ -270,7 +270,8 @@ void TCustomOkv::DecodePassword(const std::string& Scrambled, std::string& Plain
 
 std::string TCustomOkv::AsciiFrame(const std::string& Command) const {
   auto lock = LockState();
-  return FrameUnderId(Command, currentSenderId_);
+  // This class's own framing: an edition's may be binary.
+  return TCustomOkv::FrameUnderId(Command, currentSenderId_);
 }
 
 std::string TCustomOkv::FrameUnderId(const std::string& Command, int Id) const {
@@ -555,9 +556,8 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     if (!late.empty()) {
       // The advice is given once.
       const std::string advice = std::string("; ") + kReopenIfSilent;
-      if (late.find(kReopenIfSilent) != std::string::npos && result.Text.size() >= advice.size() &&
-          result.Text.compare(result.Text.size() - advice.size(), advice.size(), advice) == 0)
-        result.Text.erase(result.Text.size() - advice.size());
+      if (late.ends_with(kReopenIfSilent) && result.Text.ends_with(advice))
+        result.Text.resize(result.Text.size() - advice.size());
       result.Text += late;
       SetLastResult(result);
     }

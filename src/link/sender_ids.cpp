@@ -82,10 +82,12 @@ bool TSenderIds::Free(int Id) const {
 
 bool TSenderIds::AnyFree(int First, int Count) const {
   std::lock_guard lock(mutex_);
-  const auto now = now_();
-  const int width = WidthLocked(First, std::max(Count, 1));
-  for (int id = First; id < First + width; ++id)
-    if (FreeLocked(id, now)) return true;
+  return AnyFreeLocked(First, WidthLocked(First, std::max(Count, 1)), now_());
+}
+
+bool TSenderIds::AnyFreeLocked(int First, int Width, Clock::time_point Now) const {
+  for (int id = First; id < First + Width; ++id)
+    if (FreeLocked(id, Now)) return true;
   return false;
 }
 
@@ -182,11 +184,6 @@ void TSenderIds::SetInOrder(bool Value) {
   inOrder_ = Value;
 }
 
-bool TSenderIds::InOrder() const {
-  std::lock_guard lock(mutex_);
-  return inOrder_;
-}
-
 void TSenderIds::Reset() {
   std::lock_guard lock(mutex_);
   for (auto& [id, entry] : entries_) entry.Owed.clear();
@@ -223,8 +220,7 @@ int TSenderIds::ProbeId(int First, int Count, const void* Owner, const std::vect
   if (!inOrder_ || Owner == nullptr) return -1;
   const auto now = now_();
   const int width = WidthLocked(First, std::max(Count, 1));
-  for (int id = First; id < First + width; ++id)
-    if (FreeLocked(id, now)) return -1;
+  if (AnyFreeLocked(First, width, now)) return -1;
   for (const auto& [id, entry] : entries_)
     for (const TOwed& frame : entry.Owed)
       if (frame.Probe && frame.Owner == Owner &&

@@ -91,10 +91,9 @@ class TSenderIds {
   bool Owes(const void* Owner) const;
   // Whether anything is still owed to Owner's frames under Ids.
   bool Owes(const void* Owner, const std::vector<int>& Ids) const;
-  // Whether answers keep the order of their requests on this link (true
+  // Sets whether answers keep the order of their requests on this link (true
   // unless the port says otherwise: datagrams do not).
   void SetInOrder(bool Value);
-  bool InOrder() const;
   // The link was reset: nothing sent before can be answered on it any more.
   void Reset();
   // Nothing sent so far can be answered any more (a link whose every exchange
@@ -143,6 +142,7 @@ class TSenderIds {
     std::deque<TOwed> Owed;  // oldest first, as the controller answers them
   };
   bool FreeLocked(int Id, Clock::time_point Now) const;
+  bool AnyFreeLocked(int First, int Width, Clock::time_point Now) const;
   int WidthLocked(int First, int Count) const;
 
   std::function<Clock::time_point()> now_;

@@ -988,7 +988,7 @@ void TMainForm::RefreshDeviceInfo() {
   // The open configuration's controller; the one a connect found is shown
   // beside it when it is another, or alone while the configuration has none.
   const TAppContext::TConnectedController& connected = context_.Connected;
-  const bool ownerless = noConfiguration || image->SerialNumber == 0;
+  const bool ownerless = image->SerialNumber == 0;
   QString serial = noConfiguration ? none : QString::number(image->SerialNumber);
   QString net = noConfiguration ? none : QString::number(image->NetAddress);
   if (connected.Known && ownerless) {

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
-#include <QVariant>
 
 #include <algorithm>
 
@@ -18,6 +17,20 @@ constexpr const char* kNoticeName = "OneLineNotice";
 // Long enough to be read; the notice takes no input meanwhile.
 constexpr int kNoticeMs = 6000;
 
+// Hides the notice with the window of its edit.
+class TNoticeKeeper : public QObject {
+ public:
+  explicit TNoticeKeeper(QLabel* Notice) : QObject(Notice), notice_(Notice) {}
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::Hide) notice_->hide();
+    return false;
+  }
+
+ private:
+  QLabel* notice_;
+};
+
+// Made at its first showing, when the edit stands in its window.
 QLabel* Notice(QLineEdit& Edit) {
   if (auto* notice = Edit.findChild<QLabel*>(QLatin1String(kNoticeName), Qt::FindDirectChildrenOnly)) return notice;
   // A window of its own, so that it may stand outside the edit's window; it
@@ -41,21 +54,10 @@ QLabel* Notice(QLineEdit& Edit) {
   timer->setSingleShot(true);
   timer->setInterval(kNoticeMs);
   QObject::connect(timer, &QTimer::timeout, notice, &QWidget::hide);
+  Edit.window()->installEventFilter(new TNoticeKeeper(notice));
   return notice;
 }
 
-// Hides the notice with the window of its edit.
-class TNoticeKeeper : public QObject {
- public:
-  explicit TNoticeKeeper(QLabel* Notice) : QObject(Notice), notice_(Notice) {}
-  bool eventFilter(QObject*, QEvent* Event) override {
-    if (Event->type() == QEvent::Hide) notice_->hide();
-    return false;
-  }
-
- private:
-  QLabel* notice_;
-};
 
 // Beside the edit's window, level with the edit, where it covers nothing of
 // the window; above the edit, where the field the user reaches for next
@@ -75,10 +77,6 @@ void ShowNotice(QLineEdit& Edit) {
   at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - notice->width())));
   at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - notice->height())));
   notice->move(at);
-  if (notice->property("tdWatched").toBool() == false) {
-    Edit.window()->installEventFilter(new TNoticeKeeper(notice));
-    notice->setProperty("tdWatched", true);
-  }
   notice->show();
   notice->raise();
   notice->findChild<QTimer*>()->start();

@@ -30,7 +30,9 @@ void AskCloseBoxOnly(QWidget& Window, TFrameSize Size = TFrameSize::Fixed);
 // takes its owner along; a kept window stands over the main window, and a
 // window manager that minimises a window with those it stands over takes the
 // whole program off the screen. A modal window offers no maximise either; a
-// kept window keeps it. Buttons a window asks not to have are never added.
+// kept window keeps it where the window manager draws buttons from the
+// window's flags (openbox, which draws them from the window's type, then
+// offers neither). Buttons a window asks not to have are never added.
 void KeepEveryWindowOnScreen();
 
 // Window's height once a wrapped text of its layout came, went or changed:
