@@ -31,14 +31,38 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Twice as many tests as cores: many of them mostly wait (the updater's for a
 # controller that restarts without answering, the windows' for their timers),
 # and a waiting test would hold a core that another could use.
+# Names each failed test and the end of its output, for the end of the run:
+# ctest prints a failure where it happens, which may be far from the last lines.
+show_failed_tests() {
+  local log=build/asan/Testing/Temporary/LastTest.log
+  local failed=build/asan/Testing/Temporary/LastTestsFailed.log
+  [ -f "$failed" ] || return 0
+  echo "tests that failed:"
+  sed 's/^/  /' "$failed"
+  [ -f "$log" ] || return 0
+  cut -d: -f2- "$failed" | while IFS= read -r name; do
+    echo "---- the end of ${name}'s output:"
+    awk -v t="$name" '
+      { p = index($0, " Testing: ") }
+      p && substr($0, p + 10) == t { on = 1; n = 0; next }
+      on && /^<end of output>/ { on = 0 }
+      on && /This plugin does not support/ { next }
+      on { buf[n++ % 40] = $0 }
+      END { s = n > 40 ? n - 40 : 0; for (i = s; i < n; i++) print buf[i % 40] }' "$log"
+  done
+}
+
 tests=0
 (cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300) || tests=$?
 
 if [ -n "$fuzz_build" ]; then
   built=0
   wait "$fuzz_build" || built=$?
-  cat build/fuzz-build.log
-  [ "$tests" = 0 ] && [ "$built" = 0 ] || exit 1
+  # The build's log is long and CI keeps only the end of what is printed, so it
+  # is shown only when the build failed; otherwise the failing tests stay last.
+  if [ "$built" = 0 ]; then echo "fuzz build: done"; else cat build/fuzz-build.log; fi
+  [ "$tests" = 0 ] || { show_failed_tests; exit 1; }
+  [ "$built" = 0 ] || exit 1
   fuzzers=()
   for f in build/fuzz/tests/fuzz/fuzz_*; do [ -x "$f" ] && fuzzers+=("$f"); done
   # The fuzzers share one time budget (6 minutes unless FUZZ_BUDGET says
@@ -64,4 +88,5 @@ if [ -n "$fuzz_build" ]; then
   done
   [ "$failed" = 0 ]
 fi
+[ "$tests" = 0 ] || show_failed_tests
 exit "$tests"
