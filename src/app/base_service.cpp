@@ -7,6 +7,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/database_description.h"
 #include "controller/result_code.h"
 #include "editions/okv33042_lkx.h"
@@ -23,10 +24,24 @@ TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? dev
 
 bool InUse(const TDatabaseDesc& desc) { return desc.DatabaseType != kBaseUnused; }
 
+// How the refusal of each base command by the writes' gate begins.
+constexpr const char* kClearingRefused = "Обнуление баз данных не выполнено: ";
+constexpr const char* kRamClearingRefused = "Обнуление RAM не выполнено: ";
+constexpr const char* kLimitsRefused = "Ограничение архивных баз не установлено: ";
+constexpr const char* kCollectionRefused = "Выборочный сбор данных не запущен: ";
+constexpr const char* kRecordsRefused = "Записи в базах данных не сформированы: ";
+
+// The writes' gate for a base command, under the command's progress window.
+bool PassBaseGate(TAppContext& context, TOkv33042LKX& device, TProgressScope& progress, const char* refused) {
+  TControllerIdentity identity;
+  return PassControllerGate(context, device, [&] { progress.Hide(); }, refused, identity);
+}
+
 // ControllerHoldsBases before a window asks the user anything about the
-// bases; a refusal is shown under Caption.
-bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const char* caption) {
-  if (ControllerHoldsBases(context, device, mask)) return true;
+// bases; a failure is shown under Caption. False also when the gate refused
+// (said there, the device's result 0).
+bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const char* caption, const char* refused) {
+  if (ControllerHoldsBases(context, device, mask, refused)) return true;
   device.ShowError(caption, "", mb::Ok | mb::IconError, {0, 6});
   return false;
 }
@@ -75,6 +90,7 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
   int maybe = -1;
   {
     TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
+    if (mask != 0 && !PassBaseGate(context, device, progress, kClearingRefused)) return -1;
     // Every base is checked before any is cleared: a refusal leaves them all as they were.
     if (mask != 0 && device.ControllerHoldsBases(mask))
       for (int b = first; b <= last; ++b) {
@@ -89,9 +105,9 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
 
 }  // namespace
 
-bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask) {
+bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused) {
   TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, 2);
-  return Device.ControllerHoldsBases(Mask);
+  return PassBaseGate(Context, Device, progress, Refused) && Device.ControllerHoldsBases(Mask);
 }
 
 // ------------------------------------------------------------- memory layout
@@ -168,6 +184,7 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
   TResultCode failure{0, ""};
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+    if (!PassBaseGate(Context, *device, progress, kRamClearingRefused)) return -1;
     device->SetResult(0, "OK");
     uint8_t mask = 0;
     for (int b = 0; b < kLKBaseCount; ++b)
@@ -223,7 +240,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
     return -1;
   }
   if (type == kBaseArchive) {
-    if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << b), kApplicationTitle)) return -1;
+    if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << b), kApplicationTitle, kClearingRefused)) return -1;
     std::string mask;
     switch (Ui.ChooseAdaptersToClear(b, mask)) {
       case TAdapterChoice::Cancelled:
@@ -251,7 +268,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
 int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || B < 0 || B >= kLKBaseCount) return -1;
-  if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle)) return -1;
+  if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle, kCollectionRefused)) return -1;
   std::string mask;
   if (!Ui.ChooseAdaptersToCollect(B, mask)) return -1;
   {
@@ -267,6 +284,7 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
   if (device == nullptr) return 1;
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
+    if (!PassBaseGate(Context, *device, progress, kRecordsRefused)) return -1;
     if (device->ControllerHoldsBases(Mask)) device->StartTask(0, Mask);
   }
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
@@ -372,7 +390,8 @@ int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int
   eprom->CurrentBase = TArchBaseLimits::kBases - 1;
   if (marked == 0) return -1;
 
-  if (!BasesHeld(Context, *device, marked, "Ошибка")) return device->LastResult().Code;
+  if (!BasesHeld(Context, *device, marked, "Ошибка", kLimitsRefused))
+    return device->LastResult().Code != 0 ? device->LastResult().Code : -1;
   TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
   if (TehnoMode && !device->EnterServiceMode()) return device->LastResult().Code;
   int code = 0;
