@@ -329,6 +329,61 @@ TEST_F(BaseService, AClearingStoppedAfterItsCommandWentOutSaysTheBaseMayBeEmpty)
   EXPECT_TRUE(progress.Paired());
 }
 
+// A clearing that did not all go through says base by base what it did: which
+// were cleared, which the controller refused, which may be empty and which
+// were not tried; a selective clearing speaks of the chosen adapters' records,
+// and one with no adapter ticked sends nothing and says so.
+TEST_F(BaseService, AClearingThatDidNotAllGoThroughSaysBaseByBase) {
+  for (int b = 0; b < 3; ++b) Image().Bases[static_cast<size_t>(b)] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Image().Bases[3] = Base(kBaseArchive, kMemRam, 0, 0, 2);
+  SetMember(Image().Bases[3], 0);
+  SetMember(Image().Bases[3], 1);
+  Image().Adapters.push_back(CreateAdapterOfType(57, &Image()));
+  Image().Adapters.push_back(CreateAdapterOfType(57, &Image()));
+  Hold();
+  const std::string kMaybe = ": команда обнуления ушла в регистратор, его ответ не получен.";
+  // "Обнуление RAM": base 1 refused, the user stops on base 2, base 3 waits.
+  {
+    const auto clear = sim.Handler(0xB2);
+    sim.RegisterCommand(0xB2, [&, clears = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+      ++clears;
+      if (clears == 1) return sim::TSimReply{2, {}, false};
+      if (clears > 2) return clear(s, r);
+      device.Abort();
+      return sim::TSimReply{0, {}, true};
+    });
+    EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 102);
+    EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
+    EXPECT_EQ(device.LastResult().Text, "некорректные параметры команды\rБаза 1 не обнулена: регистратор отказал. "
+                                        "База 2 могла быть обнулена" + kMaybe + " Базы 3, 4 не обнулялись.");
+    ASSERT_TRUE(sim.WaitQuiet());
+    sim.RegisterCommand(0xB2, clear);
+  }
+  TScriptedBaseUi baseUi;
+  baseUi.ClearChoice = TAdapterChoice::Chosen;
+  // Nothing ticked: nothing sent.
+  baseUi.ChosenMask = std::string(2, '\0');
+  sim.ClearRequests();
+  ui.Shown.clear();
+  EXPECT_EQ(ClearDatabases(context, 4, baseUi), -1);
+  EXPECT_TRUE(CommandsOf(0xB3).empty());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, "Не выбран ни один прибор: записи базы 4 не обнулены.");
+  // A selective clearing stopped once its command went out.
+  baseUi.ChosenMask = std::string("\x01\x00", 2);
+  sim.RegisterCommand(0xB3, [&](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    device.Abort();
+    return sim::TSimReply{0, {}, true};
+  });
+  ui.Shown.clear();
+  EXPECT_EQ(ClearDatabases(context, 4, baseUi), 6);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text,
+            "прерывание выполнения команды\rЗаписи выбранных приборов базы 4 могли быть обнулены" + kMaybe);
+  ASSERT_TRUE(sim.WaitQuiet());
+  EXPECT_TRUE(progress.Paired());
+}
+
 // ---------------------------------------------------- restart and waiting
 
 TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
@@ -447,7 +502,8 @@ TEST_F(BaseService, ClearingAllBasesAsksFirst) {
   EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
   ASSERT_EQ(ui.Shown.size(), 4u);
   // What was cleared before it stopped is said with it.
-  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text + "\rОбнулена база 1.");
+  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text +
+                                  "\rОбнулена база 1. База 3 не обнулена: регистратор отказал. База 4 не обнулялась.");
   EXPECT_EQ(ui.Shown[3].Caption, "Tunedesk");
   EXPECT_EQ(ui.Shown[3].Flags, mb::Ok);
   EXPECT_TRUE(progress.Paired());
