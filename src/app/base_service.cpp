@@ -37,6 +37,10 @@ bool PassBaseGate(TAppContext& context, TOkv33042LKX& device, TProgressScope& pr
   return PassControllerGate(context, device, [&] { progress.Hide(); }, refused, identity);
 }
 
+// What a base command whose gate stopped it returns: the device's failure,
+// or -1 for a refusal (said, nothing sent).
+int GateStopped(const TCustomDevice& device) { return device.LastResult().Code != 0 ? device.LastResult().Code : -1; }
+
 // ControllerHoldsBases before a window asks the user anything about the
 // bases; a failure is shown under Caption. False also when the gate refused
 // (said there, the device's result 0).
@@ -119,7 +123,7 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
   TClearingReport report;
   {
     TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
-    if (mask != 0 && !PassBaseGate(context, device, progress, kClearingRefused)) return -1;
+    if (mask != 0 && !PassBaseGate(context, device, progress, kClearingRefused)) return GateStopped(device);
     // Every base is checked before any is cleared: a refusal leaves them all as they were.
     if (mask != 0 && device.ControllerHoldsBases(mask))
       for (int b = first; b <= last; ++b) {
@@ -215,7 +219,7 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
   TResultCode failure{0, ""};
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
-    if (!PassBaseGate(Context, *device, progress, kRamClearingRefused)) return -1;
+    if (!PassBaseGate(Context, *device, progress, kRamClearingRefused)) return GateStopped(*device);
     device->SetResult(0, "OK");
     uint8_t mask = 0;
     for (int b = 0; b < kLKBaseCount; ++b)
@@ -322,7 +326,7 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
   if (device == nullptr) return 1;
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-    if (!PassBaseGate(Context, *device, progress, kRecordsRefused)) return -1;
+    if (!PassBaseGate(Context, *device, progress, kRecordsRefused)) return GateStopped(*device);
     if (device->ControllerHoldsBases(Mask)) device->StartTask(0, Mask);
   }
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
@@ -428,8 +432,7 @@ int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int
   eprom->CurrentBase = TArchBaseLimits::kBases - 1;
   if (marked == 0) return -1;
 
-  if (!BasesHeld(Context, *device, marked, "Ошибка", kLimitsRefused))
-    return device->LastResult().Code != 0 ? device->LastResult().Code : -1;
+  if (!BasesHeld(Context, *device, marked, "Ошибка", kLimitsRefused)) return GateStopped(*device);
   TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
   if (TehnoMode && !device->EnterServiceMode()) return device->LastResult().Code;
   int code = 0;

@@ -51,7 +51,8 @@ int WaitUntilReady(TOkv33042& Device);
 // Clears every base in use (command "B2" under Serial), then waits until the
 // controller answers again. 0 only when every base was cleared; -1 when the
 // writes' gate refused (said here); otherwise the code of the first base that
-// failed, which is also left as the device's result.
+// failed (or of the gate's failed question, shown), which is also left as the
+// device's result.
 int ClearBasesRam(TAppContext& Context, uint16_t Serial);
 
 // What the archive clearing dialog answered.
@@ -82,7 +83,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui);
 int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui);
 
 // Forms records now in the bases of Mask (bit N-1 for base N). Returns the
-// result code, -1 when the writes' gate refused (said there).
+// result code (shown), -1 when the writes' gate refused (said there).
 int MakeNewRecords(TAppContext& Context, uint8_t Mask);
 
 // The caption of base box N (1..8) of the record forming window; Enabled:
