@@ -210,6 +210,8 @@ bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>* Messag
   TLayouts layouts;
   if (layouts.Build(Image, Place)) return true;
   layouts.GetMessages(layouts.Messages);
+  // A base past the EPROM's end: what to change for it, wherever the check is shown.
+  for (std::string& advice : EpromBasesEndAdvice(Image)) layouts.Messages.push_back(std::move(advice));
   if (Messages != nullptr) {
     Messages->insert(Messages->end(), layouts.Messages.begin(), layouts.Messages.end());
   } else {

@@ -985,6 +985,46 @@ TEST(CheckedWrite, ARefusedFullWriteRenamesNothing) {
   }
 }
 
+// A full write of 4660's configuration into controller 777 that the
+// controller refuses at its first block took nothing: the configuration stays
+// 4660's. One cut after blocks went in left 777 holding part of it: the
+// configuration is 777's, and the partial write the refusal advises
+// completes it.
+TEST(CheckedWrite, AFullWriteCutInAnotherControllerIsCompletedByThePartialWrite) {
+  for (const int refusedBlock : {1, 5}) {
+    SCOPED_TRACE("block " + std::to_string(refusedBlock) + " refused");
+    TWriteBench bench;
+    bench.device.SetBlockSize(64);
+    bench.LoadedAndHeld(bench.Built());
+    bench.sim.ReplaceController(777, std::string());
+    const auto write = bench.sim.Handler(0x08);
+    bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+      if (++blocks == refusedBlock) return sim::TSimReply{2, {}, false};
+      return write(s, r);
+    });
+    WriteCommand(bench.context, bench.suite, false);
+    bench.sim.RegisterCommand(0x08, write);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_NE(bench.ui.Shown[0].Text.find("«Частичная запись на регистратор» допишет"), std::string::npos)
+        << bench.ui.Shown[0].Text;
+    const bool taken = refusedBlock > 1;
+    EXPECT_EQ(bench.device.Eprom()->SerialNumber, taken ? 777 : configtest::kSerial);
+
+    bench.ui.Shown.clear();
+    PartialWriteConfiguration(bench.context, bench.suite);
+    if (!taken) {
+      ASSERT_EQ(bench.ui.Shown.size(), 1u);
+      EXPECT_EQ(bench.ui.Shown[0].Text, OtherControllerText(777, configtest::kSerial));
+      continue;
+    }
+    EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+    const std::string built = bench.Built();
+    EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+    EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+    EXPECT_EQ(bench.Memory(0, 2), std::string("\x09\x03", 2));
+  }
+}
+
 // A controller whose header names another number than the one it answers
 // with: a blank EPROM (0) or a configuration written elsewhere (777). The
 // full write, or a read, makes the configuration the controller's by the

@@ -115,6 +115,14 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
        },
        {"Конфликт между Счетчики программы анализа (1828,1831) и База 1 (1830,183f)",
         "Конфликт между Регистры программы анализа (1800,1827) и База 2 (1820,1823)"}},
+      {"an EPROM base past the EPROM's end: what to change for it",
+       [](TOkv33042LKXEprom& e) {
+         e.EpromSizeKB = 32;
+         Base(e, 1, kBasePeriodic, kMemEprom, 0x7F00, 16, 32, 0x1400);
+       },
+       {"Конечный адрес База 2 (80ff) больше максимально допустимого (7fff)",
+        "База 2 хранится в EPROM, которая кончается на 7fff: уменьшите «Количество записей:» базы 2 или выберите для "
+        "неё другую «Память:» в настройках баз данных"}},
       {"a base of more than 4 GB does not wrap to a small one",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 0x10000, 0x10001, 0x1400); },
        {"Буфер базы 1 выходит за верхнюю границу",
