@@ -91,6 +91,18 @@ TEST(DifferingRuns, MaximalRunsOfDifferingBytes) {
   for (const Case& c : cases) EXPECT_EQ(DifferingRuns(c.now, c.old), c.runs) << c.now << " / " << c.old;
 }
 
+// The built bytes of a clean configuration whose header names controller
+// Serial and whose base 1 keeps 45 records.
+std::string OtherConfiguration(uint16_t Serial) {
+  TOkv33042LKX other;
+  configtest::FillCleanImage(*other.Eprom());
+  other.Eprom()->SerialNumber = Serial;
+  other.Eprom()->Bases[0].MaxRecords = 45;
+  std::string text;
+  other.BuildImage(text);
+  return HexToBytes(text);
+}
+
 // The bench with a clean image of two installed adapters in the device.
 struct TWriteBench : TConfigBench {
   TWriteBench() { configtest::FillCleanImage(*device.Eprom()); }
@@ -103,6 +115,15 @@ struct TWriteBench : TConfigBench {
     return sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(from), count);
   }
   void SetVersion(const std::string& text) { sim.SetVersionText(text); }
+  // One route whose variant uses route extension Kind.
+  void UseRouteExtension(int Kind) {
+    auto& routes = device.Eprom()->Routes;
+    routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    routes->Routes.emplace_back();
+    routes->Routes[0].Variants.emplace_back();
+    routes->Routes[0].Variants[0].Extended = true;
+    routes->Routes[0].Variants[0].ExtKind = Kind;
+  }
   std::vector<sim::TSimWrite> Writes() {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites;
@@ -217,12 +238,7 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        kMissingDriverMessage + std::string(AdapterTypeCaption(57)), mb::Ok},
       {"route extension",
        [&](TWriteBench& b) {
-         auto& routes = b.device.Eprom()->Routes;
-         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
-         routes->Routes.emplace_back();
-         routes->Routes[0].Variants.emplace_back();
-         routes->Routes[0].Variants[0].Extended = true;
-         routes->Routes[0].Variants[0].ExtKind = 3;
+         b.UseRouteExtension(3);
          service(b, [](auto& s) { s.ExtensionMask = 0x07; });
        },
        kMissingExtensionMessage, mb::Ok},
@@ -278,12 +294,7 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        "некорректные параметры команды", mb::Ok | mb::IconError},
       {"failed extension command",
        [&](TWriteBench& b) {
-         auto& routes = b.device.Eprom()->Routes;
-         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
-         routes->Routes.emplace_back();
-         routes->Routes[0].Variants.emplace_back();
-         routes->Routes[0].Variants[0].Extended = true;
-         routes->Routes[0].Variants[0].ExtKind = 1;
+         b.UseRouteExtension(1);
          b.sim.RegisterCommand(0x0E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
            return sim::TSimReply{0, {}, true};
          });
@@ -838,13 +849,7 @@ TEST(PartialWrite, AnotherControllerIsRefusedWhateverConnectedMeanwhile) {
       bench.ReadClean();
       ASSERT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
 
-      TOkv33042LKX other;
-      configtest::FillCleanImage(*other.Eprom());
-      other.Eprom()->SerialNumber = 777;
-      other.Eprom()->Bases[0].MaxRecords = 45;
-      std::string text;
-      other.BuildImage(text);
-      const std::string held = HexToBytes(text);
+      const std::string held = OtherConfiguration(777);
       if (reopened) bench.port.SetActive(false);
       bench.sim.ReplaceController(777, held);
       if (reopened) bench.port.SetActive(true);
@@ -909,12 +914,7 @@ TEST(CheckedWrite, ARefusedFullWriteRenamesNothing) {
       {"a 3304.2LK", [](TWriteBench& b) { b.SetVersion("24.16"); }, "3304.2LK (версия 24.16)"},
       {"a route extension missing",
        [&](TWriteBench& b) {
-         auto& routes = b.device.Eprom()->Routes;
-         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
-         routes->Routes.emplace_back();
-         routes->Routes[0].Variants.emplace_back();
-         routes->Routes[0].Variants[0].Extended = true;
-         routes->Routes[0].Variants[0].ExtKind = 3;
+         b.UseRouteExtension(3);
          service(b, [](auto& s) { s.ExtensionMask = 0x07; });
        },
        kMissingExtensionMessage},
@@ -944,13 +944,7 @@ TEST(CheckedWrite, ARefusedFullWriteRenamesNothing) {
     SCOPED_TRACE(row.name);
     TWriteBench bench;
     bench.LoadedAndHeld(bench.Built());  // 4660's configuration, read from it
-    TOkv33042LKX other;
-    configtest::FillCleanImage(*other.Eprom());
-    other.Eprom()->SerialNumber = 777;
-    other.Eprom()->Bases[0].MaxRecords = 45;
-    std::string text;
-    other.BuildImage(text);
-    const std::string held = HexToBytes(text);
+    const std::string held = OtherConfiguration(777);
     bench.sim.ReplaceController(777, held);
     row.setup(bench);
     const uint32_t crc = UsedImageCrc(*bench.device.Eprom());
@@ -1039,14 +1033,9 @@ TEST(PartialWrite, AfterAFullWriteOrAReadTheSameControllerTakesIt) {
         SCOPED_TRACE("header " + std::to_string(header) + (read ? ", read" : ", full write") +
                      (follows ? ", RAM follows the header" : ", RAM keeps its number"));
         TWriteBench bench;
-        TOkv33042LKX held;
-        configtest::FillCleanImage(*held.Eprom());
-        held.Eprom()->SerialNumber = header;
-        held.Eprom()->Bases[0].MaxRecords = 45;
-        std::string text;
-        held.BuildImage(text);
-        bench.sim.ReplaceController(kOwn, header == 0 ? std::string() : HexToBytes(text));
-        if (read) bench.Install(held);
+        const std::string held = OtherConfiguration(header);
+        bench.sim.ReplaceController(kOwn, header == 0 ? std::string() : held);
+        if (read) bench.sim.WriteMemory(sim::TSimMemory::Config, 0, held);
         if (follows) {
           // At the restart the controller takes its number from the header.
           const auto restart = bench.sim.Handler(0x99);
