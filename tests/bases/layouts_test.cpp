@@ -3,6 +3,7 @@
 // sizes, and the optional EPROM areas laid out on request and only then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -136,6 +137,27 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
   }
 }
 
+// A program loaded in "ПАС" keeps the code address 000000, over the
+// configuration's areas: the check says where it is placed, and placing does.
+TEST(MemoryLayout, AProgramOverTheConfigurationSaysWhatPlacesIt) {
+  TOkv33042LKXEprom e;
+  basestest::AddAdapters(e, 2);
+  Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400);
+  TProgrammDesc& p = e.ProgramDesc;
+  p.MemoryKind = kMemEprom;
+  p.ProgramSize = 100;
+  p.ProgramAddress = 0;
+  p.ProgramText = std::string(200, 'A');
+  const Messages m = Check(e);
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.front().find(kProgramAreaName), std::string::npos) << m.front();
+  EXPECT_EQ(m.back(), std::string(kProgramAreaName) +
+                          " лежит на областях конфигурации: «Базы данных» → «Подтвердить» располагает его за ними");
+  EXPECT_EQ(p.ProgramAddress, 0);  // the check alone moves nothing
+  EXPECT_EQ(Check(e, true), Messages{});
+  EXPECT_GT(p.ProgramAddress, 0);
+}
+
 TEST(MemoryLayout, WithoutAListTheMessagesShowInOneBox) {
   struct TUi : TUserInterface {
     TUi() { SetUserInterface(this); }
@@ -251,7 +273,9 @@ TEST(MemoryLayout, TheAreasAreTheOnesTheBuildWrites) {
   e.ProgramDesc.ProgramAddress = e.Sender.FramesAddress + OkvSenderFramesLength(e.Sender);
   const Messages m = Check(e, false);
   ASSERT_FALSE(m.empty());
-  EXPECT_NE(m.back().find("Таблица расшифровки аварий"), std::string::npos) << m.back();
+  EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& line) {
+    return line.find("Таблица расшифровки аварий") != std::string::npos;
+  })) << m.front();
 
   if (e.HasRoutes()) {
     Check(e, true);
