@@ -7,6 +7,7 @@
 
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/database_description.h"
 #include "controller/result_code.h"
 #include "editions/okv33042_lkx.h"
@@ -23,41 +24,89 @@ TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? dev
 
 bool InUse(const TDatabaseDesc& desc) { return desc.DatabaseType != kBaseUnused; }
 
+// How the refusal of each base command by the writes' gate begins.
+constexpr const char* kClearingRefused = "Обнуление баз данных не выполнено: ";
+constexpr const char* kRamClearingRefused = "Обнуление RAM не выполнено: ";
+constexpr const char* kLimitsRefused = "Ограничение архивных баз не установлено: ";
+constexpr const char* kCollectionRefused = "Выборочный сбор данных не запущен: ";
+constexpr const char* kRecordsRefused = "Записи в базах данных не сформированы: ";
+
+// The writes' gate for a base command, under the command's progress window.
+bool PassBaseGate(TAppContext& context, TOkv33042LKX& device, TProgressScope& progress, const char* refused) {
+  TControllerIdentity identity;
+  return PassControllerGate(context, device, [&] { progress.Hide(); }, refused, identity);
+}
+
+// What a base command whose gate stopped it returns: the device's failure,
+// or -1 for a refusal (said, nothing sent).
+int GateStopped(const TCustomDevice& device) { return device.LastResult().Code != 0 ? device.LastResult().Code : -1; }
+
 // ControllerHoldsBases before a window asks the user anything about the
-// bases; a refusal is shown under Caption.
-bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const char* caption) {
-  if (ControllerHoldsBases(context, device, mask)) return true;
+// bases; a failure is shown under Caption. False also when the gate refused
+// (said there, the device's result 0).
+bool BasesHeld(TAppContext& context, TOkv33042LKX& device, uint8_t mask, const char* caption, const char* refused) {
+  if (ControllerHoldsBases(context, device, mask, refused)) return true;
   device.ShowError(caption, "", mb::Ok | mb::IconError, {0, 6});
   return false;
 }
 
-// What a clearing cut short did before it stopped: the bases the controller
-// answered as cleared, and the one whose command went out without its answer
-// (Maybe, -1 when none), which may be empty now. "" when nothing went out.
-std::string ClearedSoFarText(const std::vector<int>& Cleared, int Maybe) {
-  std::string text;
-  if (!Cleared.empty()) {
-    text = Cleared.size() == 1 ? "Обнулена база " : "Обнулены базы ";
-    for (size_t k = 0; k < Cleared.size(); ++k) text += (k == 0 ? "" : ", ") + std::to_string(Cleared[k] + 1);
-    text += ".";
+// What a clearing that did not all go through did, base by base: the bases
+// the controller answered as cleared, those it refused, the one whose
+// command went out without its answer (Maybe, -1 when none), which may be
+// empty now, and those not tried. Selective: only the chosen adapters'
+// records of the base were at stake.
+struct TClearingReport {
+  std::vector<int> Cleared;
+  std::vector<int> Refused;
+  int Maybe = -1;
+  std::vector<int> Untried;
+  bool Selective = false;
+
+  // The bases of Mask after B, which the clearing did not come to.
+  void NotTried(uint8_t Mask, int B) {
+    for (int k = B + 1; k < kLKBaseCount; ++k)
+      if ((Mask >> k & 1) != 0) Untried.push_back(k);
   }
-  if (Maybe >= 0)
-    text += std::string(text.empty() ? "" : " ") + "База " + std::to_string(Maybe + 1) +
-            " могла быть обнулена: команда обнуления ушла в регистратор, его ответ не получен.";
-  return text;
-}
+  // "" when nothing went out.
+  std::string Text() const {
+    std::string text;
+    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : " ") + part; };
+    const auto bases = [](const std::vector<int>& list, const char* one, const char* many, const char* tail) {
+      std::string part = list.size() == 1 ? one : many;
+      for (size_t k = 0; k < list.size(); ++k) part += (k == 0 ? " " : ", ") + std::to_string(list[k] + 1);
+      return part + tail;
+    };
+    const std::string records = Selective ? "Записи выбранных приборов базы " : "База ";
+    if (!Cleared.empty()) add(bases(Cleared, "Обнулена база", "Обнулены базы", "."));
+    if (!Refused.empty())
+      add(Selective ? records + std::to_string(Refused.front() + 1) + " не обнулены: регистратор отказал."
+                    : bases(Refused, "База", "Базы", Refused.size() == 1 ? " не обнулена: регистратор отказал."
+                                                                             : " не обнулены: регистратор отказал."));
+    if (Maybe >= 0)
+      add(records + std::to_string(Maybe + 1) + (Selective ? " могли быть обнулены" : " могла быть обнулена") +
+          ": команда обнуления ушла в регистратор, его ответ не получен.");
+    if (!Untried.empty())
+      add(bases(Untried, "База", "Базы", Untried.size() == 1 ? " не обнулялась." : " не обнулялись."));
+    return text;
+  }
+};
 
 // Runs one clearing command (Send) for base B and notes what it did.
 template <class TSend>
-bool ClearNoting(TOkv33042LKX& device, int b, std::vector<int>& cleared, int& maybe, TSend send) {
+bool ClearNoting(TOkv33042LKX& device, int b, TClearingReport& report, TSend send) {
   device.ClearSentFrame();
   send();
   if (device.LastResult().Code == 0) {
-    cleared.push_back(b);
+    report.Cleared.push_back(b);
     return true;
   }
   // The controller's refusal is an answer: that base was not cleared.
-  if (!device.SentFrame().empty() && FindControllerStatus(device.LastResult().Code) == nullptr) maybe = b;
+  if (device.SentFrame().empty())
+    report.Untried.push_back(b);
+  else if (FindControllerStatus(device.LastResult().Code) != nullptr)
+    report.Refused.push_back(b);
+  else
+    report.Maybe = b;
   return false;
 }
 
@@ -71,27 +120,29 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
     const uint8_t type = eprom.Bases[static_cast<size_t>(b)].DatabaseType;
     if (type != kBaseUnused && type != kBaseJournal) mask = static_cast<uint8_t>(mask | 1u << b);
   }
-  std::vector<int> cleared;
-  int maybe = -1;
+  TClearingReport report;
   {
     TProgressScope progress(context.Progress, &device, kWorkCaption, 0, 5);
+    if (mask != 0 && !PassBaseGate(context, device, progress, kClearingRefused)) return GateStopped(device);
     // Every base is checked before any is cleared: a refusal leaves them all as they were.
     if (mask != 0 && device.ControllerHoldsBases(mask))
       for (int b = first; b <= last; ++b) {
         if ((mask >> b & 1) == 0) continue;
-        if (!ClearNoting(device, b, cleared, maybe, [&] { device.ClearArchive(eprom.SerialNumber, b); })) break;
+        if (!ClearNoting(device, b, report, [&] { device.ClearArchive(eprom.SerialNumber, b); })) {
+          report.NotTried(mask, b);
+          break;
+        }
       }
   }
-  device.ShowError(kApplicationTitle, device.LastResult().Code != 0 ? ClearedSoFarText(cleared, maybe) : "", mb::Ok,
-                   {0});
+  device.ShowError(kApplicationTitle, device.LastResult().Code != 0 ? report.Text() : "", mb::Ok, {0});
   return device.LastResult().Code;
 }
 
 }  // namespace
 
-bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask) {
+bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused) {
   TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, 2);
-  return Device.ControllerHoldsBases(Mask);
+  return PassBaseGate(Context, Device, progress, Refused) && Device.ControllerHoldsBases(Mask);
 }
 
 // ------------------------------------------------------------- memory layout
@@ -168,26 +219,29 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
   TResultCode failure{0, ""};
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
+    if (!PassBaseGate(Context, *device, progress, kRamClearingRefused)) return GateStopped(*device);
     device->SetResult(0, "OK");
     uint8_t mask = 0;
     for (int b = 0; b < kLKBaseCount; ++b)
       if (InUse(eprom->Bases[static_cast<size_t>(b)])) mask = static_cast<uint8_t>(mask | 1u << b);
     // Every base is asked of the controller before any is cleared: a refusal
     // leaves them all as they were.
-    std::vector<int> cleared;
-    int maybe = -1;
+    TClearingReport report;
     const bool held = mask == 0 || device->ControllerHoldsBases(mask);
     if (!held) failure = device->LastResult();
     for (int b = 0; held && b < kLKBaseCount; ++b) {
       if ((mask >> b & 1) == 0) continue;
-      ClearNoting(*device, b, cleared, maybe, [&] { device->ClearArchive(Serial, b); });
+      ClearNoting(*device, b, report, [&] { device->ClearArchive(Serial, b); });
       // Every base gets its command; the first failure is the one reported.
       const TResultCode result = device->LastResult();
       if (result.Code != 0 && failure.Code == 0) failure = result;
-      if (result.Code == 6) break;  // the user stopped: the rest waits for another time
+      if (result.Code == 6) {  // the user stopped: the rest waits for another time
+        report.NotTried(mask, b);
+        break;
+      }
     }
     if (failure.Code != 0) {
-      const std::string done = ClearedSoFarText(cleared, maybe);
+      const std::string done = report.Text();
       if (!done.empty()) failure.Text += "\r" + done;
     }
     if (failure.Code == 0) {
@@ -223,7 +277,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
     return -1;
   }
   if (type == kBaseArchive) {
-    if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << b), kApplicationTitle)) return -1;
+    if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << b), kApplicationTitle, kClearingRefused)) return -1;
     std::string mask;
     switch (Ui.ChooseAdaptersToClear(b, mask)) {
       case TAdapterChoice::Cancelled:
@@ -231,14 +285,19 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
       case TAdapterChoice::All:
         break;
       case TAdapterChoice::Chosen: {
-        std::vector<int> cleared;
-        int maybe = -1;
+        // No adapter ticked: nothing to clear, and nothing is sent.
+        if (mask.find_first_not_of('\0') == std::string::npos) {
+          UserInterface().MessageBox("Не выбран ни один прибор: записи базы " + std::to_string(Item) + " не обнулены.",
+                                     kApplicationTitle, mb::Ok | mb::IconWarning);
+          return -1;
+        }
+        TClearingReport report;
+        report.Selective = true;
         {
           TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-          ClearNoting(*device, b, cleared, maybe, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
+          ClearNoting(*device, b, report, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
         }
-        device->ShowError(kApplicationTitle, device->LastResult().Code != 0 ? ClearedSoFarText({}, maybe) : "",
-                          mb::Ok, {0});
+        device->ShowError(kApplicationTitle, device->LastResult().Code != 0 ? report.Text() : "", mb::Ok, {0});
         return device->LastResult().Code;
       }
     }
@@ -251,7 +310,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
 int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || B < 0 || B >= kLKBaseCount) return -1;
-  if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle)) return -1;
+  if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle, kCollectionRefused)) return -1;
   std::string mask;
   if (!Ui.ChooseAdaptersToCollect(B, mask)) return -1;
   {
@@ -267,6 +326,7 @@ int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
   if (device == nullptr) return 1;
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
+    if (!PassBaseGate(Context, *device, progress, kRecordsRefused)) return GateStopped(*device);
     if (device->ControllerHoldsBases(Mask)) device->StartTask(0, Mask);
   }
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
@@ -372,7 +432,7 @@ int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int
   eprom->CurrentBase = TArchBaseLimits::kBases - 1;
   if (marked == 0) return -1;
 
-  if (!BasesHeld(Context, *device, marked, "Ошибка")) return device->LastResult().Code;
+  if (!BasesHeld(Context, *device, marked, "Ошибка", kLimitsRefused)) return GateStopped(*device);
   TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
   if (TehnoMode && !device->EnterServiceMode()) return device->LastResult().Code;
   int code = 0;

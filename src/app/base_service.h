@@ -7,7 +7,9 @@
 //
 // The operations run on the context's current controller, show the context's
 // progress window around their commands and talk to the user only through
-// UserInterface() and TBaseCommandsUi.
+// UserInterface() and TBaseCommandsUi. Every command that changes what the
+// controller holds passes the writes' gate (PassControllerGate) before it
+// sends anything that changes it.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -23,11 +25,14 @@ class TOkv33042LKX;
 // The first byte of RAM the base buffers may take.
 inline constexpr int kBaseBuffersStart = 0x1400;
 
-// Whether the controller keeps the bases of Mask (bit b for base b) as the
-// image describes them (TOkv33042LK::ControllerHoldsBases), asked under the
-// progress window when the controller must be read to know it. A refusal is
+// Whether the controller passes the writes' gate (PassControllerGate: its
+// edition, and whether the open configuration is its own, refused in the
+// writes' words after Refused, which names the command) and keeps the bases
+// of Mask (bit b for base b) as the image describes them
+// (TOkv33042LK::ControllerHoldsBases), asked under the progress window. A
+// refusal of the gate has been shown (the device's result 0); any other is
 // the device's result, for the caller to show.
-bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask);
+bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused);
 
 // Assigns the buffer addresses of the bases in use, the analysis program's
 // register and counter areas and the start addresses of the bases in RAM and
@@ -44,8 +49,10 @@ bool RegenerateController(TAppContext& Context);
 int WaitUntilReady(TOkv33042& Device);
 
 // Clears every base in use (command "B2" under Serial), then waits until the
-// controller answers again. 0 only when every base was cleared; otherwise the
-// code of the first base that failed, which is also left as the device's result.
+// controller answers again. 0 only when every base was cleared; -1 when the
+// writes' gate refused (said here); otherwise the code of the first base that
+// failed (or of the gate's failed question, shown), which is also left as the
+// device's result.
 int ClearBasesRam(TAppContext& Context, uint16_t Serial);
 
 // What the archive clearing dialog answered.
@@ -71,10 +78,12 @@ class TBaseCommandsUi {
 int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui);
 
 // "Инициализация выборочного сбора данных по архивной базе", base B (0..7).
-// Returns the result code, -1 when the dialog was cancelled.
+// Returns the result code, -1 when the writes' gate refused (said there) or
+// the dialog was cancelled.
 int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui);
 
-// Forms records now in the bases of Mask (bit N-1 for base N). Returns the result code.
+// Forms records now in the bases of Mask (bit N-1 for base N). Returns the
+// result code (shown), -1 when the writes' gate refused (said there).
 int MakeNewRecords(TAppContext& Context, uint8_t Mask);
 
 // The caption of base box N (1..8) of the record forming window; Enabled:
@@ -117,7 +126,7 @@ class TArchBaseLimits {
 // Closing the archive-limit window with OK: limits every base with selected
 // adapters to Records records, in technological mode when TehnoMode (left
 // again whatever happened), then starts the reading of those bases when
-// InitBaseRead. 0 on success, -1 when no base was marked, else the code of
-// the step that failed. Failures are not shown.
+// InitBaseRead. 0 on success, -1 when no base was marked or the writes' gate
+// refused (said there), else the code of the step that failed, not shown.
 int ApplyArchBaseLimits(TAppContext& Context, const TArchBaseLimits& Limits, int Records, bool TehnoMode,
                         bool InitBaseRead);

@@ -81,6 +81,10 @@ uint8_t ReadControllerConfiguration(TAppContext& Context) {
   } catch (...) {
     if (device->LastResult().Code == 0) device->SetResult(1, "");
   }
+  // The configuration is the controller's by the number it answers with,
+  // whatever its header holds (a blank EPROM, a configuration written elsewhere).
+  if (device->LastResult().Code == 0 && device->Eprom() != nullptr && Context.Connected.Known)
+    device->Eprom()->SerialNumber = Context.Connected.Serial;
   progress.Hide();
   return static_cast<uint8_t>(device->LastResult().Code);
 }

@@ -101,24 +101,21 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
 
 namespace {
 
-// The full write gives the controller it writes its own serial number in the
-// header; the partial write changes only what differs, so the controller must
-// be the one the configuration belongs to.
-enum class TWriteKind { Full, Partial };
-
-// What the gate measured of the controller, for the steps after it.
-struct TGatePass {
-  TVersion Version;
-  uint16_t Serial = 0;  // from its RAM: the restart goes to this number
-};
-
 // The one gate every write to the controller passes before its first byte
-// goes out: the controller's generation and edition, its serial number, its
-// drivers, route extensions and base features and, with Checks, its memory
-// sizes. False when the write must not go on: the reason has been shown
-// (the progress window hidden first) and nothing was written.
-bool PassWriteGate(TOkv33042LKX& Device, TOperationProgress& Progress, TWriteKind Kind, bool Checks, TGatePass& Pass) {
-  TOkv33042LKXEprom& image = *Device.Eprom();
+// goes out: the controller's generation and edition, its serial number (the
+// partial write changes only what differs, so the controller must be the one
+// the configuration belongs to; the full write gives the controller it
+// writes its own number), its drivers, route extensions and base features
+// and, with Checks, its memory sizes. False when the write must not go on:
+// the reason has been shown (the progress window hidden first) and nothing
+// was written.
+bool PassWriteGate(TAppContext& Context, TOkv33042LKX& Device, TOperationProgress& Progress, bool Full, bool Checks,
+                   TControllerIdentity& Identity) {
+  const TOkv33042LKXEprom& image = *Device.Eprom();
+  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, Full ? nullptr : kPartialWriteRefused,
+                          Identity))
+    return false;
+  const TVersion& version = Identity.Version;
   const auto failed = [&] {
     Progress.Hide();
     Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
@@ -129,26 +126,6 @@ bool PassWriteGate(TOkv33042LKX& Device, TOperationProgress& Progress, TWriteKin
     UserInterface().MessageBox(text, kErrorCaption, flags);
     return false;
   };
-  Device.ReadVersion(Pass.Version);
-  if (Device.LastResult().Code != 0) return failed();
-  uint8_t address = 0;
-  Device.IdentifyDevice(Pass.Serial, address, true);
-  if (Device.LastResult().Code != 0) return failed();
-  if (Kind == TWriteKind::Full) {
-    uint16_t kept = image.SerialNumber;
-    uint8_t keptAddress = image.NetAddress;
-    Device.IdentifyDevice(kept, keptAddress, false);
-    if (Device.LastResult().Code != 0) return failed();
-    image.SerialNumber = kept;
-  } else if (Pass.Serial != image.SerialNumber) {
-    return refuse(OtherControllerText(Pass.Serial, image.SerialNumber), mb::Ok | mb::IconError);
-  }
-
-  if (!IsSupportedVersion(Pass.Version)) return refuse(kWrongTypeMessage, mb::Ok | mb::IconError);
-  if (const TControllerEdition edition = EditionOfVersion(Pass.Version); edition != TControllerEdition::LKX)
-    return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Pass.Version.Text),
-                  mb::Ok | mb::IconError);
-
   const int missing = FindMissingDriver(Device, image);
   if (missing == kDriversUnknown) return failed();
   if (missing >= 0) {
@@ -160,13 +137,21 @@ bool PassWriteGate(TOkv33042LKX& Device, TOperationProgress& Progress, TWriteKin
     if (Device.LastResult().Code != 0) return failed();
     return refuse(kMissingExtensionMessage, mb::Ok);
   }
-  if (!CheckBasePriority(Pass.Version, image)) return refuse(kPriorityMessage, mb::Ok);
-  if (!CheckBaseLock(Pass.Version, image)) return refuse(kLockMessage, mb::Ok);
+  if (!CheckBasePriority(version, image)) return refuse(kPriorityMessage, mb::Ok);
+  if (!CheckBaseLock(version, image)) return refuse(kLockMessage, mb::Ok);
   if (Checks && !CheckMemorySizes(Device, image)) {
     if (Device.LastResult().Code != 0) return failed();
     return refuse(kMemorySizeMessage, mb::Ok);
   }
   return true;
+}
+
+// Whether the controller may hold a block of the write just made: it took
+// them all, or one went out and no refusal of the controller's own answered it.
+bool AnyBlockTaken(const TCustomDevice& Device) {
+  if (Device.LastWriteAddress() < 0) return false;
+  const int code = Device.LastResult().Code;
+  return code == 0 || Device.LastWriteAddress() > 0 || FindControllerStatus(code) == nullptr;
 }
 
 // What the user must do after a write cut while its blocks went out: only a
@@ -200,9 +185,34 @@ void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperatio
 
 }  // namespace
 
-std::string OtherControllerText(uint16_t Connected, uint16_t Configuration) {
-  return std::string(kPartialWriteRefused) + "к порту подключён регистратор N " + std::to_string(Connected) +
+std::string OtherControllerText(uint16_t Connected, uint16_t Configuration, const std::string& Refused) {
+  return Refused + "к порту подключён регистратор N " + std::to_string(Connected) +
          ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + kPartialWriteReadOrWrite;
+}
+
+bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
+                        const char* Refused, TControllerIdentity& Identity) {
+  const auto refuse = [&](const std::string& text) {
+    Hide();
+    Device.SetResult(0, "OK");
+    UserInterface().MessageBox(text, kErrorCaption, mb::Ok | mb::IconError);
+    return false;
+  };
+  Device.ReadVersion(Identity.Version);
+  if (Device.LastResult().Code == 0) Device.IdentifyDevice(Identity.Serial, Identity.Address, true);
+  if (Device.LastResult().Code != 0) {
+    Hide();
+    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    return false;
+  }
+  NoteConnectedController(Context, Identity.Serial, Identity.Address, false);
+  if (!IsSupportedVersion(Identity.Version)) return refuse(kWrongTypeMessage);
+  if (const TControllerEdition edition = EditionOfVersion(Identity.Version); edition != TControllerEdition::LKX)
+    return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Identity.Version.Text));
+  const uint16_t owner = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
+  if (Refused != nullptr && Identity.Serial != owner)
+    return refuse(OtherControllerText(Identity.Serial, owner, Refused));
+  return true;
 }
 
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {
@@ -213,11 +223,18 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   if (device == nullptr || device->Eprom() == nullptr) return 0;
   TOkv33042LKXEprom& image = *device->Eprom();
   TOperationProgress progress(Context.Progress, device);
-  TGatePass pass;
-  if (!PassWriteGate(*device, progress, TWriteKind::Full, Checks, pass)) return 0;
+  TControllerIdentity controller;
+  if (!PassWriteGate(Context, *device, progress, true, Checks, controller)) return 0;
 
+  // The header gets the number the controller goes by. The configuration
+  // keeps it once the controller may have taken a block (a cut write is
+  // completed by the partial write, which asks for that number); a write
+  // refused or built to nothing renames nothing.
+  const uint16_t owner = image.SerialNumber;
+  image.SerialNumber = controller.Serial;
   device->ResetLastWriteAddress();
   device->WriteConfigurationImage();
+  if (!AnyBlockTaken(*device)) image.SerialNumber = owner;
   if (device->LastResult().Code == 103) {
     ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0);
     return 0;
@@ -232,7 +249,7 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   }
   bool restarted = false;
   if (device->LastResult().Code == 0) {
-    device->Regenerate(pass.Serial);
+    device->Regenerate(controller.Serial);
     if (device->LastResult().Code != 0) failure = {stopped() ? kRegenerationStopped : kRegenerationFailed};
     restarted = device->LastResult().Code == 0;
   }
@@ -268,8 +285,12 @@ void WriteCommand(TAppContext& Context, TSuiteLink& Suite, bool Shift) {
   if (!Shift && !AnalyseImage(Context, false)) return;
   TConfigurationUi* ui = ConfigurationUi();
   if (!Shift && (ui == nullptr || !ui->ConfirmSchemeWrite())) return;
+  const uint16_t owner = device->Eprom() != nullptr ? device->Eprom()->SerialNumber : 0;
   TWriteFailure failure;
   if (WriteConfigurationChecked(Context, Suite, !Shift, &failure) != 0) ShowWriteFailure(*device, failure);
+  // The configuration is now the controller's it went into.
+  if (device->Eprom() != nullptr && device->Eprom()->SerialNumber != owner && Context.RefreshDeviceInfo)
+    Context.RefreshDeviceInfo();
   if (ui != nullptr) ui->UpdateCrcLabel();
 }
 
@@ -353,10 +374,6 @@ bool ReadHeldAreas(TOkv33042LKX& Device, std::vector<TComparedArea>& Areas) {
   return true;
 }
 
-int SerialAt(const std::string& Bytes) {
-  return Bytes.size() < 2 ? -1 : static_cast<uint8_t>(Bytes[0]) | static_cast<uint8_t>(Bytes[1]) << 8;
-}
-
 }  // namespace
 
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWriteFailure* Failure) {
@@ -376,18 +393,15 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWrit
     progress.Hide();
     return static_cast<uint8_t>(device->LastResult().Code);
   };
-  TGatePass pass;
-  if (!PassWriteGate(*device, progress, TWriteKind::Partial, true, pass)) return 0;
+  TControllerIdentity controller;
+  if (!PassWriteGate(Context, *device, progress, false, true, controller)) return 0;
   std::vector<TComparedArea> areas = BuiltAreas(*device);
   if (areas.empty()) return stop();  // the build refused; its result says why
   if (!ReadHeldAreas(*device, areas)) return stop();
+  // The controller is the configuration's by the number it answers with;
+  // whatever its header holds (a blank EPROM, a configuration written
+  // elsewhere) is compared and written over like any other byte.
   TComparedArea& configuration = areas.front();
-  // What the controller's own header names: a configuration of another
-  // controller, left by a write done elsewhere, is not this one's either.
-  if (const int held = SerialAt(configuration.Held); held != image.SerialNumber) {
-    device->SetResult(1, OtherControllerText(static_cast<uint16_t>(held), image.SerialNumber));
-    return stop();
-  }
   // The controller keeps its own password: its bytes are never written.
   const auto [first, end] = device->PasswordBytes();
   if (configuration.Built.size() >= static_cast<size_t>(end))
@@ -410,7 +424,7 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWrit
       Suite.WriteJournal("Попытка загрузки образа EPROM в регистратор завершена с ошибкой: " + result.Text + " (код " +
                          std::to_string(result.Code) + ")");
     } else {
-      device->Regenerate(pass.Serial);
+      device->Regenerate(controller.Serial);
       if (device->LastResult().Code != 0)
         failure = {device->LastResult().Code == 6 ? kRegenerationStopped : kRegenerationFailed};
       else

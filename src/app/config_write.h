@@ -6,6 +6,7 @@
 // suite's journal; and the partial write of only the bytes that differ from
 // the image last read.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ class TCustomDevice;
 class TOkv33042LK;
 class TOkv33042LKEprom;
 class TOkv33042LKXEprom;
+
+inline constexpr const char* kPartialWriteRefused = "Частичная запись не выполнена: ";
 
 // The write command. Shift: the expert override (no analysis, no
 // confirmation, no memory-size check, no verification).
@@ -67,9 +70,28 @@ void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite);
 // the problem was shown here; else the device's result, with Failure (when
 // given) telling where a cut write stopped and what to do.
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWriteFailure* Failure = nullptr);
-// The refusal of a write into controller Connected while the configuration of
-// controller Configuration is open.
-std::string OtherControllerText(uint16_t Connected, uint16_t Configuration);
+// The refusal of a command (a write, by default) into controller Connected
+// while the configuration of controller Configuration is open; Refused says
+// which command was not done.
+std::string OtherControllerText(uint16_t Connected, uint16_t Configuration,
+                                const std::string& Refused = kPartialWriteRefused);
+
+// What the gate of a command that changes the controller learnt of it.
+struct TControllerIdentity {
+  TVersion Version;
+  uint16_t Serial = 0;  // from its RAM: the one number the controller goes by
+  uint8_t Address = 0;
+};
+// The first checks of every command that changes what the controller holds
+// (a write, base or RAM clearing, archive limits, collection, record
+// forming), before anything that changes it is sent: the controller's
+// generation and edition, then, unless Refused is null (the full write, which
+// gives the controller its own number), whether the open configuration is
+// that controller's. The panel learns which controller answered. False when
+// the command must not go on: Hide was called and the reason shown (a
+// refusal under Refused's words), nothing sent that changes the controller.
+bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
+                        const char* Refused, TControllerIdentity& Identity);
 
 // A stretch of consecutive differing bytes: its first offset and its bytes.
 struct TByteRun {
@@ -128,6 +150,5 @@ inline constexpr const char* kVerificationStopped =
     "Проверка прервана: конфигурация записана и регенерирована, но не проверена. "
     "Считайте её из регистратора, чтобы проверить.";
 inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";
-inline constexpr const char* kPartialWriteRefused = "Частичная запись не выполнена: ";
 inline constexpr const char* kPartialWriteReadOrWrite =
     "Считайте конфигурацию из регистратора («Чтение из регистратора») или запишите её целиком («Запись в регистратор»).";

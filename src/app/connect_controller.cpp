@@ -50,6 +50,14 @@ std::string OtherControllerNotice(uint16_t Connected, uint16_t Configuration) {
          "регистратора»; «Запись в регистратор» запишет в него открытую целиком под его номером " + n + ".";
 }
 
+void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh) {
+  const TAppContext::TConnectedController now{true, Serial, Address};
+  const TAppContext::TConnectedController& before = Context.Connected;
+  const bool changed = !before.Known || before.Serial != Serial || before.Address != Address;
+  Context.Connected = now;
+  if ((Refresh || changed) && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+}
+
 int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpose) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return 1;
@@ -92,11 +100,14 @@ int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpos
   const bool lkMark = version.Text.empty() && EditionOfVersionText(Context.VersionText) == TControllerEdition::LK;
   if (lkMark || (IsSupportedVersion(version) && EditionOfVersion(version) == TControllerEdition::LK)) {
     const std::string text = OtherEditionText(TControllerEdition::LK, lkMark ? Context.VersionText : version.Text);
+    // Refused, it is still the controller that answered: the panel names it.
+    NoteConnectedController(Context, serial, address, false);
     UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError);
     device->SetResult(kOtherEdition, text);
     return kOtherEdition;
   }
   if (!IsSupportedVersion(version)) {
+    NoteConnectedController(Context, serial, address, false);
     // The version the controller gave, under the verdict, as a project's is shown.
     UserInterface().MessageBox(version.Text, "Неизвестная версия устройства !", mb::Ok | mb::IconError);
     // The device's result says so too: a command that goes on from a good
@@ -106,8 +117,7 @@ int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpos
   }
   Context.SetControllerVersion(version);
   if (Context.Progress != nullptr) Context.Progress->SetDevice(device);
-  Context.Connected = {true, serial, address};
-  if (Refresh && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
+  NoteConnectedController(Context, serial, address, Refresh);
   // The configuration keeps its controller's number: another controller
   // behind the link is said, and nothing of the configuration changes.
   const uint16_t owner = device->GetEprom() != nullptr ? device->GetEprom()->SerialNumber : 0;

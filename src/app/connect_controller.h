@@ -36,5 +36,9 @@ bool IsSupportedVersion(const TVersion& Version);
 // the configuration's is said (unless its configuration is to be read).
 int ConnectController(TAppContext& Context, bool Refresh,
                       TConnectPurpose Purpose = TConnectPurpose::UseOpenConfiguration);
+// The controller a command identified is the one the panel names as
+// connected: the panel is refreshed when Refresh, or when another controller
+// (or none known) was named before.
+void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh);
 // What a connect says of a controller of another serial number.
 std::string OtherControllerNotice(uint16_t Connected, uint16_t Configuration);

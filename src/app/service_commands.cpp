@@ -356,7 +356,8 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
   if (device == nullptr || device->Eprom() == nullptr || N < 1 || N > kLKBaseCount) return;
   const int m = device->Eprom()->Bases[static_cast<size_t>(N - 1)].MaxRecords;
   int value = 0;
-  if (!ControllerHoldsBases(Context, *device, static_cast<uint8_t>(1u << (N - 1))) ||
+  if (!ControllerHoldsBases(Context, *device, static_cast<uint8_t>(1u << (N - 1)),
+                            "Номер отправленной записи не установлен: ") ||
       !AskSenderRecordNumber(Windows, N, m, value))
     return ShowDeviceError(*device);
   {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "app/base_service.h"
 #include "controller/area_limits.h"
@@ -206,10 +207,32 @@ void TLayouts::GetMessages(std::vector<std::string>& List) const {
     List.insert(List.end(), layout->Messages.begin(), layout->Messages.end());
 }
 
+namespace {
+
+// Whether placing would move the analysis program's code, kept in EPROM,
+// from over the configuration's areas to behind them.
+bool PlacingMovesTheProgram(const TOkv33042LKEprom& Image) {
+  if (!Image.HasAnalysisProgram() || Image.ProgramDesc.MemoryKind != kMemEprom) return false;
+  std::unique_ptr<TCustomEprom> copy = Image.Create();
+  copy->Assign(Image);
+  auto* placed = dynamic_cast<TOkv33042LKEprom*>(copy.get());
+  if (placed == nullptr) return false;
+  PlaceOptionalAreas(*placed, AdapterListAddress(*placed), dynamic_cast<const TOkv33042LKXEprom*>(&Image) == nullptr);
+  return placed->ProgramDesc.ProgramAddress != Image.ProgramDesc.ProgramAddress;
+}
+
+}  // namespace
+
 bool CheckMemoryLayout(TOkv33042LKEprom& Image, std::vector<std::string>* Messages, bool Place) {
   TLayouts layouts;
   if (layouts.Build(Image, Place)) return true;
   layouts.GetMessages(layouts.Messages);
+  // What to change, wherever the check is shown: a base past the EPROM's end,
+  // a program loaded without an address over the configuration's areas.
+  for (std::string& advice : EpromBasesEndAdvice(Image)) layouts.Messages.push_back(std::move(advice));
+  if (!Place && PlacingMovesTheProgram(Image))
+    layouts.Messages.push_back(std::string(kProgramAreaName) +
+                               " лежит на областях конфигурации: «Базы данных» → «Подтвердить» располагает его за ними");
   if (Messages != nullptr) {
     Messages->insert(Messages->end(), layouts.Messages.begin(), layouts.Messages.end());
   } else {

@@ -260,10 +260,25 @@ std::string EpromBasesRefusal(const TOkv33042LKEprom& Image) {
     eprom.AddArea(BaseAreaName(b), d.StartAddress, Image.GetBaseMemorySize(b));
     if (eprom.Messages.empty()) continue;
     for (const std::string& line : eprom.Messages) text += (text.empty() ? "" : "\n") + line;
-    // Where the base is and what the user can change, in the dialog's words.
-    const std::string n = std::to_string(b + 1);
-    text += "\nБаза " + n + " хранится в EPROM, которая кончается на " + Hex(eprom.High) +
-            ": уменьшите «Количество записей:» базы " + n + " или выберите для неё другую «Память:» в настройках баз данных";
+    text += "\n" + EpromBaseEndAdvice(Image, b);
   }
   return text;
+}
+
+std::string EpromBaseEndAdvice(const TOkv33042LKEprom& Image, int B) {
+  // Where the base is and what the user can change, in the dialog's words.
+  const std::string n = std::to_string(B + 1);
+  return "База " + n + " хранится в EPROM, которая кончается на " + Hex(int64_t{Image.EpromSizeKB} * 1024 - 1) +
+         ": уменьшите «Количество записей:» базы " + n + " или выберите для неё другую «Память:» в настройках баз данных";
+}
+
+std::vector<std::string> EpromBasesEndAdvice(const TOkv33042LKEprom& Image) {
+  std::vector<std::string> advice;
+  const int64_t end = int64_t{Image.EpromSizeKB} * 1024;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& d = Image.Bases[static_cast<size_t>(b)];
+    if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom || d.MaxRecords <= 0) continue;
+    if (int64_t{d.StartAddress} + Image.GetBaseMemorySize(b) > end) advice.push_back(EpromBaseEndAdvice(Image, b));
+  }
+  return advice;
 }

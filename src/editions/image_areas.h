@@ -129,6 +129,11 @@ std::string BaseAreaName(int B);
 // records would run on beyond it, so the build refuses that whether or not
 // the check ran.
 std::string EpromBasesRefusal(const TOkv33042LKEprom& Image);
+// What the user can change for base B, kept in EPROM past its end, in the
+// base settings' words.
+std::string EpromBaseEndAdvice(const TOkv33042LKEprom& Image, int B);
+// The advice for every base kept in EPROM that runs past its end, one a line.
+std::vector<std::string> EpromBasesEndAdvice(const TOkv33042LKEprom& Image);
 
 // "" when the areas a build of Image writes lie inside the image, within the
 // header's EPROM size (never below the fixed part) and the read's limits,

@@ -84,7 +84,10 @@ class BaseService : public ::testing::Test {
     device.SetDeviceId(1);
     device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
+    // The configuration is the controller's: the number it answers with from RAM.
     device.Eprom()->SerialNumber = sim.SerialNumber();
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
+                    std::string{static_cast<char>(sim.SerialNumber() & 0xFF), static_cast<char>(sim.SerialNumber() >> 8)});
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
   }
@@ -94,12 +97,12 @@ class BaseService : public ::testing::Test {
   }
 
   // The codes and parameters (hex) of the requests received, logins left out.
-  // What was sent to the controller's bases: the EPROM reads that ask what it
-  // holds first are left out.
+  // What was sent to the controller's bases: the gate's version and serial
+  // number and the EPROM reads that ask what it holds first are left out.
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07 && r.Code() != 0x0A && r.Code() != 0x09) out.push_back(r.CommandHex);
     return out;
   }
   std::vector<std::string> CommandsOf(uint8_t code) const {
@@ -118,11 +121,13 @@ class BaseService : public ::testing::Test {
     });
   }
   // "0A" stays silent for its first Count requests, as a controller busy erasing.
-  // The first `count` versions are not answered. The caller shortens the
-  // wait before them; the answer after them is waited for as usual.
-  std::shared_ptr<std::atomic<int>> SilentVersion(int count) {
+  // The first `count` versions are not answered (after the first Answered,
+  // which are). The caller shortens the wait before them; the answer after
+  // them is waited for as usual.
+  std::shared_ptr<std::atomic<int>> SilentVersion(int count, int answered = 0) {
     auto left = std::make_shared<std::atomic<int>>(count);
-    sim.RegisterCommand(0x0A, [this, left](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    sim.RegisterCommand(0x0A, [this, left, answered](sim::TOkvSimulator&, const sim::TSimRequest&) mutable {
+      if (answered > 0 && answered-- > 0) return sim::TSimReply{0, "26.01a", false};
       const int before = left->fetch_sub(1);
       if (before == 1) device.SetTimeOutMs(sim::kReplyTimeOutMs);
       if (before > 0) return sim::TSimReply{0, {}, true};
@@ -243,15 +248,15 @@ TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
   // so it cannot be shortened between the two: a second is ample for the
   // clearing's replies and short enough to wait out.
   device.SetTimeOutMs(1000);
-  SilentVersion(2);
+  SilentVersion(2, 1);  // the gate's version is answered
   sim.ClearRequests();
 
   EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 0);
-  // Every base in use, journals too; then the version until it answers: one
-  // command of two silent attempts, then one answered.
+  // The gate's version; every base in use, journals too; then the version
+  // until it answers: one command of two silent attempts, then one answered.
   EXPECT_EQ(CommandsOf(0xB2).size(), 3u);
-  EXPECT_EQ(CommandsOf(0x0A).size(), 3u);
-  EXPECT_EQ(Commands().back(), "0A");
+  EXPECT_EQ(CommandsOf(0x0A).size(), 4u);
+  EXPECT_EQ(sim.Requests().back().Code(), 0x0A);
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0].Text, "Процесс обнуления RAM завершен успешно !");
   EXPECT_EQ(ui.Shown[0].Caption, "Сообщение");
@@ -278,8 +283,8 @@ TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
   EXPECT_EQ(clears[1].substr(4), "01");
   EXPECT_EQ(clears[2].substr(4), "02");
   EXPECT_EQ(device.LastResult().Code, 102);
-  // No waiting for the controller, no success message.
-  EXPECT_TRUE(CommandsOf(0x0A).empty());
+  // No waiting for the controller (the gate's version only), no success message.
+  EXPECT_EQ(CommandsOf(0x0A).size(), 1u);
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(progress.Paired());
   EXPECT_EQ(progress.Shows(), (std::vector<std::string>{"Работа с регистратором 0 2"}));
@@ -324,6 +329,61 @@ TEST_F(BaseService, AClearingStoppedAfterItsCommandWentOutSaysTheBaseMayBeEmpty)
   EXPECT_TRUE(progress.Paired());
 }
 
+// A clearing that did not all go through says base by base what it did: which
+// were cleared, which the controller refused, which may be empty and which
+// were not tried; a selective clearing speaks of the chosen adapters' records,
+// and one with no adapter ticked sends nothing and says so.
+TEST_F(BaseService, AClearingThatDidNotAllGoThroughSaysBaseByBase) {
+  for (int b = 0; b < 3; ++b) Image().Bases[static_cast<size_t>(b)] = Base(kBasePeriodic, kMemRam, 16, 10);
+  Image().Bases[3] = Base(kBaseArchive, kMemRam, 0, 0, 2);
+  SetMember(Image().Bases[3], 0);
+  SetMember(Image().Bases[3], 1);
+  Image().Adapters.push_back(CreateAdapterOfType(57, &Image()));
+  Image().Adapters.push_back(CreateAdapterOfType(57, &Image()));
+  Hold();
+  const std::string kMaybe = ": команда обнуления ушла в регистратор, его ответ не получен.";
+  // "Обнуление RAM": base 1 refused, the user stops on base 2, base 3 waits.
+  {
+    const auto clear = sim.Handler(0xB2);
+    sim.RegisterCommand(0xB2, [&, clears = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+      ++clears;
+      if (clears == 1) return sim::TSimReply{2, {}, false};
+      if (clears > 2) return clear(s, r);
+      device.Abort();
+      return sim::TSimReply{0, {}, true};
+    });
+    EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 102);
+    EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
+    EXPECT_EQ(device.LastResult().Text, "некорректные параметры команды\rБаза 1 не обнулена: регистратор отказал. "
+                                        "База 2 могла быть обнулена" + kMaybe + " Базы 3, 4 не обнулялись.");
+    ASSERT_TRUE(sim.WaitQuiet());
+    sim.RegisterCommand(0xB2, clear);
+  }
+  TScriptedBaseUi baseUi;
+  baseUi.ClearChoice = TAdapterChoice::Chosen;
+  // Nothing ticked: nothing sent.
+  baseUi.ChosenMask = std::string(2, '\0');
+  sim.ClearRequests();
+  ui.Shown.clear();
+  EXPECT_EQ(ClearDatabases(context, 4, baseUi), -1);
+  EXPECT_TRUE(CommandsOf(0xB3).empty());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text, "Не выбран ни один прибор: записи базы 4 не обнулены.");
+  // A selective clearing stopped once its command went out.
+  baseUi.ChosenMask = std::string("\x01\x00", 2);
+  sim.RegisterCommand(0xB3, [&](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    device.Abort();
+    return sim::TSimReply{0, {}, true};
+  });
+  ui.Shown.clear();
+  EXPECT_EQ(ClearDatabases(context, 4, baseUi), 6);
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(ui.Shown[0].Text,
+            "прерывание выполнения команды\rЗаписи выбранных приборов базы 4 могли быть обнулены" + kMaybe);
+  ASSERT_TRUE(sim.WaitQuiet());
+  EXPECT_TRUE(progress.Paired());
+}
+
 // ---------------------------------------------------- restart and waiting
 
 TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
@@ -333,7 +393,10 @@ TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
   Image().SerialNumber = 0;  // the image's number plays no part
   sim.ClearRequests();
   EXPECT_TRUE(RegenerateController(context));
-  EXPECT_EQ(Commands(),
+  std::vector<std::string> sent;
+  for (const sim::TSimRequest& r : sim.Requests())
+    if (r.Code() != 0xFF) sent.push_back(r.CommandHex);
+  EXPECT_EQ(sent,
             (std::vector<std::string>{
                 "0900050003", "99" + hex::Byte(static_cast<uint8_t>((serial >> 8) ^ (serial & 0xFF))) + "2600"}));
   EXPECT_EQ(sim.WorkMode(), 0x26);
@@ -439,7 +502,8 @@ TEST_F(BaseService, ClearingAllBasesAsksFirst) {
   EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
   ASSERT_EQ(ui.Shown.size(), 4u);
   // What was cleared before it stopped is said with it.
-  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text + "\rОбнулена база 1.");
+  EXPECT_EQ(ui.Shown[3].Text, device.LastResult().Text +
+                                  "\rОбнулена база 1. База 3 не обнулена: регистратор отказал. База 4 не обнулялась.");
   EXPECT_EQ(ui.Shown[3].Caption, "Tunedesk");
   EXPECT_EQ(ui.Shown[3].Flags, mb::Ok);
   EXPECT_TRUE(progress.Paired());
@@ -658,6 +722,101 @@ TEST_F(BaseService, ArchiveLimitsLeaveTechnologicalModeWhenAStepFails) {
   ASSERT_EQ(Commands().size(), 1u);
   EXPECT_EQ(Commands()[0].substr(0, 2), "1B");
   EXPECT_TRUE(progress.Paired());
+}
+
+// The controllers every write refuses are refused by every base command too,
+// in the writes' words and by the command's name, before anything that
+// changes the controller is sent: a 3304.2LK (by its version or its mark)
+// with the same serial number and bases, and a controller of another serial
+// number with the same bases.
+TEST_F(BaseService, BaseCommandsPassTheWritesGate) {
+  FillLimitImage(Image());
+  Hold();
+  const uint16_t own = Image().SerialNumber;
+  struct Command {
+    const char* Name;
+    const char* Refused;  // how the refusal begins
+    std::function<void()> Run;
+  };
+  const Command commands[] = {
+      {"one base", "Обнуление баз данных не выполнено: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         ClearDatabases(context, 2, baseUi);
+       }},
+      {"Все", "Обнуление баз данных не выполнено: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         ui.Answer = mb::IdYes;
+         ClearDatabases(context, 0, baseUi);
+       }},
+      {"selective clearing", "Обнуление баз данных не выполнено: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         baseUi.ClearChoice = TAdapterChoice::Chosen;
+         baseUi.ChosenMask = std::string("\x02", 1);
+         ClearDatabases(context, 1, baseUi);
+         EXPECT_TRUE(baseUi.Asked.empty());  // refused before the dialog
+       }},
+      {"Обнуление RAM", "Обнуление RAM не выполнено: ",
+       [this] { ClearBasesRam(context, Image().SerialNumber); }},
+      {"archive limits", "Ограничение архивных баз не установлено: ",
+       [this] {
+         TArchBaseLimits limits;
+         limits.Fill(Image());
+         EXPECT_EQ(ApplyArchBaseLimits(context, limits, 5, true, true), -1);
+       }},
+      {"selective collection", "Выборочный сбор данных не запущен: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         baseUi.CollectAnswer = true;
+         baseUi.ChosenMask = std::string("\x02", 1);
+         StartSelectiveCollection(context, 0, baseUi);
+         EXPECT_TRUE(baseUi.Asked.empty());
+       }},
+      {"record forming", "Записи в базах данных не сформированы: ",
+       [this] { MakeNewRecords(context, 0x02); }},
+  };
+  struct Controller {
+    const char* Name;
+    std::function<void()> Set;
+    std::string Said;  // in the refusal
+  };
+  const Controller controllers[] = {
+      {"3304.2LK 24.16", [this] { sim.SetVersionText("24.16"); },
+       "К порту подключён регистратор 3304.2LK (версия 24.16)"},
+      {"3304.2LK 24.L05", [this] { sim.SetVersionText("24.L05"); },
+       "К порту подключён регистратор 3304.2LK (версия 24.L05)"},
+      {"another serial number",
+       [this] {
+         sim.SetSerialNumber(777);
+         sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x09\x03", 2));
+       },
+       "к порту подключён регистратор N 777, а открыта конфигурация регистратора N " + std::to_string(own)},
+  };
+  for (const Controller& controller : controllers) {
+    for (const Command& command : commands) {
+      SCOPED_TRACE(std::string(controller.Name) + ", " + command.Name);
+      sim.SetVersionText("26.01a");
+      sim.SetSerialNumber(own);
+      sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
+                      std::string{static_cast<char>(own & 0xFF), static_cast<char>(own >> 8)});
+      controller.Set();
+      sim.ClearRequests();
+      ui.Shown.clear();
+      ui.Answer = mb::IdOk;
+      progress.Events.clear();
+      command.Run();
+      for (const uint8_t code : {0xB2, 0xB3, 0x9F, 0x15, 0x16, 0x1B})
+        EXPECT_TRUE(CommandsOf(code).empty()) << hex::Byte(code);
+      ASSERT_FALSE(ui.Shown.empty());
+      const apptest::TShownMessage& refusal = ui.Shown.back();
+      EXPECT_NE(refusal.Text.find(controller.Said), std::string::npos) << refusal.Text;
+      if (controller.Said.rfind("к порту", 0) == 0) EXPECT_EQ(refusal.Text.rfind(command.Refused, 0), 0u) << refusal.Text;
+      EXPECT_EQ(refusal.Caption, "Ошибка");
+      EXPECT_TRUE(progress.Paired());
+    }
+  }
 }
 
 TEST_F(BaseService, ArchiveLimitsWithoutSelectionSendNothing) {

@@ -115,13 +115,7 @@ inline void FillCleanImage(TOkv33042LKXEprom& e) {
 struct TConfigBench {
   TConfigBench() : context(dir.File("key")) {
     sim::RegisterBaseCommands(sim);
-    controller = sim::RegisterLKXController(sim);
-    {
-      std::lock_guard lock(controller.Service->Mutex);
-      controller.Service->Version = "24.16X";
-      controller.Service->EpromKB = 64;
-    }
-    sim.SetVersionText("24.16X");
+    RegisterController();
     // The serial number and address where the controller keeps them.
     sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
     sim.WriteMemory(sim::TSimMemory::Config, 0, std::string("\x34\x12\x01", 3));
@@ -140,6 +134,20 @@ struct TConfigBench {
   ~TConfigBench() {
     context.SetCurrentDevice(nullptr);
     device.SetPort(nullptr);
+  }
+
+  // A sound 3304.2LKX controller of version 24.16X answers every command
+  // (again, after a test's faults).
+  void RegisterController() {
+    controller = sim::RegisterLKXController(sim);
+    {
+      std::lock_guard lock(controller.Service->Mutex);
+      controller.Service->Version = "24.16X";
+      controller.Service->EpromKB = 64;
+    }
+    sim.SetVersionText("24.16X");
+    sim.SetFaults(sim::TSimFaults{});
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
   }
 
   // The image of `source` in the simulated controller's configuration memory.

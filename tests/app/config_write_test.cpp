@@ -91,6 +91,18 @@ TEST(DifferingRuns, MaximalRunsOfDifferingBytes) {
   for (const Case& c : cases) EXPECT_EQ(DifferingRuns(c.now, c.old), c.runs) << c.now << " / " << c.old;
 }
 
+// The built bytes of a clean configuration whose header names controller
+// Serial and whose base 1 keeps 45 records.
+std::string OtherConfiguration(uint16_t Serial) {
+  TOkv33042LKX other;
+  configtest::FillCleanImage(*other.Eprom());
+  other.Eprom()->SerialNumber = Serial;
+  other.Eprom()->Bases[0].MaxRecords = 45;
+  std::string text;
+  other.BuildImage(text);
+  return HexToBytes(text);
+}
+
 // The bench with a clean image of two installed adapters in the device.
 struct TWriteBench : TConfigBench {
   TWriteBench() { configtest::FillCleanImage(*device.Eprom()); }
@@ -103,6 +115,15 @@ struct TWriteBench : TConfigBench {
     return sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(from), count);
   }
   void SetVersion(const std::string& text) { sim.SetVersionText(text); }
+  // One route whose variant uses route extension Kind.
+  void UseRouteExtension(int Kind) {
+    auto& routes = device.Eprom()->Routes;
+    routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
+    routes->Routes.emplace_back();
+    routes->Routes[0].Variants.emplace_back();
+    routes->Routes[0].Variants[0].Extended = true;
+    routes->Routes[0].Variants[0].ExtKind = Kind;
+  }
   std::vector<sim::TSimWrite> Writes() {
     std::lock_guard lock(controller.LKX->Mutex);
     return controller.LKX->ConfigWrites;
@@ -217,12 +238,7 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        kMissingDriverMessage + std::string(AdapterTypeCaption(57)), mb::Ok},
       {"route extension",
        [&](TWriteBench& b) {
-         auto& routes = b.device.Eprom()->Routes;
-         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
-         routes->Routes.emplace_back();
-         routes->Routes[0].Variants.emplace_back();
-         routes->Routes[0].Variants[0].Extended = true;
-         routes->Routes[0].Variants[0].ExtKind = 3;
+         b.UseRouteExtension(3);
          service(b, [](auto& s) { s.ExtensionMask = 0x07; });
        },
        kMissingExtensionMessage, mb::Ok},
@@ -278,12 +294,7 @@ TEST(CheckedWrite, RefusalsShowTheirMessageAndWriteNothing) {
        "некорректные параметры команды", mb::Ok | mb::IconError},
       {"failed extension command",
        [&](TWriteBench& b) {
-         auto& routes = b.device.Eprom()->Routes;
-         routes = std::make_unique<TOkvRoutes>(kLKXAdapterListAddress, true);
-         routes->Routes.emplace_back();
-         routes->Routes[0].Variants.emplace_back();
-         routes->Routes[0].Variants[0].Extended = true;
-         routes->Routes[0].Variants[0].ExtKind = 1;
+         b.UseRouteExtension(1);
          b.sim.RegisterCommand(0x0E, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
            return sim::TSimReply{0, {}, true};
          });
@@ -838,13 +849,7 @@ TEST(PartialWrite, AnotherControllerIsRefusedWhateverConnectedMeanwhile) {
       bench.ReadClean();
       ASSERT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
 
-      TOkv33042LKX other;
-      configtest::FillCleanImage(*other.Eprom());
-      other.Eprom()->SerialNumber = 777;
-      other.Eprom()->Bases[0].MaxRecords = 45;
-      std::string text;
-      other.BuildImage(text);
-      const std::string held = HexToBytes(text);
+      const std::string held = OtherConfiguration(777);
       if (reopened) bench.port.SetActive(false);
       bench.sim.ReplaceController(777, held);
       if (reopened) bench.port.SetActive(true);
@@ -881,6 +886,194 @@ TEST(PartialWrite, AnotherControllerIsRefusedWhateverConnectedMeanwhile) {
       EXPECT_EQ(bench.Memory(0, held.size()), held);
       EXPECT_EQ(bench.suite.Journal, std::vector<std::string>{});
       EXPECT_TRUE(bench.progress.Paired());
+    }
+  }
+}
+
+// Controller 4660's configuration is open when controller 777 comes behind
+// the same link. Whatever refuses the full write into it, nothing was written
+// and the open configuration is still 4660's: its number, its checksum and
+// the panel, which names 777 as the controller connected. The partial write
+// into a sound controller 777 is then refused by both numbers.
+TEST(CheckedWrite, ARefusedFullWriteRenamesNothing) {
+  const auto service = [](TWriteBench& b, auto change) {
+    std::lock_guard lock(b.controller.Service->Mutex);
+    change(*b.controller.Service);
+  };
+  struct Row {
+    const char* name;
+    std::function<void(TWriteBench&)> setup;
+    std::string message;  // in the box shown, or the device's result
+  };
+  const Row rows[] = {
+      {"a driver missing", [&](TWriteBench& b) { service(b, [](auto& s) { s.Drivers = {5, 17}; }); },
+       kMissingDriverMessage},
+      {"another memory size", [&](TWriteBench& b) { service(b, [](auto& s) { s.EpromKB = 32; }); },
+       kMemorySizeMessage},
+      {"another generation", [](TWriteBench& b) { b.SetVersion("19.05 "); }, kWrongTypeMessage},
+      {"a 3304.2LK", [](TWriteBench& b) { b.SetVersion("24.16"); }, "3304.2LK (версия 24.16)"},
+      {"a route extension missing",
+       [&](TWriteBench& b) {
+         b.UseRouteExtension(3);
+         service(b, [](auto& s) { s.ExtensionMask = 0x07; });
+       },
+       kMissingExtensionMessage},
+      {"work mode",
+       [](TWriteBench& b) {
+         b.sim.RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+           return sim::TSimReply{3, {}, false};
+         });
+       },
+       "не в технологическом режиме"},
+      {"the link lost during the checks",
+       [](TWriteBench& b) {
+         b.sim.RegisterCommand(0x8F, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+           return sim::TSimReply{0, {}, true};
+         });
+         b.device.SetTimeOutMs(300);
+       },
+       "нет ответа"},
+      {"the build refused",
+       [](TWriteBench& b) {
+         TOkv33042LKXEprom& e = *b.device.Eprom();
+         while (e.TAdaptersEprom::AdapterCount() <= kLKXMaxAdapters) e.Adapters.push_back(CreateAdapterOfType(1, &e));
+       },
+       "1023"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TWriteBench bench;
+    bench.LoadedAndHeld(bench.Built());  // 4660's configuration, read from it
+    const std::string held = OtherConfiguration(777);
+    bench.sim.ReplaceController(777, held);
+    row.setup(bench);
+    const uint32_t crc = UsedImageCrc(*bench.device.Eprom());
+    bench.sim.ClearRequests();
+
+    TWriteFailure failure;
+    if (WriteConfigurationChecked(bench.context, bench.suite, true, &failure) != 0)
+      ShowWriteFailure(bench.device, failure);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_NE(bench.ui.Shown[0].Text.find(row.message), std::string::npos) << bench.ui.Shown[0].Text;
+    EXPECT_EQ(bench.Memory(0, held.size()), held);
+    if (std::string(row.name) != "work mode") EXPECT_FALSE(bench.Requested(0x08));
+    EXPECT_FALSE(bench.Requested(0x99));
+    EXPECT_TRUE(bench.suite.Journal.empty());
+    EXPECT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
+    EXPECT_EQ(UsedImageCrc(*bench.device.Eprom()), crc);
+    // The panel: the configuration's number, and the controller that answered beside it.
+    EXPECT_TRUE(bench.context.Connected.Known);
+    EXPECT_EQ(bench.context.Connected.Serial, 777);
+
+    // A sound controller 777: the partial write is refused by both numbers.
+    bench.RegisterController();
+    bench.ui.Shown.clear();
+    bench.sim.ClearRequests();
+    PartialWriteConfiguration(bench.context, bench.suite);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_EQ(bench.ui.Shown[0].Text, OtherControllerText(777, configtest::kSerial));
+    EXPECT_FALSE(bench.Requested(0x08));
+    EXPECT_FALSE(bench.Requested(0x99));
+    EXPECT_EQ(bench.Memory(0, held.size()), held);
+    EXPECT_EQ(bench.device.Eprom()->SerialNumber, configtest::kSerial);
+  }
+}
+
+// A full write of 4660's configuration into controller 777 that the
+// controller refuses at its first block took nothing: the configuration stays
+// 4660's. One cut after blocks went in left 777 holding part of it: the
+// configuration is 777's, and the partial write the refusal advises
+// completes it.
+TEST(CheckedWrite, AFullWriteCutInAnotherControllerIsCompletedByThePartialWrite) {
+  for (const int refusedBlock : {1, 5}) {
+    SCOPED_TRACE("block " + std::to_string(refusedBlock) + " refused");
+    TWriteBench bench;
+    bench.device.SetBlockSize(64);
+    bench.LoadedAndHeld(bench.Built());
+    bench.sim.ReplaceController(777, std::string());
+    const auto write = bench.sim.Handler(0x08);
+    bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+      if (++blocks == refusedBlock) return sim::TSimReply{2, {}, false};
+      return write(s, r);
+    });
+    WriteCommand(bench.context, bench.suite, false);
+    bench.sim.RegisterCommand(0x08, write);
+    ASSERT_EQ(bench.ui.Shown.size(), 1u);
+    EXPECT_NE(bench.ui.Shown[0].Text.find("«Частичная запись на регистратор» допишет"), std::string::npos)
+        << bench.ui.Shown[0].Text;
+    const bool taken = refusedBlock > 1;
+    EXPECT_EQ(bench.device.Eprom()->SerialNumber, taken ? 777 : configtest::kSerial);
+
+    bench.ui.Shown.clear();
+    PartialWriteConfiguration(bench.context, bench.suite);
+    if (!taken) {
+      ASSERT_EQ(bench.ui.Shown.size(), 1u);
+      EXPECT_EQ(bench.ui.Shown[0].Text, OtherControllerText(777, configtest::kSerial));
+      continue;
+    }
+    EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+    const std::string built = bench.Built();
+    EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+    EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+    EXPECT_EQ(bench.Memory(0, 2), std::string("\x09\x03", 2));
+  }
+}
+
+// A controller whose header names another number than the one it answers
+// with: a blank EPROM (0) or a configuration written elsewhere (777). The
+// full write, or a read, makes the configuration the controller's by the
+// number it answers with (555), and a partial write of one edit then goes
+// through, whether the controller's RAM number follows its header at the
+// restart or keeps its own.
+TEST(PartialWrite, AfterAFullWriteOrAReadTheSameControllerTakesIt) {
+  constexpr uint16_t kOwn = 555;
+  for (const uint16_t header : {uint16_t{0}, uint16_t{777}}) {
+    for (const bool read : {false, true}) {
+      for (const bool follows : {false, true}) {
+        SCOPED_TRACE("header " + std::to_string(header) + (read ? ", read" : ", full write") +
+                     (follows ? ", RAM follows the header" : ", RAM keeps its number"));
+        TWriteBench bench;
+        const std::string held = OtherConfiguration(header);
+        bench.sim.ReplaceController(kOwn, header == 0 ? std::string() : held);
+        if (read) bench.sim.WriteMemory(sim::TSimMemory::Config, 0, held);
+        if (follows) {
+          // At the restart the controller takes its number from the header.
+          const auto restart = bench.sim.Handler(0x99);
+          bench.sim.RegisterCommand(0x99, [restart](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+            sim::TSimReply reply = restart(s, r);
+            const std::string number = s.ReadMemory(sim::TSimMemory::Config, 0, 2);
+            s.WriteMemory(sim::TSimMemory::Ram, 0x500, number);
+            s.SetSerialNumber(static_cast<uint16_t>(static_cast<uint8_t>(number[0]) | static_cast<uint8_t>(number[1]) << 8));
+            return reply;
+          });
+        }
+        if (read) {
+          bench.device.KeepLoadedImage = true;
+          ASSERT_EQ(ReadControllerConfiguration(bench.context), 0);
+        } else {
+          ASSERT_EQ(WriteConfigurationChecked(bench.context, bench.suite, true), 0);
+          EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+          EXPECT_EQ(bench.Memory(0, 2), std::string("\x2B\x02", 2));
+        }
+        EXPECT_EQ(bench.device.Eprom()->SerialNumber, kOwn);
+        EXPECT_EQ(bench.context.Connected.Serial, kOwn);
+
+        bench.device.Eprom()->GetSeriesAdapter(1)->NetAddr ^= 0x40;
+        bench.ui.Shown.clear();
+        bench.suite.Journal.clear();
+        EXPECT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0);
+        EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+        const std::string built = bench.Built();
+        EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+        EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+        EXPECT_EQ(bench.suite.Journal, (std::vector<std::string>{"Попытка загрузки образа EPROM в регистратор N 555",
+                                                                  "В регистратор N 555 загружен образ EPROM"}));
+        // And again, as often as the user edits.
+        bench.device.Eprom()->GetSeriesAdapter(0)->NetAddr ^= 0x20;
+        EXPECT_EQ(PartialWriteConfiguration(bench.context, bench.suite), 0);
+        EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown.front().Text;
+        EXPECT_EQ(bench.Memory(0, 1456), bench.Built().substr(0, 1456));
+      }
     }
   }
 }

@@ -165,7 +165,8 @@ TEST_F(Connect, AnotherControllerIsSaidAndTheConfigurationKeepsItsOwn) {
 }
 
 // A 3304.2LK controller is named with what the program does with it, by its
-// version with or without the edition's mark; nothing of it is taken.
+// version with or without the edition's mark; nothing of it is taken but
+// which controller answered, for the panel.
 TEST_F(Connect, AnLKControllerIsNamedByItsEdition) {
   for (const char* version : {"24.16", "24.L05"}) {
     SCOPED_TRACE(version);
@@ -178,10 +179,11 @@ TEST_F(Connect, AnLKControllerIsNamedByItsEdition) {
         << ui.Shown[0].Text;
     EXPECT_NE(ui.Shown[0].Text.find("\"Импорт конфигурации LK\""), std::string::npos);
     EXPECT_EQ(context.ControllerVersion(), TVersion{});
-    EXPECT_FALSE(context.Connected.Known);
+    EXPECT_TRUE(context.Connected.Known);
+    EXPECT_EQ(context.Connected.Serial, 0x1234);
     EXPECT_EQ(bench.device.LastResult().Code, kOtherEdition);
   }
-  EXPECT_EQ(refreshed, 0);
+  EXPECT_EQ(refreshed, 1);  // once: the same controller answered the second time
 }
 
 TEST_F(Connect, FailedIdentificationNamesLinkOrPassword) {

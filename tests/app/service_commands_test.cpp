@@ -605,6 +605,7 @@ TEST(SenderRecord, CommandCarriesBaseAndNumber) {
   }
   b.device.Eprom()->Bases[4].MaxRecords = 2000;
   b.Hold();
+  b.sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));  // the configuration's controller
   b.windows.InputQuery = [](const std::string&, const std::string& prompt, std::string& value) {
     EXPECT_EQ(prompt, "Введите номер записи (от 1 до 2000)");
     value = "1234";

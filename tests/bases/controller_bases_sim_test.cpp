@@ -257,6 +257,10 @@ std::vector<TBaseCommand> BaseCommands() {
   };
 }
 
+// A request that only asks: the gate's version (0A) and serial number (09),
+// or a read of the EPROM (07).
+bool Asks(const sim::TSimRequest& r) { return r.Code() == 0x07 || r.Code() == 0x0A || r.Code() == 0x09; }
+
 // What the user was told last (a box, else the device's result), without the
 // line break a box adds.
 std::string Said(const TBasesBench& b, const TOkv33042LKX& device) {
@@ -286,9 +290,13 @@ TEST(ControllerImage, BaseCommandsNameTheSlotHoldingTheBaseOrAreRefusedFirst) {
       c.Run(bench, base);
       EXPECT_EQ(NamedSlot(bench, c), slot) << "base " << base + 1;
       // What it wrote is not taken for what the controller holds: it is asked
-      // first (a record is read on what the showing of its base asked).
-      ASSERT_FALSE(bench.sim.Requests().empty());
-      if (c.Code != 0x85) EXPECT_EQ(bench.sim.Requests().front().Code(), 0x07);
+      // first, after the gate's questions of a command that changes the
+      // controller (a record is read on what the showing of its base asked).
+      const auto requests = bench.sim.Requests();
+      const auto first = std::find_if(requests.begin(), requests.end(),
+                                      [](const sim::TSimRequest& r) { return r.Code() != 0x0A && r.Code() != 0x09; });
+      ASSERT_NE(first, requests.end());
+      if (c.Code != 0x85) EXPECT_EQ(first->Code(), 0x07);
     }
   }
 
@@ -299,7 +307,7 @@ TEST(ControllerImage, BaseCommandsNameTheSlotHoldingTheBaseOrAreRefusedFirst) {
     bench.sim.ClearRequests();
     bench.ui.Shown.clear();
     c.Run(bench, 2);
-    for (const auto& r : bench.sim.Requests()) EXPECT_EQ(r.Code(), 0x07) << r.CommandHex;
+    for (const auto& r : bench.sim.Requests()) EXPECT_TRUE(Asks(r)) << r.CommandHex;
     const std::string said = Said(bench, bench.device);
     EXPECT_EQ(said.rfind("База 3 в регистратор не записана: запишите в него конфигурацию", 0), 0u) << said;
   }
@@ -328,7 +336,7 @@ TEST(ControllerImage, AfterARestartWithAnotherConfigurationBaseCommandsSayWhatTh
     bench.sim.ClearRequests();
     bench.ui.Shown.clear();
     c.Run(bench, 0);
-    for (const auto& r : bench.sim.Requests()) EXPECT_EQ(r.Code(), 0x07) << r.CommandHex;
+    for (const auto& r : bench.sim.Requests()) EXPECT_TRUE(Asks(r)) << r.CommandHex;
     const std::string said = Said(bench, restarted);
     EXPECT_EQ(said,
               "Регистратор хранит другую конфигурацию баз: у базы 1 в регистраторе 60 записей, в открытой "
@@ -591,11 +599,14 @@ TEST(ControllerImage, ALinkReopenedIsAskedWhoAndWhatItHoldsBeforeAnythingIsSentT
       }
       EXPECT_TRUE(bench.Sent(action.Code).empty());
       EXPECT_TRUE(bench.Sent(0x08).empty());
-      // Refused by name: the partial write names the other controller, a
-      // base command what its base holds there.
-      const std::string named = writes ? "Частичная запись не выполнена: к порту подключён регистратор N 777, а открыта "
-                                         "конфигурация регистратора N 4660"
-                                       : "Регистратор хранит другую конфигурацию баз: у базы 1 в регистраторе 50 записей";
+      // Refused by name: the other controller, by the commands that change
+      // it (the writes and the base commands alike); a read, or the same
+      // controller with other bases, by what its base holds there.
+      const std::string other = std::string(writes ? "Частичная запись не выполнена: " : "Обнуление баз данных не выполнено: ") +
+                                "к порту подключён регистратор N 777, а открыта конфигурация регистратора N 4660";
+      const std::string named = behind == TBehind::AnotherSerial && action.Code != 0x83
+                                    ? other
+                                    : "Регистратор хранит другую конфигурацию баз: у базы 1 в регистраторе 50 записей";
       EXPECT_EQ(said.rfind(named, 0), 0u) << said;
     }
 }

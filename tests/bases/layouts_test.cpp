@@ -3,6 +3,7 @@
 // sizes, and the optional EPROM areas laid out on request and only then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -115,6 +116,14 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
        },
        {"Конфликт между Счетчики программы анализа (1828,1831) и База 1 (1830,183f)",
         "Конфликт между Регистры программы анализа (1800,1827) и База 2 (1820,1823)"}},
+      {"an EPROM base past the EPROM's end: what to change for it",
+       [](TOkv33042LKXEprom& e) {
+         e.EpromSizeKB = 32;
+         Base(e, 1, kBasePeriodic, kMemEprom, 0x7F00, 16, 32, 0x1400);
+       },
+       {"Конечный адрес База 2 (80ff) больше максимально допустимого (7fff)",
+        "База 2 хранится в EPROM, которая кончается на 7fff: уменьшите «Количество записей:» базы 2 или выберите для "
+        "неё другую «Память:» в настройках баз данных"}},
       {"a base of more than 4 GB does not wrap to a small one",
        [](TOkv33042LKXEprom& e) { Base(e, 0, kBasePeriodic, kMemFlash, 0, 0x10000, 0x10001, 0x1400); },
        {"Буфер базы 1 выходит за верхнюю границу",
@@ -126,6 +135,27 @@ TEST(MemoryLayout, MessagesWithTheirTextsInOrder) {
     c.Setup(e);
     EXPECT_EQ(Check(e), c.Expected);
   }
+}
+
+// A program loaded in "ПАС" keeps the code address 000000, over the
+// configuration's areas: the check says where it is placed, and placing does.
+TEST(MemoryLayout, AProgramOverTheConfigurationSaysWhatPlacesIt) {
+  TOkv33042LKXEprom e;
+  basestest::AddAdapters(e, 2);
+  Base(e, 0, kBasePeriodic, kMemRam, 0x2000, 16, 16, 0x1400);
+  TProgrammDesc& p = e.ProgramDesc;
+  p.MemoryKind = kMemEprom;
+  p.ProgramSize = 100;
+  p.ProgramAddress = 0;
+  p.ProgramText = std::string(200, 'A');
+  const Messages m = Check(e);
+  ASSERT_FALSE(m.empty());
+  EXPECT_NE(m.front().find(kProgramAreaName), std::string::npos) << m.front();
+  EXPECT_EQ(m.back(), std::string(kProgramAreaName) +
+                          " лежит на областях конфигурации: «Базы данных» → «Подтвердить» располагает его за ними");
+  EXPECT_EQ(p.ProgramAddress, 0);  // the check alone moves nothing
+  EXPECT_EQ(Check(e, true), Messages{});
+  EXPECT_GT(p.ProgramAddress, 0);
 }
 
 TEST(MemoryLayout, WithoutAListTheMessagesShowInOneBox) {
@@ -243,7 +273,9 @@ TEST(MemoryLayout, TheAreasAreTheOnesTheBuildWrites) {
   e.ProgramDesc.ProgramAddress = e.Sender.FramesAddress + OkvSenderFramesLength(e.Sender);
   const Messages m = Check(e, false);
   ASSERT_FALSE(m.empty());
-  EXPECT_NE(m.back().find("Таблица расшифровки аварий"), std::string::npos) << m.back();
+  EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& line) {
+    return line.find("Таблица расшифровки аварий") != std::string::npos;
+  })) << m.front();
 
   if (e.HasRoutes()) {
     Check(e, true);

@@ -48,6 +48,9 @@ struct TLimitsBench {
     device.Transactions = 2;
     TOkv33042LKEprom& eprom = *device.Eprom();
     eprom.SerialNumber = sim.SerialNumber();
+    // The controller answers with the same number: the configuration is its own.
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
+                    std::string{static_cast<char>(sim.SerialNumber() & 0xFF), static_cast<char>(sim.SerialNumber() >> 8)});
     eprom.Adapters.push_back(CreateAdapterOfType(1, &eprom));
     for (int a = 1; a < 12; ++a) eprom.Adapters.push_back(CreateAdapterOfType(57, &eprom));
     eprom.Bases[0].DatabaseType = kBaseArchive;
@@ -71,7 +74,7 @@ struct TLimitsBench {
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07 && r.Code() != 0x0A && r.Code() != 0x09) out.push_back(r.CommandHex);
     return out;
   }
 

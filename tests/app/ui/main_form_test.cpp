@@ -35,6 +35,8 @@
 #include "app/app_context.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/config_read.h"
+#include "app/config_write.h"
+#include "app/suite_link.h"
 #include "app/ui/main_form.h"
 #include "app/ui/simulated_form_support.h"
 #include "app/ui/print_options_form.h"
@@ -776,9 +778,46 @@ class MainFormTest : public QObject {
     QTRY_COMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
   }
 
+  // Controller 777 behind the port of 4660's configuration: a full write
+  // refused (a driver missing) leaves the configuration 4660's and the panel
+  // names 777 beside it; one that went through makes the configuration 777's.
+  void aFullWriteNamesTheControllerItMet() {
+    sim::TOkvSimulator sim;
+    const sim::TSimLKXController lkx = SimulatedLkx(sim);
+    sim.SetVersionText("24.16X");
+    auto form = FormOnLine(sim);
+    form->PortActiveItemClick();
+    const std::string text = HoldFilledImage(sim);
+    QCOMPARE(ReadControllerConfiguration(*context_), uint8_t{0});
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660"));
+    sim.ReplaceController(777, std::string(text.size() / 2, '\0'));
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->Drivers = {};
+    }
+    ui_->Shown.clear();
+    TNoSuite suite;
+    WriteCommand(*context_, suite, true);
+    QVERIFY2(ui_->Saw(kMissingDriverMessage), ui_->All().constData());
+    QCOMPARE(form->Okv33042LKX().Eprom()->SerialNumber, uint16_t{4660});
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 4660 (подключён регистратор N 777)"));
+    {
+      std::lock_guard lock(lkx.Service->Mutex);
+      lkx.Service->Drivers = {1, 5, 17, 57};
+    }
+    ui_->Shown.clear();
+    WriteCommand(*context_, suite, true);
+    QVERIFY2(ui_->Shown.empty(), ui_->All().constData());
+    QCOMPARE(form->Okv33042LKX().Eprom()->SerialNumber, uint16_t{777});
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 777"));
+    form->PortActiveItemClick();
+    QTRY_VERIFY(!form->CommPort().Active());
+    form->hide();
+  }
+
   // A 3304.2LK answers a read: it is named by its edition, and the panel,
   // which now shows its version, shows no numbers of a configuration that
-  // was never read.
+  // was never read, only those of the controller that answered.
   void aControllerOfAnotherEditionLeavesTheConfigurationNumbersUnread() {
     sim::TOkvSimulator sim;
     const sim::TSimLKXController lkx = SimulatedLkx(sim);
@@ -786,13 +825,14 @@ class MainFormTest : public QObject {
       std::lock_guard lock(lkx.Service->Mutex);
       lkx.Service->Version = "24.16";
     }
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x09\x03\x07", 3));  // controller 777 at address 7
     auto form = FormOnLine(sim);
     form->PortActiveItemClick();
     ReadControllerConfiguration(*context_);
     QVERIFY2(ui_->All().contains("3304.2LK (версия 24.16)"), ui_->All().constData());
-    form->RefreshDeviceInfo();
-    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: —"));
-    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: —"));
+    QCOMPARE(form->Okv33042LKX().Eprom()->SerialNumber, uint16_t{0});
+    QCOMPARE(form->SerialLabel()->text(), QStringLiteral("Серийный номер: 777"));
+    QCOMPARE(form->NetLabel()->text(), QStringLiteral("Сетевой адрес: 7"));
     form->CommPort().SetActive(false);
   }
 

@@ -40,6 +40,9 @@ struct TRecordBench {
     device.SetTimeOutMs(sim::kReplyTimeOutMs);
     device.Transactions = 2;
     device.Eprom()->SerialNumber = sim.SerialNumber();
+    // The controller answers with the same number: the configuration is its own.
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
+                    std::string{static_cast<char>(sim.SerialNumber() & 0xFF), static_cast<char>(sim.SerialNumber() >> 8)});
     auto& bases = device.Eprom()->Bases;
     bases[0] = Base(kBasePeriodic, 3, 2);
     bases[1] = Base(kBaseJournal, 0, 0);
@@ -59,7 +62,7 @@ struct TRecordBench {
   std::vector<std::string> Commands() const {
     std::vector<std::string> out;
     for (const sim::TSimRequest& r : sim.Requests())
-      if (r.Code() != 0xFF && r.Code() != 0x07) out.push_back(r.CommandHex);
+      if (r.Code() != 0xFF && r.Code() != 0x07 && r.Code() != 0x0A && r.Code() != 0x09) out.push_back(r.CommandHex);
     return out;
   }
 

@@ -52,6 +52,8 @@ inline std::unique_ptr<TMainForm> OpenSimulatedForm(TAppContext& Context, sim::T
   form->Suite = Suite;
   Context.SetCurrentDevice(&form->Okv33042LKX());
   form->Okv33042LKX().Eprom()->SerialNumber = 0x1234;
+  // The controller answers with the same number: the configuration is its own.
+  Sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
   form->Okv33042LKX().SetDeviceId(1);
   form->CommPort().Settings().SetPortName(Sim.StartPty());
   form->HooksChanged();
