@@ -362,13 +362,19 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
     }
     if (!synchronous) SendProbe();
     const int elapsed = ElapsedMs(start);
-    if (LimitMs >= 0 && elapsed >= LimitMs) {
+    if (LimitMs >= 0 && elapsed >= LimitMs && LinkOwesAnswers()) {
       // Every id is owed an answer that has not come: a request sent under
-      // one now could take that answer for its own. Nothing is sent.
+      // one now could take that answer for its own. Nothing more is sent.
       TResultCode result = Standard(2);
+      bool sent = false;
+      {
+        auto lock = LockState();
+        sent = frameSent_;
+      }
       // Only an answer, or the port opened again, frees an id: a controller
       // that fell silent keeps them owed.
-      result.Text += std::string(": прежние запросы ещё ждут ответа, новый не отправлен; ") + kReopenIfSilent;
+      result.Text += std::string(": прежние запросы ещё ждут ответа, ") +
+                     (sent ? "повтор не отправлен; " : "новый не отправлен; ") + kReopenIfSilent;
       SetLastResult(result);
       return TIdWait::TimedOut;
     }

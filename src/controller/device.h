@@ -201,6 +201,10 @@ class TCustomDevice : public TCustomPortLink {
   // on its way could answer (the controller classes keep their ids with the
   // link, link/sender_ids.h). Until it may, Execute waits.
   virtual bool NextRequestIdFree() { return true; }
+  // Whether an answer is still owed to a frame on the link: while none is,
+  // every id that is held comes free at a time known beforehand, and a
+  // request waits for it however long its own time-out.
+  virtual bool LinkOwesAnswers() const { return true; }
   // Called while the next request waits for an id: the controller classes
   // measure a link whose every id is owed (link/sender_ids.h).
   virtual void SendProbe() {}
