@@ -30,7 +30,7 @@
 // datagram lifetime (kDatagramLifetime) serves both ways: nothing that bore
 // an id comes later than that after the last frame that bore it, so what is
 // owed under it is given up then; and until then, an answer or a copy of one
-// could pass for a new answer under the id. A request reused an id within
+// could pass for a new answer under the id. A request reuses an id within
 // that time therefore only where no frame that may still come has the form
 // of its answer: its length, or a mark the controller class reads from a
 // reply (a batch's sequence). A read can ask for another length and drop
@@ -138,7 +138,7 @@ class TSenderIds {
   // probe of Owner's may still be answered in the time the link takes (its
   // wait, or twice the latest delay shown: a lost probe is measured again by
   // another, and never given up), or under every id not in Exclude (nor in
-  // flight) a frame whose answer may be of any length is owed.
+  // flight) a frame is owed whose answer's length is not known.
   int ProbeId(int First, int Count, const void* Owner, const std::vector<int>& Exclude,
               std::vector<int>& Lengths) const;
 

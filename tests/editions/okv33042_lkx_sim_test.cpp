@@ -908,45 +908,66 @@ INSTANTIATE_TEST_SUITE_P(Framings, LKXSilentAfterASlowSpell, ::testing::Bool(),
 // gives them up. On a link that keeps order the next read measures it with
 // a probe whose answer none of the owed frames can give: once that answer
 // comes, the read goes out and gets its own bytes, the port never opened
-// again.
+// again. So whatever the lost frames were: reads, or frames whose answers
+// have no length known beforehand, as the version block that starts every
+// read, connect and version read ("8A", two tries under ids 1, 2, then 3, 4
+// and 0), the work mode ("2B") or a batch ("AA").
 class LKXLostFrames : public ::testing::TestWithParam<std::tuple<TLink, bool>> {};
 
 TEST_P(LKXLostFrames, AreGivenUpByAProbesAnswer) {
   const auto [link, binary] = GetParam();
   constexpr int kSize = 64;
-  TLKXBench b(link, binary);
+  struct TRow {
+    const char* Name;
+    std::function<void(TOkv33042LKX&)> Lost;
+  };
+  const TRow rows[] = {
+      {"reads", [](TOkv33042LKX& d) { std::string data; d.ReadData(0x4E20, kSize, kMemEprom, data); }},
+      {"version block", [](TOkv33042LKX& d) { std::string text; d.ReadDeviceVersion(text); }},
+      {"work mode", [](TOkv33042LKX& d) { int mode = 0; d.ReadWorkMode(mode); }},
+      {"batch", [](TOkv33042LKX& d) {
+         d.UseComplexCommand = true;
+         std::string data;
+         d.ReadData(0x4E20, 2 * kSize, kMemEprom, data);
+         d.UseComplexCommand = false;
+       }},
+  };
   std::mt19937 rng(122);
   std::string bytes(65536, '\0');
   for (char& c : bytes) c = static_cast<char>(rng());
-  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
-  ASSERT_TRUE(b.device.SetBlockSize(kSize));
-  b.device.SetTimeOutMs(150);  // nothing answers meanwhile
-  sim::TSimFaults silent;
-  silent.Silent = true;
-  b.sim.SetFaults(silent);
-  for (int k = 0; k < 6; ++k) {
-    std::string data;
-    b.device.ReadData(0x4E20 + kSize * k, kSize, kMemEprom, data);
-    EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
-  }
-  EXPECT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TLKXBench b(link, binary);
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    ASSERT_TRUE(b.device.SetBlockSize(kSize));
+    b.device.Transactions = 2;
+    b.device.SetTimeOutMs(150);  // nothing answers meanwhile
+    sim::TSimFaults silent;
+    silent.Silent = true;
+    b.sim.SetFaults(silent);
+    for (int k = 0; k < 6 && b.port->SenderIds().AnyFree(0, 5); ++k) {
+      row.Lost(b.device);
+      EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
+    }
+    ASSERT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
 
-  b.sim.SetFaults(sim::TSimFaults{});
-  b.sim.ClearRequests();
-  b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
-  std::string data;
-  b.device.ReadData(0x5000, kSize, kMemEprom, data);
-  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
-  EXPECT_EQ(data, b.Memory(0x5000, kSize));
-  // The probes: the version, or a read of the EPROM's first bytes of a
-  // length no owed frame has; then the read.
-  const auto requests = b.sim.Requests();
-  ASSERT_GE(requests.size(), 2u);
-  std::string sent;
-  for (const auto& r : requests) sent += " " + r.CommandHex;
-  EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
-  for (size_t k = 0; k + 1 < requests.size(); ++k)
-    EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+    b.sim.SetFaults(sim::TSimFaults{});
+    b.sim.ClearRequests();
+    b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    std::string data;
+    b.device.ReadData(0x5000, kSize, kMemEprom, data);
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    EXPECT_EQ(data, b.Memory(0x5000, kSize));
+    // The probes: the version, or a read of the EPROM's first bytes of a
+    // length no owed frame has; then the read.
+    const auto requests = b.sim.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    std::string sent;
+    for (const auto& r : requests) sent += " " + r.CommandHex;
+    EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
+    for (size_t k = 0; k + 1 < requests.size(); ++k)
+      EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
@@ -955,60 +976,6 @@ INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
                            return std::string(std::get<0>(info.param) == TLink::Pty ? "Serial" : "Tcp") +
                                   (std::get<1>(info.param) ? "Binary" : "Ascii");
                          });
-
-// The same over TCP when every id is owed by frames whose answers have no
-// length known beforehand: the version block that starts every read, connect
-// and version read ("8A"), a batch ("AA"), the work mode ("2B"). A
-// controller silent during two commands of two tries each (five ids owed, as
-// "8A" under 1, 2, 3, then 4, 0), then answering again: the next read puts a
-// probe on the wire and reads its own bytes, the port never opened again.
-TEST(LKXLostFrames, OfEveryCommandAreGivenUpByAProbesAnswerOverTcp) {
-  struct TRow {
-    const char* Name;
-    std::function<void(TOkv33042LKX&)> Lost;
-  };
-  const TRow rows[] = {
-      {"version block", [](TOkv33042LKX& d) { std::string text; d.ReadDeviceVersion(text); }},
-      {"work mode", [](TOkv33042LKX& d) { int mode = 0; d.ReadWorkMode(mode); }},
-      {"batch", [](TOkv33042LKX& d) {
-         d.UseComplexCommand = true;
-         std::string data;
-         d.ReadData(0x4E20, 64, kMemEprom, data);
-         d.UseComplexCommand = false;
-       }},
-  };
-  constexpr int kSize = 64;
-  std::mt19937 rng(131);
-  std::string bytes(65536, '\0');
-  for (char& c : bytes) c = static_cast<char>(rng());
-  for (const bool binary : {false, true}) {
-    for (const TRow& row : rows) {
-      SCOPED_TRACE(std::string(row.Name) + (binary ? ", binary" : ", ASCII"));
-      TLKXBench b(TLink::Tcp, binary);
-      b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
-      ASSERT_TRUE(b.device.SetBlockSize(kSize / 2));
-      b.device.Transactions = 2;
-      b.device.SetTimeOutMs(150);  // nothing answers meanwhile
-      sim::TSimFaults silent;
-      silent.Silent = true;
-      b.sim.SetFaults(silent);
-      for (int k = 0; k < 6 && b.port->SenderIds().AnyFree(0, 5); ++k) row.Lost(b.device);
-      ASSERT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
-
-      b.sim.SetFaults(sim::TSimFaults{});
-      b.sim.ClearRequests();
-      b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
-      std::string data;
-      b.device.ReadData(0x5000, kSize, kMemEprom, data);
-      ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
-      EXPECT_EQ(data, b.Memory(0x5000, kSize));
-      const auto requests = b.sim.Requests();
-      ASSERT_GE(requests.size(), 3u) << "a probe, then the read's two blocks";
-      EXPECT_TRUE(requests[0].CommandHex == "0A" || requests[0].CommandHex.rfind("070000", 0) == 0)
-          << requests[0].CommandHex;
-    }
-  }
-}
 
 // ------------------------------------------- copies and outages over datagrams
 
