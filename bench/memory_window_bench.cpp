@@ -52,17 +52,22 @@ void BM_MemoryWindowWholeEprom(benchmark::State& state) {
   device.SetTimeOutMs(static_cast<int>(state.range(1)) * 1000);
   device.SetBlockSize(247);
   size_t frames = 0;
+  int failed = 0;
+  std::string failure;
   for (auto _ : state) {
     simulator.ClearRequests();
     std::string data;
     device.ReadData(0, kWhole, 2, data);
     frames = simulator.Requests().size();
+    // A failed read is timed too: how long the window takes to say so.
     if (device.LastResult().Code != 0 || data.size() != 2 * kWhole) {
-      state.SkipWithError(device.LastResult().Text.c_str());
-      break;
+      ++failed;
+      failure = device.LastResult().Text;
     }
   }
   state.counters["frames"] = static_cast<double>(frames);
+  state.counters["failed"] = failed;
+  if (failed > 0) state.SetLabel(failure);
   device.SetPort(nullptr);
 }
 BENCHMARK(BM_MemoryWindowWholeEprom)

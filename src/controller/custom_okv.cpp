@@ -232,7 +232,7 @@ uint16_t TCustomOkv::ImageSerialNumber() const {
 void TCustomOkv::NextSenderId() {
   auto lock = LockState();
   if (TCustomPort* port = Port(); port && senderIdCount_ > 0) {
-    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_);
+    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_, ReplyForms(requestCommand_));
     return;
   }
   if (currentSenderId_ == -1) {

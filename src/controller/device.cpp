@@ -353,7 +353,7 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       // The link broke while the id was awaited (an empty block came).
       if (lastResult_.Code == 26) return TIdWait::Ended;
       // A late answer to an attempt of this request already sent is its answer.
-      if (ReplySignalledLocked() && lastResult_.Code != 3 && lastResult_.Code != 2) return TIdWait::Answered;
+      if (AnsweredLocked()) return TIdWait::Answered;
     }
     if (NextRequestIdFree()) return TIdWait::Free;
     if (!synchronous && !Port.Active()) {
@@ -388,7 +388,7 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       auto lock = LockState();
       stateCv_.wait_for(lock, std::chrono::milliseconds(slice), [this] {
         return aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet()) ||
-               lastResult_.Code == 26 || ReplySignalledLocked();
+               lastResult_.Code == 26 || AnsweredLocked();
       });
     }
     RunWaitPumpWhenDue();

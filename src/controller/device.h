@@ -263,6 +263,9 @@ class TCustomDevice : public TCustomPortLink {
   void AttachLink(TCustomDeviceLink* link);
   void DetachLink(TCustomDeviceLink* link);
   bool ReplySignalledLocked() const { return replyAttempt_ != 0 && replyAttempt_ == attempt_; }
+  // An answer came for the request in flight (the signal of the one before
+  // it, already taken, is none: waking on it would spin).
+  bool AnsweredLocked() const { return ReplySignalledLocked() && lastResult_.Code != 3 && lastResult_.Code != 2; }
   void WakeWaiter();
   // One wait for the reply of the attempt just sent; true when it ended the attempt.
   bool WaitForReply(uint16_t Attempts, int i, const TResultCode& previous);

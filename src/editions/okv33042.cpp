@@ -46,7 +46,8 @@ constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
 // The version command's reply carries exactly this many characters.
 constexpr int kVersionReplyLength = 6;
 
-// A memory read command: code, address of AddressBytes bytes, count.
+// A memory read command whose answer echoes its count: code, address of
+// AddressBytes bytes, count.
 struct TMemoryRead {
   int AddressBytes = 0;
   uint32_t Address = 0;
@@ -66,7 +67,6 @@ std::optional<TMemoryRead> MemoryRead(const std::string& Command) {
   switch (hex::ByteAt(Command, 0).value_or(-1)) {
     case 0x07: addressBytes = 2; break;
     case 0x09: case 0xED: addressBytes = 3; break;
-    case 0xB0: addressBytes = 1; break;
     default: return std::nullopt;
   }
   if (Command.size() != 2 * static_cast<size_t>(addressBytes + 2)) return std::nullopt;

@@ -68,8 +68,9 @@ class TOkv33042 : public TOkv {
   // command fixes: status, and the version's six characters or the count
   // and the bytes read.
   int ReplyLength(const std::string& Command) const override;
-  // A memory read may ask for up to 255 bytes: more bytes, read before the
-  // range (or after it at the memory's start), and dropped from the answer.
+  // A memory read (RAM, Flash, EPROM) may ask for up to 255 bytes: more
+  // bytes, read before the range (or after it at the memory's start), and
+  // dropped from the answer.
   std::vector<int> ReplyForms(const std::string& Command) const override;
   std::string CommandInForm(const std::string& Command, size_t Form) const override;
   std::optional<std::string> ReplyInForm(const std::string& Command, const std::string& Sent,

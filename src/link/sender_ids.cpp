@@ -80,22 +80,43 @@ int TSenderIds::FormLocked(int Id, const std::vector<int>& Forms, Clock::time_po
   return -1;
 }
 
+bool TSenderIds::CleanLocked(int Id, Clock::time_point Now) const {
+  const auto at = entries_.find(Id);
+  if (at == entries_.end()) return true;
+  const TEntry& entry = at->second;
+  return !entry.InFlight && entry.Owed.empty() &&
+         std::none_of(entry.Recent.begin(), entry.Recent.end(),
+                      [&](const auto& form) { return Now - form.second < kDatagramLifetime; });
+}
+
 int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
   std::lock_guard lock(mutex_);
   const auto now = now_();
   ExpireLocked(now);
   const int width = WidthLocked(First, Count);
   const auto next = [&](int id) { return id < First || id >= First + width - 1 ? First : id + 1; };
+  // Over datagrams a request whose answer has a form of its own leaves half
+  // the ids clean while it can: an answer that may have any form (a version
+  // block) needs an id nothing may still come under.
+  bool spare = true;
+  if (!inOrder_ && std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; })) {
+    int clean = 0;
+    for (int id = First; id < First + width; ++id) clean += CleanLocked(id, now) ? 1 : 0;
+    spare = clean > width / 2;
+  }
   // An id that takes the request as it is comes first; one where it must
   // ask for another form, after.
-  for (const bool asIs : {true, false}) {
-    int id = current_;
-    for (int k = 0; k < width; ++k) {
-      id = next(id);
-      const int form = FormLocked(id, Forms, now);
-      if (form == 0 || (!asIs && form > 0)) {
-        current_ = id;
-        return id;
+  for (const bool keepClean : {!spare, false}) {
+    for (const bool asIs : {true, false}) {
+      int id = current_;
+      for (int k = 0; k < width; ++k) {
+        id = next(id);
+        if (keepClean && CleanLocked(id, now)) continue;
+        const int form = FormLocked(id, Forms, now);
+        if (form == 0 || (!asIs && form > 0)) {
+          current_ = id;
+          return id;
+        }
       }
     }
   }

@@ -80,7 +80,9 @@ class TSenderIds {
   // Moves the rotation to the next id of [First, First + Width) under which
   // a request whose answer takes one of Forms (the first preferred; empty:
   // any form) may go out now, and returns it; when none may, to the next one
-  // all the same (the caller waits for AnyFree first). Count must be above 0.
+  // all the same (the caller waits for AnyFree first). Over datagrams such
+  // a request leaves half the ids clean while it can, for one whose answer
+  // may have any form. Count must be above 0.
   int Advance(int First, int Count, const std::vector<int>& Forms = {});
   // Whether such a request may go out under Id now.
   bool Free(int Id, const std::vector<int>& Forms = {}) const;
@@ -169,6 +171,8 @@ class TSenderIds {
   bool LiveLocked(const TOwed& Frame, Clock::time_point Now) const;
   // Over datagrams, what has outlived the lifetime will not come.
   void ExpireLocked(Clock::time_point Now);
+  // Whether nothing may come under Id any more, nor does a request hold it.
+  bool CleanLocked(int Id, Clock::time_point Now) const;
   // The index in Forms of the first form a request under Id may ask for, -1: none.
   int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
   bool AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;

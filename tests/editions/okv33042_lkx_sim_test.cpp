@@ -1076,6 +1076,14 @@ TEST_P(LKXDatagrams, NoCopyPassesForAnAnswerAndNoOutageStopsTheLink) {
     EXPECT_TRUE(foreign.empty()) << "reads that ended with code 0 and another read's bytes:" << foreign;
     EXPECT_EQ(own, kReads) << failures;
     EXPECT_TRUE(claims.empty()) << claims;
+    // The version block, whose answer may have any length, finds an id
+    // nothing may still come under: it goes at once and reads its own.
+    EXPECT_TRUE(b.port->SenderIds().AnyFree(0, 5));
+    b.sim.SetVersionText("26.L07");
+    std::string version;
+    b.device.ReadDeviceVersion(version);
+    EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    EXPECT_EQ(version, "26.L07");
   }
 }
 

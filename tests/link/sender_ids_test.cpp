@@ -219,14 +219,25 @@ TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
 
   t.ids.SetCurrent(255);
   EXPECT_EQ(t.ids.Advance(0, 5, read18), 2) << "an id that takes the request as it is comes first";
-  for (int id = 2; id < 256; ++id) {
-    t.ids.Sent(id, t.Controller(), 1, 1000, 18);
-    t.ids.Seen(id, t.Controller(), Reply(18));
-    t.ids.Ended(id, t.Controller());
-  }
+  const auto answered = [&](int from, int to) {
+    for (int id = from; id < to; ++id) {
+      t.ids.Sent(id, t.Controller(), 1, 1000, 18);
+      t.ids.Seen(id, t.Controller(), Reply(18));
+      t.ids.Ended(id, t.Controller());
+    }
+  };
+  // Half the ids kept clean for an answer that may have any form.
+  answered(2, 127);
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 127) << "more than half are clean";
+  answered(127, 128);
   t.ids.SetCurrent(255);
   EXPECT_EQ(t.ids.Advance(0, 5, read18), 0) << "else one where it asks for another form";
   EXPECT_EQ(t.ids.Advance(0, 5, version), 2);
+  EXPECT_EQ(t.ids.Advance(0, 5), 128) << "an answer of any form under a clean id";
+  answered(128, 256);
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 0);
   EXPECT_FALSE(t.ids.AnyFree(0, 5, {18})) << "a form every id may still bring waits";
 
   t.now += TSenderIds::kDatagramLifetime - 20ms;
