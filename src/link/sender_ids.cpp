@@ -80,15 +80,6 @@ int TSenderIds::FormLocked(int Id, const std::vector<int>& Forms, Clock::time_po
   return -1;
 }
 
-bool TSenderIds::CleanLocked(int Id, Clock::time_point Now) const {
-  const auto at = entries_.find(Id);
-  if (at == entries_.end()) return true;
-  const TEntry& entry = at->second;
-  return !entry.InFlight && entry.Owed.empty() &&
-         std::none_of(entry.Recent.begin(), entry.Recent.end(),
-                      [&](const auto& form) { return Now - form.second < kDatagramLifetime; });
-}
-
 int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
   std::lock_guard lock(mutex_);
   const auto now = now_();
@@ -98,12 +89,12 @@ int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
   // Over datagrams a request whose answer has a form of its own leaves half
   // the ids clean while it can: an answer that may have any form (a version
   // block) needs an id nothing may still come under.
+  const auto clean = [&](int id) { return FormLocked(id, {}, now) == 0; };
   bool spare = true;
-  if (!inOrder_ && std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; })) {
-    int clean = 0;
-    for (int id = First; id < First + width; ++id) clean += CleanLocked(id, now) ? 1 : 0;
-    spare = clean > width / 2;
-  }
+  if (!inOrder_ && std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; }))
+    spare = std::count_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
+              return entry.first >= First && entry.first < First + width && !clean(entry.first);
+            }) < width - width / 2;
   // An id that takes the request as it is comes first; one where it must
   // ask for another form, after.
   for (const bool keepClean : {!spare, false}) {
@@ -111,7 +102,7 @@ int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
       int id = current_;
       for (int k = 0; k < width; ++k) {
         id = next(id);
-        if (keepClean && CleanLocked(id, now)) continue;
+        if (keepClean && clean(id)) continue;
         const int form = FormLocked(id, Forms, now);
         if (form == 0 || (!asIs && form > 0)) {
           current_ = id;

@@ -171,8 +171,6 @@ class TSenderIds {
   bool LiveLocked(const TOwed& Frame, Clock::time_point Now) const;
   // Over datagrams, what has outlived the lifetime will not come.
   void ExpireLocked(Clock::time_point Now);
-  // Whether nothing may come under Id any more, nor does a request hold it.
-  bool CleanLocked(int Id, Clock::time_point Now) const;
   // The index in Forms of the first form a request under Id may ask for, -1: none.
   int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
   bool AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
