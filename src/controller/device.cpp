@@ -366,10 +366,12 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       // Every id is owed an answer that has not come: a request sent under
       // one now could take that answer for its own. Nothing more is sent.
       TResultCode result = Standard(2);
+      // A try of it went out, or of the request it asks again (a batch's
+      // missing replies).
       bool sent = false;
       {
         auto lock = LockState();
-        sent = frameSent_;
+        sent = frameSent_ || TakesAnswersBeforeItsFrame();
       }
       // Only an answer, or the port opened again, frees an id: a controller
       // that fell silent keeps them owed.
