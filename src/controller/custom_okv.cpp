@@ -232,7 +232,7 @@ uint16_t TCustomOkv::ImageSerialNumber() const {
 void TCustomOkv::NextSenderId() {
   auto lock = LockState();
   if (TCustomPort* port = Port(); port && senderIdCount_ > 0) {
-    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_);
+    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_, ReplyForms(requestCommand_));
     return;
   }
   if (currentSenderId_ == -1) {
@@ -268,12 +268,6 @@ void TCustomOkv::DecodePassword(const std::string& Scrambled, std::string& Plain
   Plain = ScramblePassword(Scrambled);
 }
 
-std::string TCustomOkv::AsciiFrame(const std::string& Command) const {
-  auto lock = LockState();
-  // This class's own framing: an edition's may be binary.
-  return TCustomOkv::FrameUnderId(Command, currentSenderId_);
-}
-
 std::string TCustomOkv::FrameUnderId(const std::string& Command, int Id) const {
   std::string frame = "/" + hex::Byte(DeviceId()) + hex::Byte(static_cast<uint8_t>(Id)) + Command;
   const uint8_t cs = SumHexBytes(std::string_view(frame).substr(1), static_cast<unsigned>((frame.size() - 1) / 2));
@@ -283,9 +277,10 @@ std::string TCustomOkv::FrameUnderId(const std::string& Command, int Id) const {
 
 void TCustomOkv::MakeCommand(const std::string& Command, std::string& Frame) {
   auto lock = LockState();
-  NextSenderId();
-  Frame = AsciiFrame(Command);
-  NoteFrameSent(Command);
+  std::string sent;
+  const int id = TakeFrameId(Command, false, sent);
+  // This class's own framing: an edition's may be binary.
+  Frame = TCustomOkv::FrameUnderId(sent, id);
 }
 
 void TCustomOkv::ApplyReplyStatus(uint8_t status) {
@@ -305,16 +300,19 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
   replyText_.clear();
   if (Buffer.empty()) return;
   const int deviceId = DeviceId();
+  std::optional<std::string> reply;
   const auto frame = FindAsciiFrame(Buffer, [&](std::string_view body) {
     const auto sender = hex::ByteAt(body, 0);
     const auto address = hex::ByteAt(body, 1);
-    return sender && address && hex::ByteAt(body, 2) && (deviceId == 255 || *address == deviceId) &&
-           IsRequestId(*sender);
+    if (!sender || !address || !hex::ByteAt(body, 2) || (deviceId != 255 && *address != deviceId) || !IsRequestId(*sender))
+      return false;
+    reply = ReplyUnderId(*sender, std::string(body.substr(4)));
+    return reply.has_value();
   });
   if (!frame) return;
   NoteAnswerTaken(*hex::ByteAt(frame->Body, 0));
   ApplyReplyStatus(*hex::ByteAt(frame->Body, 2));
-  replyText_ = std::string(frame->Body.substr(4));
+  replyText_ = std::move(*reply);
   Buffer.erase(0, frame->End);
   AdvanceLogin();
 }
@@ -330,6 +328,14 @@ bool TCustomOkv::IsRequestId(int Id) const {
   auto lock = LockState();
   if (requestIds_.empty()) return Id == currentSenderId_;
   return std::find(requestIds_.begin(), requestIds_.end(), Id) != requestIds_.end();
+}
+
+std::optional<std::string> TCustomOkv::ReplyUnderId(int Id, const std::string& Reply) const {
+  auto lock = LockState();
+  const auto command = frameCommand_.find(Id);
+  const auto sent = sentCommand_.find(Id);
+  if (command == frameCommand_.end() || sent == sentCommand_.end() || command->second == sent->second) return Reply;
+  return ReplyInForm(command->second, sent->second, Reply);
 }
 
 void TCustomOkv::NoteAnswerTaken(int Id) {
@@ -369,34 +375,44 @@ void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
   }
 }
 
-int TCustomOkv::HoldSenderIdForRequest() {
+int TCustomOkv::TakeFrameId(const std::string& Command, bool HoldForRequest, std::string& Sent) {
   auto lock = LockState();
-  if (senderIdHeld_) return currentSenderId_;
   TCustomPort* port = Port();
-  if (port && senderIdCount_ > 0) {
-    // The id the rotation stands at, unless another request holds it or its
-    // replies may still come.
-    TSenderIds& ids = port->SenderIds();
-    const int current = ids.Current();
-    const bool inRotation = current >= senderId_ && current < senderId_ + ids.Width(senderId_, senderIdCount_);
-    currentSenderId_ = inRotation && ids.Free(current) ? current : ids.Advance(senderId_, senderIdCount_);
-  } else if (currentSenderId_ == -1) {
-    NextSenderId();
+  if (HoldForRequest && senderIdHeld_) {
+    Sent = heldSent_;
+  } else {
+    const std::vector<int> forms = ReplyForms(Command);
+    int form = 0;
+    if (port && senderIdCount_ > 0) {
+      // The id the rotation stands at when a request holds its id for every
+      // attempt, unless another request holds it or an answer of the form
+      // asked for may still come under it; else the next that takes one.
+      TSenderIds& ids = port->SenderIds();
+      const int current = ids.Current();
+      const bool inRotation = current >= senderId_ && current < senderId_ + ids.Width(senderId_, senderIdCount_);
+      currentSenderId_ = HoldForRequest && inRotation && ids.FormFor(current, forms) == 0
+                             ? current
+                             : ids.Advance(senderId_, senderIdCount_, forms);
+      form = std::max(ids.FormFor(currentSenderId_, forms), 0);
+    } else if (!HoldForRequest || currentSenderId_ == -1) {
+      NextSenderId();
+    }
+    Sent = CommandInForm(Command, static_cast<size_t>(form));
+    if (HoldForRequest) {
+      senderIdHeld_ = true;
+      heldSent_ = Sent;
+    }
   }
-  senderIdHeld_ = true;
-  return currentSenderId_;
-}
-
-void TCustomOkv::NoteFrameSent(const std::string& Command) {
-  auto lock = LockState();
-  TCustomPort* port = Port();
-  if (port == nullptr) return;
+  CommandSent(Sent);
+  if (port == nullptr) return currentSenderId_;
   TSenderIds& ids = port->SenderIds();
   if (takenId_ >= 0 && takenId_ != currentSenderId_) ids.Ended(takenId_, this);
   takenId_ = currentSenderId_;
   if (std::find(requestIds_.begin(), requestIds_.end(), takenId_) == requestIds_.end()) requestIds_.push_back(takenId_);
   frameCommand_[takenId_] = Command;
-  ids.Sent(takenId_, this, RepliesTo(Command), WaitTime(), ReplyLength(Command));
+  sentCommand_[takenId_] = Sent;
+  ids.Sent(takenId_, this, RepliesTo(Sent), WaitTime(), ReplyForms(Sent).front());
+  return takenId_;
 }
 
 void TCustomOkv::SendProbe() {
@@ -451,7 +467,8 @@ void TCustomOkv::WatchReceived(const std::string& Data) {
   if (port == nullptr) return;
   TSenderIds& ids = port->SenderIds();
   watch_ += Data;
-  ScanReplyFrames(watch_, DeviceId(), [&](int id, std::string_view reply) { seenAfterMs_[id] = ids.Seen(id, this, reply); });
+  ScanReplyFrames(watch_, DeviceId(),
+                  [&](int id, std::string_view reply) { seenAfterMs_[id] = ids.Seen(id, this, reply, ReplyMark(reply)); });
 }
 
 bool TCustomOkv::NextRequestIdFree() {
@@ -459,8 +476,14 @@ bool TCustomOkv::NextRequestIdFree() {
   TCustomPort* port = Port();
   if (port == nullptr || senderIdHeld_) return true;
   TSenderIds& ids = port->SenderIds();
-  if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_);
-  return ids.AnyFree(senderId_, senderIdCount_);
+  const std::vector<int> forms = ReplyForms(requestCommand_);
+  if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_, forms);
+  return ids.AnyFree(senderId_, senderIdCount_, forms);
+}
+
+bool TCustomOkv::LinkOwesAnswers() const {
+  TCustomPort* port = Port();
+  return port != nullptr && port->SenderIds().OwesAnything();
 }
 
 bool TCustomOkv::RepliesOwed() const {
@@ -532,6 +555,7 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
   {
     auto lock = LockState();
     lastCommand_ = CommandCode(Command);
+    requestCommand_ = Command;
     // A new request accepts only answers to its own frames; one that asks
     // again what the last asked takes answers to that one's frames too.
     if (!std::exchange(continueRequest_, false)) requestIds_.clear();
@@ -554,10 +578,9 @@ void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier,
     }
     const std::string late = LateAnswersText(*this);
     if (!late.empty()) {
-      // The advice is given once.
+      // One piece of advice: what the late answers tell.
       const std::string advice = std::string("; ") + kReopenIfSilent;
-      if (late.ends_with(kReopenIfSilent) && result.Text.ends_with(advice))
-        result.Text.resize(result.Text.size() - advice.size());
+      if (result.Text.ends_with(advice)) result.Text.resize(result.Text.size() - advice.size());
       result.Text += late;
       SetLastResult(result);
     }

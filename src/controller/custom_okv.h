@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <map>
 #include <string_view>
@@ -99,6 +100,7 @@ class TCustomOkv : public TDevice {
   // owed until a proof gives it up).
   void SetPort(TCustomPort* value) override;
   bool NextRequestIdFree() override;
+  bool LinkOwesAnswers() const override;
   // Every id is owed: on a link that keeps order, a probe under one of them
   // proves, once answered, that nothing sent before it is still to come.
   void SendProbe() override;
@@ -122,13 +124,27 @@ class TCustomOkv : public TDevice {
   void Relogin();
 
  protected:
-  // The ASCII frame of a command with the current address and sender id (no rotation).
-  std::string AsciiFrame(const std::string& Command) const;
   // The frame of a command under sender id Id, in the framing in use.
   virtual std::string FrameUnderId(const std::string& Command, int Id) const;
   // How many bytes (status and data) the controller answers Command with
   // when it carries it out; TSenderIds::kAnyLength when that may vary.
   virtual int ReplyLength(const std::string& /*Command*/) const { return TSenderIds::kAnyLength; }
+  // The forms (link/sender_ids.h) the answer to Command may be asked in, its
+  // own first; CommandInForm(Command, k) asks for the k-th, and
+  // ReplyInForm gives its answer back as Command's own would have been.
+  virtual std::vector<int> ReplyForms(const std::string& Command) const { return {ReplyLength(Command)}; }
+  virtual std::string CommandInForm(const std::string& Command, size_t /*Form*/) const { return Command; }
+  // Reply (hex: status and data) to Sent, the form of Command that went out:
+  // Command's own answer, or nothing when it cannot be the answer to Sent.
+  virtual std::optional<std::string> ReplyInForm(const std::string& /*Command*/, const std::string& /*Sent*/,
+                                                 const std::string& Reply) const {
+    return Reply;
+  }
+  // The mark a form may carry besides the length: read from a reply (status
+  // and data bytes); TSenderIds::kAnyLength when it has none.
+  virtual int ReplyMark(std::string_view /*Reply*/) const { return TSenderIds::kAnyLength; }
+  // Sent, the form of the request's command, goes out (under the state lock).
+  virtual void CommandSent(const std::string& /*Sent*/) {}
   // A command whose answer, carried out, is none of OwedLengths long, and
   // that length: a probe of the link. False when there is none.
   virtual bool ProbeCommand(const std::vector<int>& /*OwedLengths*/, std::string& /*Command*/, int& /*Length*/) const {
@@ -141,6 +157,9 @@ class TCustomOkv : public TDevice {
   // Whether a reply bearing Id may be this request's: it bears the id of one
   // of its frames. Called under the state lock.
   bool IsRequestId(int Id) const;
+  // The reply (hex: status and data) under Id as the request's command
+  // would have had it; nothing when it is no answer to what went out under Id.
+  std::optional<std::string> ReplyUnderId(int Id, const std::string& Reply) const;
   // A reply was taken under Id: notes how late the link saw it come, and
   // which command went out under Id.
   void NoteAnswerTaken(int Id);
@@ -157,15 +176,15 @@ class TCustomOkv : public TDevice {
   // The key word of the service commands: the image's serial number.
   uint16_t ImageSerialNumber() const;
   std::string ObservedCommand(const std::string& command) const override;
-  // For a framing that puts one sender id into every attempt of a request
-  // (the binary one): the id of the request, taken from the rotation at its
+  // The id the next frame of Command goes out under, and in Sent the form
+  // of Command it carries there (called under the state lock, before the
+  // frame is written): the link keeps the id for it. HoldForRequest, for a
+  // framing that puts one sender id into every attempt of a request (the
+  // binary one): the id of the request, taken from the rotation at its
   // first attempt. It moves once when the request ends, by its successful
   // reply or, answered otherwise or not at all, by EndRequest. A late frame
   // of a request that ended can never pass for the reply to the next one.
-  int HoldSenderIdForRequest();
-  // A frame of Command goes out under the current id (called under the state
-  // lock, before the frame is written): the link keeps the id for it.
-  void NoteFrameSent(const std::string& Command);
+  int TakeFrameId(const std::string& Command, bool HoldForRequest, std::string& Sent);
   // How many frames the controller answers Command with.
   virtual int RepliesTo(const std::string& /*Command*/) const { return 1; }
   // The request in flight has ended: a held id moves now.
@@ -189,12 +208,15 @@ class TCustomOkv : public TDevice {
   bool continueRequest_ = false;
   std::map<int, int> seenAfterMs_;  // by id: how late its last frame came
   std::map<int, std::string> frameCommand_;  // by id: the command last sent under it
+  std::map<int, std::string> sentCommand_;   // by id: the form of it that went out
+  std::string heldSent_;  // the form of the request's command under its held id
   int answerAfterMs_ = -1;
   std::string answeredCommand_;
   TResultCode unfitReply_;  // code 0: none dropped in the request in flight
   std::string watch_;  // what came on the link, looked through for frames of its requests
   std::string replyText_;
   int lastCommand_ = -1;
+  std::string requestCommand_;  // the command of the request in flight
   uint8_t loginState_ = 0;
   bool binaryProtocol_ = false;
   std::string controllerPassword_;

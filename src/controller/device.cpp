@@ -353,7 +353,7 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       // The link broke while the id was awaited (an empty block came).
       if (lastResult_.Code == 26) return TIdWait::Ended;
       // A late answer to an attempt of this request already sent is its answer.
-      if (ReplySignalledLocked() && lastResult_.Code != 3 && lastResult_.Code != 2) return TIdWait::Answered;
+      if (AnsweredLocked()) return TIdWait::Answered;
     }
     if (NextRequestIdFree()) return TIdWait::Free;
     if (!synchronous && !Port.Active()) {
@@ -362,13 +362,21 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
     }
     if (!synchronous) SendProbe();
     const int elapsed = ElapsedMs(start);
-    if (LimitMs >= 0 && elapsed >= LimitMs) {
+    if (LimitMs >= 0 && elapsed >= LimitMs && LinkOwesAnswers()) {
       // Every id is owed an answer that has not come: a request sent under
-      // one now could take that answer for its own. Nothing is sent.
+      // one now could take that answer for its own. Nothing more is sent.
       TResultCode result = Standard(2);
+      // A try of it went out, or of the request it asks again (a batch's
+      // missing replies).
+      bool sent = false;
+      {
+        auto lock = LockState();
+        sent = frameSent_ || TakesAnswersBeforeItsFrame();
+      }
       // Only an answer, or the port opened again, frees an id: a controller
       // that fell silent keeps them owed.
-      result.Text += std::string(": прежние запросы ещё ждут ответа, новый не отправлен; ") + kReopenIfSilent;
+      result.Text += std::string(": прежние запросы ещё ждут ответа, ") +
+                     (sent ? "повтор не отправлен; " : "новый не отправлен; ") + kReopenIfSilent;
       SetLastResult(result);
       return TIdWait::TimedOut;
     }
@@ -382,7 +390,7 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       auto lock = LockState();
       stateCv_.wait_for(lock, std::chrono::milliseconds(slice), [this] {
         return aborted_ || abortEvent_->IsSet() || (breakHandle_ && breakHandle_->IsSet()) ||
-               lastResult_.Code == 26 || ReplySignalledLocked();
+               lastResult_.Code == 26 || AnsweredLocked();
       });
     }
     RunWaitPumpWhenDue();

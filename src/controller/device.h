@@ -201,6 +201,10 @@ class TCustomDevice : public TCustomPortLink {
   // on its way could answer (the controller classes keep their ids with the
   // link, link/sender_ids.h). Until it may, Execute waits.
   virtual bool NextRequestIdFree() { return true; }
+  // Whether an answer is still owed to a frame on the link: while none is,
+  // every id that is held comes free at a time known beforehand, and a
+  // request waits for it however long its own time-out.
+  virtual bool LinkOwesAnswers() const { return true; }
   // Called while the next request waits for an id: the controller classes
   // measure a link whose every id is owed (link/sender_ids.h).
   virtual void SendProbe() {}
@@ -259,6 +263,9 @@ class TCustomDevice : public TCustomPortLink {
   void AttachLink(TCustomDeviceLink* link);
   void DetachLink(TCustomDeviceLink* link);
   bool ReplySignalledLocked() const { return replyAttempt_ != 0 && replyAttempt_ == attempt_; }
+  // An answer came for the request in flight (the signal of the one before
+  // it, already taken, is none: waking on it would spin).
+  bool AnsweredLocked() const { return ReplySignalledLocked() && lastResult_.Code != 3 && lastResult_.Code != 2; }
   void WakeWaiter();
   // One wait for the reply of the attempt just sent; true when it ended the attempt.
   bool WaitForReply(uint16_t Attempts, int i, const TResultCode& previous);

@@ -46,6 +46,43 @@ constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
 // The version command's reply carries exactly this many characters.
 constexpr int kVersionReplyLength = 6;
 
+// A memory read command whose answer echoes its count: code, address of
+// AddressBytes bytes, count.
+struct TMemoryRead {
+  int AddressBytes = 0;
+  uint32_t Address = 0;
+  int Count = 0;
+  // The command asking Extra more bytes: from Extra bytes before the
+  // address, or at the memory's start from the address on.
+  uint32_t From(int Extra) const { return Address >= static_cast<uint32_t>(Extra) ? Address - static_cast<uint32_t>(Extra) : Address; }
+  // Whether Extra more bytes stay within what the count and the address carry.
+  bool Takes(int Extra) const {
+    return Count + Extra <= 255 &&
+           (Address >= static_cast<uint32_t>(Extra) || Address + static_cast<uint32_t>(Count + Extra) <= (1u << (8 * AddressBytes)));
+  }
+};
+
+std::optional<TMemoryRead> MemoryRead(const std::string& Command) {
+  int addressBytes = 0;
+  switch (hex::ByteAt(Command, 0).value_or(-1)) {
+    case 0x07: addressBytes = 2; break;
+    case 0x09: case 0xED: addressBytes = 3; break;
+    default: return std::nullopt;
+  }
+  if (Command.size() != 2 * static_cast<size_t>(addressBytes + 2)) return std::nullopt;
+  TMemoryRead read;
+  read.AddressBytes = addressBytes;
+  for (int k = addressBytes; k >= 1; --k) {
+    const auto byte = hex::ByteAt(Command, static_cast<size_t>(k));
+    if (!byte) return std::nullopt;
+    read.Address = read.Address << 8 | static_cast<uint32_t>(*byte);
+  }
+  const auto count = hex::ByteAt(Command, static_cast<size_t>(addressBytes + 1));
+  if (!count) return std::nullopt;
+  read.Count = *count;
+  return read;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TOkv33042
@@ -78,8 +115,9 @@ void TOkv33042::MakeCommand(const std::string& Command, std::string& Frame) {
   // request ends (EndRequest); a rotation that was restarted (-1) begins
   // again with its first id before anything is sent.
   auto lock = LockState();
-  Frame = FrameUnderId(Command, HoldSenderIdForRequest());
-  NoteFrameSent(Command);
+  std::string sent;
+  const int id = TakeFrameId(Command, true, sent);
+  Frame = FrameUnderId(sent, id);
 }
 
 std::string TOkv33042::FrameUnderId(const std::string& Command, int Id) const {
@@ -98,6 +136,32 @@ int TOkv33042::ReplyLength(const std::string& Command) const {
     case 0xB0: return bytes == 3 ? count() : TSenderIds::kAnyLength;
     default: return TSenderIds::kAnyLength;
   }
+}
+
+std::vector<int> TOkv33042::ReplyForms(const std::string& Command) const {
+  std::vector<int> forms = {ReplyLength(Command)};
+  const auto read = MemoryRead(Command);
+  if (!read) return forms;
+  for (int extra = 1; read->Takes(extra); ++extra) forms.push_back(read->Count + extra + 2);
+  return forms;
+}
+
+std::string TOkv33042::CommandInForm(const std::string& Command, size_t Form) const {
+  const auto read = MemoryRead(Command);
+  const int extra = static_cast<int>(Form);
+  if (!read || extra == 0 || !read->Takes(extra)) return Command;
+  return Command.substr(0, 2) + Le(read->From(extra), read->AddressBytes) + hex::Byte(static_cast<uint8_t>(read->Count + extra));
+}
+
+std::optional<std::string> TOkv33042::ReplyInForm(const std::string& Command, const std::string& Sent,
+                                                  const std::string& Reply) const {
+  const auto read = MemoryRead(Command);
+  const auto sent = MemoryRead(Sent);
+  // A refusal carries no data: it answers any form.
+  if (!read || !sent || hex::ByteAt(Reply, 0).value_or(-1) != 0) return Reply;
+  if (Reply.size() != 2 * static_cast<size_t>(sent->Count + 2) || hex::ByteAt(Reply, 1) != sent->Count) return std::nullopt;
+  const size_t skip = 2 * static_cast<size_t>(read->Address - sent->Address);
+  return Reply.substr(0, 2) + hex::Byte(static_cast<uint8_t>(read->Count)) + Reply.substr(4 + skip, 2 * static_cast<size_t>(read->Count));
 }
 
 bool TOkv33042::ProbeCommand(const std::vector<int>& OwedLengths, std::string& Command, int& Length) const {
@@ -133,13 +197,17 @@ void TOkv33042::CheckReceivedData(std::string& Buffer) {
   if (Buffer.empty()) return;
   const int device = DeviceId();
   // Sender id, address, status and check byte at least.
+  std::optional<std::string> reply;
   const auto frame = FindBinaryFrame(Buffer, 4, [&](std::string_view bytes) {
-    return IsRequestId(static_cast<uint8_t>(bytes[0])) && (device == 255 || static_cast<uint8_t>(bytes[1]) == device);
+    const int id = static_cast<uint8_t>(bytes[0]);
+    if (!IsRequestId(id) || (device != 255 && static_cast<uint8_t>(bytes[1]) != device)) return false;
+    reply = ReplyUnderId(id, hex::FromBytes(bytes.substr(2)));  // the check byte is not given
+    return reply.has_value();
   });
   if (!frame) return;
   NoteAnswerTaken(static_cast<uint8_t>(frame->Bytes[0]));
   ApplyReplyStatus(static_cast<uint8_t>(frame->Bytes[2]));
-  SetReplyText(hex::FromBytes(std::string_view(frame->Bytes).substr(2, frame->Bytes.size() - 3)));
+  SetReplyText(*reply);
   Buffer.erase(0, frame->End);
   AdvanceLogin();
 }

@@ -68,6 +68,13 @@ class TOkv33042 : public TOkv {
   // command fixes: status, and the version's six characters or the count
   // and the bytes read.
   int ReplyLength(const std::string& Command) const override;
+  // A memory read (RAM, Flash, EPROM) may ask for up to 255 bytes: more
+  // bytes, read before the range (or after it at the memory's start), and
+  // dropped from the answer.
+  std::vector<int> ReplyForms(const std::string& Command) const override;
+  std::string CommandInForm(const std::string& Command, size_t Form) const override;
+  std::optional<std::string> ReplyInForm(const std::string& Command, const std::string& Sent,
+                                         const std::string& Reply) const override;
   // The version, or else a one-byte-or-longer read of the configuration
   // memory's first bytes, whichever length nothing owed has: neither needs a
   // login nor changes anything.

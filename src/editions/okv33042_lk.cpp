@@ -381,6 +381,32 @@ int TOkv33042LK::RepliesTo(const std::string& Command) const {
   return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
+std::vector<int> TOkv33042LK::ReplyForms(const std::string& Command) const {
+  if (ByteOf(Command, 0) != 0xAA || Command.size() < 8) return TOkv33042::ReplyForms(Command);
+  std::vector<int> forms;
+  for (int k = 0; k < 256; ++k) forms.push_back(TSenderIds::kMarkBase + (ByteOf(Command, 3) + k) % 256);
+  return forms;
+}
+
+std::string TOkv33042LK::CommandInForm(const std::string& Command, size_t Form) const {
+  if (ByteOf(Command, 0) != 0xAA || Command.size() < 8) return TOkv33042::CommandInForm(Command, Form);
+  std::string sent = Command;
+  sent.replace(6, 2, hex::Byte(static_cast<uint8_t>(ByteOf(Command, 3) + static_cast<int>(Form))));
+  return sent;
+}
+
+int TOkv33042LK::ReplyMark(std::string_view Reply) const {
+  // Status 0, the sequence, the index and a length byte that tells the rest.
+  if (Reply.size() < 4 || Reply[0] != '\0' || Reply.size() - 4 != static_cast<uint8_t>(Reply[3])) return TSenderIds::kAnyLength;
+  return TSenderIds::kMarkBase + static_cast<uint8_t>(Reply[1]);
+}
+
+void TOkv33042LK::CommandSent(const std::string& Sent) {
+  if (ByteOf(Sent, 0) != 0xAA || Sent.size() < 8) return;
+  BatchSequence = static_cast<uint8_t>(ByteOf(Sent, 3));
+  nextBatchSequence_ = static_cast<uint8_t>(BatchSequence + 1);
+}
+
 int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) {
   const int code = ByteOf(Command, 0);
   if (code != 0x07 && code != 0x09 && code != 0xED) return 0;

@@ -58,6 +58,12 @@ class TOkv33042LK : public TOkv33042 {
   void CheckReceivedData(std::string& Buffer) override;
   // A batch is answered by one frame for each command it carries.
   int RepliesTo(const std::string& Command) const override;
+  // A batch's frames carry its sequence number: a batch may go out under
+  // any number none of whose frames may still come under its id.
+  std::vector<int> ReplyForms(const std::string& Command) const override;
+  std::string CommandInForm(const std::string& Command, size_t Form) const override;
+  int ReplyMark(std::string_view Reply) const override;
+  void CommandSent(const std::string& Sent) override;
   // Whether a reply with status 0 fits the command it would answer: a memory
   // read's count and data are those it asked for. One that does not is never
   // taken (it may be a late answer to another request): 0 when it fits, else

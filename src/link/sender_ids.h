@@ -26,12 +26,17 @@
 //   discarded), or the exchange that carried the frames ended (GiveUpOwed).
 // Datagrams come late, out of order and twice: over them a later answer
 // proves nothing, and an answer already taken proves nothing of its copies.
-// There the rotation spans the whole byte the controller echoes, and an id
-// whose answer came is held until a copy of it can no longer come: a copy is
-// taken to come within twice the longer of the wait its request was given
-// and the latest answer the link has shown, after the last frame that bore
-// the id (the protocol has no means to tell a copy of an answer from a new
-// answer of the same length).
+// There the rotation spans the whole byte the controller echoes, and one
+// datagram lifetime (kDatagramLifetime) serves both ways: nothing that bore
+// an id comes later than that after the last frame that bore it, so what is
+// owed under it is given up then; and until then, an answer or a copy of one
+// could pass for a new answer under the id. A request reuses an id within
+// that time therefore only where no frame that may still come has the form
+// of its answer: its length, or a mark the controller class reads from a
+// reply (a batch's sequence). A read can ask for another length and drop
+// the bytes it did not want (Forms lists what the request may ask for, in
+// order of preference); a command whose answer has one form waits for an id
+// none of whose frames on the way has it.
 //
 // Thread-safe: requests are framed in the waiting thread, frames are seen in
 // the port's reader thread. The object never calls out while it holds its lock.
@@ -47,14 +52,24 @@
 class TSenderIds {
  public:
   using Clock = std::chrono::steady_clock;
-  // A frame whose answer may be of any length.
+  // A frame whose answer may be of any form (a refusal fits every frame).
   static constexpr int kAnyLength = -1;
   // The ids a controller echoes: one byte.
   static constexpr int kIdRange = 256;
+  // The longest a request, its answers and their copies live on a datagram
+  // path. A GPRS path holds datagrams for tens of seconds while its radio
+  // side retransmits and its cell is lost; a minute covers that, and is half
+  // the lifetime TCP assumes of any segment on the Internet (two minutes).
+  static constexpr std::chrono::seconds kDatagramLifetime{60};
+  // Forms below it are lengths; from it on, marks a controller class reads
+  // from a reply.
+  static constexpr int kMarkBase = 0x10000;
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
   TSenderIds& operator=(const TSenderIds&) = delete;
+  // The clock every hold and lateness is measured on (tests move their own).
+  void SetClock(std::function<Clock::time_point()> Now);
 
   // The id the rotation stands at: the one last taken (-1: it starts again).
   int Current() const;
@@ -62,25 +77,31 @@ class TSenderIds {
   // How many ids a rotation of Count ids from First spans on this link:
   // Count where answers keep their order, the rest of the byte over datagrams.
   int Width(int First, int Count) const;
-  // Moves the rotation to the next id of [First, First + Width) that may go
-  // out now and returns it; when none may, to the next one all the same (the
-  // caller waits for AnyFree first). Count must be above 0.
-  int Advance(int First, int Count);
-  // Whether a new request may go out under Id now.
-  bool Free(int Id) const;
-  // Whether any id of [First, First + Width) may.
-  bool AnyFree(int First, int Count) const;
+  // Moves the rotation to the next id of [First, First + Width) under which
+  // a request whose answer takes one of Forms (the first preferred; empty:
+  // any form) may go out now, and returns it; when none may, to the next one
+  // all the same (the caller waits for AnyFree first). Over datagrams such
+  // a request leaves half the ids clean while it can, for one whose answer
+  // may have any form. Count must be above 0.
+  int Advance(int First, int Count, const std::vector<int>& Forms = {});
+  // Whether such a request may go out under Id now.
+  bool Free(int Id, const std::vector<int>& Forms = {}) const;
+  // Whether it may under any id of [First, First + Width).
+  bool AnyFree(int First, int Count, const std::vector<int>& Forms = {}) const;
+  // Which of Forms a request under Id may ask for now (its index), -1: none.
+  int FormFor(int Id, const std::vector<int>& Forms) const;
 
   // A frame of Owner's request goes out under Id (before it is written): its
-  // controller may answer it with Replies frames within WaitMs, each of
-  // ReplyLength bytes (status and data) when it carries the frame out, and
-  // the id is held until Ended. A probe (ProbeId) is marked as one.
-  void Sent(int Id, const void* Owner, int Replies, int WaitMs, int ReplyLength = kAnyLength, bool Probe = false);
+  // controller may answer it with Replies frames within WaitMs, each of Form
+  // (its length in bytes, status and data, or a mark) when it carries the
+  // frame out, and the id is held until Ended. A probe (ProbeId) is marked.
+  void Sent(int Id, const void* Owner, int Replies, int WaitMs, int Form = kAnyLength, bool Probe = false);
   // A frame bearing Id came, in the framing and from the controller of Owner,
-  // with Reply (its status and data bytes): how long after the frame it
-  // answers it came, in ms (for a batch, after the batch's frame before it);
-  // -1 when it answers nothing owed to Owner under Id.
-  int Seen(int Id, const void* Owner, std::string_view Reply);
+  // with Reply (its status and data bytes) and the Mark its controller class
+  // reads from it (kAnyLength: none): how long after the frame it answers it
+  // came, in ms (for a batch, after the batch's frame before it); -1 when it
+  // answers nothing owed to Owner under Id.
+  int Seen(int Id, const void* Owner, std::string_view Reply, int Mark = kAnyLength);
   // Owner's request under Id ended, answered or not.
   void Ended(int Id, const void* Owner);
   // Owner leaves the link: its requests end; whatever they are still owed
@@ -91,6 +112,8 @@ class TSenderIds {
   bool Owes(const void* Owner) const;
   // Whether anything is still owed to Owner's frames under Ids.
   bool Owes(const void* Owner, const std::vector<int>& Ids) const;
+  // Whether anything is still owed to anyone's frames on the link.
+  bool OwesAnything() const;
   // Sets whether answers keep the order of their requests on this link (true
   // unless the port says otherwise: datagrams do not).
   void SetInOrder(bool Value);
@@ -110,12 +133,14 @@ class TSenderIds {
   // When no id of [First, First + Width) is free on a link that keeps order:
   // an id under which Owner may send a probe, a frame whose answer is none of
   // the owed frames' there, and in Lengths the reply lengths owed under it
-  // (the probe's answer must be of another length). -1 when no probe can
-  // tell: an id is free, the link does not keep order, a probe of Owner's
-  // may still be answered in the time the link takes (its wait, or twice the
-  // latest delay shown: a lost probe is measured again by another, and never
-  // given up), or under every id not in Exclude (nor in flight) a frame
-  // whose answer may be of any length is owed.
+  // (the probe's answer must be of another length). The rotation's ids come
+  // first, then the rest of the byte: whatever the owed frames were, an id
+  // outside the rotation that owes nothing takes a probe of any kind. -1
+  // when no probe can tell: an id is free, the link does not keep order, a
+  // probe of Owner's may still be answered in the time the link takes (its
+  // wait, or twice the latest delay shown: a lost probe is measured again by
+  // another, and never given up), or under every id not in Exclude (nor in
+  // flight) a frame is owed whose answer's length is not known.
   int ProbeId(int First, int Count, const void* Owner, const std::vector<int>& Exclude,
               std::vector<int>& Lengths) const;
 
@@ -127,7 +152,7 @@ class TSenderIds {
     // The send, then each frame of it that came: a batch answers frame by
     // frame, and each frame's delay runs from the one before it.
     Clock::time_point From;
-    int Length = kAnyLength;
+    int Form = kAnyLength;
     const void* Owner = nullptr;
     bool Probe = false;
     Clock::time_point Sent;
@@ -136,13 +161,19 @@ class TSenderIds {
   struct TEntry {
     const void* Owner = nullptr;  // whose request holds it or last held it
     bool InFlight = false;
-    int WaitMs = 0;
-    // The last frame that bore it, sent or come (a copy among them).
-    Clock::time_point LastFrame{};
     std::deque<TOwed> Owed;  // oldest first, as the controller answers them
+    // Over datagrams: by form, the last frame that bore the id with it, sent
+    // expecting it or come (a copy among them).
+    std::map<int, Clock::time_point> Recent;
   };
-  bool FreeLocked(int Id, Clock::time_point Now) const;
-  bool AnyFreeLocked(int First, int Width, Clock::time_point Now) const;
+  // Whether a frame of the owed ones may still come: over datagrams, only
+  // within the lifetime.
+  bool LiveLocked(const TOwed& Frame, Clock::time_point Now) const;
+  // Over datagrams, what has outlived the lifetime will not come.
+  void ExpireLocked(Clock::time_point Now);
+  // The index in Forms of the first form a request under Id may ask for, -1: none.
+  int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
+  bool AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
   int WidthLocked(int First, int Count) const;
 
   std::function<Clock::time_point()> now_;

@@ -6,8 +6,10 @@
 // with 16-bit adapter and route numbers and the current-state block.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -130,6 +132,13 @@ class LKXCycle : public ::testing::TestWithParam<std::tuple<TLink, bool, bool>> 
 TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
   const auto [link, binary, batches] = GetParam();
   TLKXBench b(link, binary);
+  // Over datagrams a write's answer has one form, so the ids of more than
+  // 256 writes are held a datagram lifetime: the link's clock runs a
+  // hundred times faster, so the test waits fractions of a second for them.
+  if (link == TLink::Udp) {
+    const auto start = std::chrono::steady_clock::now();
+    b.port->SenderIds().SetClock([start] { return start + (std::chrono::steady_clock::now() - start) * 100; });
+  }
   b.device.UseComplexCommand = batches;
   ASSERT_TRUE(b.device.SetBlockSize(255));
   const std::string text = FullImage(77);
@@ -679,16 +688,22 @@ struct TLatePath {
 
 void PrintTo(const TLatePath& Path, std::ostream* Out) { *Out << Path.Name; }
 
-// The figure of "ответ приходит через N с" in a text, in ms (-1: none).
-int SaidLatenessMs(const std::string& Text) {
-  const std::string mark = "ответ приходит через ";
-  const size_t at = Text.find(mark);
+// The figure in seconds that follows Mark in a text, in ms (-1: none).
+int SaidFigureMs(const std::string& Text, const std::string& Mark) {
+  const size_t at = Text.find(Mark);
   if (at == std::string::npos) return -1;
-  size_t k = at + mark.size();
+  size_t k = at + Mark.size();
   int whole = 0, tenths = 0;
   while (k < Text.size() && std::isdigit(static_cast<unsigned char>(Text[k]))) whole = whole * 10 + (Text[k++] - '0');
   if (k + 1 < Text.size() && Text[k] == ',') tenths = Text[k + 1] - '0';
   return whole * 1000 + tenths * 100;
+}
+
+// How often Part occurs in Text.
+int Occurrences(const std::string& Text, const std::string& Part) {
+  int n = 0;
+  for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + Part.size())) ++n;
+  return n;
 }
 
 class LKXSlowController : public ::testing::TestWithParam<std::tuple<TLatePath, bool, int, bool>> {};
@@ -745,15 +760,31 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
     // Answers seen to come after the time-out before the read began are
     // said when it fails, with the figure.
     const bool lateSeen = b.port->SenderIds().LastReplyAfterMs() > kTimeOutMs;
+    const size_t before = b.sim.Requests().size();
     const auto t0 = Clock::now();
     b.device.ReadData(address, kSize, kMemEprom, data);
     const TResultCode result = b.device.LastResult();
     if (result.Code != 0) {
       longestFailing = std::max<long long>(longestFailing, ms(Clock::now() - t0));
       lastFailure = result.Text;
-      if (lateSeen) EXPECT_NE(result.Text.find("ответ приходит через"), std::string::npos) << result.Text;
+      // Said late with the figure, or, once the link has been quiet for
+      // longer than its answers were late and a time-out, silent: which of
+      // the two rests on the link's clock at the failure, which a busy
+      // machine moves on, and the figures said must agree with the verdict.
+      const int late = SaidFigureMs(result.Text, "ответ приходит через ");
+      const int quiet = SaidFigureMs(result.Text, "ответов нет уже ");
+      const int earlier = SaidFigureMs(result.Text, "прежде ответ приходил через ");
+      if (lateSeen) EXPECT_TRUE(late >= 0 || (quiet >= 0 && earlier >= 0)) << result.Text;
+      // Both figures are rounded to tenths.
+      if (quiet >= 0) EXPECT_GT(quiet + 100, earlier + kTimeOutMs) << result.Text;
+      // One piece of advice, and no claim that nothing went out when a try did.
+      EXPECT_LE(Occurrences(result.Text, kReopenIfSilent) + Occurrences(result.Text, "увеличьте таймаут"), 1) << result.Text;
+      const auto requests = b.sim.Requests();
+      const bool tried = std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+                                     [](const sim::TSimRequest& r) { return r.CommandHex != "0A" && r.CommandHex.rfind("070000", 0) != 0; });
+      if (tried) EXPECT_EQ(result.Text.find("новый не отправлен"), std::string::npos) << result.Text;
       // Tenths are rounded: half a tenth under the path's lateness at most.
-      const int said = SaidLatenessMs(result.Text);
+      const int said = late >= 0 ? late : earlier;
       if (said >= 0 && said + 50 < lateMs) understated += " $" + hex::Number(static_cast<uint32_t>(address), 4) + ": " + result.Text;
     } else if (data == b.Memory(address, kSize)) {
       ++own;
@@ -884,45 +915,66 @@ INSTANTIATE_TEST_SUITE_P(Framings, LKXSilentAfterASlowSpell, ::testing::Bool(),
 // gives them up. On a link that keeps order the next read measures it with
 // a probe whose answer none of the owed frames can give: once that answer
 // comes, the read goes out and gets its own bytes, the port never opened
-// again.
+// again. So whatever the lost frames were: reads, or frames whose answers
+// have no length known beforehand, as the version block that starts every
+// read, connect and version read ("8A", two tries under ids 1, 2, then 3, 4
+// and 0), the work mode ("2B") or a batch ("AA").
 class LKXLostFrames : public ::testing::TestWithParam<std::tuple<TLink, bool>> {};
 
 TEST_P(LKXLostFrames, AreGivenUpByAProbesAnswer) {
   const auto [link, binary] = GetParam();
   constexpr int kSize = 64;
-  TLKXBench b(link, binary);
+  struct TRow {
+    const char* Name;
+    std::function<void(TOkv33042LKX&)> Lost;
+  };
+  const TRow rows[] = {
+      {"reads", [](TOkv33042LKX& d) { std::string data; d.ReadData(0x4E20, kSize, kMemEprom, data); }},
+      {"version block", [](TOkv33042LKX& d) { std::string text; d.ReadDeviceVersion(text); }},
+      {"work mode", [](TOkv33042LKX& d) { int mode = 0; d.ReadWorkMode(mode); }},
+      {"batch", [](TOkv33042LKX& d) {
+         d.UseComplexCommand = true;
+         std::string data;
+         d.ReadData(0x4E20, 2 * kSize, kMemEprom, data);
+         d.UseComplexCommand = false;
+       }},
+  };
   std::mt19937 rng(122);
   std::string bytes(65536, '\0');
   for (char& c : bytes) c = static_cast<char>(rng());
-  b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
-  ASSERT_TRUE(b.device.SetBlockSize(kSize));
-  b.device.SetTimeOutMs(150);  // nothing answers meanwhile
-  sim::TSimFaults silent;
-  silent.Silent = true;
-  b.sim.SetFaults(silent);
-  for (int k = 0; k < 6; ++k) {
-    std::string data;
-    b.device.ReadData(0x4E20 + kSize * k, kSize, kMemEprom, data);
-    EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
-  }
-  EXPECT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TLKXBench b(link, binary);
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    ASSERT_TRUE(b.device.SetBlockSize(kSize));
+    b.device.Transactions = 2;
+    b.device.SetTimeOutMs(150);  // nothing answers meanwhile
+    sim::TSimFaults silent;
+    silent.Silent = true;
+    b.sim.SetFaults(silent);
+    for (int k = 0; k < 6 && b.port->SenderIds().AnyFree(0, 5); ++k) {
+      row.Lost(b.device);
+      EXPECT_EQ(b.device.LastResult().Code, 2) << b.device.LastResult().Text;
+    }
+    ASSERT_FALSE(b.port->SenderIds().AnyFree(0, 5)) << "every id is owed";
 
-  b.sim.SetFaults(sim::TSimFaults{});
-  b.sim.ClearRequests();
-  b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
-  std::string data;
-  b.device.ReadData(0x5000, kSize, kMemEprom, data);
-  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
-  EXPECT_EQ(data, b.Memory(0x5000, kSize));
-  // The probes: the version, or a read of the EPROM's first bytes of a
-  // length no owed frame has; then the read.
-  const auto requests = b.sim.Requests();
-  ASSERT_GE(requests.size(), 2u);
-  std::string sent;
-  for (const auto& r : requests) sent += " " + r.CommandHex;
-  EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
-  for (size_t k = 0; k + 1 < requests.size(); ++k)
-    EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+    b.sim.SetFaults(sim::TSimFaults{});
+    b.sim.ClearRequests();
+    b.device.SetTimeOutMs(sim::kReplyTimeOutMs);
+    std::string data;
+    b.device.ReadData(0x5000, kSize, kMemEprom, data);
+    ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    EXPECT_EQ(data, b.Memory(0x5000, kSize));
+    // The probes: the version, or a read of the EPROM's first bytes of a
+    // length no owed frame has; then the read.
+    const auto requests = b.sim.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    std::string sent;
+    for (const auto& r : requests) sent += " " + r.CommandHex;
+    EXPECT_EQ(requests.back().CommandHex, "070050" + hex::Byte(kSize)) << sent;
+    for (size_t k = 0; k + 1 < requests.size(); ++k)
+      EXPECT_TRUE(requests[k].CommandHex == "0A" || requests[k].CommandHex.rfind("070000", 0) == 0) << sent;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
@@ -931,6 +983,120 @@ INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
                            return std::string(std::get<0>(info.param) == TLink::Pty ? "Serial" : "Tcp") +
                                   (std::get<1>(info.param) ? "Binary" : "Ascii");
                          });
+
+// ------------------------------------------- copies and outages over datagrams
+
+// "Память" read as 300 back-to-back reads of 16 bytes of the EPROM at other
+// addresses, over UDP, with a time-out of one second, every answer coming at
+// once: a copy of the first answer comes just as its id is taken again, its
+// age on the link's clock (moved by the test) at once, 2, 6 or 30 s; or the
+// path is down for 300 answers (0.3 s a try on that clock) and then back.
+// No read ends with code 0 and another read's bytes, a copy costs no read
+// its bytes, a read is never held back on a link that owes nothing, and
+// after the outage the reads get their own bytes, the port never opened
+// again, having said only what happened.
+struct TDatagramRow {
+  const char* Name;
+  int CopyAgeMs;  // -1: the outage
+};
+
+void PrintTo(const TDatagramRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class LKXDatagrams : public ::testing::TestWithParam<std::tuple<TDatagramRow, bool, bool>> {};
+
+TEST_P(LKXDatagrams, NoCopyPassesForAnAnswerAndNoOutageStopsTheLink) {
+  const auto [row, binary, batched] = GetParam();
+  constexpr int kReads = 300, kSize = 16, kLost = 300;
+  const int tries = binary ? 1 : 3;
+  std::mt19937 rng(131);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  {
+    TLKXBench b(TLink::Udp, binary);
+    b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
+    // One command per read, or one batch of one piece.
+    ASSERT_TRUE(b.device.SetBlockSize(batched ? kSize / 2 : kSize));
+    b.device.UseComplexCommand = batched;
+    b.device.Transactions = static_cast<uint8_t>(tries);
+    b.device.SetTimeOutMs(1000);
+    std::atomic<int64_t> shiftMs{0};
+    b.port->SenderIds().SetClock([&shiftMs] {
+      return std::chrono::steady_clock::now() + std::chrono::milliseconds(shiftMs.load());
+    });
+    std::string foreign, failures, claims;
+    int own = 0;
+    const auto read = [&](int k) {
+      const int address = 0x1000 + 0x28 * k;
+      std::string data = "stale";
+      b.device.ReadData(address, kSize, kMemEprom, data);
+      const TResultCode result = b.device.LastResult();
+      if (result.Code == 0 && data == b.Memory(address, kSize))
+        ++own;
+      else if (result.Code == 0)
+        foreign += " " + std::to_string(k);
+      else
+        failures = "read " + std::to_string(k) + ": " + result.Text;
+      if (result.Text.find("не отправлен") != std::string::npos) claims = "read " + std::to_string(k) + ": " + result.Text;
+      return result.Code;
+    };
+    int first = 0;
+    if (row.CopyAgeMs < 0) {
+      sim::TSimFaults down;
+      down.Silent = true;
+      b.sim.SetFaults(down);
+      b.device.SetTimeOutMs(10);  // nothing answers: a short wait is enough
+      for (int k = 0; b.sim.Requests().size() < kLost && k < 2 * kLost; ++k) {
+        shiftMs += 300 * tries;
+        EXPECT_NE(read(k), 0);
+        first = k + 1;
+      }
+      EXPECT_TRUE(claims.empty()) << claims;
+      b.sim.SetFaults(sim::TSimFaults{});
+      b.device.SetTimeOutMs(1000);
+      own = 0;
+    } else {
+      sim::TSimFaults copy;
+      copy.RepeatedReply = 0;
+      copy.RepeatedWhenIdReturns = true;
+      b.sim.SetFaults(copy);
+    }
+    // The step the link's clock takes each read, so that the first read's
+    // id comes back CopyAgeMs after it: the ids two reads take apart tell
+    // how many reads that is.
+    int stepMs = 0;
+    for (int k = first; k < first + kReads; ++k) {
+      if (row.CopyAgeMs > 0 && k == 2) {
+        const auto requests = b.sim.Requests();
+        const int apart = (requests[1].Sender - requests[0].Sender + 256) % 256;
+        stepMs = row.CopyAgeMs * std::max(apart, 1) / 256;
+      }
+      shiftMs += stepMs;
+      read(k);
+    }
+    EXPECT_TRUE(foreign.empty()) << "reads that ended with code 0 and another read's bytes:" << foreign;
+    EXPECT_EQ(own, kReads) << failures;
+    EXPECT_TRUE(claims.empty()) << claims;
+    // The version block, whose answer may have any length, finds an id
+    // nothing may still come under: it goes at once and reads its own.
+    EXPECT_TRUE(b.port->SenderIds().AnyFree(0, 5));
+    b.sim.SetVersionText("26.L07");
+    std::string version;
+    b.device.ReadDeviceVersion(version);
+    EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+    EXPECT_EQ(version, "26.L07");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LKXDatagrams,
+    ::testing::Combine(::testing::Values(TDatagramRow{"CopyWhenItsIdIsTakenAgain", 0}, TDatagramRow{"Copy2sLate", 2000},
+                                         TDatagramRow{"Copy6sLate", 6000}, TDatagramRow{"Copy30sLate", 30000},
+                                         TDatagramRow{"Lost300ThenBack", -1}),
+                       ::testing::Bool(), ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Binary1Try" : "Ascii3Tries") +
+             (std::get<2>(info.param) ? "Batched" : "Plain");
+    });
 
 // ------------------------------------------------------- 16-bit commands
 

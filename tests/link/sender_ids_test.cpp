@@ -172,6 +172,18 @@ TEST(SenderIds, AProbesAnswerGivesUpEverythingSentBeforeIt) {
   t.ids.Seen(3, t.Controller(), Reply(7));
   EXPECT_TRUE(t.ids.Free(3));
 
+  // Frames whose answers may have any length under every id of the
+  // rotation: the probe goes under an id outside it that owes nothing.
+  for (int id = 0; id < 5; ++id) t.ids.Sent(id, t.Controller(), 1, 100);
+  for (int id = 0; id < 5; ++id) t.ids.Ended(id, t.Controller());
+  t.now += 1s;
+  EXPECT_EQ(t.ids.ProbeId(0, 5, t.Controller(), {}, lengths), 5);
+  EXPECT_TRUE(lengths.empty());
+  t.ids.Sent(5, t.Controller(), 1, 100, 7, true);
+  t.ids.Ended(5, t.Controller());
+  t.ids.Seen(5, t.Controller(), Reply(7));
+  for (int id = 0; id < 6; ++id) EXPECT_TRUE(t.ids.Free(id)) << id;
+
   // Over datagrams no probe proves anything.
   t.ids.SetInOrder(false);
   for (int id = 0; id < 256; ++id) t.ids.Sent(id, t.Controller(), 1, 100, 66);
@@ -179,35 +191,66 @@ TEST(SenderIds, AProbesAnswerGivesUpEverythingSentBeforeIt) {
 }
 
 // Datagrams may come in any order and twice: an answer to a later frame
-// proves nothing of the frames before it, the rotation spans the byte the
-// controller echoes, and an id whose answer came is held while a copy of
-// that answer may still come.
-TEST(SenderIds, OverDatagramsALaterAnswerGivesNothingUpAndCopiesHoldTheId) {
+// proves nothing of the frames before it, and the rotation spans the byte
+// the controller echoes. One lifetime serves both ways: until it has passed
+// since the last frame of a form under an id, a request under that id asks
+// for an answer of another form (the first of its forms it can have), and
+// one that has no other waits; once it has passed, what was owed is given up.
+TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
   TIds t;
   t.ids.SetInOrder(false);
   EXPECT_EQ(t.ids.Width(0, 5), 256);
   EXPECT_EQ(t.ids.Width(10, 5), 246);
-  t.ids.Sent(0, t.Controller(), 1, 1000);
+  const std::vector<int> read18 = {18, 19, 20}, version = {7};
+  t.ids.Sent(0, t.Controller(), 1, 1000, 18);
   t.ids.Ended(0, t.Controller());
   t.now += 10ms;
-  t.ids.Sent(1, t.Controller(), 1, 1000);
-  t.ids.Seen(1, t.Controller(), kAny);
+  t.ids.Sent(1, t.Controller(), 1, 1000, 18);
+  t.ids.Seen(1, t.Controller(), Reply(18));
   t.ids.Ended(1, t.Controller());
-  EXPECT_FALSE(t.ids.Free(0)) << "its answer may still come";
-  EXPECT_FALSE(t.ids.Free(1)) << "a copy of its answer may still come";
-  t.now += 500ms;
-  t.ids.Seen(0, t.Controller(), kAny);
-  t.now += 1500ms;
-  EXPECT_TRUE(t.ids.Free(1)) << "twice its wait after its answer";
-  EXPECT_FALSE(t.ids.Free(0));
-  EXPECT_EQ(t.ids.Seen(1, t.Controller(), kAny), -1) << "a copy answers nothing";
-  EXPECT_FALSE(t.ids.Free(1)) << "held again after the copy";
-  t.now += 500ms;
-  EXPECT_TRUE(t.ids.Free(0));
-  t.ids.SetCurrent(1);
-  EXPECT_EQ(t.ids.Advance(0, 5), 2) << "the rotation goes on past the five";
-  t.ids.SetCurrent(4);
-  EXPECT_EQ(t.ids.Advance(0, 5), 5);
+  EXPECT_TRUE(t.ids.Owes(t.Controller())) << "a later answer proves nothing";
+  EXPECT_EQ(t.ids.FormFor(0, read18), 1) << "its answer may still come";
+  EXPECT_EQ(t.ids.FormFor(1, read18), 1) << "a copy of its answer may still come";
+  EXPECT_EQ(t.ids.FormFor(1, version), 0) << "no answer of another form is on its way";
+  EXPECT_FALSE(t.ids.Free(1)) << "a request of any form waits";
+  EXPECT_EQ(t.ids.Seen(1, t.Controller(), Reply(18)), -1) << "a copy answers nothing";
+  t.ids.Seen(1, t.Controller(), kAny);  // a copy of a refusal fits every form
+  EXPECT_EQ(t.ids.FormFor(1, version), -1);
+
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 2) << "an id that takes the request as it is comes first";
+  const auto answered = [&](int from, int to) {
+    for (int id = from; id < to; ++id) {
+      t.ids.Sent(id, t.Controller(), 1, 1000, 18);
+      t.ids.Seen(id, t.Controller(), Reply(18));
+      t.ids.Ended(id, t.Controller());
+    }
+  };
+  // Half the ids kept clean for an answer that may have any form.
+  answered(2, 127);
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 127) << "more than half are clean";
+  answered(127, 128);
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 0) << "else one where it asks for another form";
+  EXPECT_EQ(t.ids.Advance(0, 5, version), 2);
+  EXPECT_EQ(t.ids.Advance(0, 5), 128) << "an answer of any form under a clean id";
+  answered(128, 256);
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 0);
+  EXPECT_FALSE(t.ids.AnyFree(0, 5, {18})) << "a form every id may still bring waits";
+
+  t.now += TSenderIds::kDatagramLifetime - 20ms;
+  EXPECT_FALSE(t.ids.Free(0, {18}));
+  EXPECT_TRUE(t.ids.Owes(t.Controller()));
+  t.now += 10ms;
+  EXPECT_TRUE(t.ids.Free(0, {18})) << "a lifetime after its frame went out, its answer will not come";
+  EXPECT_FALSE(t.ids.Owes(t.Controller()));
+  EXPECT_FALSE(t.ids.OwesAnything());
+  EXPECT_FALSE(t.ids.Free(1)) << "a lifetime after the last copy";
+  t.now += 10ms;
+  EXPECT_TRUE(t.ids.Free(1));
+  EXPECT_TRUE(t.ids.Free(2, {18}));
 }
 
 }  // namespace

@@ -392,8 +392,12 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
   }
   if (number == faults.OvertakenBy && !overtaken_.empty())
     emit({due, std::exchange(overtaken_, std::string()), interval, false});
-  if (number == faults.RepeatedReply) repeated_ = answer;
-  if (number == faults.RepeatedBy && !repeated_.empty())
+  const bool idReturns = faults.RepeatedWhenIdReturns && number > faults.RepeatedReply && request.Sender == repeatedSender_;
+  if (number == faults.RepeatedReply) {
+    repeated_ = answer;
+    repeatedSender_ = request.Sender;
+  }
+  if ((faults.RepeatedWhenIdReturns ? idReturns : number == faults.RepeatedBy) && !repeated_.empty())
     emit({due, std::exchange(repeated_, std::string()), interval, false});
   if (faults.ReversedCount > 0 && number >= faults.ReversedFrom && number < faults.ReversedFrom + faults.ReversedCount) {
     reversed_.push_back(std::move(answer));

@@ -112,6 +112,10 @@ struct TSimFaults {
   // just before the answer to request RepeatedBy. -1: off.
   int RepeatedReply = -1;
   int RepeatedBy = -1;
+  // With RepeatedReply: the copy goes out instead just before the answer to
+  // the next request that bears the same sender id (RepeatedBy is not used):
+  // a copy that comes just as its id is taken again.
+  bool RepeatedWhenIdReturns = false;
   // A datagram path that turns a window of answers round: the answers to
   // requests ReversedFrom .. ReversedFrom + ReversedCount - 1 are held back
   // and go out, each a datagram of its own, last first, once the last of
@@ -256,6 +260,7 @@ class TOkvSimulator {
   int faultRequests_ = 0;      // requests answered since the switches were set
   std::string overtaken_;      // the answer held back for OvertakenBy
   std::string repeated_;       // the copy of an answer kept for RepeatedBy
+  int repeatedSender_ = -1;    // the sender id of that answer
   std::vector<std::string> reversed_;  // the window's answers held back, first first
   std::chrono::steady_clock::time_point busyUntil_{};  // the busy controller's last answer
 
