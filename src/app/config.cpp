@@ -100,8 +100,13 @@ std::string_view SettingCaption(std::string_view Key) {
       {"LastDBName", "база данных последнего входа"},
       {"SocketAddr", "адрес сокета"},
       {"Hosts", "список адресов сокета"},
+      {"Speed", "скорость"},
+      {"DataBits", "биты данных"},
+      {"StopBits", "стоповые биты"},
       {"Parity", "четность"},
       {"TimeOut", "таймаут, с"},
+      {"TransactionCount", "число попыток обмена"},
+      {"BlockSize", "размер блока"},
       {"Okv2Protocol", "протокол"},
       {"Abonent", "абонент"},
       {"PortType", "канал"},
@@ -170,11 +175,7 @@ int ClampBlockSize(long long value) {
 }
 
 std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
-  if (Value.find_first_of("\r\n") != std::string_view::npos) return "перевод строки внутри значения";
-  if (OneLine(Value) != Value) return "знак NUL или байт, который не является знаком текста";
-  // A tab, an escape or a line separator would cut or hide the text where it
-  // is shown, and another program reading the file could take it as the end.
-  if (const std::string c = FirstControlCharacter(Value); !c.empty()) return "управляющий знак " + c + " в значении";
+  if (std::string problem = PlainLineProblem(Value); !problem.empty()) return problem;
   if (!SameName(Key, "SocketAddr")) return {};
   // An address goes into the history, whose entries commas keep apart.
   if (Value.find(' ') != std::string_view::npos) return "пробел в адресе";
@@ -182,10 +183,13 @@ std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
   return {};
 }
 
+std::string SettingName(std::string_view Key) {
+  const std::string_view caption = SettingCaption(Key);
+  return caption.empty() ? std::string(Key) : std::string(caption) + " (" + std::string(Key) + ")";
+}
+
 std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem) {
-  std::string text(SettingCaption(Key));
-  text += (text.empty() ? "" : " (") + std::string(Key) + (text.empty() ? "" : ")");
-  return text + " «" + PlainLine(Value) + "»: " + std::string(Problem);
+  return SettingName(Key) + " «" + PlainLine(Value) + "»: " + std::string(Problem);
 }
 
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,

@@ -70,6 +70,9 @@ enum class TConfigKeys { All, Project };
 // address (SocketAddr, and so each entry of Hosts) is one word without a
 // comma, the comma parting the history's entries.
 std::string SettingTextProblem(std::string_view Key, std::string_view Value);
+// A setting as the user finds it: its field and its key, e.g. «адрес сокета
+// (SocketAddr)»; the key alone for a setting no field shows.
+std::string SettingName(std::string_view Key);
 // A text setting as a refusal names it: the field, the key and the value as
 // one line, with the reason, e.g. «адрес сокета (SocketAddr) «…»: …».
 std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem);

@@ -5,10 +5,14 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <QEvent>
+
 #include <algorithm>
+#include <functional>
 
 #include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
+#include "controller/user_interface.h"
 
 TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string Section)
     : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
@@ -77,20 +81,83 @@ void TFormStorage::SaveFormPlacement() {
 }
 
 void TFormStorage::RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default) {
-  SetValueAsTyped(Edit, ReadInteger(Key, Default));
+  std::vector<TRefusedValue> refused;
+  SetValueAsTyped(Edit, Load(iniFileName_).ReadIntegerIn(section_, Key, Default, Edit.minimum(), Edit.maximum(),
+                                                         &refused));
+  Refuse(std::move(refused));
 }
 
 void TFormStorage::RestoreIndex(QComboBox& Box, std::string_view Key) {
-  const long long k = ReadInteger(Key, Box.currentIndex());
-  if (k >= 0 && k < Box.count()) Box.setCurrentIndex(static_cast<int>(k));
+  if (Box.count() == 0) return;
+  std::vector<TRefusedValue> refused;
+  const long long k =
+      Load(iniFileName_).ReadIntegerIn(section_, Key, Box.currentIndex(), 0, Box.count() - 1, &refused);
+  Box.setCurrentIndex(static_cast<int>(k));
+  Refuse(std::move(refused));
 }
 
 long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {
   return Load(iniFileName_).ReadInteger(section_, Key, Default);
 }
 
-std::string TFormStorage::ReadString(std::string_view Key, std::string_view Default) const {
-  return Load(iniFileName_).ReadString(section_, Key, Default);
+std::string TFormStorage::ReadString(std::string_view Key, std::string_view Default) {
+  std::vector<TRefusedValue> refused;
+  std::string text = Load(iniFileName_).ReadPlainString(section_, Key, Default, &refused);
+  Refuse(std::move(refused));
+  return text;
+}
+
+namespace {
+
+// Runs Tell once the window has shown, from the event loop, so that the
+// message stands over the window whose fields it names.
+class TShowWatcher : public QObject {
+ public:
+  TShowWatcher(QWidget& Form, std::function<void()> Tell) : QObject(&Form), tell_(std::move(Tell)) {
+    Form.installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show && Watched == parent()) {
+      Watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            tell_();
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> tell_;
+};
+
+}  // namespace
+
+void TFormStorage::Refuse(std::vector<TRefusedValue> Values) {
+  if (Values.empty()) return;
+  refused_.insert(refused_.end(), Values.begin(), Values.end());
+  if (tellPending_) return;
+  tellPending_ = true;
+  if (form_ == nullptr) {
+    TellRefused();
+    return;
+  }
+  // The storage may go before the window shows: the watcher keeps what it tells.
+  new TShowWatcher(*form_, [this, alive = std::weak_ptr<int>(alive_)] {
+    if (!alive.expired()) TellRefused();
+  });
+}
+
+void TFormStorage::TellRefused() {
+  tellPending_ = false;
+  if (refused_.empty()) return;
+  std::string text = "Значения из файла настроек " + iniFileName_ + " не взяты, поля показывают значения по умолчанию:";
+  for (const TRefusedValue& r : refused_) text += "\r" + RefusedValueText(r);
+  refused_.clear();
+  UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
 }
 
 void TFormStorage::WriteInteger(std::string_view Key, long long Value) {

@@ -32,7 +32,7 @@ class TElmarisEditionForm : public QDialog {
   // Builds the change list of the chosen device and base. False when nothing
   // was chosen, the device is gone, its stored image does not parse or a
   // suite call fails; InitMessage then says why (empty when nothing was chosen).
-  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool FollowMovedBase = false);
+  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool Asked = false);
   std::string InitMessage;
   TEditionLoad InitResult = TEditionLoad::NothingChosen;
 
