@@ -242,6 +242,35 @@ bool SameValue(const TKeyRow& row, const TConfig& a, const TConfig& b) {
   return false;
 }
 
+// The address history as this copy holds it, with what another copy added
+// to the file since this one read it: this copy's new addresses first, then
+// the file's, then the rest of this copy's, each once, at most kMaxHosts.
+std::string MergedHosts(const std::string& Mine, const std::string& Read, const std::string& Stored) {
+  // Addresses hold no comma (SettingTextProblem).
+  const auto split = [](const std::string& Hosts) {
+    std::vector<std::string> list;
+    for (size_t from = 0; from <= Hosts.size();) {
+      const size_t comma = std::min(Hosts.find(',', from), Hosts.size());
+      list.push_back(Hosts.substr(from, comma - from));
+      from = comma + 1;
+    }
+    return list;
+  };
+  const std::vector<std::string> mine = split(Mine), read = split(Read);
+  std::vector<std::string> merged;
+  const auto add = [&merged](const std::string& host) {
+    if (!host.empty() && std::find(merged.begin(), merged.end(), host) == merged.end()) merged.push_back(host);
+  };
+  for (const std::string& host : mine)
+    if (std::find(read.begin(), read.end(), host) == read.end()) add(host);
+  for (const std::string& host : split(Stored)) add(host);
+  for (const std::string& host : mine) add(host);
+  if (merged.size() > static_cast<size_t>(kMaxHosts)) merged.resize(kMaxHosts);
+  std::string out;
+  for (const std::string& host : merged) out += (out.empty() ? "" : ",") + host;
+  return out;
+}
+
 bool WriteKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config,
                const TConfig* Read) {
   bool ok = true;
@@ -259,6 +288,12 @@ bool WriteKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, 
     }
     switch (row.Type) {
       case TKeyRow::String:
+        if (row.Text == &TConfig::Hosts && Read != nullptr)
+          if (const std::optional<std::string> stored = Ini.Value(kConfigSection, row.Name);
+              stored && *stored != Read->Hosts && SettingTextProblem(row.Name, *stored).empty()) {
+            Ini.WriteString(kConfigSection, row.Name, MergedHosts(Config.Hosts, Read->Hosts, *stored));
+            break;
+          }
         Ini.WriteString(kConfigSection, row.Name, Config.*row.Text);
         break;
       case TKeyRow::Secret:

@@ -26,6 +26,9 @@ inline constexpr int kMinBlockSize = 16;
 inline constexpr int kMaxBlockSize = 248;
 int ClampBlockSize(long long value);
 
+// The most addresses the socket address history (Hosts) keeps.
+inline constexpr int kMaxHosts = 32;
+
 struct TConfig {
   std::string Port = "COM1";
   int32_t Speed = 19200;
@@ -112,6 +115,8 @@ TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std
 // the program confirmed meanwhile stays, and so does a value ReadConfigKeys
 // refused, for the user to mend. A key the file lacks, or holds with a line
 // break (the file could not be written with it), is written all the same.
+// The address history both copies added to keeps the addresses of both, this
+// copy's new ones first.
 // Without Read every key is written.
 FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config,
                       const TConfig* Read = nullptr);

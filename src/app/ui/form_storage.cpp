@@ -109,20 +109,30 @@ std::string TFormStorage::ReadString(std::string_view Key, std::string_view Defa
 
 namespace {
 
-// Runs Tell once the window has shown, from the event loop, so that the
-// message stands over the window whose fields it names.
-class TShowWatcher : public QObject {
+void Tell(const std::string& File, const std::vector<TRefusedValue>& Refused) {
+  std::string text = "Значения из файла настроек " + File + " не взяты, поля показывают значения по умолчанию:";
+  for (const TRefusedValue& r : Refused) text += "\r" + RefusedValueText(r);
+  UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+}
+
+}  // namespace
+
+// Tells the refusals once the window has shown, from the event loop, so that
+// the message stands over the window whose fields it names. It keeps what it
+// tells: the storage may go before the window shows.
+class TRefusalNotice : public QObject {
  public:
-  TShowWatcher(QWidget& Form, std::function<void()> Tell) : QObject(&Form), tell_(std::move(Tell)) {
+  TRefusalNotice(QWidget& Form, std::string File) : QObject(&Form), file_(std::move(File)) {
     Form.installEventFilter(this);
   }
+  void Add(const std::vector<TRefusedValue>& Values) { refused_.insert(refused_.end(), Values.begin(), Values.end()); }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Event->type() == QEvent::Show && Watched == parent()) {
       Watched->removeEventFilter(this);
       QMetaObject::invokeMethod(
           this,
           [this] {
-            tell_();
+            Tell(file_, refused_);
             deleteLater();
           },
           Qt::QueuedConnection);
@@ -131,33 +141,18 @@ class TShowWatcher : public QObject {
   }
 
  private:
-  std::function<void()> tell_;
+  std::string file_;
+  std::vector<TRefusedValue> refused_;
 };
-
-}  // namespace
 
 void TFormStorage::Refuse(std::vector<TRefusedValue> Values) {
   if (Values.empty()) return;
-  refused_.insert(refused_.end(), Values.begin(), Values.end());
-  if (tellPending_) return;
-  tellPending_ = true;
   if (form_ == nullptr) {
-    TellRefused();
+    Tell(iniFileName_, Values);
     return;
   }
-  // The storage may go before the window shows: the watcher keeps what it tells.
-  new TShowWatcher(*form_, [this, alive = std::weak_ptr<int>(alive_)] {
-    if (!alive.expired()) TellRefused();
-  });
-}
-
-void TFormStorage::TellRefused() {
-  tellPending_ = false;
-  if (refused_.empty()) return;
-  std::string text = "Значения из файла настроек " + iniFileName_ + " не взяты, поля показывают значения по умолчанию:";
-  for (const TRefusedValue& r : refused_) text += "\r" + RefusedValueText(r);
-  refused_.clear();
-  UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+  if (!notice_) notice_ = new TRefusalNotice(*form_, iniFileName_);
+  notice_->Add(Values);
 }
 
 void TFormStorage::WriteInteger(std::string_view Key, long long Value) {

@@ -3,7 +3,6 @@
 // settings file. Every write reads the file, changes the one section and
 // writes it back through a temporary file, so other windows' sections and
 // keys the program does not know survive.
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,11 +10,13 @@
 #include "common/ini_document.h"
 
 #include <QMargins>
+#include <QPointer>
 
 class QComboBox;
 class QPoint;
 class QSpinBox;
 class QWidget;
+class TRefusalNotice;
 
 // Room a window manager's frame takes around a window: a title bar above and
 // thin borders elsewhere. Generous, as it is known only once the window shows.
@@ -47,8 +48,8 @@ class TFormStorage {
 
   // Restored values meet the rule of the field they go into: a stored value
   // a field does not take is refused, the field keeps its default, and the
-  // user is told once, by section and key, when the window first shows
-  // (Refused lists them until then).
+  // user is told once, by section and key, when the window first shows (at
+  // once without a window).
   //
   // A number edit's stored value (Default when none is stored), put in as a
   // typed number goes in: an earlier version's value between two kept values
@@ -60,21 +61,15 @@ class TFormStorage {
   long long ReadInteger(std::string_view Key, long long Default) const;
   // A stored text: one line of plain text, or refused (Default).
   std::string ReadString(std::string_view Key, std::string_view Default = {});
-  // The stored values refused and not yet told.
-  const std::vector<TRefusedValue>& Refused() const { return refused_; }
   // Values the window refused by a rule of its own field, told with the others.
   void Refuse(std::vector<TRefusedValue> Values);
   void WriteInteger(std::string_view Key, long long Value);
   void WriteString(std::string_view Key, std::string_view Value);
 
  private:
-  // Tells the refusals kept (when the window shows).
-  void TellRefused();
   QWidget* form_;
   std::string iniFileName_;
   std::string section_;
-  std::vector<TRefusedValue> refused_;
-  bool tellPending_ = false;
-  // Gone with the storage: a telling queued after it does nothing.
-  std::shared_ptr<int> alive_ = std::make_shared<int>();
+  // What tells the refusals when the window shows; a child of the window.
+  QPointer<TRefusalNotice> notice_;
 };
