@@ -42,9 +42,8 @@ class IniDocument {
   // Writes the document through a temporary file, converted to `page`; a
   // document with a character `page` lacks (TextsOutside) is written whole
   // as UTF-8 after the UTF-8 mark, so that Load gives every text back as it
-  // was. A document with a line break inside a
-  // section name, a key or a value is not written (it would split into
-  // made-up lines); the file stays.
+  // was. A document with a line break inside a section name, a key or a
+  // value is not written (it would split into made-up lines); the file stays.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
                   ExistingMode existing = ExistingMode::Keep) const;
 

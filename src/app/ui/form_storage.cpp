@@ -1,14 +1,12 @@
 #include "app/ui/form_storage.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-#include <QEvent>
-
 #include <algorithm>
-#include <functional>
 
 #include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
@@ -149,6 +147,10 @@ void TFormStorage::Refuse(std::vector<TRefusedValue> Values) {
   if (Values.empty()) return;
   if (form_ == nullptr) {
     Tell(iniFileName_, Values);
+    return;
+  }
+  if (form_->isVisible()) {
+    QMetaObject::invokeMethod(form_, [file = iniFileName_, Values] { Tell(file, Values); }, Qt::QueuedConnection);
     return;
   }
   if (!notice_) notice_ = new TRefusalNotice(*form_, iniFileName_);

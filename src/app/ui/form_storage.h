@@ -3,14 +3,14 @@
 // settings file. Every write reads the file, changes the one section and
 // writes it back through a temporary file, so other windows' sections and
 // keys the program does not know survive.
+#include <QMargins>
+#include <QPointer>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/ini_document.h"
-
-#include <QMargins>
-#include <QPointer>
 
 class QComboBox;
 class QPoint;
