@@ -292,7 +292,7 @@ class SuiteDeviceWindowsTest : public QObject {
       f->BaseModel->item(0, 1)->setText(QStringLiteral("Z U"));
       f->BaseModel->item(0, 0)->setCheckState(Qt::Checked);
       f->Button1->click();
-      QCOMPARE(Messages().back(), std::string("Устройство \"Z U\" уже существует."));
+      QCOMPARE(Messages(), std::vector<std::string>{"Устройство \"Z U\" уже существует."});
       f->reject();
     });
     form_->Command("AddSuiteDeviceItem")->trigger();
