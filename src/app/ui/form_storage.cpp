@@ -131,6 +131,9 @@ class TRefusalNotice : public QObject {
           this,
           [this] {
             Tell(file_, refused_);
+            // The message may have come up before the window was made the
+            // active one: the input goes back to the window it named.
+            if (auto* form = static_cast<QWidget*>(parent()); form->isVisible()) form->activateWindow();
             deleteLater();
           },
           Qt::QueuedConnection);
