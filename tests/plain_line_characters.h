@@ -20,7 +20,9 @@ inline constexpr TForbiddenCharacter kForbiddenCharacters[] = {
     {"U+200F (RLM)", "\xE2\x80\x8F"}, {"U+202A (LRE)", "\xE2\x80\xAA"}, {"U+202B (RLE)", "\xE2\x80\xAB"},
     {"U+202C (PDF)", "\xE2\x80\xAC"}, {"U+202D (LRO)", "\xE2\x80\xAD"}, {"U+202E (RLO)", "\xE2\x80\xAE"},
     {"U+2066 (LRI)", "\xE2\x81\xA6"}, {"U+2067 (RLI)", "\xE2\x81\xA7"}, {"U+2068 (FSI)", "\xE2\x81\xA8"},
-    {"U+2069 (PDI)", "\xE2\x81\xA9"}, {"U+FEFF (BOM)", "\xEF\xBB\xBF"},
+    {"U+2069 (PDI)", "\xE2\x81\xA9"}, {"U+FEFF (BOM)", "\xEF\xBB\xBF"},  {"U+00AD (SHY)", "\xC2\xAD"},
+    {"U+061C (ALM)", "\xD8\x9C"},     {"U+180E (MVS)", "\xE1\xA0\x8E"}, {"U+2060 (WJ)", "\xE2\x81\xA0"},
+    {"U+2061", "\xE2\x81\xA1"},      {"U+2064", "\xE2\x81\xA4"},
 };
 
 }  // namespace plainline

@@ -100,8 +100,13 @@ std::string_view SettingCaption(std::string_view Key) {
       {"LastDBName", "база данных последнего входа"},
       {"SocketAddr", "адрес сокета"},
       {"Hosts", "список адресов сокета"},
+      {"Speed", "скорость"},
+      {"DataBits", "биты данных"},
+      {"StopBits", "стоповые биты"},
       {"Parity", "четность"},
       {"TimeOut", "таймаут, с"},
+      {"TransactionCount", "число попыток обмена"},
+      {"BlockSize", "размер блока"},
       {"Okv2Protocol", "протокол"},
       {"Abonent", "абонент"},
       {"PortType", "канал"},
@@ -170,11 +175,7 @@ int ClampBlockSize(long long value) {
 }
 
 std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
-  if (Value.find_first_of("\r\n") != std::string_view::npos) return "перевод строки внутри значения";
-  if (OneLine(Value) != Value) return "знак NUL или байт, который не является знаком текста";
-  // A tab, an escape or a line separator would cut or hide the text where it
-  // is shown, and another program reading the file could take it as the end.
-  if (const std::string c = FirstControlCharacter(Value); !c.empty()) return "управляющий знак " + c + " в значении";
+  if (std::string problem = PlainLineProblem(Value); !problem.empty()) return problem;
   if (!SameName(Key, "SocketAddr")) return {};
   // An address goes into the history, whose entries commas keep apart.
   if (Value.find(' ') != std::string_view::npos) return "пробел в адресе";
@@ -182,10 +183,13 @@ std::string SettingTextProblem(std::string_view Key, std::string_view Value) {
   return {};
 }
 
+std::string SettingName(std::string_view Key) {
+  const std::string_view caption = SettingCaption(Key);
+  return caption.empty() ? std::string(Key) : std::string(caption) + " (" + std::string(Key) + ")";
+}
+
 std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem) {
-  std::string text(SettingCaption(Key));
-  text += (text.empty() ? "" : " (") + std::string(Key) + (text.empty() ? "" : ")");
-  return text + " «" + PlainLine(Value) + "»: " + std::string(Problem);
+  return SettingName(Key) + " «" + PlainLine(Value) + "»: " + std::string(Problem);
 }
 
 void ReadConfigKeys(const IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, TConfig& Config,
@@ -238,6 +242,35 @@ bool SameValue(const TKeyRow& row, const TConfig& a, const TConfig& b) {
   return false;
 }
 
+// The address history as this copy holds it, with what another copy added
+// to the file since this one read it: this copy's new addresses first, then
+// the file's, then the rest of this copy's, each once, at most kMaxHosts.
+std::string MergedHosts(const std::string& Mine, const std::string& Read, const std::string& Stored) {
+  // Addresses hold no comma (SettingTextProblem).
+  const auto split = [](const std::string& Hosts) {
+    std::vector<std::string> list;
+    for (size_t from = 0; from <= Hosts.size();) {
+      const size_t comma = std::min(Hosts.find(',', from), Hosts.size());
+      list.push_back(Hosts.substr(from, comma - from));
+      from = comma + 1;
+    }
+    return list;
+  };
+  const std::vector<std::string> mine = split(Mine), read = split(Read);
+  std::vector<std::string> merged;
+  const auto add = [&merged](const std::string& host) {
+    if (!host.empty() && std::find(merged.begin(), merged.end(), host) == merged.end()) merged.push_back(host);
+  };
+  for (const std::string& host : mine)
+    if (std::find(read.begin(), read.end(), host) == read.end()) add(host);
+  for (const std::string& host : split(Stored)) add(host);
+  for (const std::string& host : mine) add(host);
+  if (merged.size() > static_cast<size_t>(kMaxHosts)) merged.resize(kMaxHosts);
+  std::string out;
+  for (const std::string& host : merged) out += (out.empty() ? "" : ",") + host;
+  return out;
+}
+
 bool WriteKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, const TConfig& Config,
                const TConfig* Read) {
   bool ok = true;
@@ -255,6 +288,12 @@ bool WriteKeys(IniDocument& Ini, const TSecretStore& Secrets, TConfigKeys Keys, 
     }
     switch (row.Type) {
       case TKeyRow::String:
+        if (row.Text == &TConfig::Hosts && Read != nullptr)
+          if (const std::optional<std::string> stored = Ini.Value(kConfigSection, row.Name);
+              stored && *stored != Read->Hosts && SettingTextProblem(row.Name, *stored).empty()) {
+            Ini.WriteString(kConfigSection, row.Name, MergedHosts(Config.Hosts, Read->Hosts, *stored));
+            break;
+          }
         Ini.WriteString(kConfigSection, row.Name, Config.*row.Text);
         break;
       case TKeyRow::Secret:

@@ -26,6 +26,9 @@ inline constexpr int kMinBlockSize = 16;
 inline constexpr int kMaxBlockSize = 248;
 int ClampBlockSize(long long value);
 
+// The most addresses the socket address history (Hosts) keeps.
+inline constexpr int kMaxHosts = 32;
+
 struct TConfig {
   std::string Port = "COM1";
   int32_t Speed = 19200;
@@ -70,6 +73,9 @@ enum class TConfigKeys { All, Project };
 // address (SocketAddr, and so each entry of Hosts) is one word without a
 // comma, the comma parting the history's entries.
 std::string SettingTextProblem(std::string_view Key, std::string_view Value);
+// A setting as the user finds it: its field and its key, e.g. «адрес сокета
+// (SocketAddr)»; the key alone for a setting no field shows.
+std::string SettingName(std::string_view Key);
 // A text setting as a refusal names it: the field, the key and the value as
 // one line, with the reason, e.g. «адрес сокета (SocketAddr) «…»: …».
 std::string RefusedSettingText(std::string_view Key, std::string_view Value, std::string_view Problem);
@@ -109,6 +115,8 @@ TConfig LoadConfig(const std::string& FileName, const TSecretStore& Secrets, std
 // the program confirmed meanwhile stays, and so does a value ReadConfigKeys
 // refused, for the user to mend. A key the file lacks, or holds with a line
 // break (the file could not be written with it), is written all the same.
+// The address history both copies added to keeps the addresses of both, this
+// copy's new ones first.
 // Without Read every key is written.
 FileResult SaveConfig(const std::string& FileName, const TSecretStore& Secrets, const TConfig& Config,
                       const TConfig* Read = nullptr);

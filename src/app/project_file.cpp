@@ -45,6 +45,35 @@ std::string ReplaceFirstEntry(const std::string& list, const std::string& number
 
 void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
 
+// A text of the project as the user finds it: the adapter's comment, the
+// connection setting, or the key of a section another program keeps.
+std::string ProjectTextName(const IniDocument::TOutsideText& Text) {
+  if (SameName(Text.Section, kComments) && !Text.Key.empty() &&
+      Text.Key.find_first_not_of("0123456789") == std::string::npos)
+    return "адаптер " + Text.Key + ", комментарий";
+  if (SameName(Text.Section, kConfigSection) && !Text.Key.empty()) return SettingName(Text.Key);
+  return "[" + OneLine(Text.Section) + "]" + (Text.Key.empty() ? "" : " " + OneLine(Text.Key));
+}
+
+// The question before a project goes out of Windows-1251: which texts make
+// it, and what the file becomes, so that the user may change them instead.
+std::string OutsideCodePageQuestion(const std::string& FileName,
+                                    const std::vector<IniDocument::TOutsideText>& Outside) {
+  constexpr size_t kShown = 10;
+  std::string text = "В кодировке Windows-1251, в которой записывается проект, нет знаков этих текстов:";
+  for (size_t i = 0; i < Outside.size() && i < kShown; ++i) {
+    const IniDocument::TOutsideText& t = Outside[i];
+    const std::string control = FirstControlCharacter(t.Character);
+    text += "\r" + ProjectTextName(t) + " «" + PlainLine(t.Text) + "»: знак " +
+            (control.empty() ? "«" + PlainLine(t.Character) + "»" : control);
+  }
+  if (Outside.size() > kShown) text += "\rи ещё " + std::to_string(Outside.size() - kShown);
+  return text + "\rФайл " + FileName +
+         " будет записан целиком в UTF-8 (с меткой UTF-8 в начале): программа, которая читает проекты в "
+         "Windows-1251, покажет его русские тексты искажёнными.\rЗаписать проект в UTF-8? «Нет»: файл останется "
+         "прежним, а эти тексты можно изменить.";
+}
+
 }  // namespace
 
 bool SaveProject(TAppContext& Context, const std::string& FileName) {
@@ -85,6 +114,10 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
   } else {
     ini.EraseSection(kComments);
   }
+  if (const auto outside = ini.TextsOutside(CodePage::Windows1251);
+      !outside.empty() && UserInterface().MessageBox(OutsideCodePageQuestion(FileName, outside), "Подтверждение",
+                                                     mb::YesNo | mb::IconWarning) != mb::IdYes)
+    return false;
   if (FileResult r = ini.Save(FileName, CodePage::Windows1251); !r) {
     Fail("Не удалось записать файл " + FileName + "\r" + r.error);
     return false;

@@ -15,7 +15,9 @@ class TAppContext;
 
 // Writes the current controller's image and the context's settings. False,
 // with a message, when the image cannot be built or the file not written
-// (the file on disk is then as it was).
+// (the file on disk is then as it was). A text Windows-1251 lacks is named
+// first, and the file goes whole in UTF-8 (after the UTF-8 mark) only when
+// the user agrees; an unmarked file is read in Windows-1251.
 bool SaveProject(TAppContext& Context, const std::string& FileName);
 // Takes a project over: image into the current controller, version into the
 // context, connection keys into AppConfig (not into the settings file). A

@@ -148,8 +148,15 @@ size_t ControlCharLength(std::string_view bytes, size_t At) {
     // embeddings and overrides.
     if (d == 0xA8 || d == 0xA9 || (d >= 0x8B && d <= 0x8F) || (d >= 0xAA && d <= 0xAE)) return 3;
   }
-  // U+2066..U+2069: direction isolates.
-  if (c == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9) return 3;
+  // U+2060..U+2064: word joiner and invisible operators; U+2066..U+2069:
+  // direction isolates.
+  if (c == 0xE2 && byte(1) == 0x81 && byte(2) >= 0xA0 && byte(2) <= 0xA9 && byte(2) != 0xA5) return 3;
+  // U+00AD soft hyphen, U+061C Arabic letter mark, U+180E Mongolian vowel
+  // separator: invisible where they stand, so two names that differ by one
+  // would look alike.
+  if (c == 0xC2 && byte(1) == 0xAD) return 2;
+  if (c == 0xD8 && byte(1) == 0x9C) return 2;
+  if (c == 0xE1 && byte(1) == 0xA0 && byte(2) == 0x8E) return 3;
   // U+FEFF: zero width no-break space (a byte order mark inside a text).
   if (c == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) return 3;
   return 0;
@@ -179,6 +186,7 @@ std::string FromUtf8(std::string_view utf8, CodePage to) {
 
 std::optional<std::string> FromUtf8Exact(std::string_view utf8, CodePage to) {
   if (to == CodePage::Utf8) return std::string(utf8);
+  if (to == CodePage::Windows1251) return TextToWindows1251(utf8);
   bool lost = false;
   std::string bytes = Convert(utf8, "UTF-8", IconvName(to), "?", &lost);
   if (lost) return std::nullopt;
@@ -188,6 +196,29 @@ std::optional<std::string> FromUtf8Exact(std::string_view utf8, CodePage to) {
 std::string DecodeFileText(std::string_view bytes, CodePage filePage) {
   if (IsValidUtf8(bytes)) return std::string(bytes);
   return ToUtf8(bytes, filePage);
+}
+
+std::string WindowsFileText(std::string_view bytes, CodePage filePage) {
+  if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
+  switch (filePage) {
+    case CodePage::Utf8: return std::string(bytes);
+    // Every byte has its character, so the text goes back to the same bytes.
+    case CodePage::Windows1251: return Windows1251ToText(bytes);
+    case CodePage::Oem866: break;
+  }
+  return ToUtf8(bytes, filePage);
+}
+
+std::string FirstCharacterOutside(std::string_view utf8, CodePage page) {
+  if (page == CodePage::Utf8) return {};
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t n = Utf8CharLength(utf8, i);
+    if (n == 0) return std::string(utf8.substr(i, 1));
+    if (static_cast<unsigned char>(utf8[i]) >= 0x80 && !FromUtf8Exact(utf8.substr(i, n), page))
+      return std::string(utf8.substr(i, n));
+    i += n;
+  }
+  return {};
 }
 
 std::string OemToAnsi(std::string_view oem) {

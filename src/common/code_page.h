@@ -29,8 +29,9 @@ size_t Utf8CharLength(std::string_view bytes, size_t At);
 // The length of the character at byte At when it is one a line of plain text
 // cannot hold: a control character (C0, DEL, C1 with NEL), the line or
 // paragraph separator (U+2028, U+2029), or an invisible format or direction
-// character (U+200B..U+200F, U+202A..U+202E, U+2066..U+2069, U+FEFF), which
-// would hide itself or turn the text around it; 0 for any other.
+// character (U+00AD, U+061C, U+180E, U+200B..U+200F, U+202A..U+202E,
+// U+2060..U+2064, U+2066..U+2069, U+FEFF), which would hide itself or turn
+// the text around it; 0 for any other.
 size_t ControlCharLength(std::string_view bytes, size_t At);
 // Well-formed UTF-8 without control characters, line separators and
 // invisible format characters (ControlCharLength): a text that can stand on
@@ -41,5 +42,17 @@ size_t Utf8Length(std::string_view utf8);
 // Text read from a file of the older tools: valid UTF-8 is taken as such,
 // anything else as the file's code page.
 std::string DecodeFileText(std::string_view bytes, CodePage filePage);
+// The mark a file written in UTF-8 outside its code page starts with (a
+// byte-order mark).
+inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The text of a file of a Windows format, which this program writes in its
+// code page: UTF-8 after the UTF-8 mark (the mark dropped), else the file's
+// code page whatever the bytes look like, since Windows-1251 text can be
+// valid UTF-8 by chance («Д№5» would read as «Ĺ5»).
+std::string WindowsFileText(std::string_view bytes, CodePage filePage);
+// The first character of a UTF-8 text that the page has no byte for (as
+// UTF-8; a byte that is no UTF-8 character alone); empty when the page holds
+// the whole text.
+std::string FirstCharacterOutside(std::string_view utf8, CodePage page);
 // OEM 866 bytes to Windows-1251 bytes, as the older tools convert device texts.
 std::string OemToAnsi(std::string_view oem);

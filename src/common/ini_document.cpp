@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 
 #include "common/text_line.h"
 
@@ -76,7 +77,7 @@ FileResult IniDocument::Load(const std::string& path, CodePage page) {
   std::string error;
   auto data = ReadWholeFile(path, &error);
   if (!data) return {false, error};
-  Parse(DecodeFileText(*data, page));
+  Parse(WindowsFileText(*data, page));
   return {};
 }
 
@@ -103,11 +104,57 @@ FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mo
     }
   }
   // A text the page lacks is never put as "?": the file then goes whole as
-  // UTF-8, which every reader of it takes before the page (Load), so each
-  // text reads back as it was.
+  // UTF-8 with the mark that tells Load so, and each text reads back as it was.
   const std::string text = Serialize();
   const std::optional<std::string> paged = FromUtf8Exact(text, page);
-  return WriteFileAtomic(path, paged ? *paged : text, mode, existing);
+  return WriteFileAtomic(path, paged ? *paged : std::string(kUtf8Mark) + text, mode, existing);
+}
+
+std::vector<IniDocument::TOutsideText> IniDocument::TextsOutside(CodePage page) const {
+  std::vector<TOutsideText> outside;
+  const auto check = [&](const std::string& section, const std::string& key, const std::string& text) {
+    if (std::string c = FirstCharacterOutside(text, page); !c.empty())
+      outside.push_back({section, key, text, std::move(c)});
+  };
+  for (const Section& s : sections_) {
+    check(s.name, {}, s.name);
+    for (const Line& l : s.lines) {
+      if (l.isEntry) check(s.name, l.key, l.key);
+      check(s.name, l.key, l.value);
+    }
+  }
+  return outside;
+}
+
+std::string RefusedValueText(const TRefusedValue& Refused) {
+  return "[" + PlainLine(Refused.Section) + "] " + PlainLine(Refused.Key) + " «" + PlainLine(Refused.Value) +
+         "»: " + Refused.Problem;
+}
+
+std::string IniDocument::ReadPlainString(std::string_view section, std::string_view key, std::string_view def,
+                                         std::vector<TRefusedValue>* Refused) const {
+  const std::optional<std::string> v = Value(section, key);
+  if (!v) return std::string(def);
+  if (std::string problem = PlainLineProblem(*v); !problem.empty()) {
+    if (Refused) Refused->push_back({std::string(section), std::string(key), *v, std::move(problem)});
+    return std::string(def);
+  }
+  return *v;
+}
+
+long long IniDocument::ReadIntegerIn(std::string_view section, std::string_view key, long long def, long long min,
+                                     long long max, std::vector<TRefusedValue>* Refused) const {
+  constexpr long long kAbsent = std::numeric_limits<long long>::min();
+  const long long v = ReadInteger(section, key, kAbsent);
+  if (v == kAbsent) return def;
+  if (v < min || v > max) {
+    // Cut into the field, it would be another value than the one the file holds.
+    if (Refused)
+      Refused->push_back({std::string(section), std::string(key), *Value(section, key),
+                          "допускается от " + std::to_string(min) + " до " + std::to_string(max)});
+    return def;
+  }
+  return v;
 }
 
 const IniDocument::Section* IniDocument::FindSection(std::string_view name) const {

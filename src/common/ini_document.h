@@ -13,6 +13,15 @@
 #include "common/code_page.h"
 #include "common/file_io.h"
 
+// A value of a settings file that the field it is restored into does not
+// take: where it is, what it holds and why it was refused.
+struct TRefusedValue {
+  std::string Section, Key, Value, Problem;
+  bool operator==(const TRefusedValue&) const = default;
+};
+// «[Section] Key «value»: problem», the value as one line of plain text.
+std::string RefusedValueText(const TRefusedValue& Refused);
+
 class IniDocument {
  public:
   IniDocument() = default;
@@ -22,20 +31,31 @@ class IniDocument {
   // The document as text, lines ended by LineEnd.
   std::string Serialize() const;
 
-  // Reads a file; its bytes are taken as UTF-8 when valid, else as `page`.
-  // On failure the document is left as it was.
+  // Reads a file: UTF-8 for page Utf8; for another page, UTF-8 only after
+  // the UTF-8 mark, else the page (WindowsFileText). On failure the
+  // document is left as it was.
   FileResult Load(const std::string& path, CodePage page = CodePage::Utf8);
   // Reads a file that is to be written back with a few keys changed: no file
   // at all is an empty document; a file that is there but cannot be read is
   // a failure, since writing it back would lose every section it holds.
   FileResult LoadForUpdate(const std::string& path, CodePage page = CodePage::Utf8);
   // Writes the document through a temporary file, converted to `page`; a
-  // document with a character `page` lacks is written as UTF-8, so that Load
-  // gives every text back as it was. A document with a line break inside a
-  // section name, a key or a value is not written (it would split into
-  // made-up lines); the file stays.
+  // document with a character `page` lacks (TextsOutside) is written whole
+  // as UTF-8 after the UTF-8 mark, so that Load gives every text back as it
+  // was. A document with a line break inside a section name, a key or a
+  // value is not written (it would split into made-up lines); the file stays.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
                   ExistingMode existing = ExistingMode::Keep) const;
+
+  // A text of the document that a code page cannot hold: the section, the
+  // key (empty for a line that is no entry), the text and its first
+  // character the page lacks.
+  struct TOutsideText {
+    std::string Section, Key, Text, Character;
+  };
+  // Every text of the document `page` cannot hold, in file order; none when
+  // Save would write the document in `page`.
+  std::vector<TOutsideText> TextsOutside(CodePage page) const;
 
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def = {}) const;
@@ -44,6 +64,15 @@ class IniDocument {
   // A number, non-zero meaning true; anything else gives `def`.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
   double ReadFloat(std::string_view section, std::string_view key, double def) const;
+  // Values restored into a field meet the one rule of the field: a text is
+  // one line of plain text (PlainLineProblem), a number lies within
+  // min..max. A value that does not is refused: `def` comes back and
+  // Refused, when given, gets what and why. A value that is no number gives
+  // `def` without a word, as ReadInteger.
+  std::string ReadPlainString(std::string_view section, std::string_view key, std::string_view def,
+                              std::vector<TRefusedValue>* Refused) const;
+  long long ReadIntegerIn(std::string_view section, std::string_view key, long long def, long long min,
+                          long long max, std::vector<TRefusedValue>* Refused) const;
 
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, long long value);

@@ -46,11 +46,20 @@ std::string FirstControlCharacter(std::string_view Text) {
         {0x09, "TAB"},  {0x0A, "LF"},   {0x0B, "VT"},   {0x0D, "CR"},    {0x1B, "ESC"},  {0x85, "NEL"},
         {0x200B, "ZWSP"}, {0x200E, "LRM"}, {0x200F, "RLM"}, {0x202A, "LRE"}, {0x202B, "RLE"}, {0x202C, "PDF"},
         {0x202D, "LRO"}, {0x202E, "RLO"}, {0x2066, "LRI"}, {0x2067, "RLI"}, {0x2068, "FSI"}, {0x2069, "PDI"},
-        {0xFEFF, "BOM"}};
+        {0xFEFF, "BOM"}, {0xAD, "SHY"},    {0x61C, "ALM"},  {0x180E, "MVS"}, {0x2060, "WJ"}};
     for (const TKnown& k : kKnown)
       if (k.Code == code) return std::string(name) + " (" + k.Name + ")";
     return name;
   }
+  return {};
+}
+
+std::string PlainLineProblem(std::string_view Text) {
+  if (Text.find_first_of("\r\n") != std::string_view::npos) return "перевод строки внутри значения";
+  if (OneLine(Text) != Text) return "знак NUL или байт, который не является знаком текста";
+  // A tab, an escape or a line separator would cut or hide the text where it
+  // is shown, and another program reading the file could take it as the end.
+  if (const std::string c = FirstControlCharacter(Text); !c.empty()) return "управляющий знак " + c + " в значении";
   return {};
 }
 

@@ -19,6 +19,11 @@ std::string OneLine(std::string_view Text);
 // "U+0009 (TAB)", "U+2028", "U+202E (RLO)"; empty when there is none.
 std::string FirstControlCharacter(std::string_view Text);
 
+// Why Text cannot stand as one line of plain text: a line break, NUL or a
+// byte that is no character, or the first other character
+// FirstControlCharacter names; empty when it can.
+std::string PlainLineProblem(std::string_view Text);
+
 // The text as one line of plain text: OneLine, and every other character
 // FirstControlCharacter would name becomes a blank as well. For a text that
 // is one setting or one name; a text that marks its own line breaks with a

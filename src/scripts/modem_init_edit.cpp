@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/frame_helpers.h"
+#include "common/code_page.h"
 #include "common/ini_document.h"
+#include "common/text_line.h"
 #include "controller/area_limits.h"
 #include "controller/binary_framing.h"
 #include "controller/value_codec.h"
@@ -301,34 +303,58 @@ std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplat
   return result;
 }
 
-TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini) {
+TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini, std::vector<TRefusedValue>* Refused) {
   TModemTemplateParams p;
-  auto number = [&Ini](const char* section, const char* key, int def, int max = 65535) {
-    return static_cast<int>(std::clamp<long long>(Ini.ReadInteger(section, key, def), 0, max));
+  const auto text = [&](const char* section, const char* key, std::string& value) {
+    value = Ini.ReadPlainString(section, key, value, Refused);
   };
-  p.H0 = Ini.ReadString("ModemInitTemplates", "H0", p.H0);
-  p.H1 = Ini.ReadString("ModemInitTemplates", "H1", p.H1);
-  p.W1 = Ini.ReadString("ModemInitTemplates", "W1", p.W1);
-  p.H2 = Ini.ReadString("ModemInitTemplates", "H2", p.H2);
-  p.ServerIp = Ini.ReadString("ModemInitTemplates", "ServerAddress", p.ServerIp);
-  p.ServerPort = number("ModemInitTemplates", "ServerPort", p.ServerPort);
-  p.Ip = Ini.ReadString("GPRSSettingsForm", "IPAddress", p.Ip);
-  p.Port = number("GPRSSettingsForm", "TCPPort", p.Port);
-  p.ApnName = Ini.ReadString("GPRSSettingsForm", "APNName");
-  p.ApnLogin = Ini.ReadString("GPRSSettingsForm", "APNLogin");
-  p.Yq2Subscriber = number("TModInitFrameParamForm", "Subscriber", p.Yq2Subscriber, kYq2MaxSubscriber);
-  p.Yq2Ip = Ini.ReadString("TModInitFrameParamForm", "IPAddress", p.Yq2Ip);
-  p.Yq2Port = number("TModInitFrameParamForm", "Port", p.Yq2Port);
+  const auto number = [&](const char* section, const char* key, int& value, int max = 65535) {
+    value = static_cast<int>(Ini.ReadIntegerIn(section, key, value, 0, max, Refused));
+  };
+  text(kModemTemplatesSection, "H0", p.H0);
+  text(kModemTemplatesSection, "H1", p.H1);
+  text(kModemTemplatesSection, "W1", p.W1);
+  text(kModemTemplatesSection, "H2", p.H2);
+  text(kModemTemplatesSection, "ServerAddress", p.ServerIp);
+  number(kModemTemplatesSection, "ServerPort", p.ServerPort);
+  text(kGprsSettingsSection, "IPAddress", p.Ip);
+  number(kGprsSettingsSection, "TCPPort", p.Port);
+  text(kGprsSettingsSection, "APNName", p.ApnName);
+  text(kGprsSettingsSection, "APNLogin", p.ApnLogin);
+  number(kFrameParamSection, "Subscriber", p.Yq2Subscriber, kYq2MaxSubscriber);
+  text(kFrameParamSection, "IPAddress", p.Yq2Ip);
+  number(kFrameParamSection, "Port", p.Yq2Port);
   return p;
 }
 
 std::string PrepareModemTemplateParams(TModemTemplateParams& P, TTemplateDialog Dialog) {
-  for (std::string* text : {&P.Ip, &P.ApnName, &P.ApnLogin, &P.ApnPassword, &P.Yq2Ip, &P.H0, &P.H1, &P.W1, &P.H2,
-                            &P.ServerIp}) {
-    std::optional<std::string> bytes = TypedBytes(*text, TTypedForm::Text);
-    if (!bytes) return "Параметры шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251";
-    *text = std::move(*bytes);
+  struct TField {
+    std::string* Text;
+    const char* Name;
+    bool Secret;
+  };
+  const TField fields[] = {{&P.Ip, "«IP или DNS адрес»", false},
+                           {&P.ApnName, "«Имя:» (APN)", false},
+                           {&P.ApnLogin, "«Логин:» (APN)", false},
+                           {&P.ApnPassword, "«Пароль:» (APN)", true},
+                           {&P.Yq2Ip, "«IP адрес»", false},
+                           {&P.H0, "[ModemInitTemplates] H0", false},
+                           {&P.H1, "[ModemInitTemplates] H1", false},
+                           {&P.W1, "[ModemInitTemplates] W1", false},
+                           {&P.H2, "[ModemInitTemplates] H2", false},
+                           {&P.ServerIp, "[ModemInitTemplates] ServerAddress", false}};
+  for (const TField& f : fields) {
+    // A control character would go into the modem's command as it is; the
+    // field and the character are named, the password never shown.
+    std::string problem = PlainLineProblem(*f.Text);
+    if (problem.empty())
+      if (const std::string c = FirstCharacterOutside(*f.Text, CodePage::Windows1251); !c.empty())
+        problem = "знака «" + c + "» нет в кодировке Windows-1251";
+    if (!problem.empty())
+      return std::string("Параметры шаблона нельзя передать как байты: ") + f.Name +
+             (f.Secret ? std::string() : " «" + PlainLine(*f.Text) + "»") + ": " + problem;
   }
+  for (const TField& f : fields) *f.Text = *TypedBytes(*f.Text, TTypedForm::Text);
   // A typo in the address would connect the adapter to another host, or to none.
   if (Dialog == TTemplateDialog::Yq2 && ParseIPv4(P.Yq2Ip).size() != 4) return "Неправильное значение адреса";
   return {};

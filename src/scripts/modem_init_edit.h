@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ini_document.h"
 #include "controller/modem_init.h"
 #include "scripts/sender_templates.h"
-
-class IniDocument;
 
 // SIM card items: "Текущая" 0, "1", "2", "Следующая" stored as 15.
 inline constexpr int kSimNext = 15;
@@ -88,15 +87,23 @@ struct TModemTemplateItem {
 const std::vector<TModemTemplateItem>& ModemTemplateItems();
 // The frame lists item Item of that menu adds (empty for a separator).
 std::vector<TModemTemplateList> ModemTemplateLists(int Item, const TModemTemplateParams& Params);
+// The sections of the settings file the templates read.
+inline constexpr const char* kModemTemplatesSection = "ModemInitTemplates";
+inline constexpr const char* kGprsSettingsSection = "GPRSSettingsForm";
+inline constexpr const char* kFrameParamSection = "TModInitFrameParamForm";
 // The values the templates take from the settings file: the fixed ones of
 // section "ModemInitTemplates", the GPRS dialog's (section
 // "GPRSSettingsForm"; its password is read protected by the dialog itself)
-// and the connection parameters ("TModInitFrameParamForm"), numbers limited
-// as the dialogs limit them.
-TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini);
+// and the connection parameters ("TModInitFrameParamForm"). A text that is
+// no one line of plain text, and a number past what the dialogs offer
+// (0..65535), is refused: the default stays and Refused, when given, names
+// it.
+TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini, std::vector<TRefusedValue>* Refused = nullptr);
 // Turns the parameters' texts (typed or from the settings, UTF-8) into the
 // device's bytes, Windows-1251, as the lists use them; with the YQ 2 dialog
-// also checks its address. The refusal's message, or "" (Params converted).
+// also checks its address. The refusal's message, naming the field and the
+// character (a control character, one Windows-1251 lacks), or "" (Params
+// converted).
 std::string PrepareModemTemplateParams(TModemTemplateParams& Params, TTemplateDialog Dialog);
 // True when every frame of the lists fits a frame record (255 bytes a side).
 bool ModemTemplateFits(const std::vector<TModemTemplateList>& Lists);

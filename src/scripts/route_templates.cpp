@@ -611,6 +611,23 @@ const std::vector<TTemplatePage>& RouteTemplatePages() {
   return pages;
 }
 
+std::string TemplateValueProblem(const TTemplateField& Field, std::string_view Text) {
+  const std::optional<long long> value = ParseDecimal(Text);
+  if (!value) return {};
+  long long min = Field.Min, max = Field.Max;
+  switch (Field.Kind) {
+    case TTemplateFieldKind::Text: return {};
+    case TTemplateFieldKind::List: min = 0, max = static_cast<long long>(Field.Items.size()) - 1; break;
+    case TTemplateFieldKind::Check: min = 0, max = 1; break;
+    case TTemplateFieldKind::Number:
+      // A field of steps takes the nearest it keeps.
+      if (!Field.Steps.Empty()) return {};
+      break;
+  }
+  if (*value >= min && *value <= max) return {};
+  return "допускается от " + std::to_string(min) + " до " + std::to_string(max);
+}
+
 long long TTemplateValues::Number(int Page, std::string_view Key) const {
   const auto& pages = RouteTemplatePages();
   const TTemplateField* field =

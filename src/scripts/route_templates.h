@@ -66,6 +66,11 @@ const std::vector<TTemplatePage>& RouteTemplatePages();
 inline constexpr int kRouteTemplatePageCount = 14;
 inline constexpr int kRouteTemplateFirstPage = 10;
 
+// Why a stored Text cannot go into Field as it is: a number past the
+// field's range (Min..Max, a list's items, 0..1 of a check); empty when it
+// can (a text, a number within, or no number at all, which gives the default).
+std::string TemplateValueProblem(const TTemplateField& Field, std::string_view Text);
+
 // Values of the template pages as the window (or the settings file) holds
 // them: texts by key. A value that is missing or not a number within the
 // field's range reads as the field's default (numbers are clamped, and a

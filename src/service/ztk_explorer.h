@@ -258,7 +258,10 @@ class TZTKExplorer {
   TZTKNode* SelectNext(const std::string& Number, TZTKNode* From);
 
   // ---- files ---------------------------------------------------------------
-  // Each says what went wrong through ShowMessage and returns false.
+  // Each says what went wrong through ShowMessage and returns false. Texts
+  // are Windows-1251; a file written with a text it lacks goes whole in
+  // UTF-8 after the UTF-8 mark, which the readers take, and the save says
+  // which lines made it so.
   bool SaveTreeText(const std::string& FileName);
   // The tree and the variants are replaced only by a whole file.
   bool LoadTreeText(const std::string& FileName);

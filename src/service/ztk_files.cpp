@@ -11,6 +11,7 @@
 
 #include "common/code_page.h"
 #include "common/file_io.h"
+#include "common/text_line.h"
 #include "controller/value_codec.h"
 #include "service/ztk_explorer.h"
 #include "service/ztk_variants.h"
@@ -113,12 +114,35 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A file's text: UTF-8 when it is, else the Windows code page; a byte-order
-// mark that spreadsheets put first is no part of the first line.
-std::string FileText(const std::string& Bytes) {
-  std::string text = DecodeFileText(Bytes, CodePage::Windows1251);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  return text;
+// A file's text: the Windows code page, or UTF-8 after the UTF-8 mark (as
+// this program writes a file the code page cannot hold, and spreadsheets
+// write theirs); the mark is no part of the first line.
+std::string FileText(const std::string& Bytes) { return WindowsFileText(Bytes, CodePage::Windows1251); }
+
+// The file in the Windows code page; a text the page lacks makes it UTF-8
+// after the UTF-8 mark, never a "?", and the lines that made it so are said.
+FileResult WriteFileText(const std::string& FileName, const std::string& Text, std::string& Said) {
+  if (const std::optional<std::string> paged = FromUtf8Exact(Text, CodePage::Windows1251))
+    return WriteFileAtomic(FileName, *paged);
+  const FileResult written = WriteFileAtomic(FileName, std::string(kUtf8Mark) + Text);
+  if (!written) return written;
+  constexpr size_t kShown = 5;
+  size_t shown = 0, more = 0;
+  const std::vector<std::string> lines = Lines(Text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string c = FirstCharacterOutside(lines[i], CodePage::Windows1251);
+    if (c.empty()) continue;
+    if (shown == kShown) {
+      ++more;
+      continue;
+    }
+    ++shown;
+    Said += "\rстрока " + std::to_string(i + 1) + " «" + PlainLine(lines[i]) + "»: знак «" + PlainLine(c) + "»";
+  }
+  if (more > 0) Said += "\rи ещё строк: " + std::to_string(more);
+  Said = "Файл " + FileName +
+         " записан целиком в UTF-8 (с меткой UTF-8 в начале): в кодировке Windows-1251 нет знаков этих строк:" + Said;
+  return written;
 }
 
 std::string Le16(int value) {
@@ -269,8 +293,10 @@ bool TZTKExplorer::SaveTreeText(const std::string& FileName) {
     if (route >= 0) text += "(" + std::to_string(route + 1) + ")";
     text += "\r\n";
   }
-  const FileResult written = WriteFileAtomic(FileName, FromUtf8(text, CodePage::Windows1251));
+  std::string said;
+  const FileResult written = WriteFileText(FileName, text, said);
   if (!written) Message("Не удалось записать файл " + FileName + ": " + written.error);
+  else if (!said.empty()) Message(said);
   return written.ok;
 }
 
@@ -412,8 +438,10 @@ bool TZTKExplorer::SaveTopologyWithIndexes(const std::string& FileName) {
     }
     text += "\r\n";
   }
-  const FileResult written = WriteFileAtomic(FileName, FromUtf8(text, CodePage::Windows1251));
+  std::string said;
+  const FileResult written = WriteFileText(FileName, text, said);
   if (!written) Message("Не удалось записать файл " + FileName + ": " + written.error);
+  else if (!said.empty()) Message(said);
   return written.ok;
 }
 

@@ -44,9 +44,12 @@ void BuildDeviceSettings(const TDeviceSettingsSource& Source, const TSecretStore
 namespace {
 
 // A number of the device's settings past what its field keeps, named; "" when kept.
-std::string DeviceNumberProblem(std::string_view Key, long long Value, long long Max) {
+// Stored: the number as the settings text holds it («$101»), so that the
+// user finds it there; without it, the number in decimal.
+std::string DeviceNumberProblem(std::string_view Key, long long Value, long long Max, std::string_view Stored = {}) {
   if (Value >= 0 && Value <= Max) return {};
-  return "Настройки прибора: " + std::string(Key) + " " + std::to_string(Value) + ": допускается от 0 до " +
+  return "Настройки прибора: " + std::string(Key) + " " +
+         (Stored.empty() ? std::to_string(Value) : "«" + PlainLine(Stored) + "»") + ": допускается от 0 до " +
          std::to_string(Max);
 }
 
@@ -344,7 +347,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
       constexpr long long kMalformed = std::numeric_limits<long long>::min();
       const long long value = Node.ReadInteger(P, key, kMalformed);
       if (value == kMalformed) continue;  // not a number: the key's default, as ever
-      if (std::string problem = DeviceNumberProblem(key, value, 255); !problem.empty()) {
+      if (std::string problem = DeviceNumberProblem(key, value, 255, Node.ReadString(P, key, "")); !problem.empty()) {
         result.Refusal = std::move(problem);
         return result;
       }

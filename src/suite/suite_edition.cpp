@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "app/database_description.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "suite/device_settings.h"
@@ -293,45 +294,86 @@ bool SameSchedule(const TDatabaseDesc& A, const TDatabaseDesc& B) {
   return A.DatabaseType == B.DatabaseType && A.PeriodCode == B.PeriodCode && A.PeriodUnit == B.PeriodUnit;
 }
 
-// "" when Current's base Base can be the one the device was made for (no
-// other base keeps its adapters, see MovedBase), else what to tell. It is
-// not when the stored image has that base unused while the device has
-// groups, or when Current's base keeps none of the stored base's adapters
-// and is another kind of base or polled otherwise (the device's base was
-// removed and another took its number).
-std::string BaseNotFoundText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups) {
+// The base of Stored that Current's base B is now: of the stored bases in
+// use of its type and schedule, the one whose adapters it keeps most nearly
+// (B itself on a tie); -1 when no stored base is of its type and schedule.
+int StoredBaseOf(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int B) {
+  const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(B)];
+  const std::vector<TEditionAdapter> current = EditionAdaptersOfBase(Current, B);
+  int found = -1;
+  size_t least = 0;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& d = Stored.Bases[static_cast<size_t>(b)];
+    if (d.DatabaseType == kBaseUnused || !SameSchedule(d, now)) continue;
+    const size_t distance = Distance(EditionAdaptersOfBase(Stored, b), current);
+    if (found < 0 || distance < least || (distance == least && b == B)) {
+      found = b;
+      least = distance;
+    }
+  }
+  return found;
+}
+
+std::string Described(const TDatabaseDesc& Desc) { return "«" + DescribeDatabase(Desc, 0) + "»"; }
+
+// "" when Current's base Base is the base the device was made for (the one
+// of Stored's bases of its type and schedule it keeps most nearly is Base),
+// or when the device has no group to lose; else what to tell. *Ask is set
+// where the user may still take it for the device's base: its type or
+// schedule changed, and it keeps some of the device's adapters. Another
+// base that took its number (the device's base was removed), a base the
+// device's image has unused or the configuration does not use, and a changed
+// base that keeps none of its adapters are refused.
+std::string OtherBaseText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups,
+                          bool& Ask) {
+  Ask = false;
+  if (Groups == 0) return {};
   const std::string n = std::to_string(Base + 1);
   const std::string what =
       ". Группы устройства не изменены; выберите базу, для которой оно создано, или удалите устройство и добавьте его "
       "заново";
   const TDatabaseDesc& mine = Stored.Bases[static_cast<size_t>(Base)];
   if (mine.DatabaseType == kBaseUnused)
-    return Groups == 0 ? std::string()
-                       : "В конфигурации, сохранённой в устройстве, база " + n +
-                             " не используется: устройство создано не для неё" + what;
-  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
+    return "В конфигурации, сохранённой в устройстве, база " + n + " не используется: устройство создано не для неё" +
+           what;
   const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(Base)];
-  if (stored.empty() || Groups == 0 || now.DatabaseType == kBaseUnused) return {};
-  if (KeptAdapters(stored, EditionAdaptersOfBase(Current, Base)) != 0 || SameSchedule(mine, now)) return {};
-  return "Устройство создано для базы " + n + " с приборами " + CaptionsOf(stored) +
-         "; в открытой конфигурации их нет ни в одной базе, а база " + n +
-         " — другая (другой тип или расписание): база устройства удалена или перенумерована" + what;
+  if (now.DatabaseType == kBaseUnused) return "В открытой конфигурации база " + n + " не используется" + what;
+  const int was = StoredBaseOf(Current, Stored, Base);
+  if (was == Base) return {};
+  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
+  const std::string device = "Устройство создано для базы " + n + " " + Described(mine) +
+                             (stored.empty() ? std::string() : " с приборами " + CaptionsOf(stored));
+  if (was >= 0)
+    return device + "; база " + n + " открытой конфигурации — прежняя база " + std::to_string(was + 1) + " " +
+           Described(Stored.Bases[static_cast<size_t>(was)]) +
+           ", а приборов устройства так не держит ни одна база: база устройства удалена или перенумерована" + what;
+  if (KeptAdapters(stored, EditionAdaptersOfBase(Current, Base)) == 0)
+    return device + "; в открытой конфигурации их нет ни в одной базе, а база " + n + " — другая " + Described(now) +
+           ": база устройства удалена или перенумерована" + what;
+  Ask = true;
+  return device + "; база " + n + " открытой конфигурации теперь другая: " + Described(now) +
+         ". Изменить устройство по ней? Группы приборов, которых в ней нет, будут предложены к удалению вместе с их "
+         "данными.";
 }
 
-// What the user is asked when the device's adapters are in base To now.
-std::string MovedBaseQuestion(const TOkv33042LKEprom& Stored, int From, int To) {
+// What the user is asked when the device's adapters are in base To now:
+// the bases were renumbered where base To is the device's base (its type and
+// schedule, StoredBaseOf), else the adapters were moved there.
+std::string MovedBaseQuestion(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int From, int To) {
   const std::string from = std::to_string(From + 1);
   const std::string to = std::to_string(To + 1);
+  const std::string how = StoredBaseOf(Current, Stored, To) == From ? " (базы перенумерованы)"
+                                                                     : " (приборы перенесены в неё)";
   return "Устройство создано для базы " + from + " с приборами " +
-         CaptionsOf(EditionAdaptersOfBase(Stored, From)) + "; в открытой конфигурации эти приборы в базе " + to +
-         " (базы перенумерованы). Изменить устройство по базе " + to +
-         "? Его группы сохранят свои данные, а устройство будет числиться за базой " + to + ".";
+         CaptionsOf(EditionAdaptersOfBase(Stored, From)) + "; в открытой конфигурации эти приборы в базе " + to + how +
+         ". Изменить устройство по базе " + to + "? Его группы сохранят свои данные, а устройство будет числиться за "
+         "базой " + to + ".";
 }
 
 }  // namespace
 
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
-                              TOkv33042LK& Current, TEditionState& State, std::string& Error, bool FollowMovedBase) {
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error, bool Confirmed) {
   Error.clear();
   State.StoredBase = -1;
   State.MovedTo = -1;
@@ -378,9 +420,9 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
     };
     int base = BaseIndex;
     if (const int moved = groups.empty() ? -1 : MovedBase(*Current.Eprom(), *stored.Eprom(), BaseIndex); moved >= 0) {
-      if (!FollowMovedBase) {
+      if (!Confirmed) {
         State.MovedTo = moved;
-        return refuse(MovedBaseQuestion(*stored.Eprom(), BaseIndex, moved), TEditionLoad::BaseMoved);
+        return refuse(MovedBaseQuestion(*Current.Eprom(), *stored.Eprom(), BaseIndex, moved), TEditionLoad::BaseMoved);
       }
       // The device's base as the stored image describes it, compared with
       // the base that keeps its adapters now.
@@ -389,9 +431,11 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
       State.BaseIndex = base = moved;
       stored.Eprom()->CurrentBase = base;
       Current.Eprom()->CurrentBase = base;
-    } else if (std::string why = BaseNotFoundText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size());
-               !why.empty()) {
-      return refuse(std::move(why), TEditionLoad::BaseNotFound);
+    } else {
+      bool ask = false;
+      std::string why = OtherBaseText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size(), ask);
+      if (!why.empty() && !(ask && Confirmed))
+        return refuse(std::move(why), ask ? TEditionLoad::BaseChanged : TEditionLoad::BaseNotFound);
     }
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), base, groups, DeletionMode);
   } catch (const std::exception& e) {
@@ -420,6 +464,7 @@ std::string EditionLoadMessage(TEditionLoad Result, const std::string& Error) {
       return "Список изменений не составлен.\n" + Error;
     case TEditionLoad::BaseNotFound:
     case TEditionLoad::BaseMoved:
+    case TEditionLoad::BaseChanged:
       return Error;
   }
   return {};

@@ -163,27 +163,32 @@ enum class TEditionLoad {
   NoDevice,       // the device is no longer in the suite
   StoredRefused,  // the image the device keeps does not parse
   SuiteError,     // a suite call failed
-  BaseNotFound,   // the chosen base keeps none of the adapters the device was made for
+  BaseNotFound,   // the chosen base is not the device's base (another took its number, or it is unused)
   BaseMoved,      // the device's adapters are in another base now (MovedTo); Error asks to follow them
+  BaseChanged,    // the device's base changed its type or schedule; Error asks to edit the device against it
 };
 
 // Looks the device up, reloads it, parses its stored image and builds the
 // change list of base BaseIndex of Current (which becomes its CurrentBase)
 // against the same base of the stored image. Groups are taken in the
-// suite's position order. A device whose stored base's adapters another base
-// of Current keeps more nearly than this one (or whose stored base is unused)
-// was made for another base. Where another base keeps them (the bases were
-// renumbered): BaseMoved, with MovedTo and Error asking whether to follow
-// them; with FollowMovedBase the list is built for that base against the
-// stored base, and applying it gives the device its new base number. Where
-// no base keeps them and the chosen one is another base (another type or
-// schedule), or the stored base is unused: BaseNotFound, with Error saying
-// so. Either way no list is built, so no group is ever offered for deletion
-// unasked. Error gets the suite's own text of a failed call. Nothing is
-// written anywhere.
+// suite's position order. A device edits against a base only where that
+// base is the one it was made for (of the stored image's bases of its type
+// and schedule, the one it keeps most nearly is the device's own) or the user
+// has been asked (Confirmed: the question Error carried was answered yes).
+// Where another base keeps the device's adapters more nearly (the bases were
+// renumbered, or the adapters moved): BaseMoved, with MovedTo and Error
+// asking whether to follow them; confirmed, the list is built for that base
+// against the stored base, and applying it gives the device its new base
+// number. Where the base changed its type or schedule and keeps some of the
+// device's adapters: BaseChanged, with Error asking. Where another base took
+// its number (the device's base was removed), where the base is unused on
+// either side, or where a changed base keeps none of its adapters:
+// BaseNotFound, with Error saying so. Until then no list is built, so no
+// group is ever offered for deletion unasked. Error gets the suite's own
+// text of a failed call. Nothing is written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error,
-                              bool FollowMovedBase = false);
+                              bool Confirmed = false);
 // What to tell the user when the edition cannot open; empty for Built. A
 // failed suite call is told as every refused suite command tells it: what was
 // not done, then the reason on a line of its own (under the caption "Ошибка").

@@ -68,8 +68,12 @@ std::string SuiteSettingsFile(const std::string& InstallDir) { return SuiteConfi
 TDBInfoArray ReadSuiteDatabases(const std::string& InstallDir) {
   TDBInfoArray out;
   const std::string file = SuiteSettingsFile(InstallDir);
+  if (!IsFile(file)) return out;
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  if (!bytes) return out;
+  // The suite's own file, in the code page it was written in (see SaveLastUserLogin).
   IniDocument ini;
-  if (!IsFile(file) || !ini.Load(file, CodePage::Windows1251)) return out;
+  ini.Parse(DecodeFileText(*bytes, CodePage::Windows1251));
   for (const std::string& section : ini.Keys(kSuiteDatabasesSection)) {
     if (!IsPlainFileName(section)) {
       DebugOutput("suite database skipped: section name is no file name");

@@ -214,6 +214,33 @@ TEST_F(Settings, AControlCharacterInATextIsLeftOutAndSaid) {
   }
 }
 
+// Two copies on one settings file each add an address in «Параметры
+// связи»: whichever saves last, the history keeps both, its own first; a
+// key neither changed stays as the file has it.
+TEST_F(Settings, TwoCopiesEachAddingAnAddressKeepBoth) {
+  for (const bool firstSavesFirst : {true, false}) {
+    SCOPED_TRACE(firstSavesFirst ? "first saves first" : "second saves first");
+    TConfig start;
+    start.Hosts = "old1,old2";
+    ASSERT_TRUE(SaveConfig(file, secrets, start));
+    const TConfig readA = LoadConfig(file, secrets), readB = LoadConfig(file, secrets);
+    TConfig a = readA, b = readB;
+    a.Hosts = "a1," + a.Hosts;
+    a.SocketAddr = "a1";
+    b.Hosts = "b1," + b.Hosts;
+    b.SocketAddr = "b1";
+    if (firstSavesFirst) {
+      ASSERT_TRUE(SaveConfig(file, secrets, a, &readA));
+      ASSERT_TRUE(SaveConfig(file, secrets, b, &readB));
+      EXPECT_EQ(LoadConfig(file, secrets).Hosts, "b1,a1,old1,old2");
+    } else {
+      ASSERT_TRUE(SaveConfig(file, secrets, b, &readB));
+      ASSERT_TRUE(SaveConfig(file, secrets, a, &readA));
+      EXPECT_EQ(LoadConfig(file, secrets).Hosts, "a1,b1,old1,old2");
+    }
+  }
+}
+
 TEST_F(Settings, NewFileIsPrivateAndEmptyPasswordsStayEmpty) {
   ASSERT_TRUE(SaveConfig(file, secrets, TConfig{}));
   EXPECT_EQ(Mode(file), 0600u);

@@ -110,6 +110,81 @@ TEST_F(Project, Windows1251FileRoundTrip) {
   EXPECT_EQ(DeviceImage(), image);
 }
 
+// Windows-1251 texts that are valid UTF-8 by chance (a capital letter
+// before «№», «»», «Ё», a dash or a quote), saved by the program or written
+// by another one, open as they were; the file keeps Windows-1251.
+TEST_F(Project, AWindows1251TextThatLooksLikeUtf8OpensAsItWas) {
+  const char* comments[] = {"Д№5", "В«1»", "ЖЁ", "Г—4", "Счётчик в щитовой №1"};
+  for (const char* comment : comments) {
+    SCOPED_TRACE(comment);
+    for (const bool byOtherProgram : {false, true}) {
+      SCOPED_TRACE(byOtherProgram ? "written by another program" : "saved");
+      ui.Shown.clear();
+      if (byOtherProgram) {
+        std::string golden = Golden();
+        golden.replace(golden.find("Счётчик в щитовой №1"), std::string("Счётчик в щитовой №1").size(), comment);
+        WriteProject(golden);
+      } else {
+        device.Eprom()->Assign(*source.Eprom());
+        device.Eprom()->SetAdapterComment(0, comment);
+        ASSERT_TRUE(SaveProject(context, file));
+        EXPECT_TRUE(ui.Shown.empty());
+      }
+      const std::string bytes = apptest::Read(file);
+      EXPECT_NE(bytes.find("1=" + FromUtf8(comment, CodePage::Windows1251) + "\r\n"), std::string::npos);
+      EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+      device.Eprom()->SetAdapterComment(0, "");
+      ASSERT_TRUE(LoadProject(context, file));
+      EXPECT_TRUE(ui.Shown.empty());
+      EXPECT_EQ(device.Eprom()->GetAdapterComment(0), comment);
+    }
+  }
+}
+
+// One comment with a letter Windows-1251 lacks: the save names it (adapter
+// and field) and says the file goes in UTF-8; «Нет» leaves the file as it
+// was, «Да» writes it whole in UTF-8 after the mark, and every text, the
+// other program's section too, opens as it was.
+TEST_F(Project, ALetterOutsideWindows1251IsNamedAtTheSave) {
+  WriteProject(Golden());
+  const std::string before = apptest::Read(file);
+  device.Eprom()->Assign(*source.Eprom());
+  device.Eprom()->SetAdapterComment(0, "Узел учёта");
+  device.Eprom()->SetAdapterComment(1, "Площадь 5 м²");
+  ui.Answer = mb::IdNo;
+  EXPECT_FALSE(SaveProject(context, file));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  const std::string& said = ui.Shown[0].Text;
+  EXPECT_NE(said.find("адаптер 2, комментарий «Площадь 5 м²»: знак «²»"), std::string::npos) << said;
+  EXPECT_EQ(said.find("адаптер 1"), std::string::npos) << said;
+  EXPECT_NE(said.find("будет записан целиком в UTF-8"), std::string::npos) << said;
+  EXPECT_EQ(ui.Shown[0].Flags & mb::YesNo, mb::YesNo);
+  EXPECT_EQ(apptest::Read(file), before);
+
+  ui.Shown.clear();
+  ui.Answer = mb::IdYes;
+  ASSERT_TRUE(SaveProject(context, file));
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  const std::string bytes = apptest::Read(file);
+  EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF"));
+  EXPECT_NE(bytes.find("2=Площадь 5 м²\r\n"), std::string::npos);
+  device.Eprom()->SetAdapterComment(0, "");
+  device.Eprom()->SetAdapterComment(1, "");
+  ui.Shown.clear();
+  ASSERT_TRUE(LoadProject(context, file));
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Узел учёта");
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(1), "Площадь 5 м²");
+  EXPECT_NE(bytes.find("[Отчёт]\r\nКлюч=значение; не трогать"), std::string::npos);
+
+  // The letter gone, the next save is Windows-1251 again, without a word.
+  device.Eprom()->SetAdapterComment(1, "Площадь 5 кв. м");
+  ui.Shown.clear();
+  ASSERT_TRUE(SaveProject(context, file));
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_NE(apptest::Read(file).find(FromUtf8("[Отчёт]", CodePage::Windows1251)), std::string::npos);
+}
+
 TEST_F(Project, NewFileOrderAndWhatAnEmptyVersionKeeps) {
   device.Eprom()->Assign(*source.Eprom());
   ASSERT_TRUE(SaveProject(context, file));
@@ -391,8 +466,15 @@ TEST_F(Project, EveryTextComesBackEqualOrNamed) {
       const std::string comment = device.Eprom()->GetAdapterComment(0);
       const TConfig held = context.AppConfig;
       ui.Shown.clear();
+      ui.Answer = mb::IdYes;
       ASSERT_TRUE(SaveProject(context, file));
-      EXPECT_TRUE(ui.Shown.empty());
+      // Windows-1251 lacks each of them: the save asks first, naming the field.
+      ASSERT_EQ(ui.Shown.size(), 1u);
+      EXPECT_NE(ui.Shown[0].Text.find(field == Comment ? std::string("адаптер 1, комментарий") : "(" + std::string(key) + ")"),
+                std::string::npos)
+          << ui.Shown[0].Text;
+      ui.Shown.clear();
+      ui.Answer = mb::IdOk;
 
       device.Eprom()->SetAdapterComment(0, "");
       context.AppConfig = TConfig{};

@@ -21,6 +21,23 @@ TEST(CodePage, FileTextIsUtf8WhenValidElseTheFilePage) {
   EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Oem866), CodePage::Oem866), utf8);
 }
 
+// A file of a Windows format is its code page unless it carries the UTF-8
+// mark: Windows-1251 that is valid UTF-8 by chance keeps its letters.
+TEST(CodePage, AWindowsFileIsItsCodePageUnlessMarked) {
+  for (const char* text : {"Д№5", "В«1»", "ЖЁ", "Регистратор", "plain"}) {
+    SCOPED_TRACE(text);
+    const std::string bytes = FromUtf8(text, CodePage::Windows1251);
+    EXPECT_EQ(WindowsFileText(bytes, CodePage::Windows1251), text);
+    EXPECT_EQ(WindowsFileText(std::string(kUtf8Mark) + text, CodePage::Windows1251), text);
+    if (const auto oem = FromUtf8Exact(text, CodePage::Oem866)) EXPECT_EQ(WindowsFileText(*oem, CodePage::Oem866), text);
+  }
+  EXPECT_EQ(WindowsFileText("a\x98z", CodePage::Windows1251), "a\xC2\x98z");
+  EXPECT_EQ(FirstCharacterOutside("Площадь 5 м²", CodePage::Windows1251), "²");
+  EXPECT_EQ(FirstCharacterOutside("Д№5 «Ё» —", CodePage::Windows1251), "");
+  EXPECT_EQ(FirstCharacterOutside("a\xFFz", CodePage::Windows1251), "\xFF");
+  EXPECT_EQ(FirstCharacterOutside("м²", CodePage::Utf8), "");
+}
+
 TEST(CodePage, Utf8Validation) {
   struct Case { std::string bytes; bool valid; } cases[] = {
       {"plain", true},          {"\xD0\x90", true},      {"\xD0", false},

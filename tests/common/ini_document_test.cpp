@@ -95,6 +95,32 @@ TEST(IniDocument, SaveAndLoadThroughCodePage) {
   EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "1"), "Подъезд 3");
 }
 
+// A text the page lacks sends the whole file to UTF-8 after the mark, which
+// Load takes before the page; TextsOutside names where it is.
+TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarked) {
+  TempDir dir;
+  const std::string path = (dir.path / "p.mpx").string();
+  IniDocument ini;
+  ini.WriteString("ADAPTER_COMMENTS", "1", "Подъезд 3");
+  ini.WriteString("ADAPTER_COMMENTS", "2", "5 м²");
+  ini.WriteString("Отчёт", "Ключ", "Д№5");
+  const auto outside = ini.TextsOutside(CodePage::Windows1251);
+  ASSERT_EQ(outside.size(), 1u);
+  EXPECT_EQ(outside[0].Section, "ADAPTER_COMMENTS");
+  EXPECT_EQ(outside[0].Key, "2");
+  EXPECT_EQ(outside[0].Text, "5 м²");
+  EXPECT_EQ(outside[0].Character, "²");
+  EXPECT_TRUE(ini.TextsOutside(CodePage::Utf8).empty());
+  ASSERT_TRUE(ini.Save(path, CodePage::Windows1251));
+  const auto raw = ReadWholeFile(path);
+  ASSERT_TRUE(raw);
+  EXPECT_TRUE(raw->starts_with(kUtf8Mark));
+  IniDocument back;
+  ASSERT_TRUE(back.Load(path, CodePage::Windows1251));
+  EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "2"), "5 м²");
+  EXPECT_EQ(back.ReadString("Отчёт", "Ключ"), "Д№5");
+}
+
 TEST(IniDocument, FailedSaveLeavesOldFileAndFailedLoadLeavesDocument) {
   TempDir dir;
   const std::string path = (dir.path / "settings.ini").string();

@@ -296,20 +296,65 @@ TEST(ModemInitEdit, ImportFromASavedImage) {
 TEST(ModemInitEdit, TemplateValuesFromTheSettingsFile) {
   IniDocument ini;
   ini.Parse(
-      "[ModemInitTemplates]\nH1=apn.host\nW1=word\nServerAddress=10.1.1.1\nServerPort=99999\n"
-      "[GPRSSettingsForm]\nIPAddress=srv\nTCPPort=-5\nAPNName=n\n"
-      "[TModInitFrameParamForm]\nSubscriber=70000\nPort=x\n");
-  const TModemTemplateParams p = ReadModemTemplateParams(ini);
+      "[ModemInitTemplates]\nH1=apn.host\nW1=word\nServerAddress=10.1.1.1\nServerPort=5006\n"
+      "[GPRSSettingsForm]\nIPAddress=srv\nTCPPort=7001\nAPNName=n\n"
+      "[TModInitFrameParamForm]\nSubscriber=65535\nPort=x\n");
+  std::vector<TRefusedValue> refused;
+  const TModemTemplateParams p = ReadModemTemplateParams(ini, &refused);
+  EXPECT_TRUE(refused.empty());
   EXPECT_EQ(p.H1, "apn.host");
   EXPECT_EQ(p.H0, TModemTemplateParams{}.H0);
   EXPECT_EQ(p.ServerIp, "10.1.1.1");
-  EXPECT_EQ(p.ServerPort, 65535);
+  EXPECT_EQ(p.ServerPort, 5006);
   EXPECT_EQ(p.Ip, "srv");
-  EXPECT_EQ(p.Port, 0);
+  EXPECT_EQ(p.Port, 7001);
   EXPECT_EQ(p.Yq2Subscriber, 65535);  // the most its two bytes keep
-  EXPECT_EQ(p.Yq2Port, 10001);
-  EXPECT_EQ(ModemTemplateList(7, p)[1].Command, "AT+WIPCREATE=2,1,\"10.1.1.1\",65535\r");
+  EXPECT_EQ(p.Yq2Port, 10001);        // no number: the default, as profile files read
+  EXPECT_EQ(ModemTemplateList(7, p)[1].Command, "AT+WIPCREATE=2,1,\"10.1.1.1\",5006\r");
   EXPECT_EQ(ModemTemplateList(6, p)[1].Command, "AT+CSTT=\"apn.host\",\"word\",\"word\"\r");
+}
+
+// Every key the templates restore, holding what its field does not take: a
+// control, invisible or direction character in a text, a number past
+// 0..65535. Each is refused by section and key, the default stays, and no
+// frame of any template carries it.
+TEST(ModemInitEdit, EveryRestoredTemplateValueMeetsItsFieldsRule) {
+  const std::pair<const char*, const char*> texts[] = {
+      {"ModemInitTemplates", "H0"},        {"ModemInitTemplates", "H1"},       {"ModemInitTemplates", "W1"},
+      {"ModemInitTemplates", "H2"},        {"ModemInitTemplates", "ServerAddress"}, {"GPRSSettingsForm", "IPAddress"},
+      {"GPRSSettingsForm", "APNName"},     {"GPRSSettingsForm", "APNLogin"},   {"TModInitFrameParamForm", "IPAddress"}};
+  const std::pair<const char*, const char*> numbers[] = {{"ModemInitTemplates", "ServerPort"},
+                                                         {"GPRSSettingsForm", "TCPPort"},
+                                                         {"TModInitFrameParamForm", "Subscriber"},
+                                                         {"TModInitFrameParamForm", "Port"}};
+  const std::pair<const char*, const char*> badTexts[] = {
+      {"U+001B (ESC)", "\x1B"}, {"U+200B (ZWSP)", "\xE2\x80\x8B"}, {"U+202E (RLO)", "\xE2\x80\xAE"}};
+  const auto frames = [](const TModemTemplateParams& p) {
+    std::string all;
+    for (int item = 0; item < static_cast<int>(ModemTemplateItems().size()); ++item)
+      for (const TModemTemplateList& list : ModemTemplateLists(item, p))
+        for (const TModemTemplateFrame& f : list) all += f.Command + "\n" + f.Answer + "\n";
+    return all;
+  };
+  const std::string defaults = frames(TModemTemplateParams{});
+  const auto check = [&](const char* section, const char* key, const std::string& value, const std::string& why) {
+    SCOPED_TRACE(std::string(section) + " " + key + " " + why);
+    IniDocument ini;
+    ini.WriteString(section, key, value);
+    std::vector<TRefusedValue> refused;
+    const TModemTemplateParams p = ReadModemTemplateParams(ini, &refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].Section, section);
+    EXPECT_EQ(refused[0].Key, key);
+    EXPECT_EQ(refused[0].Value, value);
+    EXPECT_NE(RefusedValueText(refused[0]).find(std::string("[") + section + "] " + key + " «"), std::string::npos);
+    EXPECT_NE(refused[0].Problem.find(why), std::string::npos) << refused[0].Problem;
+    EXPECT_EQ(frames(p), defaults);
+  };
+  for (const auto& [section, key] : texts)
+    for (const auto& [name, bytes] : badTexts) check(section, key, std::string("10.0.0.1") + bytes + "x", name);
+  for (const auto& [section, key] : numbers)
+    for (const char* number : {"70000", "-1"}) check(section, key, number, "допускается от 0 до 65535");
 }
 
 TEST(ModemInitEdit, TemplatesLongerThanARecordDoNotFit) {

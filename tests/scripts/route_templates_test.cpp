@@ -373,4 +373,22 @@ TEST(RouteTemplates, ValuesReadDefaultsForMissingOrBadTexts) {
   EXPECT_EQ(RouteTemplatePages().size(), static_cast<size_t>(kRouteTemplatePageCount));
 }
 
+// A stored value past its field is refused where the window restores it,
+// named by its range; a text field and a value that is no number are not.
+TEST(RouteTemplates, AStoredNumberPastItsFieldIsRefused) {
+  const TTemplateField* port = RouteTemplatePages()[10].Field("YQ3PortSE");
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(TemplateValueProblem(*port, "70000"), "допускается от 0 до 65535");
+  EXPECT_EQ(TemplateValueProblem(*port, "-1"), "допускается от 0 до 65535");
+  EXPECT_EQ(TemplateValueProblem(*port, "5000"), "");
+  EXPECT_EQ(TemplateValueProblem(*port, "abc"), "");
+  for (const TTemplatePage& page : RouteTemplatePages())
+    for (const TTemplateField& f : page.Fields) {
+      SCOPED_TRACE(std::string(f.Key));
+      if (f.Kind == TTemplateFieldKind::List) EXPECT_FALSE(TemplateValueProblem(f, "70000").empty());
+      if (f.Kind == TTemplateFieldKind::Check) EXPECT_FALSE(TemplateValueProblem(f, "-1").empty());
+      if (f.Kind == TTemplateFieldKind::Text) EXPECT_TRUE(TemplateValueProblem(f, "70000").empty());
+    }
+}
+
 }  // namespace

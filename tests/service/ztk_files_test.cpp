@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_test_support.h"
+#include "common/code_page.h"
 #include "common/file_io.h"
 #include "common/hex_text.h"
 #include "service/ztk_explorer.h"
@@ -382,13 +383,40 @@ TEST(ZtkTopology, ARouteNumberTiesOnlyItsOwnModem) {
 // The controller's cell is a name, whatever it holds.
 TEST(ZtkTopology, TheControllerCellTakesAnyName) {
   TFilesBench b;
-  ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", "[УСПД];5;7\r\n")));
+  ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", "[\xD3\xD1\xCF\xC4];5;7\r\n")));
   EXPECT_TRUE(b.said.empty());
   EXPECT_EQ(b.e.Topology.ControllerName, "УСПД");
   EXPECT_EQ(b.e.Topology.Cell(0, 0)->Text, "УСПД");
   EXPECT_DOUBLE_EQ(b.e.Routes.Route(b.e.Routes.IndexOf("7"))->Distance, 2.0);
   ASSERT_TRUE(b.e.SaveTopologyWithIndexes(b.dir.File("out.txt")));
   EXPECT_EQ(b.Read("out.txt"), "[\xD3\xD1\xCF\xC4];5;7;;\r\n") << "Windows-1251, as the program writes files";
+}
+
+// Names in Windows-1251 that are valid UTF-8 by chance read as written; a
+// name Windows-1251 lacks sends the file to UTF-8 after the mark, said with
+// its line, never a "?", and the file reads back the same.
+TEST(ZtkTopology, TheCodePageKeepsEveryName) {
+  for (const char* name : {"Д№5", "В«1»", "ЖЁ"}) {
+    SCOPED_TRACE(name);
+    TFilesBench b;
+    const std::string bytes = "[" + FromUtf8(name, CodePage::Windows1251) + "];5;7;;\r\n";
+    ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", bytes)));
+    EXPECT_EQ(b.e.Topology.ControllerName, name);
+    ASSERT_TRUE(b.e.SaveTopologyWithIndexes(b.dir.File("out.txt")));
+    EXPECT_EQ(b.Read("out.txt"), bytes);
+    EXPECT_TRUE(b.said.empty());
+  }
+  TFilesBench b;
+  ASSERT_TRUE(b.e.LoadTopology(b.Write("t.txt", std::string(kUtf8Mark) + "[УзелØ2];5;7\r\n")));
+  EXPECT_EQ(b.e.Topology.ControllerName, "УзелØ2");
+  ASSERT_TRUE(b.e.SaveTopologyWithIndexes(b.dir.File("out.txt")));
+  EXPECT_EQ(b.Read("out.txt"), std::string(kUtf8Mark) + "[УзелØ2];5;7;;\r\n");
+  ASSERT_EQ(b.said.size(), 1u);
+  EXPECT_NE(b.said[0].find("в кодировке Windows-1251 нет знаков этих строк:\rстрока 1 «[УзелØ2];5;7;;»: знак «Ø»"),
+            std::string::npos)
+      << b.said[0];
+  ASSERT_TRUE(b.e.LoadTopology(b.dir.File("out.txt")));
+  EXPECT_EQ(b.e.Topology.ControllerName, "УзелØ2");
 }
 
 TEST(ZtkConfig, RecordsAndTable) {

@@ -16,6 +16,7 @@
 
 #include "app/app_context.h"
 #include "app/service_windows_core.h"
+#include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
@@ -171,10 +172,12 @@ void TDumpForm::RestoreSettings() {
   else
     resize(w, h);
   SetTypeIndex(static_cast<int>(ini.ReadInteger(kSection, "Type", 0)));
-  SetValueAsTyped(*AddressEdit, ini.ReadInteger(kSection, "Address", 0));
-  SetValueAsTyped(*SizeEdit, ini.ReadInteger(kSection, "Size", 0x80));
+  // The fields' own rule: a value one does not take is refused and named.
+  TFormStorage storage(this, context_.SettingsFile, kSection);
+  storage.RestoreValue(*AddressEdit, "Address", 0);
+  storage.RestoreValue(*SizeEdit, "Size", 0x80);
   WholeCheck->setChecked(ini.ReadBool(kSection, "Whole", false));
-  SaveFolder = QString::fromStdString(ini.ReadString(kSection, "SaveFolder"));
+  SaveFolder = QString::fromStdString(storage.ReadString("SaveFolder"));
 }
 
 void TDumpForm::StoreSettings() {

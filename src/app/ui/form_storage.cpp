@@ -1,6 +1,7 @@
 #include "app/ui/form_storage.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -9,6 +10,7 @@
 
 #include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
+#include "controller/user_interface.h"
 
 TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string Section)
     : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
@@ -77,20 +79,85 @@ void TFormStorage::SaveFormPlacement() {
 }
 
 void TFormStorage::RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default) {
-  SetValueAsTyped(Edit, ReadInteger(Key, Default));
+  std::vector<TRefusedValue> refused;
+  SetValueAsTyped(Edit, Load(iniFileName_).ReadIntegerIn(section_, Key, Default, Edit.minimum(), Edit.maximum(),
+                                                         &refused));
+  Refuse(std::move(refused));
 }
 
 void TFormStorage::RestoreIndex(QComboBox& Box, std::string_view Key) {
-  const long long k = ReadInteger(Key, Box.currentIndex());
-  if (k >= 0 && k < Box.count()) Box.setCurrentIndex(static_cast<int>(k));
+  if (Box.count() == 0) return;
+  std::vector<TRefusedValue> refused;
+  const long long k =
+      Load(iniFileName_).ReadIntegerIn(section_, Key, Box.currentIndex(), 0, Box.count() - 1, &refused);
+  Box.setCurrentIndex(static_cast<int>(k));
+  Refuse(std::move(refused));
 }
 
 long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {
   return Load(iniFileName_).ReadInteger(section_, Key, Default);
 }
 
-std::string TFormStorage::ReadString(std::string_view Key, std::string_view Default) const {
-  return Load(iniFileName_).ReadString(section_, Key, Default);
+std::string TFormStorage::ReadString(std::string_view Key, std::string_view Default) {
+  std::vector<TRefusedValue> refused;
+  std::string text = Load(iniFileName_).ReadPlainString(section_, Key, Default, &refused);
+  Refuse(std::move(refused));
+  return text;
+}
+
+namespace {
+
+void Tell(const std::string& File, const std::vector<TRefusedValue>& Refused) {
+  std::string text = "Значения из файла настроек " + File + " не взяты, поля показывают значения по умолчанию:";
+  for (const TRefusedValue& r : Refused) text += "\r" + RefusedValueText(r);
+  UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+}
+
+}  // namespace
+
+// Tells the refusals once the window has shown, from the event loop, so that
+// the message stands over the window whose fields it names. It keeps what it
+// tells: the storage may go before the window shows.
+class TRefusalNotice : public QObject {
+ public:
+  TRefusalNotice(QWidget& Form, std::string File) : QObject(&Form), file_(std::move(File)) {
+    Form.installEventFilter(this);
+  }
+  void Add(const std::vector<TRefusedValue>& Values) { refused_.insert(refused_.end(), Values.begin(), Values.end()); }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show && Watched == parent()) {
+      Watched->removeEventFilter(this);
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            Tell(file_, refused_);
+            // The message may have come up before the window was made the
+            // active one: the input goes back to the window it named.
+            if (auto* form = static_cast<QWidget*>(parent()); form->isVisible()) form->activateWindow();
+            deleteLater();
+          },
+          Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  std::string file_;
+  std::vector<TRefusedValue> refused_;
+};
+
+void TFormStorage::Refuse(std::vector<TRefusedValue> Values) {
+  if (Values.empty()) return;
+  if (form_ == nullptr) {
+    Tell(iniFileName_, Values);
+    return;
+  }
+  if (form_->isVisible()) {
+    QMetaObject::invokeMethod(form_, [file = iniFileName_, Values] { Tell(file, Values); }, Qt::QueuedConnection);
+    return;
+  }
+  if (!notice_) notice_ = new TRefusalNotice(*form_, iniFileName_);
+  notice_->Add(Values);
 }
 
 void TFormStorage::WriteInteger(std::string_view Key, long long Value) {

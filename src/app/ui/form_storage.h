@@ -3,15 +3,20 @@
 // settings file. Every write reads the file, changes the one section and
 // writes it back through a temporary file, so other windows' sections and
 // keys the program does not know survive.
+#include <QMargins>
+#include <QPointer>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <QMargins>
+#include "common/ini_document.h"
 
 class QComboBox;
 class QPoint;
 class QSpinBox;
 class QWidget;
+class TRefusalNotice;
 
 // Room a window manager's frame takes around a window: a title bar above and
 // thin borders elsewhere. Generous, as it is known only once the window shows.
@@ -41,15 +46,23 @@ class TFormStorage {
   void RestoreFormPlacement();
   void SaveFormPlacement();
 
+  // Restored values meet the rule of the field they go into: a stored value
+  // a field does not take is refused, the field keeps its default, and the
+  // user is told once, by section and key, when the window first shows (at
+  // once without a window).
+  //
   // A number edit's stored value (Default when none is stored), put in as a
-  // typed number goes in: an earlier version's value between two kept
-  // values, or one edited past the range, shows as the field keeps it.
+  // typed number goes in: an earlier version's value between two kept values
+  // shows as the field keeps it; one past the edit's range is refused.
   void RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default);
-  // A list's stored choice; one the list has no item for leaves it as it is.
+  // A list's stored choice; one the list has no item for is refused.
   void RestoreIndex(QComboBox& Box, std::string_view Key);
 
   long long ReadInteger(std::string_view Key, long long Default) const;
-  std::string ReadString(std::string_view Key, std::string_view Default = {}) const;
+  // A stored text: one line of plain text, or refused (Default).
+  std::string ReadString(std::string_view Key, std::string_view Default = {});
+  // Values the window refused by a rule of its own field, told with the others.
+  void Refuse(std::vector<TRefusedValue> Values);
   void WriteInteger(std::string_view Key, long long Value);
   void WriteString(std::string_view Key, std::string_view Value);
 
@@ -57,4 +70,6 @@ class TFormStorage {
   QWidget* form_;
   std::string iniFileName_;
   std::string section_;
+  // What tells the refusals when the window shows; a child of the window.
+  QPointer<TRefusalNotice> notice_;
 };

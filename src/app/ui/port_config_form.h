@@ -23,9 +23,6 @@ class TModem;
 class TOkv33042LKX;
 class TSocketPort;
 
-// The most addresses the socket address history keeps.
-inline constexpr int kMaxHosts = 32;
-
 // Enables or disables every control inside the group box (the box itself stays).
 void EnableGroupControls(QGroupBox* Group, bool Enabled);
 

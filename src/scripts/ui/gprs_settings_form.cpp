@@ -10,6 +10,7 @@
 
 #include "app/secret_store.h"
 #include "app/ui/form_storage.h"
+#include "app/ui/one_line_edit.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
 #include "scripts/modem_init_edit.h"
@@ -67,8 +68,10 @@ TGPRSSettingsForm::TGPRSSettingsForm(const std::string& SettingsFile, const TSec
   layout->addWidget(tcp);
   layout->addWidget(apn);
   layout->addLayout(buttons);
+  // Each goes into a modem command as it is typed.
+  for (QLineEdit* edit : {IPAddressLE, APNNameLE, APNLoginLE, APNPasswLE}) KeepOneLine(*edit);
 
-  storage_ = std::make_unique<TFormStorage>(this, SettingsFile, "GPRSSettingsForm");
+  storage_ = std::make_unique<TFormStorage>(this, SettingsFile, kGprsSettingsSection);
   Load();
 }
 
@@ -135,8 +138,9 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
   layout->addLayout(form);
   layout->addWidget(ApplyButton, 0, Qt::AlignRight);
   setMinimumWidth(320);
+  KeepOneLine(*YQ2IPLE);
 
-  storage_ = std::make_unique<TFormStorage>(this, SettingsFile, "TModInitFrameParamForm");
+  storage_ = std::make_unique<TFormStorage>(this, SettingsFile, kFrameParamSection);
   storage_->RestoreFormPlacement();
   storage_->RestoreValue(*YQ2AbonSE, "Subscriber", 1);
   YQ2IPLE->setText(Q(storage_->ReadString("IPAddress", "127.0.0.1")));

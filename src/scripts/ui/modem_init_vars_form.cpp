@@ -385,18 +385,28 @@ TModInitFrameParamForm* TModemInitVarsForm::FrameParamForm() {
   return frameParams_;
 }
 
-TModemTemplateParams TModemInitVarsForm::TemplateSettings() const {
+TModemTemplateParams TModemInitVarsForm::TemplateSettings(std::vector<TRefusedValue>& Refused) const {
   IniDocument ini;
   ini.Load(settingsFile_);  // a missing file gives the defaults
-  return ReadModemTemplateParams(ini);
+  return ReadModemTemplateParams(ini, &Refused);
 }
 
 void TModemInitVarsForm::TemplateClick(int Item) {
   const auto& items = ModemTemplateItems();
   if (Item < 0 || Item >= static_cast<int>(items.size()) || !items[static_cast<size_t>(Item)].Caption) return;
   EndCellEdit();
-  TModemTemplateParams p = TemplateSettings();
-  switch (items[static_cast<size_t>(Item)].Dialog) {
+  std::vector<TRefusedValue> refused;
+  TModemTemplateParams p = TemplateSettings(refused);
+  const TTemplateDialog dialog = items[static_cast<size_t>(Item)].Dialog;
+  // A dialog's values replace its section's, which the dialog itself refused and told when it restored them.
+  if (dialog != TTemplateDialog::None)
+    std::erase_if(refused, [](const TRefusedValue& r) { return r.Section != kModemTemplatesSection; });
+  if (!refused.empty()) {
+    std::string text = "Значения из файла настроек не взяты, шаблон заполнен значениями по умолчанию:";
+    for (const TRefusedValue& r : refused) text += "\r" + RefusedValueText(r);
+    UserInterface().MessageBox(text, kCaption, mb::Ok | mb::IconWarning);
+  }
+  switch (dialog) {
     case TTemplateDialog::GprsWithIp:
     case TTemplateDialog::GprsWithoutIp: {
       TGPRSSettingsForm* g = GetGPRSSettingsForm();

@@ -69,7 +69,7 @@ class TModemInitVarsForm : public QDialog {
   TGPRSSettingsForm* GetGPRSSettingsForm();
   TModInitFrameParamForm* FrameParamForm();
   // The fixed values of the templates (section "ModemInitTemplates").
-  TModemTemplateParams TemplateSettings() const;
+  TModemTemplateParams TemplateSettings(std::vector<TRefusedValue>& Refused) const;
 
   QTabBar* TabControl;
   QComboBox* ChannelCB;

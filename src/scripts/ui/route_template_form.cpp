@@ -134,7 +134,11 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
   for (const TTemplatePage& page : RouteTemplatePages())
     for (const TTemplateField& field : page.Fields) {
       const std::string text = storage_->ReadString(field.Key, "\x01");
-      if (text != "\x01") SetValue(field, text);
+      if (text == "\x01") continue;
+      if (std::string problem = TemplateValueProblem(field, text); !problem.empty())
+        storage_->Refuse({{storage_->Section(), std::string(field.Key), text, std::move(problem)}});
+      else
+        SetValue(field, text);
     }
   SetPage(static_cast<int>(storage_->ReadInteger("ActivePage", kRouteTemplateFirstPage)));
   UpdateStates();

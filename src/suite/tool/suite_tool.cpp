@@ -279,14 +279,14 @@ int List(const TArgs& A, std::ostream& Out) {
   TSqliteSuiteAdmin admin(A.positional[1]);
   if (what == "users") {
     for (const TSuiteUserInfo& u : admin.Users())
-      Out << u.Login << (u.MenuDenied ? "\tкоманды запрещены" : "") << "\n";
+      Out << PlainLine(u.Login) << (u.MenuDenied ? "\tкоманды запрещены" : "") << "\n";
   } else if (what == "journal") {
     for (const TSuiteJournalEntry& e : admin.Journal()) {
       const TDateParts t = DecodeDateTime(e.Time);
       char when[32];
       std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
                     t.Second);
-      Out << e.Id << "\t" << when << "\t" << e.User << "\t" << PlainLine(e.Text) << "\n";
+      Out << e.Id << "\t" << when << "\t" << PlainLine(e.User) << "\t" << PlainLine(e.Text) << "\n";
     }
   } else if (what == "devices") {
     const auto devices = admin.Session()->Devices();

@@ -151,8 +151,10 @@ void TAddElmarisDvcForm::ReadExistingNames() {
   if (!session) return;
   auto devices = session->Devices();
   const int n = devices->Count();
+  // As the lists show them: a name another program stored with NUL or a
+  // control character shows blanked, and one typed so must not stand beside it.
   for (int i = 0; i < n; ++i)
-    if (auto d = devices->DeviceByIndex(i)) ExistingNames.push_back(d->Name());
+    if (auto d = devices->DeviceByIndex(i)) ExistingNames.push_back(PlainLine(d->Name()));
 }
 
 void TAddElmarisDvcForm::ModemCheckBoxClick() { TelNumComboBox->setEnabled(ModemCheckBox->isChecked()); }

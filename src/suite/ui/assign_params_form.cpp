@@ -53,7 +53,7 @@ QMimeData* Encode(bool FromNew, int Index) {
   return data;
 }
 
-std::vector<int> ReadWidths(const TFormStorage& Storage, const char* Key, const QTreeView& Tree) {
+std::vector<int> ReadWidths(TFormStorage& Storage, const char* Key, const QTreeView& Tree) {
   std::vector<int> widths;
   for (int c = 0; c < Tree.model()->columnCount(); ++c) widths.push_back(Tree.columnWidth(c));
   RestoreColumnWidths(Storage.ReadString(Key), widths);

@@ -137,7 +137,7 @@ TElmarisEditionForm::~TElmarisEditionForm() {
   storage_->WriteInteger("ColWidth", ValueListEditor->columnWidth(0));
 }
 
-bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool FollowMovedBase) {
+bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool Asked) {
   InitMessage.clear();
   Unbound.clear();
   Confirmed.clear();
@@ -151,7 +151,7 @@ bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMo
   const TEditionLoad result =
       current == nullptr ? TEditionLoad::NothingChosen
                          : LoadEditionState(suite_.SuiteSession().get(), DeviceId, BaseIndex, DeletionMode, *current,
-                                            State, error, FollowMovedBase);
+                                            State, error, Asked);
   InitResult = result;
   if (result != TEditionLoad::Built) {
     InitMessage = EditionLoadMessage(result, error);

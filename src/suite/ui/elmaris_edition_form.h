@@ -30,9 +30,11 @@ class TElmarisEditionForm : public QDialog {
   ~TElmarisEditionForm() override;
 
   // Builds the change list of the chosen device and base. False when nothing
-  // was chosen, the device is gone, its stored image does not parse or a
-  // suite call fails; InitMessage then says why (empty when nothing was chosen).
-  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool FollowMovedBase = false);
+  // was chosen, the device is gone, its stored image does not parse, the base
+  // is not the device's or a suite call fails; InitMessage then says why
+  // (empty when nothing was chosen), or asks (BaseMoved, BaseChanged): Asked,
+  // the user said yes to it.
+  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool Asked = false);
   std::string InitMessage;
   TEditionLoad InitResult = TEditionLoad::NothingChosen;
 

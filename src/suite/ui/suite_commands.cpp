@@ -120,8 +120,10 @@ void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink&
   const bool deletion = match.OperationRG->checkedId() == 1;
   bool ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion);
   // The device's adapters moved to another base: the user may follow them,
-  // which keeps the groups and their data.
-  if (!ready && W.Edition->InitResult == TEditionLoad::BaseMoved) {
+  // which keeps the groups and their data; the device's base changed its
+  // type or schedule: the user may still edit the device against it.
+  const auto asks = [](TEditionLoad r) { return r == TEditionLoad::BaseMoved || r == TEditionLoad::BaseChanged; };
+  if (!ready && asks(W.Edition->InitResult)) {
     if (UserInterface().MessageBox(W.Edition->InitMessage, "Подтверждение", mb::YesNo | mb::IconQuestion) != mb::IdYes)
       return;
     ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion, true);

@@ -295,10 +295,12 @@ class NumberEditsTest : public QObject {
   }
 
   // A number a window restores from the settings file goes into its edit as a
-  // typed one would: between two kept values to the nearer, past the range to
-  // its end. The values are those an earlier version saved, or a hand edited;
-  // they used to stand in the edit as they were (6400 ms where the byte keeps
-  // 6350 or 7000), and a number past an int came back wrapped into the range.
+  // typed one would between two kept values: to the nearer. One past the
+  // edit's range is refused: the edit keeps its default and the window, when
+  // it shows, names the key. The values are those an earlier version saved,
+  // or a hand edited; they used to stand in the edit as they were (6400 ms
+  // where the byte keeps 6350 or 7000), and a number past an int came back
+  // wrapped into the range.
   void restoredValuesMeetTheirEditsRule() {
     const struct {
       const char* section;
@@ -328,29 +330,56 @@ class NumberEditsTest : public QObject {
     for (const auto& row : rows) ini.WriteInteger(row.section, row.key, row.stored);
     ini.WriteInteger("DumpForm", "Width", 600);  // the window reads nothing of a section without its place
     QVERIFY(ini.Save(file).ok);
+    const std::string bare = dir_.File("bare.ini");
+    IniDocument placeOnly;
+    placeOnly.WriteInteger("DumpForm", "Width", 600);
+    QVERIFY(placeOnly.Save(bare).ok);
     const std::string settings = context_->SettingsFile;
-    context_->SettingsFile = file;
-    std::vector<std::unique_ptr<QWidget>> windows;
-    windows.push_back(std::make_unique<TRouteFrameEditorForm>(file));
-    windows.push_back(std::make_unique<TRouteTemplateForm>(file));
-    windows.push_back(std::make_unique<TTermForm>(port_, device_.get(), file));
-    windows.push_back(std::make_unique<TSenderForm>(file, nullptr));
-    windows.push_back(std::make_unique<TGPRSSettingsForm>(file, nullptr));
-    windows.push_back(std::make_unique<TModInitFrameParamForm>(file));
-    windows.push_back(std::make_unique<TDumpForm>(*context_));
-    windows.push_back(std::make_unique<TZTKExplorerForm>(*context_, nullptr));
-    windows.push_back(std::make_unique<TEchoModeOnForm>(*context_));
-    windows.push_back(std::make_unique<TTransOptionsForm>(*context_));
-    context_->SettingsFile = settings;
+    const auto open = [&](const std::string& File) {
+      context_->SettingsFile = File;
+      std::vector<std::unique_ptr<QWidget>> windows;
+      windows.push_back(std::make_unique<TRouteFrameEditorForm>(File));
+      windows.push_back(std::make_unique<TRouteTemplateForm>(File));
+      windows.push_back(std::make_unique<TTermForm>(port_, device_.get(), File));
+      windows.push_back(std::make_unique<TSenderForm>(File, nullptr));
+      windows.push_back(std::make_unique<TGPRSSettingsForm>(File, nullptr));
+      windows.push_back(std::make_unique<TModInitFrameParamForm>(File));
+      windows.push_back(std::make_unique<TDumpForm>(*context_));
+      windows.push_back(std::make_unique<TZTKExplorerForm>(*context_, nullptr));
+      windows.push_back(std::make_unique<TEchoModeOnForm>(*context_));
+      windows.push_back(std::make_unique<TTransOptionsForm>(*context_));
+      context_->SettingsFile = settings;
+      return windows;
+    };
+    const auto edit = [](const std::vector<std::unique_ptr<QWidget>>& Windows, const char* Name) {
+      QSpinBox* found = nullptr;
+      for (const auto& w : Windows)
+        if (!found) found = w->findChild<QSpinBox*>(QString::fromLatin1(Name));
+      return found;
+    };
+    const auto defaults = open(bare);
+    ui_->Shown.clear();
+    const auto windows = open(file);
+    // Told when each window shows.
+    QVERIFY(ui_->Shown.empty());
+    for (const auto& w : windows) {
+      w->show();
+      QCoreApplication::processEvents();
+      w->hide();
+    }
+    std::string said;
+    for (const auto& m : ui_->Shown) said += m.Text + "\n";
     for (const auto& row : rows) {
-      QSpinBox* edit = nullptr;
-      for (const auto& w : windows)
-        if (!edit) edit = w->findChild<QSpinBox*>(QString::fromLatin1(row.edit));
-      QVERIFY2(edit != nullptr, row.edit);
-      const qlonglong kept = KeptOf(*edit, row.stored);
-      QVERIFY2(edit->value() == kept,
+      QSpinBox* restored = edit(windows, row.edit);
+      QVERIFY2(restored != nullptr, row.edit);
+      const bool within = row.stored >= restored->minimum() && row.stored <= restored->maximum();
+      const qlonglong kept = within ? KeptOf(*restored, row.stored) : edit(defaults, row.edit)->value();
+      QVERIFY2(restored->value() == kept,
                qPrintable(QStringLiteral("%1 = %2: shows %3, keeps %4")
-                              .arg(QString::fromLatin1(row.key)).arg(row.stored).arg(edit->value()).arg(kept)));
+                              .arg(QString::fromLatin1(row.key)).arg(row.stored).arg(restored->value()).arg(kept)));
+      const std::string named =
+          std::string("[") + row.section + "] " + row.key + " «" + std::to_string(row.stored) + "»: допускается от ";
+      QVERIFY2((said.find(named) != std::string::npos) == !within, qPrintable(QString::fromStdString(said)));
     }
   }
 };

@@ -305,6 +305,91 @@ class TModemInitVarsFormTest : public QObject {
     QCOMPARE(f.ModemInit().Variants.size(), size_t{3});
   }
 
+  // The template dialogs' sections of the settings file holding what their
+  // fields do not take: each value is refused and named by its key when the
+  // dialog shows, the field keeps its default, and no frame carries it. A
+  // control character typed into a field is refused naming the field.
+  void storedValuesTheFieldsDoNotTakeAreNamed() {
+    IniDocument ini;
+    ini.WriteString("GPRSSettingsForm", "IPAddress", "10.0.0.1\xE2\x80\x8B");
+    ini.WriteString("GPRSSettingsForm", "TCPPort", "70000");
+    ini.WriteString("GPRSSettingsForm", "APNName", "inet\x1Bx");
+    ini.WriteString("GPRSSettingsForm", "APNLogin", "\xE2\x80\xAEnigol");
+    ini.WriteString("TModInitFrameParamForm", "Subscriber", "-1");
+    ini.WriteString("TModInitFrameParamForm", "Port", "70000");
+    ini.WriteString("TModInitFrameParamForm", "IPAddress", "10.0.0.2\x1B");
+    QVERIFY(ini.Save(Settings()).ok);
+    TSecretStore secrets(dir.File("key"));
+    dialogtest::TRecordingUi ui;
+    TModemInitVarsForm f(Settings(), &secrets);
+    TModemInitialization init(0);
+    f.SetModemInit(init);
+
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      QCOMPARE(g->IPAddressLE->text(), QString("127.0.0.1"));
+      QCOMPARE(g->TCPPortSE->value(), 5000);
+      QCOMPARE(g->APNNameLE->text(), QString());
+      QCOMPARE(g->APNLoginLE->text(), QString());
+      g->OkButton->click();
+    });
+    TemplateAction(f, "Подключение к TCP-серверу через Simcom 900")->trigger();
+    QCoreApplication::processEvents();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    for (const char* named : {"[GPRSSettingsForm] IPAddress «10.0.0.1 »: управляющий знак U+200B (ZWSP)",
+                              "[GPRSSettingsForm] TCPPort «70000»: допускается от 0 до 65535",
+                              "[GPRSSettingsForm] APNName «inet x»: управляющий знак U+001B (ESC)",
+                              "[GPRSSettingsForm] APNLogin « nigol»: управляющий знак U+202E (RLO)"})
+      QVERIFY2(ui.Shown[0].Text.find(named) != std::string::npos, ui.Shown[0].Text.c_str());
+    QCOMPARE(Tabs(f).size(), 3);
+    const TModemInitialization& m = f.ModemInit();
+    const TModemInitFrameStore* start = m.Frames.GetFrame(m.Variants[2].Frames[4]);
+    QCOMPARE(HexToBytes(start->Request), std::string("AT+CIPSTART=\"TCP\",\"127.0.0.1\",5000\r"));
+
+    // The fixed values of the templates: named at the template, the default taken.
+    ini.WriteString("ModemInitTemplates", "H1", "apn\x1B.host");
+    QVERIFY(ini.Save(Settings()).ok);
+    ui.Shown.clear();
+    TemplateAction(f, "Подключение к TCP-серверу через Simcom 300C")->trigger();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QVERIFY2(ui.Shown[0].Text.find("[ModemInitTemplates] H1 «apn .host»: управляющий знак U+001B (ESC)") !=
+                 std::string::npos,
+             ui.Shown[0].Text.c_str());
+    const TModemInitFrameStore* cstt = f.ModemInit().Frames.GetFrame(f.ModemInit().Variants.back().Frames[1]);
+    QVERIFY(HexToBytes(cstt->Request).find('\x1B') == std::string::npos);
+
+    ui.Shown.clear();
+    AnswerModal<TModInitFrameParamForm>([](TModInitFrameParamForm* p) {
+      QCOMPARE(p->YQ2AbonSE->value(), 1);
+      QCOMPARE(p->YQPortSE->value(), 10001);
+      QCOMPARE(p->YQ2IPLE->text(), QString("127.0.0.1"));
+      p->ApplyButton->click();
+    });
+    TemplateAction(f, "Подключение к TCP-серверу через YQ 2")->trigger();
+    QCoreApplication::processEvents();
+    // The fixed values once more, at the template, and the dialog's own.
+    QCOMPARE(ui.Shown.size(), size_t{2});
+    QVERIFY(ui.Shown[0].Text.find("[ModemInitTemplates] H1") != std::string::npos);
+    for (const char* named : {"[TModInitFrameParamForm] Subscriber «-1»: допускается от 0 до 65535",
+                              "[TModInitFrameParamForm] Port «70000»", "[TModInitFrameParamForm] IPAddress «10.0.0.2 »"})
+      QVERIFY2(ui.Shown[1].Text.find(named) != std::string::npos, ui.Shown[1].Text.c_str());
+
+    // ESC set into a field by code (as a paste the edit did not clean would
+    // bring it): refused naming the field and the character, nothing added.
+    const size_t variants = f.ModemInit().Variants.size();
+    ui.Shown.clear();
+    AnswerModal<TGPRSSettingsForm>([](TGPRSSettingsForm* g) {
+      g->APNNameLE->blockSignals(true);
+      g->APNNameLE->setText(QStringLiteral("inet\x1B"));
+      g->APNNameLE->blockSignals(false);
+      g->OkButton->click();
+    });
+    TemplateAction(f, "Подключение к TCP-серверу через Simcom 900")->trigger();
+    QCOMPARE(f.ModemInit().Variants.size(), variants);
+    QCOMPARE(ui.Shown.size(), size_t{2});
+    QVERIFY2(ui.Shown[1].Text.find("«Имя:» (APN) «inet »: управляющий знак U+001B (ESC)") != std::string::npos,
+             ui.Shown[1].Text.c_str());
+  }
+
   void importFromAMapFile() {
     dialogtest::TRecordingUi ui;
     TModemInitVarsForm f(Settings(), nullptr);

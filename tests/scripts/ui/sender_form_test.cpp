@@ -499,6 +499,41 @@ class TSenderFormTest : public QObject {
     }
   }
 
+  // The sender's stored port past its field and a control character in a
+  // stored text: refused, the defaults kept, and named by key once the
+  // window shows.
+  void storedValuesPastTheirFieldsAreNamed() {
+    TSenderFixture f;
+    for (const char* port : {"70000", "-1"}) {
+      f.form.reset();
+      IniDocument ini;
+      QVERIFY(ini.Load(f.context.SettingsFile).ok);
+      ini.WriteString("SenderCfgForm", "PortSpinEdit.Value", port);
+      ini.WriteString("SenderCfgForm", "ServerEdit.Text", "mail\xE2\x80\xAE.example");
+      QVERIFY(ini.Save(f.context.SettingsFile).ok);
+      f.ui.Shown.clear();
+      f.Make();
+      QCOMPARE(f.form->Control<QSpinBox>("PortSpinEdit")->value(), 25);
+      QVERIFY(f.form->Control<QLineEdit>("ServerEdit")->text().isEmpty());
+      QVERIFY(f.ui.Shown.empty());
+      f.form->show();
+      QCoreApplication::processEvents();
+      QCOMPARE(f.ui.Shown.size(), size_t{1});
+      const std::string& said = f.ui.Shown[0].Text;
+      QVERIFY2(said.find("[SenderCfgForm] PortSpinEdit.Value «" + std::string(port) + "»: допускается от") !=
+                   std::string::npos,
+               said.c_str());
+      QVERIFY2(said.find("[SenderCfgForm] ServerEdit.Text «mail .example»: управляющий знак U+202E (RLO)") !=
+                   std::string::npos,
+               said.c_str());
+      f.form->hide();
+      f.form->show();
+      QCoreApplication::processEvents();
+      QCOMPARE(f.ui.Shown.size(), size_t{1});
+      f.form->hide();
+    }
+  }
+
   void installerCopiesTheSenderIntoTheImage() {
     QTemporaryDir dir;
     dialogtest::TRecordingUi ui;

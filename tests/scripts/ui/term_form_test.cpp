@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/ui/dialog_test_support.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
 #include "app/ui/window_check.h"
@@ -369,9 +370,11 @@ class TTermFormTest : public QObject {
   }
 
   // "Длина" offers what the transit command carries (1..249); a stored 255 or
-  // 0 shows and sends 249 or 1. Encapsulated, the whole byte is carried.
+  // 0 is refused by its key when the window shows, and the edit keeps and
+  // sends its default, 249. Encapsulated, the whole byte is carried.
   void theTransitLengthIsTheOneTheCommandCarries() {
-    for (const auto& [stored, kept] : {std::pair{255, 249}, std::pair{0, 1}, std::pair{100, 100}}) {
+    for (const auto& [stored, kept] : {std::pair{255, 249}, std::pair{0, 249}, std::pair{100, 100}}) {
+      dialogtest::TRecordingUi ui;
       QTemporaryDir dir;
       const std::string ini = (dir.path() + "/s.ini").toStdString();
       IniDocument doc;
@@ -387,6 +390,13 @@ class TTermFormTest : public QObject {
       QCOMPARE(form.LenSpinEdit()->minimum(), 1);
       QCOMPARE(form.LenSpinEdit()->maximum(), 249);
       QCOMPARE(form.LenSpinEdit()->value(), kept);
+      form.show();
+      QCoreApplication::processEvents();
+      QCOMPARE(ui.Shown.size(), size_t{stored == kept ? 0u : 1u});
+      if (stored != kept)
+        QVERIFY(ui.Shown[0].Text.find("[TermForm] LenSpinEdit.Value «" + std::to_string(stored) +
+                                      "»: допускается от 1 до 249") != std::string::npos);
+      form.hide();
       form.FormatButton(false)->setChecked(true);
       form.ToSendEdit()->setText("ABC");
       form.TransitCheckBox()->setChecked(true);

@@ -25,6 +25,7 @@
 #include "app/app_context.h"
 #include "app/suite_link.h"
 #include "app/ui/dialog_test_support.h"
+#include "common/ini_document.h"
 #include "app/ui/controller_service_commands.h"
 #include "app/ui/main_form.h"
 #include "app/ui/simulated_form_support.h"
@@ -516,6 +517,25 @@ class ServiceFormsTest : public QObject {
     QCOMPARE(again.ChannelCB->currentIndex(), 3);
     QCOMPARE(again.InterfaceTypeCB->currentIndex(), 1);
     form->hide();
+  }
+
+  // The transit options stored past their fields: refused, the defaults
+  // kept, each named by its key when the dialog shows.
+  void storedTransitOptionsPastTheirFieldsAreNamed() {
+    IniDocument ini;
+    ini.WriteString("TransOptionsForm", "ChannelCB", "9");
+    ini.WriteString("TransOptionsForm", "IntervalSE_Value", "70000");
+    QVERIFY(ini.Save(context_->SettingsFile).ok);
+    TTransOptionsForm options(*context_, nullptr);
+    QCOMPARE(options.ChannelCB->currentIndex(), 1);
+    options.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    const std::string& said = ui_->Shown[0].Text;
+    QVERIFY2(said.find("[TransOptionsForm] ChannelCB «9»: допускается от 0 до") != std::string::npos, said.c_str());
+    QVERIFY2(said.find("[TransOptionsForm] IntervalSE_Value «70000»: допускается от") != std::string::npos,
+             said.c_str());
+    options.hide();
   }
 };
 

@@ -21,6 +21,7 @@
 
 #include "app/app_context.h"
 #include "app/ui/dialog_test_support.h"
+#include "common/ini_document.h"
 #include "app/ui/main_form.h"
 #include "app/ui/window_check.h"
 #include "controller/binary_framing.h"
@@ -270,6 +271,27 @@ class ZtkExplorerFormTest : public QObject {
     TZTKExplorerForm again(dc_->context, nullptr);
     QCOMPARE(again.RetriesSE->value(), 4);
     QCOMPARE(again.RetriesSE->minimum(), 1);
+  }
+
+  // The explorer's stored search settings past their fields: refused, the
+  // defaults kept, named by key when the window shows.
+  void storedSettingsPastTheirFieldsAreNamed() {
+    dialogtest::TRecordingUi ui;
+    IniDocument ini;
+    ini.WriteString("ZTKExplorerForm", "RetriesSE_Value", "70000");
+    ini.WriteString("ZTKExplorerForm", "MaximumSE_Value", "-1");
+    QVERIFY(ini.Save(dc_->context.SettingsFile).ok);
+    auto f = Open();
+    const int retries = f->RetriesSE->value();
+    QVERIFY(retries != 70000 && retries >= f->RetriesSE->minimum());
+    f->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    const std::string& said = ui.Shown[0].Text;
+    QVERIFY2(said.find("[ZTKExplorerForm] RetriesSE_Value «70000»: допускается от") != std::string::npos,
+             said.c_str());
+    QVERIFY2(said.find("[ZTKExplorerForm] MaximumSE_Value «-1»: допускается от") != std::string::npos, said.c_str());
+    f->hide();
   }
 
   void exploreCommandOpensOneWindow() {

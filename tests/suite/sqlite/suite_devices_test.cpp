@@ -587,6 +587,7 @@ TEST_F(SuiteDevices, APortNumberOrCountTheProgramCannotTakeChangesNothing) {
       {"CONNECTION_PROPERTIES/PORT_NAME", "127.0.0.1:47101\xE2\x80\xAEx"},
       {"MODEM_PROPERTIES/PHONE_NUMBER", "8900\xE2\x80\x8B" "123"},
       {"PROPERTIES/NET_NUMBER", "257"},
+      {"PROPERTIES/NET_NUMBER", "$101"},
       {"PROPERTIES/TIMEOUT", "300"},
       {"PROPERTIES/TRANSACTION_COUNT", "256"},
   };

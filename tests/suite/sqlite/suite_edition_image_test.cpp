@@ -200,9 +200,137 @@ TEST(SuiteEditionImage, DevicesFollowTheirBasesWhenTheNumberingChanges) {
   std::string error;
   EXPECT_EQ(LoadEditionState(session.get(), devices[0]->Id(), 0, false, current, state, error),
             TEditionLoad::BaseNotFound);
-  EXPECT_NE(error.find("их нет ни в одной базе"), std::string::npos) << error;
+  EXPECT_NE(error.find("база устройства удалена или перенумерована"), std::string::npos) << error;
   EXPECT_TRUE(state.Changes.DeleteList.empty());
   EXPECT_EQ(groupIds(*devices[0]).size(), 3u);
+}
+
+// Base B of the image: periodic, polled in period code Period, over Members.
+void SetBase(TOkv33042LKXEprom& E, int B, const TDatabaseDesc& Model, int Period, const std::vector<int>& Members) {
+  TDatabaseDesc& d = E.Bases[static_cast<size_t>(B)];
+  d = Model;
+  d.DatabaseType = kBasePeriodic;
+  d.PeriodCode = static_cast<uint8_t>(Period);
+  d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+  for (int a : Members) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
+  d.MaxAdapters = Members.back() + 1;
+}
+
+// A device D1 made for base 1 (adapters 1-4), beside base 2 of other
+// adapters; base 1 is taken out of use, so base 2 takes its number. Whatever
+// base 2 keeps of D1's adapters and however it is polled, D1 is refused or
+// asked, never given a list of deletions. The same base changed in place
+// (another schedule) is asked about while it keeps some of D1's adapters;
+// with the same schedule it is D1's own base, edited as it is.
+TEST(SuiteEditionImage, ADeviceEditsOnlyAgainstItsOwnBaseOrWhenAsked) {
+  struct TCase {
+    const char* Name;
+    std::vector<int> Other;  // the other base's adapters; D1's are 0..3
+  };
+  const TCase cases[] = {{"disjoint", {4, 5, 6, 7}},
+                         {"half overlapping", {2, 3, 4, 5}},
+                         {"a subset", {0, 1}},
+                         {"a superset", {0, 1, 2, 3, 4, 5, 6, 7}}};
+  for (const TCase& c : cases) {
+    for (const bool sameSchedule : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (sameSchedule ? ", same schedule" : ", another schedule"));
+      suite_fixture::TTempDir dir;
+      auto session = suite_fixture::Login(suite_fixture::MakeDatabase(dir));
+      ASSERT_TRUE(session);
+      TOkv33042LKX current;
+      edition_fixture::MakeController(current, std::vector<int>(8, 1));
+      TOkv33042LKXEprom& e = *current.Eprom();
+      const TDatabaseDesc model = e.Bases[0];
+      SetBase(e, 0, model, 1, {0, 1, 2, 3});
+      SetBase(e, 1, model, sameSchedule ? 1 : 2, c.Other);
+      const auto d1 = edition_fixture::CreateDevice(*session, current, "D1", 0);
+
+      // Removed: base 2 becomes base 1.
+      TOkv33042LKX removed;
+      removed.Eprom()->Assign(e);
+      removed.Eprom()->Bases[0].DatabaseType = kBaseUnused;
+      removed.Eprom()->PackBasesInUse();
+      for (const bool deletion : {false, true}) {
+        TEditionState state;
+        std::string error;
+        const TEditionLoad r = LoadEditionState(session.get(), d1->Id(), 0, deletion, removed, state, error);
+        EXPECT_EQ(r, TEditionLoad::BaseNotFound) << error;
+        EXPECT_NE(error.find("прежняя база 2"), std::string::npos) << error;
+        EXPECT_TRUE(state.Changes.DeleteList.empty());
+        EXPECT_EQ(state.Device, nullptr);
+      }
+
+      // Changed in place: D0 was made while base 1 was the only one; base 1
+      // now keeps the other adapters.
+      TOkv33042LKX alone;
+      alone.Eprom()->Assign(e);
+      alone.Eprom()->Bases[1].DatabaseType = kBaseUnused;
+      const auto d0 = edition_fixture::CreateDevice(*session, alone, "D0", 0);
+      SetBase(*alone.Eprom(), 0, model, sameSchedule ? 1 : 2, c.Other);
+      TEditionState state;
+      std::string error;
+      const TEditionLoad r = LoadEditionState(session.get(), d0->Id(), 0, false, alone, state, error);
+      const bool keepsSome = std::string(c.Name) != "disjoint";
+      if (sameSchedule) {
+        // Its own base, edited: the list of the edition window.
+        EXPECT_EQ(r, TEditionLoad::Built) << error;
+      } else if (keepsSome) {
+        EXPECT_EQ(r, TEditionLoad::BaseChanged) << error;
+        EXPECT_NE(error.find("теперь другая"), std::string::npos) << error;
+        EXPECT_NE(error.find("Изменить устройство по ней?"), std::string::npos) << error;
+        EXPECT_TRUE(state.Changes.DeleteList.empty());
+        ASSERT_EQ(LoadEditionState(session.get(), d0->Id(), 0, false, alone, state, error, true),
+                  TEditionLoad::Built)
+            << error;
+      } else {
+        EXPECT_EQ(r, TEditionLoad::BaseNotFound) << error;
+        EXPECT_TRUE(state.Changes.DeleteList.empty());
+      }
+    }
+  }
+}
+
+// All ten adapters every minute, the even ones hourly, the odd ones daily;
+// devices D1, D2, D3. Base 1 «Не используется»: D1's base is gone (the
+// hourly base has its number now) and D1 is refused without a list; D2 is
+// asked to follow its base, renumbered. Adapters the user moved to another
+// base, with no base renumbered, are asked about in those words.
+TEST(SuiteEditionImage, TheQuestionSaysWhetherBasesWereRenumberedOrAdaptersMoved) {
+  suite_fixture::TTempDir dir;
+  auto session = suite_fixture::Login(suite_fixture::MakeDatabase(dir));
+  ASSERT_TRUE(session);
+  TOkv33042LKX current;
+  edition_fixture::MakeController(current, std::vector<int>(10, 1));
+  TOkv33042LKXEprom& e = *current.Eprom();
+  const TDatabaseDesc model = e.Bases[0];
+  SetBase(e, 0, model, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  SetBase(e, 1, model, 2, {0, 2, 4, 6, 8});
+  SetBase(e, 2, model, 3, {1, 3, 5, 7, 9});
+  const auto d1 = edition_fixture::CreateDevice(*session, current, "D1", 0);
+  const auto d2 = edition_fixture::CreateDevice(*session, current, "D2", 1);
+  const size_t d1Groups = d1->ParameterGroups()->Count();
+
+  TOkv33042LKX removed;
+  removed.Eprom()->Assign(e);
+  removed.Eprom()->Bases[0].DatabaseType = kBaseUnused;
+  removed.Eprom()->PackBasesInUse();
+  TEditionState state;
+  std::string error;
+  EXPECT_EQ(LoadEditionState(session.get(), d1->Id(), 0, false, removed, state, error), TEditionLoad::BaseNotFound);
+  EXPECT_NE(error.find("прежняя база 2"), std::string::npos) << error;
+  EXPECT_TRUE(state.Changes.DeleteList.empty());
+  EXPECT_EQ(static_cast<size_t>(d1->ParameterGroups()->Count()), d1Groups);
+  EXPECT_EQ(LoadEditionState(session.get(), d2->Id(), 1, false, removed, state, error), TEditionLoad::BaseMoved);
+  EXPECT_NE(error.find("в базе 1 (базы перенумерованы)"), std::string::npos) << error;
+
+  // The hourly base's adapters moved into the daily base; the bases keep their numbers.
+  TOkv33042LKX moved;
+  moved.Eprom()->Assign(e);
+  SetBase(*moved.Eprom(), 1, model, 2, {9});
+  SetBase(*moved.Eprom(), 2, model, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
+  EXPECT_EQ(LoadEditionState(session.get(), d2->Id(), 1, false, moved, state, error), TEditionLoad::BaseMoved);
+  EXPECT_EQ(error.find("перенумерованы"), std::string::npos) << error;
+  EXPECT_NE(error.find("в базе 3 (приборы перенесены в неё)"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -358,6 +359,18 @@ TEST(SuiteTool, ListsDevicesGroupsAndTheJournal) {
   EXPECT_EQ(RunTool({"groups", db, "1x"}).code, 1);
   const TRun journal = RunTool({"journal", db});
   EXPECT_EQ(journal.out, "1\t2025-12-09 06:00:00\tAdministrator\tЗапись конфигурации\n");
+  // A login another program stored with a tab or a direction override stays
+  // in its column, in the journal and in the list of users.
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &raw), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "UPDATE journal SET login = 'op' || char(9) || 'x' || char(8238) || 'y';"
+                         "INSERT INTO users(login, hash) VALUES ('u' || char(9) || 'v' || char(8238) || 'w', '-');",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(raw);
+  EXPECT_EQ(RunTool({"journal", db}).out, "1\t2025-12-09 06:00:00\top x y\tЗапись конфигурации\n");
+  EXPECT_NE(RunTool({"users", db}).out.find("u v w\n"), std::string::npos) << RunTool({"users", db}).out;
   EXPECT_EQ(RunTool({"devices", dir / "missing.db"}).code, 1);
   EXPECT_EQ(RunTool({}).code, 1);
   const TRun help = RunTool({"--help"});

@@ -21,6 +21,7 @@
 
 #include <map>
 
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -272,6 +273,30 @@ class SuiteDeviceWindowsTest : public QObject {
     QVERIFY(seen);
     QCOMPARE(Stored().size(), size_t(1));
     QCOMPARE(analysed_, (std::vector<bool>{false, false}));
+  }
+
+  // A name another program stored with NUL (or an invisible character)
+  // shows with a blank in its place; that name typed is taken already, so no
+  // second device looks the same.
+  void aNameStoredWithNulIsTakenAsItShows() {
+    AddDevices({{0, QStringLiteral("ZxU")}}, 0);
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(db_.c_str(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "UPDATE devices SET name = CAST(x'5A0055' AS TEXT)", nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(Stored()[0].Name, std::string("Z\0U", 3));
+    ui_->Shown.clear();
+    AnswerModal<TAddElmarisDvcForm>([&](TAddElmarisDvcForm* f) {
+      for (int i = 0; i < 8; ++i) f->BaseModel->item(i, 1)->setText(QString());
+      f->BaseModel->item(0, 1)->setText(QStringLiteral("Z U"));
+      f->BaseModel->item(0, 0)->setCheckState(Qt::Checked);
+      f->Button1->click();
+      QCOMPARE(Messages(), std::vector<std::string>{"Устройство \"Z U\" уже существует."});
+      f->reject();
+    });
+    form_->Command("AddSuiteDeviceItem")->trigger();
+    QCOMPARE(Stored().size(), size_t(1));
   }
 
   // A device's name pasted with a control character, NUL, a separator or an
