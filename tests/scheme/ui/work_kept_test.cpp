@@ -298,10 +298,12 @@ class WorkKeptTest : public QObject {
   }
 
   // Each window that keeps more than a field's work and has no cancel button
-  // of its own, after a read, with real keys: an edit, a field cleared to be
-  // typed again, Escape: the field has its value back, the window and the
-  // edit stay, and nothing asks; Escape again asks, the edit kept while it
-  // asks; «Нет» (the question's Escape) keeps the window and the edit.
+  // of its own, after a read, with real keys: an edit, then a field cleared to
+  // be typed again, a valid number typed over a field's value and (where the
+  // window has one) a text field retyped, each followed by Escape: the field
+  // has its value back, the window and the edit stay, and nothing asks; Escape
+  // again asks, the edit kept while it asks; «Нет» (the question's Escape)
+  // keeps the window and the edit.
   void escapeKeepsTheWorkOfEveryEditingWindow_data() {
     QTest::addColumn<int>("window");
     for (int i = 0; i < static_cast<int>(std::size(kEditingWindows)); ++i)

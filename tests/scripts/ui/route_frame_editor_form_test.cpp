@@ -619,6 +619,19 @@ class TRouteFrameEditorFormTest : public QObject {
     });
     QVERIFY(!main.ScriptWindows.EditRoute(routes, 1));
     QCOMPARE(program.ui.Shown.size(), size_t{2});
+    // A cell being typed in, nothing else: the close box asks too.
+    dialogtest::AnswerModal<TRouteFrameEditorForm>([](TRouteFrameEditorForm* w) {
+      const QModelIndex cell = w->Model()->FrameIndex(0, 0, route_cell::Repeats);
+      w->FramesVSTree()->setCurrentIndex(cell);
+      w->FramesVSTree()->edit(cell);
+      QTRY_VERIFY(w->FramesVSTree()->IsEditing());
+      qobject_cast<QLineEdit*>(w->FramesVSTree()->indexWidget(cell))->setText("9");
+      w->windowHandle()->close();
+    });
+    QVERIFY(!main.ScriptWindows.EditRoute(routes, 1));
+    QCOMPARE(program.ui.Shown.size(), size_t{3});
+    QCOMPARE(routes.Frames.GetFrame(routes.Routes[1].Variants[0].Connect[0])->Repeats, DefaultRouteFrame().Repeats);
+    program.ui.Answer = mb::IdOk;
     QCOMPARE(routes.Routes[1].Variants[0].Connect.size(), size_t{1});
     QCOMPARE(routes.Frames.Count(), 2);
 
