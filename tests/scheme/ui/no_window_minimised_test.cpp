@@ -328,10 +328,8 @@ class NoWindowMinimisedTest : public QObject {
   void thePrintPreviewFillsTheScreen() {
     TRealBoxes boxes;
     QString failure;
-    const int code = RunScript(
-        {}, [&](TScript& script, TMainForm* form) {
-          script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
-          Read(script, form);
+    const int code = RunAfterRead(
+        [&](TScript& script, TMainForm* form) {
           MainKeys(script, form, QStringLiteral("Ctrl+P"), [] {
             auto* options = ModalShown<QDialog>();
             return options != nullptr && options->windowTitle() == QStringLiteral("Параметры печати") &&

@@ -206,6 +206,46 @@ const TEditingWindow kEditingWindows[] = {
      "BlockLenSpinEdit", "Ctrl+A 1 0", 10, "PauseAfterFailSE", "PauseAfterFailSE", "Ctrl+A 7", nullptr, nullptr},
 };
 
+using TShown = std::shared_ptr<QPointer<QWidget>>;
+
+// Field Name of the window in Shown (none while the window is gone).
+template <class T>
+std::function<T*()> FieldOf(const TShown& Shown, const char* Name) {
+  return [Shown, Name] { return Shown->isNull() ? nullptr : (*Shown)->findChild<T*>(QString::fromLatin1(Name)); };
+}
+
+// A fresh program after a read, window W opened and in front (Shown), its
+// edit typed: Steps go on from there, Kept saying whether the window is still
+// up with the edit.
+int AfterAnEdit(const TEditingWindow& W,
+                const std::function<void(TScript&, TMainForm*, const TShown&, const std::function<bool()>&)>& Steps,
+                QString& Failure) {
+  return RunAfterRead(
+      [&](TScript& Script, TMainForm* Form) {
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        W.Open(Script, Form, shown);
+        const auto edited = FieldOf<QAbstractSpinBox>(shown, W.Edited);
+        const int value = W.Value;
+        ClickAndType(Script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
+                     QString::fromLatin1(W.Keys), [edited, value] { return SpinValue(edited()) == value; });
+        Steps(Script, Form, shown, [shown, edited, value] {
+          return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
+        });
+      },
+      Failure);
+}
+
+// «Нет» to the question, by its Escape: the window stays in front with the edit.
+void NoKeepsTheWork(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
+  Press(Script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
+        [&Script, Shown, Kept] {
+          if (Question() != nullptr) return false;
+          if (!Kept() || QApplication::activeModalWidget() != *Shown)
+            Script.Failure = QStringLiteral("the window or the edit is gone");
+          return true;
+        });
+}
+
 }  // namespace
 
 class WorkKeptTest : public QObject {
@@ -315,20 +355,9 @@ class WorkKeptTest : public QObject {
     const TEditingWindow& w = kEditingWindows[window];
     TRealBoxes boxes;
     QString failure;
-    const int code = RunScript(
-        {}, [&](TScript& script, TMainForm* form) {
-          script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
-          Read(script, form);
-          auto shown = std::make_shared<QPointer<QWidget>>();
-          w.Open(script, form, shown);
-          const auto field = [shown](const char* Name) {
-            return [shown, Name] { return shown->isNull() ? nullptr : (*shown)->findChild<QAbstractSpinBox*>(QString::fromLatin1(Name)); };
-          };
-          const auto edited = field(w.Edited);
-          const auto cleared = field(w.Cleared);
-          const int value = w.Value;
-          ClickAndType(script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
-                       QString::fromLatin1(w.Keys), [edited, value] { return SpinValue(edited()) == value; });
+    const int code = AfterAnEdit(
+        w, [&](TScript& script, TMainForm*, const TShown& shown, const std::function<bool()>& kept) {
+          const auto cleared = FieldOf<QAbstractSpinBox>(shown, w.Cleared);
           auto before = std::make_shared<QString>();
           ClickAndType(script, QStringLiteral("a field cleared to be typed again"),
                        [cleared, before] {
@@ -336,9 +365,6 @@ class WorkKeptTest : public QObject {
                          return static_cast<QWidget*>(cleared());
                        },
                        QStringLiteral("Ctrl+A BackSpace"), [cleared] { return !cleared()->hasAcceptableInput(); });
-          const auto kept = [shown, edited, value] {
-            return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
-          };
           Press(script, QStringLiteral("Escape in the cleared field gives it its value back"), QStringLiteral("Escape"),
                 [&script, cleared, before, kept] {
                   if (cleared() == nullptr || !cleared()->isVisible()) {
@@ -356,24 +382,16 @@ class WorkKeptTest : public QObject {
           // the first Escape takes back what was typed since the field took
           // the focus, as it does for a field typed in part.
           EscapeGivesTypingBack(script, QStringLiteral("a number typed over a field's value"),
-                                [shown, w] { return shown->isNull() ? nullptr : (*shown)->findChild<QWidget*>(QString::fromLatin1(w.Retyped)); },
-                                QString::fromLatin1(w.Digits), kept);
+                                FieldOf<QWidget>(shown, w.Retyped), QString::fromLatin1(w.Digits), kept);
           if (w.Line != nullptr)
-            EscapeGivesTypingBack(script, QStringLiteral("a text field retyped"),
-                                  [shown, w] { return shown->isNull() ? nullptr : (*shown)->findChild<QWidget*>(QString::fromLatin1(w.Line)); },
+            EscapeGivesTypingBack(script, QStringLiteral("a text field retyped"), FieldOf<QWidget>(shown, w.Line),
                                   QString::fromLatin1(w.Text), kept);
           Press(script, QStringLiteral("Escape again asks"), QStringLiteral("Escape"), [&script, kept] {
             if (Question() == nullptr) return false;
             if (!kept()) script.Failure = QStringLiteral("the edit is gone while it asks");
             return true;
           });
-          Press(script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
-                [&script, shown, kept] {
-                  if (Question() != nullptr) return false;
-                  if (!kept() || QApplication::activeModalWidget() != *shown)
-                    script.Failure = QStringLiteral("the window or the edit is gone");
-                  return true;
-                });
+          NoKeepsTheWork(script, shown, kept);
         },
         failure);
     QCOMPARE(code, 0);
@@ -391,26 +409,14 @@ class WorkKeptTest : public QObject {
     const TEditingWindow& w = kEditingWindows[window];
     TRealBoxes boxes;
     QString failure;
-    const int code = RunScript(
-        {}, [&](TScript& script, TMainForm* form) {
-          script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
-          Read(script, form);
-          auto shown = std::make_shared<QPointer<QWidget>>();
-          w.Open(script, form, shown);
+    const int code = AfterAnEdit(
+        w, [&](TScript& script, TMainForm* form, const TShown& shown, const std::function<bool()>& kept) {
+          // The edit is the window's own until it is confirmed.
           auto before = std::make_shared<std::string>();
           script.Add(QStringLiteral("the controller's image noted"), [form, before] {
             *before = scheme_test::ImageText(*form->Okv33042LKX().Eprom());
             return true;
           });
-          const auto edited = [shown, name = w.Edited] {
-            return shown->isNull() ? nullptr : (*shown)->findChild<QAbstractSpinBox*>(QString::fromLatin1(name));
-          };
-          const int value = w.Value;
-          ClickAndType(script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
-                       QString::fromLatin1(w.Keys), [edited, value] { return SpinValue(edited()) == value; });
-          const auto kept = [shown, edited, value] {
-            return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
-          };
           const auto asks = [&script, shown, kept](const QString& How) {
             return [&script, shown, kept, How] {
               if (Question() != nullptr) {
@@ -430,13 +436,7 @@ class WorkKeptTest : public QObject {
                        *clicked = true;
                        return answer();
                      });
-          Press(script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
-                [&script, shown, kept] {
-                  if (Question() != nullptr) return false;
-                  if (!kept() || QApplication::activeModalWidget() != *shown)
-                    script.Failure = QStringLiteral("the window or the edit is gone");
-                  return true;
-                });
+          NoKeepsTheWork(script, shown, kept);
           Press(script, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"), asks(QStringLiteral("Alt+F4")));
           script.Add(QStringLiteral("«Да» closes the window"), [shown, pause = std::make_shared<int>(0)] {
             if (Question() == nullptr) return shown->isNull() || !(*shown)->isVisible();
