@@ -110,6 +110,7 @@ void TDBConfForm::CreateControls() {
   NextFreeAddressLabel->setToolTip(QStringLiteral("Следующий свободный адрес"));
   caption(QStringLiteral("Начальный адрес:"), BaseAddrRxSpinEdit, NextFreeAddressLabel);
   BufferAddrRxSpinEdit = TSpinEdit::Hex(4, this);
+  BufferAddrRxSpinEdit->setObjectName(QStringLiteral("BufferAddrRxSpinEdit"));
   BufferAddrRxSpinEdit->setRange(0, 0xFFFF);
   BufferAddrRxSpinEdit->setSingleStep(0x100);
   caption(QStringLiteral("Адрес буфера:"), BufferAddrRxSpinEdit);

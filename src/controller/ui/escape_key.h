@@ -1,7 +1,8 @@
 #pragma once
 // Escape in the program's windows. On a number field typed in part it gives
 // the field back its value and goes no further; only the next Escape is the
-// window's. A window that holds edits of its own asks before it drops them.
+// window's. A window that holds edits of its own asks before it drops them,
+// whether Escape or the window manager's close box would drop them.
 #include <functional>
 
 class QDialog;
@@ -20,10 +21,14 @@ bool TakeBackTyping(QWidget* Focus);
 void CloseOnEscape(QWidget& Window);
 
 // Window, a dialog that keeps more than a field's work and confirms it with a
-// button of its own, takes Escape without losing that work: a field typed in
-// part gets its value back first; then, while Edited says the window holds
-// edits not yet confirmed, Escape asks whether to drop them («Нет» the
-// default, and the question's own Escape is «Нет»); else it closes the window
-// as it would. A window that shows a cancel button keeps Escape as that
-// button, as every desktop does.
+// button of its own, takes Escape without losing that work: the field with
+// the focus first gets back what it held when it took the focus (or at its
+// last Return), number and text fields alike; a spin box takes each key as
+// its value, so a valid number typed over the old one is given back too.
+// Then, while Edited says the window holds edits not yet confirmed, Escape
+// asks whether to drop them («Нет» the default, and the question's own
+// Escape is «Нет»); else it closes the window as it would. Closing the shown
+// window any other way (its close box, Alt+F4) asks the same question: «Нет»
+// keeps the window and its edits, «Да» closes it as before. A window that
+// shows a cancel button keeps Escape as that button, as every desktop does.
 void AskBeforeEscapeDrops(QDialog& Window, std::function<bool()> Edited);

@@ -53,6 +53,8 @@ TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
   Grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   Grid->verticalHeader()->hide();
   Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Nothing in it to edit: one Tab stop, the arrows move inside.
+  Grid->setTabKeyNavigation(false);
   Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   auto* viewGroup = new QGroupBox(QStringLiteral("отображать в"), this);

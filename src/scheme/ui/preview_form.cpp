@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMargins>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScrollBar>
@@ -16,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+
+#include <utility>
 
 #include "app/ui/spin_edit.h"
 #include "controller/ui/escape_key.h"
@@ -108,9 +111,38 @@ void TPreviewForm::ShowPreview() {
     w->setEnabled(false);
     disabled_.emplace_back(w);
   }
+  // A window manager that keeps maximise off windows offering no minimise
+  // (openbox) leaves a maximised window at its natural size: the window is
+  // made as large as the screen's free area, and its frame, once the window
+  // manager has put one round it, is fitted to that area.
+  fitTo_ = screen()->availableGeometry();
+  setGeometry(fitTo_);
   showMaximized();
   // Showing the pages centres them on the view: it opens on the top of page 1.
   ShowTop();
+}
+
+void TPreviewForm::FitFrame() {
+  const QRect frame = frameGeometry();
+  const QRect inside = geometry();
+  if (fitTo_.isNull() || frame == inside) return;  // not framed yet
+  const QRect area = std::exchange(fitTo_, QRect());
+  // Once: a window manager that will not have it so is not asked again. (The
+  // frame openbox puts round it first has no borders, as for a maximised
+  // window; its borders then stand just past the screen's edges.)
+  if (frame != area)
+    setGeometry(area.marginsRemoved(QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                             frame.right() - inside.right(), frame.bottom() - inside.bottom())));
+}
+
+void TPreviewForm::moveEvent(QMoveEvent* Event) {
+  QWidget::moveEvent(Event);
+  FitFrame();
+}
+
+void TPreviewForm::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FitFrame();
 }
 
 void TPreviewForm::ShowTop() {

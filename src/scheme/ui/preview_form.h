@@ -4,6 +4,7 @@
 // disabled; they are enabled again however the window goes, and it frees
 // itself (and its report) when it closes.
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <memory>
@@ -24,7 +25,8 @@ class TPreviewForm : public QWidget {
   explicit TPreviewForm(std::unique_ptr<TReportForm> Report);
   ~TPreviewForm() override;
 
-  // Disables the other windows and shows the window maximised.
+  // Disables the other windows and shows the window maximised (or, where the
+  // window manager will not, as large as the screen).
   void ShowPreview();
   // The wheel over the pages: Ctrl alone changes the zoom by one step, Alt
   // alone the page, both against the wheel's direction; otherwise the pages
@@ -47,15 +49,21 @@ class TPreviewForm : public QWidget {
  protected:
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void PreviewChanged();
   // The view on the top of page 1.
   void ShowTop();
   void EnableOthers();
+  // Once the window manager has framed the window: its frame over the screen's
+  // free area, where the window manager did not maximise it.
+  void FitFrame();
 
   std::unique_ptr<TReportForm> report_;
   std::unique_ptr<QPrinter> printer_;
   std::vector<QPointer<QWidget>> disabled_;
   bool zoomReset_ = false;
+  QRect fitTo_;  // the area the frame is to fill; empty once it was fitted
 };

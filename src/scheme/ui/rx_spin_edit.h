@@ -9,6 +9,8 @@
 
 class TRxSpinEdit : public QAbstractSpinBox {
   Q_OBJECT
+  // The field's value to whatever handles fields alike (Escape's take-back).
+  Q_PROPERTY(qint64 value READ Value WRITE SetValue NOTIFY valueChanged USER true)
 
  public:
   explicit TRxSpinEdit(QWidget* parent = nullptr);

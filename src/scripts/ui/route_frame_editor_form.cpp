@@ -209,8 +209,11 @@ QVariant TRouteVariantModel::headerData(int Section, Qt::Orientation Orientation
 TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QWidget* Parent)
     : QDialog(Parent), frames_(std::make_unique<TOkvRouteFrameList>()), settingsFile_(SettingsFile) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
-  // "Применить" confirms; nothing else keeps the variants' edits.
-  AskBeforeEscapeDrops(*this, [this] { return Variants != openedVariants_ || !frames_->SameFrames(openedFrames_); });
+  // "Применить" confirms; nothing else keeps the variants' edits (a cell
+  // being typed in is one too).
+  AskBeforeEscapeDrops(*this, [this] {
+    return tree_->IsEditing() || Variants != openedVariants_ || !frames_->SameFrames(openedFrames_);
+  });
   setObjectName(QStringLiteral("RouteFrameEditorForm"));
   setWindowTitle(QStringLiteral("Редактирование маршрута"));
   resize(980, 600);

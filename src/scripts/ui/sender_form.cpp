@@ -99,8 +99,9 @@ void TGridEditLink::setModelData(QWidget* Editor, QAbstractItemModel* Model, con
 TSenderForm::TSenderForm(const std::string& SettingsFile, const TSecretStore* Secrets, QWidget* Parent)
     : QDialog(Parent), secrets_(Secrets) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
-  // "Применить" confirms; nothing else keeps the sender's edits.
-  AskBeforeEscapeDrops(*this, [this] { return Edited(); });
+  // "Применить" confirms; nothing else keeps the sender's edits (a frame's
+  // cell being typed in is one too).
+  AskBeforeEscapeDrops(*this, [this] { return frames_->FramesVSTree()->IsEditing() || Edited(); });
   setObjectName(QStringLiteral("SenderCfgForm"));
   setWindowTitle(QStringLiteral("Рассылка"));
   resize(900, 620);

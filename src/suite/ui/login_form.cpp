@@ -44,12 +44,17 @@ TFLogin::TFLogin(QWidget* parent) : QDialog(parent) {
   connect(RzDialogButtons1, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* grid = new QGridLayout;
-  grid->addWidget(new QLabel(QStringLiteral("База данных:"), this), 0, 0);
-  grid->addWidget(CB_DB, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Пользователь:"), this), 1, 0);
-  grid->addWidget(E_User, 1, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Пароль:"), this), 2, 0);
-  grid->addWidget(E_Pwd, 2, 1);
+  // Each label names its field for a screen reader (the list is otherwise
+  // announced by the database it shows).
+  const auto row = [this, grid](int Row, const QString& Caption, QWidget* Field) {
+    auto* label = new QLabel(Caption, this);
+    label->setBuddy(Field);
+    grid->addWidget(label, Row, 0);
+    grid->addWidget(Field, Row, 1);
+  };
+  row(0, QStringLiteral("База данных:"), CB_DB);
+  row(1, QStringLiteral("Пользователь:"), E_User);
+  row(2, QStringLiteral("Пароль:"), E_Pwd);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   layout->addWidget(RzDialogButtons1);

@@ -1,8 +1,8 @@
 // The rules every window of the program follows, on small windows of the
 // test's own: Tab leaves a table at its last cell (and the window check finds
 // a table it cannot leave), and Escape in a window that keeps more than a
-// field's work gives a field typed in part its value back, then asks before
-// it drops the edits, «Нет» the default.
+// field's work gives back what was typed in the field, then asks before it
+// drops the edits, «Нет» the default, as the close box does.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -183,6 +184,98 @@ class WindowRulesTest : public QObject {
 
     answers.Answer = mb::IdYes;
     QTest::keyClick(second, Qt::Key_Escape);
+    QCOMPARE(answers.Asked.size(), size_t{2});
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.result(), int(QDialog::Rejected));
+  }
+
+  // What was typed into a field since it took the focus, or since Return in
+  // it: a valid number over a spin box's value, a text field retyped. The
+  // first Escape gives the field back what it held (and what stores typed
+  // values stores that again); nothing asks. The second asks.
+  void escapeGivesBackWhatWasTyped_data() {
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<bool>("returned");
+    QTest::newRow("a number typed over the value") << true << false;
+    QTest::newRow("a text retyped") << false << false;
+    QTest::newRow("a number confirmed with Return") << true << true;
+    QTest::newRow("a text confirmed with Return") << false << true;
+  }
+  void escapeGivesBackWhatWasTyped() {
+    QFETCH(bool, number);
+    QFETCH(bool, returned);
+    TAnswers answers;
+    QDialog window;
+    auto* other = new QSpinBox(&window);
+    auto* spin = new QSpinBox(&window);
+    auto* line = new QLineEdit(&window);
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : {static_cast<QWidget*>(other), static_cast<QWidget*>(spin), static_cast<QWidget*>(line)})
+      layout->addWidget(w);
+    spin->setRange(0, 1000);
+    spin->setValue(100);
+    line->setText(QStringLiteral("12"));
+    // What the windows store as the user types.
+    int stored = 100;
+    QString storedText = line->text();
+    connect(spin, &QSpinBox::valueChanged, &window, [&](int V) { stored = V; });
+    connect(line, &QLineEdit::textEdited, &window, [&](const QString& T) { storedText = T; });
+    AskBeforeEscapeDrops(window, [&] { return stored != 100 || storedText != QStringLiteral("12") || other->value() != 0; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setValue(5);  // an edit in another field
+
+    QWidget* field = number ? static_cast<QWidget*>(spin) : line;
+    const QString shown = number ? spin->text() : line->text();
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, QStringLiteral("7"));
+    QCOMPARE(number ? stored : storedText.toInt(), 7);
+    if (returned) QTest::keyClick(field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(window.isVisible());
+    if (returned) {
+      // Confirmed: it is the field's value now, and Escape asks.
+      QCOMPARE(answers.Asked.size(), size_t{1});
+      QCOMPARE(number ? spin->text() : line->text(), QStringLiteral("7"));
+      return;
+    }
+    QVERIFY(answers.Asked.empty());
+    QCOMPARE(number ? spin->text() : line->text(), shown);
+    QCOMPARE(stored, 100);
+    QCOMPARE(storedText, QStringLiteral("12"));
+    QCOMPARE(other->value(), 5);
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QVERIFY(window.isVisible());
+  }
+
+  // The close box as the window manager asks for it: nothing edited, the
+  // window closes; an edit, it asks: «Нет» keeps the window and the edit,
+  // «Да» closes it as Escape's «Да» does.
+  void theCloseBoxAsksAsEscapeDoes() {
+    TAnswers answers;
+    QDialog window;
+    auto* spin = new QSpinBox(&window);
+    (new QVBoxLayout(&window))->addWidget(spin);
+    AskBeforeEscapeDrops(window, [&] { return spin->value() != 0; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.windowHandle()->close());
+    QVERIFY(!window.isVisible());
+    QVERIFY(answers.Asked.empty());
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    spin->setValue(3);
+    QVERIFY(!window.windowHandle()->close());
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QVERIFY(answers.AskedFlags[0] & mb::DefButton2);
+    QVERIFY(window.isVisible());
+    QCOMPARE(spin->value(), 3);
+    answers.Answer = mb::IdYes;
+    QVERIFY(window.windowHandle()->close());
     QCOMPARE(answers.Asked.size(), size_t{2});
     QVERIFY(!window.isVisible());
     QCOMPARE(window.result(), int(QDialog::Rejected));

@@ -6,7 +6,7 @@
 // the main window's reading; the serial-mismatch status and the record date;
 // "Закрыть" during a cyclic reading aborts it, unticks "Циклически" and closes
 // once the reading has returned, with no reading after; reading as another
-// type of the CE208 and CE30x families.
+// type of the CE208 and CE30x families; the read-only grid is one Tab stop.
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -170,6 +170,14 @@ class AdapterValueFormTest : public QObject {
             QString::fromStdString(values.Reply().substr(2 * static_cast<size_t>(p.Offset) + 4, 2 * p.Size));
         [&] { QCOMPARE(values.Grid->item(r, 1)->text(), expected); }();
       }
+      // The read-only grid is one Tab stop: the arrows move inside it, Tab
+      // goes on from any of its cells to the next control.
+      values.Grid->setFocus();
+      values.Grid->setCurrentCell(0, 0);
+      QTest::keyClick(values.Grid, Qt::Key_Down);
+      [&] { QCOMPARE(values.Grid->currentRow(), 1); }();
+      QTest::keyClick(values.Grid, Qt::Key_Tab);
+      [&] { QVERIFY(values.focusWidget() != values.Grid); }();
       values.reject();
       return static_cast<int>(QDialog::Rejected);
     };

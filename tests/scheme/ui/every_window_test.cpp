@@ -677,6 +677,7 @@ class EveryWindowTest : public QObject {
     connect(&driver, &QTimer::timeout, [&] {
       if (auto* dialog = qobject_cast<TFLogin*>(QApplication::activeModalWidget())) {
         loginFindings = windowcheck::CheckWindow(*dialog);
+        for (const TFinding& f : windowcheck::CheckTabChain(*dialog)) loginFindings.push_back(f);
         windowcheck::SaveWindowPicture(*dialog, pictures, QStringLiteral("TFLogin"));
         dialog->E_User->setText(QString::fromUtf8(suite_fixture::kUser));
         dialog->E_Pwd->setText(QString::fromUtf8(suite_fixture::kPassword));

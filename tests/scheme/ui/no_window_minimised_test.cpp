@@ -5,7 +5,8 @@
 // window's menus and toolbar, then every button of each window that comes up
 // (a choice of its radio buttons first where that is what enables a button),
 // down to the file dialogs and Qt's own question boxes. Every window that
-// fails is reported, not only the first.
+// fails is reported, not only the first. The print preview, which opens
+// maximised, fills the screen with its buttons in view.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
@@ -32,6 +33,7 @@
 
 #include "app/ui/window_check.h"
 #include "scheme/scheme_test_support.h"
+#include "scheme/ui/preview_form.h"
 #include "suite/ui/login_form.h"
 // Last: it brings Xlib's macros.
 #include "x_script.h"
@@ -318,6 +320,63 @@ class NoWindowMinimisedTest : public QObject {
     for (const QString& f : failures) qWarning().noquote() << "failure: " + f;
     QCOMPARE(code, 0);
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+  }
+
+  // Ctrl+P, Return on «Параметры печати»: «Просмотр печати» opens
+  // maximised, its frame filling the screen, its buttons in view and no
+  // minimise; «Закрыть» closes it and gives the main window back.
+  void thePrintPreviewFillsTheScreen() {
+    TRealBoxes boxes;
+    QString failure;
+    const int code = RunAfterRead(
+        [&](TScript& script, TMainForm* form) {
+          MainKeys(script, form, QStringLiteral("Ctrl+P"), [] {
+            auto* options = ModalShown<QDialog>();
+            return options != nullptr && options->windowTitle() == QStringLiteral("Параметры печати") &&
+                   QApplication::activeWindow() == options;
+          });
+          const auto preview = [] { return Shown<TPreviewForm>(); };
+          Press(script, QStringLiteral("«Подтвердить» (Return)"), QStringLiteral("Return"), [preview] {
+            return preview() != nullptr && !Desktop->AtomNames(preview()->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty();
+          });
+          script.Add(QStringLiteral("the preview fills the screen"), [&script, preview] {
+            const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+            const QRect frame = Desktop->FrameRect(preview()->winId());
+            // Over all of it, and nothing past its edges but the frame's
+            // border (as openbox frames a window it maximises, or one of the
+            // screen's size): the whole title bar in view.
+            const int border = preview()->geometry().left() - preview()->frameGeometry().left();
+            if (!frame.contains(screen) || !screen.contains(frame.adjusted(border, border, -border, -border))) {
+              script.Why = QStringLiteral("its frame stands at %1,%2 %3x%4 on a screen of %5x%6")
+                               .arg(frame.x())
+                               .arg(frame.y())
+                               .arg(frame.width())
+                               .arg(frame.height())
+                               .arg(screen.width())
+                               .arg(screen.height());
+              return false;
+            }
+            if (Desktop->AtomNames(preview()->winId(), "_NET_WM_ALLOWED_ACTIONS")
+                    .contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+              script.Failure = QStringLiteral("it offers minimise");
+            return true;
+          });
+          script.Add(QStringLiteral("its buttons in view"), [&script, preview] {
+            QStringList hidden;
+            for (QToolButton* b : {preview()->PrintButton, preview()->SetupButton, preview()->CloseButton})
+              if (!Reachable(b)) hidden << b->text();
+            script.Why = QStringLiteral("out of view: ") + hidden.join(QStringLiteral(", "));
+            return hidden.isEmpty();
+          });
+          script.Add(QStringLiteral("«Закрыть» closes it"), [form, preview, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) Desktop->Click(MiddleOf(preview()->CloseButton));
+            *clicked = true;
+            return preview() == nullptr && form->isEnabled();
+          });
+        },
+        failure);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
 };
 

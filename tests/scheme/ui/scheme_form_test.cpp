@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QSplitter>
 #include <QStyleOptionComboBox>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -87,7 +88,7 @@ class SchemeFormTest : public QObject {
   // edit it asks, from the window or from a field, and "Нет" keeps the window
   // and the edits. An Escape that closes a list dropped down closes only
   // that, one on a number typed in part gives the field back its value, and
-  // the close box drops the edits as it always did.
+  // the close box asks as Escape does.
   void escapeAsksBeforeItDropsEdits() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92});
@@ -115,22 +116,23 @@ class SchemeFormTest : public QObject {
       QTest::keyClick(form->SpeedComboBox->view(), Qt::Key_Escape);
       QTRY_VERIFY(!form->SpeedComboBox->view()->isVisible());
       QVERIFY(form->isVisible());
-      if (QString::fromLatin1(from) == "close box") {
-        form->close();
-        QVERIFY(ui.Shown.empty());
-      } else {
-        QWidget* target = QString::fromLatin1(from) == "window" ? static_cast<QWidget*>(form.get()) : form->TimeOutSpinEdit;
-        ui.Answer = mb::IdNo;
-        QTest::keyClick(target, Qt::Key_Escape);
-        QVERIFY2(form->isVisible(), from);
-        QCOMPARE(ui.Shown.size(), size_t{1});
-        QCOMPARE(ui.Shown[0].Caption, std::string("Схема подключения приборов"));
-        QCOMPARE(ui.Shown[0].Text, std::string("Изменения не подтверждены и будут потеряны. Закрыть окно?"));
-        QVERIFY(ui.Shown[0].Flags & mb::DefButton2);
-        QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
-        ui.Answer = mb::IdYes;
-        QTest::keyClick(target, Qt::Key_Escape);
-      }
+      // The close box as the window manager asks for it.
+      const auto close = [&form, target = QString::fromLatin1(from)] {
+        if (target == "close box")
+          form->windowHandle()->close();
+        else
+          QTest::keyClick(target == "window" ? static_cast<QWidget*>(form.get()) : form->TimeOutSpinEdit, Qt::Key_Escape);
+      };
+      ui.Answer = mb::IdNo;
+      close();
+      QVERIFY2(form->isVisible(), from);
+      QCOMPARE(ui.Shown.size(), size_t{1});
+      QCOMPARE(ui.Shown[0].Caption, std::string("Схема подключения приборов"));
+      QCOMPARE(ui.Shown[0].Text, std::string("Изменения не подтверждены и будут потеряны. Закрыть окно?"));
+      QVERIFY(ui.Shown[0].Flags & mb::DefButton2);
+      QCOMPARE(form->WorkImage->GetSeriesAdapter(0)->Channel, 6);
+      ui.Answer = mb::IdYes;
+      close();
       QVERIFY2(!form->isVisible(), from);
       QCOMPARE(form->result(), static_cast<int>(QDialog::Rejected));
       QCOMPARE(ImageText(image), before);

@@ -1,7 +1,7 @@
-// Escape under a window manager, with real key events against the simulated
-// controller, in the windows that keep more than a field's work: it loses
-// none of it. (The window manager asked to minimise every window:
-// no_window_minimised_test.cpp.)
+// Escape and the close box under a window manager, with real key events
+// against the simulated controller, in the windows that keep more than a
+// field's work: they lose none of it. (The window manager asked to minimise
+// every window: no_window_minimised_test.cpp.)
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -75,6 +76,48 @@ int SpinValue(QAbstractSpinBox* Field) {
   return -1;
 }
 
+// What a number or text field shows.
+QString Shows(QWidget* Field) {
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(Field)) return spin->text();
+  if (auto* line = qobject_cast<QLineEdit*>(Field)) return line->text();
+  return {};
+}
+
+// Keys typed over the value of a field of the window in front, then Escape:
+// the field shows what it showed before the keys, and nothing asks.
+void EscapeGivesTypingBack(TScript& Script, const QString& What, const std::function<QWidget*()>& Field,
+                           const QString& Keys, const std::function<bool()>& Kept) {
+  auto before = std::make_shared<QString>();
+  ClickAndType(Script, What,
+               [Field, before] {
+                 *before = Shows(Field());
+                 return Field();
+               },
+               Keys, [Field, before] { return Shows(Field()) != *before; });
+  Press(Script, What + QStringLiteral(": Escape gives back what was typed"), QStringLiteral("Escape"),
+        [&Script, Field, before, Kept] {
+          QWidget* field = Field();
+          if (field == nullptr || !field->isVisible()) {
+            Script.Failure = QStringLiteral("the window closed, its edits gone");
+            return true;
+          }
+          if (Question() != nullptr)
+            Script.Failure = QStringLiteral("it asks at once, the field showing «%1»").arg(Shows(field));
+          else if (Shows(field) != *before)
+            return false;
+          else if (!Kept())
+            Script.Failure = QStringLiteral("the window or the edit is gone");
+          return true;
+        });
+}
+
+// The window manager's close box on Window's title bar, at its right end.
+QPoint CloseBoxOf(QWidget* Window) {
+  const QRect frame = Desktop->FrameRect(Window->winId());
+  const int inside = Desktop->RootPosition(Window->winId()).y();
+  return {frame.right() - 10, (frame.top() + inside) / 2};
+}
+
 // Steps that open an editing window and note it in Shown once it is the
 // modal window in front.
 using TOpenWindow = void (*)(TScript&, TMainForm*, const std::shared_ptr<QPointer<QWidget>>&);
@@ -112,6 +155,10 @@ struct TEditingWindow {
   const char* Keys;     // typed into it
   int Value;            // what it then holds
   const char* Cleared;  // the field cleared to be typed again
+  const char* Retyped;  // a number field given another valid number
+  const char* Digits;   // typed into it over its value
+  const char* Line;     // a text field retyped (none: nullptr)
+  const char* Text;     // typed into it over its text
 };
 
 const TEditingWindow kEditingWindows[] = {
@@ -120,7 +167,7 @@ const TEditingWindow kEditingWindows[] = {
        MainKeys(Script, Form, QStringLiteral("Return"), [] { return Editor() != nullptr; });
        Opened(Script, Shown);
      },
-     "TimeOutSpinEdit", "Ctrl+A 3 0 0 0", 3000, "IntSpinEdit"},
+     "TimeOutSpinEdit", "Ctrl+A 3 0 0 0", 3000, "IntSpinEdit", "IntSpinEdit", "Ctrl+A 1 1", nullptr, nullptr},
     {"route editor",
      [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
        Script.Add(QStringLiteral("a route of the PLC-II kind opened"), [Form] {
@@ -136,26 +183,68 @@ const TEditingWindow kEditingWindows[] = {
        });
        Opened(Script, Shown);
      },
-     "PLCMeterSE", "Ctrl+A 4 2", 42, "PLCConcSE"},
+     "PLCMeterSE", "Ctrl+A 4 2", 42, "PLCConcSE", "PLCConcSE", "Ctrl+A 7 7", nullptr, nullptr},
     {"base settings",
      [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
        FromMenu(Script, Form, QStringLiteral("Настройка баз данных"),
                 [](TOkv33042LKXEprom& Image) { scheme_test::UsePeriodicBase(Image, 0); },
                 Shown);
      },
-     "MaxRecordsSpinEdit", "Ctrl+A 2 0 0", 200, "PeriodSpinEdit"},
+     "MaxRecordsSpinEdit", "Ctrl+A 2 0 0", 200, "PeriodSpinEdit", "BufferAddrRxSpinEdit", "Ctrl+A 7", nullptr,
+     nullptr},
     {"controller parameters",
      [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
        FromMenu(Script, Form, QStringLiteral("Параметры регистратора"), nullptr, Shown);
      },
-     "WatchDogSpinEdit", "Ctrl+A 1 2 0", 120, "ComplexCommandPauseSE"},
+     "WatchDogSpinEdit", "Ctrl+A 1 2 0", 120, "ComplexCommandPauseSE", "ComplexCommandPauseSE", "Ctrl+A 7", "NetEdit",
+     "Ctrl+A 9 9"},
     {"sender",
      [](TScript& Script, TMainForm* Form, const std::shared_ptr<QPointer<QWidget>>& Shown) {
        FromMenu(Script, Form, QStringLiteral("Рассылка"), [](TOkv33042LKXEprom& Image) { Image.Sender.PeriodCount = 1; },
                 Shown);
      },
-     "BlockLenSpinEdit", "Ctrl+A 1 0", 10, "PauseAfterFailSE"},
+     "BlockLenSpinEdit", "Ctrl+A 1 0", 10, "PauseAfterFailSE", "PauseAfterFailSE", "Ctrl+A 7", nullptr, nullptr},
 };
+
+using TShown = std::shared_ptr<QPointer<QWidget>>;
+
+// Field Name of the window in Shown (none while the window is gone).
+template <class T>
+std::function<T*()> FieldOf(const TShown& Shown, const char* Name) {
+  return [Shown, Name] { return Shown->isNull() ? nullptr : (*Shown)->findChild<T*>(QString::fromLatin1(Name)); };
+}
+
+// A fresh program after a read, window W opened and in front (Shown), its
+// edit typed: Steps go on from there, Kept saying whether the window is still
+// up with the edit.
+int AfterAnEdit(const TEditingWindow& W,
+                const std::function<void(TScript&, TMainForm*, const TShown&, const std::function<bool()>&)>& Steps,
+                QString& Failure) {
+  return RunAfterRead(
+      [&](TScript& Script, TMainForm* Form) {
+        auto shown = std::make_shared<QPointer<QWidget>>();
+        W.Open(Script, Form, shown);
+        const auto edited = FieldOf<QAbstractSpinBox>(shown, W.Edited);
+        const int value = W.Value;
+        ClickAndType(Script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
+                     QString::fromLatin1(W.Keys), [edited, value] { return SpinValue(edited()) == value; });
+        Steps(Script, Form, shown, [shown, edited, value] {
+          return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
+        });
+      },
+      Failure);
+}
+
+// «Нет» to the question, by its Escape: the window stays in front with the edit.
+void NoKeepsTheWork(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
+  Press(Script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
+        [&Script, Shown, Kept] {
+          if (Question() != nullptr) return false;
+          if (!Kept() || QApplication::activeModalWidget() != *Shown)
+            Script.Failure = QStringLiteral("the window or the edit is gone");
+          return true;
+        });
+}
 
 }  // namespace
 
@@ -166,7 +255,8 @@ class WorkKeptTest : public QObject {
   void initTestCase() { TD_REQUIRE_X_DESKTOP(Desktop); }
 
   // A read, Return on a row, "Таймаут (мс)" 3000 and "Число попыток" 5
-  // typed, Escape: the editor stays with both edits and asks; "Нет" keeps
+  // typed (and left with Tab: Escape in the field would give back what was
+  // typed in it), Escape: the editor stays with both edits and asks; "Нет" keeps
   // them, "Да" drops them and the controller's image is as it was. Escape
   // with nothing changed closes the editor at once.
   void escapeInTheSchemeEditorAsksBeforeItDropsEdits() {
@@ -191,7 +281,9 @@ class WorkKeptTest : public QObject {
           ClickAndType(script, QStringLiteral("\"Таймаут (мс)\""), [] { return static_cast<QWidget*>(Editor()->TimeOutSpinEdit); },
                        QStringLiteral("Ctrl+A 3 0 0 0"), [] { return Editor()->TimeOutSpinEdit->value() == 3000; });
           ClickAndType(script, QStringLiteral("\"Число попыток\""), [] { return static_cast<QWidget*>(Editor()->IntSpinEdit); },
-                       QStringLiteral("Ctrl+A 5"), [] { return Editor()->IntSpinEdit->value() == 5; });
+                       QStringLiteral("Ctrl+A 5 Tab"), [] {
+                         return Editor()->IntSpinEdit->value() == 5 && !Editor()->IntSpinEdit->hasFocus();
+                       });
           const auto kept = [editor] {
             return !editor->isNull() && (*editor)->isVisible() && (*editor)->TimeOutSpinEdit->value() == 3000 &&
                    (*editor)->IntSpinEdit->value() == 5;
@@ -246,10 +338,12 @@ class WorkKeptTest : public QObject {
   }
 
   // Each window that keeps more than a field's work and has no cancel button
-  // of its own, after a read, with real keys: an edit, a field cleared to be
-  // typed again, Escape: the field has its value back, the window and the
-  // edit stay, and nothing asks; Escape again asks, the edit kept while it
-  // asks; «Нет» (the question's Escape) keeps the window and the edit.
+  // of its own, after a read, with real keys: an edit, then a field cleared to
+  // be typed again, a valid number typed over a field's value and (where the
+  // window has one) a text field retyped, each followed by Escape: the field
+  // has its value back, the window and the edit stay, and nothing asks; Escape
+  // again asks, the edit kept while it asks; «Нет» (the question's Escape)
+  // keeps the window and the edit.
   void escapeKeepsTheWorkOfEveryEditingWindow_data() {
     QTest::addColumn<int>("window");
     for (int i = 0; i < static_cast<int>(std::size(kEditingWindows)); ++i)
@@ -261,20 +355,9 @@ class WorkKeptTest : public QObject {
     const TEditingWindow& w = kEditingWindows[window];
     TRealBoxes boxes;
     QString failure;
-    const int code = RunScript(
-        {}, [&](TScript& script, TMainForm* form) {
-          script.Add(QStringLiteral("the main window active"), [form] { return QApplication::activeWindow() == form; });
-          Read(script, form);
-          auto shown = std::make_shared<QPointer<QWidget>>();
-          w.Open(script, form, shown);
-          const auto field = [shown](const char* Name) {
-            return [shown, Name] { return shown->isNull() ? nullptr : (*shown)->findChild<QAbstractSpinBox*>(QString::fromLatin1(Name)); };
-          };
-          const auto edited = field(w.Edited);
-          const auto cleared = field(w.Cleared);
-          const int value = w.Value;
-          ClickAndType(script, QStringLiteral("an edit"), [edited] { return static_cast<QWidget*>(edited()); },
-                       QString::fromLatin1(w.Keys), [edited, value] { return SpinValue(edited()) == value; });
+    const int code = AfterAnEdit(
+        w, [&](TScript& script, TMainForm*, const TShown& shown, const std::function<bool()>& kept) {
+          const auto cleared = FieldOf<QAbstractSpinBox>(shown, w.Cleared);
           auto before = std::make_shared<QString>();
           ClickAndType(script, QStringLiteral("a field cleared to be typed again"),
                        [cleared, before] {
@@ -282,9 +365,6 @@ class WorkKeptTest : public QObject {
                          return static_cast<QWidget*>(cleared());
                        },
                        QStringLiteral("Ctrl+A BackSpace"), [cleared] { return !cleared()->hasAcceptableInput(); });
-          const auto kept = [shown, edited, value] {
-            return !shown->isNull() && (*shown)->isVisible() && SpinValue(edited()) == value;
-          };
           Press(script, QStringLiteral("Escape in the cleared field gives it its value back"), QStringLiteral("Escape"),
                 [&script, cleared, before, kept] {
                   if (cleared() == nullptr || !cleared()->isVisible()) {
@@ -298,18 +378,79 @@ class WorkKeptTest : public QObject {
                     script.Failure = QStringLiteral("the field shows «%1», not «%2»").arg(cleared()->text(), *before);
                   return true;
                 });
+          // A valid number typed over a field's value, a text field retyped:
+          // the first Escape takes back what was typed since the field took
+          // the focus, as it does for a field typed in part.
+          EscapeGivesTypingBack(script, QStringLiteral("a number typed over a field's value"),
+                                FieldOf<QWidget>(shown, w.Retyped), QString::fromLatin1(w.Digits), kept);
+          if (w.Line != nullptr)
+            EscapeGivesTypingBack(script, QStringLiteral("a text field retyped"), FieldOf<QWidget>(shown, w.Line),
+                                  QString::fromLatin1(w.Text), kept);
           Press(script, QStringLiteral("Escape again asks"), QStringLiteral("Escape"), [&script, kept] {
             if (Question() == nullptr) return false;
             if (!kept()) script.Failure = QStringLiteral("the edit is gone while it asks");
             return true;
           });
-          Press(script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
-                [&script, shown, kept] {
-                  if (Question() != nullptr) return false;
-                  if (!kept() || QApplication::activeModalWidget() != *shown)
-                    script.Failure = QStringLiteral("the window or the edit is gone");
-                  return true;
-                });
+          NoKeepsTheWork(script, shown, kept);
+        },
+        failure);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
+  // Each of those windows after an edit, closed by the window manager (its
+  // close box, then Alt+F4): it asks as Escape does, the edit kept while it
+  // asks; «Нет» keeps the window and the edit, «Да» closes it and the
+  // controller's image is as it was before the window opened.
+  void theCloseBoxAsksAsEscapeDoes_data() { escapeKeepsTheWorkOfEveryEditingWindow_data(); }
+
+  void theCloseBoxAsksAsEscapeDoes() {
+    QFETCH(int, window);
+    const TEditingWindow& w = kEditingWindows[window];
+    TRealBoxes boxes;
+    QString failure;
+    const int code = AfterAnEdit(
+        w, [&](TScript& script, TMainForm* form, const TShown& shown, const std::function<bool()>& kept) {
+          // The edit is the window's own until it is confirmed.
+          auto before = std::make_shared<std::string>();
+          script.Add(QStringLiteral("the controller's image noted"), [form, before] {
+            *before = scheme_test::ImageText(*form->Okv33042LKX().Eprom());
+            return true;
+          });
+          const auto asks = [&script, shown, kept](const QString& How) {
+            return [&script, shown, kept, How] {
+              if (Question() != nullptr) {
+                if (!kept()) script.Failure = QStringLiteral("the edit is gone while it asks");
+                return true;
+              }
+              if (shown->isNull() || !(*shown)->isVisible()) {
+                script.Failure = How + QStringLiteral(" closed the window without a question, its edit gone");
+                return true;
+              }
+              return false;
+            };
+          };
+          script.Add(QStringLiteral("the close box asks"),
+                     [shown, clicked = std::make_shared<bool>(false), answer = asks(QStringLiteral("the close box"))] {
+                       if (!*clicked && !shown->isNull()) Desktop->Click(CloseBoxOf(*shown));
+                       *clicked = true;
+                       return answer();
+                     });
+          NoKeepsTheWork(script, shown, kept);
+          Press(script, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"), asks(QStringLiteral("Alt+F4")));
+          script.Add(QStringLiteral("«Да» closes the window"), [shown, pause = std::make_shared<int>(0)] {
+            if (Question() == nullptr) return shown->isNull() || !(*shown)->isVisible();
+            if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {
+              Desktop->Click(MiddleOf(yes));
+              *pause = 10;
+            }
+            return false;
+          });
+          script.Add(QStringLiteral("the controller's image as it was"), [&script, form, before] {
+            if (scheme_test::ImageText(*form->Okv33042LKX().Eprom()) != *before)
+              script.Failure = QStringLiteral("the dropped edit reached the image");
+            return true;
+          });
         },
         failure);
     QCOMPARE(code, 0);

@@ -359,4 +359,17 @@ inline int RunScript(const std::vector<std::string>& Arguments, const std::funct
       kAdapters, Arguments);
 }
 
+// A fresh program's script (RunScript) whose steps start once the main window
+// is active and the controller's configuration is read.
+inline int RunAfterRead(const std::function<void(TScript&, TMainForm*)>& Steps, QString& Failure) {
+  return RunScript(
+      {},
+      [&](TScript& Script, TMainForm* Form) {
+        Script.Add(QStringLiteral("the main window active"), [Form] { return QApplication::activeWindow() == Form; });
+        Read(Script, Form);
+        Steps(Script, Form);
+      },
+      Failure);
+}
+
 }  // namespace xscript

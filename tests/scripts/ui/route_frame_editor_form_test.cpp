@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include <deque>
@@ -602,13 +603,35 @@ class TRouteFrameEditorFormTest : public QObject {
     routes.Routes[0].Variants.resize(1);
     routes.Routes[0].Variants[0].Connect = {routes.Frames.AddFrame(Named("y"))};
 
-    // The close box after edits: the route stays as it was.
-    dialogtest::AnswerModal<TRouteFrameEditorForm>([](TRouteFrameEditorForm* w) {
+    // The close box after edits asks: «Нет» keeps the window and the
+    // edits, «Да» closes it and the route stays as it was.
+    dialogtest::AnswerModal<TRouteFrameEditorForm>([&program](TRouteFrameEditorForm* w) {
       w->FramesVSTree()->setCurrentIndex(w->Model()->FrameIndex(0, 0));
       w->AddItemClick();
-      w->close();
+      program.ui.Answer = mb::IdNo;
+      w->windowHandle()->close();
+      QVERIFY(w->isVisible());
+      QCOMPARE(program.ui.Shown.size(), size_t{1});
+      QCOMPARE(program.ui.Shown[0].Text, std::string("Изменения не подтверждены и будут потеряны. Закрыть окно?"));
+      QCOMPARE(w->Model()->rowCount(w->Model()->index(0, 0)), 2);
+      program.ui.Answer = mb::IdYes;
+      w->windowHandle()->close();
     });
     QVERIFY(!main.ScriptWindows.EditRoute(routes, 1));
+    QCOMPARE(program.ui.Shown.size(), size_t{2});
+    // A cell being typed in, nothing else: the close box asks too.
+    dialogtest::AnswerModal<TRouteFrameEditorForm>([](TRouteFrameEditorForm* w) {
+      const QModelIndex cell = w->Model()->FrameIndex(0, 0, route_cell::Repeats);
+      w->FramesVSTree()->setCurrentIndex(cell);
+      w->FramesVSTree()->edit(cell);
+      QTRY_VERIFY(w->FramesVSTree()->IsEditing());
+      qobject_cast<QLineEdit*>(w->FramesVSTree()->indexWidget(cell))->setText("9");
+      w->windowHandle()->close();
+    });
+    QVERIFY(!main.ScriptWindows.EditRoute(routes, 1));
+    QCOMPARE(program.ui.Shown.size(), size_t{3});
+    QCOMPARE(routes.Frames.GetFrame(routes.Routes[1].Variants[0].Connect[0])->Repeats, DefaultRouteFrame().Repeats);
+    program.ui.Answer = mb::IdOk;
     QCOMPARE(routes.Routes[1].Variants[0].Connect.size(), size_t{1});
     QCOMPARE(routes.Frames.Count(), 2);
 

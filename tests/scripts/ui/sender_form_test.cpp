@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/app_context.h"
@@ -548,12 +549,15 @@ class TSenderFormTest : public QObject {
     QAction* action = main.Action("SenderAction");
     QVERIFY(action && main.CommandInstalled(action));
     QVERIFY(main.ReportRepairs.EditSender);
-    // The close box: nothing copied.
+    // The close box after an edit asks; «Да»: nothing copied.
+    ui.Answer = mb::IdYes;
     dialogtest::AnswerModal<TSenderForm>([](TSenderForm* w) {
       w->BuildTemplate(4);
-      w->close();
+      w->windowHandle()->close();
     });
     action->trigger();
+    QVERIFY(dialogtest::Saw(ui, "Изменения не подтверждены и будут потеряны. Закрыть окно?"));
+    ui.Answer = mb::IdOk;
     QCOMPARE(main.Okv33042LKX().Eprom()->Sender.SendFrames.size(), size_t{3});
     // "Отладка" with the real emulation window, "Коды аварий", a template, "Применить".
     dialogtest::AnswerModal<TSenderForm>([](TSenderForm* w) {
