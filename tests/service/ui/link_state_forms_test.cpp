@@ -392,6 +392,54 @@ class LinkStateFormsTest : public QObject {
     }
   }
 
+  // A configurator that leaves, connects again at once and ends right after
+  // its next message, started as the program starts it, a fixed number of
+  // times beside busy threads: the controller silent, the controller
+  // answering, and the first message answered before the configurator left.
+  // Every message it wrote is on the line in the order written, or named in
+  // the box that outlives its window, by its length and first bytes, with the
+  // advice to run the configurator again. How many runs were served whole is
+  // printed.
+  void aReconnectThatEndsAtOnceReachesTheLineOrIsNamed() {
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    bridgetest::TRecordingPort port;
+    const bridgetest::TBusyLoad load(2);
+    const struct {
+      const char* Mode;
+      bool Answering;
+    } cases[] = {{"again", false}, {"again", true}, {"answered", true}};
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.Mode) + (c.Answering ? ", answered" : ", unanswered");
+      int served = 0;
+      std::string fault;
+      for (int k = 0; k < bridgetest::RaceRuns() && fault.empty(); ++k) {
+        port.Clear();
+        ui_->Shown.clear();
+        unlink(reportFile.c_str());
+        QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+        TPipeThread* pipe = &run->Pipe();
+        if (c.Answering)
+          port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
+        QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, c.Mode + (":" + std::to_string(k))));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+        port.OnSent = nullptr;
+        const auto report = ReadWholeFile(reportFile);
+        QVERIFY2(report.has_value(), name.c_str());
+        QVERIFY(ui_->Shown.size() <= 1);
+        const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
+        const int named = bridgetest::NamedIn(box, k, 2);
+        fault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
+        if (fault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
+          fault = "run " + std::to_string(k) + ": no advice in " + box;
+        if (port.Sends().size() == 2) ++served;
+      }
+      QVERIFY2(fault.empty(), (name + ": " + fault).c_str());
+      std::printf("%s: %d runs, both messages on the line in %d\n", name.c_str(), bridgetest::RaceRuns(), served);
+    }
+  }
+
   void theChooserTakesTheLastFileElseAsks() {
     int asked = 0;
     auto ask = [&](const QString&) {
