@@ -1,4 +1,5 @@
 #include "service/pipe_thread.h"
+#include "common/file_io.h"
 #include "common/system_error_text.h"
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "link/port.h"
@@ -63,6 +65,29 @@ void Drain(int Fd) {
 bool PeerLeft(int Fd) {
   pollfd other{Fd, POLLRDHUP, 0};
   return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
+// Whether the process Pid has ended or is ending. Its end closes its
+// connections before it can be waited for, so a connection closed just now
+// may be its end and not its leaving: the kernel marks the process as
+// exiting before it closes anything. Unknown is taken as ending.
+bool ProcessEnding(pid_t Pid) {
+  siginfo_t info{};
+  // A child of this program that has ended and waits to be collected.
+  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
+    return true;
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat").value_or(std::string());
+  const size_t name = stat.rfind(')');
+  if (name == std::string::npos) return true;
+  // Past the name: state, parent, group, session, terminal, its group, flags.
+  std::istringstream fields(stat.substr(name + 1));
+  std::string state, field;
+  unsigned long flags = 0;
+  fields >> state;
+  for (int k = 0; k < 5; ++k) fields >> field;
+  if (!(fields >> flags) || state == "Z" || state == "X") return true;
+  constexpr unsigned long kExiting = 0x4;
+  return (flags & kExiting) != 0;
 }
 
 // What the bridge waits on, in the low byte of an event's tag; a
@@ -324,7 +349,7 @@ void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
   if (told) told(dropped_);
 }
 
-int TPipeThread::ServeClient() {
+void TPipeThread::ServeClient() {
   const int client = clientConnection_.Fd;
   int said = 0;
   for (int flags = 0; client >= 0; ++said) {
@@ -346,7 +371,6 @@ int TPipeThread::ServeClient() {
     // the client.
     if (waiter_.Fd >= 0) Refuse(waiter_, refusedConnections_, refusedMessages_);
   }
-  return said;
 }
 
 void TPipeThread::ClientLeft() {
@@ -373,27 +397,35 @@ bool TPipeThread::Accept(TConnection& Connection) {
   // Asked just before it is taken: while it waits, no other connection can
   // arrive, so a connection already closed then closed before any later one.
   const bool closedBefore = WaitingOneClosed(diag_, listen_);
-  const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (accepted < 0) return false;
-  ucred peer{};
-  socklen_t size = sizeof peer;
-  // Only a program of this user may speak on the port.
-  if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-    close(accepted);
-    return false;
-  }
-  Connection.Fd = accepted;
+  Connection.Fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (Connection.Fd < 0) return false;
   Connection.Serial = ++serials_;
-  Connection.Hup = fcntl(accepted, F_DUPFD_CLOEXEC, 0);
   // Watched from now on, its leaving takes its place among the events; one
-  // that happened before takes the place of this moment.
-  if (Connection.Hup < 0 || !Watch(events_, Connection.Hup, EPOLLRDHUP | EPOLLET, Tagged(kHupTag, Connection.Serial))) {
+  // that happened before takes the place of this moment. Watched at once:
+  // whatever arrives before that cannot be placed against its leaving.
+  if (!Watch(events_, Connection.Fd, EPOLLRDHUP | EPOLLET, Tagged(kHupTag, Connection.Serial)) ||
+      (Connection.Hup = fcntl(Connection.Fd, F_DUPFD_CLOEXEC, 0)) < 0) {
     // Unwatched, its leaving could be taken for any moment: it is let go.
     Forget(Connection);
     return false;
   }
-  Connection.Left = closedBefore;
-  Connection.LeftWhileTaken = !closedBefore && PeerLeft(accepted);
+  // The watch stays with the first descriptor; the second reads.
+  std::swap(Connection.Fd, Connection.Hup);
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  // Only a program of this user may speak on the port.
+  if (getsockopt(Connection.Fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+    Forget(Connection);
+    return false;
+  }
+  // Open when asked and closed once watched: it left in that moment. A
+  // program that is not ending closed it itself, and a connection of it
+  // that arrived in the same moment is taken to have come after, as the
+  // connection of a configurator that left and connected again; only when
+  // the program's end may have closed it does the order stay unknown.
+  const bool leftMeanwhile = !closedBefore && PeerLeft(Connection.Fd);
+  Connection.Left = closedBefore || (leftMeanwhile && !ProcessEnding(peer.pid));
+  Connection.LeftWhileTaken = leftMeanwhile && !Connection.Left;
   return true;
 }
 

@@ -18,9 +18,9 @@
 // when the client leaves without a word more it is served; when the client
 // speaks again it is refused, every message it got to send counted and told
 // (served, they would reach the line behind the client's later ones). Only a
-// client that left while the bridge was taking it leaves a connection made
-// in that very moment of unknown order: that one is refused too, and what it
-// sent is kept to be named. A message that cannot go out (the port closed,
+// client that left in the very moment the bridge was taking it, its program
+// ending then, leaves a connection made in that moment of unknown order: that
+// one is refused too, and what it sent is kept to be named. A message that cannot go out (the port closed,
 // longer than the buffer) is dropped, and counted and told; the client stays.
 #include <atomic>
 #include <cstdint>
@@ -96,8 +96,8 @@ class TPipeThread {
     // after this came beside it.
     bool Left = false;
     // It was open when the bridge asked just before taking it, and had left
-    // by the time its leaving was watched: a connection that arrived in
-    // between cannot be placed before or after that leaving.
+    // by the time its leaving was watched, its program ending: a connection
+    // that arrived in between cannot be placed before or after that leaving.
     bool LeftWhileTaken = false;
     // The round of events in which its last message was read (0: none).
     uint64_t SpokeRound = 0;
@@ -112,8 +112,8 @@ class TPipeThread {
   // The configurator has ended: everything it wrote, as far as it can go.
   void ConfiguratorEnded();
   // Every message the client has written so far onto the port (dropped and
-  // told when the port is closed or one is longer than the buffer); how many.
-  int ServeClient();
+  // told when the port is closed or one is longer than the buffer).
+  void ServeClient();
   // The client's leaving has come in turn: its last messages go out and the
   // connection waiting behind it, if any, is served next.
   void ClientLeft();

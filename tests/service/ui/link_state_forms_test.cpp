@@ -414,7 +414,7 @@ class LinkStateFormsTest : public QObject {
       const std::string name = std::string(c.Mode) + (c.Answering ? ", answered" : ", unanswered");
       int served = 0;
       std::string fault;
-      for (int k = 0; k < bridgetest::RaceRuns() && fault.empty(); ++k) {
+      for (int k = 0; k < bridgetest::RaceRuns(); ++k) {
         port.Clear();
         ui_->Shown.clear();
         unlink(reportFile.c_str());
@@ -430,13 +430,14 @@ class LinkStateFormsTest : public QObject {
         QVERIFY(ui_->Shown.size() <= 1);
         const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
         const int named = bridgetest::NamedIn(box, k, 2);
-        fault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
-        if (fault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
-          fault = "run " + std::to_string(k) + ": no advice in " + box;
+        std::string runFault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
+        if (runFault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
+          runFault = "run " + std::to_string(k) + ": no advice in " + box;
+        if (fault.empty()) fault = runFault;
         if (port.Sends().size() == 2) ++served;
       }
-      QVERIFY2(fault.empty(), (name + ": " + fault).c_str());
       std::printf("%s: %d runs, both messages on the line in %d\n", name.c_str(), bridgetest::RaceRuns(), served);
+      QVERIFY2(fault.empty(), (name + ": " + fault).c_str());
     }
   }
 
