@@ -340,6 +340,32 @@ class LinkStateFormsTest : public QObject {
     QTRY_VERIFY(run.isNull());
   }
 
+  // A second connection refused before it sent anything lost nothing, and
+  // the configurator knew: the box at its end says only what was refused.
+  void aRefusedConnectionThatSentNothingIsSaidAlone() {
+    bridgetest::TRecordingPort port;
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_CHILD, "BIN"));
+    QVERIFY(port.WaitSends(3));  // the stand-in's opening messages
+    const int second = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, run->Pipe().PipeName().c_str(), sizeof address.sun_path - 1);
+    QCOMPARE(::connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The client speaks again (its answer to a block from the port).
+    run->Pipe().WriteToPipe("X");
+    QTRY_COMPARE(run->Pipe().RefusedConnections(), 1);
+    QCOMPARE(send(second, "Y", 1, MSG_NOSIGNAL), ssize_t{-1});
+    close(second);
+    ui_->Shown.clear();
+    run->Pipe().WriteToPipe("Q");
+    QTRY_VERIFY(run.isNull());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Конфигуратор завершил работу.\nКонфигуратор подключался второй раз, не "
+                                             "отключившись: второе подключение не принято (таких подключений: 1). "
+                                             "Конфигуратор обслуживается по одному подключению."));
+  }
+
   // The configurator started as the program starts it, racing the bridge:
   // leaving and connecting again at once (and staying for its answer),
   // leaving, connecting again and ending at once, a message over the buffer
