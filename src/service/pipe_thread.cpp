@@ -200,8 +200,9 @@ TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port), buffer_(kPipeBufferSi
     error_ = SystemText(errno);
     return;
   }
-  // Without it a configurator that leaves as the bridge takes it is only
-  // less often served at once.
+  // Asks whether a waiting connection is closed already; without it the
+  // bridge still works, placing fewer of the connections that leave while
+  // it takes them.
   diag_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   ok_ = true;
   thread_ = std::thread([this] { Execute(); });
