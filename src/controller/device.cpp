@@ -31,9 +31,8 @@ TResultCode ClosedPortResult() {
   return closed;
 }
 
-int ElapsedMs(Clock::time_point since) {
-  return static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+int ElapsedMs(Clock::time_point since, Clock::time_point now = Clock::now()) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
 }
 
 }  // namespace
@@ -409,11 +408,12 @@ void TCustomDevice::RecheckAfterInterim() {
 }
 
 bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& previous) {
-  auto start = Clock::now();
+  const auto now = [this] { return WaitClock ? WaitClock() : Clock::now(); };
+  auto start = now();
   bool done = false;
   const int waitTime = waitTime_.load();
   for (;;) {
-    const int elapsed = ElapsedMs(start);
+    const int elapsed = ElapsedMs(start, now());
     if (elapsed >= waitTime) break;
     int slice = std::min(kWaitSliceMs, waitTime - elapsed);
     // Wake for the pump when it falls due before the slice ends.
@@ -440,7 +440,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
           // An interim answer: the time-out starts again.
           lastResult_.Code = 3;
           replyAttempt_ = 0;
-          start = Clock::now();
+          start = now();
           interimReply = replyData_;
           RecheckAfterInterim();
         } else if (code == 24) {
@@ -472,7 +472,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
       if (ExternalWaitProc2) {
         TExtWaitProcParams params;
         params.WaitTime = waitTime;
-        params.Remaining = std::max(waitTime - ElapsedMs(start), 0);
+        params.Remaining = std::max(waitTime - ElapsedMs(start, now()), 0);
         params.Attempts = Attempts;
         params.AttemptNumber = i;
         {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -137,6 +138,9 @@ class TCustomDevice : public TCustomPortLink {
   TExternalWaitProc ExternalWaitProc;
   TDetailInfoEvent OnDetailedInfo;
   TExternalWaitProc2 ExternalWaitProc2;
+  // The clock a wait for a reply runs on; the steady clock when empty. A
+  // test moves it on to end a wait for a reply it knows will not come.
+  std::function<std::chrono::steady_clock::time_point()> WaitClock;
 
   std::vector<TCustomDeviceLink*> Links() const;
 

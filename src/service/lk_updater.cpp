@@ -534,6 +534,11 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   const std::string Text = UpdateCutText(Cut, LastWrittenBlock, LoaderVersion, interruption_, switchTaken_);
   if (LastResult().Code == 6)
     UserInterface().MessageBox(Text, "Обновление ПО регистратора", mb::Ok | mb::IconWarning);
+  else if (Cut == TUpdateCut::LinkGone)
+    // The text says the port is closed and how to open it from this modal
+    // window; the device's own words would say it again, in a form that
+    // cannot be followed while the window is open.
+    UserInterface().MessageBox(Text, "Ошибка при обновлении ПО", mb::IconError);
   else
     ShowError("Ошибка при обновлении ПО", Text, mb::IconError, {0, 6});
   return false;

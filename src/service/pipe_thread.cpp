@@ -3,8 +3,13 @@
 #include "common/system_error_text.h"
 
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -85,10 +90,67 @@ bool ProcessEnding(pid_t Pid) {
   return (flags & kExiting) != 0;
 }
 
-// The next message waiting on the connection Fd, without waiting: its length
-// (the part that fit in Buffer), 0 when the other end has left and nothing
-// waits, -1 with errno (EAGAIN: nothing waits yet). Flags gets the message's
-// flags (MSG_TRUNC: it did not fit).
+// What the bridge waits on, in the low byte of an event's tag; a
+// connection's events carry its serial above it, so that an event of a
+// connection already let go is known as such.
+enum TTag : uint64_t { kStopTag = 1, kWakeTag, kProcessTag, kListenTag, kDataTag, kHupTag };
+
+uint64_t Tagged(TTag Tag, uint64_t Serial = 0) { return Serial << 8 | Tag; }
+
+bool Watch(int Events, int Fd, uint32_t What, uint64_t Tag) {
+  epoll_event event{};
+  event.events = What;
+  event.data.u64 = Tag;
+  return epoll_ctl(Events, EPOLL_CTL_ADD, Fd, &event) == 0;
+}
+
+void Unwatch(int Events, int Fd) {
+  if (Fd >= 0) epoll_ctl(Events, EPOLL_CTL_DEL, Fd, nullptr);
+}
+
+// Whether the program that made the connection waiting first on the
+// listening socket Listen has closed its end already, asked of the system
+// (Diag, a socket inquiry): false when it has not or when that cannot be
+// told. A closed end is listed without its number.
+bool WaitingOneClosed(int Diag, int Listen) {
+  struct stat st{};
+  if (Diag < 0 || fstat(Listen, &st) != 0) return false;
+  struct {
+    nlmsghdr Header;
+    unix_diag_req Request;
+  } ask{};
+  ask.Header.nlmsg_len = sizeof ask;
+  ask.Header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  ask.Header.nlmsg_flags = NLM_F_REQUEST;
+  ask.Request.sdiag_family = AF_UNIX;
+  ask.Request.udiag_states = ~0u;
+  ask.Request.udiag_ino = static_cast<uint32_t>(st.st_ino);
+  ask.Request.udiag_show = UDIAG_SHOW_ICONS;
+  ask.Request.udiag_cookie[0] = ask.Request.udiag_cookie[1] = ~0u;
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (sendto(Diag, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return false;
+  alignas(nlmsghdr) char answer[8192];
+  ssize_t left = recv(Diag, answer, sizeof answer, 0);
+  if (left <= 0) return false;
+  for (auto* h = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return false;
+    const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
+    int size = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
+    for (auto* a = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(a, size); a = RTA_NEXT(a, size)) {
+      if (a->rta_type != UNIX_DIAG_ICONS || RTA_PAYLOAD(a) < sizeof(uint32_t)) continue;
+      uint32_t first = 0;
+      std::memcpy(&first, RTA_DATA(a), sizeof first);
+      return first == 0;
+    }
+  }
+  return false;
+}
+
+// The next message waiting on the connection Fd, without waiting: its whole
+// length (the part that fit is in Buffer), 0 when the other end has left and
+// nothing waits, -1 with errno (EAGAIN: nothing waits yet). Flags gets the
+// message's flags (MSG_TRUNC: it did not fit).
 ssize_t ReceiveMessage(int Fd, std::vector<char>& Buffer, int& Flags) {
   iovec io{Buffer.data(), Buffer.size()};
   msghdr message{};
@@ -96,7 +158,7 @@ ssize_t ReceiveMessage(int Fd, std::vector<char>& Buffer, int& Flags) {
   message.msg_iovlen = 1;
   bool reset = false;
   for (;;) {
-    const ssize_t n = recvmsg(Fd, &message, MSG_DONTWAIT);
+    const ssize_t n = recvmsg(Fd, &message, MSG_DONTWAIT | MSG_TRUNC);
     Flags = message.msg_flags;
     if (n >= 0 || errno == EAGAIN) return n;
     if (errno == EINTR) continue;
@@ -113,7 +175,7 @@ ssize_t ReceiveMessage(int Fd, std::vector<char>& Buffer, int& Flags) {
 
 }  // namespace
 
-TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
+TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port), buffer_(kPipeBufferSize) {
   std::string pattern = TempRoot() + "/tunedesk-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -130,17 +192,25 @@ TPipeThread::TPipeThread(TCustomPort& Port) : port_(Port) {
   if (!Listen(&error_)) return;
   stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (stop_ < 0 || wake_ < 0) {
+  events_ = epoll_create1(EPOLL_CLOEXEC);
+  // The socket is watched edge by edge: each arrival takes its own place
+  // in the order, after whatever happened before it.
+  if (stop_ < 0 || wake_ < 0 || events_ < 0 || !Watch(events_, stop_, EPOLLIN, kStopTag) ||
+      !Watch(events_, wake_, EPOLLIN, kWakeTag) || !Watch(events_, listen_, EPOLLIN | EPOLLET, kListenTag)) {
     error_ = SystemText(errno);
     return;
   }
+  // Asks whether a waiting connection is closed already; without it the
+  // bridge still works, placing fewer of the connections that leave while
+  // it takes them.
+  diag_ = socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG);
   ok_ = true;
   thread_ = std::thread([this] { Execute(); });
 }
 
 TPipeThread::~TPipeThread() {
   Stop();
-  for (int fd : {listen_, stop_, wake_})
+  for (int fd : {listen_, stop_, wake_, events_, diag_})
     if (fd >= 0) close(fd);
   if (!pipeName_.empty()) unlink(pipeName_.c_str());
   if (!folder_.empty()) rmdir(folder_.c_str());
@@ -153,17 +223,14 @@ int TPipeThread::Client() const {
   return client_;
 }
 
-void TPipeThread::SetClient(int Client, pid_t Peer) {
-  {
-    std::lock_guard lock(mutex_);
-    client_ = Client;
-  }
-  clientPeer_ = Peer;
-}
-
 pid_t TPipeThread::Process() const {
   std::lock_guard lock(mutex_);
   return process_;
+}
+
+std::vector<TPipeThread::TLostMessage> TPipeThread::UnsureMessageList() const {
+  std::lock_guard lock(mutex_);
+  return unsureList_;
 }
 
 void TPipeThread::Wake() {
@@ -185,6 +252,17 @@ void TPipeThread::SetProcess(pid_t Pid, std::function<void()> ProcessEnded) {
     if (pidfd_ >= 0) fcntl(pidfd_, F_SETFD, FD_CLOEXEC);
   }
   Wake();
+}
+
+void TPipeThread::WatchProcess() {
+  Drain(wake_);
+  int pidfd = -1;
+  {
+    std::lock_guard lock(mutex_);
+    pidfd = pidfd_;
+  }
+  // Its end is seen after every connection it closed in ending.
+  if (pidfd >= 0 && pidfd != watchedPidfd_ && Watch(events_, pidfd, EPOLLIN, kProcessTag)) watchedPidfd_ = pidfd;
 }
 
 void TPipeThread::Stop() {
@@ -220,27 +298,41 @@ bool TPipeThread::Listen(std::string* Error) {
   return true;
 }
 
-bool TPipeThread::NewcomerWaits() const {
-  pollfd listening{listen_, POLLIN, 0};
-  return listen_ >= 0 && poll(&listening, 1, 0) > 0 && (listening.revents & POLLIN) != 0;
+void TPipeThread::Forget(TConnection& Connection) {
+  Unwatch(events_, Connection.Fd);
+  Unwatch(events_, Connection.Hup);
+  for (int fd : {Connection.Fd, Connection.Hup})
+    if (fd >= 0) close(fd);
+  Connection = TConnection{};
 }
 
-void TPipeThread::Refuse(int Connection, std::vector<char>& Buffer, std::atomic<int>& Connections,
-                         std::atomic<int>& Messages) {
+void TPipeThread::Refuse(TConnection& Connection, std::atomic<int>& Connections, std::atomic<int>& Messages,
+                         std::vector<TLostMessage>* Kept) {
   // Its later sends fail; what it sent before is still read, to be counted.
-  shutdown(Connection, SHUT_RD);
+  shutdown(Connection.Fd, SHUT_RD);
   int messages = 0;
   int flags = 0;
-  while (ReceiveMessage(Connection, Buffer, flags) > 0) ++messages;
-  close(Connection);
+  std::vector<TLostMessage> lost;
+  for (ssize_t n = 0; (n = ReceiveMessage(Connection.Fd, buffer_, flags)) > 0; ++messages) {
+    if (Kept == nullptr) continue;
+    const size_t size = static_cast<size_t>(n);
+    lost.push_back({size, std::string(buffer_.data(), std::min({size, buffer_.size(), kLostHeadSize}))});
+  }
+  Forget(Connection);
+  if (Kept != nullptr) {
+    std::lock_guard lock(mutex_);
+    Kept->insert(Kept->end(), lost.begin(), lost.end());
+  }
   Messages += messages;
   Tell(Connections);
 }
 
 void TPipeThread::DropClient() {
-  std::lock_guard lock(mutex_);
-  if (client_ >= 0) close(client_);
-  client_ = -1;
+  {
+    std::lock_guard lock(mutex_);
+    client_ = -1;
+  }
+  Forget(clientConnection_);
 }
 
 void TPipeThread::SetMessageDropped(std::function<void(int Dropped)> Dropped) {
@@ -258,173 +350,187 @@ void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
   if (told) told(dropped_);
 }
 
-TPipeThread::TRelay TPipeThread::RelayMessage(int Client, std::vector<char>& Buffer) {
-  int flags = 0;
-  const ssize_t n = ReceiveMessage(Client, Buffer, flags);
-  if (n < 0 && errno == EAGAIN) return TRelay::Nothing;
-  if (n <= 0) return TRelay::Gone;
-  // A cut message must not reach the controller; the client's next ones may.
-  if ((flags & MSG_TRUNC) != 0)
-    Tell(tooLong_);
-  // A closed port would swallow the message without a word.
-  else if (port_.Active())
-    port_.Send(std::string(Buffer.data(), static_cast<size_t>(n)));
-  else
-    Tell(dropped_);
-  return TRelay::Taken;
+void TPipeThread::ServeClient() {
+  const int client = clientConnection_.Fd;
+  int said = 0;
+  for (int flags = 0; client >= 0; ++said) {
+    const ssize_t n = ReceiveMessage(client, buffer_, flags);
+    // Its end read says nothing of when it left: that comes in turn.
+    if (n <= 0) break;
+    // A cut message must not reach the controller; the client's next ones may.
+    if ((flags & MSG_TRUNC) != 0)
+      Tell(tooLong_);
+    // A closed port would swallow the message without a word.
+    else if (port_.Active())
+      port_.Send(std::string(buffer_.data(), static_cast<size_t>(n)));
+    else
+      Tell(dropped_);
+  }
+  if (said > 0) {
+    clientConnection_.SpokeRound = round_;
+    // The waiting connection was there before these words: it came beside
+    // the client.
+    if (waiter_.Fd >= 0) Refuse(waiter_, refusedConnections_, refusedMessages_);
+  }
 }
 
-void TPipeThread::ServeClient(std::vector<char>& Buffer) {
-  for (int client = Client(); client >= 0; client = Client()) {
-    TRelay relay = TRelay::Nothing;
-    int said = 0;
-    while ((relay = RelayMessage(client, Buffer)) == TRelay::Taken) ++said;
-    if (said > 0) {
-      spoken_ = true;
-      // The connection waiting behind the client was there before these
-      // words: it came beside the client.
-      if (waiter_ >= 0) {
-        Refuse(waiter_, Buffer, refusedConnections_, refusedMessages_);
-        waiter_ = -1;
-      }
-    }
-    if (relay == TRelay::Nothing) return;
+void TPipeThread::ClientLeft() {
+  // Whatever it wrote came before it left, and before anything that came
+  // after that.
+  while (clientConnection_.Fd >= 0) {
+    ServeClient();
     DropClient();
-    if (waiter_ < 0) {
-      // A connection completed from now on came after the client had left:
-      // so any, once the socket is seen with none waiting after the client's
-      // end was read. One waiting already may have come before its last
-      // words; only the configurator's own closing of the connection tells
-      // that it had left before it connected again.
-      const bool first = !spoken_ || clientLeftFirst_ || !NewcomerWaits();
-      left_ = first ? TLeft::Clean : ending_ || ProcessEnding(clientPeer_) ? TLeft::AtEnd : TLeft::Closed;
-      return;
+    if (waiter_.Fd < 0) return;
+    // It said nothing since the waiting one came: that one is served now, in turn.
+    clientConnection_ = waiter_;
+    waiter_ = TConnection{};
+    {
+      std::lock_guard lock(mutex_);
+      client_ = clientConnection_.Fd;
     }
-    // The client said nothing since it came: it is served now, in turn.
-    SetClient(waiter_, waiterPeer_);
-    waiter_ = -1;
-    clientLeftFirst_ = false;
-    spoken_ = false;
+    Watch(events_, clientConnection_.Fd, EPOLLIN, Tagged(kDataTag, clientConnection_.Serial));
+    // Left already while it waited: all it wrote waits, and goes out now.
+    if (!clientConnection_.Left) return;
   }
 }
 
-void TPipeThread::TakeNewcomers(std::vector<char>& Buffer) {
-  while (NewcomerWaits()) {
-    // What the client wrote before the newcomer was seen goes out first,
-    // the newcomer still waiting on the socket meanwhile.
-    ServeClient(Buffer);
-    pid_t peer = 0;
-    bool leftFirst = false;
-    const int newcomer = AcceptClient(&peer, &leftFirst);
-    if (newcomer == -1) break;
-    if (newcomer < 0) continue;
-    if (Client() >= 0) {
-      // Beside the client. Its words since the socket was last seen empty
-      // may have come after the newcomer, which is then refused at once;
-      // else the newcomer waits, unread, for the client's next move.
-      if (spoken_ || waiter_ >= 0) {
-        Refuse(newcomer, Buffer, refusedConnections_, refusedMessages_);
-      } else {
-        waiter_ = newcomer;
-        waiterPeer_ = peer;
-      }
-    } else if (left_ == TLeft::AtEnd) {
-      // Made before or after the last client's last words: nobody can tell.
-      Refuse(newcomer, Buffer, unsureConnections_, unsureMessages_);
-    } else {
-      SetClient(newcomer, peer);
-      clientLeftFirst_ = leftFirst;
-      spoken_ = false;
-    }
+bool TPipeThread::Accept(TConnection& Connection) {
+  // Asked just before it is taken: while it waits, no other connection can
+  // arrive, so a connection already closed then closed before any later one.
+  const bool closedBefore = WaitingOneClosed(diag_, listen_);
+  Connection.Fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (Connection.Fd < 0) return false;
+  Connection.Serial = ++serials_;
+  // Watched from now on, its leaving takes its place among the events; one
+  // that happened before takes the place of this moment. Watched at once:
+  // whatever arrives before that cannot be placed against its leaving.
+  if (!Watch(events_, Connection.Fd, EPOLLRDHUP | EPOLLET, Tagged(kHupTag, Connection.Serial)) ||
+      (Connection.Hup = fcntl(Connection.Fd, F_DUPFD_CLOEXEC, 0)) < 0) {
+    // Unwatched, its leaving could be taken for any moment: it is let go.
+    Forget(Connection);
+    return false;
   }
-}
-
-int TPipeThread::AcceptClient(pid_t* Peer, bool* LeftFirst) {
-  if (listen_ < 0) return -1;
-  const int accepted = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-  if (accepted < 0) return -1;
-  // A connection closed while it waited, with none behind it the moment it
-  // is taken: every later connection completes after its close. Asked at
-  // once, as one that waited behind it completes as soon as it is taken.
-  if (LeftFirst != nullptr) *LeftFirst = PeerLeft(accepted) && !NewcomerWaits();
+  // The watch stays with the first descriptor; the second reads.
+  std::swap(Connection.Fd, Connection.Hup);
   ucred peer{};
   socklen_t size = sizeof peer;
   // Only a program of this user may speak on the port.
-  if (getsockopt(accepted, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
-    close(accepted);
-    return -2;
+  if (getsockopt(Connection.Fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != getuid()) {
+    Forget(Connection);
+    return false;
   }
-  if (Peer != nullptr) *Peer = peer.pid;
-  return accepted;
+  // Open when asked and closed once watched: it left in that moment. A
+  // program that is not ending closed it itself, and a connection of it
+  // that arrived in the same moment is taken to have come after, as the
+  // connection of a configurator that left and connected again; only when
+  // the program's end may have closed it does the order stay unknown.
+  const bool leftMeanwhile = !closedBefore && PeerLeft(Connection.Fd);
+  Connection.Left = closedBefore || (leftMeanwhile && !ProcessEnding(peer.pid));
+  Connection.LeftWhileTaken = leftMeanwhile && !Connection.Left;
+  return true;
 }
 
-void TPipeThread::ConfiguratorEnded(std::vector<char>& Buffer) {
+void TPipeThread::TakeNewcomer() {
+  // What the client wrote before it went out first.
+  ServeClient();
+  TConnection newcomer;
+  if (!Accept(newcomer)) return;
+  if (clientConnection_.Fd < 0) {
+    // The last client's leaving, if there was one, came before: served now.
+    clientConnection_ = newcomer;
+    {
+      std::lock_guard lock(mutex_);
+      client_ = clientConnection_.Fd;
+    }
+    Watch(events_, clientConnection_.Fd, EPOLLIN, Tagged(kDataTag, clientConnection_.Serial));
+    if (clientConnection_.Left) ClientLeft();
+    return;
+  }
+  // The client's leaving has not come yet: the newcomer arrived before it.
+  if (clientConnection_.LeftWhileTaken) {
+    // Unless it came as the client was being taken, the client leaving in
+    // that same moment: which was first nobody can tell.
+    Refuse(newcomer, unsureConnections_, unsureMessages_, &unsureList_);
+    return;
+  }
+  // Beside the client. Words the client said since the last round of
+  // events may have come after it arrived: it is refused at once; so is a
+  // third beside the one that waits. Else it waits, unread, for the
+  // client's next move.
+  const uint64_t spoke = clientConnection_.SpokeRound;
+  if (waiter_.Fd >= 0 || (spoke != 0 && spoke + 1 >= round_)) {
+    Refuse(newcomer, refusedConnections_, refusedMessages_);
+    return;
+  }
+  waiter_ = newcomer;
+}
+
+void TPipeThread::ConfiguratorEnded() {
   std::function<void()> ended;
   pid_t pid = -1;
   {
     std::lock_guard lock(mutex_);
     pid = process_;
+    Unwatch(events_, pidfd_);
     close(pidfd_);
     pidfd_ = -1;
     process_ = -1;
     ended = std::move(processEnded_);
     processEnded_ = nullptr;
   }
+  watchedPidfd_ = -1;
   if (pid > 0) waitpid(pid, nullptr, 0);
-  // What the configurator wrote before it ended goes out first, even when
-  // its end and its last messages are seen at once: the messages its
-  // connection still holds, and those of the connections it made that were
-  // not taken yet, in turn. The window closes when it hears of the end.
-  ending_ = true;
-  ServeClient(Buffer);
-  TakeNewcomers(Buffer);
-  ServeClient(Buffer);
-  ending_ = false;
-  // Its connections are closed: one still waiting stands beside a client of another program.
-  if (waiter_ >= 0) Refuse(waiter_, Buffer, refusedConnections_, refusedMessages_);
-  waiter_ = -1;
+  // Every connection it closed in ending has come in turn before its end;
+  // what the client still holds goes out first.
+  ServeClient();
+  // A client still connected is not its own: one still waiting stands
+  // beside a client of another program.
+  if (waiter_.Fd >= 0) Refuse(waiter_, refusedConnections_, refusedMessages_);
   // The connection goes first, so whoever hears of the end finds the bridge
   // already waiting for the next client.
   DropClient();
-  spoken_ = false;
-  left_ = TLeft::Clean;
   if (ended) ended();
 }
 
 void TPipeThread::Execute() {
-  std::vector<char> buffer(kPipeBufferSize);
+  epoll_event events[16];
   while (!terminated_) {
-    const int client = Client();
-    int pidfd = -1;
-    {
-      std::lock_guard lock(mutex_);
-      pidfd = pidfd_;
-    }
-    // A descriptor of -1 is passed over. The client is looked at before the
-    // socket, so its words seen in a pass are never taken for later ones.
-    pollfd fds[5] = {{stop_, POLLIN, 0}, {wake_, POLLIN, 0}, {client, POLLIN, 0}, {listen_, POLLIN, 0}, {pidfd, POLLIN, 0}};
-    if (poll(fds, 5, -1) < 0) {
+    const int count = epoll_wait(events_, events, 16, -1);
+    if (count < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[0].revents != 0) break;
-    if (fds[1].revents != 0) Drain(wake_);
-    if (fds[4].revents != 0) {
-      ConfiguratorEnded(buffer);
-      continue;
-    }
-    if (fds[2].revents != 0) ServeClient(buffer);
-    if (fds[3].revents != 0) TakeNewcomers(buffer);
-    // Everything read so far was written before any connection made from
-    // now on, and the last client left before it.
-    if (!NewcomerWaits()) {
-      spoken_ = false;
-      left_ = TLeft::Clean;
+    ++round_;
+    // In the order the system saw them: a leaving before an arrival was
+    // before it.
+    for (int k = 0; k < count; ++k) {
+      const uint64_t serial = events[k].data.u64 >> 8;
+      switch (static_cast<TTag>(events[k].data.u64 & 0xFF)) {
+        case kStopTag:
+          terminated_ = true;
+          break;
+        case kWakeTag:
+          WatchProcess();
+          break;
+        case kProcessTag:
+          ConfiguratorEnded();
+          break;
+        case kListenTag:
+          TakeNewcomer();
+          break;
+        case kDataTag:
+          if (serial == clientConnection_.Serial) ServeClient();
+          break;
+        case kHupTag:
+          if (serial == waiter_.Serial) waiter_.Left = true;
+          if (serial == clientConnection_.Serial) ClientLeft();
+          break;
+      }
+      if (terminated_) break;
     }
   }
   DropClient();
-  if (waiter_ >= 0) close(waiter_);
-  waiter_ = -1;
+  if (waiter_.Fd >= 0) Forget(waiter_);
 }
 
 pid_t StartConfigurator(const std::string& Executable, const std::string& PipeName, const std::string& Protocol,

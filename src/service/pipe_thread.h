@@ -10,17 +10,20 @@
 //
 // One client at a time, its messages in the order written. The socket
 // always takes a connection, so a configurator that leaves and connects again
-// at once is never refused. A connection that comes while the client is
-// still connected waits unread: when the client leaves it is served, its
-// messages after the client's; when the client speaks again it came beside
-// the client, and it is refused, every message it got to send counted and
-// told (served, they would reach the line behind the client's later ones).
-// Where the bridge cannot tell which came first, the client's last words or
-// the newcomer (both seen only after the configurator ended, the client's
-// leaving then being its end), the newcomer is refused and counted apart:
-// nothing goes out of order. A message that cannot go out (the port closed,
+// at once is never refused. Whether a connection came after the client had
+// left or beside it is read from the order in which the system saw the
+// client's leaving and the connection's arrival, never guessed from when the
+// bridge happened to look. One that came after the client left is served
+// after the client's messages. One that came beside the client waits unread:
+// when the client leaves without a word more it is served; when the client
+// speaks again it is refused, every message it got to send counted and told
+// (served, they would reach the line behind the client's later ones). Only a
+// client that left in the very moment the bridge was taking it, its program
+// ending then, leaves a connection made in that moment of unknown order: that
+// one is refused too, and what it sent is kept to be named. A message that cannot go out (the port closed,
 // longer than the buffer) is dropped, and counted and told; the client stays.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -69,54 +72,66 @@ class TPipeThread {
   // Connections refused because another was served, and the messages they had sent.
   int RefusedConnections() const { return refusedConnections_; }
   int RefusedMessages() const { return refusedMessages_; }
-  // Connections refused because they were seen only after the configurator
-  // had ended, after the client's last words, so that their order could not
-  // be told; and the messages they had sent.
+  // Connections refused because they came as the client left, in the
+  // moment it was being taken, so that their order could not be told; and
+  // the messages they had sent, each by its length and first bytes.
   int UnsureConnections() const { return unsureConnections_; }
   int UnsureMessages() const { return unsureMessages_; }
+  struct TLostMessage {
+    size_t Size = 0;
+    std::string Head;  // its first bytes, kLostHeadSize at most
+  };
+  static constexpr size_t kLostHeadSize = 16;
+  std::vector<TLostMessage> UnsureMessageList() const;
 
  private:
-  enum class TRelay { Taken, Nothing, Gone };
-  // How the last client left, as far as a connection seen after it may care:
-  // nothing said since the socket was last seen with no connection waiting
-  // (Clean); words said since, its leaving seen while its process ran
-  // (Closed: it closed the connection itself); words said since, its leaving
-  // seen only once its process was ending (AtEnd: that end may have closed
-  // it, after a connection made beside it).
-  enum class TLeft { Clean, Closed, AtEnd };
+  // One accepted connection. Hup is a second descriptor of it, watched only
+  // for its leaving, so that the leaving takes its own place in the order
+  // of events whatever the messages do.
+  struct TConnection {
+    int Fd = -1;
+    int Hup = -1;
+    uint64_t Serial = 0;
+    // Its leaving has taken its place in the order: nothing that arrives
+    // after this came beside it.
+    bool Left = false;
+    // It was open when the bridge asked just before taking it, and had left
+    // by the time its leaving was watched, its program ending: a connection
+    // that arrived in between cannot be placed before or after that leaving.
+    bool LeftWhileTaken = false;
+    // The round of events in which its last message was read (0: none).
+    uint64_t SpokeRound = 0;
+  };
   void Execute();
   void DropClient();
   int Client() const;
-  // Client is served from now on; Peer is the process that connected it.
-  void SetClient(int Client, pid_t Peer);
-  // Counts one more in Counter and tells the window.
   void Tell(std::atomic<int>& Counter, int Count = 1);
   void Wake();
+  // The process to watch, when it changed.
+  void WatchProcess();
   // The configurator has ended: everything it wrote, as far as it can go.
-  void ConfiguratorEnded(std::vector<char>& Buffer);
-  // One waiting message of Client onto the port (dropped and told when the
-  // port is closed or it is longer than the buffer); Gone when the client
-  // has left or failed.
-  TRelay RelayMessage(int Client, std::vector<char>& Buffer);
-  // Every message the client has written so far onto the port. A client
-  // that has left hands over to the connection waiting behind it, whose
-  // messages follow; one that spoke while another waited refuses it.
-  void ServeClient(std::vector<char>& Buffer);
-  // The connections waiting on the socket, each served, held behind the
-  // client or refused.
-  void TakeNewcomers(std::vector<char>& Buffer);
-  // A waiting connection of this user's program, *Peer the process that
-  // made it, *LeftFirst whether it was closed before any other connection
-  // completed; -1 when none waits, -2 when one was refused.
-  int AcceptClient(pid_t* Peer = nullptr, bool* LeftFirst = nullptr);
+  void ConfiguratorEnded();
+  // Every message the client has written so far onto the port (dropped and
+  // told when the port is closed or one is longer than the buffer).
+  void ServeClient();
+  // The client's leaving has come in turn: its last messages go out and the
+  // connection waiting behind it, if any, is served next.
+  void ClientLeft();
+  // The connection the socket announced: served, held behind the client,
+  // or refused.
+  void TakeNewcomer();
+  // Takes the waiting connection and watches its leaving; false when none
+  // waits or it is not of this user's program.
+  bool Accept(TConnection& Connection);
+  void Forget(TConnection& Connection);
   // Takes connections on the socket's path; false, with the reason in
   // *Error, when that failed.
   bool Listen(std::string* Error);
-  // Whether a connection waits on the socket to be taken.
-  bool NewcomerWaits() const;
-  // A connection that came beside the client, or too late to tell: it can
-  // send no more, what it sent is counted in Messages, and it is closed.
-  void Refuse(int Connection, std::vector<char>& Buffer, std::atomic<int>& Connections, std::atomic<int>& Messages);
+  // A connection that came beside the client, or in the moment it left: it
+  // can send no more, what it sent is counted in Messages (and kept in
+  // Kept when given), and it is closed.
+  void Refuse(TConnection& Connection, std::atomic<int>& Connections, std::atomic<int>& Messages,
+              std::vector<TLostMessage>* Kept = nullptr);
 
   TCustomPort& port_;
   bool ok_ = false;
@@ -126,32 +141,33 @@ class TPipeThread {
   int listen_ = -1;
   int stop_ = -1;  // eventfd: Stop
   int wake_ = -1;  // eventfd: the process to watch changed
+  int events_ = -1;  // epoll: every event in the order the system saw it
+  int diag_ = -1;    // the system's socket inquiry, or -1
   std::atomic<bool> terminated_{false};
-  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_, messageDropped_
+  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_, messageDropped_, unsureList_
   int client_ = -1;
   pid_t process_ = -1;
   int pidfd_ = -1;
   std::function<void()> processEnded_;
   std::function<void(int)> messageDropped_;
+  std::vector<TLostMessage> unsureList_;
   std::atomic<int> dropped_{0};
   std::atomic<int> tooLong_{0};
   std::atomic<int> refusedConnections_{0};
   std::atomic<int> refusedMessages_{0};
   std::atomic<int> unsureConnections_{0};
   std::atomic<int> unsureMessages_{0};
-  // The pipe thread's own: the connection held unread behind the client
-  // (-1: none), whether the client has spoken since the socket was last
-  // seen with nothing waiting, and how the last client left.
-  int waiter_ = -1;
-  // The processes that made the client's connection and the waiting one:
-  // a connection closed while its process ends may be that end.
-  pid_t clientPeer_ = 0;
-  pid_t waiterPeer_ = 0;
-  // The client was closed before any later connection completed.
-  bool clientLeftFirst_ = false;
-  bool spoken_ = false;
-  TLeft left_ = TLeft::Clean;
-  bool ending_ = false;  // the configurator's end is being handled
+  // The pipe thread's own: the client (its descriptor also in client_ for
+  // the writers), the connection held unread behind it, the process
+  // watched, the read buffer.
+  TConnection clientConnection_;
+  TConnection waiter_;
+  uint64_t serials_ = 0;
+  int watchedPidfd_ = -1;
+  // Rounds of events so far: a connection announced in a round arrived
+  // after the round before it was gathered.
+  uint64_t round_ = 0;
+  std::vector<char> buffer_;
   std::thread thread_;
 };
 

@@ -9,8 +9,11 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/count_text.h"
+#include "common/hex_text.h"
 #include "link/port.h"
 
 namespace bridgetest {
@@ -116,6 +119,42 @@ inline std::string JudgeBurstRun(int Run, const std::string& Report, const std::
   if (MustServe && (refused > 0 || missing > 0))
     return where + std::to_string(refused) + " refused at once, " + std::to_string(missing) + " not on the line";
   return {};
+}
+
+// Threads that keep the processors busy while they live: the races run
+// beside load as on a busy machine. What a run must show does not depend on it.
+class TBusyLoad {
+ public:
+  explicit TBusyLoad(int Threads) {
+    for (int k = 0; k < Threads; ++k)
+      threads_.emplace_back([this] {
+        for (volatile unsigned long spin = 0; !stop_; spin = spin + 1) {
+        }
+      });
+  }
+  ~TBusyLoad() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// How many of run Run's messages (AN-1 ... AN-Count) Box names as the run
+// window names a message it could not pass on: its length and its first
+// bytes in hexadecimal.
+inline int NamedIn(const std::string& Box, int Run, int Count) {
+  int named = 0;
+  for (int k = 1; k <= Count; ++k) {
+    const std::string message = "A" + std::to_string(Run) + "-" + std::to_string(k);
+    std::string head;
+    for (const char c : hex::FromBytes(message)) head += (head.size() % 3 == 2 ? " " : "") + std::string(1, c);
+    if (Box.find(CountOfBytes(static_cast<long long>(message.size())) + ", начало: " + head) != std::string::npos)
+      ++named;
+  }
+  return named;
 }
 
 }  // namespace bridgetest

@@ -14,14 +14,15 @@
 // AN-1, leaves and connects again at once, and writes AN-2; "stay:N" does the
 // same without reading AN-1's answer, and then waits for the answer to AN-2
 // ("R:" and the message; the answer to AN-1 may come first) before it ends;
-// "long:N" writes AN-1, a message of 5000 bytes beginning with AN-2, and
-// AN-3. Each ends at once and writes to the file TD_BURST_REPORT names, one
+// "answered:N" writes AN-1, waits for its answer, leaves, connects again at
+// once and writes AN-2; "long:N" writes AN-1, a message of 5000 bytes
+// beginning with AN-2, and AN-3. Each ends at once and writes to the file TD_BURST_REPORT names, one
 // line per message in the order written: 1 when its connect and its send
 // succeeded, else 0.
 //
 //   ext_cfg_burst SOCKET COUNT:PAUSE
 //   ext_cfg_burst SOCKET two
-//   ext_cfg_burst SOCKET both|again|stay|long:N
+//   ext_cfg_burst SOCKET both|again|stay|answered|long:N
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -75,15 +76,17 @@ int main(int argc, char** argv) {
       said(first >= 0 && Say(first, tag + "1"));
       said(second >= 0 && Say(second, tag + "2"));
       said(first >= 0 && Say(first, tag + "3"));
-    } else if (std::strcmp(mode, "again") == 0 || std::strcmp(mode, "stay") == 0) {
+    } else if (std::strcmp(mode, "again") == 0 || std::strcmp(mode, "stay") == 0 ||
+               std::strcmp(mode, "answered") == 0) {
       const int first = Connect(argv[1]);
       said(first >= 0 && Say(first, tag + "1"));
+      char answer[256];
+      if (first >= 0 && std::strcmp(mode, "answered") == 0) recv(first, answer, sizeof answer, 0);
       if (first >= 0) close(first);
       const int second = Connect(argv[1]);
       const bool sent = second >= 0 && Say(second, tag + "2");
       said(sent);
       // Until its own answer, or the connection's end.
-      char answer[256];
       for (ssize_t n = 0; sent && std::strcmp(mode, "stay") == 0;) {
         n = recv(second, answer, sizeof answer, 0);
         if (n <= 0 || std::string(answer, static_cast<size_t>(n)) == "R:" + tag + "2") break;

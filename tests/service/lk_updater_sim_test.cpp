@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -86,6 +87,21 @@ class Updater : public ::testing::TestWithParam<TLink> {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!exchange() && std::chrono::steady_clock::now() < end) {
     }
+  }
+
+  // Waits of U on a clock that runs with the steady one until the simulated
+  // controller has taken the switch to its loader without an answer (its
+  // loader need not answer it): then the clock moves on by the whole time-out,
+  // and the wait for that answer ends as it would once the time was up.
+  void EndTheWaitForTheUnansweredSwitch(TLKUpdater& U) {
+    auto ahead = std::make_shared<std::atomic<int>>(0);
+    const int switches = Count(0xF8);
+    U.WaitClock = [ahead] { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ahead->load()); };
+    U.ExternalWaitProc2 = [this, ahead, switches, moved = false](TCustomDevice*, const TExtWaitProcParams& P) mutable {
+      if (moved || Count(0xF8) <= switches) return;
+      moved = true;
+      *ahead += P.WaitTime;
+    };
   }
 
   // The codes of the requests the controller received, in order.
@@ -726,6 +742,7 @@ TEST_P(Updater, RestartedWithTheLoaderWaiting) {
     {
       TLKUpdater before(device);
       before.SetSettingsFile(settings);
+      EndTheWaitForTheUnansweredSwitch(before);
       EXPECT_FALSE(before.UpdateFromFile(file, 0x1234, false, 0));
       ASSERT_TRUE(before.Interrupted());
     }

@@ -302,6 +302,54 @@ TEST(ExtCfgBridge, ASecondConnectionSeenAfterTheEndIsNeverPutOnTheLineAfterTheFi
   EXPECT_EQ(port.Sends(), (std::vector<std::string>{"/01500A!5B\r\n", "/01500A!5B\r\n"}));
 }
 
+// A configurator that leaves, connects again at once and ends right after its
+// next message, seen by a bridge held up in its first send meanwhile: the
+// bridge finds the leaving, the new connection and (when it watches the
+// process) the end all waiting at once. The system saw the leaving before
+// the new connection, and says so: the new connection is served, its
+// message on the line after the first. The same when the controller
+// answered the first message before the configurator left (so that the
+// bridge had surely taken the first connection by then), and whether the
+// bridge watches the configurator's process or not.
+TEST(ExtCfgBridge, AReconnectAfterLeavingIsServedThoughSeenOnlyOnceTheConfiguratorEnded) {
+  const struct {
+    const char* Mode;
+    bool Watched;
+  } cases[] = {{"again", false}, {"again", true}, {"answered", false}, {"answered", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Mode) + (c.Watched ? ", its process watched" : ", its process not watched"));
+    TRecordingPort port;
+    port.Close();
+    TBurstBench b(port);
+    ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
+    pid_t pid = -1;
+    std::string error;
+    if (c.Watched)
+      pid = b.Start(std::string(c.Mode) + ":0");
+    else
+      pid = StartConfigurator(TD_EXT_CFG_BURST, b.pipe.PipeName(), std::string(c.Mode) + ":0", error);
+    ASSERT_GT(pid, 0) << error;
+    ASSERT_TRUE(port.WaitSends(1));
+    if (std::string(c.Mode) == "answered") b.pipe.WriteToPipe(bridgetest::AnswerTo("A0-1"));
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0) << std::strerror(errno);
+    ASSERT_EQ(info.si_status, 0);
+    port.Open();
+    std::vector<std::string> sent;
+    if (c.Watched) {
+      sent = b.WhenEnded(1);
+    } else {
+      ASSERT_TRUE(WaitUntil([&] {
+        return port.Sends().size() >= 2 || b.pipe.UnsureConnections() + b.pipe.RefusedConnections() > 0;
+      }));
+      sent = port.Sends();
+      EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"A0-1", "A0-2"}));
+    EXPECT_EQ(b.pipe.UnsureConnections() + b.pipe.RefusedConnections(), 0);
+  }
+}
+
 // A configurator started as the program starts it races the bridge: two
 // connects at once and a message on each, in turn; a message, leaving and
 // connecting again at once, ending at once or staying for the answer; a

@@ -197,6 +197,10 @@ void TAVRWritingForm::WriteAVRButtonClick() {
     // whole program: the user learns that, and what to do.
     if (device->LastResult().Code == 6)
       UserInterface().MessageBox(cut, "Загрузка программы сопроцессора", mb::Ok | mb::IconWarning);
+    else if (!device->PortOpen())
+      // Said above with the advice that works from this modal window; the
+      // device's own closed-port words would repeat it in a form that does not.
+      UserInterface().MessageBox(cut, "Ошибка", mb::Ok);
     else
       device->ShowError("Ошибка", cut, 0, {0, 6});
     return;

@@ -1,4 +1,6 @@
 #include "service/ui/ext_cfg_run_form.h"
+#include "common/count_text.h"
+#include "common/hex_text.h"
 #include "common/system_error_text.h"
 
 #include <sys/stat.h>
@@ -111,18 +113,37 @@ QStringList TExtCfgRunForm::LossLines(bool Ended) const {
                            "байт.")
                 .arg(kPipeBufferSize)
                 .arg(tooLong);
-  if (const int refused = pipe_->RefusedConnections(); refused > 0)
+  if (const int refused = pipe_->RefusedConnections(); refused > 0) {
+    // Nothing sent on it: the configurator knew at once, only the refusal is news.
+    const int messages = pipe_->RefusedMessages();
     said << QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе подключение не принято "
-                           "(таких подключений: %1), его сообщений не передано: %2. Конфигуратор обслуживается "
-                           "по одному подключению.")
+                           "(таких подключений: %1)%2. Конфигуратор обслуживается по одному подключению.")
                 .arg(refused)
-                .arg(pipe_->RefusedMessages());
-  if (const int unsure = pipe_->UnsureConnections(); unsure > 0)
-    said << QStringLiteral("Конфигуратор подключился снова и сразу завершил работу: новое подключение принято не "
-                           "было, так как нельзя установить, было ли оно сделано после его последних сообщений "
-                           "(таких подключений: %1), его сообщений не передано: %2.")
-                .arg(unsure)
-                .arg(pipe_->UnsureMessages());
+                .arg(messages > 0 ? QStringLiteral(", его сообщений не передано: %1").arg(messages) : QString());
+  }
+  if (const int unsure = pipe_->UnsureConnections(); unsure > 0) {
+    QString line = QStringLiteral("Конфигуратор отключился в тот же момент, когда подключался снова, и нельзя "
+                                  "установить, было ли новое подключение сделано после его последних сообщений: "
+                                  "новое подключение не принято (таких подключений: %1)")
+                       .arg(unsure);
+    // Each message that did not go out, so that the user knows what to send again.
+    QStringList named;
+    for (const TPipeThread::TLostMessage& m : pipe_->UnsureMessageList()) {
+      QString head = Q(hex::FromBytes(m.Head));
+      for (qsizetype at = head.size() - 2; at > 0; at -= 2) head.insert(at, QLatin1Char(' '));
+      named << QStringLiteral("%1, начало: %2%3")
+                   .arg(Q(CountOfBytes(static_cast<long long>(m.Size))), head,
+                        m.Size > m.Head.size() ? QStringLiteral("…") : QString());
+    }
+    if (named.isEmpty())
+      line += QLatin1Char('.');
+    else
+      line += QStringLiteral(", его сообщений не передано: %1 (%2). Чтобы они дошли до регистратора, запустите "
+                             "конфигуратор снова и повторите в нём последнее действие.")
+                  .arg(named.size())
+                  .arg(named.join(QStringLiteral("; ")));
+    said << line;
+  }
   return said;
 }
 
@@ -139,12 +160,16 @@ void TExtCfgRunForm::ConfiguratorEnded() {
   // The window goes with the configurator; what did not reach the
   // controller stays said.
   const QStringList lost = LossLines(true);
+  // A refused connection on which nothing was sent lost nothing.
+  const bool messagesLost = pipe_->Dropped() + pipe_->TooLong() + pipe_->RefusedMessages() + pipe_->UnsureMessages() > 0;
   close();
-  if (!lost.isEmpty())
-    UserInterface().MessageBox(("Конфигуратор завершил работу, не всё им отправленное передано регистратору.\n" +
-                                lost.join(QLatin1Char('\n')))
-                                   .toStdString(),
-                               kEndCaption, mb::Ok | mb::IconWarning);
+  if (lost.isEmpty()) return;
+  UserInterface().MessageBox((QString::fromUtf8(messagesLost ? "Конфигуратор завершил работу, не всё им отправленное "
+                                                                "передано регистратору.\n"
+                                                              : "Конфигуратор завершил работу.\n") +
+                              lost.join(QLatin1Char('\n')))
+                                 .toStdString(),
+                             kEndCaption, mb::Ok | mb::IconWarning);
 }
 
 TExtCfgRunForm::~TExtCfgRunForm() {

@@ -320,7 +320,13 @@ class AVRWritingFormTest : public QObject {
         const std::string text = bench.Ui.Shown[0].Text;
         QVERIFY2(!bench.Port.Active(), qPrintable(name));
         QVERIFY2(text.find("порт закрыт") != std::string::npos, text.c_str());
-        QVERIFY2(text.find(kOpenPortAdvice) != std::string::npos, text.c_str());
+        // One piece of advice, the one that can be followed from the modal
+        // window, and the box opens with what happened.
+        QVERIFY2(text.rfind("Запись программы сопроцессора прервана", 0) == 0, text.c_str());
+        QVERIFY2(text.find("закройте окно «Загрузка программы сопроцессора», " + std::string(kOpenPortAdvice)) !=
+                     std::string::npos,
+                 text.c_str());
+        QVERIFY2(text.find(kOpenPortAdvice) == text.rfind(kOpenPortAdvice), text.c_str());
         QVERIFY2(text.find("Запишите программу снова") == std::string::npos, text.c_str());
         QVERIFY2(text.find(cutOn == 0xC2 ? "вероятно, стёрт" : "записано страниц: 0") != std::string::npos, text.c_str());
         // Nothing went out after the cut.

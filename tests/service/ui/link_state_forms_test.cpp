@@ -340,6 +340,32 @@ class LinkStateFormsTest : public QObject {
     QTRY_VERIFY(run.isNull());
   }
 
+  // A second connection refused before it sent anything lost nothing, and
+  // the configurator knew: the box at its end says only what was refused.
+  void aRefusedConnectionThatSentNothingIsSaidAlone() {
+    bridgetest::TRecordingPort port;
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_CHILD, "BIN"));
+    QVERIFY(port.WaitSends(3));  // the stand-in's opening messages
+    const int second = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, run->Pipe().PipeName().c_str(), sizeof address.sun_path - 1);
+    QCOMPARE(::connect(second, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The client speaks again (its answer to a block from the port).
+    run->Pipe().WriteToPipe("X");
+    QTRY_COMPARE(run->Pipe().RefusedConnections(), 1);
+    QCOMPARE(send(second, "Y", 1, MSG_NOSIGNAL), ssize_t{-1});
+    close(second);
+    ui_->Shown.clear();
+    run->Pipe().WriteToPipe("Q");
+    QTRY_VERIFY(run.isNull());
+    QCOMPARE(ui_->Shown.size(), size_t{1});
+    QCOMPARE(ui_->Shown[0].Text, std::string("Конфигуратор завершил работу.\nКонфигуратор подключался второй раз, не "
+                                             "отключившись: второе подключение не принято (таких подключений: 1). "
+                                             "Конфигуратор обслуживается по одному подключению."));
+  }
+
   // The configurator started as the program starts it, racing the bridge:
   // leaving and connecting again at once (and staying for its answer),
   // leaving, connecting again and ending at once, a message over the buffer
@@ -389,6 +415,55 @@ class LinkStateFormsTest : public QObject {
       QVERIFY2(fault.empty(), (mode + ": " + fault).c_str());
       std::printf("%s: %d runs, messages on the line %d, counted and said after the end %d in %d boxes\n",
                   mode.c_str(), bridgetest::RaceRuns(), onLine, counted, boxes);
+    }
+  }
+
+  // A configurator that leaves, connects again at once and ends right after
+  // its next message, started as the program starts it, a fixed number of
+  // times beside busy threads: the controller silent, the controller
+  // answering, and the first message answered before the configurator left.
+  // Every message it wrote is on the line in the order written, or named in
+  // the box that outlives its window, by its length and first bytes, with the
+  // advice to run the configurator again. How many runs were served whole is
+  // printed.
+  void aReconnectThatEndsAtOnceReachesTheLineOrIsNamed() {
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    bridgetest::TRecordingPort port;
+    const bridgetest::TBusyLoad load(2);
+    const struct {
+      const char* Mode;
+      bool Answering;
+    } cases[] = {{"again", false}, {"again", true}, {"answered", true}};
+    for (const auto& c : cases) {
+      const std::string name = std::string(c.Mode) + (c.Answering ? ", answered" : ", unanswered");
+      int served = 0;
+      std::string fault;
+      for (int k = 0; k < bridgetest::RaceRuns(); ++k) {
+        port.Clear();
+        ui_->Shown.clear();
+        unlink(reportFile.c_str());
+        QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+        TPipeThread* pipe = &run->Pipe();
+        if (c.Answering)
+          port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
+        QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, c.Mode + (":" + std::to_string(k))));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+        port.OnSent = nullptr;
+        const auto report = ReadWholeFile(reportFile);
+        QVERIFY2(report.has_value(), name.c_str());
+        QVERIFY(ui_->Shown.size() <= 1);
+        const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
+        const int named = bridgetest::NamedIn(box, k, 2);
+        std::string runFault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
+        if (runFault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
+          runFault = "run " + std::to_string(k) + ": no advice in " + box;
+        if (fault.empty()) fault = runFault;
+        if (port.Sends().size() == 2) ++served;
+      }
+      std::printf("%s: %d runs, both messages on the line in %d\n", name.c_str(), bridgetest::RaceRuns(), served);
+      QVERIFY2(fault.empty(), (name + ": " + fault).c_str());
     }
   }
 

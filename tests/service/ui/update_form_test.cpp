@@ -318,7 +318,13 @@ class UpdateFormTest : public QObject {
       QCOMPARE(ui_->Shown.size(), size_t{1});
       const std::string cut = ui_->Shown[0].Text;
       QVERIFY2(cut.find("порт закрыт") != std::string::npos, cut.c_str());
-      QVERIFY2(cut.find(kOpenPortAdvice) != std::string::npos, cut.c_str());
+      // One piece of advice, the one that can be followed from the modal
+      // window, and the box opens with what happened.
+      QVERIFY2(cut.rfind("Обновление прервано на блоке №", 0) == 0, cut.c_str());
+      QVERIFY2(cut.find("закройте окно «Обновление ПО регистратора», " + std::string(kOpenPortAdvice)) !=
+                   std::string::npos,
+               cut.c_str());
+      QVERIFY2(cut.find(kOpenPortAdvice) == cut.rfind(kOpenPortAdvice), cut.c_str());
       QVERIFY2(cut.find("(54) и нажмите \"Записать\"") != std::string::npos, cut.c_str());
       QTRY_VERIFY(!form.CommPort().Active());
 
