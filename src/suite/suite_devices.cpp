@@ -113,7 +113,8 @@ std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TO
   // than a device another copy of the program added meanwhile.
   devices->Reload();
   for (int i = 0, n = devices->Count(); i < n; ++i)
-    if (const auto d = devices->DeviceByIndex(i); d && d->Name() == Name) throw ESuiteError(std::string(kDeviceNameTaken));
+    if (const auto d = devices->DeviceByIndex(i); d && SameShownName(d->Name(), Name))
+      throw ESuiteError(std::string(kDeviceNameTaken));
   std::shared_ptr<ISuiteDevice> device = devices->NewDevice();
   if (!device) return nullptr;
   Settings.BaseNum = Base;
