@@ -358,14 +358,9 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     // each: a number past it is refused by its key before anything is
     // applied, never cut into another controller's address or replaced.
     for (const char* key : {"NET_NUMBER", "TRANSACTION_COUNT", "TIMEOUT"}) {
-      if (!Node.ValueExists(P, key)) continue;
-      constexpr long long kMalformed = std::numeric_limits<long long>::min();
-      const long long value = Node.ReadInteger(P, key, kMalformed);
-      if (value == kMalformed) continue;  // not a number: the key's default, as ever
-      if (std::string problem = DeviceNumberProblem(key, value, 255, Node.ReadString(P, key, "")); !problem.empty()) {
-        result.Refusal = std::move(problem);
-        return result;
-      }
+      if (StoredByteFits(Node, key)) continue;
+      result.Refusal = DeviceNumberProblem(key, Node.ReadInteger(P, key, -1), 255, Node.ReadString(P, key, ""));
+      return result;
     }
     result.LastBase = DeviceBaseNumber(Node);
     const int net = static_cast<int>(ReadIntegerWithin(Node, P, "NET_NUMBER", 255, 0, 255));
