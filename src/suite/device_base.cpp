@@ -50,18 +50,27 @@ size_t Distance(const TAdapters& Was, const TAdapters& Now) {
 
 // How the bases of the device's image stand in the open configuration.
 struct TBaseMap {
-  std::array<int, kLKBaseCount> Place;   // stored base: the current base of its type and schedule it is; -1
-  std::array<int, kLKBaseCount> Holder;  // current base: the stored base it stands for (placed or changed); -1
+  std::array<int, kLKBaseCount> Place;     // stored base: the current base of its type and schedule it is; -1
+  std::array<bool, kLKBaseCount> Changed;  // stored base: it is the current base of its number, polled otherwise
+  std::array<int, kLKBaseCount> Holder;    // current base: the stored base it stands for; -1
 };
 
+// Each current base is the stored base it keeps nearest to in adapters: of
+// its type and schedule under any number (under another only where it keeps
+// some of its adapters), or at its own number polled otherwise (where it keeps
+// some); on a tie, first of its type and schedule, then at its own number.
+// So a base taken out makes the bases after it renumbered, not changed in
+// place, and a base changed in place is never taken for another one renumbered.
 TBaseMap MapBases(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, const TBaseAdapters& Now,
                   const TBaseAdapters& Was) {
   TBaseMap map;
   map.Place.fill(-1);
+  map.Changed.fill(false);
   map.Holder.fill(-1);
   struct TPair {
     size_t Distance;
-    bool Renumbered;
+    bool Changed;     // polled otherwise, at its own number
+    bool Renumbered;  // under another number
     int Now, Was;
   };
   std::vector<TPair> pairs;
@@ -70,28 +79,35 @@ TBaseMap MapBases(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Store
     if (!InUse(was)) continue;
     for (int c = 0; c < kLKBaseCount; ++c) {
       const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(c)];
-      if (!InUse(now) || !SameSchedule(was, now)) continue;
+      if (!InUse(now)) continue;
+      const bool same = SameSchedule(was, now);
       const TAdapters& a = Was[static_cast<size_t>(s)];
       const TAdapters& b = Now[static_cast<size_t>(c)];
-      // At its own number a base is itself whatever became of its adapters;
-      // under another number only its adapters can tell it.
-      if (c != s && KeptAdapters(a, b) == 0) continue;
-      pairs.push_back({Distance(a, b), c != s, c, s});
+      // At its own number and schedule a base is itself whatever became of
+      // its adapters; otherwise only its adapters can tell it.
+      if ((c != s && !same) || ((c != s || !same) && KeptAdapters(a, b) == 0)) continue;
+      pairs.push_back({Distance(a, b), !same, c != s, c, s});
     }
   }
-  // The nearest pairs first, a base at its own number first among equals.
   std::sort(pairs.begin(), pairs.end(), [](const TPair& x, const TPair& y) {
-    return std::tie(x.Distance, x.Renumbered, x.Now, x.Was) < std::tie(y.Distance, y.Renumbered, y.Now, y.Was);
+    return std::tie(x.Distance, x.Changed, x.Renumbered, x.Now, x.Was) <
+           std::tie(y.Distance, y.Changed, y.Renumbered, y.Now, y.Was);
   });
   for (const TPair& p : pairs) {
-    if (map.Place[static_cast<size_t>(p.Was)] >= 0 || map.Holder[static_cast<size_t>(p.Now)] >= 0) continue;
-    map.Place[static_cast<size_t>(p.Was)] = p.Now;
+    const auto was = static_cast<size_t>(p.Was);
+    if (map.Place[was] >= 0 || map.Changed[was] || map.Holder[static_cast<size_t>(p.Now)] >= 0) continue;
+    if (p.Changed)
+      map.Changed[was] = true;
+    else
+      map.Place[was] = p.Now;
     map.Holder[static_cast<size_t>(p.Now)] = p.Was;
   }
-  // A base found nowhere, whose number no other base took, changed in place.
+  // A base found nowhere stays what stands at its number, when no other base
+  // took that: it changed beyond telling by its adapters.
   for (int b = 0; b < kLKBaseCount; ++b) {
     const auto i = static_cast<size_t>(b);
-    if (map.Place[i] < 0 && map.Holder[i] < 0 && InUse(Stored.Bases[i]) && InUse(Current.Bases[i])) map.Holder[i] = b;
+    if (map.Place[i] < 0 && !map.Changed[i] && map.Holder[i] < 0 && InUse(Stored.Bases[i]) && InUse(Current.Bases[i]))
+      map.Holder[i] = b;
   }
   return map;
 }
@@ -142,8 +158,7 @@ TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKE
     d.Text = device + "; в открытой конфигурации эти приборы в базе " + Number(place) + " (базы перенумерованы).";
     return d;
   }
-  const bool changed = map.Holder[base] == Base;
-  if (changed && KeptAdapters(own, now[base]) > 0) {
+  if (map.Changed[base]) {
     d.Kind = TDeviceBaseKind::Changed;
     d.Text = device + "; база " + n + " открытой конфигурации теперь другая: " + Described(Current.Bases[base]) + ".";
     return d;
@@ -167,7 +182,7 @@ TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKE
   }
   const std::string gone = ". Группы устройства не изменены; верните базу в конфигурацию или удалите устройство и "
                            "добавьте его заново";
-  if (changed)
+  if (map.Holder[base] == Base)
     d.Text = device + "; база " + n + " открытой конфигурации теперь другая " + Described(Current.Bases[base]) +
              " и ни одного из них не держит: база устройства удалена или заменена другой" + gone;
   else if (!InUse(Current.Bases[base]))

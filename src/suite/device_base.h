@@ -30,15 +30,18 @@ struct TDeviceBase {
 };
 
 // The device made for base Base of Stored (the image it keeps) against
-// Current. Each base of Stored is first found in Current among the bases of
-// its type and schedule: at its own number unless another base of Stored
-// that lost its place keeps nearer to that base's adapters, under another
-// number only where it keeps some of them. A base that is found nowhere and
-// whose number Current still uses for no other base of Stored changed in
-// place. So a base another base of Stored holds, in place or changed there,
-// is never a base to follow into: a device follows only into a base that
-// stands for no base of its image and keeps some of its adapters. A device
-// without groups has nothing to lose and goes by its own number.
+// Current. Each base of Current is first taken for the base of Stored it
+// keeps nearest to in adapters: one of its type and schedule, at its own
+// number whatever became of its adapters, under another number only where it
+// keeps some of them; or the base of Stored at its own number, polled
+// otherwise, where it keeps some of its adapters. On a tie the base of its
+// type and schedule comes first, then the one at its own number: a base
+// taken out renumbers the bases after it, it does not change them. A base of
+// Stored found nowhere still holds its number while no other base took it.
+// So a base another base of Stored holds, in place or changed there, is never
+// a base to follow into: a device follows only into a base that stands for
+// no base of its image and keeps some of its adapters. A device without
+// groups has nothing to lose and goes by its own number.
 TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                              bool HasGroups);
 

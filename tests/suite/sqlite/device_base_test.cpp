@@ -94,6 +94,10 @@ std::vector<TLayout> Layouts() {
        {
            {"base 1 removed", {{kHour, kEven}, {kDay, kOdd}}, {RemovedFor(1), Renumbered(0), Renumbered(1)}},
            {"base 2 removed", {{kMinute, kAll}, {kDay, kOdd}}, {kOwn, RemovedFor(2), Renumbered(1)}},
+           // Base 2's adapters are all in base 1, polled as base 2 was: base 1
+           // changed in place all the same, and base 2 is gone.
+           {"base 1 polled hourly and base 2 removed", {{kHour, kAll}, {kDay, kOdd}},
+            {kChanged, RemovedFor(2), Renumbered(1)}},
            {"base 3 removed", {{kMinute, kAll}, {kHour, kEven}}, {kOwn, kOwn, kUnused}},
            {"base 1 polled hourly as base 2", {{kHour, kAll}, {kHour, kEven}, {kDay, kOdd}}, {kChanged, kOwn, kOwn}},
            {"base 2 polled daily as base 3", {{kMinute, kAll}, {kDay, kEven}, {kDay, kOdd}}, {kOwn, kChanged, kOwn}},
