@@ -1,6 +1,9 @@
 #include "suite/suite_api.h"
 
 #include "common/ini_document.h"
+#include "common/text_line.h"
+
+bool SameShownName(std::string_view A, std::string_view B) { return PlainLine(A) == PlainLine(B); }
 
 const TSuiteClass* TSuiteClassTable::Find(std::string_view Id) const {
   for (const TSuiteClass& c : classes_)

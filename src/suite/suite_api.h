@@ -25,6 +25,12 @@ class ESuiteError : public std::runtime_error {
 
 using TSuiteId = std::int64_t;
 
+// Device names and user logins are told apart as they show: as one line of
+// plain text (PlainLine). A name or login another program stored with NUL, a
+// tab or an invisible character is the one that shows so, never a second
+// one beside it.
+bool SameShownName(std::string_view A, std::string_view B);
+
 // Connect's answers.
 inline constexpr int kSuiteConnectOk = 0;
 inline constexpr int kSuiteConnectUnreachable = 1;

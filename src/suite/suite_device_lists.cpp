@@ -28,6 +28,12 @@ std::string WithDeviceId(const std::string& Settings, TSuiteId Id) {
 
 bool IsGroupBaseType(int Type) { return Type == kBasePeriodic || Type == kBaseArchive || Type == kBaseOnChange; }
 
+bool StoredByteFits(const TMemIniFileEx& Settings, const char* Key) {
+  constexpr long long kMalformed = std::numeric_limits<long long>::min();
+  const long long value = Settings.ReadInteger(kPropertiesSection, Key, kMalformed);
+  return value == kMalformed || (value >= 0 && value <= 255);
+}
+
 int DeviceBaseNumber(const TMemIniFileEx& Settings) {
   const long long base = Settings.ReadInteger(kPropertiesSection, "BASE_NUM", 0);
   return static_cast<int>(std::clamp<long long>(base, -1, std::numeric_limits<int>::max() - 1));
@@ -79,7 +85,12 @@ std::string SelectionDetails(const TMemIniFileEx& Node, const std::string& Serve
                 : "по номеру " + PlainLine(Node.ReadString("MODEM_PROPERTIES", "PHONE_NUMBER", "?"));
   }
   text += ".\nСкорость: " + std::to_string(Node.ReadInteger("CONNECTION_PROPERTIES", "BAUD_RATE", 19200));
-  text += ", номер абонента: " + std::to_string(Node.ReadInteger(kPropertiesSection, "NET_NUMBER", 255));
+  // A number «Выбрать» refuses is shown as stored, and said to be refused.
+  text += ", номер абонента: " +
+          (StoredByteFits(Node, "NET_NUMBER")
+               ? std::to_string(Node.ReadInteger(kPropertiesSection, "NET_NUMBER", 255))
+               : "«" + PlainLine(Node.ReadString(kPropertiesSection, "NET_NUMBER", "")) +
+                     "» (допускается от 0 до 255: прибор не будет выбран)");
   text += ", протокол: ";
   text += Node.ReadInteger(kPropertiesSection, "PROTOCOL", 0) == 0 ? "ASCII." : "BIN.";
   return text;

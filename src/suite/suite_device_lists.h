@@ -66,6 +66,13 @@ std::vector<TMatchingDevice> ListMatchingDevices(ISuiteSession& Session, const T
 // archive, on change).
 bool IsGroupBaseType(int Type);
 
+// Whether «Выбрать» takes a number of a device's [PROPERTIES] that the
+// controller keeps in one byte (NET_NUMBER, TRANSACTION_COUNT, TIMEOUT):
+// false for a stored number past 0..255, which it refuses quoting the text
+// stored; a key that is missing or no number gives its default, as profile
+// files read, and is taken.
+bool StoredByteFits(const TMemIniFileEx& Settings, const char* Key);
+
 // BASE_NUM of a device's settings text. A value beyond what an int holds
 // reads as one that is still outside the image's bases.
 int DeviceBaseNumber(const TMemIniFileEx& Settings);

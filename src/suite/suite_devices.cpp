@@ -18,6 +18,7 @@
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
+#include "suite/device_base.h"
 #include "suite/suite_device_lists.h"
 #include "suite/suite_groups.h"
 
@@ -112,7 +113,8 @@ std::shared_ptr<ISuiteDevice> CreateSuiteDeviceRecord(ISuiteSession& Session, TO
   // than a device another copy of the program added meanwhile.
   devices->Reload();
   for (int i = 0, n = devices->Count(); i < n; ++i)
-    if (const auto d = devices->DeviceByIndex(i); d && d->Name() == Name) throw ESuiteError(std::string(kDeviceNameTaken));
+    if (const auto d = devices->DeviceByIndex(i); d && SameShownName(d->Name(), Name))
+      throw ESuiteError(std::string(kDeviceNameTaken));
   std::shared_ptr<ISuiteDevice> device = devices->NewDevice();
   if (!device) return nullptr;
   Settings.BaseNum = Base;
@@ -187,7 +189,8 @@ std::string ReorderMessage(TReorderResult Result) {
   }
 }
 
-TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current) {
+TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current,
+                                  std::string* Said, std::string_view Answered) {
   if (DeviceId < 0) return TReorderResult::NothingChosen;
   if (BaseIndex < 0 || BaseIndex >= kLKBaseCount) return TReorderResult::BadBase;
   // The write lock comes first, so that a database another program holds is
@@ -220,7 +223,19 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
   TOkv33042LKEprom* eprom = Current.Eprom();
   if (eprom == nullptr) return TReorderResult::StoredRefused;
-  eprom->CurrentBase = BaseIndex;
+  const auto groups = GroupsOf(*device);
+  const TDeviceBase decided = DecideDeviceBase(*eprom, *stored->Eprom(), BaseIndex, !groups.empty());
+  if (decided.Kind == TDeviceBaseKind::Refused) {
+    if (Said != nullptr) *Said = decided.Text;
+    return TReorderResult::BaseRefused;
+  }
+  if (decided.Asks()) {
+    if (std::string question = DeviceBaseQuestion(decided, nullptr); question != Answered) {
+      if (Said != nullptr) *Said = std::move(question);
+      return TReorderResult::BaseAsked;
+    }
+  }
+  eprom->CurrentBase = decided.Base;
 
   std::string currentText;
   Current.BuildImage(currentText);
@@ -248,7 +263,6 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   }
 
   // Renumbering and the new stored image land together or not at all.
-  const auto groups = GroupsOf(*device);
   for (size_t p = 0; p < groups.size() && p < items.size(); ++p) {
     if (!groups[p]) continue;
     groups[p]->SetNumber(items[p]);
@@ -259,6 +273,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
   // taken; every number is then its group's position again.
   if (auto g = device->ParameterGroups()) NumberGroupsByPosition(*g);
   settings.WriteString(kOkvSettingsSection, kEepromKey, currentText);
+  if (decided.Follows()) settings.WriteInteger(kPropertiesSection, "BASE_NUM", decided.Base);
   device->SetSettingsText(settings.GetText());
   device->Store();
   transaction.Commit();
@@ -343,14 +358,9 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     // each: a number past it is refused by its key before anything is
     // applied, never cut into another controller's address or replaced.
     for (const char* key : {"NET_NUMBER", "TRANSACTION_COUNT", "TIMEOUT"}) {
-      if (!Node.ValueExists(P, key)) continue;
-      constexpr long long kMalformed = std::numeric_limits<long long>::min();
-      const long long value = Node.ReadInteger(P, key, kMalformed);
-      if (value == kMalformed) continue;  // not a number: the key's default, as ever
-      if (std::string problem = DeviceNumberProblem(key, value, 255, Node.ReadString(P, key, "")); !problem.empty()) {
-        result.Refusal = std::move(problem);
-        return result;
-      }
+      if (StoredByteFits(Node, key)) continue;
+      result.Refusal = DeviceNumberProblem(key, Node.ReadInteger(P, key, -1), 255, Node.ReadString(P, key, ""));
+      return result;
     }
     result.LastBase = DeviceBaseNumber(Node);
     const int net = static_cast<int>(ReadIntegerWithin(Node, P, "NET_NUMBER", 255, 0, 255));

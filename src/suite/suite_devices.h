@@ -88,17 +88,24 @@ enum class TReorderResult {
   CountDiffers,    // "Количество приборов отличается"
   NoMatch,         // "Нет соответствия приборов"
   BadBase,         // the device record names a base outside the image's
+  BaseRefused,     // the device's base was removed, or its image does not use it: Said tells
+  BaseAsked,       // the device's base changed in place, or it would follow it elsewhere: Said asks
 };
 
 // The message a result shows (empty for those that end silently).
 std::string ReorderMessage(TReorderResult Result);
 
-// Gives the device's groups the positions their adapters now hold in base
-// BaseIndex of Current's image and stores that image in the device. All
+// Gives the device's groups the positions their adapters now hold in the
+// device's base of Current's image and stores that image in the device. The
+// base is decided as the edition decides it (DecideDeviceBase): refused
+// (BaseRefused) or asked (BaseAsked) with Said holding the text, and sorted
+// by an asked base only once Answered is that very question; a device that
+// followed its base or its adapters then counts under the new number. All
 // suite writes run in one transaction: a failing call (it raises) leaves
 // the suite as it was. BaseIndex numbers the bases as the built image does;
 // Current's CurrentBase becomes the base its build packs there.
-TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current);
+TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int BaseIndex, TOkv33042LK& Current,
+                                  std::string* Said = nullptr, std::string_view Answered = {});
 
 struct TConfig;
 class TModemSettings;

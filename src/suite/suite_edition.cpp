@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/database_description.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "suite/device_base.h"
 #include "suite/device_settings.h"
 #include "suite/suite_device_lists.h"
 
@@ -236,144 +236,9 @@ std::string DeviceSnapshot(ISuiteDevice& Device) {
   return out;
 }
 
-namespace {
-
-// How many of Stored's adapters Current keeps (each matched once).
-size_t KeptAdapters(const std::vector<TEditionAdapter>& Stored, const std::vector<TEditionAdapter>& Current) {
-  std::vector<bool> taken(Current.size(), false);
-  size_t kept = 0;
-  for (const TEditionAdapter& s : Stored)
-    for (size_t c = 0; c < Current.size(); ++c)
-      if (!taken[c] && SameAdapter(s, Current[c])) {
-        taken[c] = true;
-        ++kept;
-        break;
-      }
-  return kept;
-}
-
-std::string CaptionsOf(const std::vector<TEditionAdapter>& Adapters) {
-  std::string text;
-  const size_t shown = std::min<size_t>(Adapters.size(), 3);
-  for (size_t i = 0; i < shown; ++i) text += (i == 0 ? "«" : ", «") + Adapters[i].Caption + "»";
-  if (Adapters.size() > shown) text += " и ещё " + std::to_string(Adapters.size() - shown);
-  return text;
-}
-
-// How far Current's base B is from the stored adapters: those it lacks and
-// those it has besides them.
-size_t Distance(const std::vector<TEditionAdapter>& Stored, const std::vector<TEditionAdapter>& Current) {
-  const size_t kept = KeptAdapters(Stored, Current);
-  return Stored.size() - kept + Current.size() - kept;
-}
-
-// The base of Current (other than Base) that keeps the stored base's
-// adapters more nearly than Current's base Base does; -1 when none (a base
-// whose adapters were all replaced is still its own: no other keeps them).
-int MovedBase(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base) {
-  if (Stored.Bases[static_cast<size_t>(Base)].DatabaseType == kBaseUnused) return -1;
-  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
-  if (stored.empty()) return -1;
-  size_t least = Distance(stored, EditionAdaptersOfBase(Current, Base));
-  int nearest = -1;
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    // A base out of use keeps its mask, but no adapter is polled in it.
-    if (b == Base || Current.Bases[static_cast<size_t>(b)].DatabaseType == kBaseUnused) continue;
-    const std::vector<TEditionAdapter> current = EditionAdaptersOfBase(Current, b);
-    if (KeptAdapters(stored, current) == 0) continue;
-    if (const size_t d = Distance(stored, current); d < least) {
-      least = d;
-      nearest = b;
-    }
-  }
-  return nearest;
-}
-
-// Whether two descriptors describe the same kind of base, polled alike.
-bool SameSchedule(const TDatabaseDesc& A, const TDatabaseDesc& B) {
-  return A.DatabaseType == B.DatabaseType && A.PeriodCode == B.PeriodCode && A.PeriodUnit == B.PeriodUnit;
-}
-
-// The base of Stored that Current's base B is now: of the stored bases in
-// use of its type and schedule, the one whose adapters it keeps most nearly
-// (B itself on a tie); -1 when no stored base is of its type and schedule.
-int StoredBaseOf(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int B) {
-  const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(B)];
-  const std::vector<TEditionAdapter> current = EditionAdaptersOfBase(Current, B);
-  int found = -1;
-  size_t least = 0;
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    const TDatabaseDesc& d = Stored.Bases[static_cast<size_t>(b)];
-    if (d.DatabaseType == kBaseUnused || !SameSchedule(d, now)) continue;
-    const size_t distance = Distance(EditionAdaptersOfBase(Stored, b), current);
-    if (found < 0 || distance < least || (distance == least && b == B)) {
-      found = b;
-      least = distance;
-    }
-  }
-  return found;
-}
-
-std::string Described(const TDatabaseDesc& Desc) { return "«" + DescribeDatabase(Desc, 0) + "»"; }
-
-// "" when Current's base Base is the base the device was made for (the one
-// of Stored's bases of its type and schedule it keeps most nearly is Base),
-// or when the device has no group to lose; else what to tell. *Ask is set
-// where the user may still take it for the device's base: its type or
-// schedule changed, and it keeps some of the device's adapters. Another
-// base that took its number (the device's base was removed), a base the
-// device's image has unused or the configuration does not use, and a changed
-// base that keeps none of its adapters are refused.
-std::string OtherBaseText(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base, size_t Groups,
-                          bool& Ask) {
-  Ask = false;
-  if (Groups == 0) return {};
-  const std::string n = std::to_string(Base + 1);
-  const std::string what =
-      ". Группы устройства не изменены; выберите базу, для которой оно создано, или удалите устройство и добавьте его "
-      "заново";
-  const TDatabaseDesc& mine = Stored.Bases[static_cast<size_t>(Base)];
-  if (mine.DatabaseType == kBaseUnused)
-    return "В конфигурации, сохранённой в устройстве, база " + n + " не используется: устройство создано не для неё" +
-           what;
-  const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(Base)];
-  if (now.DatabaseType == kBaseUnused) return "В открытой конфигурации база " + n + " не используется" + what;
-  const int was = StoredBaseOf(Current, Stored, Base);
-  if (was == Base) return {};
-  const std::vector<TEditionAdapter> stored = EditionAdaptersOfBase(Stored, Base);
-  const std::string device = "Устройство создано для базы " + n + " " + Described(mine) +
-                             (stored.empty() ? std::string() : " с приборами " + CaptionsOf(stored));
-  if (was >= 0)
-    return device + "; база " + n + " открытой конфигурации — прежняя база " + std::to_string(was + 1) + " " +
-           Described(Stored.Bases[static_cast<size_t>(was)]) +
-           ", а приборов устройства так не держит ни одна база: база устройства удалена или перенумерована" + what;
-  if (KeptAdapters(stored, EditionAdaptersOfBase(Current, Base)) == 0)
-    return device + "; в открытой конфигурации их нет ни в одной базе, а база " + n + " — другая " + Described(now) +
-           ": база устройства удалена или перенумерована" + what;
-  Ask = true;
-  return device + "; база " + n + " открытой конфигурации теперь другая: " + Described(now) +
-         ". Изменить устройство по ней? Группы приборов, которых в ней нет, будут предложены к удалению вместе с их "
-         "данными.";
-}
-
-// What the user is asked when the device's adapters are in base To now:
-// the bases were renumbered where base To is the device's base (its type and
-// schedule, StoredBaseOf), else the adapters were moved there.
-std::string MovedBaseQuestion(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int From, int To) {
-  const std::string from = std::to_string(From + 1);
-  const std::string to = std::to_string(To + 1);
-  const std::string how = StoredBaseOf(Current, Stored, To) == From ? " (базы перенумерованы)"
-                                                                     : " (приборы перенесены в неё)";
-  return "Устройство создано для базы " + from + " с приборами " +
-         CaptionsOf(EditionAdaptersOfBase(Stored, From)) + "; в открытой конфигурации эти приборы в базе " + to + how +
-         ". Изменить устройство по базе " + to + "? Его группы сохранят свои данные, а устройство будет числиться за "
-         "базой " + to + ".";
-}
-
-}  // namespace
-
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
-                              TOkv33042LK& Current, TEditionState& State, std::string& Error, bool Confirmed) {
+                              TOkv33042LK& Current, TEditionState& State, std::string& Error,
+                              std::string_view Answered) {
   Error.clear();
   State.StoredBase = -1;
   State.MovedTo = -1;
@@ -415,29 +280,37 @@ TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int Bas
       State.Device.reset();
       State.Snapshot.clear();
       State.Groups.clear();
+      State.Changes = TChangeList{};
+      State.BaseIndex = BaseIndex;
+      State.StoredBase = -1;
+      Current.Eprom()->CurrentBase = BaseIndex;
       Error = std::move(why);
       return result;
     };
-    int base = BaseIndex;
-    if (const int moved = groups.empty() ? -1 : MovedBase(*Current.Eprom(), *stored.Eprom(), BaseIndex); moved >= 0) {
-      if (!Confirmed) {
-        State.MovedTo = moved;
-        return refuse(MovedBaseQuestion(*Current.Eprom(), *stored.Eprom(), BaseIndex, moved), TEditionLoad::BaseMoved);
-      }
-      // The device's base as the stored image describes it, compared with
-      // the base that keeps its adapters now.
-      stored.Eprom()->Bases[static_cast<size_t>(moved)] = stored.Eprom()->Bases[static_cast<size_t>(BaseIndex)];
+    const TDeviceBase decided = DecideDeviceBase(*Current.Eprom(), *stored.Eprom(), BaseIndex, !groups.empty());
+    if (decided.Kind == TDeviceBaseKind::Refused) return refuse(decided.Text, TEditionLoad::BaseNotFound);
+    const int base = decided.Base;
+    if (decided.Follows()) {
+      // The device's base as its image describes it, compared with the base
+      // it follows into; applying the list gives the device that number.
+      stored.Eprom()->Bases[static_cast<size_t>(base)] = stored.Eprom()->Bases[static_cast<size_t>(BaseIndex)];
       State.StoredBase = BaseIndex;
-      State.BaseIndex = base = moved;
+      State.BaseIndex = base;
       stored.Eprom()->CurrentBase = base;
       Current.Eprom()->CurrentBase = base;
-    } else {
-      bool ask = false;
-      std::string why = OtherBaseText(*Current.Eprom(), *stored.Eprom(), BaseIndex, groups.size(), ask);
-      if (!why.empty() && !(ask && Confirmed))
-        return refuse(std::move(why), ask ? TEditionLoad::BaseChanged : TEditionLoad::BaseNotFound);
     }
     State.Changes = BuildChangeList(*Current.Eprom(), *stored.Eprom(), base, groups, DeletionMode);
+    if (decided.Asks()) {
+      // A yes holds for what the question said, of this very list: a device
+      // changed meanwhile is asked about again.
+      std::string question = DeviceBaseQuestion(decided, &State.Changes);
+      if (question != Answered) {
+        const TEditionLoad asked = decided.Follows() ? TEditionLoad::BaseMoved : TEditionLoad::BaseChanged;
+        const TEditionLoad r = refuse(std::move(question), asked);
+        if (decided.Follows()) State.MovedTo = base;
+        return r;
+      }
+    }
   } catch (const std::exception& e) {
     State.Device.reset();
     State.Snapshot.clear();

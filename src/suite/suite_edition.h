@@ -133,11 +133,11 @@ std::string ScaleToText(double Scale);
 // settings text, the image it keeps (parsed) and the change list.
 struct TEditionState {
   int BaseIndex = -1;
-  // The base the device was made for, when its adapters have since moved to
-  // BaseIndex (the bases were renumbered) and the edition follows them; -1
-  // otherwise. Applying the list then makes BaseIndex the device's base.
+  // The base the device was made for, when it follows its base or its
+  // adapters into BaseIndex (DecideDeviceBase); -1 otherwise. Applying the
+  // list then makes BaseIndex the device's base.
   int StoredBase = -1;
-  // With BaseMoved: the base of Current that keeps the device's adapters now.
+  // With BaseMoved: the base of Current the device would follow into.
   int MovedTo = -1;
   bool DeletionMode = false;
   std::shared_ptr<ISuiteDevice> Device;
@@ -163,32 +163,27 @@ enum class TEditionLoad {
   NoDevice,       // the device is no longer in the suite
   StoredRefused,  // the image the device keeps does not parse
   SuiteError,     // a suite call failed
-  BaseNotFound,   // the chosen base is not the device's base (another took its number, or it is unused)
-  BaseMoved,      // the device's adapters are in another base now (MovedTo); Error asks to follow them
-  BaseChanged,    // the device's base changed its type or schedule; Error asks to edit the device against it
+  BaseNotFound,   // the device's base was removed, or its image does not use it: Error says so
+  BaseMoved,      // the device would follow its base or its adapters into MovedTo: Error asks
+  BaseChanged,    // the device's base changed its type or schedule in place: Error asks
 };
 
 // Looks the device up, reloads it, parses its stored image and builds the
-// change list of base BaseIndex of Current (which becomes its CurrentBase)
-// against the same base of the stored image. Groups are taken in the
-// suite's position order. A device edits against a base only where that
-// base is the one it was made for (of the stored image's bases of its type
-// and schedule, the one it keeps most nearly is the device's own) or the user
-// has been asked (Confirmed: the question Error carried was answered yes).
-// Where another base keeps the device's adapters more nearly (the bases were
-// renumbered, or the adapters moved): BaseMoved, with MovedTo and Error
-// asking whether to follow them; confirmed, the list is built for that base
-// against the stored base, and applying it gives the device its new base
-// number. Where the base changed its type or schedule and keeps some of the
-// device's adapters: BaseChanged, with Error asking. Where another base took
-// its number (the device's base was removed), where the base is unused on
-// either side, or where a changed base keeps none of its adapters:
-// BaseNotFound, with Error saying so. Until then no list is built, so no
+// change list of the device's base in Current (which becomes its
+// CurrentBase) against the device's base of the stored image. Groups are
+// taken in the suite's position order. Which base of Current that is, is
+// decided by DecideDeviceBase, as for the group reorder: a base in place is
+// the device's own; a base changed in place (BaseChanged) or one the device
+// would follow into (BaseMoved, MovedTo) is asked about first: Error then
+// holds the question, told from the list built for that base, and the list
+// is built only once Answered is that very question (a device changed since
+// is asked about again); a device whose base was removed is refused
+// (BaseNotFound), naming both bases. Until then no list is held, so no
 // group is ever offered for deletion unasked. Error gets the suite's own
 // text of a failed call. Nothing is written anywhere.
 TEditionLoad LoadEditionState(ISuiteSession* Session, TSuiteId DeviceId, int BaseIndex, bool DeletionMode,
                               TOkv33042LK& Current, TEditionState& State, std::string& Error,
-                              bool Confirmed = false);
+                              std::string_view Answered = {});
 // What to tell the user when the edition cannot open; empty for Built. A
 // failed suite call is told as every refused suite command tells it: what was
 // not done, then the reason on a line of its own (under the caption "Ошибка").

@@ -11,6 +11,7 @@
 
 #include "app/secret_store.h"
 #include "common/code_page.h"
+#include "common/text_line.h"
 #include "suite/mem_ini_file_ex.h"
 #include "suite/sqlite/sqlite_db.h"
 #include "suite/sqlite/sqlite_objects.h"
@@ -115,6 +116,16 @@ const std::string& DummyHash() {
   return hash;
 }
 
+// The stored logins that show as Login (SameShownName), as the users list
+// shows them; the caller holds the database's lock.
+std::vector<std::string> LoginsShownAs(TDb& Db, const std::string& Login) {
+  std::vector<std::string> out;
+  TStmt q(Db, "SELECT login FROM users ORDER BY login");
+  while (q.Step())
+    if (std::string stored = q.Text(0); SameShownName(stored, Login)) out.push_back(std::move(stored));
+  return out;
+}
+
 // ------------------------------------------------------------------ session
 
 class TSqliteSession : public ISuiteSession {
@@ -132,11 +143,19 @@ class TSqliteSession : public ISuiteSession {
     bool busy = false;
     std::shared_ptr<TDb> db = OpenSuiteFile(path, error, &busy);
     if (!db) return busy ? kSuiteConnectBusy : kSuiteConnectUnreachable;
+    std::string login;
     try {
-      TStmt q(*db, "SELECT hash FROM users WHERE login = ?");
-      q.Bind(1, User);
-      const bool known = q.Step();
-      const std::string hash = known ? q.Text(0) : DummyHash();
+      // The user who shows as the login typed; several that show alike are
+      // none of them, since nobody can tell which is meant.
+      const std::vector<std::string> logins = LoginsShownAs(*db, User);
+      const bool known = logins.size() == 1;
+      std::string hash = DummyHash();
+      if (known) {
+        login = logins.front();
+        TStmt q(*db, "SELECT hash FROM users WHERE login = ?");
+        q.Bind(1, login);
+        if (q.Step()) hash = q.Text(0);
+      }
       const bool good = VerifyPasswordHash(hash, Password);
       if (!known || !good) return kSuiteConnectBadLogin;
     } catch (const EDbBusy&) {
@@ -145,7 +164,7 @@ class TSqliteSession : public ISuiteSession {
       return kSuiteConnectUnreachable;
     }
     db->OptionalInterfaces = optional;
-    db->User = User;
+    db->User = login;
     db_ = db;
     return kSuiteConnectOk;
   }
@@ -281,6 +300,21 @@ void CheckPassword(const std::string& Password) {
 
 }  // namespace
 
+namespace {
+
+// The one stored login that shows as Login; a login none or several show as
+// is refused by name.
+std::string StoredLogin(TDb& Db, const std::string& Login) {
+  const std::vector<std::string> logins = LoginsShownAs(Db, Login);
+  if (logins.empty()) throw ESuiteError("Нет такого пользователя: " + PlainLine(Login));
+  if (logins.size() > 1)
+    throw ESuiteError("Так показываются имена нескольких пользователей: «" + PlainLine(Login) +
+                      "» (их различают только управляющие или невидимые знаки); ни один не изменён");
+  return logins.front();
+}
+
+}  // namespace
+
 void TSqliteSuiteAdmin::AddUser(const std::string& Login, const std::string& Password) {
   if (std::string why = CheckSuiteText("Имя пользователя", Login, kMaxLoginLength); !why.empty())
     throw ESuiteError(why);
@@ -292,9 +326,10 @@ void TSqliteSuiteAdmin::AddUser(const std::string& Login, const std::string& Pas
   if (hash.empty()) throw ESuiteError("Не удалось получить свёртку пароля");
   TDb& db = *impl_->db;
   std::lock_guard lock(db.Mutex);
-  TStmt q(db, "INSERT INTO users(login, hash) VALUES (?, ?) ON CONFLICT(login) DO NOTHING");
-  q.Bind(1, Login).Bind(2, hash).Run();
-  if (sqlite3_changes(db.Handle()) == 0) throw ESuiteError("Пользователь уже есть: " + Login);
+  TWrite write(db);
+  if (!LoginsShownAs(db, Login).empty()) throw ESuiteError("Пользователь уже есть: " + Login);
+  TStmt(db, "INSERT INTO users(login, hash) VALUES (?, ?)").Bind(1, Login).Bind(2, hash).Run();
+  write.Commit();
 }
 
 void TSqliteSuiteAdmin::SetPassword(const std::string& Login, const std::string& Password) {
@@ -303,17 +338,19 @@ void TSqliteSuiteAdmin::SetPassword(const std::string& Login, const std::string&
   if (hash.empty()) throw ESuiteError("Не удалось получить свёртку пароля");
   TDb& db = *impl_->db;
   std::lock_guard lock(db.Mutex);
-  TStmt q(db, "UPDATE users SET hash = ? WHERE login = ?");
-  q.Bind(1, hash).Bind(2, Login).Run();
-  if (sqlite3_changes(db.Handle()) == 0) throw ESuiteError("Нет такого пользователя: " + Login);
+  TWrite write(db);
+  const std::string login = StoredLogin(db, Login);
+  TStmt(db, "UPDATE users SET hash = ? WHERE login = ?").Bind(1, hash).Bind(2, login).Run();
+  write.Commit();
 }
 
 void TSqliteSuiteAdmin::SetMenuDenied(const std::string& Login, bool Denied) {
   TDb& db = *impl_->db;
   std::lock_guard lock(db.Mutex);
-  TStmt q(db, "UPDATE users SET menu_denied = ? WHERE login = ?");
-  q.Bind(1, Denied ? 1 : 0).Bind(2, Login).Run();
-  if (sqlite3_changes(db.Handle()) == 0) throw ESuiteError("Нет такого пользователя: " + Login);
+  TWrite write(db);
+  const std::string login = StoredLogin(db, Login);
+  TStmt(db, "UPDATE users SET menu_denied = ? WHERE login = ?").Bind(1, Denied ? 1 : 0).Bind(2, login).Run();
+  write.Commit();
 }
 
 std::vector<TSuiteUserInfo> TSqliteSuiteAdmin::Users() {

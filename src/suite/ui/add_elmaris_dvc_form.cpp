@@ -151,10 +151,8 @@ void TAddElmarisDvcForm::ReadExistingNames() {
   if (!session) return;
   auto devices = session->Devices();
   const int n = devices->Count();
-  // As the lists show them: a name another program stored with NUL or a
-  // control character shows blanked, and one typed so must not stand beside it.
   for (int i = 0; i < n; ++i)
-    if (auto d = devices->DeviceByIndex(i)) ExistingNames.push_back(PlainLine(d->Name()));
+    if (auto d = devices->DeviceByIndex(i)) ExistingNames.push_back(d->Name());
 }
 
 void TAddElmarisDvcForm::ModemCheckBoxClick() { TelNumComboBox->setEnabled(ModemCheckBox->isChecked()); }
@@ -189,7 +187,10 @@ void TAddElmarisDvcForm::Button1Click() {
   // another program) count too; a suite that cannot be read keeps the window.
   if (!RunSuiteGuarded([this] { ReadExistingNames(); }, kDevicesNotAdded)) return;
   for (const std::string& name : Names) {
-    if (std::find(ExistingNames.begin(), ExistingNames.end(), name) != ExistingNames.end()) {
+    // As the lists show them: a name another program stored with NUL or a
+    // control character shows blanked, and one typed so must not stand beside it.
+    const auto taken = [&name](const std::string& Existing) { return SameShownName(Existing, name); };
+    if (std::any_of(ExistingNames.begin(), ExistingNames.end(), taken)) {
       UserInterface().MessageBox("Устройство \"" + name + "\" уже существует.", "Внимание", mb::Ok | mb::IconWarning);
       return;
     }

@@ -137,7 +137,7 @@ TElmarisEditionForm::~TElmarisEditionForm() {
   storage_->WriteInteger("ColWidth", ValueListEditor->columnWidth(0));
 }
 
-bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool Asked) {
+bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, const std::string& Answered) {
   InitMessage.clear();
   Unbound.clear();
   Confirmed.clear();
@@ -151,7 +151,7 @@ bool TElmarisEditionForm::Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMo
   const TEditionLoad result =
       current == nullptr ? TEditionLoad::NothingChosen
                          : LoadEditionState(suite_.SuiteSession().get(), DeviceId, BaseIndex, DeletionMode, *current,
-                                            State, error, Asked);
+                                            State, error, Answered);
   InitResult = result;
   if (result != TEditionLoad::Built) {
     InitMessage = EditionLoadMessage(result, error);

@@ -32,9 +32,9 @@ class TElmarisEditionForm : public QDialog {
   // Builds the change list of the chosen device and base. False when nothing
   // was chosen, the device is gone, its stored image does not parse, the base
   // is not the device's or a suite call fails; InitMessage then says why
-  // (empty when nothing was chosen), or asks (BaseMoved, BaseChanged): Asked,
-  // the user said yes to it.
-  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, bool Asked = false);
+  // (empty when nothing was chosen), or asks (BaseMoved, BaseChanged):
+  // Answered, the question the user said yes to.
+  bool Init(TSuiteId DeviceId, int BaseIndex, bool DeletionMode, const std::string& Answered = {});
   std::string InitMessage;
   TEditionLoad InitResult = TEditionLoad::NothingChosen;
 

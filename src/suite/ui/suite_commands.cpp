@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QScopeGuard>
 
+#include <functional>
+#include <optional>
+
 #include "app/app_context.h"
 #include "app/ui/main_form.h"
 #include "controller/user_interface.h"
@@ -87,26 +90,49 @@ bool InitMatch(TSelElmarisDevForm& Match) {
   return RunSuiteGuarded([&] { ready = Match.Init(); }, kDeviceListNotMade) && ready;
 }
 
+// A device whose base changed in place, or that would follow its base or its
+// adapters to another number, is asked about first, by the edition and the
+// sort alike: Attempt runs with the question the user last said yes to
+// (empty at first) and gives the question it asks now, or nothing. A yes
+// holds only for what its question said: a device changed meanwhile is asked
+// about again. False when the user said no.
+bool RunWhileAsked(const std::function<std::optional<std::string>(const std::string& Answered)>& Attempt) {
+  std::string answered;
+  while (const std::optional<std::string> question = Attempt(answered)) {
+    if (UserInterface().MessageBox(*question, "Подтверждение", mb::YesNo | mb::IconQuestion) != mb::IdYes)
+      return false;
+    answered = *question;
+  }
+  return true;
+}
+
 void SortAdapters(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink& Suite, TSuiteWindows& W) {
   if (Form.AnalyseImage && !Form.AnalyseImage(false)) return;
   TSelElmarisDevForm& match = MatchForm(Form, Context, Suite, W);
   if (!InitMatch(match) || match.exec() != QDialog::Accepted) return;
   if (!Suite.SuiteSession()) return;
   TReorderResult result = TReorderResult::NothingChosen;
-  try {
+  std::string said;
+  const auto sort = [&](const std::string& Answered) -> std::optional<std::string> {
     // Up while the reorder waits for a database another program holds.
     TProgressStages progress(EnsureProgressForm(&Form));
     progress.StartStage("Сортировка групп параметров", 1);
     progress.Show();
     const auto hide = qScopeGuard([&] { progress.Hide(); });
-    result = ReorderSuiteGroups(*Suite.SuiteSession(), match.DeviceId, match.BaseIndex, Form.Okv33042LKX());
+    result = ReorderSuiteGroups(*Suite.SuiteSession(), match.DeviceId, match.BaseIndex, Form.Okv33042LKX(), &said,
+                                Answered);
+    if (result == TReorderResult::BaseAsked) return said;
+    return std::nullopt;
+  };
+  try {
+    if (!RunWhileAsked(sort)) return;
   } catch (const ESuiteError& e) {
     // Nothing was kept: the whole reorder is one transaction.
     UserInterface().MessageBox(std::string("Адаптеры не отсортированы.\n") + e.what(), "Ошибка",
                                mb::Ok | mb::IconError);
     return;
   }
-  const std::string message = ReorderMessage(result);
+  const std::string message = result == TReorderResult::BaseRefused ? said : ReorderMessage(result);
   if (!message.empty()) UserInterface().MessageBox(message, "Внимание", mb::Ok | mb::IconWarning);
 }
 
@@ -118,16 +144,14 @@ void EditConfiguration(TMainForm& Form, TAppContext& Context, TElmarisSuiteLink&
   if (!InitMatch(match) || match.exec() != QDialog::Accepted) return;
   if (!W.Edition) W.Edition = new TElmarisEditionForm(Context, Suite, &Form);
   const bool deletion = match.OperationRG->checkedId() == 1;
-  bool ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion);
-  // The device's adapters moved to another base: the user may follow them,
-  // which keeps the groups and their data; the device's base changed its
-  // type or schedule: the user may still edit the device against it.
-  const auto asks = [](TEditionLoad r) { return r == TEditionLoad::BaseMoved || r == TEditionLoad::BaseChanged; };
-  if (!ready && asks(W.Edition->InitResult)) {
-    if (UserInterface().MessageBox(W.Edition->InitMessage, "Подтверждение", mb::YesNo | mb::IconQuestion) != mb::IdYes)
-      return;
-    ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion, true);
-  }
+  bool ready = false;
+  const auto init = [&](const std::string& Answered) -> std::optional<std::string> {
+    ready = W.Edition->Init(match.DeviceId, match.BaseIndex, deletion, Answered);
+    const TEditionLoad r = W.Edition->InitResult;
+    if (r == TEditionLoad::BaseMoved || r == TEditionLoad::BaseChanged) return W.Edition->InitMessage;
+    return std::nullopt;
+  };
+  if (!RunWhileAsked(init)) return;
   if (!ready) {
     const std::string& message = W.Edition->InitMessage;
     if (W.Edition->InitResult == TEditionLoad::SuiteError)

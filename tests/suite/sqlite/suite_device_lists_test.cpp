@@ -125,6 +125,15 @@ TEST(SuiteSelectionTexts, DetailsSayHowTheDeviceIsReached) {
       {{{"MODEM_PROPERTIES/USE_MODEM", "1"}, {"MODEM_PROPERTIES/DIRECT_CONNECT", "1"}},
        "Порт ?, модем  по выделенной линии.\nСкорость: 19200, номер абонента: 255, протокол: ASCII."},
       {{{"SERVER_PROPERTIES/USE_SERVER", "1"}}, "через сервер"},
+      // A number «Выбрать» refuses is shown as stored, and said to be refused.
+      {{{"PROPERTIES/NET_NUMBER", "$101"}},
+       "Порт ?.\nСкорость: 19200, номер абонента: «$101» (допускается от 0 до 255: прибор не будет выбран), "
+       "протокол: ASCII."},
+      {{{"PROPERTIES/NET_NUMBER", "-1"}},
+       "Порт ?.\nСкорость: 19200, номер абонента: «-1» (допускается от 0 до 255: прибор не будет выбран), "
+       "протокол: ASCII."},
+      // One it takes is shown as the number it takes.
+      {{{"PROPERTIES/NET_NUMBER", "$FF"}}, "Порт ?.\nСкорость: 19200, номер абонента: 255, протокол: ASCII."},
   };
   for (const Case& c : cases) {
     TMemIniFileEx node;

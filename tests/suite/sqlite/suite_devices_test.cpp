@@ -172,20 +172,31 @@ TEST_F(SuiteDevices, TwoBasesGiveTwoDevicesWithTheirBaseAndGroups) {
   for (const auto& f : tempFiles) EXPECT_FALSE(std::filesystem::exists(f)) << f;
 }
 
-// Two copies of the program add a device of one name: the second finds the
-// name taken where it makes its device, and makes none.
+// Two copies of the program add a device of one name, or a name another
+// program stored with NUL shows as the one typed: the second finds the name
+// taken where it makes its device, and makes none.
 TEST_F(SuiteDevices, ANameTakenThroughAnotherConnectionMakesNoSecondDevice) {
-  auto other = Login(path);
-  ASSERT_TRUE(CreateSuiteDeviceRecord(*other, settings, 0, "Котельная"));
-  const TSuiteCounts before = TSqliteSuiteAdmin(path).Counts();
-  try {
-    CreateSuiteDeviceRecord(*session, settings, 1, "Котельная");
-    ADD_FAILURE() << "a second device of the name";
-  } catch (const ESuiteError& e) {
-    EXPECT_EQ(e.what(), std::string(kDeviceNameTaken));
+  struct TCase {
+    const char* Name;
+    std::string Stored, Typed;
+  };
+  for (const TCase& c : {TCase{"another copy", "Котельная", "Котельная"},
+                         TCase{"another program, with NUL", std::string("Насосная\0 2", 19), "Насосная  2"}}) {
+    SCOPED_TRACE(c.Name);
+    auto other = Login(path);
+    auto first = other->Devices()->NewDevice();
+    first->SetName(c.Stored);
+    first->Store();
+    const TSuiteCounts before = TSqliteSuiteAdmin(path).Counts();
+    try {
+      CreateSuiteDeviceRecord(*session, settings, 1, c.Typed);
+      ADD_FAILURE() << "a second device of the name";
+    } catch (const ESuiteError& e) {
+      EXPECT_EQ(e.what(), std::string(kDeviceNameTaken));
+    }
+    EXPECT_EQ(TSqliteSuiteAdmin(path).Counts().Devices, before.Devices);
+    EXPECT_TRUE(CreateSuiteDeviceRecord(*session, settings, 1, c.Typed + " (сут.)"));
   }
-  EXPECT_EQ(TSqliteSuiteAdmin(path).Counts().Devices, before.Devices);
-  EXPECT_TRUE(CreateSuiteDeviceRecord(*session, settings, 1, "Котельная (сут.)"));
 }
 
 TEST_F(SuiteDevices, CommentsGoIntoNamesOrTextsAndStopAtTheLastGroup) {

@@ -114,7 +114,8 @@ TEST(SuiteEditionImage, ADeviceKeepsItsBaseWhenABaseIsTakenIntoUseAgain) {
   EXPECT_TRUE(state.Changes.AddList.empty());
   // Followed, the list is the base that keeps them now against the device's
   // own base: nothing to delete or add.
-  ASSERT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error, true), TEditionLoad::Built)
+  const std::string asked = error;
+  ASSERT_EQ(LoadEditionState(session.get(), even->Id(), 0, false, older, state, error, asked), TEditionLoad::Built)
       << error;
   EXPECT_EQ(state.BaseIndex, 1);
   EXPECT_EQ(state.StoredBase, 0);
@@ -176,7 +177,8 @@ TEST(SuiteEditionImage, DevicesFollowTheirBasesWhenTheNumberingChanges) {
     ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b, false, current, state, error), TEditionLoad::BaseMoved);
     EXPECT_EQ(state.MovedTo, b - 1);
     EXPECT_NE(error.find("Изменить устройство по базе " + std::to_string(b)), std::string::npos) << error;
-    ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b, false, current, state, error, true),
+    const std::string asked = error;
+    ASSERT_EQ(LoadEditionState(session.get(), device.Id(), b, false, current, state, error, asked),
               TEditionLoad::Built)
         << error;
     EXPECT_TRUE(state.Changes.DeleteList.empty());
@@ -200,7 +202,8 @@ TEST(SuiteEditionImage, DevicesFollowTheirBasesWhenTheNumberingChanges) {
   std::string error;
   EXPECT_EQ(LoadEditionState(session.get(), devices[0]->Id(), 0, false, current, state, error),
             TEditionLoad::BaseNotFound);
-  EXPECT_NE(error.find("база устройства удалена или перенумерована"), std::string::npos) << error;
+  EXPECT_NE(error.find("база 1 открытой конфигурации — прежняя база 2"), std::string::npos) << error;
+  EXPECT_NE(error.find("а база устройства удалена"), std::string::npos) << error;
   EXPECT_TRUE(state.Changes.DeleteList.empty());
   EXPECT_EQ(groupIds(*devices[0]).size(), 3u);
 }
@@ -279,7 +282,8 @@ TEST(SuiteEditionImage, ADeviceEditsOnlyAgainstItsOwnBaseOrWhenAsked) {
         EXPECT_NE(error.find("теперь другая"), std::string::npos) << error;
         EXPECT_NE(error.find("Изменить устройство по ней?"), std::string::npos) << error;
         EXPECT_TRUE(state.Changes.DeleteList.empty());
-        ASSERT_EQ(LoadEditionState(session.get(), d0->Id(), 0, false, alone, state, error, true),
+        const std::string asked = error;
+        ASSERT_EQ(LoadEditionState(session.get(), d0->Id(), 0, false, alone, state, error, asked),
                   TEditionLoad::Built)
             << error;
       } else {
@@ -293,8 +297,9 @@ TEST(SuiteEditionImage, ADeviceEditsOnlyAgainstItsOwnBaseOrWhenAsked) {
 // All ten adapters every minute, the even ones hourly, the odd ones daily;
 // devices D1, D2, D3. Base 1 «Не используется»: D1's base is gone (the
 // hourly base has its number now) and D1 is refused without a list; D2 is
-// asked to follow its base, renumbered. Adapters the user moved to another
-// base, with no base renumbered, are asked about in those words.
+// asked to follow its base, renumbered. Adapters the user moved into another
+// base that stands where it stood are no base to follow into: the device
+// is edited against its own base, which stands where it stood.
 TEST(SuiteEditionImage, TheQuestionSaysWhetherBasesWereRenumberedOrAdaptersMoved) {
   suite_fixture::TTempDir dir;
   auto session = suite_fixture::Login(suite_fixture::MakeDatabase(dir));
@@ -328,9 +333,9 @@ TEST(SuiteEditionImage, TheQuestionSaysWhetherBasesWereRenumberedOrAdaptersMoved
   moved.Eprom()->Assign(e);
   SetBase(*moved.Eprom(), 1, model, 2, {9});
   SetBase(*moved.Eprom(), 2, model, 3, {0, 1, 2, 3, 4, 5, 6, 7, 8});
-  EXPECT_EQ(LoadEditionState(session.get(), d2->Id(), 1, false, moved, state, error), TEditionLoad::BaseMoved);
-  EXPECT_EQ(error.find("перенумерованы"), std::string::npos) << error;
-  EXPECT_NE(error.find("в базе 3 (приборы перенесены в неё)"), std::string::npos) << error;
+  EXPECT_EQ(LoadEditionState(session.get(), d2->Id(), 1, false, moved, state, error), TEditionLoad::Built) << error;
+  EXPECT_EQ(state.BaseIndex, 1);
+  EXPECT_EQ(state.StoredBase, -1);
 }
 
 }  // namespace

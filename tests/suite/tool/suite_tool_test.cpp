@@ -291,6 +291,55 @@ TEST(SuiteTool, UsersFromAPipeLogInAndLoseTheirMenu) {
   EXPECT_EQ(RunTool({"users", db}).out, "operator\n");
 }
 
+// A login another program stored with NUL or a tab is taken as it shows, as
+// the device names are: the same login typed is that user, never a second
+// one beside it; where two stored logins show alike, none of them is changed
+// or let in by the shared text, since nobody can tell which is meant.
+TEST(SuiteTool, ALoginIsTakenAsItShows) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string db = dir / "a.db";
+  TSqliteSuiteAdmin::CreateDatabase(db);
+  const auto renameRaw = [&db](const std::string& From, const std::string& ToSql) {
+    return ExecOnFile(db, "UPDATE users SET login = " + ToSql + " WHERE login = '" + From + "'");
+  };
+  const auto count = [&db] { return TSqliteSuiteAdmin(db).Users().size(); };
+  ASSERT_EQ(RunTool({"user", "add", db, "abXc"}, "first pass\n").code, 0);
+  ASSERT_TRUE(renameRaw("abXc", "'ab' || char(0) || 'c'"));
+  EXPECT_EQ(RunTool({"users", db}).out, "ab c\n");
+
+  const TRun again = RunTool({"user", "add", db, "ab c"}, "second pass\n");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_EQ(again.err, "Пользователь уже есть: ab c\n");
+  EXPECT_EQ(count(), 1u);
+
+  // The user shown is the one changed, and logs in by what the list shows.
+  ASSERT_EQ(RunTool({"user", "passwd", db, "ab c"}, "new pass\n").code, 0);
+  ASSERT_EQ(RunTool({"user", "deny-menu", db, "ab c"}).code, 0);
+  EXPECT_EQ(RunTool({"users", db}).out, "ab c\tкоманды запрещены\n");
+  auto s = CreateSqliteSession();
+  EXPECT_EQ(s->Connect("ab c", "new pass", SqliteConnectionData(db)), kSuiteConnectOk);
+  EXPECT_NE(s->User()->MenuRights(), 0);
+
+  // A second one that shows alike, with a tab.
+  ASSERT_EQ(RunTool({"user", "add", db, "abYc"}, "other pass\n").code, 0);
+  ASSERT_TRUE(renameRaw("abYc", "'ab' || char(9) || 'c'"));
+  EXPECT_EQ(RunTool({"users", db}).out, "ab c\tкоманды запрещены\nab c\n");
+  const auto onDisk = [&db] { return ReadWholeFile(db).value_or("") + "|" + ReadWholeFile(db + "-wal").value_or(""); };
+  const std::string file = onDisk();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"user", "passwd", db, "ab c"}, std::vector<std::string>{"user", "deny-menu", db, "ab c"},
+        std::vector<std::string>{"user", "add", db, "ab c"}}) {
+    SCOPED_TRACE(args[1]);
+    const TRun r = RunTool(args, "third pass\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ab c"), std::string::npos) << r.err;
+    EXPECT_TRUE(onDisk() == file) << "the suite file changed";
+  }
+  EXPECT_EQ(s->Connect("ab c", "new pass", SqliteConnectionData(db)), kSuiteConnectBadLogin);
+  EXPECT_EQ(s->Connect("ab c", "other pass", SqliteConnectionData(db)), kSuiteConnectBadLogin);
+}
+
 TEST(SuiteTool, PasswordsFromATerminalAreNotEchoedAndMustMatch) {
   SetPasswordHashLimits(MinimalHashLimits());
   TTempDir dir;

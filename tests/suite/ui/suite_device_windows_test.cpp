@@ -766,6 +766,99 @@ class SuiteDeviceWindowsTest : public QObject {
     }
   }
 
+  // Base 1 hourly and base 2 daily over the same adapters, a device for
+  // each; the hourly base taken out of use. Both commands refuse the hourly
+  // base's device in the same words, naming both bases, and the suite stays
+  // as it was; for the daily base's device both ask to follow its base, now
+  // base 1: «Нет» changes nothing, and the sort's «Да» sorts it by base 1,
+  // where it counts from then on.
+  void theSortDecidesTheDevicesBaseAsTheEditionDoes() {
+    TOkv33042LKXEprom& e = *Controller().Eprom();
+    for (int b = 0; b < kLKBaseCount; ++b) {
+      TDatabaseDesc& d = e.Bases[static_cast<size_t>(b)];
+      if (b > 1) {
+        d.DatabaseType = kBaseUnused;
+        continue;
+      }
+      d = e.Bases[0];
+      d.DatabaseType = kBasePeriodic;
+      d.PeriodCode = 1;
+      d.PeriodUnit = b == 0 ? 3 : 2;  // hourly, daily
+    }
+    AddDevices({{0, QStringLiteral("Часовая")}, {1, QStringLiteral("Суточная")}}, 0);
+    QVERIFY(Messages().empty());
+    e.Bases[0].DatabaseType = kBaseUnused;
+    e.PackBasesInUse();  // "Подтвердить"
+    const auto before = Stored();
+    QCOMPARE(before.size(), size_t(2));
+    const auto choose = [](int Row) {
+      AnswerModal<TSelElmarisDevForm>([Row](TSelElmarisDevForm* f) {
+        if (f->BaseNumCheckBox->isChecked()) f->BaseNumCheckBox->click();
+        if (f->SerNumCheckBox->isChecked()) f->SerNumCheckBox->click();
+        QCOMPARE(f->AdListModel->rowCount(), 2);
+        f->AdListView->setCurrentIndex(f->AdListModel->index(Row, 0));
+        f->OKButton->click();
+      });
+    };
+    const auto sameDevices = [](const std::vector<TStoredDevice>& A, const std::vector<TStoredDevice>& B) {
+      if (A.size() != B.size()) return false;
+      for (size_t i = 0; i < A.size(); ++i) {
+        if (A[i].Settings != B[i].Settings || A[i].Groups.size() != B[i].Groups.size()) return false;
+        for (size_t g = 0; g < A[i].Groups.size(); ++g)
+          if (A[i].Groups[g].Name != B[i].Groups[g].Name || A[i].Groups[g].Position != B[i].Groups[g].Position)
+            return false;
+      }
+      return true;
+    };
+
+    std::string refusal;
+    for (const char* command : {"SortSuiteAdaptersItem", "EditSuiteConfigItem"}) {
+      ui_->Shown.clear();
+      choose(0);
+      form_->Command(command)->trigger();
+      QCOMPARE(ui_->Shown.size(), size_t(1));
+      QVERIFY2(ui_->Shown[0].Text.find("база 1 открытой конфигурации — прежняя база 2") != std::string::npos,
+               ui_->Shown[0].Text.c_str());
+      QCOMPARE(ui_->Shown[0].Caption, std::string("Внимание"));
+      if (refusal.empty()) refusal = ui_->Shown[0].Text;
+      QCOMPARE(ui_->Shown[0].Text, refusal);
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+      QVERIFY(sameDevices(Stored(), before));
+    }
+
+    ui_->Answer = mb::IdNo;
+    for (const char* command : {"SortSuiteAdaptersItem", "EditSuiteConfigItem"}) {
+      ui_->Shown.clear();
+      choose(1);
+      form_->Command(command)->trigger();
+      QCOMPARE(ui_->Shown.size(), size_t(1));
+      const std::string& asked = ui_->Shown[0].Text;
+      QVERIFY2(asked.find("в базе 1 (базы перенумерованы)") != std::string::npos, asked.c_str());
+      QVERIFY2(asked.find("Его группы сохранят свои данные, а устройство будет числиться за базой 1.") !=
+                   std::string::npos,
+               asked.c_str());
+      QCOMPARE(ui_->Shown[0].Caption, std::string("Подтверждение"));
+      QVERIFY(QApplication::activeModalWidget() == nullptr);
+      QVERIFY(sameDevices(Stored(), before));
+    }
+
+    ui_->Answer = mb::IdYes;
+    ui_->Shown.clear();
+    choose(1);
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QCOMPARE(ui_->Shown.size(), size_t(1));  // the question, and nothing after it
+    const auto after = Stored();
+    QCOMPARE(after[1].Base, 0);
+    QCOMPARE(after[1].Groups.size(), before[1].Groups.size());
+    for (size_t g = 0; g < after[1].Groups.size(); ++g) QCOMPARE(after[1].Groups[g].Name, before[1].Groups[g].Name);
+    QCOMPARE(after[0].Settings, before[0].Settings);
+    // Its own base from now on: sorted again without a word.
+    ui_->Shown.clear();
+    choose(1);
+    form_->Command("SortSuiteAdaptersItem")->trigger();
+    QVERIFY(Messages().empty());
+  }
+
   void matchingChoiceFiltersAndGivesTheReorderItsDeviceAndBase() {
     AddDevices({{0, QStringLiteral("Котельная")}, {1, QStringLiteral("Насосная")}}, 0);
     TSuiteId chosen = -1;

@@ -1,0 +1,52 @@
+#pragma once
+// Which base of the open configuration a suite device stands for. A device
+// keeps the configuration image it was made from and one group per adapter of
+// its base there; the configuration edition (both operations) and the group
+// reorder decide by this one rule which base they carry its groups to, and
+// ask or refuse before anything of the device is touched.
+#include <string>
+
+class TOkv33042LKEprom;
+struct TChangeList;
+
+enum class TDeviceBaseKind {
+  Own,         // its base is in place: same number, type and schedule
+  Changed,     // its base changed its type or schedule at its number: asked
+  Renumbered,  // its base, of the same type and schedule, stands under another number: asked to follow it
+  Moved,       // its adapters are in a base that stands for no base of its image: asked to follow them
+  Refused,     // its base was removed, or its image does not use that base
+};
+
+struct TDeviceBase {
+  TDeviceBaseKind Kind = TDeviceBaseKind::Own;
+  // The base of the open configuration the device goes by (for Refused, its own number).
+  int Base = -1;
+  // Refused: why, in full. Asked: what changed, before the question itself.
+  std::string Text;
+  bool Asks() const {
+    return Kind == TDeviceBaseKind::Changed || Kind == TDeviceBaseKind::Renumbered || Kind == TDeviceBaseKind::Moved;
+  }
+  bool Follows() const { return Kind == TDeviceBaseKind::Renumbered || Kind == TDeviceBaseKind::Moved; }
+};
+
+// The device made for base Base of Stored (the image it keeps) against
+// Current. Each base of Current is first taken for the base of Stored it
+// keeps nearest to in adapters: one of its type and schedule, at its own
+// number whatever became of its adapters, under another number only where it
+// keeps some of them; or the base of Stored at its own number, polled
+// otherwise, where it keeps some of its adapters. On a tie the base of its
+// type and schedule comes first, then the one at its own number: a base
+// taken out renumbers the bases after it, it does not change them. A base of
+// Stored found nowhere still holds its number while no other base took it.
+// So a base another base of Stored holds, in place or changed there, is never
+// a base to follow into: a device follows only into a base that stands for
+// no base of its image and keeps some of its adapters. A device without
+// groups has nothing to lose and goes by its own number.
+TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
+                             bool HasGroups);
+
+// The question asked before a device is carried to D's base: what changed,
+// whether to go on, and what it does to the device's groups. The edition
+// tells that from the change list it built for that base (Changes); the
+// reorder (Changes null) only moves groups, so they keep their data.
+std::string DeviceBaseQuestion(const TDeviceBase& D, const TChangeList* Changes);
