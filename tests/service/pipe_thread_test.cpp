@@ -404,6 +404,51 @@ TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
   }
 }
 
+// A configurator that connects again before it leaves, started as the
+// program starts it, a fixed number of times beside busy threads: its
+// message on the first connection, no pause, 30 ms or a second, the second
+// connection, then the first closed before or after its message on the
+// second; it ends at once or stays for its answer. It never speaks on the
+// first connection once the second is made, so the second is never refused
+// as one beside a client that speaks again: its message is on the line after
+// the first, or, only where the bridge cannot tell the order, kept to be
+// named. How many runs were served whole is printed.
+TEST(ExtCfgBridge, ASecondConnectionMadeBeforeTheFirstClosesIsServedAfterIt) {
+  apptest::TTempDir dir;
+  const std::string reportFile = dir.File("report");
+  apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+  TRecordingPort port;
+  TBurstBench b(port);
+  port.OnSent = [&b](const std::string& Sent) { b.pipe.WriteToPipe(bridgetest::AnswerTo(Sent)); };
+  ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
+  const bridgetest::TBusyLoad load(2);
+  const auto counted = [&b] {
+    return b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() + b.pipe.UnsureMessages();
+  };
+  size_t run = 0;
+  for (const bridgetest::TOverlapCase& c : bridgetest::OverlapCases()) {
+    SCOPED_TRACE(c.Name());
+    int served = 0;
+    std::string fault;
+    const int besideBefore = b.pipe.RefusedConnections();
+    for (int k = 0; k < c.Runs(); ++k) {
+      port.Clear();
+      unlink(reportFile.c_str());
+      const int before = counted();
+      if (b.Start(c.Mode(k)) <= 0) return;
+      const auto sent = b.WhenEnded(++run);
+      const auto report = ReadWholeFile(reportFile);
+      ASSERT_TRUE(report.has_value()) << "run " << k;
+      const std::string runFault = bridgetest::JudgeBurstRun(k, *report, sent, counted() - before, false);
+      if (fault.empty()) fault = runFault;
+      if (sent.size() == 2) ++served;
+    }
+    EXPECT_TRUE(fault.empty()) << fault;
+    EXPECT_EQ(b.pipe.RefusedConnections() - besideBefore, 0) << "refused as one beside a client that speaks again";
+    std::printf("%s: %d runs, served whole %d\n", c.Name().c_str(), c.Runs(), served);
+  }
+}
+
 // A configurator that leaves with answers unread (the return to work mode
 // sent, its answer never read) is reset by the system, and the bridge is
 // told so before the messages it wrote last: those go out all the same.

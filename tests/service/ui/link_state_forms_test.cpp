@@ -467,6 +467,49 @@ class LinkStateFormsTest : public QObject {
     }
   }
 
+  // A configurator that connects again before it leaves, run through the
+  // window a fixed number of times beside busy threads: its message on the
+  // first connection, no pause, 30 ms or a second, the second connection,
+  // then the first closed before or after its message on the second, ending
+  // at once or staying for its answer. Every message is on the line in the
+  // order written, or named in the box that outlives the window, by its
+  // length and first bytes, with the advice to run the configurator again.
+  // How many runs were served whole is printed.
+  void aConnectionMadeBeforeTheFirstClosesReachesTheLineOrIsNamed() {
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    bridgetest::TRecordingPort port;
+    const bridgetest::TBusyLoad load(2);
+    for (const bridgetest::TOverlapCase& c : bridgetest::OverlapCases()) {
+      int served = 0;
+      std::string fault;
+      for (int k = 0; k < c.Runs(); ++k) {
+        port.Clear();
+        ui_->Shown.clear();
+        unlink(reportFile.c_str());
+        QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
+        TPipeThread* pipe = &run->Pipe();
+        port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
+        QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, c.Mode(k)));
+        QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+        port.OnSent = nullptr;
+        const auto report = ReadWholeFile(reportFile);
+        QVERIFY2(report.has_value(), c.Name().c_str());
+        QVERIFY(ui_->Shown.size() <= 1);
+        const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
+        const int named = bridgetest::NamedIn(box, k, 2);
+        std::string runFault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
+        if (runFault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
+          runFault = "run " + std::to_string(k) + ": no advice in " + box;
+        if (fault.empty()) fault = runFault;
+        if (port.Sends().size() == 2) ++served;
+      }
+      std::printf("%s: %d runs, both messages on the line in %d\n", c.Name().c_str(), c.Runs(), served);
+      QVERIFY2(fault.empty(), (c.Name() + ": " + fault).c_str());
+    }
+  }
+
   void theChooserTakesTheLastFileElseAsks() {
     int asked = 0;
     auto ask = [&](const QString&) {
