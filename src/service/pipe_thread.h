@@ -143,7 +143,8 @@ class TPipeThread {
   // What the client has written so far, read or waiting, came before every
   // connection not yet taken when none waits on the socket now.
   void PlaceClientWords();
-  // Connection becomes the client: what it wrote while it waited goes out.
+  // Connection becomes the client, its messages watched: what it wrote while
+  // it waited goes out in turn.
   void BecomeClient(TConnection& Connection);
   // The client's leaving has come in turn: its last messages go out and the
   // connection waiting behind it, if any, is served next.
