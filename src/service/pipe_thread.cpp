@@ -1,9 +1,9 @@
 #include "service/pipe_thread.h"
-#include "common/file_io.h"
 #include "common/system_error_text.h"
 
 #include <fcntl.h>
 #include <linux/netlink.h>
+#include <linux/sockios.h>
 #include <linux/rtnetlink.h>
 #include <linux/sock_diag.h>
 #include <linux/unix_diag.h>
@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,10 +20,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <vector>
 
 #include "link/port.h"
@@ -67,29 +71,6 @@ bool PeerLeft(int Fd) {
   return poll(&other, 1, 0) > 0 && (other.revents & (POLLRDHUP | POLLHUP)) != 0;
 }
 
-// Whether the process Pid has ended or is ending. Its end closes its
-// connections before it can be waited for, so a connection closed just now
-// may be its end and not its leaving: the kernel marks the process as
-// exiting before it closes anything. Unknown is taken as ending.
-bool ProcessEnding(pid_t Pid) {
-  siginfo_t info{};
-  // A child of this program that has ended and waits to be collected.
-  if (waitid(P_PID, static_cast<id_t>(Pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == Pid)
-    return true;
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(Pid) + "/stat").value_or(std::string());
-  const size_t name = stat.rfind(')');
-  if (name == std::string::npos) return true;
-  // Past the name: state, parent, group, session, terminal, its group, flags.
-  std::istringstream fields(stat.substr(name + 1));
-  std::string state, field;
-  unsigned long flags = 0;
-  fields >> state;
-  for (int k = 0; k < 5; ++k) fields >> field;
-  if (!(fields >> flags) || state == "Z" || state == "X") return true;
-  constexpr unsigned long kExiting = 0x4;
-  return (flags & kExiting) != 0;
-}
-
 // What the bridge waits on, in the low byte of an event's tag; a
 // connection's events carry its serial above it, so that an event of a
 // connection already let go is known as such.
@@ -108,13 +89,18 @@ void Unwatch(int Events, int Fd) {
   if (Fd >= 0) epoll_ctl(Events, EPOLL_CTL_DEL, Fd, nullptr);
 }
 
-// Whether the program that made the connection waiting first on the
-// listening socket Listen has closed its end already, asked of the system
-// (Diag, a socket inquiry): false when it has not or when that cannot be
-// told. A closed end is listed without its number.
-bool WaitingOneClosed(int Diag, int Listen) {
-  struct stat st{};
-  if (Diag < 0 || fstat(Listen, &st) != 0) return false;
+// What the system says of a connection waiting to be taken: whether the
+// program that made it has closed its end already, and whether messages it
+// wrote wait in it. Neither when that cannot be told.
+struct TWaitingOne {
+  bool Closed = false;
+  bool Written = false;
+};
+
+// One inquiry through Diag (the system's socket inquiry) about the socket
+// numbered Inode, Show saying what to tell: each attribute of the answer goes
+// to Take.
+void Inquire(int Diag, uint32_t Inode, uint32_t Show, const std::function<void(const rtattr&)>& Take) {
   struct {
     nlmsghdr Header;
     unix_diag_req Request;
@@ -124,27 +110,54 @@ bool WaitingOneClosed(int Diag, int Listen) {
   ask.Header.nlmsg_flags = NLM_F_REQUEST;
   ask.Request.sdiag_family = AF_UNIX;
   ask.Request.udiag_states = ~0u;
-  ask.Request.udiag_ino = static_cast<uint32_t>(st.st_ino);
-  ask.Request.udiag_show = UDIAG_SHOW_ICONS;
+  ask.Request.udiag_ino = Inode;
+  ask.Request.udiag_show = Show;
   ask.Request.udiag_cookie[0] = ask.Request.udiag_cookie[1] = ~0u;
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
-  if (sendto(Diag, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return false;
+  if (sendto(Diag, &ask, sizeof ask, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) return;
   alignas(nlmsghdr) char answer[8192];
   ssize_t left = recv(Diag, answer, sizeof answer, 0);
-  if (left <= 0) return false;
+  if (left <= 0) return;
   for (auto* h = reinterpret_cast<nlmsghdr*>(answer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
-    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return false;
+    if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY) return;
     const auto* socket = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
     int size = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof *socket));
-    for (auto* a = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(a, size); a = RTA_NEXT(a, size)) {
-      if (a->rta_type != UNIX_DIAG_ICONS || RTA_PAYLOAD(a) < sizeof(uint32_t)) continue;
-      uint32_t first = 0;
-      std::memcpy(&first, RTA_DATA(a), sizeof first);
-      return first == 0;
-    }
+    for (auto* a = reinterpret_cast<const rtattr*>(socket + 1); RTA_OK(a, size); a = RTA_NEXT(a, size)) Take(*a);
   }
-  return false;
+}
+
+// The connection waiting first on the listening socket Listen. A closed end
+// is listed without its number; what the writer sent and nobody has read yet
+// is still charged to it.
+TWaitingOne WaitingOne(int Diag, int Listen) {
+  TWaitingOne waiting;
+  struct stat st{};
+  if (Diag < 0 || fstat(Listen, &st) != 0) return waiting;
+  // The writer's end of the waiting connection, by its number.
+  std::optional<uint32_t> writer;
+  Inquire(Diag, static_cast<uint32_t>(st.st_ino), UDIAG_SHOW_ICONS, [&](const rtattr& a) {
+    if (a.rta_type != UNIX_DIAG_ICONS || RTA_PAYLOAD(&a) < sizeof(uint32_t) || writer) return;
+    uint32_t first = 0;
+    std::memcpy(&first, RTA_DATA(&a), sizeof first);
+    writer = first;
+  });
+  if (!writer) return waiting;
+  waiting.Closed = *writer == 0;
+  if (waiting.Closed) return waiting;
+  Inquire(Diag, *writer, UDIAG_SHOW_RQLEN, [&](const rtattr& a) {
+    if (a.rta_type != UNIX_DIAG_RQLEN || RTA_PAYLOAD(&a) < sizeof(unix_diag_rqlen)) return;
+    unix_diag_rqlen length{};
+    std::memcpy(&length, RTA_DATA(&a), sizeof length);
+    waiting.Written = length.udiag_wqueue > 0;
+  });
+  return waiting;
+}
+
+// Bytes waiting to be read on the connection Fd; 0 when that cannot be told.
+size_t Waiting(int Fd) {
+  int bytes = 0;
+  return ioctl(Fd, SIOCINQ, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 // The next message waiting on the connection Fd, without waiting: its whole
@@ -228,9 +241,14 @@ pid_t TPipeThread::Process() const {
   return process_;
 }
 
+std::vector<TPipeThread::TLostMessage> TPipeThread::RefusedMessageList() const {
+  std::lock_guard lock(mutex_);
+  return refused_.List;
+}
+
 std::vector<TPipeThread::TLostMessage> TPipeThread::UnsureMessageList() const {
   std::lock_guard lock(mutex_);
-  return unsureList_;
+  return unsure_.List;
 }
 
 void TPipeThread::Wake() {
@@ -306,25 +324,22 @@ void TPipeThread::Forget(TConnection& Connection) {
   Connection = TConnection{};
 }
 
-void TPipeThread::Refuse(TConnection& Connection, std::atomic<int>& Connections, std::atomic<int>& Messages,
-                         std::vector<TLostMessage>* Kept) {
-  // Its later sends fail; what it sent before is still read, to be counted.
+void TPipeThread::Refuse(TConnection& Connection, TRefusals& Why) {
+  // Its later sends fail; what it sent before is still read, to be named.
   shutdown(Connection.Fd, SHUT_RD);
-  int messages = 0;
   int flags = 0;
   std::vector<TLostMessage> lost;
-  for (ssize_t n = 0; (n = ReceiveMessage(Connection.Fd, buffer_, flags)) > 0; ++messages) {
-    if (Kept == nullptr) continue;
+  for (ssize_t n = 0; (n = ReceiveMessage(Connection.Fd, buffer_, flags)) > 0;) {
     const size_t size = static_cast<size_t>(n);
     lost.push_back({size, std::string(buffer_.data(), std::min({size, buffer_.size(), kLostHeadSize}))});
   }
   Forget(Connection);
-  if (Kept != nullptr) {
+  {
     std::lock_guard lock(mutex_);
-    Kept->insert(Kept->end(), lost.begin(), lost.end());
+    Why.List.insert(Why.List.end(), lost.begin(), lost.end());
   }
-  Messages += messages;
-  Tell(Connections);
+  Why.Messages += static_cast<int>(lost.size());
+  Tell(Why.Connections);
 }
 
 void TPipeThread::DropClient() {
@@ -350,28 +365,80 @@ void TPipeThread::Tell(std::atomic<int>& Counter, int Count) {
   if (told) told(dropped_);
 }
 
-void TPipeThread::ServeClient() {
-  const int client = clientConnection_.Fd;
-  int said = 0;
-  for (int flags = 0; client >= 0; ++said) {
-    const ssize_t n = ReceiveMessage(client, buffer_, flags);
+void TPipeThread::Arm(TConnection& c) {
+  Unwatch(events_, c.Fd);
+  c.Armed = 0;
+  c.ArmRead = c.Read;
+  c.ArmWaiting = Waiting(c.Fd);
+  // Without a watch, words that wait now or come later have no place in the
+  // order: they may be of any time.
+  c.ArmQueued = std::numeric_limits<size_t>::max();
+  // A client that has left writes no more: its leaving comes in turn, and a
+  // watch on its end would be raised over and over.
+  if (PeerLeft(c.Fd)) return;
+  const uint64_t tag = Tagged(kDataTag, ++armings_);
+  if (!Watch(events_, c.Fd, EPOLLIN | EPOLLONESHOT, tag)) return;
+  c.Armed = tag;
+  // Raised by the words that wait when it is set, else by the next word that
+  // comes: whatever comes after this count came after the watch was raised.
+  c.ArmQueued = Waiting(c.Fd);
+}
+
+void TPipeThread::PlaceClientWords() {
+  TConnection& c = clientConnection_;
+  if (c.Fd < 0) return;
+  const size_t waiting = Waiting(c.Fd);
+  pollfd socket{listen_, POLLIN, 0};
+  if (poll(&socket, 1, 0) == 0) c.Known = std::max(c.Known, c.Read + waiting);
+}
+
+void TPipeThread::ServeClient(bool Raised) {
+  TConnection& c = clientConnection_;
+  if (c.Fd < 0) return;
+  // What waited when the watch was raised, its first word at least, came
+  // before every connection whose arrival comes after that event.
+  const size_t raisedBy = Raised ? c.ArmRead + c.ArmWaiting : 0;
+  bool first = Raised;
+  for (int flags = 0;;) {
+    const ssize_t n = ReceiveMessage(c.Fd, buffer_, flags);
     // Its end read says nothing of when it left: that comes in turn.
     if (n <= 0) break;
+    const size_t size = static_cast<size_t>(n);
+    c.Read += size;
+    if (first || c.Read <= raisedBy) c.Known = std::max(c.Known, c.Read);
+    first = false;
     // A cut message must not reach the controller; the client's next ones may.
     if ((flags & MSG_TRUNC) != 0)
       Tell(tooLong_);
     // A closed port would swallow the message without a word.
     else if (port_.Active())
-      port_.Send(std::string(buffer_.data(), static_cast<size_t>(n)));
+      port_.Send(std::string(buffer_.data(), size));
     else
       Tell(dropped_);
+    if (waiter_.Fd < 0) continue;
+    // The client speaks again after the waiting connection came: served, that
+    // one's messages would follow a word written after them. A word that may
+    // have come before it or after leaves the order unknown.
+    if (c.Read > std::max(waiter_.ClientKnown, waiter_.ClientUnplaced))
+      Refuse(waiter_, refused_);
+    else if (c.Read > waiter_.ClientKnown)
+      waiter_.Unplaced = true;
   }
-  if (said > 0) {
-    clientConnection_.SpokeRound = round_;
-    // The waiting connection was there before these words: it came beside
-    // the client.
-    if (waiter_.Fd >= 0) Refuse(waiter_, refusedConnections_, refusedMessages_);
+  if (Raised) Arm(c);
+  PlaceClientWords();
+}
+
+void TPipeThread::BecomeClient(TConnection& Connection) {
+  clientConnection_ = Connection;
+  Connection = TConnection{};
+  {
+    std::lock_guard lock(mutex_);
+    client_ = clientConnection_.Fd;
   }
+  // Watched since it was taken, or from now on: what it wrote waits for the
+  // watch's event, in turn.
+  if (clientConnection_.Armed == 0) Arm(clientConnection_);
+  PlaceClientWords();
 }
 
 void TPipeThread::ClientLeft() {
@@ -381,37 +448,39 @@ void TPipeThread::ClientLeft() {
     ServeClient();
     DropClient();
     if (waiter_.Fd < 0) return;
-    // It said nothing since the waiting one came: that one is served now, in turn.
-    clientConnection_ = waiter_;
-    waiter_ = TConnection{};
-    {
-      std::lock_guard lock(mutex_);
-      client_ = clientConnection_.Fd;
+    // Words of the client read after it came, or before without being
+    // placed, may have come after it: its messages cannot be put in order.
+    if (waiter_.Unplaced) {
+      Refuse(waiter_, unsure_);
+      return;
     }
-    Watch(events_, clientConnection_.Fd, EPOLLIN, Tagged(kDataTag, clientConnection_.Serial));
-    // Left already while it waited: all it wrote waits, and goes out now.
-    if (!clientConnection_.Left) return;
+    // Nothing the client said came after it: it is served now, in turn.
+    const bool left = waiter_.Left;
+    BecomeClient(waiter_);
+    // Left already while it waited: all it wrote goes out now.
+    if (!left) return;
   }
 }
 
-bool TPipeThread::Accept(TConnection& Connection) {
+bool TPipeThread::Accept(TConnection& Connection, bool Client) {
   // Asked just before it is taken: while it waits, no other connection can
-  // arrive, so a connection already closed then closed before any later one.
-  const bool closedBefore = WaitingOneClosed(diag_, listen_);
+  // arrive, so what it holds then came before any later connection.
+  const TWaitingOne before = WaitingOne(diag_, listen_);
   Connection.Fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (Connection.Fd < 0) return false;
   Connection.Serial = ++serials_;
+  // The next connection can arrive from now on: the client's words are
+  // watched at once, so that what it wrote meanwhile takes its place
+  // before that arrival, or after it.
+  if (Client) Arm(Connection);
   // Watched from now on, its leaving takes its place among the events; one
-  // that happened before takes the place of this moment. Watched at once:
-  // whatever arrives before that cannot be placed against its leaving.
-  if (!Watch(events_, Connection.Fd, EPOLLRDHUP | EPOLLET, Tagged(kHupTag, Connection.Serial)) ||
-      (Connection.Hup = fcntl(Connection.Fd, F_DUPFD_CLOEXEC, 0)) < 0) {
-    // Unwatched, its leaving could be taken for any moment: it is let go.
+  // that happened before takes the place of this moment.
+  if ((Connection.Hup = fcntl(Connection.Fd, F_DUPFD_CLOEXEC, 0)) < 0 ||
+      !Watch(events_, Connection.Hup, EPOLLRDHUP | EPOLLET, Tagged(kHupTag, Connection.Serial))) {
+    // Unwatched, its leaving would never be seen: it is let go.
     Forget(Connection);
     return false;
   }
-  // The watch stays with the first descriptor; the second reads.
-  std::swap(Connection.Fd, Connection.Hup);
   ucred peer{};
   socklen_t size = sizeof peer;
   // Only a program of this user may speak on the port.
@@ -419,49 +488,41 @@ bool TPipeThread::Accept(TConnection& Connection) {
     Forget(Connection);
     return false;
   }
-  // Open when asked and closed once watched: it left in that moment. A
-  // program that is not ending closed it itself, and a connection of it
-  // that arrived in the same moment is taken to have come after, as the
-  // connection of a configurator that left and connected again; only when
-  // the program's end may have closed it does the order stay unknown.
-  const bool leftMeanwhile = !closedBefore && PeerLeft(Connection.Fd);
-  Connection.Left = closedBefore || (leftMeanwhile && !ProcessEnding(peer.pid));
-  Connection.LeftWhileTaken = leftMeanwhile && !Connection.Left;
+  Connection.Left = before.Closed;
+  if (before.Closed) {
+    Connection.Known = std::numeric_limits<size_t>::max();
+  } else if (before.Written) {
+    // Its first message, at least, by its length.
+    const ssize_t first = recv(Connection.Fd, nullptr, 0, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (first > 0) Connection.Known = static_cast<size_t>(first);
+  }
   return true;
 }
 
 void TPipeThread::TakeNewcomer() {
-  // What the client wrote before it went out first.
-  ServeClient();
+  TConnection& c = clientConnection_;
   TConnection newcomer;
-  if (!Accept(newcomer)) return;
-  if (clientConnection_.Fd < 0) {
+  if (!Accept(newcomer, c.Fd < 0)) return;
+  if (c.Fd < 0) {
     // The last client's leaving, if there was one, came before: served now.
-    clientConnection_ = newcomer;
-    {
-      std::lock_guard lock(mutex_);
-      client_ = clientConnection_.Fd;
-    }
-    Watch(events_, clientConnection_.Fd, EPOLLIN, Tagged(kDataTag, clientConnection_.Serial));
-    if (clientConnection_.Left) ClientLeft();
+    const bool left = newcomer.Left;
+    BecomeClient(newcomer);
+    if (left) ClientLeft();
     return;
   }
-  // The client's leaving has not come yet: the newcomer arrived before it.
-  if (clientConnection_.LeftWhileTaken) {
-    // Unless it came as the client was being taken, the client leaving in
-    // that same moment: which was first nobody can tell.
-    Refuse(newcomer, unsureConnections_, unsureMessages_, &unsureList_);
+  // Beside the client: it waits, unread, for the client's leaving. A third
+  // beside the one that waits is refused.
+  if (waiter_.Fd >= 0) {
+    Refuse(newcomer, refused_);
     return;
   }
-  // Beside the client. Words the client said since the last round of
-  // events may have come after it arrived: it is refused at once; so is a
-  // third beside the one that waits. Else it waits, unread, for the
-  // client's next move.
-  const uint64_t spoke = clientConnection_.SpokeRound;
-  if (waiter_.Fd >= 0 || (spoke != 0 && spoke + 1 >= round_)) {
-    Refuse(newcomer, refusedConnections_, refusedMessages_);
-    return;
-  }
+  // The client's words read so far came before it when they are known to
+  // have come before every connection not yet taken; the words its watch
+  // waits with may have come before it or after; any later one came after.
+  newcomer.ClientKnown = c.Known;
+  newcomer.ClientUnplaced =
+      c.ArmQueued == std::numeric_limits<size_t>::max() ? c.ArmQueued : c.ArmRead + c.ArmQueued;
+  newcomer.Unplaced = c.Read > c.Known;
   waiter_ = newcomer;
 }
 
@@ -480,12 +541,14 @@ void TPipeThread::ConfiguratorEnded() {
   }
   watchedPidfd_ = -1;
   if (pid > 0) waitpid(pid, nullptr, 0);
-  // Every connection it closed in ending has come in turn before its end;
-  // what the client still holds goes out first.
+  // Every connection it closed in ending has come in turn before its end,
+  // unless it closed before its leaving was watched: that leaving is taken
+  // now. What a client still there holds goes out first.
+  while (clientConnection_.Fd >= 0 && PeerLeft(clientConnection_.Fd)) ClientLeft();
   ServeClient();
   // A client still connected is not its own: one still waiting stands
   // beside a client of another program.
-  if (waiter_.Fd >= 0) Refuse(waiter_, refusedConnections_, refusedMessages_);
+  if (waiter_.Fd >= 0) Refuse(waiter_, refused_);
   // The connection goes first, so whoever hears of the end finds the bridge
   // already waiting for the next client.
   DropClient();
@@ -500,9 +563,8 @@ void TPipeThread::Execute() {
       if (errno == EINTR) continue;
       break;
     }
-    ++round_;
-    // In the order the system saw them: a leaving before an arrival was
-    // before it.
+    // In the order the system saw them: a leaving, or a message that raised
+    // its watch, before an arrival came before it.
     for (int k = 0; k < count; ++k) {
       const uint64_t serial = events[k].data.u64 >> 8;
       switch (static_cast<TTag>(events[k].data.u64 & 0xFF)) {
@@ -519,7 +581,11 @@ void TPipeThread::Execute() {
           TakeNewcomer();
           break;
         case kDataTag:
-          if (serial == clientConnection_.Serial) ServeClient();
+          // A watch set again since this event was raised: its messages are read.
+          if (events[k].data.u64 == clientConnection_.Armed) {
+            clientConnection_.Armed = 0;
+            ServeClient(true);
+          }
           break;
         case kHupTag:
           if (serial == waiter_.Serial) waiter_.Left = true;

@@ -9,19 +9,22 @@
 // client's leaving (then it waits for the next client).
 //
 // One client at a time, its messages in the order written. The socket
-// always takes a connection, so a configurator that leaves and connects again
-// at once is never refused. Whether a connection came after the client had
-// left or beside it is read from the order in which the system saw the
-// client's leaving and the connection's arrival, never guessed from when the
-// bridge happened to look. One that came after the client left is served
-// after the client's messages. One that came beside the client waits unread:
-// when the client leaves without a word more it is served; when the client
-// speaks again it is refused, every message it got to send counted and told
-// (served, they would reach the line behind the client's later ones). Only a
-// client that left in the very moment the bridge was taking it, its program
-// ending then, leaves a connection made in that moment of unknown order: that
-// one is refused too, and what it sent is kept to be named. A message that cannot go out (the port closed,
-// longer than the buffer) is dropped, and counted and told; the client stays.
+// always takes a connection, so a configurator that connects again, before or
+// after it leaves, finds its connect accepted. A connection that comes while
+// the client is still there waits unread and is served once the client
+// leaves, after the client's messages; one that comes after the client left
+// is served after it the same way. Whether the client's words came before the
+// new connection is read from the order in which the system saw them, never
+// guessed from when the bridge happened to look: every arrival, every
+// leaving and the first message after each watch of the client's words take
+// their places in one queue of events. When the client speaks after the new
+// connection came, the new one is refused (served, its messages would reach
+// the line behind words written after them); when a word of the client came
+// so close to the new connection's arrival that the system's order does not
+// tell which was first, it is refused too. A refused connection's messages
+// are kept by their length and first bytes, to be named. A message that
+// cannot go out (the port closed, longer than the buffer) is dropped, and
+// counted and told; the client stays.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -69,38 +72,58 @@ class TPipeThread {
   int Dropped() const { return dropped_; }
   // Messages dropped because they were longer than the buffer.
   int TooLong() const { return tooLong_; }
-  // Connections refused because another was served, and the messages they had sent.
-  int RefusedConnections() const { return refusedConnections_; }
-  int RefusedMessages() const { return refusedMessages_; }
-  // Connections refused because they came as the client left, in the
-  // moment it was being taken, so that their order could not be told; and
-  // the messages they had sent, each by its length and first bytes.
-  int UnsureConnections() const { return unsureConnections_; }
-  int UnsureMessages() const { return unsureMessages_; }
+  // A message that a refused connection had sent: its length and first bytes.
   struct TLostMessage {
     size_t Size = 0;
     std::string Head;  // its first bytes, kLostHeadSize at most
   };
   static constexpr size_t kLostHeadSize = 16;
+  // Connections refused because the client spoke after they came (or a
+  // third came beside the one that waited), and the messages they had sent.
+  int RefusedConnections() const { return refused_.Connections; }
+  int RefusedMessages() const { return refused_.Messages; }
+  std::vector<TLostMessage> RefusedMessageList() const;
+  // Connections refused because a message of the client came so close to
+  // their arrival that which was first could not be told, and theirs.
+  int UnsureConnections() const { return unsure_.Connections; }
+  int UnsureMessages() const { return unsure_.Messages; }
   std::vector<TLostMessage> UnsureMessageList() const;
 
  private:
   // One accepted connection. Hup is a second descriptor of it, watched only
   // for its leaving, so that the leaving takes its own place in the order
-  // of events whatever the messages do.
+  // of events whatever the messages do; Fd is watched for its messages only
+  // while it is the client, each watch for one event at most (Armed: that
+  // watch's tag).
   struct TConnection {
     int Fd = -1;
     int Hup = -1;
     uint64_t Serial = 0;
-    // Its leaving has taken its place in the order: nothing that arrives
-    // after this came beside it.
+    // Its leaving has taken its place in the order.
     bool Left = false;
-    // It was open when the bridge asked just before taking it, and had left
-    // by the time its leaving was watched, its program ending: a connection
-    // that arrived in between cannot be placed before or after that leaving.
-    bool LeftWhileTaken = false;
-    // The round of events in which its last message was read (0: none).
-    uint64_t SpokeRound = 0;
+    // Bytes of its messages read so far, and how many of them are known to
+    // have come before every connection not yet taken.
+    size_t Read = 0;
+    size_t Known = 0;
+    // The watch on its messages (0: none), raised once: the bytes read when
+    // it was set, those waiting just before and just after.
+    uint64_t Armed = 0;
+    size_t ArmRead = 0;
+    size_t ArmWaiting = 0;
+    size_t ArmQueued = 0;
+    // Taken while another was the client: the client's bytes known to have
+    // come before this connection, those up to which the order cannot be
+    // told (later ones came after it), and whether a word of the client
+    // read so far may have come after it.
+    size_t ClientKnown = 0;
+    size_t ClientUnplaced = 0;
+    bool Unplaced = false;
+  };
+  // The connections refused for one reason, and the messages they had sent.
+  struct TRefusals {
+    std::atomic<int> Connections{0};
+    std::atomic<int> Messages{0};
+    std::vector<TLostMessage> List;  // under mutex_
   };
   void Execute();
   void DropClient();
@@ -112,26 +135,34 @@ class TPipeThread {
   // The configurator has ended: everything it wrote, as far as it can go.
   void ConfiguratorEnded();
   // Every message the client has written so far onto the port (dropped and
-  // told when the port is closed or one is longer than the buffer).
-  void ServeClient();
+  // told when the port is closed or one is longer than the buffer). Raised:
+  // for the event of the client's watch, which is then set again.
+  void ServeClient(bool Raised = false);
+  // Watches Connection's messages for one event.
+  void Arm(TConnection& Connection);
+  // What the client has written so far, read or waiting, came before every
+  // connection not yet taken when none waits on the socket now.
+  void PlaceClientWords();
+  // Connection becomes the client, its messages watched: what it wrote while
+  // it waited goes out in turn.
+  void BecomeClient(TConnection& Connection);
   // The client's leaving has come in turn: its last messages go out and the
   // connection waiting behind it, if any, is served next.
   void ClientLeft();
   // The connection the socket announced: served, held behind the client,
   // or refused.
   void TakeNewcomer();
-  // Takes the waiting connection and watches its leaving; false when none
-  // waits or it is not of this user's program.
-  bool Accept(TConnection& Connection);
+  // Takes the waiting connection and watches its leaving (and, when it is
+  // to be the Client, its messages at once); false when none waits or it is
+  // not of this user's program.
+  bool Accept(TConnection& Connection, bool Client);
   void Forget(TConnection& Connection);
   // Takes connections on the socket's path; false, with the reason in
   // *Error, when that failed.
   bool Listen(std::string* Error);
-  // A connection that came beside the client, or in the moment it left: it
-  // can send no more, what it sent is counted in Messages (and kept in
-  // Kept when given), and it is closed.
-  void Refuse(TConnection& Connection, std::atomic<int>& Connections, std::atomic<int>& Messages,
-              std::vector<TLostMessage>* Kept = nullptr);
+  // A connection that cannot be served: it can send no more, what it sent is
+  // counted and kept in Why, and it is closed.
+  void Refuse(TConnection& Connection, TRefusals& Why);
 
   TCustomPort& port_;
   bool ok_ = false;
@@ -144,29 +175,24 @@ class TPipeThread {
   int events_ = -1;  // epoll: every event in the order the system saw it
   int diag_ = -1;    // the system's socket inquiry, or -1
   std::atomic<bool> terminated_{false};
-  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_, messageDropped_, unsureList_
+  mutable std::mutex mutex_;  // client_, process_, pidfd_, processEnded_, messageDropped_, the refusals' lists
   int client_ = -1;
   pid_t process_ = -1;
   int pidfd_ = -1;
   std::function<void()> processEnded_;
   std::function<void(int)> messageDropped_;
-  std::vector<TLostMessage> unsureList_;
   std::atomic<int> dropped_{0};
   std::atomic<int> tooLong_{0};
-  std::atomic<int> refusedConnections_{0};
-  std::atomic<int> refusedMessages_{0};
-  std::atomic<int> unsureConnections_{0};
-  std::atomic<int> unsureMessages_{0};
+  TRefusals refused_;
+  TRefusals unsure_;
   // The pipe thread's own: the client (its descriptor also in client_ for
   // the writers), the connection held unread behind it, the process
   // watched, the read buffer.
   TConnection clientConnection_;
   TConnection waiter_;
   uint64_t serials_ = 0;
+  uint64_t armings_ = 0;
   int watchedPidfd_ = -1;
-  // Rounds of events so far: a connection announced in a round arrived
-  // after the round before it was gathered.
-  uint64_t round_ = 0;
   std::vector<char> buffer_;
   std::thread thread_;
 };

@@ -2,6 +2,7 @@
 // What the configurator bridge tests share: a port that keeps every send,
 // and the judgement of one run of the stand-in configurator (ext_cfg_burst)
 // from what it reported, what reached the port and what the bridge counted.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +74,33 @@ class TRecordingPort : public TCustomPort {
 inline int RaceRuns() {
   const char* runs = std::getenv("TD_BRIDGE_RUNS");
   return runs != nullptr && std::atoi(runs) > 0 ? std::atoi(runs) : 15;
+}
+
+// A configurator that connects again before it leaves (ext_cfg_burst
+// "overlap"): its first connection closed before or after its message on the
+// second (Order "close" or "send"), the pause in ms between its message on
+// the first and the second connection, and whether it ends at once or stays
+// for its answer (End "end" or "stay").
+struct TOverlapCase {
+  const char* Order;
+  int GapMs;
+  const char* End;
+  std::string Mode(int Run) const {
+    return "overlap:" + std::to_string(Run) + ":" + Order + ":" + std::to_string(GapMs) + ":" + End;
+  }
+  std::string Name() const {
+    return std::string(Order) + ", " + std::to_string(GapMs) + " ms, " + End;
+  }
+  // A pause of a second is run fewer times.
+  int Runs() const { return GapMs >= 1000 ? std::max(1, RaceRuns() / 8) : RaceRuns(); }
+};
+
+inline std::vector<TOverlapCase> OverlapCases() {
+  std::vector<TOverlapCase> cases;
+  for (const char* order : {"close", "send"})
+    for (const int gap : {0, 30, 1000})
+      for (const char* end : {"end", "stay"}) cases.push_back({order, gap, end});
+  return cases;
 }
 
 // The answer of the controller's side in the races: "R:" and the message.

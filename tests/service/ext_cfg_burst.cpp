@@ -16,13 +16,18 @@
 // ("R:" and the message; the answer to AN-1 may come first) before it ends;
 // "answered:N" writes AN-1, waits for its answer, leaves, connects again at
 // once and writes AN-2; "long:N" writes AN-1, a message of 5000 bytes
-// beginning with AN-2, and AN-3. Each ends at once and writes to the file TD_BURST_REPORT names, one
-// line per message in the order written: 1 when its connect and its send
-// succeeded, else 0.
+// beginning with AN-2, and AN-3. "overlap:N:ORDER:GAP:END" connects again
+// before it leaves: AN-1 on the first connection, GAP ms, a second
+// connection, then (ORDER "close") the first closed and AN-2 on the second,
+// or (ORDER "send") AN-2 on the second and the first closed; END "end" ends
+// at once, "stay" waits for the answer to AN-2 first. Each writes to the file
+// TD_BURST_REPORT names, one line per message in the order written: 1 when
+// its connect and its send succeeded, else 0.
 //
 //   ext_cfg_burst SOCKET COUNT:PAUSE
 //   ext_cfg_burst SOCKET two
 //   ext_cfg_burst SOCKET both|again|stay|answered|long:N
+//   ext_cfg_burst SOCKET overlap:N:close|send:GAP:end|stay
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -64,9 +69,10 @@ int main(int argc, char** argv) {
     if (!Say(first, workMode)) return 5;
     _exit(0);
   }
-  char mode[16] = {};
-  int run = 0;
-  if (std::sscanf(argv[2], "%15[a-z]:%d", mode, &run) == 2) {
+  char mode[16] = {}, order[16] = {}, end[16] = {};
+  int run = 0, gap = 0;
+  const int fields = std::sscanf(argv[2], "%15[a-z]:%d:%15[a-z]:%d:%15[a-z]", mode, &run, order, &gap, end);
+  if (fields == 2 || (fields == 5 && std::strcmp(mode, "overlap") == 0)) {
     const std::string tag = "A" + std::to_string(run) + "-";
     std::string report;
     const auto said = [&report](bool Ok) { report += Ok ? "1\n" : "0\n"; };
@@ -88,6 +94,21 @@ int main(int argc, char** argv) {
       said(sent);
       // Until its own answer, or the connection's end.
       for (ssize_t n = 0; sent && std::strcmp(mode, "stay") == 0;) {
+        n = recv(second, answer, sizeof answer, 0);
+        if (n <= 0 || std::string(answer, static_cast<size_t>(n)) == "R:" + tag + "2") break;
+      }
+    } else if (std::strcmp(mode, "overlap") == 0) {
+      const int first = Connect(argv[1]);
+      said(first >= 0 && Say(first, tag + "1"));
+      if (gap > 0) usleep(static_cast<useconds_t>(gap) * 1000);
+      const int second = Connect(argv[1]);
+      const bool closeFirst = std::strcmp(order, "close") == 0;
+      if (closeFirst && first >= 0) close(first);
+      const bool sent = second >= 0 && Say(second, tag + "2");
+      said(sent);
+      if (!closeFirst && first >= 0) close(first);
+      char answer[256];
+      for (ssize_t n = 0; sent && std::strcmp(end, "stay") == 0;) {
         n = recv(second, answer, sizeof answer, 0);
         if (n <= 0 || std::string(answer, static_cast<size_t>(n)) == "R:" + tag + "2") break;
       }

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,42 @@ std::string Shown(const std::vector<std::string>& Messages) {
   for (const std::string& m : Messages) text += std::to_string(m.size()) + (m.empty() ? "" : "x" + m.substr(0, 1)) + " ";
   return text;
 }
+
+// The races: the stand-in configurator started in a mode, run after run, on
+// a recording port whose controller answers every message ("R:" and the
+// message), each run writing its report.
+struct TBurstRaces {
+  TBurstRaces() { port.OnSent = [this](const std::string& Sent) { b.pipe.WriteToPipe(bridgetest::AnswerTo(Sent)); }; }
+  // Messages the bridge counted as not passed on, for whatever reason.
+  int Counted() const {
+    return b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() + b.pipe.UnsureMessages();
+  }
+  struct TRun {
+    bool Started = false;
+    std::vector<std::string> Sent;      // on the line when its end was told
+    std::optional<std::string> Report;  // what the configurator wrote of its messages
+    int Counted = 0;                    // counted by the bridge in the run
+  };
+  TRun Run(const std::string& Mode) {
+    TRun r;
+    port.Clear();
+    unlink(reportFile.c_str());
+    const int before = Counted();
+    if (b.Start(Mode) <= 0) return r;
+    r.Started = true;
+    r.Sent = b.WhenEnded(++runs);
+    r.Report = ReadWholeFile(reportFile);
+    r.Counted = Counted() - before;
+    return r;
+  }
+
+  apptest::TTempDir dir;
+  const std::string reportFile = dir.File("report");
+  apptest::TScopedEnv reportEnv{"TD_BURST_REPORT", reportFile.c_str()};
+  TRecordingPort port;
+  TBurstBench b{port};
+  size_t runs = 0;
+};
 
 // A configurator that writes and ends at once: everything it wrote is on the
 // port before its end is told, so that the window, which closes then, loses
@@ -359,40 +396,26 @@ TEST(ExtCfgBridge, AReconnectAfterLeavingIsServedThoughSeenOnlyOnceTheConfigurat
 // order. One that left before connecting again is never taken for a second
 // connection beside itself, and one that stays is served.
 TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
-  apptest::TTempDir dir;
-  const std::string reportFile = dir.File("report");
-  apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
-  TRecordingPort port;
-  TBurstBench b(port);
-  port.OnSent = [&b](const std::string& Sent) { b.pipe.WriteToPipe(bridgetest::AnswerTo(Sent)); };
-  ASSERT_TRUE(b.pipe.Ok()) << b.pipe.Error();
-  size_t run = 0;
-  const auto counted = [&b] {
-    return b.pipe.RefusedMessages() + b.pipe.TooLong() + b.pipe.Dropped() + b.pipe.UnsureMessages();
-  };
+  TBurstRaces r;
+  ASSERT_TRUE(r.b.pipe.Ok()) << r.b.pipe.Error();
   for (const std::string mode : {"both", "again", "stay", "long"}) {
     SCOPED_TRACE(mode);
     int onLine = 0, refused = 0, countedAll = 0;
     std::string fault;
-    const int besideBefore = b.pipe.RefusedConnections();
-    const int unsureBefore = b.pipe.UnsureConnections();
+    const int besideBefore = r.b.pipe.RefusedConnections();
+    const int unsureBefore = r.b.pipe.UnsureConnections();
     for (int k = 0; k < RaceRuns(); ++k) {
-      port.Clear();
-      unlink(reportFile.c_str());
-      const int before = counted();
-      if (b.Start(mode + ":" + std::to_string(k)) <= 0) return;
-      const auto sent = b.WhenEnded(++run);
-      const auto report = ReadWholeFile(reportFile);
-      ASSERT_TRUE(report.has_value()) << "run " << k;
-      const int countedNow = counted() - before;
+      const TBurstRaces::TRun run = r.Run(mode + ":" + std::to_string(k));
+      if (!run.Started) return;
+      ASSERT_TRUE(run.Report.has_value()) << "run " << k;
       const std::string runFault =
-          bridgetest::JudgeBurstRun(k, *report, sent, countedNow, mode == "stay", &onLine, &refused);
+          bridgetest::JudgeBurstRun(k, *run.Report, run.Sent, run.Counted, mode == "stay", &onLine, &refused);
       if (fault.empty()) fault = runFault;
-      countedAll += countedNow;
+      countedAll += run.Counted;
     }
     EXPECT_TRUE(fault.empty()) << fault;
-    const int beside = b.pipe.RefusedConnections() - besideBefore;
-    const int unsure = b.pipe.UnsureConnections() - unsureBefore;
+    const int beside = r.b.pipe.RefusedConnections() - besideBefore;
+    const int unsure = r.b.pipe.UnsureConnections() - unsureBefore;
     std::printf("%s: %d runs, messages on the line %d, refused at once %d, counted %d (connections beside the "
                 "client %d, taken too late to tell %d)\n",
                 mode.c_str(), RaceRuns(), onLine, refused, countedAll, beside, unsure);
@@ -401,6 +424,38 @@ TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
       EXPECT_EQ(beside, 0) << "a connection after leaving is never taken for one beside the client";
     }
     if (mode == "long") EXPECT_EQ(countedAll, RaceRuns()) << "each long message counted";
+  }
+}
+
+// A configurator that connects again before it leaves, started as the
+// program starts it, a fixed number of times beside busy threads: its
+// message on the first connection, no pause, 30 ms or a second, the second
+// connection, then the first closed before or after its message on the
+// second; it ends at once or stays for its answer. It never speaks on the
+// first connection once the second is made, so the second is never refused
+// as one beside a client that speaks again: its message is on the line after
+// the first, or, only where the bridge cannot tell the order, kept to be
+// named. How many runs were served whole is printed.
+TEST(ExtCfgBridge, ASecondConnectionMadeBeforeTheFirstClosesIsServedAfterIt) {
+  TBurstRaces r;
+  ASSERT_TRUE(r.b.pipe.Ok()) << r.b.pipe.Error();
+  const bridgetest::TBusyLoad load(2);
+  for (const bridgetest::TOverlapCase& c : bridgetest::OverlapCases()) {
+    SCOPED_TRACE(c.Name());
+    int served = 0;
+    std::string fault;
+    const int besideBefore = r.b.pipe.RefusedConnections();
+    for (int k = 0; k < c.Runs(); ++k) {
+      const TBurstRaces::TRun run = r.Run(c.Mode(k));
+      if (!run.Started) return;
+      ASSERT_TRUE(run.Report.has_value()) << "run " << k;
+      const std::string runFault = bridgetest::JudgeBurstRun(k, *run.Report, run.Sent, run.Counted, false);
+      if (fault.empty()) fault = runFault;
+      if (run.Sent.size() == 2) ++served;
+    }
+    EXPECT_TRUE(fault.empty()) << fault;
+    EXPECT_EQ(r.b.pipe.RefusedConnections() - besideBefore, 0) << "refused as one beside a client that speaks again";
+    std::printf("%s: %d runs, served whole %d\n", c.Name().c_str(), c.Runs(), served);
   }
 }
 

@@ -142,6 +142,7 @@ void InstallScriptsCommands(TMainForm& Form, TAppContext& Context) {
     if (!s->Terminal) {
       LoadPscTestPassword(*context);
       s->Terminal = std::make_unique<TTermForm>(form->CommPort(), &form->Okv33042LKX(), context->SettingsFile, form);
+      s->Terminal->ProgressWindow = [context] { return context->Progress; };
       // The dialog goes back to the main window, its owner; the user was in
       // the terminal, which gets activation back. A settings dialog that was
       // open already and came forward instead keeps it.

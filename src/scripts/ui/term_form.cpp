@@ -20,12 +20,14 @@
 #include <QVBoxLayout>
 
 #include "adapters/meter_passwords.h"
+#include "app/app_context.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/escape_key.h"
+#include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "scripts/terminal_rules.h"
@@ -413,29 +415,38 @@ void TTermForm::TransitSend(const std::string& Bytes) {
     Message(QStringLiteral("Нет регистратора для транзитной передачи"));
     return;
   }
+  const bool encapsulated = incaps_->isChecked();
+  if (!encapsulated &&
+      (channel_->currentIndex() < 0 || outSpeed_->currentIndex() < 0 || inSpeed_->currentIndex() < 0)) {
+    Message(QStringLiteral("Для транзита выберите канал и скорости передачи и приема"));
+    return;
+  }
   TTransitCmdResult result;
-  if (incaps_->isChecked()) {
-    device_->ExtendedTransitExchange(incapsAdapter_->value(), static_cast<uint8_t>(len_->value()), result, Bytes);
-  } else {
-    if (channel_->currentIndex() < 0 || outSpeed_->currentIndex() < 0 || inSpeed_->currentIndex() < 0) {
-      Message(QStringLiteral("Для транзита выберите канал и скорости передачи и приема"));
-      return;
-    }
-    device_->TOkv33042LK::TransitExchange(
-        TerminalChannelByte(channel_->currentIndex(), copr_->currentIndex()), outSpeed_->currentText().toInt(),
-        inSpeed_->currentText().toInt(), static_cast<uint8_t>(interval_->currentIndex()),
-        static_cast<uint8_t>(frameFormat_->currentIndex()), static_cast<uint8_t>(interface_->currentIndex()),
-        timeout_->value(), static_cast<uint8_t>(marker_->value()), len_->value(), Bytes, result);
+  {
+    // The meter's answer may take the controller a while, and a late answer
+    // of the controller's is asked for again: the exchange shows in the
+    // progress window, whose «Прервать» ends it.
+    TProgressScope progress(ProgressWindow ? ProgressWindow() : nullptr, device_, "Работа с регистратором", 0, 2, 0);
+    if (encapsulated)
+      device_->ExtendedTransitExchange(incapsAdapter_->value(), static_cast<uint8_t>(len_->value()), result, Bytes);
+    else
+      device_->TOkv33042LK::TransitExchange(
+          TerminalChannelByte(channel_->currentIndex(), copr_->currentIndex()), outSpeed_->currentText().toInt(),
+          inSpeed_->currentText().toInt(), static_cast<uint8_t>(interval_->currentIndex()),
+          static_cast<uint8_t>(frameFormat_->currentIndex()), static_cast<uint8_t>(interface_->currentIndex()),
+          timeout_->value(), static_cast<uint8_t>(marker_->value()), len_->value(), Bytes, result);
   }
   if (result.Data.empty()) {
     answer_->clear();
     answer_->setToolTip(QString());
-    return;
+  } else {
+    std::string reply = result.Data;
+    if (make7E1_->isChecked()) reply = Strip7E1(reply);
+    answer_->setText(Q(BytesToHex(reply)));
+    answer_->setToolTip(Q(TerminalLineText(reply, false)));
   }
-  std::string reply = result.Data;
-  if (make7E1_->isChecked()) reply = Strip7E1(reply);
-  answer_->setText(Q(BytesToHex(reply)));
-  answer_->setToolTip(Q(TerminalLineText(reply, false)));
+  // A stop is the user's own; any other failure is said.
+  device_->ShowError("", "", mb::Ok, {0, 6});
 }
 
 void TTermForm::FormatRadioGroupClick() {

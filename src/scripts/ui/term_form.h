@@ -26,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QWidget;
+class TAppProgress;
 class THexView;
 class TFormStorage;
 class TOkv33042LKX;
@@ -102,6 +103,8 @@ class TTermForm : public QWidget {
   std::function<int(int Kind)> AskAddress;
   std::function<QString()> AskSaveFileName;
   std::function<void(const QString& Text)> ShowMessage;
+  // The progress window of the transit exchanges (empty, or none: not shown).
+  std::function<TAppProgress*()> ProgressWindow;
 
   bool Binary() const;
   THexView* Log() const { return log_; }

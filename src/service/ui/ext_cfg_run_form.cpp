@@ -37,6 +37,26 @@ constexpr const char* kEndCaption = "Конфигуратор дополните
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// What a refused connection had sent, so that the user knows what to send
+// again: ", его сообщений не передано: N (each one's length and first
+// bytes)", or nothing.
+QString LostMessages(const std::vector<TPipeThread::TLostMessage>& Lost) {
+  if (Lost.empty()) return {};
+  QStringList named;
+  for (const TPipeThread::TLostMessage& m : Lost) {
+    QString head = Q(hex::FromBytes(m.Head));
+    for (qsizetype at = head.size() - 2; at > 0; at -= 2) head.insert(at, QLatin1Char(' '));
+    named << QStringLiteral("%1, начало: %2%3")
+                 .arg(Q(CountOfBytes(static_cast<long long>(m.Size))), head,
+                      m.Size > m.Head.size() ? QStringLiteral("…") : QString());
+  }
+  return QStringLiteral(", его сообщений не передано: %1 (%2)").arg(named.size()).arg(named.join(QStringLiteral("; ")));
+}
+
+// The one way to have refused messages reach the controller.
+constexpr const char* kRunAgain =
+    " Чтобы эти сообщения дошли до регистратора, запустите конфигуратор снова и повторите в нём последнее действие.";
+
 // Whether Name is a file this user may run; the reason in *Error when not.
 bool IsExecutableFile(const std::string& Name, int* Error = nullptr) {
   struct stat st {};
@@ -114,35 +134,20 @@ QStringList TExtCfgRunForm::LossLines(bool Ended) const {
                 .arg(kPipeBufferSize)
                 .arg(tooLong);
   if (const int refused = pipe_->RefusedConnections(); refused > 0) {
-    // Nothing sent on it: the configurator knew at once, only the refusal is news.
-    const int messages = pipe_->RefusedMessages();
+    // Without messages the configurator knew at once (its sends failed): only the refusal is news.
+    const auto lost = pipe_->RefusedMessageList();
     said << QStringLiteral("Конфигуратор подключался второй раз, не отключившись: второе подключение не принято "
-                           "(таких подключений: %1)%2. Конфигуратор обслуживается по одному подключению.")
+                           "(таких подключений: %1)%2. Конфигуратор обслуживается по одному подключению.%3")
                 .arg(refused)
-                .arg(messages > 0 ? QStringLiteral(", его сообщений не передано: %1").arg(messages) : QString());
+                .arg(LostMessages(lost), lost.empty() ? QString() : QString::fromUtf8(kRunAgain));
   }
   if (const int unsure = pipe_->UnsureConnections(); unsure > 0) {
-    QString line = QStringLiteral("Конфигуратор отключился в тот же момент, когда подключался снова, и нельзя "
-                                  "установить, было ли новое подключение сделано после его последних сообщений: "
-                                  "новое подключение не принято (таких подключений: %1)")
-                       .arg(unsure);
-    // Each message that did not go out, so that the user knows what to send again.
-    QStringList named;
-    for (const TPipeThread::TLostMessage& m : pipe_->UnsureMessageList()) {
-      QString head = Q(hex::FromBytes(m.Head));
-      for (qsizetype at = head.size() - 2; at > 0; at -= 2) head.insert(at, QLatin1Char(' '));
-      named << QStringLiteral("%1, начало: %2%3")
-                   .arg(Q(CountOfBytes(static_cast<long long>(m.Size))), head,
-                        m.Size > m.Head.size() ? QStringLiteral("…") : QString());
-    }
-    if (named.isEmpty())
-      line += QLatin1Char('.');
-    else
-      line += QStringLiteral(", его сообщений не передано: %1 (%2). Чтобы они дошли до регистратора, запустите "
-                             "конфигуратор снова и повторите в нём последнее действие.")
-                  .arg(named.size())
-                  .arg(named.join(QStringLiteral("; ")));
-    said << line;
+    const auto lost = pipe_->UnsureMessageList();
+    said << QStringLiteral("Конфигуратор подключился снова в тот же момент, когда писал в прежнее подключение, и "
+                           "нельзя установить, было ли новое подключение сделано после этих сообщений: новое "
+                           "подключение не принято (таких подключений: %1)%2.%3")
+                .arg(unsure)
+                .arg(LostMessages(lost), lost.empty() ? QString() : QString::fromUtf8(kRunAgain));
   }
   return said;
 }

@@ -4,6 +4,7 @@
 // test frames, the checksum catalogue inserting into the input line, format
 // switches, macros, the log's commands and the stored settings.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,25 +12,35 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include "app/suite_link.h"
 #include "app/ui/dialog_test_support.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/hex_view.h"
+#include "app/ui/main_form.h"
+#include "app/ui/qt_startup_shell.h"
+#include "app/ui/simulated_form_support.h"
 #include "app/ui/window_check.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "controller/sim_fixture.h"
+#include "controller/ui/okv_progress_form.h"
+#include "controller/ui/transaction_pump.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lkx.h"
 #include "link/byte_peer.h"
 #include "link/pty_pair.h"
 #include "link/serial_port.h"
 #include "link/socket_test_server.h"
+#include "scripts/ui/scripts_commands.h"
 #include "scripts/ui/term_form.h"
 #include "sim/sim_lk_archive.h"
+#include "sim/sim_lkx_commands.h"
 
 namespace {
 
@@ -282,6 +293,94 @@ class TTermFormTest : public QObject {
     QVERIFY2(area.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
                                                   .arg(frame.width()).arg(frame.height())));
     if (centred) QVERIFY(qAbs(frame.center().x() - area.center().x()) <= 1 && qAbs(frame.center().y() - area.center().y()) <= 1);
+  }
+
+  // Ctrl+Alt+J, "BIN", "Транзит", 9600/9600 and 010203 sent while the
+  // controller's answer comes 12.5 s late: the exchange shows the progress
+  // window with its action and «Прервать», which stops it with nothing said;
+  // run to its end (its waits on a clock that leaps), the exchange says that
+  // it failed and why, and the answer stays empty.
+  void aLongTransitExchangeShowsItsProgressAndSaysHowItEnded() {
+    // As the program's start does: the windows stay live while a command waits.
+    struct TPump {
+      TPump() { InstallTransactionPump(); }
+      ~TPump() { RemoveTransactionPump(); }
+    } pump;
+    dialogtest::TTempDir dir;
+    TAppContext context(dir.File("key"));
+    context.SettingsFile = dir.File("tunedesk.ini");
+    context.ExpertMode = true;
+    dialogtest::TRecordingUi ui;
+    sim::TOkvSimulator sim;
+    const sim::TSimLKXController controller = sim::RegisterLKXController(sim);
+    {
+      std::lock_guard lock(controller.Archive->Mutex);
+      controller.Archive->TransitDevice = [](const std::string&) { return std::string("\x04\x05", 2); };
+    }
+    TNoSuite suite;
+    auto form = simformtest::OpenSimulatedForm(context, sim, &suite, [&](TMainForm& Form) {
+      InstallScriptsCommands(Form, context);
+    });
+    QTRY_VERIFY(form->CommPort().Active());
+    TOkvProgressForm progressForm(form.get());
+    progressForm.Prepare(&form->Okv33042LKX());
+    TQtAppProgress progress(progressForm);
+    context.Progress = &progress;
+
+    auto* key = form->findChild<QShortcut*>("TermShortcut");
+    QVERIFY(key);
+    emit key->activated();
+    TTermForm* term = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* t = qobject_cast<TTermForm*>(w); t && t->isVisible()) term = t;
+    QVERIFY(term);
+    term->FormatButton(true)->setChecked(true);
+    term->TransitCheckBox()->setChecked(true);
+    term->ChannelComboBox()->setCurrentIndex(3);
+    term->OutSpeedComboBox()->setCurrentText("9600");
+    term->InSpeedComboBox()->setCurrentText("9600");
+    term->ToSendEdit()->setText("010203");
+    sim::TSimFaults faults;
+    faults.LateReplyMs = 12500;
+    sim.SetFaults(faults);
+    QPushButton* send = nullptr;
+    for (QPushButton* b : term->findChildren<QPushButton*>())
+      if (b->text() == QStringLiteral("Отправить")) send = b;
+    QVERIFY(send);
+
+    // Stopped: the progress window stands while the controller is silent.
+    QString caption, action, stop;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, [&] {
+      if (!progressForm.isVisible() || !caption.isEmpty()) return;
+      caption = progressForm.windowTitle();
+      action = progressForm.StatusLabel->text();
+      stop = progressForm.StopButton->text();
+      QTest::mouseClick(progressForm.StopButton, Qt::LeftButton);
+    });
+    watch.start();
+    QTest::mouseClick(send, Qt::LeftButton);
+    watch.stop();
+    QCOMPARE(caption, QStringLiteral("Работа с регистратором"));
+    QCOMPARE(action, QStringLiteral("Транзитная команда"));
+    QCOMPARE(stop, QStringLiteral("Прервать"));
+    QVERIFY(!progressForm.isVisible());
+    QCOMPARE(ui.Shown.size(), size_t{0});
+    QVERIFY(term->TransitAnswerLabel()->text().isEmpty());
+
+    // Run to its end: said, once.
+    form->Okv33042LKX().WaitClock = [at = std::chrono::steady_clock::now()]() mutable {
+      return at += std::chrono::minutes(1);
+    };
+    QTest::mouseClick(send, Qt::LeftButton);
+    form->Okv33042LKX().WaitClock = nullptr;
+    QVERIFY(!progressForm.isVisible());
+    QCOMPARE(ui.Shown.size(), size_t{1});
+    QVERIFY2(ui.Shown[0].Text.find("нет ответа") != std::string::npos, ui.Shown[0].Text.c_str());
+    QVERIFY(term->TransitAnswerLabel()->text().isEmpty());
+    context.Progress = nullptr;
+    term->close();
   }
 
   void transitThroughTheController() {

@@ -97,6 +97,32 @@ class LinkStateFormsTest : public QObject {
     for (const auto& r : sim_->Requests()) n += r.Code() == 0xE0;
     return n;
   }
+  // Run K of the stand-in configurator in Mode through the run window on
+  // Port, the controller answering each message when Answering. Fault: ""
+  // when every message of the run is on the line in the order written, or
+  // named in the box that outlives the window (its length and first bytes)
+  // with the advice to run the configurator again. Served: both on the line.
+  void RunThroughTheWindow(bridgetest::TRecordingPort& Port, const std::string& Mode, int K, bool Answering,
+                           const std::string& ReportFile, std::string& Fault, bool& Served) {
+    Port.Clear();
+    ui_->Shown.clear();
+    unlink(ReportFile.c_str());
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(Port);
+    TPipeThread* pipe = &run->Pipe();
+    if (Answering) Port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, Mode));
+    QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+    Port.OnSent = nullptr;
+    const auto report = ReadWholeFile(ReportFile);
+    QVERIFY2(report.has_value(), Mode.c_str());
+    QVERIFY(ui_->Shown.size() <= 1);
+    const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
+    const int named = bridgetest::NamedIn(box, K, 2);
+    Fault = bridgetest::JudgeBurstRun(K, *report, Port.Sends(), named, false);
+    if (Fault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
+      Fault = "run " + std::to_string(K) + ": no advice in " + box;
+    Served = Port.Sends().size() == 2;
+  }
 
  private slots:
   void init() {
@@ -441,29 +467,45 @@ class LinkStateFormsTest : public QObject {
       int served = 0;
       std::string fault;
       for (int k = 0; k < bridgetest::RaceRuns(); ++k) {
-        port.Clear();
-        ui_->Shown.clear();
-        unlink(reportFile.c_str());
-        QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(port);
-        TPipeThread* pipe = &run->Pipe();
-        if (c.Answering)
-          port.OnSent = [pipe](const std::string& Sent) { pipe->WriteToPipe(bridgetest::AnswerTo(Sent)); };
-        QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, c.Mode + (":" + std::to_string(k))));
-        QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
-        port.OnSent = nullptr;
-        const auto report = ReadWholeFile(reportFile);
-        QVERIFY2(report.has_value(), name.c_str());
-        QVERIFY(ui_->Shown.size() <= 1);
-        const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown[0].Text;
-        const int named = bridgetest::NamedIn(box, k, 2);
-        std::string runFault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), named, false);
-        if (runFault.empty() && named > 0 && box.find("запустите конфигуратор снова") == std::string::npos)
-          runFault = "run " + std::to_string(k) + ": no advice in " + box;
+        std::string runFault;
+        bool runServed = false;
+        RunThroughTheWindow(port, c.Mode + (":" + std::to_string(k)), k, c.Answering, reportFile, runFault, runServed);
+        if (QTest::currentTestFailed()) return;
         if (fault.empty()) fault = runFault;
-        if (port.Sends().size() == 2) ++served;
+        if (runServed) ++served;
       }
       std::printf("%s: %d runs, both messages on the line in %d\n", name.c_str(), bridgetest::RaceRuns(), served);
       QVERIFY2(fault.empty(), (name + ": " + fault).c_str());
+    }
+  }
+
+  // A configurator that connects again before it leaves, run through the
+  // window a fixed number of times beside busy threads: its message on the
+  // first connection, no pause, 30 ms or a second, the second connection,
+  // then the first closed before or after its message on the second, ending
+  // at once or staying for its answer. Every message is on the line in the
+  // order written, or named in the box that outlives the window, by its
+  // length and first bytes, with the advice to run the configurator again.
+  // How many runs were served whole is printed.
+  void aConnectionMadeBeforeTheFirstClosesReachesTheLineOrIsNamed() {
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    bridgetest::TRecordingPort port;
+    const bridgetest::TBusyLoad load(2);
+    for (const bridgetest::TOverlapCase& c : bridgetest::OverlapCases()) {
+      int served = 0;
+      std::string fault;
+      for (int k = 0; k < c.Runs(); ++k) {
+        std::string runFault;
+        bool runServed = false;
+        RunThroughTheWindow(port, c.Mode(k), k, true, reportFile, runFault, runServed);
+        if (QTest::currentTestFailed()) return;
+        if (fault.empty()) fault = runFault;
+        if (runServed) ++served;
+      }
+      std::printf("%s: %d runs, both messages on the line in %d\n", c.Name().c_str(), c.Runs(), served);
+      QVERIFY2(fault.empty(), (c.Name() + ": " + fault).c_str());
     }
   }
 
