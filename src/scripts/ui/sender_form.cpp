@@ -41,7 +41,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-void Warn(const std::string& text) { UserInterface().MessageBox(text, "", mb::Ok | mb::IconWarning); }
+// Titled as the window, so that the box's title says whose refusal it is.
+void Warn(const std::string& text) { UserInterface().MessageBox(text, "Рассылка", mb::Ok | mb::IconWarning); }
 
 constexpr const char* kUnits[4] = {"сек", "мин", "час", "сут"};
 constexpr const char* kMethods[7] = {"Wavecom (AT-команды)", "Wavecom (SMTP)",      "Wavecom 4xx (SMTP)",
