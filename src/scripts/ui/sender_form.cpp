@@ -812,8 +812,7 @@ void TSenderForm::RestoreStored() {
   storage_->RestoreValue(*Control<QSpinBox>("PortSpinEdit"), "PortSpinEdit.Value", 25);
   for (const char* name : {"CREGCheckBox", "ATTCheckBox", "OpenATCB"})
     Control<QCheckBox>(name)->setChecked(storage_->ReadInteger(std::string(name) + ".Checked", 1) != 0);
-  if (QAbstractButton* b = method_->button(static_cast<int>(storage_->ReadInteger("SenderTypeRadioGroup.ItemIndex", 0))))
-    b->setChecked(true);
+  storage_->RestoreIndex(*method_, "SenderTypeRadioGroup.ItemIndex", 0);
   storage_->RestoreIndex(*Control<QComboBox>("SMSByteFormatCB"), "SMSByteFormatCB.ItemIndex");
   for (int i = 0; i < 5; ++i)
     if (storage_->ReadInteger("APNChoice" + std::to_string(i) + ".Checked", i == 0 ? 1 : 0) != 0) apn_->button(i)->setChecked(true);
