@@ -1285,6 +1285,11 @@ void TMainForm::MakeDBDescrActionExecute() {
     UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
     return;
   }
+  // A name the code page cannot hold is named before anything is written; «Нет» the default.
+  if (const std::string question = DatabaseDescriptionQuestion(*okv_->Eprom());
+      !question.empty() &&
+      UserInterface().MessageBox(question, "Подтверждение", mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
+    return;
   const QString file = AskFile(QStringLiteral("Создать файл описания баз"), kBasFilter, true);
   if (file.isEmpty()) return;
   const FileResult result = SaveDatabaseDescription(*okv_->Eprom(), S(file));
