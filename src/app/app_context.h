@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "app/file_readings.h"
 #include "app/secret_store.h"
 #include "controller/version.h"
 
@@ -106,6 +107,8 @@ class TAppContext {
   std::function<void()> RefreshDeviceInfo;
   // The telephone number box of the dial window, when that window exists.
   std::string* DialNumber = nullptr;
+  // How the files the user opened read where their bytes read two ways.
+  TFileReadings Readings;
 
   // The settings as this copy read them from SettingsFile. From then on a
   // save writes only the keys this copy changed, over the file as it is then:

@@ -29,7 +29,10 @@ class TDescriptionWriter {
   }
 
   void Field(const std::string& name, int size, int encoding) {
-    std::string text = FromUtf8(prefix_ + Replace(name, ' ', '_'), CodePage::Oem866);
+    const std::string field = prefix_ + Replace(name, ' ', '_');
+    if (std::string c = FirstCharacterOutside(field, CodePage::Oem866); !c.empty())
+      Outside.push_back(field + ": знак «" + c + "»");
+    std::string text = FromUtf8(field, CodePage::Oem866);
     text.resize(kDescriptionNameColumns, ' ');
     char numbers[48];
     std::snprintf(numbers, sizeof numbers, "%d %4X %2X", base_, static_cast<unsigned>(offset_),
@@ -55,6 +58,8 @@ class TDescriptionWriter {
   }
 
   std::vector<std::string> Lines;
+  // The field names OEM 866 cannot hold whole, each with its first such character.
+  std::vector<std::string> Outside;
 
  private:
   int base_;
@@ -71,7 +76,9 @@ std::string PeriodName(int Unit) {
                                                                   : std::string();
 }
 
-std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom) {
+namespace {
+
+std::vector<std::string> Describe(const TOkv33042LKEprom& Eprom, std::vector<std::string>* Outside) {
   std::vector<std::string> lines;
   for (int b = 0; b < kLKBaseCount; ++b) {
     const TDatabaseDesc& desc = Eprom.Bases[static_cast<size_t>(b)];
@@ -116,8 +123,24 @@ std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom)
         break;
     }
     lines.insert(lines.end(), w.Lines.begin(), w.Lines.end());
+    if (Outside != nullptr) Outside->insert(Outside->end(), w.Outside.begin(), w.Outside.end());
   }
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom) { return Describe(Eprom, nullptr); }
+
+std::string DatabaseDescriptionQuestion(const TOkv33042LKEprom& Eprom) {
+  std::vector<std::string> outside;
+  Describe(Eprom, &outside);
+  if (outside.empty()) return {};
+  constexpr size_t kShown = 10;
+  std::string text = "В кодировке OEM 866, в которой записывается файл описания баз, нет знаков этих имён полей:";
+  for (size_t i = 0; i < outside.size() && i < kShown; ++i) text += "\r" + outside[i];
+  if (outside.size() > kShown) text += "\rи ещё " + std::to_string(outside.size() - kShown);
+  return text + "\rВ файле на месте каждого такого знака будет «?». Записать файл?";
 }
 
 std::string DatabaseDescriptionText(const TOkv33042LKEprom& Eprom) {

@@ -19,8 +19,12 @@ inline constexpr int kDescriptionNameColumns = 61;
 
 // The lines of every base of the image, in OEM 866, without line ends.
 std::vector<std::string> BuildDatabaseDescription(const TOkv33042LKEprom& Eprom);
-// The whole file's bytes.
+// The whole file's bytes. A character OEM 866 lacks stands as "?": the
+// format's columns are counted in OEM bytes.
 std::string DatabaseDescriptionText(const TOkv33042LKEprom& Eprom);
+// The question before such a file is written: which field names hold a
+// character OEM 866 lacks, and which character; "" when every name fits.
+std::string DatabaseDescriptionQuestion(const TOkv33042LKEprom& Eprom);
 // "" when the description can be made; else why not: with an unused base
 // between bases in use the file would name them by numbers the controller
 // does not keep them under (BasesGapMessage).

@@ -45,26 +45,31 @@ std::string ReplaceFirstEntry(const std::string& list, const std::string& number
 
 void Fail(const std::string& text) { UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError); }
 
-// A text of the project as the user finds it: the adapter's comment, the
+// A text of the project as the user finds it: the adapter's comment (or,
+// past the adapters of Image, the comment that has no adapter), the
 // connection setting, or the key of a section another program keeps.
-std::string ProjectTextName(const IniDocument::TOutsideText& Text) {
-  if (SameName(Text.Section, kComments) && !Text.Key.empty() &&
-      Text.Key.find_first_not_of("0123456789") == std::string::npos)
-    return "адаптер " + Text.Key + ", комментарий";
-  if (SameName(Text.Section, kConfigSection) && !Text.Key.empty()) return SettingName(Text.Key);
-  return "[" + OneLine(Text.Section) + "]" + (Text.Key.empty() ? "" : " " + OneLine(Text.Key));
+std::string ProjectTextName(std::string_view Section, std::string_view Key, const TOkv33042LKEprom* Image) {
+  if (SameName(Section, kComments) && !Key.empty() && Key.size() < 6 &&
+      Key.find_first_not_of("0123456789") == std::string::npos) {
+    const int index = std::stoi(std::string(Key)) - 1;
+    if (Image != nullptr && index >= static_cast<int>(Image->Adapters.size()))
+      return "[" + std::string(kComments) + "] " + std::string(Key) + ": " + AdapterCommentName(*Image, index);
+    return "адаптер " + std::string(Key) + ", комментарий";
+  }
+  if (SameName(Section, kConfigSection) && !Key.empty()) return SettingName(std::string(Key));
+  return "[" + OneLine(Section) + "]" + (Key.empty() ? "" : " " + OneLine(Key));
 }
 
 // The question before a project goes out of Windows-1251: which texts make
 // it, and what the file becomes, so that the user may change them instead.
-std::string OutsideCodePageQuestion(const std::string& FileName,
-                                    const std::vector<IniDocument::TOutsideText>& Outside) {
+std::string OutsideCodePageQuestion(const std::string& FileName, const std::vector<IniDocument::TOutsideText>& Outside,
+                                    const TOkv33042LKEprom* Image) {
   constexpr size_t kShown = 10;
   std::string text = "В кодировке Windows-1251, в которой записывается проект, нет знаков этих текстов:";
   for (size_t i = 0; i < Outside.size() && i < kShown; ++i) {
     const IniDocument::TOutsideText& t = Outside[i];
     const std::string control = FirstControlCharacter(t.Character);
-    text += "\r" + ProjectTextName(t) + " «" + PlainLine(t.Text) + "»: знак " +
+    text += "\r" + ProjectTextName(t.Section, t.Key, Image) + " «" + PlainLine(t.Text) + "»: знак " +
             (control.empty() ? "«" + PlainLine(t.Character) + "»" : control);
   }
   if (Outside.size() > kShown) text += "\rи ещё " + std::to_string(Outside.size() - kShown);
@@ -72,6 +77,28 @@ std::string OutsideCodePageQuestion(const std::string& FileName,
          " будет записан целиком в UTF-8 (с меткой UTF-8 в начале): программа, которая читает проекты в "
          "Windows-1251, покажет его русские тексты искажёнными.\rЗаписать проект в UTF-8? «Нет»: файл останется "
          "прежним, а эти тексты можно изменить.";
+}
+
+enum class TProjectRead { Done, Failed, NotRead };
+
+// The project's text, read once as a whole in Windows-1251 or UTF-8 as its
+// bytes say, or as the user answers where they read both ways.
+TProjectRead ReadProject(TAppContext& Context, const std::string& FileName, IniDocument& Ini) {
+  std::string error;
+  const std::optional<std::string> bytes = ReadWholeFile(FileName, &error);
+  if (!bytes) {
+    Fail("Не удалось прочитать файл " + FileName + "\r" + error);
+    return TProjectRead::Failed;
+  }
+  const auto name = [](std::string_view Section, std::string_view Key) {
+    return ProjectTextName(Section, Key, nullptr);
+  };
+  const std::optional<std::string> text = WindowsFileText(
+      *bytes, CodePage::Windows1251,
+      Context.Readings.For(FileName, [name](const TTwoReadings& R) { return FirstDifferingEntry(R, name); }));
+  if (!text) return TProjectRead::NotRead;
+  Ini.Parse(*text);
+  return TProjectRead::Done;
 }
 
 }  // namespace
@@ -86,13 +113,8 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
     return false;
   }
   IniDocument ini;
-  if (Exists(FileName)) {
-    // An existing file that cannot be read is never replaced: its other sections would be lost.
-    if (FileResult r = ini.Load(FileName, CodePage::Windows1251); !r) {
-      Fail("Не удалось прочитать файл " + FileName + "\r" + r.error);
-      return false;
-    }
-  }
+  // An existing file that cannot be read is never replaced: its other sections would be lost.
+  if (Exists(FileName) && ReadProject(Context, FileName, ini) != TProjectRead::Done) return false;
   ini.WriteString(kCommon, "DEV_TYPE", kDeviceType);
   if (!Context.ControllerVersion().Text.empty()) ini.WriteString(kCommon, "VERSION", Context.ControllerVersion().Text);
   if (!WriteConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, Context.AppConfig)) {
@@ -114,14 +136,19 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
   } else {
     ini.EraseSection(kComments);
   }
+  // «Нет» the default: a Return out of habit leaves the file in its code page.
   if (const auto outside = ini.TextsOutside(CodePage::Windows1251);
-      !outside.empty() && UserInterface().MessageBox(OutsideCodePageQuestion(FileName, outside), "Подтверждение",
-                                                     mb::YesNo | mb::IconWarning) != mb::IdYes)
+      !outside.empty() && UserInterface().MessageBox(OutsideCodePageQuestion(FileName, outside, eprom), "Подтверждение",
+                                                     mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
     return false;
   if (FileResult r = ini.Save(FileName, CodePage::Windows1251); !r) {
     Fail("Не удалось записать файл " + FileName + "\r" + r.error);
     return false;
   }
+  // Written in Windows-1251, its bytes may read as UTF-8 too: opened again
+  // by this program, they read as written.
+  if (const auto written = ReadWholeFile(FileName); written && !written->starts_with(kUtf8Mark))
+    Context.Readings.Wrote(FileName, *written, CodePage::Windows1251);
   return true;
 }
 
@@ -129,10 +156,7 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return false;
   IniDocument ini;
-  if (FileResult r = ini.Load(FileName, CodePage::Windows1251); !r) {
-    Fail("Не удалось прочитать файл " + FileName + "\r" + r.error);
-    return false;
-  }
+  if (ReadProject(Context, FileName, ini) != TProjectRead::Done) return false;
   const std::string type = ini.ReadString(kCommon, "DEV_TYPE", kDeviceType);
   if (type != kDeviceType) {
     UserInterface().MessageBox(type, "Недопустимый тип устройства !", mb::Ok | mb::IconError);
@@ -180,15 +204,13 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     Fail("Образ конфигурации в файле " + FileName + " не принят: " + holder->LastResult().Text);
     return false;
   }
-  std::string flattened;  // the adapters whose comments lost control characters
+  TFlattenedComments flattened;
   if (ini.SectionExists(kComments)) {
     const long long count = ini.ReadInteger(kComments, "COUNT", 0);
     TOkv33042LKXEprom* eprom = holder->Eprom();
     const long long limit = std::min<long long>(count, eprom->GetMaxAdapterCount());
-    for (long long i = 0; i < limit; ++i) {
-      if (!eprom->SetAdapterComment(static_cast<int>(i), ini.ReadString(kComments, std::to_string(i + 1))))
-        flattened += (flattened.empty() ? "" : ", ") + std::to_string(i + 1);
-    }
+    for (long long i = 0; i < limit; ++i)
+      flattened.Set(*eprom, static_cast<int>(i), ini.ReadString(kComments, std::to_string(i + 1)));
   }
 
   // Accepted: everything is taken over now.
@@ -214,8 +236,7 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
     said = "Проект открыт, но эти настройки связи из файла " + FileName + " не взяты (остались прежние):";
     for (const std::string& line : refused) said += "\r" + line;
   }
-  if (!flattened.empty())
-    said += (said.empty() ? "" : "\r") + FlattenedCommentsText(flattened);
+  if (!flattened.Empty()) said += (said.empty() ? "" : "\r") + flattened.Text();
   if (!said.empty()) UserInterface().MessageBox(said, "Внимание", mb::Ok | mb::IconWarning);
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Texts are UTF-8 in the program; files and devices that the older tools
 // exchange use Windows-1251, and some fields use the OEM code page 866.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,11 +46,31 @@ std::string DecodeFileText(std::string_view bytes, CodePage filePage);
 // The mark a file written in UTF-8 outside its code page starts with (a
 // byte-order mark).
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-// The text of a file of a Windows format, which this program writes in its
-// code page: UTF-8 after the UTF-8 mark (the mark dropped), else the file's
-// code page whatever the bytes look like, since Windows-1251 text can be
-// valid UTF-8 by chance («Д№5» would read as «Ĺ5»).
-std::string WindowsFileText(std::string_view bytes, CodePage filePage);
+// The name of a code page as the user reads it: "Windows-1251", "OEM 866", "UTF-8".
+std::string CodePageName(CodePage Page);
+// The two texts of a file without the mark whose bytes read both in its code
+// page and as UTF-8, differently.
+struct TTwoReadings {
+  CodePage Page;
+  std::string InPage;
+  std::string InUtf8;
+};
+// Which reading to take of such a file: Readings.Page, CodePage::Utf8, or
+// nullopt when the file is not to be read at all.
+using TChooseReading = std::function<std::optional<CodePage>(const TTwoReadings& Readings)>;
+// The text of a file of a Windows format, decided once for the whole file:
+// - after the UTF-8 mark, UTF-8 (the mark dropped);
+// - bytes that are no UTF-8, or plain ASCII: the file's code page;
+// - UTF-8 holding a byte the page does not define (0x98 in Windows-1251),
+//   which no text in the page holds: UTF-8;
+// - otherwise both readings stand and differ: Windows-1251 text can be valid
+//   UTF-8 by chance («Д№5» reads «Ĺ5»), and UTF-8 text is valid Windows-1251
+//   («Счётчик» reads «РЎС‡С‘С‚С‡РёРє»). Choose is asked; without one (a
+//   caller with no one to ask) the file's code page. nullopt: Choose said the
+//   file is not to be read.
+// Every byte of the page's reading has its character, so the text goes back
+// to the same bytes.
+std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose);
 // The first character of a UTF-8 text that the page has no byte for (as
 // UTF-8; a byte that is no UTF-8 character alone); empty when the page holds
 // the whole text.

@@ -73,18 +73,18 @@ std::string IniDocument::Serialize() const {
   return out;
 }
 
-FileResult IniDocument::Load(const std::string& path, CodePage page) {
+FileResult IniDocument::Load(const std::string& path) {
   std::string error;
   auto data = ReadWholeFile(path, &error);
   if (!data) return {false, error};
-  Parse(WindowsFileText(*data, page));
+  Parse(*data);
   return {};
 }
 
-FileResult IniDocument::LoadForUpdate(const std::string& path, CodePage page) {
+FileResult IniDocument::LoadForUpdate(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
-  return Load(path, page);
+  return Load(path);
 }
 
 FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode, ExistingMode existing) const {

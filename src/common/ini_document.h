@@ -31,19 +31,20 @@ class IniDocument {
   // The document as text, lines ended by LineEnd.
   std::string Serialize() const;
 
-  // Reads a file: UTF-8 for page Utf8; for another page, UTF-8 only after
-  // the UTF-8 mark, else the page (WindowsFileText). On failure the
+  // Reads a file in UTF-8 (the program's own settings). A file of a Windows
+  // format is read through WindowsFileText and Parse. On failure the
   // document is left as it was.
-  FileResult Load(const std::string& path, CodePage page = CodePage::Utf8);
+  FileResult Load(const std::string& path);
   // Reads a file that is to be written back with a few keys changed: no file
   // at all is an empty document; a file that is there but cannot be read is
   // a failure, since writing it back would lose every section it holds.
-  FileResult LoadForUpdate(const std::string& path, CodePage page = CodePage::Utf8);
+  FileResult LoadForUpdate(const std::string& path);
   // Writes the document through a temporary file, converted to `page`; a
   // document with a character `page` lacks (TextsOutside) is written whole
-  // as UTF-8 after the UTF-8 mark, so that Load gives every text back as it
-  // was. A document with a line break inside a section name, a key or a
-  // value is not written (it would split into made-up lines); the file stays.
+  // as UTF-8 after the UTF-8 mark, so that WindowsFileText gives every text
+  // back as it was. A document with a line break inside a section name, a
+  // key or a value is not written (it would split into made-up lines); the
+  // file stays.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
                   ExistingMode existing = ExistingMode::Keep) const;
 

@@ -46,7 +46,7 @@ std::string FirstControlCharacter(std::string_view Text) {
         {0x09, "TAB"},  {0x0A, "LF"},   {0x0B, "VT"},   {0x0D, "CR"},    {0x1B, "ESC"},  {0x85, "NEL"},
         {0x200B, "ZWSP"}, {0x200E, "LRM"}, {0x200F, "RLM"}, {0x202A, "LRE"}, {0x202B, "RLE"}, {0x202C, "PDF"},
         {0x202D, "LRO"}, {0x202E, "RLO"}, {0x2066, "LRI"}, {0x2067, "RLI"}, {0x2068, "FSI"}, {0x2069, "PDI"},
-        {0xFEFF, "BOM"}, {0xAD, "SHY"},    {0x61C, "ALM"},  {0x180E, "MVS"}, {0x2060, "WJ"}};
+        {0xFEFF, "BOM"}, {0xAD, "SHY"},    {0x61C, "ALM"},  {0x180E, "MVS"}, {0x2060, "WJ"},   {0x00, "NUL"}};
     for (const TKnown& k : kKnown)
       if (k.Code == code) return std::string(name) + " (" + k.Name + ")";
     return name;
@@ -60,6 +60,21 @@ std::string PlainLineProblem(std::string_view Text) {
   // A tab, an escape or a line separator would cut or hide the text where it
   // is shown, and another program reading the file could take it as the end.
   if (const std::string c = FirstControlCharacter(Text); !c.empty()) return "управляющий знак " + c + " в значении";
+  return {};
+}
+
+std::string PlainLineReplaced(std::string_view Text) {
+  for (size_t i = 0; i < Text.size();) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    if (c == '\r' || c == '\n') return "перевод строки";
+    if (Utf8CharLength(Text, i) == 0) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", c);
+      return "байт " + std::string(hex) + ", который не является знаком текста";
+    }
+    if (ControlCharLength(Text, i) != 0) return FirstControlCharacter(Text.substr(i));
+    i += Utf8CharLength(Text, i);
+  }
   return {};
 }
 

@@ -24,6 +24,12 @@ std::string FirstControlCharacter(std::string_view Text);
 // FirstControlCharacter names; empty when it can.
 std::string PlainLineProblem(std::string_view Text);
 
+// The first thing PlainLine replaces in Text, named as the user can read
+// it: "перевод строки", "байт 0xAD, который не является знаком текста", or the
+// character FirstControlCharacter names ("U+00AD (SHY)", "U+0000 (NUL)");
+// empty when PlainLine keeps Text as it is.
+std::string PlainLineReplaced(std::string_view Text);
+
 // The text as one line of plain text: OneLine, and every other character
 // FirstControlCharacter would name becomes a blank as well. For a text that
 // is one setting or one name; a text that marks its own line breaks with a

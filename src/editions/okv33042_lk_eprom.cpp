@@ -412,8 +412,22 @@ bool TOkv33042LKEprom::SetAdapterComment(int I, const std::string& Text) {
   return comment == Text;
 }
 
-std::string FlattenedCommentsText(const std::string& AdapterNumbers) {
-  return "Комментарии адаптеров " + AdapterNumbers + ": управляющие знаки и переводы строк заменены пробелами.";
+std::string AdapterCommentName(const TOkv33042LKEprom& Image, int I) {
+  const std::string number = std::to_string(I + 1);
+  if (I < static_cast<int>(Image.Adapters.size())) return "адаптер " + number;
+  return "комментарий " + number + " (адаптера " + number + " в конфигурации нет, их " +
+         std::to_string(Image.Adapters.size()) + ")";
+}
+
+void TFlattenedComments::Set(TOkv33042LKEprom& Image, int I, const std::string& Text) {
+  if (!Image.SetAdapterComment(I, Text))
+    said_.push_back(AdapterCommentName(Image, I) + " — " + PlainLineReplaced(Text));
+}
+
+std::string TFlattenedComments::Text() const {
+  std::string text = "В комментариях заменены пробелами знаки, которых не может быть в строке: ";
+  for (size_t i = 0; i < said_.size(); ++i) text += (i == 0 ? "" : ", ") + said_[i];
+  return text + ".";
 }
 
 std::string TOkv33042LKEprom::GetAdapterPhoneNumber(int A) const {

@@ -263,7 +263,7 @@ class TOkv33042LKEprom : public TOkv33042Eprom {
   // Kept as one line of plain text: each line break, control character, line
   // separator or invisible format character of Text becomes a blank
   // (PlainLine). False when one did, for the caller to say so
-  // (FlattenedCommentsText).
+  // (TFlattenedComments).
   bool SetAdapterComment(int I, const std::string& Text);
 
   // The number dialled by the first "ATD" frame of adapter A's route.
@@ -372,6 +372,22 @@ struct TProgramDescGuard {
   TProgramDescGuard& operator=(const TProgramDescGuard&) = delete;
 };
 
-// What is said of comments that SetAdapterComment kept with blanks in place of
-// characters a line may not hold; AdapterNumbers as the user counts them, e.g. "1, 4".
-std::string FlattenedCommentsText(const std::string& AdapterNumbers);
+// Comment I as the user finds it: "адаптер 5", or, for a comment past the
+// image's adapters (a project another program wrote may hold more), one
+// that says there is no such adapter.
+std::string AdapterCommentName(const TOkv33042LKEprom& Image, int I);
+
+// Comments set from a file or another program, and what SetAdapterComment
+// replaced in them by blanks, named for the user: the character, not a kind.
+class TFlattenedComments {
+ public:
+  // Sets comment I of Image; a character replaced is noted.
+  void Set(TOkv33042LKEprom& Image, int I, const std::string& Text);
+  bool Empty() const { return said_.empty(); }
+  // "В комментариях заменены пробелами знаки, которых не может быть в
+  // строке: адаптер 1 — U+00AD (SHY), адаптер 4 — перевод строки."
+  std::string Text() const;
+
+ private:
+  std::vector<std::string> said_;
+};

@@ -182,12 +182,9 @@ int RouteCount(const TOkv33042LKEprom& Image) { return Image.Routes ? Image.Rout
 int ListCount(const TOkv33042LKEprom& Image) { return static_cast<int>(Image.Adapters.size()); }
 
 // A new adapter takes no comment an earlier list left at its number.
-// False when the comment lost characters a line may not hold (see SetAdapterComment).
-bool SetNewComment(TOkv33042LKEprom& Image, int N, const std::string& Text) {
-  if (!Text.empty()) return Image.SetAdapterComment(N, Text);
+void ClearNewComment(TOkv33042LKEprom& Image, int N) {
   if (Image.AdapterComments && N < static_cast<int>(Image.AdapterComments->size()))
     (*Image.AdapterComments)[static_cast<size_t>(N)].clear();
-  return true;
 }
 
 }  // namespace
@@ -313,7 +310,7 @@ bool AddPlcMeter(TOkv33042LKXEprom& Image, int C, int M, int K, std::string_view
   SetPlcLink(*meter, K, Options.Speed, r);
   TDatabaseDesc& periodic = Base(Image, Options.PeriodicBase);
   if (periodic.DatabaseType == kBaseUnused) PlaceNewBase(periodic, kBasePeriodic, 8, kArchiveRecords, 3);
-  SetNewComment(Image, AppendToBase(Image, std::move(meter), Options.PeriodicBase), {});
+  ClearNewComment(Image, AppendToBase(Image, std::move(meter), Options.PeriodicBase));
   periodic.RecordLength += m200 ? 12 : 24;
 
   if (m200 && Options.CreateArchive && ListCount(Image) < Image.GetMaxAdapterCount()) {
@@ -324,7 +321,7 @@ bool AddPlcMeter(TOkv33042LKXEprom& Image, int C, int M, int K, std::string_view
     TDatabaseDesc& desc = Base(Image, Options.ArchiveBase);
     if (desc.DatabaseType == kBaseUnused) PlaceNewBase(desc, kBaseArchive, desc.RecordLength, 1, 3);
     // The base's adapter count follows its highest member, as in base P.
-    SetNewComment(Image, AppendToBase(Image, std::move(archive), Options.ArchiveBase), {});
+    ClearNewComment(Image, AppendToBase(Image, std::move(archive), Options.ArchiveBase));
   }
   return true;
 }
@@ -382,10 +379,12 @@ TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text,
 }
 
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
-                                std::vector<std::string>* Notes) {
+                                const TChooseReading& Choose, std::vector<std::string>* Notes) {
   const auto content = ReadWholeFile(FileName);
   if (!content) return TImportStatus::Unreadable;
-  return ImportPlcTaskText(Image, *content, Options, Notes);
+  const std::optional<std::string> text = WindowsFileText(*content, CodePage::Windows1251, Choose);
+  if (!text) return TImportStatus::NotRead;
+  return ImportPlcTaskText(Image, *text, Options, Notes);
 }
 
 void PlacePlcBases(TOkv33042LKXEprom& Image, const TPlcImportOptions& Options) {
@@ -538,7 +537,7 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
   TImportStatus status = TImportStatus::Done;
   const std::vector<TApatorMeter> meters = ReadApatorText(Text);
   int i = 0;
-  std::string flattened;  // the adapters whose descriptions lost control characters
+  TFlattenedComments flattened;
   const auto stop = [&](const TApatorMeter& m, const std::string& Why) {
     status = TImportStatus::Full;
     if (Note)
@@ -566,8 +565,10 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
     }
     PlaceWmbusBase(Image);
     const int n = AppendToBase(Image, std::move(adapter), 0);
-    if (!SetNewComment(Image, n, DecodeFileText(m.Description, CodePage::Windows1251)))
-      flattened += (flattened.empty() ? "" : ", ") + std::to_string(n + 1);
+    if (m.Description.empty())
+      ClearNewComment(Image, n);
+    else
+      flattened.Set(Image, n, m.Description);
     Base(Image, 0).RecordLength += 138;
   }
   TDatabaseDesc& base = Base(Image, 0);
@@ -578,14 +579,26 @@ TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, 
   if (const std::string moved = KeepTimeoutsInSteps(Image, UseOldTimeouts); !moved.empty() && Note)
     *Note += (Note->empty() ? "" : "\n") + moved;
   // A description with a tab or an escape is kept as one line, and said.
-  if (!flattened.empty() && Note) *Note += (Note->empty() ? "" : "\n") + FlattenedCommentsText(flattened);
+  if (!flattened.Empty() && Note) *Note += (Note->empty() ? "" : "\n") + flattened.Text();
   ReaddressImportedRoutes(Image, ListAddress);
   return status;
 }
 
+TReadingSample ApatorReadingSample(const TTwoReadings& Readings) {
+  const std::vector<TApatorMeter> inPage = ReadApatorText(Readings.InPage), inUtf8 = ReadApatorText(Readings.InUtf8);
+  for (size_t i = 0; i < inPage.size() && i < inUtf8.size(); ++i)
+    if (inPage[i].Description != inUtf8[i].Description)
+      return {"строка " + std::to_string(inPage[i].Index + 2) + ", описание счётчика", inPage[i].Description,
+              inUtf8[i].Description};
+  return FirstDifferingLine(Readings);
+}
+
 TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress,
-                               std::string* Note) {
+                               const TChooseReading& Choose, std::string* Note) {
   const auto content = ReadWholeFile(FileName);
   if (!content) return TImportStatus::Unreadable;
-  return ImportApatorText(Image, *content, ListAddress, Note);
+  // One reading for the whole list: a field alone may be valid UTF-8 by chance.
+  const std::optional<std::string> text = WindowsFileText(*content, CodePage::Windows1251, Choose);
+  if (!text) return TImportStatus::NotRead;
+  return ImportApatorText(Image, *text, ListAddress, Note);
 }

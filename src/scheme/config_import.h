@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/file_readings.h"
+#include "common/code_page.h"
+
 class TOkv33042LKEprom;
 class TOkv33042LKXEprom;
 
@@ -88,6 +91,7 @@ enum class TImportStatus {
   Done,        // every meter of the file went in
   Unreadable,  // the file could not be read: nothing added
   Full,        // the list filled up: the meters before stay, the rest is left out
+  NotRead,     // asked how the file reads, the user chose not to read it: nothing added
 };
 
 // The meters of one task file; stops at the first meter that does not fit.
@@ -98,8 +102,10 @@ enum class TImportStatus {
 // time-outs taken as the nearest the steps in force keep (UseOldTimeouts).
 TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text, const TPlcImportOptions& Options,
                                 std::vector<std::string>* Notes = nullptr);
+// The file is read in Windows-1251 or UTF-8 as its bytes say, or as Choose
+// answers where they read both ways (WindowsFileText).
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
-                                std::vector<std::string>* Notes = nullptr);
+                                const TChooseReading& Choose, std::vector<std::string>* Notes = nullptr);
 
 // After the files: buffer, start address and record length of base P when it
 // is periodic (behind base P - 1), then start and buffer of base A when it is
@@ -144,13 +150,19 @@ std::vector<TApatorMeter> ReadApatorText(std::string_view Text);
 // Flash with one record a day.
 void PlaceWmbusBase(TOkv33042LKEprom& Image);
 
-// Adds the meters of a list's text as AT-WMBUS adapters in base 0 (their
-// descriptions, read as Windows-1251 unless valid UTF-8, as comments), then
-// places base 0 and the routes. Stops at the first meter the list cannot
-// take, or whose place in the list its network address byte cannot keep;
-// Note (when given) then says which meter stopped it, why, and how many were
-// taken, and which time-outs were taken as the nearest the steps in force keep.
+// Adds the meters of a list's text (as the file reads, UTF-8) as AT-WMBUS
+// adapters in base 0 (their descriptions as comments), then places base 0
+// and the routes. Stops at the first meter the list cannot take, or whose
+// place in the list its network address byte cannot keep; Note (when given)
+// then says which meter stopped it, why, and how many were taken, which
+// time-outs were taken as the nearest the steps in force keep, and which
+// characters a comment could not hold.
 TImportStatus ImportApatorText(TOkv33042LKXEprom& Image, std::string_view Text, int ListAddress,
                                std::string* Note = nullptr);
+// The list file, read once as a whole in Windows-1251 or UTF-8 as its bytes
+// say, or as Choose answers where they read both ways (WindowsFileText).
 TImportStatus ImportApatorFile(TOkv33042LKXEprom& Image, const std::string& FileName, int ListAddress,
-                               std::string* Note = nullptr);
+                               const TChooseReading& Choose, std::string* Note = nullptr);
+// What the question about a list's reading shows: the first meter's
+// description the two readings give differently, else the first such line.
+TReadingSample ApatorReadingSample(const TTwoReadings& Readings);

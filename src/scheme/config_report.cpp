@@ -280,16 +280,19 @@ std::string DescriptionFileName(const std::string& MapFile) {
   return std::filesystem::path(MapFile).replace_extension(".txt").string();
 }
 
-std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile) {
+std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile,
+                                                              const TChooseReading& Choose) {
   if (MapFile.empty()) return std::nullopt;
   const auto bytes = ReadWholeFile(DescriptionFileName(MapFile));
   if (!bytes) return std::nullopt;
-  return SplitLines(DecodeFileText(*bytes, CodePage::Oem866));
+  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Oem866, Choose);
+  if (!text) return std::nullopt;
+  return SplitLines(*text);
 }
 
-void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile) {
+void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile, const TChooseReading& Choose) {
   if (!MapFile.empty()) Report.SchemeFile = "Файл схемы: " + std::filesystem::path(MapFile).filename().string();
-  if (auto lines = ReadSchemeDescription(MapFile)) {
+  if (auto lines = ReadSchemeDescription(MapFile, Choose)) {
     Report.Description = std::move(*lines);
     Report.Description.emplace_back();
   } else {

@@ -328,33 +328,22 @@ TModemTemplateParams ReadModemTemplateParams(const IniDocument& Ini, std::vector
 }
 
 std::string PrepareModemTemplateParams(TModemTemplateParams& P, TTemplateDialog Dialog) {
-  struct TField {
-    std::string* Text;
-    const char* Name;
-    bool Secret;
-  };
-  const TField fields[] = {{&P.Ip, "«IP или DNS адрес»", false},
-                           {&P.ApnName, "«Имя:» (APN)", false},
-                           {&P.ApnLogin, "«Логин:» (APN)", false},
-                           {&P.ApnPassword, "«Пароль:» (APN)", true},
-                           {&P.Yq2Ip, "«IP адрес»", false},
-                           {&P.H0, "[ModemInitTemplates] H0", false},
-                           {&P.H1, "[ModemInitTemplates] H1", false},
-                           {&P.W1, "[ModemInitTemplates] W1", false},
-                           {&P.H2, "[ModemInitTemplates] H2", false},
-                           {&P.ServerIp, "[ModemInitTemplates] ServerAddress", false}};
-  for (const TField& f : fields) {
-    // A control character would go into the modem's command as it is; the
-    // field and the character are named, the password never shown.
-    std::string problem = PlainLineProblem(*f.Text);
-    if (problem.empty())
-      if (const std::string c = FirstCharacterOutside(*f.Text, CodePage::Windows1251); !c.empty())
-        problem = "знака «" + c + "» нет в кодировке Windows-1251";
-    if (!problem.empty())
-      return std::string("Параметры шаблона нельзя передать как байты: ") + f.Name +
-             (f.Secret ? std::string() : " «" + PlainLine(*f.Text) + "»") + ": " + problem;
-  }
-  for (const TField& f : fields) *f.Text = *TypedBytes(*f.Text, TTypedForm::Text);
+  std::string* const texts[] = {&P.Ip, &P.ApnName, &P.ApnLogin, &P.ApnPassword, &P.Yq2Ip,
+                                &P.H0, &P.H1,      &P.W1,       &P.H2,          &P.ServerIp};
+  // The field and the character are named, the password never shown.
+  if (std::string refusal = FieldsBytesRefusal("Параметры шаблона", {{texts[0], "«IP или DNS адрес»"},
+                                                                     {texts[1], "«Имя:» (APN)"},
+                                                                     {texts[2], "«Логин:» (APN)"},
+                                                                     {texts[3], "«Пароль:» (APN)", true},
+                                                                     {texts[4], "«IP адрес»"},
+                                                                     {texts[5], "[ModemInitTemplates] H0"},
+                                                                     {texts[6], "[ModemInitTemplates] H1"},
+                                                                     {texts[7], "[ModemInitTemplates] W1"},
+                                                                     {texts[8], "[ModemInitTemplates] H2"},
+                                                                     {texts[9], "[ModemInitTemplates] ServerAddress"}});
+      !refusal.empty())
+    return refusal;
+  for (std::string* text : texts) *text = *TypedBytes(*text, TTypedForm::Text);
   // A typo in the address would connect the adapter to another host, or to none.
   if (Dialog == TTemplateDialog::Yq2 && ParseIPv4(P.Yq2Ip).size() != 4) return "Неправильное значение адреса";
   return {};

@@ -99,7 +99,13 @@ bool StoreModemSettings(const TModemSettingsValues& V, TOkv33042LKEprom& Image, 
   Message.clear();
   const std::optional<std::string> joined = JoinInitStrings(V.Lines, V.Terminator);
   if (V.Channels != 0 && !joined) {
-    Message = "Строки инициализации модема нельзя передать как байты: символы должны быть из кодировки Windows-1251";
+    // The line and the character the page lacks, as the templates name theirs.
+    for (size_t i = 0; i < V.Lines.size(); ++i)
+      if (const std::string problem = PageBytesProblem(V.Lines[i]); !problem.empty()) {
+        Message =
+            NotBytesRefusal("Строки инициализации модема", {&V.Lines[i], "строка " + std::to_string(i + 1)}, problem);
+        break;
+      }
     return false;
   }
   const std::string text = joined.value_or("");

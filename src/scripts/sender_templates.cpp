@@ -65,15 +65,11 @@ std::string MailDomainOf(std::string_view address) {
 std::string Domain(const TSenderTemplateFields& F) { return F.Domain.empty() ? MailDomainOf(F.SenderAddr) : F.Domain; }
 
 // The fields reach the frames as the device's bytes, one a character; a
-// character with no Windows-1251 byte refuses the template (FieldsRefusal).
+// field that is no line of Windows-1251 bytes refuses the template, named by
+// its label (FieldsBytesRefusal).
 std::string FieldBytes(std::string_view text) { return TypedBytes(text, TTypedForm::Text).value_or(""); }
 
-std::string FieldsRefusal(std::initializer_list<const std::string*> Fields) {
-  for (const std::string* text : Fields)
-    if (!TypedBytes(*text, TTypedForm::Text))
-      return "Поля шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251";
-  return {};
-}
+constexpr std::string_view kTemplateFields = "Поля шаблона";
 
 std::string B64Text(const std::string& text) { return Base64Encode(FieldBytes(text)); }
 
@@ -121,8 +117,18 @@ std::string CheckMailFields(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildMailTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  t.Error = FieldsRefusal({&F.Receiver, &F.SenderAddr, &F.Server, &F.Subject, &F.Login, &F.Password, &F.Domain, &F.Dns1,
-                           &F.Dns2, &F.ApnServer, &F.ApnLogin, &F.ApnPassword});
+  t.Error = FieldsBytesRefusal(kTemplateFields, {{&F.Receiver, "«адрес получателя:»"},
+                                                 {&F.SenderAddr, "«адрес отправителя:»"},
+                                                 {&F.Server, "«сервер отправки:»"},
+                                                 {&F.Subject, "«тема письма:»"},
+                                                 {&F.Login, "«логин:»"},
+                                                 {&F.Password, "«пароль:»", true},
+                                                 {&F.Domain, "«домен:»"},
+                                                 {&F.Dns1, "«DNS 1:»"},
+                                                 {&F.Dns2, "«DNS 2:»"},
+                                                 {&F.ApnServer, "«Сервер:» (APN)"},
+                                                 {&F.ApnLogin, "«Логин:» (APN)"},
+                                                 {&F.ApnPassword, "«Пароль:» (APN)", true}});
   if (!t.Error.empty()) return t;
   if (F.Method != mmWavecomAt) {
     t.Error = CheckMailFields(F);
@@ -415,7 +421,7 @@ TSenderTemplate BuildTextSmsTemplate(const TSenderTemplateFields& F) {
 
 TSenderTemplate BuildModemTemplate(const TSenderTemplateFields& F) {
   TSenderTemplate t;
-  t.Error = FieldsRefusal({&F.Phone});
+  t.Error = FieldsBytesRefusal(kTemplateFields, {{&F.Phone, "«Номер телефона:»"}});
   if (!t.Error.empty()) return t;
   Add(t.ConnectFrames, {{true, "AT\r\n", "OK", 100, 50, 1, kNone, 2},
                         {true, "ATD" + F.Phone + "\r\n", "CONNECT", 65000, 100, 1, kNone, 2},

@@ -2,6 +2,7 @@
 
 #include "common/code_page.h"
 #include "common/hex_text.h"
+#include "common/text_line.h"
 #include "controller/value_codec.h"
 
 std::optional<std::string> TypedBytes(std::string_view Text, TTypedForm Form) {
@@ -23,4 +24,26 @@ std::string BytesAsTyped(std::string_view Bytes, TTypedForm Form) {
       break;
   }
   return Windows1251ToText(Bytes);
+}
+
+std::string PageBytesProblem(std::string_view Text) {
+  const std::string c = FirstCharacterOutside(Text, CodePage::Windows1251);
+  if (c.empty()) return {};
+  const std::string control = FirstControlCharacter(c);
+  return "знака " + (control.empty() ? "«" + PlainLine(c) + "»" : control) + " нет в кодировке Windows-1251";
+}
+
+std::string NotBytesRefusal(std::string_view What, const TByteField& Field, std::string_view Problem) {
+  return std::string(What) + " нельзя передать как байты: " + Field.Name +
+         (Field.Secret ? std::string() : " «" + PlainLine(*Field.Text) + "»") + ": " + std::string(Problem);
+}
+
+std::string FieldsBytesRefusal(std::string_view What, const std::vector<TByteField>& Fields) {
+  for (const TByteField& f : Fields) {
+    // A control character would go into the device's command as it is.
+    std::string problem = PlainLineProblem(*f.Text);
+    if (problem.empty()) problem = PageBytesProblem(*f.Text);
+    if (!problem.empty()) return NotBytesRefusal(What, f, problem);
+  }
+  return {};
 }

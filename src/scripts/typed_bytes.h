@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum class TTypedForm {
   Text,     // every character its Windows-1251 byte
@@ -18,3 +19,21 @@ enum class TTypedForm {
 std::optional<std::string> TypedBytes(std::string_view Text, TTypedForm Form);
 // The text that shows Bytes in that form; TypedBytes reads it back to the same bytes.
 std::string BytesAsTyped(std::string_view Bytes, TTypedForm Form);
+
+// A field whose text goes to the device as bytes, named as its window labels
+// it: «тема письма:», «Имя:» (APN), строка 2.
+struct TByteField {
+  const std::string* Text;
+  std::string Name;
+  bool Secret = false;  // a password: its text is never shown
+};
+// Why Text has no Windows-1251 bytes: "знака «€» нет в кодировке
+// Windows-1251" for its first character the page lacks; "" when it has.
+std::string PageBytesProblem(std::string_view Text);
+// The one form of every refusal of a text the device cannot take as bytes:
+// "<What> нельзя передать как байты: <Name> «text»: <Problem>".
+std::string NotBytesRefusal(std::string_view What, const TByteField& Field, std::string_view Problem);
+// The refusal of the first of Fields whose text cannot go to the device as
+// one line of Windows-1251 bytes: a character a line cannot hold
+// (PlainLineProblem) or one the page lacks; "" when every one can.
+std::string FieldsBytesRefusal(std::string_view What, const std::vector<TByteField>& Fields);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/code_page.h"
 #include "service/ztk_model.h"
 
 class TOkv33042;
@@ -201,6 +202,9 @@ class TZTKExplorer {
   std::function<uint64_t()> TickCount;
   // A message to the user ("Разные типы модемов", the reset's messages).
   std::function<void(const std::string&)> ShowMessage;
+  // How a file the user loads reads where its bytes read both in
+  // Windows-1251 and as UTF-8 (WindowsFileText); unset: Windows-1251.
+  std::function<TChooseReading(const std::string& FileName)> ReadingOf;
   // A node's image or selection changed / the tree was rebuilt.
   std::function<void(TZTKNode*)> OnNodeChanged;
   std::function<void()> OnTreeChanged;
@@ -261,7 +265,8 @@ class TZTKExplorer {
   // Each says what went wrong through ShowMessage and returns false. Texts
   // are Windows-1251; a file written with a text it lacks goes whole in
   // UTF-8 after the UTF-8 mark, which the readers take, and the save says
-  // which lines made it so.
+  // which lines made it so. A file the user chose not to read (ReadingOf)
+  // changes nothing and is not told.
   bool SaveTreeText(const std::string& FileName);
   // The tree and the variants are replaced only by a whole file.
   bool LoadTreeText(const std::string& FileName);
@@ -304,6 +309,7 @@ class TZTKExplorer {
   const std::string& ImageText() const { return imageText_; }
 
  private:
+  std::optional<std::string> FileText(const std::string& FileName, std::string_view Bytes) const;
   struct TResolved;
   struct TCandidate {
     std::string Name;

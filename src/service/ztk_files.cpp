@@ -114,11 +114,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A file's text: the Windows code page, or UTF-8 after the UTF-8 mark (as
-// this program writes a file the code page cannot hold, and spreadsheets
-// write theirs); the mark is no part of the first line.
-std::string FileText(const std::string& Bytes) { return WindowsFileText(Bytes, CodePage::Windows1251); }
-
 // The file in the Windows code page; a text the page lacks makes it UTF-8
 // after the UTF-8 mark, never a "?", and the lines that made it so are said.
 FileResult WriteFileText(const std::string& FileName, const std::string& Text, std::string& Said) {
@@ -300,6 +295,14 @@ bool TZTKExplorer::SaveTreeText(const std::string& FileName) {
   return written.ok;
 }
 
+// A file's text: Windows-1251, or UTF-8 after the UTF-8 mark (as this
+// program writes a file the code page cannot hold, and spreadsheets write
+// theirs) or where the bytes prove it or the user says so; nullopt when the
+// user chose not to read it.
+std::optional<std::string> TZTKExplorer::FileText(const std::string& FileName, std::string_view Bytes) const {
+  return WindowsFileText(Bytes, CodePage::Windows1251, ReadingOf ? ReadingOf(FileName) : TChooseReading());
+}
+
 bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
   std::string error;
   const auto bytes = ReadWholeFile(FileName, &error);
@@ -307,9 +310,11 @@ bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
     Message("Не удалось прочитать файл " + FileName + ": " + error);
     return false;
   }
+  const std::optional<std::string> text = FileText(FileName, *bytes);
+  if (!text) return false;
   // A file that does not read as a tree leaves the tree and the variants as they were.
   TZTKTextError fault;
-  const auto lines = ParseTreeText(FileText(*bytes), &fault);
+  const auto lines = ParseTreeText(*text, &fault);
   if (!lines) {
     Message(fault.Kind == TZTKTextError::LevelSkipped
                 ? std::string("Присваивание неверного уровня элемента")
@@ -353,8 +358,10 @@ bool TZTKExplorer::LoadTopology(const std::string& FileName) {
   // A file that does not read as a topology leaves the grid and the route list as they were.
   // The file's own grid is bounded; the columns the grid keeps beside it are
   // kept only as far as the bound allows (TZTKTopology::Resize).
+  const std::optional<std::string> text = FileText(FileName, *bytes);
+  if (!text) return false;
   TZTKTextError fault;
-  const auto grid = ParseTopologyText(FileText(*bytes), &fault);
+  const auto grid = ParseTopologyText(*text, &fault);
   if (!grid) {
     const std::string cell = "в строке " + std::to_string(fault.Line) + ", ячейке " + std::to_string(fault.Cell);
     std::string why;

@@ -453,7 +453,7 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
   if (Comments == 0 || !result.Device || result.LastBase < 0 || result.LastBase >= kLKBaseCount) return result;
   if (!IsGroupBaseType(e.Bases[static_cast<size_t>(result.LastBase)].DatabaseType)) return result;
   size_t p = 0;
-  std::string flattened;  // the adapters whose comments lost control characters
+  TFlattenedComments flattened;
   for (int j : AdaptersOfBase(e, result.LastBase)) {
     if (p >= groupsRead.size()) break;
     const TGroupRead& group = groupsRead[p++];
@@ -466,10 +466,9 @@ TSelectionResult ApplySelection(ISuiteSession* Session, TMemIniFileEx& Node, con
     } else {
       comment = TextValue(group.Text, kGroupCommentKey);
     }
-    if (!comment.empty() && !e.SetAdapterComment(j, comment))
-      flattened += (flattened.empty() ? "" : ", ") + std::to_string(j + 1);
+    if (!comment.empty()) flattened.Set(e, j, comment);
   }
   // Comments another program wrote into the groups are taken as one line, and said.
-  if (!flattened.empty()) result.Notice = FlattenedCommentsText(flattened);
+  if (!flattened.Empty()) result.Notice = flattened.Text();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,10 +57,12 @@ class TRecordingUi : public TUserInterface {
   ~TRecordingUi() override { SetUserInterface(nullptr); }
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     Shown.push_back({text, caption, flags});
-    return Answer;
+    return Respond ? Respond(Shown.back()) : Answer;
   }
   std::vector<TShownMessage> Shown;
   int Answer = mb::IdOk;
+  // When set, answers each message by what it is, in place of Answer.
+  std::function<int(const TShownMessage&)> Respond;
 };
 
 inline unsigned Mode(const std::string& path) {

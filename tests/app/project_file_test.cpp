@@ -3,6 +3,7 @@
 // nothing; passwords stay protected and the socket password never travels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "adapters/adapter_registry.h"
@@ -112,7 +113,10 @@ TEST_F(Project, Windows1251FileRoundTrip) {
 
 // Windows-1251 texts that are valid UTF-8 by chance (a capital letter
 // before «№», «»», «Ё», a dash or a quote), saved by the program or written
-// by another one, open as they were; the file keeps Windows-1251.
+// by another one, open as they were; the file keeps Windows-1251. A file
+// the program saved reads so again without a question; where every byte of
+// a file reads as UTF-8 too, another copy of the program asks, and «Да»
+// reads it as written.
 TEST_F(Project, AWindows1251TextThatLooksLikeUtf8OpensAsItWas) {
   const char* comments[] = {"Д№5", "В«1»", "ЖЁ", "Г—4", "Счётчик в щитовой №1"};
   for (const char* comment : comments) {
@@ -137,7 +141,134 @@ TEST_F(Project, AWindows1251TextThatLooksLikeUtf8OpensAsItWas) {
       ASSERT_TRUE(LoadProject(context, file));
       EXPECT_TRUE(ui.Shown.empty());
       EXPECT_EQ(device.Eprom()->GetAdapterComment(0), comment);
+
+      TAppContext another(dir.File("secret.key"));
+      another.SetCurrentDevice(&device);
+      device.Eprom()->SetAdapterComment(0, "");
+      ui.Answer = mb::IdYes;
+      ASSERT_TRUE(LoadProject(another, file));
+      ui.Answer = mb::IdOk;
+      EXPECT_EQ(device.Eprom()->GetAdapterComment(0), comment);
+      EXPECT_EQ(ui.Shown.size(), IsValidUtf8(bytes) ? 1u : 0u);
+      for (const apptest::TShownMessage& m : ui.Shown)
+        EXPECT_NE(m.Text.find("«" + Windows1251ToText(FromUtf8(comment, CodePage::Windows1251)) + "»"),
+                  std::string::npos);
+      ui.Shown.clear();
     }
+  }
+}
+
+// Projects the program's earlier builds wrote (UTF-8 without the mark
+// whenever one text was outside Windows-1251), one a UTF-8 text editor saved,
+// and Windows-1251 ones whose bytes happen to be valid UTF-8 or hold a soft
+// hyphen: each opens as written where its bytes prove how, or after a
+// question that shows one of its texts in both readings, and saved unedited
+// it gives every text back as written when opened again: no byte blanked.
+TEST_F(Project, EveryProjectOpensAndSavesAsWritten) {
+  struct TRow {
+    const char* Name;
+    bool Utf8;   // the file's bytes are UTF-8
+    bool Asked;  // both readings stand, so the user is asked
+    std::vector<std::string> Comments;
+    std::string Key, Value;         // another program's section and key=value
+    std::vector<std::string> Read;  // the comments as they open
+    const char* Named;              // what the notice at opening names
+  };
+  const TRow rows[] = {
+      // «И» D0 98, «‘» E2 80 98: a byte Windows-1251 does not define.
+      {"earlier build, «м²»",
+       true,
+       false,
+       {"Электросчётчик И-1 ‘щит’", "Площадь 5 м²"},
+       "Отчёт",
+       "Счётчик квартиры №5=Тариф «Ёж»",
+       {},
+       nullptr},
+      // «Э» D0 AD would read as «Р» and a soft hyphen.
+      {"UTF-8 Cyrillic without the mark",
+       true,
+       true,
+       {"Счётчик квартиры №5", "Эл. щит"},
+       "Отчёт",
+       "Ключ=значение",
+       {},
+       nullptr},
+      {"«Д№5» in Windows-1251", false, true, {"Д№5", "ЖЁ"}, "Д№", "В«1=Г—4", {}, nullptr},
+      {"Windows-1251 with a soft hyphen",
+       false,
+       false,
+       {"Тепло\u00ADсчётчик", "Узел"},
+       "Отчёт",
+       "Ключ=значение",
+       {"Тепло счётчик", "Узел"},
+       "U+00AD (SHY)"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<std::string>& read = row.Read.empty() ? row.Comments : row.Read;
+    std::string text =
+        "[COMMON]\r\nDEV_TYPE=LKX\r\nVERSION=24.16X\r\nEPROM=" + image + "\r\n[ADAPTER_COMMENTS]\r\nCOUNT=2\r\n";
+    for (size_t i = 0; i < row.Comments.size(); ++i) text += std::to_string(i + 1) + "=" + row.Comments[i] + "\r\n";
+    text += "[" + row.Key + "]\r\n" + row.Value + "\r\n";
+    const std::string bytes = row.Utf8 ? text : FromUtf8Exact(text, CodePage::Windows1251).value_or("");
+    ASSERT_TRUE(WriteFileAtomic(file, bytes));
+    ASSERT_EQ(IsValidUtf8(bytes), row.Utf8 || row.Asked);
+
+    // A question about the reading is answered as the file is written; the
+    // save's question about UTF-8 with «Да».
+    bool utf8 = row.Utf8;
+    ui.Respond = [&utf8](const apptest::TShownMessage& m) {
+      if ((m.Flags & 0xF) == mb::YesNoCancel) return utf8 ? mb::IdNo : mb::IdYes;
+      return (m.Flags & 0xF) == mb::YesNo ? mb::IdYes : mb::IdOk;
+    };
+    const auto questions = [&] {
+      std::vector<std::string> asked;
+      for (const apptest::TShownMessage& m : ui.Shown)
+        if ((m.Flags & 0xF) == mb::YesNoCancel) asked.push_back(m.Text);
+      return asked;
+    };
+    // The question shows one of the file's texts as written and as the other reading gives it.
+    const auto showsBoth = [&](const std::string& said) {
+      for (const std::string& t : std::vector<std::string>{row.Comments[0], row.Comments[1], row.Value}) {
+        const std::string bytes = utf8 ? t : *FromUtf8Exact(t, CodePage::Windows1251);
+        const std::string other = utf8 ? Windows1251ToText(bytes) : bytes;
+        if (said.find("«" + t + "»") != std::string::npos && said.find("«" + other + "»") != std::string::npos)
+          return true;
+      }
+      return false;
+    };
+
+    ui.Shown.clear();
+    device.Eprom()->Assign(*source.Eprom());
+    ASSERT_TRUE(LoadProject(context, file));
+    EXPECT_EQ(questions().size(), row.Asked ? 1u : 0u);
+    for (const std::string& q : questions()) EXPECT_TRUE(showsBoth(q)) << q;
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), read[i]);
+    const auto notice = std::find_if(ui.Shown.begin(), ui.Shown.end(),
+                                     [](const apptest::TShownMessage& m) { return m.Caption == "Внимание"; });
+    if (row.Named) {
+      ASSERT_NE(notice, ui.Shown.end());
+      EXPECT_NE(notice->Text.find(row.Named), std::string::npos) << notice->Text;
+      EXPECT_EQ(notice->Text.find("управляющие знаки"), std::string::npos) << notice->Text;
+    } else {
+      EXPECT_EQ(notice, ui.Shown.end()) << notice->Text;
+    }
+
+    // Saved unedited and opened again: every text as it opened, the other
+    // program's section as written.
+    ui.Shown.clear();
+    ASSERT_TRUE(SaveProject(context, file));
+    const std::string saved = apptest::Read(file);
+    utf8 = saved.starts_with(kUtf8Mark);
+    const std::string savedText = utf8 ? saved.substr(kUtf8Mark.size()) : Windows1251ToText(saved);
+    EXPECT_NE(savedText.find("[" + row.Key + "]\r\n" + row.Value + "\r\n"), std::string::npos) << savedText;
+    for (size_t i = 0; i < read.size(); ++i)
+      EXPECT_NE(savedText.find(std::to_string(i + 1) + "=" + read[i] + "\r\n"), std::string::npos) << savedText;
+    for (int i = 0; i < 2; ++i) device.Eprom()->SetAdapterComment(i, "");
+    ui.Shown.clear();
+    ASSERT_TRUE(LoadProject(context, file));
+    for (const std::string& q : questions()) EXPECT_TRUE(showsBoth(q)) << q;
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), read[i]);
   }
 }
 
@@ -159,6 +290,8 @@ TEST_F(Project, ALetterOutsideWindows1251IsNamedAtTheSave) {
   EXPECT_EQ(said.find("адаптер 1"), std::string::npos) << said;
   EXPECT_NE(said.find("будет записан целиком в UTF-8"), std::string::npos) << said;
   EXPECT_EQ(ui.Shown[0].Flags & mb::YesNo, mb::YesNo);
+  // «Нет» the default: a Return out of habit leaves the file as it is.
+  EXPECT_EQ(ui.Shown[0].Flags & mb::DefButton2, mb::DefButton2);
   EXPECT_EQ(apptest::Read(file), before);
 
   ui.Shown.clear();
@@ -183,6 +316,30 @@ TEST_F(Project, ALetterOutsideWindows1251IsNamedAtTheSave) {
   ASSERT_TRUE(SaveProject(context, file));
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_NE(apptest::Read(file).find(FromUtf8("[Отчёт]", CodePage::Windows1251)), std::string::npos);
+}
+
+// A project of another program whose comments run past the image's
+// adapters (COUNT=3 over 2): such a comment is kept, and the save's question
+// names it by its key and says there is no such adapter, never as an
+// adapter the user would look for in vain.
+TEST_F(Project, ACommentPastTheAdaptersIsNamedByItsKey) {
+  std::string golden = Golden();
+  golden.replace(golden.find("COUNT=2\r\n"), 9, "COUNT=3\r\n");
+  golden.replace(golden.find("2=\r\n"), 4, "2=\r\n3=Площадь 5 м²\r\n");
+  ASSERT_TRUE(WriteFileAtomic(file, std::string(kUtf8Mark) + golden));
+  ASSERT_TRUE(LoadProject(context, file));
+  ASSERT_EQ(device.Eprom()->Adapters.size(), 2u);
+  EXPECT_EQ(device.Eprom()->GetAdapterComment(2), "Площадь 5 м²");
+  ui.Shown.clear();
+  ui.Answer = mb::IdNo;
+  EXPECT_FALSE(SaveProject(context, file));
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  const std::string& said = ui.Shown[0].Text;
+  EXPECT_NE(
+      said.find("[ADAPTER_COMMENTS] 3: комментарий 3 (адаптера 3 в конфигурации нет, их 2) «Площадь 5 м²»: знак «²»"),
+      std::string::npos)
+      << said;
+  EXPECT_EQ(said.find("адаптер 3"), std::string::npos) << said;
 }
 
 TEST_F(Project, NewFileOrderAndWhatAnEmptyVersionKeeps) {
@@ -413,7 +570,9 @@ TEST_F(Project, AControlCharacterInAConnectionTextOrACommentIsLeftOutAndSaid) {
     ASSERT_TRUE(LoadProject(context, file));
     EXPECT_EQ(device.Eprom()->GetAdapterComment(0), "Счётчик в щитовой №1");
     ASSERT_EQ(ui.Shown.size(), 1u);
-    EXPECT_NE(ui.Shown[0].Text.find("Комментарии адаптеров 1: управляющие знаки"), std::string::npos)
+    EXPECT_NE(ui.Shown[0].Text.find(
+                  std::string("заменены пробелами знаки, которых не может быть в строке: адаптер 1 — ") + c.Name + "."),
+              std::string::npos)
         << ui.Shown[0].Text;
     ASSERT_TRUE(SaveProject(context, file));
     EXPECT_EQ(apptest::Read(file).find(c.Bytes), std::string::npos);

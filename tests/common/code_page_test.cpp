@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 TEST(CodePage, CyrillicRoundTrips) {
   const std::string text = "Эл. сч. Меркурий 230 №5, ёЁ";
   const std::string cp1251 = FromUtf8(text, CodePage::Windows1251);
@@ -21,17 +24,55 @@ TEST(CodePage, FileTextIsUtf8WhenValidElseTheFilePage) {
   EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Oem866), CodePage::Oem866), utf8);
 }
 
-// A file of a Windows format is its code page unless it carries the UTF-8
-// mark: Windows-1251 that is valid UTF-8 by chance keeps its letters.
-TEST(CodePage, AWindowsFileIsItsCodePageUnlessMarked) {
-  for (const char* text : {"Д№5", "В«1»", "ЖЁ", "Регистратор", "plain"}) {
-    SCOPED_TRACE(text);
-    const std::string bytes = FromUtf8(text, CodePage::Windows1251);
-    EXPECT_EQ(WindowsFileText(bytes, CodePage::Windows1251), text);
-    EXPECT_EQ(WindowsFileText(std::string(kUtf8Mark) + text, CodePage::Windows1251), text);
-    if (const auto oem = FromUtf8Exact(text, CodePage::Oem866)) EXPECT_EQ(WindowsFileText(*oem, CodePage::Oem866), text);
+// A file of a Windows format is read once as a whole: UTF-8 after the mark;
+// its code page where the bytes are no UTF-8 (or plain ASCII); UTF-8 where
+// they hold a byte Windows-1251 leaves undefined (0x98: «И», «‘»); otherwise
+// both readings stand and differ, and the choice decides, shown both.
+TEST(CodePage, AWindowsFileReadsAsItsBytesProveOrAsChosen) {
+  const auto w1251 = [](const char* text) { return FromUtf8(text, CodePage::Windows1251); };
+  const auto oem = [](const char* text) { return FromUtf8(text, CodePage::Oem866); };
+  struct TRow {
+    const char* Name;
+    std::string Bytes;
+    CodePage Page;
+    bool Asked;
+    CodePage Answer;
+    std::string Text;
+  };
+  const TRow rows[] = {
+      {"marked", std::string(kUtf8Mark) + "Д№5 м²", CodePage::Windows1251, false, {}, "Д№5 м²"},
+      {"Windows-1251, no UTF-8", w1251("Регистратор «Ёж»"), CodePage::Windows1251, false, {}, "Регистратор «Ёж»"},
+      {"plain ASCII", "plain", CodePage::Windows1251, false, {}, "plain"},
+      {"UTF-8 with «И»", "Иванов", CodePage::Windows1251, false, {}, "Иванов"},
+      {"UTF-8 with «‘»", "‘a’", CodePage::Windows1251, false, {}, "‘a’"},
+      {"Windows-1251 that is UTF-8, taken so", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Windows1251, "Д№5"},
+      {"Windows-1251 that is UTF-8, taken as UTF-8", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Utf8, "Ĺ5"},
+      {"UTF-8 without 0x98, taken so", "Счётчик", CodePage::Windows1251, true, CodePage::Utf8, "Счётчик"},
+      {"UTF-8 without 0x98, taken as Windows-1251", "Счётчик", CodePage::Windows1251, true, CodePage::Windows1251,
+       "РЎС‡С‘С‚С‡РёРє"},
+      {"0x98 that is no UTF-8", "a\x98z", CodePage::Windows1251, false, {}, "a\xC2\x98z"},
+      {"OEM 866 that is UTF-8", oem("тип 3; ток 10"), CodePage::Oem866, true, CodePage::Oem866, "тип 3; ток 10"},
+      {"OEM 866 Cyrillic", oem("Подстанция №5"), CodePage::Oem866, false, {}, "Подстанция №5"},
+      {"UTF-8 in an OEM file", "Подстанция", CodePage::Oem866, true, CodePage::Utf8, "Подстанция"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::vector<TTwoReadings> asked;
+    const auto text = WindowsFileText(row.Bytes, row.Page, [&](const TTwoReadings& r) {
+      asked.push_back(r);
+      return std::optional<CodePage>(row.Answer);
+    });
+    EXPECT_EQ(text, row.Text);
+    ASSERT_EQ(asked.size(), row.Asked ? 1u : 0u);
+    if (!row.Asked) continue;
+    EXPECT_EQ(asked[0].Page, row.Page);
+    EXPECT_EQ(asked[0].InUtf8, row.Bytes);
+    EXPECT_EQ(asked[0].InPage,
+              row.Page == CodePage::Oem866 ? ToUtf8(row.Bytes, row.Page) : Windows1251ToText(row.Bytes));
+    // Not to be read at all; without anyone to ask, the code page.
+    EXPECT_EQ(WindowsFileText(row.Bytes, row.Page, [](const TTwoReadings&) { return std::nullopt; }), std::nullopt);
+    EXPECT_EQ(WindowsFileText(row.Bytes, row.Page, {}), asked[0].InPage);
   }
-  EXPECT_EQ(WindowsFileText("a\x98z", CodePage::Windows1251), "a\xC2\x98z");
   EXPECT_EQ(FirstCharacterOutside("Площадь 5 м²", CodePage::Windows1251), "²");
   EXPECT_EQ(FirstCharacterOutside("Д№5 «Ё» —", CodePage::Windows1251), "");
   EXPECT_EQ(FirstCharacterOutside("a\xFFz", CodePage::Windows1251), "\xFF");

@@ -91,12 +91,12 @@ TEST(IniDocument, SaveAndLoadThroughCodePage) {
   ASSERT_TRUE(raw);
   EXPECT_NE(raw->find("\xCF\xEE\xE4"), std::string::npos);  // "Под" in 1251
   IniDocument back;
-  ASSERT_TRUE(back.Load(path, CodePage::Windows1251));
+  back.Parse(*WindowsFileText(*raw, CodePage::Windows1251, {}));
   EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "1"), "Подъезд 3");
 }
 
 // A text the page lacks sends the whole file to UTF-8 after the mark, which
-// Load takes before the page; TextsOutside names where it is.
+// a reader takes before the page; TextsOutside names where it is.
 TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarked) {
   TempDir dir;
   const std::string path = (dir.path / "p.mpx").string();
@@ -116,7 +116,7 @@ TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarked) {
   ASSERT_TRUE(raw);
   EXPECT_TRUE(raw->starts_with(kUtf8Mark));
   IniDocument back;
-  ASSERT_TRUE(back.Load(path, CodePage::Windows1251));
+  back.Parse(*WindowsFileText(*raw, CodePage::Windows1251, {}));
   EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "2"), "5 м²");
   EXPECT_EQ(back.ReadString("Отчёт", "Ключ"), "Д№5");
 }

@@ -51,8 +51,13 @@ TEST(PlainLine, NamesAndBlanksEveryCharacterALineMayNotHold) {
     const std::string text = "127.0.0.1:44070" + std::string(c.Utf8) + "x";
     EXPECT_FALSE(IsPlainText(text));
     EXPECT_EQ(FirstControlCharacter(text), c.Name);
+    EXPECT_EQ(PlainLineReplaced(text), c.Name);
     EXPECT_EQ(PlainLine(text), "127.0.0.1:44070 x");
   }
+  // What PlainLine replaces first is named: a break, NUL, a byte that is no character.
+  EXPECT_EQ(PlainLineReplaced("a\r\nb\x1B"), "перевод строки");
+  EXPECT_EQ(PlainLineReplaced(std::string("a\0b", 3)), "U+0000 (NUL)");
+  EXPECT_EQ(PlainLineReplaced("Д\xAD"), "байт 0xAD, который не является знаком текста");
   // Hair space U+200A, U+2030 (per mille), U+2065, U+FEFE, NBSP and the
   // Cyrillic letters stay as they are.
   for (const std::string text : {"a\xE2\x80\x8A" "b", "5\xE2\x80\xB0", "\xE2\x81\xA5", "\xEF\xBB\xBE", "1\xC2\xA0" "000",
@@ -60,5 +65,6 @@ TEST(PlainLine, NamesAndBlanksEveryCharacterALineMayNotHold) {
     EXPECT_TRUE(IsPlainText(text)) << text;
     EXPECT_EQ(FirstControlCharacter(text), "") << text;
     EXPECT_EQ(PlainLine(text), text);
+    EXPECT_EQ(PlainLineReplaced(text), "");
   }
 }

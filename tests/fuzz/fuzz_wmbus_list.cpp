@@ -1,4 +1,5 @@
-// Arbitrary text as a wireless M-Bus concentrator's meter list: the reader
+// Arbitrary bytes as a wireless M-Bus concentrator's meter list, read as
+// the file reader reads them (both readings valid UTF-8 where asked): the reader
 // gives meters in line order with the file's line numbers, and importing them
 // makes one radio meter per row in base 0 with a comment in valid UTF-8 and
 // an image the controller would get.
@@ -6,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +18,16 @@
 #include "scheme/config_import.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // The bytes as the list file's reader takes them: one reading for the
+  // whole file (either, where both stand).
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::optional<std::string> read =
+      WindowsFileText(bytes, CodePage::Windows1251, [size](const TTwoReadings& r) -> std::optional<CodePage> {
+        if (!IsValidUtf8(r.InPage) || !IsValidUtf8(r.InUtf8)) std::abort();
+        return size % 2 == 0 ? r.Page : CodePage::Utf8;
+      });
+  if (!read) std::abort();
+  const std::string_view text = *read;
   const std::vector<TApatorMeter> meters = ReadApatorText(text);
   int last = -1;
   for (const TApatorMeter& m : meters) {

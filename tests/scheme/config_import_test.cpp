@@ -10,6 +10,9 @@
 
 #include "adapters/at_wmbus_adapters.h"
 #include "app/app_test_support.h"
+#include "app/project_file.h"
+#include "common/code_page.h"
+#include "controller/user_interface.h"
 #include "common/file_io.h"
 #include "controller/value_codec.h"
 #include "editions/adapter_timeouts.h"
@@ -137,13 +140,15 @@ TEST(ConfigImport, RadioMeterDescriptionsWithControlCharactersAreSaid) {
   EXPECT_EQ(radio.GetAdapterComment(0), "Насос 1");
   EXPECT_EQ(radio.GetAdapterComment(1), "м² Ø");
   EXPECT_EQ(radio.GetAdapterComment(2), "Щит 2");
-  EXPECT_EQ(note, FlattenedCommentsText("1, 3"));
+  EXPECT_EQ(note,
+            "В комментариях заменены пробелами знаки, которых не может быть в строке: адаптер 1 — U+0009 (TAB), "
+            "адаптер 3 — U+001B (ESC).");
 }
 
 TEST(ConfigImport, TwoMercury230BehindConcentrator1A) {
   TOkv33042LKXEprom image;
   const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};
-  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options), TImportStatus::Done);
+  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options, {}), TImportStatus::Done);
   PlacePlcBases(image, options);
   ReaddressImportedRoutes(image, kLKXAdapterListAddress);
 
@@ -202,7 +207,7 @@ TEST(ConfigImport, Mercury200WithArchivesAndALogLineThatEndsTheFile) {
   TOkv33042LKXEprom image;
   Fill(image, 1);  // an adapter already there: the meters go after it
   const TPlcImportOptions options{.PeriodicBase = 2, .ArchiveBase = 4, .Speed = 2, .CreateArchive = true};
-  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_m200_log.dat", options), TImportStatus::Done);
+  ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_m200_log.dat", options, {}), TImportStatus::Done);
   PlacePlcBases(image, options);
 
   // Two meters before "LOG", each with its month archive; the third is not read.
@@ -266,7 +271,7 @@ TEST(ConfigImport, AFullListTakesNoMoreMeters) {
     TOkv33042LKXEprom image;
     Fill(image, 1022);
     const TPlcImportOptions options{.CreateArchive = true};
-    EXPECT_EQ(ImportPlcTaskFile(image, three, options), TImportStatus::Full);
+    EXPECT_EQ(ImportPlcTaskFile(image, three, options, {}), TImportStatus::Full);
     EXPECT_EQ(image.Adapters.size(), 1023u);
     EXPECT_EQ(image.AdapterCount, 1023);
     EXPECT_EQ(image.GetSeriesAdapter(1022)->TypeCode(), 13);
@@ -278,7 +283,7 @@ TEST(ConfigImport, AFullListTakesNoMoreMeters) {
     // Every route number taken: no meter, no route.
     TOkv33042LKXEprom image;
     for (int r = 0; r < 1024; ++r) AddRoute(image, 6);
-    EXPECT_EQ(ImportPlcTaskFile(image, three, {}), TImportStatus::Full);
+    EXPECT_EQ(ImportPlcTaskFile(image, three, {}, {}), TImportStatus::Full);
     EXPECT_TRUE(image.Adapters.empty());
     EXPECT_EQ(image.Routes->Count(), 1024);
   }
@@ -287,7 +292,7 @@ TEST(ConfigImport, AFullListTakesNoMoreMeters) {
     ASSERT_TRUE(WriteFileAtomic(csv, "h\nGroup;a;;;;;1\nGroup;b;;;;;2\n"));
     TOkv33042LKXEprom image;
     Fill(image, 1022);
-    EXPECT_EQ(ImportApatorFile(image, csv, kLKXAdapterListAddress), TImportStatus::Full);
+    EXPECT_EQ(ImportApatorFile(image, csv, kLKXAdapterListAddress, {}), TImportStatus::Full);
     EXPECT_EQ(image.Adapters.size(), 1023u);
     EXPECT_EQ(image.GetSeriesAdapter(1022)->TypeCode(), 245);
     EXPECT_EQ(image.GetAdapterComment(1022), "a");
@@ -337,8 +342,8 @@ TEST(ConfigImport, NumbersAndAddressesTheMetersCannotKeepAreNotTaken) {
 
 TEST(ConfigImport, AnUnreadableFileAddsNothing) {
   TOkv33042LKXEprom image;
-  EXPECT_EQ(ImportPlcTaskFile(image, kData + "missing.dat", {}), TImportStatus::Unreadable);
-  EXPECT_EQ(ImportApatorFile(image, kData + "missing.csv", kLKXAdapterListAddress), TImportStatus::Unreadable);
+  EXPECT_EQ(ImportPlcTaskFile(image, kData + "missing.dat", {}, {}), TImportStatus::Unreadable);
+  EXPECT_EQ(ImportApatorFile(image, kData + "missing.csv", kLKXAdapterListAddress, {}), TImportStatus::Unreadable);
   EXPECT_TRUE(image.Adapters.empty());
   EXPECT_FALSE(image.Routes);
 }
@@ -366,7 +371,7 @@ TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
   TOkv33042LKXEprom image;
   Fill(image, 1);
   image.SetAdapterComment(2, "left from an earlier list");
-  ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress), TImportStatus::Done);
+  ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress, {}), TImportStatus::Done);
   ASSERT_EQ(image.Adapters.size(), 3u);
   const auto* first = dynamic_cast<TAT_WMBUS*>(image.GetSeriesAdapter(1));
   const auto* second = dynamic_cast<TAT_WMBUS*>(image.GetSeriesAdapter(2));
@@ -390,6 +395,97 @@ TEST(ConfigImport, ListFileMakesRadioMetersInBase0) {
   EXPECT_EQ(base.BufferAddress, 0x1400);
   EXPECT_EQ(base.RecordLength, image.CalcBaseRecordLength(0));
   EXPECT_FALSE(image.Routes);
+}
+
+// Meter lists of a wireless M-Bus concentrator in UTF-8 without the mark (a
+// spreadsheet's) and in Windows-1251, whose bytes may happen to be valid
+// UTF-8 or hold a soft hyphen: the list is read once as a whole, as written
+// where its bytes prove how, else after a question that shows one of its
+// texts in both readings; the comments it gives are saved in the project
+// unedited without a question about a letter nobody typed, and open again
+// as they were.
+TEST(ConfigImport, EveryMeterListReadsAsWritten) {
+  struct TRow {
+    const char* Name;
+    bool Utf8;
+    bool Asked;
+    std::vector<std::string> Descriptions;
+    std::vector<std::string> Read;  // the comments as imported
+    const char* Named;              // what the import's note names
+  };
+  const TRow rows[] = {
+      {"UTF-8 with «м²» and «И»", true, false, {"Кв. 5, И-1", "Площадь 5 м²"}, {}, nullptr},
+      {"UTF-8 Cyrillic without the mark", true, true, {"Кв. 5", "Счётчик «Ёж»"}, {}, nullptr},
+      {"«Д№5» among Windows-1251 texts", false, false, {"Кв. 5", "Д№5", "Счётчик «Ёж»", "ЖЁ"}, {}, nullptr},
+      {"Windows-1251 that is valid UTF-8", false, true, {"Д№5", "ЖЁ"}, {}, nullptr},
+      {"Windows-1251 with a soft hyphen",
+       false,
+       false,
+       {"Тепло\u00ADсчётчик", "Узел"},
+       {"Тепло счётчик", "Узел"},
+       "U+00AD (SHY)"},
+  };
+  const TTempDir dir;
+  apptest::TRecordingUi ui;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::vector<std::string>& read = row.Read.empty() ? row.Descriptions : row.Read;
+    std::string text = "Type;Description;Address;Manufacturer;Version;Medium;Serial\r\n";
+    for (size_t i = 0; i < row.Descriptions.size(); ++i)
+      text += "Group;" + row.Descriptions[i] + ";1;APA;1;7;" + std::to_string(100 + i) + "\r\n";
+    const std::string bytes = row.Utf8 ? text : *FromUtf8Exact(text, CodePage::Windows1251);
+    ASSERT_EQ(IsValidUtf8(bytes), row.Utf8 || row.Asked);
+    const std::string csv = dir.File(std::string("list") + std::to_string(&row - rows) + ".csv");
+    ASSERT_TRUE(WriteFileAtomic(csv, bytes));
+    bool utf8 = row.Utf8;
+    ui.Respond = [&utf8](const apptest::TShownMessage& m) {
+      if ((m.Flags & 0xF) == mb::YesNoCancel) return utf8 ? mb::IdNo : mb::IdYes;
+      return (m.Flags & 0xF) == mb::YesNo ? mb::IdYes : mb::IdOk;
+    };
+    const auto count = [&](unsigned Buttons) {
+      return std::count_if(ui.Shown.begin(), ui.Shown.end(),
+                           [Buttons](const apptest::TShownMessage& m) { return (m.Flags & 0xF) == Buttons; });
+    };
+
+    TAppContext context(dir.File("secret.key"));
+    TOkv33042LKX device;
+    context.SetCurrentDevice(&device);
+    ui.Shown.clear();
+    std::string note;
+    ASSERT_EQ(ImportApatorFile(*device.Eprom(), csv, kLKXAdapterListAddress,
+                               context.Readings.For(csv, ApatorReadingSample), &note),
+              TImportStatus::Done);
+    EXPECT_EQ(count(mb::YesNoCancel), row.Asked ? 1 : 0);
+    for (const apptest::TShownMessage& m : ui.Shown) {
+      if ((m.Flags & 0xF) != mb::YesNoCancel) continue;
+      // The first description, as written and as the other reading gives it.
+      const std::string& d = row.Descriptions[0];
+      const std::string other = row.Utf8 ? Windows1251ToText(d) : *FromUtf8Exact(d, CodePage::Windows1251);
+      EXPECT_NE(m.Text.find("«" + d + "»"), std::string::npos) << m.Text;
+      EXPECT_NE(m.Text.find("«" + other + "»"), std::string::npos) << m.Text;
+    }
+    ASSERT_EQ(device.Eprom()->Adapters.size(), read.size());
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), read[i]);
+    if (row.Named) {
+      EXPECT_NE(note.find(row.Named), std::string::npos) << note;
+      EXPECT_EQ(note.find("управляющие знаки"), std::string::npos) << note;
+    } else {
+      EXPECT_EQ(note, "");
+    }
+
+    // The project saved unedited asks about no letter the list did not hold.
+    const std::string project = csv + ".mpx";
+    ui.Shown.clear();
+    ASSERT_TRUE(SaveProject(context, project));
+    const bool outside = std::any_of(read.begin(), read.end(), [](const std::string& t) {
+      return !FirstCharacterOutside(t, CodePage::Windows1251).empty();
+    });
+    EXPECT_EQ(count(mb::YesNo), outside ? 1 : 0);
+    utf8 = apptest::Read(project).starts_with(kUtf8Mark);
+    for (size_t i = 0; i < read.size(); ++i) device.Eprom()->SetAdapterComment(static_cast<int>(i), "");
+    ASSERT_TRUE(LoadProject(context, project));
+    for (size_t i = 0; i < read.size(); ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), read[i]);
+  }
 }
 
 // Meters imported behind the list push the list and the routes over where
@@ -733,13 +829,13 @@ TEST_P(ImportedTimeouts, AreTheOnesTheStepsInForceKeep) {
     case TImportKind::Plc: {
       std::vector<std::string> notes;
       const TPlcImportOptions options{.PeriodicBase = 0, .ArchiveBase = 1, .Speed = 4};
-      ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options, &notes), TImportStatus::Done);
+      ASSERT_EQ(ImportPlcTaskFile(image, kData + "plc_two_m230.dat", options, {}, &notes), TImportStatus::Done);
       ASSERT_EQ(image.Adapters.size(), 2u);
       for (const std::string& n : notes) said += n + "\n";
       break;
     }
     case TImportKind::Wmbus:
-      ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress, &said),
+      ASSERT_EQ(ImportApatorFile(image, kData + "wmbus_meters.csv", kLKXAdapterListAddress, {}, &said),
                 TImportStatus::Done);
       ASSERT_EQ(image.Adapters.size(), 2u);
       break;

@@ -76,10 +76,12 @@ TEST(ModemSettings, InitStringsSplitAtTheTerminatorOnly) {
   SampleImage(image);
   TModemSettingsValues v = ModemSettingsFromImage(image);
   v.Channels = 1;
-  v.Lines = {"AT+CSTT=\"日本\""};
+  v.Lines = {"ATZ", "AT+CSTT=\"日本\""};
   std::string message;
   EXPECT_FALSE(StoreModemSettings(v, image, message));
-  EXPECT_EQ(message, "Строки инициализации модема нельзя передать как байты: символы должны быть из кодировки Windows-1251");
+  EXPECT_EQ(message,
+            "Строки инициализации модема нельзя передать как байты: строка 2 «AT+CSTT=\"日本\"»: знака «日» нет "
+            "в кодировке Windows-1251");
   TOkv33042LKEprom untouched;
   SampleImage(untouched);
   EXPECT_EQ(ModemSettingsFromImage(image), ModemSettingsFromImage(untouched));

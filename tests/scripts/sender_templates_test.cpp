@@ -115,12 +115,36 @@ TEST(SenderTemplates, FieldsWithoutWindows1251BytesAreRefused) {
   f.Subject = "Отчёт №1";
   TOkvSender sender;
   ASSERT_TRUE(ApplySenderTemplate(sender, BuildMailTemplate(f)));
-  f.Subject = "日本";
-  const TSenderTemplate refused = BuildMailTemplate(f);
-  EXPECT_EQ(refused.Error, "Поля шаблона нельзя передать как байты: символы должны быть из кодировки Windows-1251");
-  f.Subject = "";
+  // The refusal names the field by its label, its text (a password's
+  // never) and the character, as the modem templates' refusal does.
+  struct TRow {
+    std::string TSenderTemplateFields::*Field;
+    const char* Text;
+    const char* Said;
+  };
+  const TRow rows[] = {
+      {&TSenderTemplateFields::Subject, "Отчёт м²",
+       "Поля шаблона нельзя передать как байты: «тема письма:» «Отчёт м²»: знака «²» нет в кодировке Windows-1251"},
+      {&TSenderTemplateFields::Receiver, "b@пример.日本",
+       "Поля шаблона нельзя передать как байты: «адрес получателя:» «b@пример.日本»: знака «日» нет в кодировке "
+       "Windows-1251"},
+      {&TSenderTemplateFields::Password, "пароль²",
+       "Поля шаблона нельзя передать как байты: «пароль:»: знака «²» нет в кодировке Windows-1251"},
+      {&TSenderTemplateFields::ApnServer, "internet.²",
+       "Поля шаблона нельзя передать как байты: «Сервер:» (APN) «internet.²»: знака «²» нет в кодировке Windows-1251"},
+      {&TSenderTemplateFields::Subject, "Отчёт\tм",
+       "Поля шаблона нельзя передать как байты: «тема письма:» «Отчёт м»: управляющий знак U+0009 (TAB) в значении"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Text);
+    TSenderTemplateFields refused = f;
+    refused.*row.Field = row.Text;
+    EXPECT_EQ(BuildMailTemplate(refused).Error, row.Said);
+  }
   f.Phone = "8-912 日本";
-  EXPECT_FALSE(BuildModemTemplate(f).Error.empty());
+  EXPECT_EQ(BuildModemTemplate(f).Error,
+            "Поля шаблона нельзя передать как байты: «Номер телефона:» «8-912 日本»: знака «日» нет в кодировке "
+            "Windows-1251");
 }
 
 TEST(SenderTemplates, MailChecksAndPorts) {

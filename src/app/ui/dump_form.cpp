@@ -171,9 +171,10 @@ void TDumpForm::RestoreSettings() {
                 static_cast<int>(ini.ReadInteger(kSection, "Top", 0)), w, h);
   else
     resize(w, h);
-  SetTypeIndex(static_cast<int>(ini.ReadInteger(kSection, "Type", 0)));
   // The fields' own rule: a value one does not take is refused and named.
   TFormStorage storage(this, context_.SettingsFile, kSection);
+  SetTypeIndex(
+      static_cast<int>(storage.ReadIntegerIn("Type", 0, 0, static_cast<long long>(std::size(TypeButtons)) - 1)));
   storage.RestoreValue(*AddressEdit, "Address", 0);
   storage.RestoreValue(*SizeEdit, "Size", 0x80);
   WholeCheck->setChecked(ini.ReadBool(kSection, "Whole", false));

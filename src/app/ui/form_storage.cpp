@@ -1,5 +1,7 @@
 #include "app/ui/form_storage.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
@@ -87,11 +89,23 @@ void TFormStorage::RestoreValue(QSpinBox& Edit, std::string_view Key, long long 
 
 void TFormStorage::RestoreIndex(QComboBox& Box, std::string_view Key) {
   if (Box.count() == 0) return;
+  Box.setCurrentIndex(static_cast<int>(ReadIntegerIn(Key, Box.currentIndex(), 0, Box.count() - 1)));
+}
+
+void TFormStorage::RestoreIndex(QButtonGroup& Group, std::string_view Key, int Default) {
+  int last = -1;
+  for (QAbstractButton* b : Group.buttons()) last = std::max(last, Group.id(b));
+  const long long k = ReadIntegerIn(Key, Default, 0, last);
+  if (QAbstractButton* b =
+          Group.button(static_cast<int>(k)) ? Group.button(static_cast<int>(k)) : Group.button(Default))
+    b->setChecked(true);
+}
+
+long long TFormStorage::ReadIntegerIn(std::string_view Key, long long Default, long long Min, long long Max) {
   std::vector<TRefusedValue> refused;
-  const long long k =
-      Load(iniFileName_).ReadIntegerIn(section_, Key, Box.currentIndex(), 0, Box.count() - 1, &refused);
-  Box.setCurrentIndex(static_cast<int>(k));
+  const long long k = Load(iniFileName_).ReadIntegerIn(section_, Key, Default, Min, Max, &refused);
   Refuse(std::move(refused));
+  return k;
 }
 
 long long TFormStorage::ReadInteger(std::string_view Key, long long Default) const {

@@ -12,6 +12,7 @@
 
 #include "common/ini_document.h"
 
+class QButtonGroup;
 class QComboBox;
 class QPoint;
 class QSpinBox;
@@ -57,6 +58,12 @@ class TFormStorage {
   void RestoreValue(QSpinBox& Edit, std::string_view Key, long long Default);
   // A list's stored choice; one the list has no item for is refused.
   void RestoreIndex(QComboBox& Box, std::string_view Key);
+  // A radio group's stored choice, by its buttons' ids; one the group has no
+  // button for is refused and the button of Default is checked.
+  void RestoreIndex(QButtonGroup& Group, std::string_view Key, int Default);
+  // A stored number the window uses within its own range (a choice among its
+  // items, a page): one outside Min..Max is refused and Default comes back.
+  long long ReadIntegerIn(std::string_view Key, long long Default, long long Min, long long Max);
 
   long long ReadInteger(std::string_view Key, long long Default) const;
   // A stored text: one line of plain text, or refused (Default).

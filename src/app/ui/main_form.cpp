@@ -1285,6 +1285,11 @@ void TMainForm::MakeDBDescrActionExecute() {
     UserInterface().MessageBox(refusal, "Ошибка", mb::Ok | mb::IconError);
     return;
   }
+  // A name the code page cannot hold is named before anything is written; «Нет» the default.
+  if (const std::string question = DatabaseDescriptionQuestion(*okv_->Eprom());
+      !question.empty() &&
+      UserInterface().MessageBox(question, "Подтверждение", mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
+    return;
   const QString file = AskFile(QStringLiteral("Создать файл описания баз"), kBasFilter, true);
   if (file.isEmpty()) return;
   const FileResult result = SaveDatabaseDescription(*okv_->Eprom(), S(file));
@@ -1403,7 +1408,9 @@ void TMainForm::RestorePlacement() {
   reportView_ = ini.ReadInteger(kSection, "AdListView.ViewStyle", 1) != 0;
   adListView_->horizontalHeader()->setVisible(reportView_);
   for (int c = 1; c < kAdapterListColumns; ++c) adListView_->setColumnHidden(c, !reportView_);
-  SortColumn = static_cast<int>(std::clamp<long long>(ini.ReadInteger(kSection, "SortType", 1), 0, kAdapterListColumns - 1));
+  // A column past the list is refused by the one rule of restored values.
+  SortColumn = static_cast<int>(TFormStorage(this, context_.SettingsFile, std::string(kSection))
+                                    .ReadIntegerIn("SortType", 1, 0, kAdapterListColumns - 1));
   SortAscending = ini.ReadBool(kSection, "SortDir", true);
   std::vector<int> widths(kDefaultWidths.begin(), kDefaultWidths.end());
   for (int c = 0; c < kAdapterListColumns; ++c) widths[static_cast<size_t>(c)] = adListView_->columnWidth(c);

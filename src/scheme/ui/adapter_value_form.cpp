@@ -145,9 +145,9 @@ TAdapterValueForm::TAdapterValueForm(TAppContext& Context, QWidget* Parent)
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
   if (!storage_->IniFileName().empty()) {
     storage_->RestoreFormPlacement();
-    const long long view = storage_->ReadInteger("ViewTypeRG_ItemIndex", 0);
-    if (view >= 0 && view < static_cast<long long>(ViewTypeButtons.size()))
-      ViewTypeButtons[static_cast<size_t>(view)]->setChecked(true);
+    const long long view =
+        storage_->ReadIntegerIn("ViewTypeRG_ItemIndex", 0, 0, static_cast<long long>(ViewTypeButtons.size()) - 1);
+    ViewTypeButtons[static_cast<size_t>(view)]->setChecked(true);
   }
 }
 

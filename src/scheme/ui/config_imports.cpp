@@ -139,7 +139,8 @@ void TConfigImports::ImportPlcTaskFiles() {
   const TPlcImportOptions options = dialog.Options();
   for (const QString& file : files) {
     std::vector<std::string> notes;
-    const TImportStatus status = ImportPlcTaskFile(*image, file.toStdString(), options, &notes);
+    const TImportStatus status =
+        ImportPlcTaskFile(*image, file.toStdString(), options, context_.Readings.For(file.toStdString()), &notes);
     if (status == TImportStatus::Unreadable) ShowOpenError(file);
     if (!notes.empty()) {
       std::string text = "Файл " + file.toStdString() + ":";
@@ -186,7 +187,10 @@ void TConfigImports::ImportApatorConfiguration() {
       AskFiles(apatorDialog_, QStringLiteral("Импорт конфигурации Apator WMBUS"), kApatorFilter, false);
   if (files.isEmpty()) return;
   std::string detail;
-  const TImportStatus status = ImportApatorFile(*image, files.first().toStdString(), ListAddress(), &detail);
+  const std::string file = files.first().toStdString();
+  const TImportStatus status =
+      ImportApatorFile(*image, file, ListAddress(), context_.Readings.For(file, ApatorReadingSample), &detail);
+  if (status == TImportStatus::NotRead) return;
   if (status == TImportStatus::Unreadable) ShowOpenError(files.first());
   if (status == TImportStatus::Full) ShowTooMany(detail);
   else if (!detail.empty()) UserInterface().MessageBox(detail, "Внимание", mb::Ok | mb::IconWarning);

@@ -405,9 +405,7 @@ TRouteFrameEditorForm::TRouteFrameEditorForm(const std::string& SettingsFile, QW
   storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xCntTimeoutSE"), "PLC2xCntTimeoutSE.Value", 5000);
   storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xConcTimeouSE"), "PLC2xConcTimeouSE.Value", 300);
   storage_->RestoreValue(*PageControl<QSpinBox>("PLC2xRetryesSE"), "PLC2xRetryesSE.Value", 3);
-  if (QAbstractButton* b = PageControl<QButtonGroup>("PLC2xHostRGGroup")
-                               ->button(static_cast<int>(storage_->ReadInteger("PLC2xHostRG.ItemIndex", 1))))
-    b->setChecked(true);
+  storage_->RestoreIndex(*PageControl<QButtonGroup>("PLC2xHostRGGroup"), "PLC2xHostRG.ItemIndex", 1);
   muting_ = false;
   SetRoute({}, TOkvRouteFrameList());
 }

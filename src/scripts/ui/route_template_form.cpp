@@ -140,7 +140,7 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
       else
         SetValue(field, text);
     }
-  SetPage(static_cast<int>(storage_->ReadInteger("ActivePage", kRouteTemplateFirstPage)));
+  SetPage(static_cast<int>(storage_->ReadIntegerIn("ActivePage", kRouteTemplateFirstPage, 0, pages_->count() - 1)));
   UpdateStates();
 }
 

@@ -41,7 +41,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-void Warn(const std::string& text) { UserInterface().MessageBox(text, "", mb::Ok | mb::IconWarning); }
+// Titled as the window, so that the box's title says whose refusal it is.
+void Warn(const std::string& text) { UserInterface().MessageBox(text, "Рассылка", mb::Ok | mb::IconWarning); }
 
 constexpr const char* kUnits[4] = {"сек", "мин", "час", "сут"};
 constexpr const char* kMethods[7] = {"Wavecom (AT-команды)", "Wavecom (SMTP)",      "Wavecom 4xx (SMTP)",
@@ -811,8 +812,7 @@ void TSenderForm::RestoreStored() {
   storage_->RestoreValue(*Control<QSpinBox>("PortSpinEdit"), "PortSpinEdit.Value", 25);
   for (const char* name : {"CREGCheckBox", "ATTCheckBox", "OpenATCB"})
     Control<QCheckBox>(name)->setChecked(storage_->ReadInteger(std::string(name) + ".Checked", 1) != 0);
-  if (QAbstractButton* b = method_->button(static_cast<int>(storage_->ReadInteger("SenderTypeRadioGroup.ItemIndex", 0))))
-    b->setChecked(true);
+  storage_->RestoreIndex(*method_, "SenderTypeRadioGroup.ItemIndex", 0);
   storage_->RestoreIndex(*Control<QComboBox>("SMSByteFormatCB"), "SMSByteFormatCB.ItemIndex");
   for (int i = 0; i < 5; ++i)
     if (storage_->ReadInteger("APNChoice" + std::to_string(i) + ".Checked", i == 0 ? 1 : 0) != 0) apn_->button(i)->setChecked(true);

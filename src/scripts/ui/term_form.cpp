@@ -320,7 +320,7 @@ void TTermForm::RestoreSettings() {
   storage_->RestoreIndex(*outSpeed_, "OutSpeedComboBox.ItemIndex");
   storage_->RestoreIndex(*interface_, "InterfaceComboBox.ItemIndex");
   storage_->RestoreIndex(*interval_, "IntevalCB.ItemIndex");
-  (storage_->ReadInteger("FormatRadioGroup.ItemIndex", 0) == 1 ? bin_ : ascii_)->setChecked(true);
+  (storage_->ReadIntegerIn("FormatRadioGroup.ItemIndex", 0, 0, 1) == 1 ? bin_ : ascii_)->setChecked(true);
   incaps_->setChecked(storage_->ReadInteger("IncapsCB.Checked", 0) != 0);
   storage_->RestoreValue(*len_, "LenSpinEdit.Value", len_->value());
   storage_->RestoreValue(*marker_, "MarkerRxSpinEdit.Value", marker_->value());

@@ -352,8 +352,9 @@ void TAdTestForm::ShowPopup(const QPoint& At) {
 
 void TAdTestForm::LoadSettings() {
   storage_->RestoreFormPlacement();
-  const long long item = storage_->ReadInteger("ParametersRG_ItemIndex", 1);
-  if (item >= 0 && item < 3) ParametersItems[item]->setChecked(true);
+  const long long item =
+      storage_->ReadIntegerIn("ParametersRG_ItemIndex", 1, 0, static_cast<long long>(std::size(ParametersItems)) - 1);
+  ParametersItems[static_cast<size_t>(item)]->setChecked(true);
   CloseRoutesItem->setChecked(storage_->ReadInteger("CloseRoutesItem_Checked", 0) != 0);
   QHeaderView* header = AdapterTreeView1->header();
   for (int c = 0; c < 4; ++c) {

@@ -152,6 +152,7 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
   e.ShowMessage = [](const std::string& text) {
     UserInterface().MessageBox(text, "Поиск ZTK", mb::Ok | mb::IconInformation);
   };
+  e.ReadingOf = [this](const std::string& file) { return context_.Readings.For(file); };
   e.OnNodeChanged = [this](TZTKNode* node) { NodeChanged(node); };
   e.OnTreeChanged = [this] { RefreshTree(); };
   e.OnResultsRecorded = [this] {

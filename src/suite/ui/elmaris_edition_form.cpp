@@ -123,8 +123,7 @@ TElmarisEditionForm::TElmarisEditionForm(TAppContext& Context, TElmarisSuiteLink
 
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "ElmarisEditionForm");
   storage_->RestoreFormPlacement();
-  const long long comment = storage_->ReadInteger("CommentsRG.ItemIndex", 0);
-  CommentsRG->button(comment >= 0 && comment <= 2 ? static_cast<int>(comment) : 0)->setChecked(true);
+  storage_->RestoreIndex(*CommentsRG, "CommentsRG.ItemIndex", 0);
   SaveGSMNumCB->setChecked(storage_->ReadInteger("SaveGSMNumCB.Checked", 0) != 0);
   const long long width = storage_->ReadInteger("ColWidth", ValueListEditor->horizontalHeader()->defaultSectionSize());
   ValueListEditor->setColumnWidth(0, static_cast<int>(std::clamp(width, 20LL, 4000LL)));

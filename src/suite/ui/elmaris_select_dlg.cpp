@@ -89,8 +89,7 @@ TElmarisSelectDlg::TElmarisSelectDlg(TAppContext& Context, TElmarisSuiteLink& Su
   FillDeviceList();
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "ElmarisSelectDlg");
   storage_->RestoreFormPlacement();
-  const long long chosen = storage_->ReadInteger("CommentsRG.ItemIndex", 0);
-  CommentsRG->button(chosen >= 0 && chosen <= 2 ? static_cast<int>(chosen) : 0)->setChecked(true);
+  storage_->RestoreIndex(*CommentsRG, "CommentsRG.ItemIndex", 0);
   ReadServerAddress();
 }
 

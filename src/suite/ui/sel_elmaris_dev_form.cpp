@@ -106,10 +106,10 @@ TSelElmarisDevForm::TSelElmarisDevForm(TAppContext& Context, TElmarisSuiteLink& 
   BaseNumCheckBox->setChecked(storage_->ReadInteger("BaseNumCheckBox.Checked", 0) != 0);
   NetAddrCheckBox->setChecked(storage_->ReadInteger("NetAddrCheckBox.Checked", 0) != 0);
   SerNumCheckBox->setChecked(storage_->ReadInteger("SerNumCheckBox.Checked", 0) != 0);
-  const long long base = storage_->ReadInteger("BaseNumRadioGroup.ItemIndex", -1);
-  if (base >= 0 && base < 8) BaseNumButtons->button(static_cast<int>(base))->setChecked(true);
-  const long long op = storage_->ReadInteger("OperationRG.ItemIndex", 0);
-  OperationRG->button(op == 1 ? 1 : 0)->setChecked(true);
+  // -1: no base chosen.
+  const long long base = storage_->ReadIntegerIn("BaseNumRadioGroup.ItemIndex", -1, -1, 7);
+  if (base >= 0) BaseNumButtons->button(static_cast<int>(base))->setChecked(true);
+  storage_->RestoreIndex(*OperationRG, "OperationRG.ItemIndex", 0);
   BaseNumRadioGroup->setEnabled(BaseNumCheckBox->isChecked());
 }
 

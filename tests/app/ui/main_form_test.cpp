@@ -49,6 +49,7 @@
 #include "link/pty_pair.h"
 #include "modem_relay.h"
 #include "program_test_support.h"
+#include "common/code_page.h"
 #include "common/file_io.h"
 #include "link/serial_line.h"
 #include "common/hex_text.h"
@@ -398,6 +399,35 @@ class MainFormTest : public QObject {
     QCOMPARE(form->ElmarisNameLabel()->text(), QString::fromStdString(map));
     for (int c = 0; c < 5; ++c) QCOMPARE(Column(*second, c), Column(*form, c));
     QCOMPARE(Column(*second, 3).at(1), QStringLiteral("Модем 3"));
+  }
+
+  // A field name of the catalogue («Энергия – Тариф B») that OEM 866 cannot
+  // hold whole: «Создать файл описания баз» names it and its character before
+  // anything is written; «Нет» writes nothing, «Да» writes the file with «?»
+  // in its place.
+  void theBasesDescriptionNamesACharacterItCannotHold() {
+    auto form = NewForm();
+    TOkv33042LKXEprom& eprom = *form->Okv33042LKX().Eprom();
+    AddAdapter(form->Okv33042LKX(), 137, 1, 0, -1).Parameters[8].Selected = 1;
+    TDatabaseDesc& base = eprom.Bases[0];
+    base.DatabaseType = kBasePeriodic;
+    base.MaxAdapters = 1;
+    base.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    base.AdapterMask[0] = 1;
+    const std::string file = dir_->File("bases.bas");
+    form->AskFileName = [&](const QString&, const QString&, const QString&, bool) {
+      return QString::fromStdString(file);
+    };
+    ui_->Answer = mb::IdNo;
+    form->MakeDBDescrActionExecute();
+    QVERIFY2(ui_->Saw("Энергия_–_Тариф_B: знак «–»"), ui_->All().constData());
+    QVERIFY(!std::filesystem::exists(file));
+    ui_->Answer = mb::IdYes;
+    ui_->Shown.clear();
+    form->MakeDBDescrActionExecute();
+    QCOMPARE(ui_->Shown.size(), size_t(1));
+    const std::string written = ReadWholeFile(file).value_or("");
+    QVERIFY(written.find(FromUtf8("/Энергия_?_Тариф_B", CodePage::Oem866)) != std::string::npos);
   }
 
   void cancelledDialogsDoNothing() {

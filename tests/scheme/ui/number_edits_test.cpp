@@ -4,10 +4,13 @@
 // cases met in use; the rest type a number above the maximum into every
 // number edit of every window.
 #include <QAbstractSpinBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QtTest>
 
 #include <algorithm>
@@ -133,6 +136,24 @@ class NumberEditsTest : public QObject {
     W* w = Window.get();
     windows_.emplace_back(QString::fromUtf8(Name), std::move(Window));
     return w;
+  }
+  // Every window that restores values from the settings file, made over File.
+  std::vector<std::unique_ptr<QWidget>> OpenRestoringWindows(const std::string& File) {
+    const std::string settings = context_->SettingsFile;
+    context_->SettingsFile = File;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<TRouteFrameEditorForm>(File));
+    windows.push_back(std::make_unique<TRouteTemplateForm>(File));
+    windows.push_back(std::make_unique<TTermForm>(port_, device_.get(), File));
+    windows.push_back(std::make_unique<TSenderForm>(File, nullptr));
+    windows.push_back(std::make_unique<TGPRSSettingsForm>(File, nullptr));
+    windows.push_back(std::make_unique<TModInitFrameParamForm>(File));
+    windows.push_back(std::make_unique<TDumpForm>(*context_));
+    windows.push_back(std::make_unique<TZTKExplorerForm>(*context_, nullptr));
+    windows.push_back(std::make_unique<TEchoModeOnForm>(*context_));
+    windows.push_back(std::make_unique<TTransOptionsForm>(*context_));
+    context_->SettingsFile = settings;
+    return windows;
   }
 
  private slots:
@@ -294,6 +315,64 @@ class NumberEditsTest : public QObject {
     QCOMPARE(spin->value(), static_cast<int>(run->From));
   }
 
+  // A choice a window restores that it has no item for (a radio group's
+  // item, a page) is refused and named once by key, as a list's is, and the
+  // window shows its default choices; it used to be cut to the last item
+  // («EPROM» checked for Type=7) or ignored without a word.
+  void restoredChoicesPastTheirItemsAreRefused() {
+    const struct {
+      const char* section;
+      const char* key;
+      qlonglong stored;
+    } rows[] = {
+        {"DumpForm", "Type", 7},
+        {"SenderCfgForm", "SenderTypeRadioGroup.ItemIndex", 7},
+        {"SenderCfgForm", "SMSByteFormatCB.ItemIndex", 9},
+        {"TermForm", "FormatRadioGroup.ItemIndex", 5},
+        {"RouteTemplateForm", "ActivePage", 99},
+        {"RouteFrameEditorForm", "PLC2xHostRG.ItemIndex", 9},
+    };
+    const std::string file = dir_.File("choices.ini");
+    IniDocument ini;
+    for (const auto& row : rows) ini.WriteInteger(row.section, row.key, row.stored);
+    ini.WriteInteger("DumpForm", "Width", 600);
+    QVERIFY(ini.Save(file).ok);
+    const std::string bare = dir_.File("bare-choices.ini");
+    IniDocument placeOnly;
+    placeOnly.WriteInteger("DumpForm", "Width", 600);
+    QVERIFY(placeOnly.Save(bare).ok);
+    // What each window shows as chosen: its buttons, lists and pages.
+    const auto choices = [](const std::vector<std::unique_ptr<QWidget>>& Windows) {
+      QStringList shown;
+      for (const auto& w : Windows) {
+        for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+          if (b->isCheckable()) shown << b->text() + (b->isChecked() ? "+" : "-");
+        for (const QComboBox* c : w->findChildren<QComboBox*>()) shown << QString::number(c->currentIndex());
+        for (const QTabWidget* t : w->findChildren<QTabWidget*>()) shown << QString::number(t->currentIndex());
+        for (const QStackedWidget* t : w->findChildren<QStackedWidget*>()) shown << QString::number(t->currentIndex());
+      }
+      return shown;
+    };
+    const auto defaults = OpenRestoringWindows(bare);
+    ui_->Shown.clear();
+    const auto windows = OpenRestoringWindows(file);
+    for (const auto& w : windows) {
+      w->show();
+      QCoreApplication::processEvents();
+      w->hide();
+    }
+    QCOMPARE(choices(windows), choices(defaults));
+    std::string said;
+    for (const auto& m : ui_->Shown) said += m.Text + "\n";
+    for (const auto& row : rows) {
+      const std::string named = std::string("[") + row.section + "] " + row.key + " «" + std::to_string(row.stored) +
+                                "»: допускается от 0 до ";
+      const size_t at = said.find(named);
+      QVERIFY2(at != std::string::npos && said.find(named, at + 1) == std::string::npos,
+               qPrintable(QString::fromStdString(said)));
+    }
+  }
+
   // A number a window restores from the settings file goes into its edit as a
   // typed one would between two kept values: to the nearer. One past the
   // edit's range is refused: the edit keeps its default and the window, when
@@ -334,23 +413,7 @@ class NumberEditsTest : public QObject {
     IniDocument placeOnly;
     placeOnly.WriteInteger("DumpForm", "Width", 600);
     QVERIFY(placeOnly.Save(bare).ok);
-    const std::string settings = context_->SettingsFile;
-    const auto open = [&](const std::string& File) {
-      context_->SettingsFile = File;
-      std::vector<std::unique_ptr<QWidget>> windows;
-      windows.push_back(std::make_unique<TRouteFrameEditorForm>(File));
-      windows.push_back(std::make_unique<TRouteTemplateForm>(File));
-      windows.push_back(std::make_unique<TTermForm>(port_, device_.get(), File));
-      windows.push_back(std::make_unique<TSenderForm>(File, nullptr));
-      windows.push_back(std::make_unique<TGPRSSettingsForm>(File, nullptr));
-      windows.push_back(std::make_unique<TModInitFrameParamForm>(File));
-      windows.push_back(std::make_unique<TDumpForm>(*context_));
-      windows.push_back(std::make_unique<TZTKExplorerForm>(*context_, nullptr));
-      windows.push_back(std::make_unique<TEchoModeOnForm>(*context_));
-      windows.push_back(std::make_unique<TTransOptionsForm>(*context_));
-      context_->SettingsFile = settings;
-      return windows;
-    };
+    const auto open = [&](const std::string& File) { return OpenRestoringWindows(File); };
     const auto edit = [](const std::vector<std::unique_ptr<QWidget>>& Windows, const char* Name) {
       QSpinBox* found = nullptr;
       for (const auto& w : Windows)

@@ -179,15 +179,16 @@ class ReportPagesTest : public QObject {
     const std::string map = fx.Dir.File("plant.map");
     QString longLine;
     for (int i = 0; i < 1500; ++i) longLine += QStringLiteral("ввод%1 ").arg(i);
-    std::ofstream(fx.Dir.File("plant.txt"), std::ios::binary) << "Котельная №3\n\nввод\tвывод\nпервый\u2029второй\n"
-                                                              << longLine.toStdString() << "\nконец\n";
+    std::ofstream(fx.Dir.File("plant.txt"), std::ios::binary)
+        << kUtf8Mark << "Котельная №3\n\nввод\tвывод\nпервый\u2029второй\n"
+        << longLine.toStdString() << "\nконец\n";
 
     for (const QPrinter::PrinterMode mode : {QPrinter::ScreenResolution, QPrinter::HighResolution}) {
       QPrinter printer(mode);
       TReportForm::PreparePrinter(printer);
       printer.setOutputFormat(QPrinter::PdfFormat);
       TReportForm report(fx.Context, image);
-      report.LoadSchemeDescription(map);
+      report.LoadSchemeDescription(map, {});
       QVERIFY(report.Text().contains(QStringLiteral("12\n34")));
       QVERIFY(report.Layout(printer));
       const int pages = report.PageCount();

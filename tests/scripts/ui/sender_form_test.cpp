@@ -400,6 +400,16 @@ class TSenderFormTest : public QObject {
     f.form->BuildTemplate(0);
     QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text), QStringLiteral("Необходимо указать IP-адрес почтового сервера"));
     QVERIFY(f.form->Sender() == before);
+    // A subject the device cannot take as bytes: the box, titled as the
+    // window, names the field by its label and the character.
+    f.form->Control<QLineEdit>("SubjectEdit")->setText(QStringLiteral("Отчёт м²"));
+    f.form->BuildTemplate(0);
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Caption), QStringLiteral("Рассылка"));
+    QCOMPARE(QString::fromStdString(f.ui.Shown.back().Text),
+             QStringLiteral("Поля шаблона нельзя передать как байты: «тема письма:» «Отчёт м²»: знака «²» нет в "
+                            "кодировке Windows-1251"));
+    QVERIFY(f.form->Sender() == before);
+    f.form->Control<QLineEdit>("SubjectEdit")->setText(QStringLiteral("OKV3304"));
     // The PDU SMS.
     f.form->Control<QLineEdit>("ReceiverNumberEdit")->setText("+7123456");
     f.form->BuildTemplate(1);

@@ -521,7 +521,9 @@ TEST_F(SuiteDevices, CommentsWithControlCharactersFromTheGroupsAreSaid) {
     const TSelectionResult r = ApplySelection(session.get(), node, target, -1, comments);
     ASSERT_TRUE(r.ImageAccepted);
     EXPECT_EQ(chosen.Eprom()->GetAdapterComment(3), "Насос 2");
-    EXPECT_EQ(r.Notice, FlattenedCommentsText("4"));
+    EXPECT_EQ(r.Notice,
+              std::string("В комментариях заменены пробелами знаки, которых не может быть в строке: адаптер 4 — ") +
+                  (comments == 1 ? "U+001B (ESC)." : "U+0009 (TAB)."));
   }
 }
 
