@@ -157,28 +157,35 @@ bool AnyBlockTaken(const TCustomDevice& Device) {
 // What the user must do after a write cut while its blocks went out: only a
 // lost link is waited for; a user's Stop or the controller's refusal of a
 // block did not lose it.
-const char* IncompleteText(const TCustomDevice& Device) {
-  if (Device.LastResult().Code == 6) return kIncompleteAfterStop;
-  // The controller's refusal of a block (a status in its reply) is no lost link.
-  if (FindControllerStatus(Device.LastResult().Code) != nullptr) return kIncompleteAfterRefusal;
-  return kIncompleteConfiguration;
+// Checked: the write checked the memory sizes, as the partial write does,
+// which then completes it; one that skipped them (Shift) is completed only
+// by a write that skips them too.
+std::string IncompleteText(const TCustomDevice& Device, bool Checked) {
+  std::string text = kIncompleteConfiguration;
+  if (Device.LastResult().Code == 6)
+    text = kIncompleteAfterStop;
+  else if (FindControllerStatus(Device.LastResult().Code) != nullptr)
+    text = kIncompleteAfterRefusal;  // the controller's refusal of a block is no lost link
+  if (!Checked) text = text.substr(0, text.rfind(" (")) + " " + kShiftWriteDoor;
+  return text;
 }
 
 // Where a write cut while its blocks went out stopped, what the controller
 // now holds and what to do; the same words for the full and the partial write.
-std::string CutWriteText(const TCustomDevice& Device) {
+std::string CutWriteText(const TCustomDevice& Device, bool Checked) {
   char text[128];
   std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(Device.LastWriteAddress()));
-  return std::string(text) + "\r" + IncompleteText(Device);
+  return std::string(text) + "\r" + IncompleteText(Device, Checked);
 }
 
 // The controller refused writing (code 103), most likely outside
 // technological mode: the explanation replaces the result, with where the
 // write stopped when blocks had gone in before.
-void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperationProgress& Progress, bool Written) {
+void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperationProgress& Progress, bool Written,
+                          bool Checked) {
   Progress.Hide();
   std::string text = NotTechnologicalMessage(Context.ExpertMode);
-  if (Written) text += "\r" + CutWriteText(Device);
+  if (Written) text += "\r" + CutWriteText(Device, Checked);
   Device.SetResult(0, "OK");
   UserInterface().MessageBox(text, kErrorCaption, mb::Ok);
 }
@@ -236,16 +243,17 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   device->WriteConfigurationImage();
   if (!AnyBlockTaken(*device)) image.SerialNumber = owner;
   if (device->LastResult().Code == 103) {
-    ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0);
+    ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0, Checks);
     return 0;
   }
   // From here on the controller's memory is being changed: a failure says
   // where the write stopped, what the controller is left with and what to do.
   const auto stopped = [&] { return device->LastResult().Code == 6; };
-  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
+  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device, Checks)};
   if (device->LastResult().Code == 0 && image.HoldsProgramCode()) {
     device->WriteAnalysisProgram();
-    if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + IncompleteText(*device)};
+    if (device->LastResult().Code != 0)
+      failure = {std::string(kProgramWriteFailed) + "\r" + IncompleteText(*device, Checks)};
   }
   bool restarted = false;
   if (device->LastResult().Code == 0) {
@@ -432,11 +440,11 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWrit
     }
   }
   if (result.Code == 103) {
-    ShowNotTechnological(Context, *device, progress, written);
+    ShowNotTechnological(Context, *device, progress, written, true);
     return 0;
   }
   // Once a block went out, the controller's configuration may be part old, part new.
-  if (result.Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
+  if (result.Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device, true)};
   return stop();
 }
 

@@ -138,6 +138,11 @@ inline constexpr const char* kIncompleteAfterStop =
 inline constexpr const char* kIncompleteAfterRefusal =
     "Регистратор отказал в записи блока. Конфигурация в регистраторе теперь неполная: запишите её снова "
     "(«Частичная запись на регистратор» допишет то, что отличается).";
+// The advice that ends them after a write that skipped the memory-size check
+// (Shift): the partial write and the plain write check the sizes, and would
+// refuse the controller the cut write was going into.
+inline constexpr const char* kShiftWriteDoor =
+    "(объём памяти не проверялся, поэтому её запишет только та же команда: «Запись в регистратор» с нажатой Shift).";
 inline constexpr const char* kRegenerationFailed =
     "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией). "
     "Выполните \"Регенерация регистратора\".";
