@@ -101,6 +101,18 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
 
 namespace {
 
+// A question of the gate that failed (the link lost, a garbled answer): said
+// once, as the command's Refused, which was not carried out, in the words
+// ShowError would give it (a controller waiting in its boot loader is named).
+// A Stop says nothing. Either way it is said: the device's result is then 0,
+// or 6 for the Stop.
+void ShowGateFailure(TCustomDevice& Device, const std::string& Refused) {
+  if (Device.LastResult().Code == 6) return;
+  if (Device.OnShowError) Device.OnShowError(Device);
+  UserInterface().MessageBox(Refused + Device.LastResult().Text, kErrorCaption, mb::Ok | mb::IconError);
+  Device.SetResult(0, "OK");
+}
+
 // The one gate every write to the controller passes before its first byte
 // goes out: the controller's generation and edition, its serial number (the
 // partial write changes only what differs, so the controller must be the one
@@ -112,13 +124,14 @@ namespace {
 bool PassWriteGate(TAppContext& Context, TOkv33042LKX& Device, TOperationProgress& Progress, bool Full, bool Checks,
                    TControllerIdentity& Identity) {
   const TOkv33042LKXEprom& image = *Device.Eprom();
-  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, Full ? nullptr : kPartialWriteRefused,
-                          Identity))
+  const char* refused = Full ? kFullWriteRefused : kPartialWriteRefused;
+  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, refused, Identity,
+                          Full ? TGateOwner::Any : TGateOwner::Own))
     return false;
   const TVersion& version = Identity.Version;
   const auto failed = [&] {
     Progress.Hide();
-    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    ShowGateFailure(Device, refused);
     return false;
   };
   const auto refuse = [&](const std::string& text, unsigned flags) {
@@ -197,29 +210,49 @@ std::string OtherControllerText(uint16_t Connected, uint16_t Configuration, cons
          ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + kPartialWriteReadOrWrite;
 }
 
+std::string OtherGenerationText(const std::string& VersionText) {
+  // The short version command pads its text with blanks.
+  const std::string version = VersionText.substr(0, VersionText.find_last_not_of(' ') + 1);
+  return "К порту подключён регистратор версии «" + version +
+         "». Программа работает с регистраторами 3304.2LKX версий 23, 24 и 26: подключите такой регистратор "
+         "или проверьте, к какому порту он подключён (\"Настройка порта\").";
+}
+
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity) {
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner) {
+  const std::string name = Refused != nullptr ? Refused : "";
   const auto refuse = [&](const std::string& text) {
     Hide();
     Device.SetResult(0, "OK");
-    UserInterface().MessageBox(text, kErrorCaption, mb::Ok | mb::IconError);
+    UserInterface().MessageBox(name + text, kErrorCaption, mb::Ok | mb::IconError);
     return false;
   };
   Device.ReadVersion(Identity.Version);
   if (Device.LastResult().Code == 0) Device.IdentifyDevice(Identity.Serial, Identity.Address, true);
   if (Device.LastResult().Code != 0) {
     Hide();
-    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    ShowGateFailure(Device, name);
     return false;
   }
   NoteConnectedController(Context, Identity.Serial, Identity.Address, false);
-  if (!IsSupportedVersion(Identity.Version)) return refuse(kWrongTypeMessage);
+  if (!IsSupportedVersion(Identity.Version))
+    return refuse(std::string(kWrongTypeMessage) + "\r" + OtherGenerationText(Identity.Version.Text));
   if (const TControllerEdition edition = EditionOfVersion(Identity.Version); edition != TControllerEdition::LKX)
     return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Identity.Version.Text));
   const uint16_t owner = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
-  if (Refused != nullptr && Identity.Serial != owner)
-    return refuse(OtherControllerText(Identity.Serial, owner, Refused));
+  const bool owned =
+      Owner == TGateOwner::Any || Identity.Serial == owner || (Owner == TGateOwner::OwnOrNone && owner == 0);
+  if (!owned) return refuse(OtherControllerText(Identity.Serial, owner, ""));
   return true;
+}
+
+bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner, TControllerIdentity* Identity) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  TControllerIdentity identity;
+  TOperationProgress progress(Context.Progress, device);
+  return PassControllerGate(Context, *device, [&] { progress.Hide(); }, Refused, Identity ? *Identity : identity,
+                            Owner);
 }
 
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {

@@ -4,6 +4,7 @@
 // messages it is shown; a progress window that records its steps; and a way
 // to answer a modal dialog from inside its loop.
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -99,6 +100,23 @@ void AnswerModal(std::function<void(T*)> Answer) {
     }
   });
   timer->start();
+}
+
+// Runs Run and tells whether Window came up as the modal window meanwhile;
+// if it did, it was closed at once, so that Run cannot hang on it.
+inline bool ShownWhile(QDialog& Window, const std::function<void()>& Run) {
+  bool shown = false;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != &Window) return;
+    shown = true;
+    Window.reject();
+  });
+  closer.start();
+  Run();
+  closer.stop();
+  return shown;
 }
 
 }  // namespace dialogtest
