@@ -291,14 +291,9 @@ void TArchBaseLimFormTest::AnotherControllerIsRefusedBeforeTheWindow() {
   bench.sim.ReplaceController(777, bench.sim.ReadMemory(sim::TSimMemory::Config, 0,
                                                         bench.sim.MemorySize(sim::TSimMemory::Config)));
   TArchBaseLimForm form(bench.context);
-  int code = 0;
-  QVERIFY(!dialogtest::ShownWhile(form, [&] { code = form.Execute(); }));
-  QCOMPARE(code, -1);
+  dialogtest::ExpectRefusedBeforeShowing(
+      form, bench.ui, "Ограничение архивных баз не установлено: к порту подключён регистратор N 777");
   QVERIFY(bench.Commands().empty());
-  QCOMPARE(bench.ui.Shown.size(), size_t(1));
-  const std::string& said = bench.ui.Shown[0].Text;
-  QVERIFY2(said.rfind("Ограничение архивных баз не установлено: к порту подключён регистратор N 777", 0) == 0,
-           said.c_str());
 }
 
 QTEST_MAIN(TArchBaseLimFormTest)

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 
 #include <stdlib.h>
 
@@ -117,6 +118,17 @@ inline bool ShownWhile(QDialog& Window, const std::function<void()>& Run) {
   Run();
   closer.stop();
   return shown;
+}
+
+// Form's Execute where its command's gate refuses the controller: -1 before
+// Form ever shows, and one message, beginning with Said.
+template <class TForm>
+void ExpectRefusedBeforeShowing(TForm& Form, const TRecordingUi& Ui, const std::string& Said) {
+  int code = 0;
+  QVERIFY(!ShownWhile(Form, [&] { code = Form.Execute(); }));
+  QCOMPARE(code, -1);
+  QCOMPARE(Ui.Shown.size(), size_t(1));
+  QVERIFY2(Ui.Shown[0].Text.rfind(Said, 0) == 0, Ui.Shown[0].Text.c_str());
 }
 
 }  // namespace dialogtest
