@@ -24,13 +24,6 @@ TOkv33042LKEprom* ImageOf(TOkv33042LKX* device) { return device != nullptr ? dev
 
 bool InUse(const TDatabaseDesc& desc) { return desc.DatabaseType != kBaseUnused; }
 
-// How the refusal of each base command by the writes' gate begins.
-constexpr const char* kClearingRefused = "Обнуление баз данных не выполнено: ";
-constexpr const char* kRamClearingRefused = "Обнуление RAM не выполнено: ";
-constexpr const char* kLimitsRefused = "Ограничение архивных баз не установлено: ";
-constexpr const char* kCollectionRefused = "Выборочный сбор данных не запущен: ";
-constexpr const char* kRecordsRefused = "Записи в базах данных не сформированы: ";
-
 // The writes' gate for a base command, under the command's progress window.
 bool PassBaseGate(TAppContext& context, TOkv33042LKX& device, TProgressScope& progress, const char* refused) {
   TControllerIdentity identity;
@@ -192,10 +185,11 @@ bool RegenerateController(TAppContext& Context) {
   if (device == nullptr) return false;
   {
     TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
-    uint16_t serial = 0;
-    uint8_t address = 0;
-    device->IdentifyDevice(serial, address, true);
-    if (device->LastResult().Code == 0) device->Regenerate(serial);
+    TControllerIdentity controller;
+    if (!PassControllerGate(Context, *device, [&] { progress.Hide(); }, kRegenerationRefused, controller,
+                            TGateOwner::OwnOrNone))
+      return false;
+    device->Regenerate(controller.Serial);
   }
   if (device->LastResult().Code == 0) return true;
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {6});
@@ -232,10 +226,12 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
     for (int b = 0; held && b < kLKBaseCount; ++b) {
       if ((mask >> b & 1) == 0) continue;
       ClearNoting(*device, b, report, [&] { device->ClearArchive(Serial, b); });
-      // Every base gets its command; the first failure is the one reported.
+      // Every base gets its command; the first failure is the one reported,
+      // unless the user stopped: that is what ended it.
       const TResultCode result = device->LastResult();
       if (result.Code != 0 && failure.Code == 0) failure = result;
-      if (result.Code == 6) {  // the user stopped: the rest waits for another time
+      if (result.Code == 6) {  // the rest waits for another time
+        failure = result;
         report.NotTried(mask, b);
         break;
       }
@@ -249,6 +245,14 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       WaitUntilReady(*device);
     }
+  }
+  if (failure.Code == 6 && failure.Text.find('\r') != std::string::npos) {
+    // Stopped after some bases were cleared: a Stop is not shown by the
+    // callers, but what it left the controller with must be.
+    device->SetLastResult(failure);
+    device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0});
+    device->SetResult(0, "OK");
+    return failure.Code;
   }
   if (failure.Code != 0) {
     device->SetLastResult(failure);

@@ -25,6 +25,14 @@ class TOkv33042LKX;
 // The first byte of RAM the base buffers may take.
 inline constexpr int kBaseBuffersStart = 0x1400;
 
+// How the refusal of each base command by the writes' gate begins.
+inline constexpr const char* kClearingRefused = "Обнуление баз данных не выполнено: ";
+inline constexpr const char* kRamClearingRefused = "Обнуление RAM не выполнено: ";
+inline constexpr const char* kLimitsRefused = "Ограничение архивных баз не установлено: ";
+inline constexpr const char* kCollectionRefused = "Выборочный сбор данных не запущен: ";
+inline constexpr const char* kRecordsRefused = "Записи в базах данных не сформированы: ";
+inline constexpr const char* kRegenerationRefused = "Регенерация не выполнена: ";
+
 // Whether the controller passes the writes' gate (PassControllerGate: its
 // edition, and whether the open configuration is its own, refused in the
 // writes' words after Refused, which names the command) and keeps the bases
@@ -39,8 +47,9 @@ bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Ma
 // in Flash, one after another.
 void LayoutBaseMemory(TOkv33042LKEprom& Eprom);
 
-// Identifies the controller from RAM and restarts it under its serial number
-// (waiting up to 45 s). A failure is shown to the user; true when both went through.
+// Passes the writes' gate (a configuration of no controller yet passes too)
+// and restarts the controller under the number it answered with (waiting up
+// to 45 s). A refusal or failure is shown to the user; true when it went through.
 bool RegenerateController(TAppContext& Context);
 
 // Repeats the version command while the controller gives no answer (a

@@ -101,6 +101,18 @@ bool CheckMemorySizes(TOkv33042LK& Device, const TOkv33042LKEprom& Image) {
 
 namespace {
 
+// A question of the gate that failed (the link lost, a garbled answer): said
+// once, as the command's Refused, which was not carried out, in the words
+// ShowError would give it (a controller waiting in its boot loader is named).
+// A Stop says nothing. Either way it is said: the device's result is then 0,
+// or 6 for the Stop.
+void ShowGateFailure(TCustomDevice& Device, const std::string& Refused) {
+  if (Device.LastResult().Code == 6) return;
+  if (Device.OnShowError) Device.OnShowError(Device);
+  UserInterface().MessageBox(Refused + Device.LastResult().Text, kErrorCaption, mb::Ok | mb::IconError);
+  Device.SetResult(0, "OK");
+}
+
 // The one gate every write to the controller passes before its first byte
 // goes out: the controller's generation and edition, its serial number (the
 // partial write changes only what differs, so the controller must be the one
@@ -112,13 +124,14 @@ namespace {
 bool PassWriteGate(TAppContext& Context, TOkv33042LKX& Device, TOperationProgress& Progress, bool Full, bool Checks,
                    TControllerIdentity& Identity) {
   const TOkv33042LKXEprom& image = *Device.Eprom();
-  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, Full ? nullptr : kPartialWriteRefused,
-                          Identity))
+  const char* refused = Full ? kFullWriteRefused : kPartialWriteRefused;
+  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, refused, Identity,
+                          Full ? TGateOwner::Any : TGateOwner::Own))
     return false;
   const TVersion& version = Identity.Version;
   const auto failed = [&] {
     Progress.Hide();
-    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    ShowGateFailure(Device, refused);
     return false;
   };
   const auto refuse = [&](const std::string& text, unsigned flags) {
@@ -157,28 +170,35 @@ bool AnyBlockTaken(const TCustomDevice& Device) {
 // What the user must do after a write cut while its blocks went out: only a
 // lost link is waited for; a user's Stop or the controller's refusal of a
 // block did not lose it.
-const char* IncompleteText(const TCustomDevice& Device) {
-  if (Device.LastResult().Code == 6) return kIncompleteAfterStop;
-  // The controller's refusal of a block (a status in its reply) is no lost link.
-  if (FindControllerStatus(Device.LastResult().Code) != nullptr) return kIncompleteAfterRefusal;
-  return kIncompleteConfiguration;
+// Checked: the write checked the memory sizes, as the partial write does,
+// which then completes it; one that skipped them (Shift) is completed only
+// by a write that skips them too.
+std::string IncompleteText(const TCustomDevice& Device, bool Checked) {
+  std::string text = kIncompleteConfiguration;
+  if (Device.LastResult().Code == 6)
+    text = kIncompleteAfterStop;
+  else if (FindControllerStatus(Device.LastResult().Code) != nullptr)
+    text = kIncompleteAfterRefusal;  // the controller's refusal of a block is no lost link
+  if (!Checked) text = text.substr(0, text.rfind(" (")) + " " + kShiftWriteDoor;
+  return text;
 }
 
 // Where a write cut while its blocks went out stopped, what the controller
 // now holds and what to do; the same words for the full and the partial write.
-std::string CutWriteText(const TCustomDevice& Device) {
+std::string CutWriteText(const TCustomDevice& Device, bool Checked) {
   char text[128];
   std::snprintf(text, sizeof text, kImageWriteFailedFormat, static_cast<unsigned>(Device.LastWriteAddress()));
-  return std::string(text) + "\r" + IncompleteText(Device);
+  return std::string(text) + "\r" + IncompleteText(Device, Checked);
 }
 
 // The controller refused writing (code 103), most likely outside
 // technological mode: the explanation replaces the result, with where the
 // write stopped when blocks had gone in before.
-void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperationProgress& Progress, bool Written) {
+void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperationProgress& Progress, bool Written,
+                          bool Checked) {
   Progress.Hide();
   std::string text = NotTechnologicalMessage(Context.ExpertMode);
-  if (Written) text += "\r" + CutWriteText(Device);
+  if (Written) text += "\r" + CutWriteText(Device, Checked);
   Device.SetResult(0, "OK");
   UserInterface().MessageBox(text, kErrorCaption, mb::Ok);
 }
@@ -190,29 +210,49 @@ std::string OtherControllerText(uint16_t Connected, uint16_t Configuration, cons
          ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + kPartialWriteReadOrWrite;
 }
 
+std::string OtherGenerationText(const std::string& VersionText) {
+  // The short version command pads its text with blanks.
+  const std::string version = VersionText.substr(0, VersionText.find_last_not_of(' ') + 1);
+  return "К порту подключён регистратор версии «" + version +
+         "». Программа работает с регистраторами 3304.2LKX версий 23, 24 и 26: подключите такой регистратор "
+         "или проверьте, к какому порту он подключён (\"Настройка порта\").";
+}
+
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity) {
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner) {
+  const std::string name = Refused != nullptr ? Refused : "";
   const auto refuse = [&](const std::string& text) {
     Hide();
     Device.SetResult(0, "OK");
-    UserInterface().MessageBox(text, kErrorCaption, mb::Ok | mb::IconError);
+    UserInterface().MessageBox(name + text, kErrorCaption, mb::Ok | mb::IconError);
     return false;
   };
   Device.ReadVersion(Identity.Version);
   if (Device.LastResult().Code == 0) Device.IdentifyDevice(Identity.Serial, Identity.Address, true);
   if (Device.LastResult().Code != 0) {
     Hide();
-    Device.ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {6});
+    ShowGateFailure(Device, name);
     return false;
   }
   NoteConnectedController(Context, Identity.Serial, Identity.Address, false);
-  if (!IsSupportedVersion(Identity.Version)) return refuse(kWrongTypeMessage);
+  if (!IsSupportedVersion(Identity.Version))
+    return refuse(std::string(kWrongTypeMessage) + "\r" + OtherGenerationText(Identity.Version.Text));
   if (const TControllerEdition edition = EditionOfVersion(Identity.Version); edition != TControllerEdition::LKX)
     return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Identity.Version.Text));
   const uint16_t owner = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
-  if (Refused != nullptr && Identity.Serial != owner)
-    return refuse(OtherControllerText(Identity.Serial, owner, Refused));
+  const bool owned =
+      Owner == TGateOwner::Any || Identity.Serial == owner || (Owner == TGateOwner::OwnOrNone && owner == 0);
+  if (!owned) return refuse(OtherControllerText(Identity.Serial, owner, ""));
   return true;
+}
+
+bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner, TControllerIdentity* Identity) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  TControllerIdentity identity;
+  TOperationProgress progress(Context.Progress, device);
+  return PassControllerGate(Context, *device, [&] { progress.Hide(); }, Refused, Identity ? *Identity : identity,
+                            Owner);
 }
 
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {
@@ -236,16 +276,17 @@ uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool 
   device->WriteConfigurationImage();
   if (!AnyBlockTaken(*device)) image.SerialNumber = owner;
   if (device->LastResult().Code == 103) {
-    ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0);
+    ShowNotTechnological(Context, *device, progress, device->LastWriteAddress() > 0, Checks);
     return 0;
   }
   // From here on the controller's memory is being changed: a failure says
   // where the write stopped, what the controller is left with and what to do.
   const auto stopped = [&] { return device->LastResult().Code == 6; };
-  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
+  if (device->LastResult().Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device, Checks)};
   if (device->LastResult().Code == 0 && image.HoldsProgramCode()) {
     device->WriteAnalysisProgram();
-    if (device->LastResult().Code != 0) failure = {std::string(kProgramWriteFailed) + "\r" + IncompleteText(*device)};
+    if (device->LastResult().Code != 0)
+      failure = {std::string(kProgramWriteFailed) + "\r" + IncompleteText(*device, Checks)};
   }
   bool restarted = false;
   if (device->LastResult().Code == 0) {
@@ -432,11 +473,11 @@ uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWrit
     }
   }
   if (result.Code == 103) {
-    ShowNotTechnological(Context, *device, progress, written);
+    ShowNotTechnological(Context, *device, progress, written, true);
     return 0;
   }
   // Once a block went out, the controller's configuration may be part old, part new.
-  if (result.Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device)};
+  if (result.Code != 0 && device->LastWriteAddress() >= 0) failure = {CutWriteText(*device, true)};
   return stop();
 }
 

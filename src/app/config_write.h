@@ -20,6 +20,7 @@ class TOkv33042LKEprom;
 class TOkv33042LKXEprom;
 
 inline constexpr const char* kPartialWriteRefused = "Частичная запись не выполнена: ";
+inline constexpr const char* kFullWriteRefused = "Запись конфигурации не выполнена: ";
 
 // The write command. Shift: the expert override (no analysis, no
 // confirmation, no memory-size check, no verification).
@@ -82,16 +83,37 @@ struct TControllerIdentity {
   uint16_t Serial = 0;  // from its RAM: the one number the controller goes by
   uint8_t Address = 0;
 };
+// Whose configuration must be open for a command to pass the gate.
+enum class TGateOwner {
+  // The full write: it gives the controller it writes its own number.
+  Any,
+  // The controller's own: the command changes what the controller holds as
+  // the configuration describes it (bases, the analysis program, the early
+  // transition dates), or takes what it holds into the open configuration.
+  Own,
+  // The commands that change how the controller runs or what it keeps of its
+  // own (its modes, clock and daily correction, password, restart, tasks):
+  // the controller's own configuration, or one of no controller yet (number
+  // 0), the command then going under the number the controller answered with.
+  OwnOrNone,
+};
 // The first checks of every command that changes what the controller holds
-// (a write, base or RAM clearing, archive limits, collection, record
-// forming), before anything that changes it is sent: the controller's
-// generation and edition, then, unless Refused is null (the full write, which
-// gives the controller its own number), whether the open configuration is
-// that controller's. The panel learns which controller answered. False when
-// the command must not go on: Hide was called and the reason shown (a
-// refusal under Refused's words), nothing sent that changes the controller.
+// or how it runs, before anything that changes it is sent: the controller's
+// generation and edition, then whether the open configuration is that
+// controller's (as Owner asks). The panel learns which controller answered.
+// False when the command must not go on: Hide was called and the reason
+// shown, led by Refused (the command's name and "не выполнено: " or the
+// like); nothing that changes the controller was sent. Everything is then
+// said: the device's result is 0, or 6 when the user stopped a question.
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity);
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner = TGateOwner::Own);
+// The gate under a progress window of its own, for a command that shows
+// none at that point (before its dialog, or with no window at all).
+bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner = TGateOwner::Own,
+                        TControllerIdentity* Identity = nullptr);
+// The gate's refusal of a controller of another generation: the version met
+// and what to do.
+std::string OtherGenerationText(const std::string& VersionText);
 
 // A stretch of consecutive differing bytes: its first offset and its bytes.
 struct TByteRun {
@@ -138,6 +160,11 @@ inline constexpr const char* kIncompleteAfterStop =
 inline constexpr const char* kIncompleteAfterRefusal =
     "Регистратор отказал в записи блока. Конфигурация в регистраторе теперь неполная: запишите её снова "
     "(«Частичная запись на регистратор» допишет то, что отличается).";
+// The advice that ends them after a write that skipped the memory-size check
+// (Shift): the partial write and the plain write check the sizes, and would
+// refuse the controller the cut write was going into.
+inline constexpr const char* kShiftWriteDoor =
+    "(объём памяти не проверялся, поэтому её запишет только та же команда: «Запись в регистратор» с нажатой Shift).";
 inline constexpr const char* kRegenerationFailed =
     "Конфигурация записана, но регистратор не подтвердил регенерацию (перезапуск с новой конфигурацией). "
     "Выполните \"Регенерация регистратора\".";

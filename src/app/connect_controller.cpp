@@ -58,10 +58,11 @@ void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Addr
   if ((Refresh || changed) && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
 }
 
-int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpose) {
+int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpose, bool WithProgress) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return 1;
-  TProgressScope progress(Context.Progress, device, "Работа с регистратором", 0, 2);
+  TProgressScope progress(WithProgress ? Context.Progress : nullptr, device, "Работа с регистратором", 0, 2);
+  const TAppContext::TConnectedController named = Context.Connected;
 
   TVersion version;
   std::string text;
@@ -121,7 +122,10 @@ int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpos
   // The configuration keeps its controller's number: another controller
   // behind the link is said, and nothing of the configuration changes.
   const uint16_t owner = device->GetEprom() != nullptr ? device->GetEprom()->SerialNumber : 0;
-  if (Purpose == TConnectPurpose::UseOpenConfiguration && owner != 0 && owner != serial)
+  const bool namedBefore = named.Known && named.Serial == serial && named.Address == address;
+  const bool say =
+      Purpose == TConnectPurpose::UseOpenConfiguration || (Purpose == TConnectPurpose::Repeat && !namedBefore);
+  if (say && owner != 0 && owner != serial)
     UserInterface().MessageBox(OtherControllerNotice(serial, owner), "Внимание", mb::Ok | mb::IconWarning);
   return 0;
 }

@@ -17,7 +17,10 @@ inline constexpr int kOtherEdition = 51;
 // What the caller does with the controller it connects to: works with it
 // under the open configuration, or reads the controller's configuration in
 // its place.
-enum class TConnectPurpose { UseOpenConfiguration, ReadConfiguration };
+// A command that repeats itself (a monitor's later refresh) names
+// the controller as the first did, but does not say again that it is not
+// the open configuration's while the panel already names it.
+enum class TConnectPurpose { UseOpenConfiguration, ReadConfiguration, Repeat };
 
 // The shell's reading of a version text: two digits, a separator (codes
 // 32..47), two digits, and the whole rest as the suffix. A text that does not
@@ -34,8 +37,10 @@ bool IsSupportedVersion(const TVersion& Version);
 // controller's result code, shown to the user unless it is 6. The open
 // configuration is never changed: a controller of another serial number than
 // the configuration's is said (unless its configuration is to be read).
+// WithProgress false: no progress window (a modeless window's own refresh,
+// whose read shows none either).
 int ConnectController(TAppContext& Context, bool Refresh,
-                      TConnectPurpose Purpose = TConnectPurpose::UseOpenConfiguration);
+                      TConnectPurpose Purpose = TConnectPurpose::UseOpenConfiguration, bool WithProgress = true);
 // The controller a command identified is the one the panel names as
 // connected: the panel is refreshed when Refresh, or when another controller
 // (or none known) was named before.

@@ -7,6 +7,8 @@
 
 #include "app/app_context.h"
 #include "app/base_service.h"
+#include "app/config_write.h"
+#include "app/connect_controller.h"
 #include "app/suite_link.h"
 #include "common/count_text.h"
 #include "common/file_io.h"
@@ -67,15 +69,14 @@ bool IsPasswordEntry(const std::string& Text) {
          std::all_of(Text.begin(), Text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-// The serial number the mode commands go under: the image's, or, when no
-// configuration has been read (serial 0), the controller's own from its RAM.
-// False, with the device's result, when the controller could not say it.
-bool ModeCommandSerial(TOkv33042LKX& Device, uint16_t& Serial) {
-  Serial = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
-  if (Serial != 0) return true;
-  uint8_t address = 0;
-  Device.IdentifyDevice(Serial, address, true);
-  return Device.LastResult().Code == 0;
+// The gate of a command under its progress window: the controller the
+// command goes to, or false when it must not go on (said there).
+bool PassGate(TAppContext& Context, TOkv33042LKX& Device, TProgressScope& Progress, const char* Refused,
+              TGateOwner Owner, uint16_t& Serial) {
+  TControllerIdentity controller;
+  if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, Refused, controller, Owner)) return false;
+  Serial = controller.Serial;
+  return true;
 }
 
 }  // namespace
@@ -88,10 +89,11 @@ bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState&
   TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
   try {
     uint16_t serial = 0;
-    if (!ModeCommandSerial(*device, serial) || !device->EnterServiceMode(serial)) {
+    if (!PassGate(Context, *device, progress, kTehnoModeRefused, TGateOwner::OwnOrNone, serial)) return false;
+    if (!device->EnterServiceMode(serial)) {
       progress.Hide();
       ExplainRefusal(*device);
-      Message("Ошибка при переключении в технологический режим: " + device->LastResult().Text);
+      Message(kTehnoModeRefused + device->LastResult().Text);
       return false;
     }
     int mode = 0;
@@ -115,11 +117,12 @@ void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& 
   bool switched = false;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
-    switched = ModeCommandSerial(*device, serial) && device->SwitchToWorkMode(serial);
+    if (!PassGate(Context, *device, progress, kWorkModeRefused, TGateOwner::OwnOrNone, serial)) return;
+    switched = device->SwitchToWorkMode(serial);
   }
   if (!switched) {
     ExplainRefusal(*device);
-    Message("Ошибка при переключении в рабочий режим: " + device->LastResult().Text);
+    Message(kWorkModeRefused + device->LastResult().Text);
     return;
   }
   Message("Регистратор переведен в рабочий режим");
@@ -129,7 +132,14 @@ void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& 
 }
 
 std::string RestartAction(TAppContext& Context, TServiceModeState& State) {
-  if (TOkv33042LKX* device = Context.CurrentDevice()) device->LeaveServiceMode();
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return {};
+  // No progress window of its own: the gate's questions are short. The
+  // command goes under the configuration's number, so the configuration must
+  // be the controller's.
+  TControllerIdentity controller;
+  if (!PassControllerGate(Context, *device, [] {}, kRestartRefused, controller, TGateOwner::Own)) return {};
+  device->LeaveServiceMode();
   State.InServiceMode = false;
   return kRestartStatusText;
 }
@@ -146,6 +156,9 @@ bool ConfirmLeaveServiceMode(const TServiceModeState& State) {
 void TimeAction(TAppContext& Context, const TServiceWindows& Windows) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
+  // The controller is named first, as the base viewer names it: another
+  // controller is said, a 3304.2LK refused (its EPROM keeps no correction).
+  if (ConnectController(Context, true) != 0) return;
   TDateTime time = 0;
   {
     TProgressScope progress(Context.Progress, device, "Чтение таймера регистратора", 0, 1, 24);
@@ -165,8 +178,10 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
   TDateTime summer = 0, winter = 0;
   bool summerOn = false, winterOn = false;
   std::string record;
+  uint16_t serial = 0;
   {
     TProgressScope progress(Context.Progress, device, "Чтение переходов на зимнее/летнее время", 1, 5);
+    if (!PassGate(Context, *device, progress, kYearTransitionsRefused, TGateOwner::OwnOrNone, serial)) return;
     device->ReadYearTransitions(kYearTransitionsAddress, summer, winter, summerOn, winterOn, &record);
   }
   const int code = device->LastResult().Code;
@@ -180,6 +195,8 @@ void SummerWinterAction(TAppContext& Context, const TServiceWindows& Windows) {
   if (!Windows.EditYearTransitions || !Windows.EditYearTransitions(summerOn, winterOn, summer, winter, record)) return;
   {
     TProgressScope progress(Context.Progress, device, "Запись переходов на зимнее/летнее время", 1, 5);
+    // The dialog may have stayed open while another controller came behind the link.
+    if (!PassGate(Context, *device, progress, kYearTransitionsRefused, TGateOwner::OwnOrNone, serial)) return;
     device->WriteYearTransitions(summerOn, winterOn, kYearTransitionsAddress, summer, winter);
   }
   ShowDeviceError(*device);
@@ -191,8 +208,11 @@ void PasswordsAction(TAppContext& Context, const TServiceWindows& Windows) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr || device->Eprom() == nullptr) return;
   std::string data;
+  uint16_t serial = 0;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
+    // Only a controller of this edition keeps its password where this reads it.
+    if (!PassGate(Context, *device, progress, kPasswordRefused, TGateOwner::OwnOrNone, serial)) return;
     device->ReadData(kPasswordAddress, kPasswordBytes, kMemEprom, data);
   }
   const std::string bytes = HexToBytes(data);
@@ -213,11 +233,12 @@ void PasswordsAction(TAppContext& Context, const TServiceWindows& Windows) {
   TOkv33042Eprom::DecodePassword(entry, raw);
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
+    if (!PassGate(Context, *device, progress, kPasswordRefused, TGateOwner::OwnOrNone, serial)) return;
     device->WriteData(kPasswordAddress, hex::FromBytes(raw), kPasswordBytes, kMemEprom);
   }
   const TResultCode result = device->LastResult();
   if (result.Code != 0) {
-    Message("Ошибка при записи пароля: " + result.Text, kErrorCaption, mb::Ok | mb::IconError);
+    Message(kPasswordRefused + result.Text, kErrorCaption, mb::Ok | mb::IconError);
     return;
   }
   // Only a password the controller holds goes into the image.
@@ -249,6 +270,9 @@ void ReadPAAS(TAppContext& Context, const TServiceWindows& Windows) {
   TProgrammDesc& program = image.ProgramDesc;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
+    // What is read goes into the open configuration: only from its own controller.
+    uint16_t serial = 0;
+    if (!PassGate(Context, *device, progress, kPaasReadRefused, TGateOwner::Own, serial)) return;
     device->DoAction(0, "Чтение программы анализа АС", 2 * program.ProgramSize, 1);
     std::string text;
     device->ReadData(program.ProgramAddress, static_cast<uint32_t>(program.ProgramSize), AnalysisProgramMemory(image),
@@ -309,6 +333,8 @@ void WritePAAS(TAppContext& Context, const TServiceWindows& Windows) {
   const int size = static_cast<int>(code->size());
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
+    uint16_t serial = 0;
+    if (!PassGate(Context, *device, progress, kPaasWriteRefused, TGateOwner::Own, serial)) return;
     device->DoAction(0, "Запись программы анализа АС", 2 * size, 1);
     device->WriteData(image.ProgramDesc.ProgramAddress, text, static_cast<uint32_t>(size), AnalysisProgramMemory(image));
   }
@@ -328,6 +354,10 @@ void StartTaskAction(TAppContext& Context, int Task) {
   if (device == nullptr) return;
   {
     TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
+    uint16_t serial = 0;
+    if (!PassGate(Context, *device, progress, Task == kSenderTask ? kSenderTaskRefused : kModemInitTaskRefused,
+                  TGateOwner::OwnOrNone, serial))
+      return;
     device->StartTask(Task, 0);
   }
   ShowDeviceError(*device);
@@ -373,6 +403,9 @@ void TestWatchDogAction(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
   TProgressScope progress(Context.Progress, device, kWatchDogCaption, 0, 5);
+  // A working watchdog restarts the controller.
+  uint16_t serial = 0;
+  if (!PassGate(Context, *device, progress, kWatchDogRefused, TGateOwner::OwnOrNone, serial)) return;
   {
     // The controller restarts inside this time when its watchdog works; the
     // device's own time-out comes back whatever happens.
@@ -412,6 +445,8 @@ std::string EchoOnItemClick(TAppContext& Context, const TServiceWindows& Windows
 std::string EchoOffItemClick(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return {};
+  TControllerIdentity controller;
+  if (!PassControllerGate(Context, *device, [] {}, kEchoOffRefused, controller, TGateOwner::OwnOrNone)) return {};
   device->SetEchoMode(0, 0);
   const TResultCode result = device->LastResult();
   if (result.Code != 0) Message(result.Text, result.Text, mb::Ok);

@@ -54,6 +54,19 @@ struct TServiceModeState {
 // Texts shared with the window.
 inline constexpr char kNoAnalysisProgram[] = "Необходимо настроить параметры программы \r(Меню Регистратор-Настройка-ПАС)";
 inline constexpr char kRestartStatusText[] = "Регистратор выведен из технологического режима";
+// How the refusal of each command by the writes' gate begins (the first two
+// are also how the controller's own refusal is said).
+inline constexpr char kTehnoModeRefused[] = "Ошибка при переключении в технологический режим: ";
+inline constexpr char kWorkModeRefused[] = "Ошибка при переключении в рабочий режим: ";
+inline constexpr char kRestartRefused[] = "Регистратор не выведен из технологического режима: ";
+inline constexpr char kYearTransitionsRefused[] = "Переходы на зимнее/летнее время не записаны: ";
+inline constexpr char kPasswordRefused[] = "Ошибка при записи пароля: ";
+inline constexpr char kPaasReadRefused[] = "Программа ПАС не прочитана: ";
+inline constexpr char kPaasWriteRefused[] = "Программа ПАС не записана: ";
+inline constexpr char kSenderTaskRefused[] = "Рассылка не запущена: ";
+inline constexpr char kModemInitTaskRefused[] = "Инициализация модема не запущена: ";
+inline constexpr char kWatchDogRefused[] = "Тест сторожевого таймера не выполнен: ";
+inline constexpr char kEchoOffRefused[] = "Режим \"эхо\" не выключен: ";
 // The controller's password in its EPROM.
 inline constexpr int kPasswordAddress = 1456;
 inline constexpr int kPasswordBytes = 7;
@@ -69,7 +82,8 @@ inline constexpr char kTransparentQuery[] = "?????";
 // WorkModeLabel). Shows no error box.
 bool TehnoModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State);
 void WorkModeAction(TAppContext& Context, TSuiteLink& Suite, TServiceModeState& State);
-// Returns the text for status panel 5; the window hides WorkModeLabel.
+// Returns the text for status panel 5 (the window then hides WorkModeLabel);
+// empty when the writes' gate refused (said there) and nothing changed.
 std::string RestartAction(TAppContext& Context, TServiceModeState& State);
 // True when the controller may be left as it is: it is not in technological
 // mode, or the user agreed. The window's close question asks this only in

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "adapters/series_adapter.h"
+#include "app/app_context.h"
+#include "app/connect_controller.h"
 #include "bases/text_format.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -79,6 +81,13 @@ TArchiveTestResult TestArchive(TOkv33042LKX& device, int base, TArchiveTestProgr
   }
   if (progress) progress->Close();
   return result;
+}
+
+bool TestConnectedArchive(TAppContext& context, int base, TArchiveTestProgress* progress, TArchiveTestResult& result) {
+  TOkv33042LKX* device = context.CurrentDevice();
+  if (device == nullptr || ConnectController(context, true) != 0) return false;
+  result = TestArchive(*device, base, progress);
+  return true;
 }
 
 void TArchiveGridLayout::Build(const TArchiveTestResult& result, int columns) {

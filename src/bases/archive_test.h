@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+class TAppContext;
 class TOkv33042LKX;
 
 // ceil(N / 8) bytes for N adapters; bit n mod 8 of byte n div 8 for every chosen n.
@@ -36,6 +37,13 @@ bool ReadRecordPresence(TOkv33042LKX& device, int base, int adapter, bool archiv
 
 // Runs the test of base B; the controller's last result tells how it ended.
 TArchiveTestResult TestArchive(TOkv33042LKX& device, int base, TArchiveTestProgress* progress);
+// The test as the base menu runs it on the context's controller: first the
+// controller is named as the base viewer names it (another controller than
+// the open configuration's is said, a 3304.2LK or another generation
+// refused, nothing of the test sent to it). False when that refused or
+// failed (said); else the test ran and the controller's last result tells
+// how it ended.
+bool TestConnectedArchive(TAppContext& context, int base, TArchiveTestProgress* progress, TArchiveTestResult& result);
 
 // Where record Record of result row Row lies in the controller's memory:
 // "Прибор ..." with the adapter at that row's position (per-adapter mode) or

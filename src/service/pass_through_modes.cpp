@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -24,6 +25,7 @@ uint16_t EchoTimeOutUnits(int Seconds) {
 void SwitchEchoModeOn(TAppContext& Context, const TEchoChoice& Choice) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return;
+  if (!PassControllerGate(Context, kEchoOnRefused, TGateOwner::OwnOrNone)) return;
   device->SetEchoMode(EchoChannelMask(Choice), EchoTimeOutUnits(Choice.TimeOutSeconds));
   device->ShowError(device->ActionText, "", mb::Ok, {0});
 }
@@ -33,6 +35,10 @@ int EnterTransparentMode(TAppContext& Context, const TTransparentChoice& Choice)
   if (device == nullptr) return -1;
   {
     TProgressScope progress(Context.Progress, device, "Работа с регистратором", 0, 2, 0);
+    TControllerIdentity controller;
+    if (!PassControllerGate(Context, *device, [&] { progress.Hide(); }, kTransparentRefused, controller,
+                            TGateOwner::OwnOrNone))
+      return -1;
     const bool known = Choice.Channel >= 0 && Choice.Channel < static_cast<int>(kTransparentChannelCodes.size());
     // A choice outside the lists sends nothing; the command itself refuses
     // values that do not fit its bytes.

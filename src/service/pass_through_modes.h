@@ -7,6 +7,10 @@
 
 class TAppContext;
 
+// How the refusal of the mode commands by the writes' gate begins.
+inline constexpr char kEchoOnRefused[] = "Режим \"эхо\" не включён: ";
+inline constexpr char kTransparentRefused[] = "Прозрачный режим не включён: ";
+
 // The echo dialog's choice.
 struct TEchoChoice {
   bool Main = false;   // "основной канал"
@@ -38,5 +42,6 @@ struct TTransparentChoice {
 // The controller's channel codes of the channel list's items.
 inline constexpr std::array<int, 5> kTransparentChannelCodes = {7, 6, 0, 1, 2};
 // Sends the controller into transparent mode, showing progress and then the
-// result. Returns the result code (102: wrong parameters, the dialog stays).
+// result. Returns the result code (102: wrong parameters, the dialog stays),
+// -1 when the writes' gate refused (said there).
 int EnterTransparentMode(TAppContext& Context, const TTransparentChoice& Choice);

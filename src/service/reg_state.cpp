@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/app_context.h"
+#include "app/connect_controller.h"
 #include "app/port_advice.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
@@ -137,4 +139,15 @@ bool ReadRegState(TOkv33042LKX& Device, TRegCurrentState& State) {
   else
     Device.ShowError("", "", 0, {0, 6});
   return false;
+}
+
+bool ReadRegState(TAppContext& Context, TRegCurrentState& State, bool Repeat) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  // A closed port is said by the read itself, with how to open it.
+  if (device->PortOpen() &&
+      ConnectController(Context, false, Repeat ? TConnectPurpose::Repeat : TConnectPurpose::UseOpenConfiguration,
+                        false) != 0)
+    return false;
+  return ReadRegState(*device, State);
 }

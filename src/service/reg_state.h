@@ -10,6 +10,7 @@
 
 #include "editions/okv33042_lkx.h"
 
+class TAppContext;
 class TOkv33042LKEprom;
 
 inline constexpr std::array<const char*, 2> kRouteStateNames = {"закрыт", "открыт"};
@@ -53,3 +54,9 @@ int FitAdapterColumns(int ClientWidth, int ColumnWidth);
 // open it; 101: the controller does not know the command; others as the
 // device's result, 0 and 6 not shown) and returns false.
 bool ReadRegState(TOkv33042LKX& Device, TRegCurrentState& State);
+// A refresh of the monitor: the controller is named first, as the base
+// viewer names it (another controller than the open configuration's is said,
+// once while it stays; a 3304.2LK or another generation refused), then its
+// state read. Repeat: a later refresh of the same showing. False when either
+// failed or refused (said).
+bool ReadRegState(TAppContext& Context, TRegCurrentState& State, bool Repeat);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "common/hex_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -172,11 +173,17 @@ void TTimerFormCore::SetDeviceTime(bool UsePcTime, const std::string& EditText) 
   if (UsePcTime || typed) {
     if (typed) deviceTime_ = *typed;
     if (device != nullptr) {
+      bool passed = false;
       {
         TProgressScope progress(context_.Progress, device, "", 0, 2, 0);
-        device->SetClock(UsePcTime ? now_() : *typed);
+        TControllerIdentity controller;
+        passed = PassControllerGate(context_, *device, [&] { progress.Hide(); }, kTimeRefused, controller,
+                                    TGateOwner::OwnOrNone);
+        if (passed) device->SetClock(UsePcTime ? now_() : *typed);
       }
-      if (device->LastResult().Code != 0)
+      if (!passed) {
+        // Refused, and said: the clock is as it was.
+      } else if (device->LastResult().Code != 0)
         device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
       else if (!setToPc_)
         StartPolling();
@@ -194,12 +201,18 @@ void TTimerFormCore::WriteDailyCorrection() {
   if (device == nullptr) return;
   const int v = correction_;
   const auto bytes = TOkv33042LKEprom::EncodeDailyCorrection(v);
-  // The image takes the same two bytes the controller gets.
-  if (TOkv33042LKXEprom* image = device->Eprom()) image->DailyCorrectionBytes = bytes;
+  // The bytes lie in the configuration area of this edition.
+  if (!PassControllerGate(context_, kCorrectionRefused, TGateOwner::OwnOrNone)) {
+    Changed();
+    return;
+  }
   device->WriteData(kDailyCorrectionAddress, hex::Byte(bytes[0]) + hex::Byte(bytes[1]), 2, kMemEprom);
   const TResultCode result = device->LastResult();
+  // The image takes the same two bytes, once the controller holds them.
+  if (result.Code == 0)
+    if (TOkv33042LKXEprom* image = device->Eprom()) image->DailyCorrectionBytes = bytes;
   if (result.Code != 0) {
-    UserInterface().MessageBox("Ошибка при записи суточной коррекции: " + result.Text + "(" +
+    UserInterface().MessageBox(kCorrectionRefused + result.Text + "(" +
                                    std::to_string(result.Code) + ")",
                                kTitle, mb::Ok | mb::IconError);
   } else {

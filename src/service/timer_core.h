@@ -28,6 +28,9 @@ class TOkv33042LKX;
 
 // Where the controller keeps the daily correction: two bytes of its EPROM.
 inline constexpr int kDailyCorrectionAddress = 1469;
+// How the refusal of the clock's writes begins.
+inline constexpr char kTimeRefused[] = "Таймер не установлен: ";
+inline constexpr char kCorrectionRefused[] = "Ошибка при записи суточной коррекции: ";
 // The range the window offers, in hundredths of a second a day.
 inline constexpr int kMinDailyCorrection = -1500;
 inline constexpr int kMaxDailyCorrection = 1500;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -19,6 +20,12 @@ bool RunTableCommand(TAppContext& Context, bool Write) {
   const int address = device->Eprom()->EarlyTransitionsAddress();
   {
     TProgressScope progress(Context.Progress, device, "", 0, 2, 0);
+    // The table is the configuration's: what is read goes into it, what is
+    // written comes from it, so only its own controller is asked.
+    TControllerIdentity controller;
+    if (!PassControllerGate(Context, *device, [&] { progress.Hide(); },
+                            Write ? kEarlyTransitionsWriteRefused : kEarlyTransitionsReadRefused, controller))
+      return false;
     if (Write)
       device->WriteEarlyTransitions(address);
     else

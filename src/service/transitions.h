@@ -31,6 +31,10 @@ int YearOf(TDateTime Moment);
 std::string YearTransitionsRefusal(bool SummerOn, bool WinterOn, TDateTime Summer, TDateTime Winter,
                                    int CurrentYear);
 
+// How the refusal of the yearly table's read and write begins.
+inline constexpr char kEarlyTransitionsReadRefused[] = "Ранние даты переходов не прочитаны: ";
+inline constexpr char kEarlyTransitionsWriteRefused[] = "Ранние даты переходов не записаны: ";
+
 // "Прочитать" and "Записать" of the yearly dialog on the current controller:
 // the table goes into or out of the current image's two moments; a failure
 // shows the device's result. True on success.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_test_support.h"
 #include "app/recording_progress.h"
+#include "app/service_commands.h"
 #include "common/hex_text.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -343,6 +345,8 @@ TEST_F(BaseService, AClearingThatDidNotAllGoThroughSaysBaseByBase) {
   Hold();
   const std::string kMaybe = ": команда обнуления ушла в регистратор, его ответ не получен.";
   // "Обнуление RAM": base 1 refused, the user stops on base 2, base 3 waits.
+  // The Stop is what ended it and heads what is said, which the command says
+  // itself (its callers show no Stop).
   {
     const auto clear = sim.Handler(0xB2);
     sim.RegisterCommand(0xB2, [&, clears = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
@@ -352,10 +356,12 @@ TEST_F(BaseService, AClearingThatDidNotAllGoThroughSaysBaseByBase) {
       device.Abort();
       return sim::TSimReply{0, {}, true};
     });
-    EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 102);
+    EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 6);
     EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
-    EXPECT_EQ(device.LastResult().Text, "некорректные параметры команды\rБаза 1 не обнулена: регистратор отказал. "
-                                        "База 2 могла быть обнулена" + kMaybe + " Базы 3, 4 не обнулялись.");
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Text, "прерывание выполнения команды\rБаза 1 не обнулена: регистратор отказал. "
+                                "База 2 могла быть обнулена" + kMaybe + " Базы 3, 4 не обнулялись.\r");
+    EXPECT_EQ(device.LastResult().Code, 0) << "said once";
     ASSERT_TRUE(sim.WaitQuiet());
     sim.RegisterCommand(0xB2, clear);
   }
@@ -396,24 +402,28 @@ TEST_F(BaseService, RegenerationUnderTheSerialNumberFromRam) {
   std::vector<std::string> sent;
   for (const sim::TSimRequest& r : sim.Requests())
     if (r.Code() != 0xFF) sent.push_back(r.CommandHex);
+  // The gate's version and number, then the restart under that number.
   EXPECT_EQ(sent,
             (std::vector<std::string>{
-                "0900050003", "99" + hex::Byte(static_cast<uint8_t>((serial >> 8) ^ (serial & 0xFF))) + "2600"}));
+                "0A", "0900050003", "99" + hex::Byte(static_cast<uint8_t>((serial >> 8) ^ (serial & 0xFF))) + "2600"}));
   EXPECT_EQ(sim.WorkMode(), 0x26);
   EXPECT_TRUE(ui.Shown.empty());
   EXPECT_TRUE(progress.Paired());
 }
 
+// A refusal or failure of the regeneration is said once, by its name; no
+// restart goes to a controller the gate refuses.
 TEST_F(BaseService, RegenerationFailuresAreShown) {
   struct Row {
     const char* Name;
     std::string Ram;  // serial number bytes and address at 0x500
     bool Silent;
-    int Code;
+    std::string Text;
   };
   const Row rows[] = {
-      {"another serial number: the controller refuses the key", std::string("\x01\x02\x01", 3), false, 102},
-      {"no answer at all", std::string("\x34\x12\x01", 3), true, 2},
+      {"another serial number", std::string("\x01\x02\x01", 3), false,
+       "Регенерация не выполнена: к порту подключён регистратор N 513, а открыта конфигурация регистратора N 4660. "},
+      {"no answer at all", std::string("\x34\x12\x01", 3), true, "Регенерация не выполнена: нет ответа от устройства"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -424,10 +434,11 @@ TEST_F(BaseService, RegenerationFailuresAreShown) {
     faults.Silent = row.Silent;
     sim.SetFaults(faults);
     device.SetTimeOutMs(row.Silent ? 300 : sim::kReplyTimeOutMs);  // a silence is waited out briefly
+    sim.ClearRequests();
     EXPECT_FALSE(RegenerateController(context));
-    EXPECT_EQ(device.LastResult().Code, row.Code);
+    EXPECT_TRUE(CommandsOf(0x99).empty());
     ASSERT_EQ(ui.Shown.size(), 1u);
-    EXPECT_EQ(ui.Shown[0].Text, device.LastResult().Text + "\r");
+    EXPECT_EQ(ui.Shown[0].Text.rfind(row.Text, 0), 0u) << ui.Shown[0].Text;
     EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
     EXPECT_EQ(ui.Shown[0].Flags, mb::Ok | mb::IconError);
     EXPECT_TRUE(progress.Paired());
@@ -727,8 +738,8 @@ TEST_F(BaseService, ArchiveLimitsLeaveTechnologicalModeWhenAStepFails) {
 // The controllers every write refuses are refused by every base command too,
 // in the writes' words and by the command's name, before anything that
 // changes the controller is sent: a 3304.2LK (by its version or its mark)
-// with the same serial number and bases, and a controller of another serial
-// number with the same bases.
+// with the same serial number and bases, a controller of another serial
+// number with the same bases, and one of another generation.
 TEST_F(BaseService, BaseCommandsPassTheWritesGate) {
   FillLimitImage(Image());
   Hold();
@@ -793,6 +804,10 @@ TEST_F(BaseService, BaseCommandsPassTheWritesGate) {
          sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x09\x03", 2));
        },
        "к порту подключён регистратор N 777, а открыта конфигурация регистратора N " + std::to_string(own)},
+      // The version met, and what to do.
+      {"another generation", [this] { sim.SetVersionText("19.05 "); },
+       "К порту подключён регистратор версии «19.05». Программа работает с регистраторами 3304.2LKX версий 23, 24 и "
+       "26: подключите такой регистратор"},
   };
   for (const Controller& controller : controllers) {
     for (const Command& command : commands) {
@@ -812,10 +827,60 @@ TEST_F(BaseService, BaseCommandsPassTheWritesGate) {
       ASSERT_FALSE(ui.Shown.empty());
       const apptest::TShownMessage& refusal = ui.Shown.back();
       EXPECT_NE(refusal.Text.find(controller.Said), std::string::npos) << refusal.Text;
-      if (controller.Said.rfind("к порту", 0) == 0) EXPECT_EQ(refusal.Text.rfind(command.Refused, 0), 0u) << refusal.Text;
+      // Led by the command's name, whatever refused it.
+      EXPECT_EQ(refusal.Text.rfind(command.Refused, 0), 0u) << refusal.Text;
       EXPECT_EQ(refusal.Caption, "Ошибка");
       EXPECT_TRUE(progress.Paired());
     }
+  }
+}
+
+// The link lost at the gate's own questions (the controller's number from
+// its RAM): each command says once, by its name, that it was not carried
+// out, and sends nothing else.
+TEST_F(BaseService, ALinkLostAtTheGateIsSaidOnceAsTheCommandNotDone) {
+  FillLimitImage(Image());
+  Hold();
+  struct Command {
+    const char* Name;
+    const char* Refused;
+    std::function<void()> Run;
+  };
+  const Command commands[] = {
+      {"Установка номера отправленной записи", "Номер отправленной записи не установлен: ",
+       [this] {
+         TServiceWindows windows;
+         SenderRecordAction(context, windows, 1);
+       }},
+      {"selective collection", "Выборочный сбор данных не запущен: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         baseUi.CollectAnswer = true;
+         StartSelectiveCollection(context, 0, baseUi);
+       }},
+      {"one base", "Обнуление баз данных не выполнено: ",
+       [this] {
+         TScriptedBaseUi baseUi;
+         ClearDatabases(context, 2, baseUi);
+       }},
+      {"Обнуление RAM", "Обнуление RAM не выполнено: ", [this] { ClearBasesRam(context, Image().SerialNumber); }},
+  };
+  const auto identify = sim.Handler(0x09);
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.Name);
+    sim.RegisterCommand(0x09, [](sim::TOkvSimulator&, const sim::TSimRequest&) { return sim::TSimReply{0, {}, true}; });
+    device.SetTimeOutMs(200);  // the silence is waited out
+    sim.ClearRequests();
+    ui.Shown.clear();
+    command.Run();
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_EQ(ui.Shown[0].Text.rfind(std::string(command.Refused) + "нет ответа от устройства", 0), 0u)
+        << ui.Shown[0].Text;
+    for (const uint8_t code : {0x17, 0x15, 0xB2, 0xB3}) EXPECT_TRUE(CommandsOf(code).empty()) << hex::Byte(code);
+    EXPECT_TRUE(progress.Paired());
+    ASSERT_TRUE(sim.WaitQuiet());
+    sim.RegisterCommand(0x09, identify);
+    device.SetTimeOutMs(sim::kReplyTimeOutMs);
   }
 }
 

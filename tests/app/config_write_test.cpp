@@ -521,6 +521,55 @@ TEST(CheckedWrite, AWriteCutMidwaySaysSoAndThePartialWriteCompletesIt) {
   }
 }
 
+// Controller 5005 keeps a 32 KiB EPROM where the configuration says 64: the
+// user writes with Shift held ("Запись в регистратор", the memory check
+// skipped) and the controller refuses block 5. The advice names the door
+// that completes the write: Shift+"Запись в регистратор" again, not the
+// partial write or the plain write, which both refuse the memory size; and
+// that door does complete it.
+TEST(CheckedWrite, ACutWriteWithoutTheSizeCheckAdvisesTheDoorThatCompletesIt) {
+  TWriteBench bench;
+  bench.device.Eprom()->SerialNumber = 5005;
+  bench.sim.SetSerialNumber(5005);
+  bench.sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x8D\x13", 2));
+  bench.LoadedAndHeld(bench.Built());  // its configuration, loaded
+  bench.device.Eprom()->Adapters.push_back(CreateAdapterOfType(1, bench.device.Eprom()));  // and edited
+  {
+    std::lock_guard lock(bench.controller.Service->Mutex);
+    bench.controller.Service->EpromKB = 32;
+  }
+  bench.device.SetBlockSize(64);
+  const auto write = bench.sim.Handler(0x08);
+  bench.sim.RegisterCommand(0x08, [&, blocks = 0](sim::TOkvSimulator& s, const sim::TSimRequest& r) mutable {
+    if (++blocks == 5) return sim::TSimReply{2, {}, false};
+    return write(s, r);
+  });
+  WriteCommand(bench.context, bench.suite, true);
+  bench.sim.RegisterCommand(0x08, write);
+  ASSERT_EQ(bench.ui.Shown.size(), 1u);
+  const std::string advice = bench.ui.Shown[0].Text;
+  EXPECT_NE(advice.find("Запись конфигурации прервана по адресу 0100h."), std::string::npos) << advice;
+  EXPECT_NE(advice.find("«Запись в регистратор» с нажатой Shift"), std::string::npos) << advice;
+  EXPECT_EQ(advice.find("«Частичная запись на регистратор» допишет"), std::string::npos) << advice;
+
+  // The doors the advice does not name refuse the controller's memory size.
+  bench.ui.Shown.clear();
+  PartialWriteCommand(bench.context, bench.suite);
+  ASSERT_EQ(bench.ui.Shown.size(), 2u);
+  EXPECT_NE(bench.ui.Shown[1].Text.find(kMemorySizeMessage), std::string::npos) << bench.ui.Shown[1].Text;
+  bench.ui.Shown.clear();
+  WriteCommand(bench.context, bench.suite, false);
+  ASSERT_FALSE(bench.ui.Shown.empty());
+  EXPECT_NE(bench.ui.Shown.back().Text.find(kMemorySizeMessage), std::string::npos) << bench.ui.Shown.back().Text;
+  // The one it names completes the write.
+  bench.ui.Shown.clear();
+  WriteCommand(bench.context, bench.suite, true);
+  EXPECT_TRUE(bench.ui.Shown.empty()) << bench.ui.Shown[0].Text;
+  const std::string built = bench.Built();
+  EXPECT_EQ(bench.Memory(0, 1456), built.substr(0, 1456));
+  EXPECT_EQ(bench.Memory(1463, built.size() - 1463), built.substr(1463));
+}
+
 // The steps after the image: each failure names its step; only a program
 // left half written makes the configuration incomplete.
 TEST(CheckedWrite, AFailureAfterTheImageNamesItsStep) {

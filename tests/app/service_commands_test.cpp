@@ -56,6 +56,11 @@ struct TServiceBench {
   TServiceBench() : context(dir.File("key")) {
     base = sim::RegisterBaseCommands(sim);
     controller = sim::RegisterLKXController(sim);
+    // Both version commands name a 3304.2LKX.
+    {
+      std::lock_guard lock(controller.Service->Mutex);
+      controller.Service->Version = "24.16X";
+    }
     sim.SetVersionText("24.16X");
     port.Settings().SetPortName(sim.StartPty());
     port.Settings().SetBaudRate(115200);
@@ -66,6 +71,8 @@ struct TServiceBench {
     device.Transactions = 2;
     device.SetBlockSize(248);
     device.Eprom()->SerialNumber = kSerial;
+    // The controller's own number, where it keeps it: the configuration is its own.
+    sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12", 2));
     context.SetCurrentDevice(&device);
     context.Progress = &progress;
     context.RefreshDeviceInfo = [this] { ++refreshes; };
@@ -181,12 +188,13 @@ TEST(ServiceMode, TechnologicalModeThenWorkMode) {
   EXPECT_EQ(b.progress.Events.front(), "show Работа с регистратором 0/5/0");
 
   b.ui.Shown.clear();
+  const int refreshed = b.refreshes;  // the gate named the controller on the panel
   WorkModeAction(b.context, b.journal, state);
   EXPECT_FALSE(state.InServiceMode);
   ASSERT_TRUE(testsim::WaitForRequests(b.sim, b.sim.Requests().size()));
   EXPECT_EQ(b.Texts(), std::vector<std::string>{"Регистратор переведен в рабочий режим"});
   EXPECT_EQ(b.journal.Lines.back(), "Регистратор N 4660 переведен в рабочий режим");
-  EXPECT_EQ(b.refreshes, 1);
+  EXPECT_EQ(b.refreshes, refreshed + 1);
   EXPECT_TRUE(b.progress.Paired());
   // Command 99 goes out with mode 0 without waiting for its answer.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -312,7 +320,15 @@ TEST(WatchDog, TimeOutRestoredOnEveryPath) {
     SCOPED_TRACE(c.Name);
     TServiceBench b;
     b.Answer(0xFD, c.FdStatus, c.FdSilent);
-    if (c.VersionStatus != 0) b.Answer(0x0A, c.VersionStatus);
+    if (c.VersionStatus != 0) {
+      // The version the gate asks first is given; the one after the restart is not.
+      const auto version = b.sim.Handler(0x0A);
+      b.sim.RegisterCommand(0x0A, [&b, version, status = c.VersionStatus](sim::TOkvSimulator& s,
+                                                                          const sim::TSimRequest& r) {
+        if (b.Requests(0xFD).empty()) return version(s, r);
+        return sim::TSimReply{status, {}, false};
+      });
+    }
     std::vector<std::pair<int, int>> attempts;  // command, time-out in force
     b.device.OnBeforeExecute = [&](TCustomDevice* d, uint8_t) {
       attempts.emplace_back(b.device.LastCommand(), d->TimeOutMs());
@@ -320,7 +336,11 @@ TEST(WatchDog, TimeOutRestoredOnEveryPath) {
     };
     TestWatchDogAction(b.context);
     EXPECT_EQ(b.device.TimeOutMs(), sim::kReplyTimeOutMs) << "the device's own time-out is back";
-    ASSERT_FALSE(attempts.empty());
+    // The gate's version and number first, under the device's own time-out.
+    ASSERT_GE(attempts.size(), 3u);
+    EXPECT_EQ(attempts[0], std::make_pair(0x0A, sim::kReplyTimeOutMs));
+    EXPECT_EQ(attempts[1], std::make_pair(0x09, sim::kReplyTimeOutMs));
+    attempts.erase(attempts.begin(), attempts.begin() + 2);
     EXPECT_EQ(attempts[0], std::make_pair(0xFD, kWatchDogTimeOutMs));
     EXPECT_EQ(b.Requests(0xFD).size(), 1u) << "the watchdog command is sent once";
     for (size_t k = 1; k < attempts.size(); ++k) EXPECT_EQ(attempts[k].second, sim::kReplyTimeOutMs);
@@ -520,7 +540,7 @@ TEST(Clock, TimeShownAlsoAfterAFailure) {
     };
     TimeAction(b.context, b.windows);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(b.ui.Shown.size(), c.ErrorShown ? 1u : 0u);
+    EXPECT_EQ(b.ui.Shown.size(), c.ErrorShown ? 1u : 0u) << (b.ui.Shown.empty() ? "" : b.ui.Shown[0].Text);
     if (!c.Silent && !c.ErrorShown && c.Clock[0] == '\x05') {
       const TDateParts p = DecodeDateTime(time);
       EXPECT_EQ(p.Year, 2024);
@@ -528,7 +548,10 @@ TEST(Clock, TimeShownAlsoAfterAFailure) {
       EXPECT_EQ(p.Second, 5);
     }
     ASSERT_FALSE(b.progress.Events.empty());
-    EXPECT_EQ(b.progress.Events.front(), "show Чтение таймера регистратора 0/1/24");
+    // The controller named first, as the base viewer names it, then the clock read.
+    ASSERT_GE(b.progress.Events.size(), 4u);
+    EXPECT_EQ(b.progress.Events[0], "show Работа с регистратором 0/2/0");
+    EXPECT_EQ(b.progress.Events[2], "show Чтение таймера регистратора 0/1/24");
     EXPECT_TRUE(b.progress.Paired());
   }
 }

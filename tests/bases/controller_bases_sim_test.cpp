@@ -16,6 +16,7 @@
 #include "app/base_service.h"
 #include "app/config_sim_bench.h"
 #include "app/config_write.h"
+#include "app/connect_controller.h"
 #include "app/service_commands.h"
 #include "bases/archive_test.h"
 #include "bases/base_rules.h"
@@ -639,6 +640,47 @@ TEST(ControllerImage, AnotherScheduleIsADifferenceOfTheBase) {
             "Регистратор хранит другую конфигурацию баз: расписание базы 1 в регистраторе другое: период: сутки, "
             "опросов: 1, в открытой конфигурации — период: час, опросов: 1. Считайте конфигурацию из регистратора "
             "или запишите в него открытую, затем повторите команду");
+}
+
+// «Проверка записей архивов» names the controller that answered first, as
+// the base viewer names it: controller 777 holding the same bases is said and
+// tested; a 3304.2LK with the same serial number and bases is refused before
+// its records are asked for (no 92). The panel names either.
+TEST(ControllerImage, TheArchiveTestNamesTheControllerThatAnsweredFirst) {
+  for (const bool lk : {false, true}) {
+    SCOPED_TRACE(lk ? "3304.2LK" : "777");
+    TBasesBench bench;
+    bench.Read();
+    bench.ui.Shown.clear();
+    if (lk) {
+      {
+        std::lock_guard lock(bench.controller.Service->Mutex);
+        bench.controller.Service->Version = "24.16";
+      }
+      bench.sim.SetVersionText("24.16");
+    } else {
+      bench.sim.ReplaceController(777, bench.sim.ReadMemory(sim::TSimMemory::Config, 0,
+                                                            bench.sim.MemorySize(sim::TSimMemory::Config)));
+    }
+    bench.sim.ClearRequests();
+    TArchiveTestResult result;
+    const bool tested = TestConnectedArchive(bench.context, 0, nullptr, result);
+    ASSERT_FALSE(bench.ui.Shown.empty());
+    ASSERT_TRUE(bench.context.Connected.Known);
+    if (lk) {
+      EXPECT_FALSE(tested);
+      EXPECT_NE(bench.ui.Shown.back().Text.find("К порту подключён регистратор 3304.2LK (версия 24.16)"),
+                std::string::npos)
+          << bench.ui.Shown.back().Text;
+      EXPECT_TRUE(bench.Sent(0x92).empty());
+      EXPECT_EQ(bench.context.Connected.Serial, configtest::kSerial);
+    } else {
+      EXPECT_TRUE(tested);
+      EXPECT_EQ(bench.ui.Shown.front().Text, OtherControllerNotice(777, configtest::kSerial));
+      EXPECT_FALSE(bench.Sent(0x92).empty());
+      EXPECT_EQ(bench.context.Connected.Serial, 777);
+    }
+  }
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ TEST(ClockWindow, NeverTwoReadsAtOnceAndClicksDuringAReadGoOutAfterIt) {
     b.core.TimerTimer();
   }
   // One read, then the clock set, then the correction: one after another.
-  EXPECT_EQ(b.Codes(), "01 02 08 ");
+  // Each write after the gate's version and number.
+  EXPECT_EQ(b.Codes(), "01 0A 09 02 0A 09 08 ");
   EXPECT_EQ(b.CorrectionBytes(), "1511");
   EXPECT_EQ(b.device.Eprom()->DailyCorrectionBytes, (std::array<uint8_t, 2>{0x15, 0x11})) << "the image too";
   EXPECT_FALSE(b.core.CorrectionChanged());
@@ -151,7 +152,7 @@ TEST(ClockWindow, ATypedTimeIsCheckedBeforeAnythingIsSent) {
   EXPECT_EQ(b.ui.Shown.back().Caption, "Ошибка");
 
   b.core.SetTimerButtonClick("01.03.2024 10:00:00");
-  EXPECT_EQ(b.Codes(), "02 ");
+  EXPECT_EQ(b.Codes(), "0A 09 02 ");
   EXPECT_TRUE(b.core.Polling()) << "a typed time set starts polling again";
   b.core.TimerTimer();
   EXPECT_EQ(b.shown.back(), Moment(2024, 3, 1, 10, 0, 0));
@@ -177,7 +178,7 @@ TEST(ClockWindow, OnlyYearsTheClockGivesBackAreSent) {
     b.core.CancelTimerButtonClick();
     b.sim.ClearRequests();
     b.core.SetTimerButtonClick(typed);
-    EXPECT_EQ(b.Codes(), "02 ") << typed;
+    EXPECT_EQ(b.Codes(), "0A 09 02 ") << typed;
     b.core.TimerTimer();
     EXPECT_EQ(DecodeDateTime(b.shown.back()).Year, year) << typed;
   }
@@ -222,7 +223,7 @@ TEST(ClockWindow, ClosingDuringASlowReadAbortsItAndWritesAfterIt) {
   EXPECT_EQ(b.closes, 1);
   EXPECT_FALSE(b.core.Polling());
   // The read was aborted; the correction went out after it.
-  EXPECT_EQ(b.Codes(), "01 08 ");
+  EXPECT_EQ(b.Codes(), "01 0A 09 08 ");
   EXPECT_EQ(b.CorrectionBytes(), "1511");
 }
 
@@ -326,6 +327,7 @@ TEST(ClockWindow, TheCorrectionSurvivesAConfigurationReadAndWrite) {
 
 TEST(Transitions, YearlyTableReadOfUnsetMomentsGivesNone) {
   TConfigBench b;
+  b.device.Eprom()->SerialNumber = configtest::kSerial;  // the controller's own configuration
   const int address = b.device.Eprom()->EarlyTransitionsAddress();
   b.sim.WriteMemory(sim::TSimMemory::Config, address, std::string("\x13\x01\x00\x10\x25\x03", 6));
   ASSERT_TRUE(ReadEarlyTransitionTable(b.context));

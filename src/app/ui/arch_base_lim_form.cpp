@@ -17,6 +17,7 @@
 #include "adapters/adapter_registry.h"
 #include "adapters/custom_adapter.h"
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/ui/adapter_images.h"
 #include "app/ui/spin_edit.h"
 #include "app/ui/view_columns.h"
@@ -184,6 +185,8 @@ TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
 }
 
 int TArchBaseLimForm::Execute() {
+  // A controller the limits would be refused for is refused before the window fills.
+  if (!PassControllerGate(context_, kLimitsRefused)) return -1;
   TOkv33042LKX* device = context_.CurrentDevice();
   const TOkv33042LKEprom* eprom = device != nullptr ? device->Eprom() : nullptr;
   if (eprom != nullptr)

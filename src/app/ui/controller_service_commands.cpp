@@ -72,6 +72,7 @@ void WorkModeActionExecute(TMainForm& Form, TAppContext& Context) {
 void RestartActionExecute(TMainForm& Form, TAppContext& Context) {
   TServiceModeState state = Form.ServiceState();
   const std::string text = RestartAction(Context, state);
+  if (text.empty()) return;  // refused, and said: the controller is as it was
   Form.TakeServiceState(state);
   Form.StatusPanel(5)->setText(Q(text));
   // The mode read on entering is no longer the controller's: a later refresh

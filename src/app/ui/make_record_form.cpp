@@ -8,6 +8,7 @@
 
 #include "app/app_context.h"
 #include "app/base_service.h"
+#include "app/config_write.h"
 #include "controller/ui/dialog_frame.h"
 #include "editions/okv33042_lkx.h"
 
@@ -70,6 +71,8 @@ void TMakeRecordForm::showEvent(QShowEvent* event) {
 }
 
 int TMakeRecordForm::Execute() {
+  // A controller the command would be refused for is refused before the window asks anything.
+  if (!PassControllerGate(context_, kRecordsRefused)) return -1;
   if (exec() != QDialog::Accepted) return -1;
   const uint8_t mask = GetBaseMask();
   if (mask == 0) return -1;

@@ -179,7 +179,7 @@ void RunArchiveTest(TAppContext& Context, int B, QWidget* Owner) {
   TArchiveTestResult result;
   {
     TWindowTestProgress progress(*device);
-    result = TestArchive(*device, B, &progress);
+    if (!TestConnectedArchive(Context, B, &progress, result)) return;
   }
   const int code = device->LastResult().Code;
   if (code == 101) {

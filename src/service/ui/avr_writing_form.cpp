@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
@@ -25,6 +26,7 @@ namespace {
 const char* const kSection = "AVRWritingForm";
 const char* const kFileKey = "AVRBinOpenDialog.FileName";
 const char* const kProgressCaption = "Работа с регистратором";
+const char* const kTypeRefused = "Тип сопроцессора не определён: ";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -142,10 +144,15 @@ void TAVRWritingForm::GetAVRTypeButtonClick() {
     TProgressScope progress(context_.Progress, device, kProgressCaption, 0, 2, 0);
     AVRTypeLabel->setText(QStringLiteral("?"));
     AVRVersionEdit->setText(QStringLiteral("?"));
-    if (wasTechnological || device->EnterServiceMode()) {
+    // Identifying switches the controller into technological mode: that
+    // passes the writes' gate, and goes under the number the controller answered with.
+    TControllerIdentity controller;
+    const bool passed = PassControllerGate(context_, *device, [&] { progress.Hide(); }, kTypeRefused, controller,
+                                           TGateOwner::OwnOrNone);
+    if (passed && (wasTechnological || device->EnterServiceMode(controller.Serial))) {
       device->WorkMode = 1;
       state.InServiceMode = true;
-      state.ServiceModeSerial = device->Eprom() != nullptr ? device->Eprom()->SerialNumber : 0;
+      state.ServiceModeSerial = controller.Serial;
       ownState_ = state;
       if (TakeServiceState) TakeServiceState(state);
       if (writer_->DetectType()) {

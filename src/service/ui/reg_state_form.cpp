@@ -1,5 +1,7 @@
 #include "service/ui/reg_state_form.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -147,6 +149,7 @@ void TRegStateForm::PostRefresh() {
 
 void TRegStateForm::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
+  named_ = false;
   PostRefresh();
 }
 
@@ -176,7 +179,9 @@ void TRegStateForm::WMRefresh() {
   if (device == nullptr || !isVisible()) return;
   busy_ = true;
   ++refreshes_;
-  const bool read = ReadRegState(*device, state_);
+  // Another controller than the configuration's is said once a showing,
+  // and again only when yet another comes.
+  const bool read = ReadRegState(context_, state_, std::exchange(named_, true));
   busy_ = false;
   if (!read) {
     // A state that stopped coming must not look live.

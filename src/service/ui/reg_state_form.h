@@ -61,6 +61,7 @@ class TRegStateForm : public QWidget {
   std::unique_ptr<TFormStorage> storage_;
   TRegCurrentState state_;
   bool busy_ = false;
+  bool named_ = false;  // this showing has named the controller that answers
   int refreshes_ = 0;
   QList<QWidget*> stateGroups_;
   QString lastRead_;  // time of the last state read, "" before any

@@ -118,6 +118,7 @@ class TArchBaseLimFormTest : public QObject {
   void ConfirmSendsTheLimits();
   void FailingStepLeavesTechnologicalMode();
   void CancelSendsNothing();
+  void AnotherControllerIsRefusedBeforeTheWindow();
 
  private:
   void CheckGrid(TArchBaseLimForm* f);
@@ -238,9 +239,10 @@ void TArchBaseLimFormTest::ConfirmSendsTheLimits() {
   QCOMPARE(commands[4].substr(0, 2), std::string("1C"));
   QVERIFY(!bench.sim.ServiceMode());
   QVERIFY(bench.ui.Shown.empty());
-  // The bases are checked with the controller, then limited.
-  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide",
-                                                            "show Работа с регистратором 0 2", "hide"}));
+  // The gate before the window; the bases checked with the controller, then limited.
+  QCOMPARE(bench.progress.Events,
+           (std::vector<std::string>{"show Работа с регистратором 0 2", "hide", "show Работа с регистратором 0 2",
+                                     "hide", "show Работа с регистратором 0 2", "hide"}));
 }
 
 void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
@@ -263,7 +265,7 @@ void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
   QCOMPARE(commands[2].substr(0, 2), std::string("1C"));
   QVERIFY(!bench.sim.ServiceMode());
   QVERIFY(bench.ui.Shown.empty());
-  QCOMPARE(bench.progress.Events.size(), size_t(4));  // the check, then the limits
+  QCOMPARE(bench.progress.Events.size(), size_t(6));  // the gate, the check, then the limits
 }
 
 void TArchBaseLimFormTest::CancelSendsNothing() {
@@ -276,7 +278,22 @@ void TArchBaseLimFormTest::CancelSendsNothing() {
   });
   QCOMPARE(form.Execute(), -1);
   QVERIFY(bench.Commands().empty());
-  QVERIFY(bench.progress.Events.empty());
+  // Only the gate's questions before the window.
+  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide"}));
+}
+
+// A controller the limits would be refused for (here controller 777,
+// holding the same bases) is refused before the window fills, by the
+// command's name; nothing is sent to its bases.
+void TArchBaseLimFormTest::AnotherControllerIsRefusedBeforeTheWindow() {
+  TLimitsBench bench;
+  QVERIFY(bench.Hold());
+  bench.sim.ReplaceController(777, bench.sim.ReadMemory(sim::TSimMemory::Config, 0,
+                                                        bench.sim.MemorySize(sim::TSimMemory::Config)));
+  TArchBaseLimForm form(bench.context);
+  dialogtest::ExpectRefusedBeforeShowing(
+      form, bench.ui, "Ограничение архивных баз не установлено: к порту подключён регистратор N 777");
+  QVERIFY(bench.Commands().empty());
 }
 
 QTEST_MAIN(TArchBaseLimFormTest)

@@ -4,8 +4,10 @@
 // messages it is shown; a progress window that records its steps; and a way
 // to answer a modal dialog from inside its loop.
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
+#include <QtTest>
 
 #include <stdlib.h>
 
@@ -99,6 +101,34 @@ void AnswerModal(std::function<void(T*)> Answer) {
     }
   });
   timer->start();
+}
+
+// Runs Run and tells whether Window came up as the modal window meanwhile;
+// if it did, it was closed at once, so that Run cannot hang on it.
+inline bool ShownWhile(QDialog& Window, const std::function<void()>& Run) {
+  bool shown = false;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != &Window) return;
+    shown = true;
+    Window.reject();
+  });
+  closer.start();
+  Run();
+  closer.stop();
+  return shown;
+}
+
+// Form's Execute where its command's gate refuses the controller: -1 before
+// Form ever shows, and one message, beginning with Said.
+template <class TForm>
+void ExpectRefusedBeforeShowing(TForm& Form, const TRecordingUi& Ui, const std::string& Said) {
+  int code = 0;
+  QVERIFY(!ShownWhile(Form, [&] { code = Form.Execute(); }));
+  QCOMPARE(code, -1);
+  QCOMPARE(Ui.Shown.size(), size_t(1));
+  QVERIFY2(Ui.Shown[0].Text.rfind(Said, 0) == 0, Ui.Shown[0].Text.c_str());
 }
 
 }  // namespace dialogtest

@@ -92,6 +92,7 @@ class TMakeRecordFormTest : public QObject {
   void OkFormsTheRecords();
   void CancelAndNothingTickedSendNothing();
   void FailureIsShown();
+  void AnotherControllerIsRefusedBeforeTheWindow();
 };
 
 void TMakeRecordFormTest::BoxesDescribeTheBases() {
@@ -143,7 +144,9 @@ void TMakeRecordFormTest::OkFormsTheRecords() {
   QCOMPARE(form.Execute(), 0);
   QCOMPARE(bench.Commands(), (std::vector<std::string>{"1600010C"}));
   QVERIFY(bench.ui.Shown.empty());
-  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 5", "hide"}));
+  // The gate before the window, then the command's own.
+  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide",
+                                                            "show Работа с регистратором 0 5", "hide"}));
 }
 
 void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
@@ -161,15 +164,17 @@ void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
   });
   QCOMPARE(form.Execute(), -1);
   QVERIFY(bench.Commands().empty());
-  QVERIFY(bench.progress.Events.empty());
+  // Only the gate's questions before each showing of the window.
+  QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide",
+                                                            "show Работа с регистратором 0 2", "hide"}));
 }
 
 void TMakeRecordFormTest::FailureIsShown() {
   TRecordBench bench;
   QVERIFY(bench.Hold());
-  sim::TSimFaults faults;
-  faults.Status = 3;
-  bench.sim.SetFaults(faults);
+  bench.sim.RegisterCommand(0x16, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+    return sim::TSimReply{3, {}, false};
+  });
   TMakeRecordForm form(bench.context);
   dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
     f->CheckBox1->setChecked(true);
@@ -180,7 +185,22 @@ void TMakeRecordFormTest::FailureIsShown() {
   QCOMPARE(bench.ui.Shown[0].Text, bench.device.LastResult().Text + "\r");
   QCOMPARE(bench.ui.Shown[0].Caption, std::string("Ошибка"));
   QCOMPARE(bench.ui.Shown[0].Flags, mb::Ok | mb::IconError);
-  QCOMPARE(bench.progress.Events.size(), size_t(2));
+  QCOMPARE(bench.progress.Events.size(), size_t(4));
+}
+
+// A controller the command would be refused for (here controller 777,
+// holding the same bases) is refused before the window asks anything, by
+// the command's name; nothing is sent to its bases.
+void TMakeRecordFormTest::AnotherControllerIsRefusedBeforeTheWindow() {
+  TRecordBench bench;
+  QVERIFY(bench.Hold());
+  bench.sim.ReplaceController(777, bench.sim.ReadMemory(sim::TSimMemory::Config, 0,
+                                                        bench.sim.MemorySize(sim::TSimMemory::Config)));
+  TMakeRecordForm form(bench.context);
+  dialogtest::ExpectRefusedBeforeShowing(form, bench.ui,
+                                         "Записи в базах данных не сформированы: к порту подключён регистратор N 777");
+  QVERIFY(bench.Commands().empty());
+  QVERIFY(!form.isVisible());
 }
 
 QTEST_MAIN(TMakeRecordFormTest)

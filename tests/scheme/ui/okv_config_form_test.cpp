@@ -347,6 +347,8 @@ class OkvConfigFormTest : public QObject {
     sim::RegisterBaseCommands(simulator);
     const sim::TSimLKXController lkx = sim::RegisterLKXController(simulator);
     simulator.SetVersionText("24.16X");
+    // The controller's number where it keeps it: the configuration below is its own.
+    simulator.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12", 2));
     {
       std::lock_guard lock(lkx.Service->Mutex);
       lkx.Service->RamKB = 512;

@@ -32,6 +32,12 @@ namespace {
 // The window on the bench, with the shell's technological-mode state kept here.
 struct TAvrWindow {
   explicit TAvrWindow(uitest::TSimLKX& Bench) : form(Bench.Context) {
+    // The number the controller goes by, where it keeps it.
+    const uint16_t serial = Bench.Sim.SerialNumber();
+    Bench.Sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
+                          std::string{static_cast<char>(serial & 0xFF), static_cast<char>(serial >> 8)});
+    // The panel already names it: only a change of mode refreshes it.
+    Bench.Context.Connected = {true, serial, 0};
     form.ServiceState = [this] { return state; };
     form.TakeServiceState = [this](const TServiceModeState& State) {
       state = State;
@@ -387,6 +393,20 @@ class AVRWritingFormTest : public QObject {
     QCOMPARE(Count(refused.Sim, 0xC0), 0);
     QCOMPARE(refused.Ui.Shown.size(), size_t{1});
     QCOMPARE(refused.Ui.Shown[0].Caption, std::string("Ошибка"));
+  }
+
+  // Before any configuration is read (its number 0), identifying the type
+  // enters technological mode under the number the controller answers with.
+  void TypeBeforeAReadGoesUnderTheControllersNumber() {
+    uitest::TSimLKX bench;
+    bench.Device.GetEprom()->SerialNumber = 0;
+    TAvrWindow w(bench);
+    w.form.GetAVRTypeButton->click();
+    QCOMPARE(Count(bench.Sim, 0x1B), 1);
+    QVERIFY(bench.Sim.ServiceMode());
+    QCOMPARE(w.state.ServiceModeSerial, bench.Sim.SerialNumber());
+    QCOMPARE(w.form.AVRTypeLabel->text(), QStringLiteral("ATmega16"));
+    QVERIFY(bench.Ui.Shown.empty());
   }
 
   void SignatureButtonReadsTheVersionOnly() {

@@ -134,7 +134,12 @@ class LinkStateFormsTest : public QObject {
     sim_ = std::make_unique<sim::TOkvSimulator>();
     sim::RegisterBaseCommands(*sim_);
     lkx_ = sim::RegisterLKXController(*sim_);
+    // Both version commands name a 3304.2LKX.
     sim_->SetVersionText("24.16X");
+    {
+      std::lock_guard lock(lkx_.Service->Mutex);
+      lkx_.Service->Version = "24.16X";
+    }
     std::lock_guard lock(lkx_.LKX->Mutex);
     lkx_.LKX->PollAnswers[0] = lkx_.LKX->PollAnswers[2] = std::string(2, '\0');
   }
@@ -221,7 +226,8 @@ class LinkStateFormsTest : public QObject {
     form->Action("RegStateAction")->trigger();
     auto* window = Shown<TRegStateForm>(*form);
     QVERIFY(window != nullptr);
-    QTRY_COMPARE(window->WorkModeL->text(), QStringLiteral("рабочий"));
+    // Each refresh names the controller first: four slow answers.
+    QTRY_COMPARE_WITH_TIMEOUT(window->WorkModeL->text(), QStringLiteral("рабочий"), 30000);
     QCOMPARE(window->DB_L->text(), QStringLiteral("устройство №3"));
     QCOMPARE(window->AdaptersCLB->count(), 3);
     QCOMPARE(window->AdaptersCLB->item(2)->checkState(), Qt::Checked);
@@ -236,7 +242,7 @@ class LinkStateFormsTest : public QObject {
       }
     });
     window->RefreshPeriodicCB->setChecked(true);
-    QTRY_VERIFY_WITH_TIMEOUT(window->Refreshes() >= 4, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Refreshes() >= 4, 90000);
     SetTransactionPumpHook({});
     QCOMPARE(StateReads(), window->Refreshes());
     QVERIFY(ui_->Shown.empty());

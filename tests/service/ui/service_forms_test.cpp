@@ -421,13 +421,14 @@ class ServiceFormsTest : public QObject {
                                              form->Okv33042LKX().Eprom()->EarlyTransitionsAddress(), 3)),
              std::string("022902"));
     // In work mode the controller refuses the write: the message says which mode it needs.
-    sim::TSimFaults refused;
-    refused.Status = 3;
-    sim_->SetFaults(refused);
+    const auto write = sim_->Handler(0x08);
+    sim_->RegisterCommand(0x08, [](sim::TOkvSimulator&, const sim::TSimRequest&) {
+      return sim::TSimReply{3, {}, false};
+    });
     QTest::mouseClick(dialog.WriteButton, Qt::LeftButton);
     QVERIFY(Saw(*ui_, "невозможно выполнить команду в данном режиме"));
     QVERIFY(Saw(*ui_, "только в технологическом режиме"));
-    sim_->SetFaults({});
+    sim_->RegisterCommand(0x08, write);
     dialog.reject();
     form->hide();
   }
