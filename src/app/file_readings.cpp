@@ -111,8 +111,13 @@ TChooseReading TFileReadings::For(const std::string& FileName, TReadingSampler S
     if (const auto it = answers_.find(FileName);
         it != answers_.end() && it->second.Size == seen.Size && it->second.Hash == seen.Hash)
       return it->second.Page;
-    const int answer = UserInterface().MessageBox(ReadingQuestion(FileName, Readings.Page, Sample(Readings)),
-                                                  "Кодировка файла", mb::YesNoCancel | mb::IconQuestion);
+    // «Нет», UTF-8, the default: valid UTF-8 read as UTF-8 keeps every byte
+    // of every text, while a Return out of habit on «Да» would read a UTF-8
+    // file garbled, and the one-line rule would then blank the bytes that
+    // read as invisible characters («Э» D0 AD as «Р» and a soft hyphen).
+    const int answer =
+        UserInterface().MessageBox(ReadingQuestion(FileName, Readings.Page, Sample(Readings)), "Кодировка файла",
+                                   mb::YesNoCancel | mb::IconQuestion | mb::DefButton2);
     if (answer != mb::IdYes && answer != mb::IdNo) return std::nullopt;
     TAnswer& kept = answers_[FileName] = seen;
     if (answer == mb::IdNo) kept.Page = CodePage::Utf8;

@@ -31,8 +31,9 @@ TReadingSample FirstDifferingEntry(
     const std::function<std::string(std::string_view Section, std::string_view Key)>& Name);
 
 // The question: the file, where the text stands, the text in the file's code
-// page and in UTF-8. «Да» takes the code page (the default, as the format
-// says), «Нет» UTF-8, «Отмена» reads nothing.
+// page and in UTF-8. «Да» takes the code page, «Нет» UTF-8 (the default
+// button of the question: the reading that loses no byte), «Отмена» reads
+// nothing.
 std::string ReadingQuestion(const std::string& FileName, CodePage Page, const TReadingSample& Sample);
 
 class TFileReadings {

@@ -193,11 +193,6 @@ std::optional<std::string> FromUtf8Exact(std::string_view utf8, CodePage to) {
   return bytes;
 }
 
-std::string DecodeFileText(std::string_view bytes, CodePage filePage) {
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return ToUtf8(bytes, filePage);
-}
-
 std::string CodePageName(CodePage Page) {
   switch (Page) {
     case CodePage::Windows1251: return "Windows-1251";
@@ -207,21 +202,30 @@ std::string CodePageName(CodePage Page) {
   return "UTF-8";
 }
 
-std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose) {
-  if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
-  if (filePage == CodePage::Utf8) return std::string(bytes);
-  const auto inPage = [&] {
-    return filePage == CodePage::Windows1251 ? Windows1251ToText(bytes) : ToUtf8(bytes, filePage);
+std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose,
+                                           CodePage* ReadIn) {
+  CodePage taken = CodePage::Utf8;
+  const auto read = [&]() -> std::optional<std::string> {
+    if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
+    if (filePage == CodePage::Utf8) return std::string(bytes);
+    const auto inPage = [&] {
+      taken = filePage;
+      return filePage == CodePage::Windows1251 ? Windows1251ToText(bytes) : ToUtf8(bytes, filePage);
+    };
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || !IsValidUtf8(bytes)) return inPage();
+    // Windows-1251 leaves 0x98 without a character (OEM 866 defines every byte).
+    if (filePage == CodePage::Windows1251 && bytes.find('\x98') != std::string_view::npos) return std::string(bytes);
+    TTwoReadings readings{filePage, inPage(), std::string(bytes)};
+    const std::optional<CodePage> chosen = Choose ? Choose(readings) : std::optional<CodePage>(filePage);
+    if (!chosen) return std::nullopt;
+    taken = *chosen == CodePage::Utf8 ? CodePage::Utf8 : filePage;
+    return *chosen == CodePage::Utf8 ? std::move(readings.InUtf8) : std::move(readings.InPage);
   };
-  const bool ascii =
-      std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii || !IsValidUtf8(bytes)) return inPage();
-  // Windows-1251 leaves 0x98 without a character (OEM 866 defines every byte).
-  if (filePage == CodePage::Windows1251 && bytes.find('\x98') != std::string_view::npos) return std::string(bytes);
-  TTwoReadings readings{filePage, inPage(), std::string(bytes)};
-  const std::optional<CodePage> chosen = Choose ? Choose(readings) : std::optional<CodePage>(filePage);
-  if (!chosen) return std::nullopt;
-  return *chosen == CodePage::Utf8 ? std::move(readings.InUtf8) : std::move(readings.InPage);
+  std::optional<std::string> text = read();
+  if (text && ReadIn != nullptr) *ReadIn = taken;
+  return text;
 }
 
 std::string FirstCharacterOutside(std::string_view utf8, CodePage page) {

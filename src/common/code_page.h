@@ -40,9 +40,6 @@ size_t ControlCharLength(std::string_view bytes, size_t At);
 bool IsPlainText(std::string_view bytes);
 // The number of characters of well-formed UTF-8.
 size_t Utf8Length(std::string_view utf8);
-// Text read from a file of the older tools: valid UTF-8 is taken as such,
-// anything else as the file's code page.
-std::string DecodeFileText(std::string_view bytes, CodePage filePage);
 // The mark a file written in UTF-8 outside its code page starts with (a
 // byte-order mark).
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -69,8 +66,10 @@ using TChooseReading = std::function<std::optional<CodePage>(const TTwoReadings&
 //   caller with no one to ask) the file's code page. nullopt: Choose said the
 //   file is not to be read.
 // Every byte of the page's reading has its character, so the text goes back
-// to the same bytes.
-std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose);
+// to the same bytes. ReadIn, when given, gets the reading taken: the file's
+// code page or CodePage::Utf8.
+std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose,
+                                           CodePage* ReadIn = nullptr);
 // The first character of a UTF-8 text that the page has no byte for (as
 // UTF-8; a byte that is no UTF-8 character alone); empty when the page holds
 // the whole text.

@@ -280,19 +280,19 @@ std::string DescriptionFileName(const std::string& MapFile) {
   return std::filesystem::path(MapFile).replace_extension(".txt").string();
 }
 
-std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile,
-                                                              const TChooseReading& Choose) {
+std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile) {
   if (MapFile.empty()) return std::nullopt;
   const auto bytes = ReadWholeFile(DescriptionFileName(MapFile));
   if (!bytes) return std::nullopt;
-  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Oem866, Choose);
+  // With no one to ask, an unmarked file reads in its code page.
+  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Oem866, TChooseReading());
   if (!text) return std::nullopt;
   return SplitLines(*text);
 }
 
-void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile, const TChooseReading& Choose) {
+void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile) {
   if (!MapFile.empty()) Report.SchemeFile = "Файл схемы: " + std::filesystem::path(MapFile).filename().string();
-  if (auto lines = ReadSchemeDescription(MapFile, Choose)) {
+  if (auto lines = ReadSchemeDescription(MapFile)) {
     Report.Description = std::move(*lines);
     Report.Description.emplace_back();
   } else {

@@ -103,14 +103,15 @@ std::string MaskedText(const std::string& Text);
 // The description file of a scheme file: its extension replaced by ".txt".
 std::string DescriptionFileName(const std::string& MapFile);
 // The description's lines (UTF-8): OEM 866 unless the file carries the UTF-8
-// mark, or Choose answers UTF-8 where its bytes read both ways (the program
-// never writes these files, so nothing in them proves UTF-8); nullopt when
-// the file cannot be read or the user chose not to read it.
-std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile, const TChooseReading& Choose);
+// mark. These files come from DOS tools and the program never writes them,
+// so no earlier build left them in UTF-8, and OEM 866 gives every byte a
+// character: nothing in them proves UTF-8, and nothing is asked. nullopt when
+// the file cannot be read.
+std::optional<std::vector<std::string>> ReadSchemeDescription(const std::string& MapFile);
 // The report's description: "Файл схемы: " + the file's name, and its lines
 // followed by an empty line, or "Описание схемы отсутствует". Without a file
 // name the file stays "не указан !".
-void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile, const TChooseReading& Choose);
+void LoadSchemeDescription(TConfigReport& Report, const std::string& MapFile);
 
 // The chooser's line of an adapter: its caption and its channel code.
 std::string SchemeAdapterLine(const TOkv33042SeriesAdapter& Adapter);

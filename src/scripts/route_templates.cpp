@@ -12,6 +12,7 @@
 #include "controller/route_description.h"
 #include "controller/value_codec.h"
 #include "scripts/frame_cells.h"
+#include "scripts/typed_bytes.h"
 
 namespace {
 
@@ -237,8 +238,6 @@ long long ListRate(const std::vector<std::string_view>& items, long long positio
 }
 
 constexpr const char* kBadIp = "Неправильное значение адреса";
-constexpr const char* kNotBytes =
-    " нельзя передать как байты: после «$» нужны две шестнадцатеричные цифры, остальные символы — из кодировки Windows-1251";
 constexpr size_t kMaxFrameHex = 2 * 255;
 
 TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
@@ -246,14 +245,20 @@ TTemplateFrames Page0(const TTemplateValues& v, const TTemplateContext& c) {
   if (c.LastConnectFormat) b.Current.Format = *c.LastConnectFormat;
   b.Current.SpeedCode = static_cast<int>(v.Number(0, "ModemSpeedCB"));
   const std::string init = v.Text(0, "ModemInitEdit");
-  // Typed as the ASCII cells take it: "$" and two hex digits are one byte.
-  const std::optional<std::string> initHex = CellToFrameBytes(init);
-  const std::optional<std::string> phoneHex = CellToFrameBytes(v.Text(0, "ModemPhoneEdit"));
-  if (!initHex || !phoneHex) {
+  const std::string phone = v.Text(0, "ModemPhoneEdit");
+  // Typed as the ASCII cells take it: "$" and two hex digits are one byte;
+  // a control character typed in would go into the command as it is.
+  if (std::string refusal =
+          FieldsBytesRefusal("Поля шаблона", {{&init, "«строка инициализации»", false, TTypedForm::Escaped},
+                                              {&phone, "«номер»", false, TTypedForm::Escaped}});
+      !refusal.empty()) {
     TTemplateFrames refused;
-    refused.Error = std::string(initHex ? "Номер" : "Строку инициализации") + kNotBytes;
+    refused.Error = std::move(refusal);
     return refused;
   }
+  const std::optional<std::string> initHex = CellToFrameBytes(init);
+  const std::optional<std::string> phoneHex = CellToFrameBytes(phone);
+  if (!initHex || !phoneHex) return TTemplateFrames{.Error = "Поля шаблона нельзя передать как байты"};
   const std::string crlf = "0D0A";
   // A frame's command is stored with one length byte: name the field that overran it.
   for (const auto& [field, command] :

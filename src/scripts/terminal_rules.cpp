@@ -38,6 +38,12 @@ std::optional<std::string> TerminalSendBytes(std::string_view Line, bool Binary)
   return bytes;
 }
 
+std::string TerminalLineRefusal(std::string_view Line, bool Binary) {
+  const std::string text(Line);
+  const std::string problem = TypedBytesProblem(text, Binary ? TTypedForm::Hex : TTypedForm::Text);
+  return problem.empty() ? std::string() : NotBytesRefusal("Строку", {&text, "«Отправка»"}, problem);
+}
+
 std::string Make7E1(std::string_view Bytes) {
   std::string out(Bytes);
   for (char& c : out)

@@ -21,6 +21,10 @@ std::optional<std::string> TerminalLineBytes(std::string_view Line, bool Binary)
 std::string TerminalLineText(std::string_view Bytes, bool Binary);
 // The bytes "Отправить" sends: ASCII adds CR LF.
 std::optional<std::string> TerminalSendBytes(std::string_view Line, bool Binary);
+// Why the input line «Отправка» is no byte string, in the words every typed
+// byte field is refused with: the line, its text and the character at
+// fault; "" when it is one.
+std::string TerminalLineRefusal(std::string_view Line, bool Binary);
 // Even parity of a 7-bit line carried in bit 7.
 std::string Make7E1(std::string_view Bytes);
 // Bit 7 of every byte cleared.

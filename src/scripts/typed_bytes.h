@@ -26,14 +26,21 @@ struct TByteField {
   const std::string* Text;
   std::string Name;
   bool Secret = false;  // a password: its text is never shown
+  TTypedForm Form = TTypedForm::Text;
 };
 // Why Text has no Windows-1251 bytes: "знака «€» нет в кодировке
 // Windows-1251" for its first character the page lacks; "" when it has.
 std::string PageBytesProblem(std::string_view Text);
+// Why TypedBytes refuses Text in Form, naming the character at fault: one
+// the page lacks (PageBytesProblem), a "$" without two hex digits after it,
+// a character that is no hex digit, hex digits that do not pair up; "" when
+// it takes it.
+std::string TypedBytesProblem(std::string_view Text, TTypedForm Form);
 // The one form of every refusal of a text the device cannot take as bytes:
 // "<What> нельзя передать как байты: <Name> «text»: <Problem>".
 std::string NotBytesRefusal(std::string_view What, const TByteField& Field, std::string_view Problem);
 // The refusal of the first of Fields whose text cannot go to the device as
-// one line of Windows-1251 bytes: a character a line cannot hold
-// (PlainLineProblem) or one the page lacks; "" when every one can.
+// one line of bytes in its form: a character a line cannot hold
+// (PlainLineProblem), else what TypedBytesProblem names; "" when every one
+// can.
 std::string FieldsBytesRefusal(std::string_view What, const std::vector<TByteField>& Fields);

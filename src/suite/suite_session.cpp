@@ -11,6 +11,7 @@
 #include "common/debug_log.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
+#include "common/text_line.h"
 #include "controller/date_time.h"
 #include "controller/user_interface.h"
 
@@ -65,15 +66,63 @@ std::string SuiteConfigDir(const std::string& InstallDir) { return WithSlash(Ins
 
 std::string SuiteSettingsFile(const std::string& InstallDir) { return SuiteConfigDir(InstallDir) + "Elmaris.ini"; }
 
-TDBInfoArray ReadSuiteDatabases(const std::string& InstallDir) {
+std::optional<TSuiteSettings> ReadSuiteSettings(const std::string& File, const TChooseReading& Choose,
+                                                std::string* Error) {
+  const std::optional<std::string> bytes = ReadWholeFile(File, Error);
+  if (!bytes) return std::nullopt;
+  TSuiteSettings settings;
+  settings.Marked = bytes->starts_with(kUtf8Mark);
+  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Windows1251, Choose, &settings.Page);
+  if (!text) {
+    if (Error != nullptr) Error->clear();
+    return std::nullopt;
+  }
+  settings.Ini.Parse(*text);
+  return settings;
+}
+
+std::string SuiteSettingsOutside(const TSuiteSettings& Settings, const std::string& File) {
+  const std::vector<IniDocument::TOutsideText> outside = Settings.Ini.TextsOutside(Settings.Page);
+  if (outside.empty()) return {};
+  std::string text = "В кодировке " + CodePageName(Settings.Page) + ", в которой записан файл " + File +
+                     ", нет знаков этих текстов:";
+  for (const IniDocument::TOutsideText& t : outside) {
+    const std::string control = FirstControlCharacter(t.Character);
+    text += "\r[" + PlainLine(t.Section) + "]" + (t.Key.empty() ? "" : " " + PlainLine(t.Key)) + " «" +
+            PlainLine(t.Text) + "»: знак " + (control.empty() ? "«" + PlainLine(t.Character) + "»" : control);
+  }
+  return text;
+}
+
+FileResult SaveSuiteSettings(const TSuiteSettings& Settings, const std::string& File) {
+  if (std::string outside = SuiteSettingsOutside(Settings, File); !outside.empty()) return {false, std::move(outside)};
+  if (Settings.Page != CodePage::Utf8 || !Settings.Marked) return Settings.Ini.Save(File, Settings.Page, 0600);
+  // The mark goes back with the file; Save would refuse a broken line first.
+  for (const std::string& section : Settings.Ini.Sections())
+    for (const auto& [key, value] : Settings.Ini.SectionValues(section))
+      if ((section + key + value).find_first_of("\r\n") != std::string::npos)
+        return {false, File + ": перевод строки внутри значения ключа " + PlainLine(key) + " разбил бы файл"};
+  return WriteFileAtomic(File, std::string(kUtf8Mark) + Settings.Ini.Serialize(), 0600);
+}
+
+TReadingSample SuiteSettingsSample(const TTwoReadings& Readings) {
+  return FirstDifferingEntry(Readings, [](std::string_view Section, std::string_view Key) {
+    return "[" + PlainLine(Section) + "]" + (Key.empty() ? std::string() : " " + PlainLine(Key));
+  });
+}
+
+std::optional<TDBInfoArray> ReadSuiteDatabases(const std::string& InstallDir, const TChooseReading& Choose) {
   TDBInfoArray out;
   const std::string file = SuiteSettingsFile(InstallDir);
   if (!IsFile(file)) return out;
-  const std::optional<std::string> bytes = ReadWholeFile(file);
-  if (!bytes) return out;
-  // The suite's own file, in the code page it was written in (see SaveLastUserLogin).
-  IniDocument ini;
-  ini.Parse(DecodeFileText(*bytes, CodePage::Windows1251));
+  std::string error;
+  const std::optional<TSuiteSettings> settings = ReadSuiteSettings(file, Choose, &error);
+  if (!settings) {
+    if (error.empty()) return std::nullopt;
+    DebugOutput("suite settings not read: " + error);
+    return out;
+  }
+  const IniDocument& ini = settings->Ini;
   for (const std::string& section : ini.Keys(kSuiteDatabasesSection)) {
     if (!IsPlainFileName(section)) {
       DebugOutput("suite database skipped: section name is no file name");
@@ -95,21 +144,34 @@ TDBInfoArray ReadSuiteDatabases(const std::string& InstallDir) {
   return out;
 }
 
-bool SaveLastUserLogin(const std::string& InstallDir, const std::string& Section, const std::string& User) {
+bool SaveLastUserLogin(const std::string& InstallDir, const std::string& Section, const std::string& User,
+                       TFileReadings* Readings, std::string* Refused) {
   const std::string config = SuiteConfigDir(InstallDir);
   if (!MakeDirectories(config, 0700)) return false;
   const std::string file = SuiteSettingsFile(InstallDir);
-  // The file keeps its code page: UTF-8 when it is valid UTF-8, else Windows-1251.
-  CodePage page = CodePage::Utf8;
-  IniDocument ini;
+  TSuiteSettings settings;
   if (IsFile(file)) {
-    const std::optional<std::string> bytes = ReadWholeFile(file);
-    if (!bytes) return false;
-    if (!IsValidUtf8(*bytes)) page = CodePage::Windows1251;
-    ini.Parse(DecodeFileText(*bytes, CodePage::Windows1251));
+    std::optional<TSuiteSettings> read =
+        ReadSuiteSettings(file, Readings != nullptr ? Readings->For(file, SuiteSettingsSample) : TChooseReading());
+    if (!read) return false;
+    settings = std::move(*read);
   }
-  ini.WriteString(Section, "LAST_USER_LOGIN", User);
-  return ini.Save(file, page, 0600).ok;
+  const auto refuse = [&](const std::string& Problem) {
+    if (Refused != nullptr)
+      *Refused = "Пользователь «" + PlainLine(User) + "» не записан в файл " + file +
+                 " как последний вошедший: " + Problem;
+    return false;
+  };
+  if (std::string problem = PlainLineProblem(User); !problem.empty()) return refuse(problem);
+  if (const std::string c = FirstCharacterOutside(User, settings.Page); !c.empty())
+    return refuse("знака «" + PlainLine(c) + "» нет в кодировке " + CodePageName(settings.Page) +
+                  ", в которой записан файл");
+  settings.Ini.WriteString(Section, "LAST_USER_LOGIN", User);
+  if (!SaveSuiteSettings(settings, file)) return false;
+  // Read again in this run, the file reads as written without a question.
+  if (const auto written = ReadWholeFile(file); written && Readings != nullptr && !settings.Marked)
+    Readings->Wrote(file, *written, settings.Page);
+  return true;
 }
 
 TSecretText& TSecretText::operator=(std::string Text) {
@@ -147,11 +209,20 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::SuiteLogin(std::string& Sectio
 
 std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& InstallDir, std::string& Section,
                                                            std::string& DatabaseName, bool& Busy) {
-  const TDBInfoArray databases = ReadSuiteDatabases(InstallDir);
+  const TChooseReading reading = context_.Readings.For(SuiteSettingsFile(InstallDir), SuiteSettingsSample);
   connectionData_.clear();
   if (LoginDialog == nullptr) return nullptr;
+  // «Отмена» on how to read the settings file: no login, as the dialog's own.
+  const std::optional<TDBInfoArray> databases = ReadSuiteDatabases(InstallDir, reading);
+  if (!databases) return nullptr;
   TSuiteLoginAnswer answer;
-  if (!LoginDialog->Execute(databases, Section, answer)) return nullptr;
+  if (!LoginDialog->Execute(*databases, Section, answer)) return nullptr;
+  // Other failures to remember the user are ignored: the login goes on.
+  const auto rememberUser = [&] {
+    std::string refusal;
+    if (!SaveLastUserLogin(InstallDir, Section, answer.User, &context_.Readings, &refusal) && !refusal.empty())
+      UserInterface().MessageBox(refusal, "Внимание", mb::Ok | mb::IconWarning);
+  };
   Section = answer.Section;
   connectionData_ = answer.ConnectionData;
   driverClsid_ = answer.Clsid;
@@ -167,7 +238,7 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& In
       driver = classes_.CreateDriver(answer.Clsid);
     } catch (const std::exception&) {
       answer.Password.Wipe();
-      SaveLastUserLogin(InstallDir, Section, answer.User);
+      rememberUser();
       UserInterface().MessageBox(std::string(kDriverStartFailed), "Внимание!", mb::Ok | mb::IconError);
       return nullptr;
     }
@@ -195,7 +266,7 @@ std::shared_ptr<ISuiteSession> TElmarisSuiteLink::TryLogin(const std::string& In
     UserInterface().MessageBox(std::string(kUnknownLoginError), "Внимание!", mb::Ok | mb::IconError);
     driver.reset();
   }
-  if (!refused) SaveLastUserLogin(InstallDir, Section, answer.User);
+  if (!refused) rememberUser();
   return driver;
 }
 

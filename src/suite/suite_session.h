@@ -12,12 +12,22 @@
 //
 // The program writes nothing of the suite's but LAST_USER_LOGIN. A password
 // typed at the login is wiped once the connection is made and never logged.
+//
+// The settings file is a Windows ini file, in Windows-1251. It is read once
+// as a whole as its bytes say (WindowsFileText: UTF-8 after the mark or where
+// a byte proves it; where both readings stand, as the user answers, or, with
+// no one to ask, in Windows-1251), and written back in the code page it was
+// read in: a text that page cannot hold is named, never written otherwise.
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/file_readings.h"
 #include "app/suite_link.h"
+#include "common/code_page.h"
+#include "common/file_io.h"
+#include "common/ini_document.h"
 #include "suite/suite_api.h"
 
 class TAppContext;
@@ -45,13 +55,43 @@ std::string SuiteInstallDir(const std::string& SettingsFile);
 std::string SuiteConfigDir(const std::string& InstallDir);
 std::string SuiteSettingsFile(const std::string& InstallDir);
 
+// The suite's settings file as read, and how it goes back: the code page it
+// was read in, and the UTF-8 mark when it had one.
+struct TSuiteSettings {
+  IniDocument Ini;
+  CodePage Page = CodePage::Windows1251;
+  bool Marked = false;
+};
+// The settings file File as its bytes say, Choose answering where both
+// readings stand (none: Windows-1251). nullopt when it cannot be read (Error,
+// when given, gets why) or Choose said not to read it (Error empty).
+std::optional<TSuiteSettings> ReadSuiteSettings(const std::string& File, const TChooseReading& Choose,
+                                                std::string* Error = nullptr);
+// Each text of Settings its code page cannot hold, by section and key, with
+// its character, in one text; "" when the page holds them all.
+std::string SuiteSettingsOutside(const TSuiteSettings& Settings, const std::string& File);
+// Writes Settings to File in its code page (after the mark when it had one),
+// through a temporary file, a new file with mode 0600. Refused, the file
+// untouched: a text the page cannot hold (SuiteSettingsOutside), a line
+// break inside a text.
+FileResult SaveSuiteSettings(const TSuiteSettings& Settings, const std::string& File);
+// How the settings file File is asked about where it reads both ways: its
+// first differing entry, by section and key.
+TReadingSample SuiteSettingsSample(const TTwoReadings& Readings);
+
 // The registered databases in the settings file's order. A database whose
 // section cannot be read (a CLSID that is no class identifier, a section name
-// that is no plain file name) is left out. No settings file: none.
-TDBInfoArray ReadSuiteDatabases(const std::string& InstallDir);
-// LAST_USER_LOGIN of the section := User, in the file's own code page,
-// through a temporary file; failures are ignored (false).
-bool SaveLastUserLogin(const std::string& InstallDir, const std::string& Section, const std::string& User);
+// that is no plain file name) is left out. No settings file: none. nullopt:
+// the user chose not to read the file (Choose).
+std::optional<TDBInfoArray> ReadSuiteDatabases(const std::string& InstallDir, const TChooseReading& Choose = {});
+// LAST_USER_LOGIN of the section := User, in the code page the file was
+// read in (as Readings answers where it reads both ways, and then knows the
+// file it wrote; none: Windows-1251), through a temporary file; false when
+// not written. Refused, when given, gets why the file cannot hold User (a
+// character its code page lacks, a control character), the one failure
+// worth telling the user; the others are ignored.
+bool SaveLastUserLogin(const std::string& InstallDir, const std::string& Section, const std::string& User,
+                       TFileReadings* Readings = nullptr, std::string* Refused = nullptr);
 
 // A text that holds a password: wiped before its memory is let go.
 class TSecretText {

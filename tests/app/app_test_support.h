@@ -51,6 +51,18 @@ struct TShownMessage {
   unsigned Flags = 0;
 };
 
+// The answer a Return gives to a message with these flags: its default button.
+inline int ReturnAnswer(unsigned Flags) {
+  const bool second = (Flags & mb::DefButton2) != 0;
+  switch (Flags & 0xF) {
+    case mb::OkCancel: return second ? mb::IdCancel : mb::IdOk;
+    case mb::YesNoCancel:
+    case mb::YesNo: return second ? mb::IdNo : mb::IdYes;
+    case mb::RetryCancel: return second ? mb::IdCancel : mb::IdRetry;
+    default: return mb::IdOk;
+  }
+}
+
 class TRecordingUi : public TUserInterface {
  public:
   TRecordingUi() { SetUserInterface(this); }

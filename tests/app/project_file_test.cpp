@@ -272,6 +272,64 @@ TEST_F(Project, EveryProjectOpensAndSavesAsWritten) {
   }
 }
 
+// A project an earlier build wrote in UTF-8 without the mark and with no
+// byte that proves it («Э» is D0 AD, «²» C2 B2): a Return on the reading
+// question takes it as written, and saved unedited, whatever the save's
+// question is answered, every text keeps every byte: no «Р» and soft hyphen
+// blanked into D0 20.
+TEST_F(Project, AReturnOnTheReadingQuestionKeepsEveryByte) {
+  struct TRow {
+    const char* Name;
+    std::vector<std::string> Comments;
+    int SaveAnswer;  // 0: a Return
+    bool Saved;      // the save writes the file
+  };
+  const TRow rows[] = {
+      {"«м²», Return on the save's question", {"Эл. щит", "Площадь 5 м²"}, 0, false},
+      {"«м²», «Да» on the save's question", {"Эл. щит", "Площадь 5 м²"}, mb::IdYes, true},
+      {"every letter in Windows-1251", {"Эл. щит", "Счётчик квартиры №5"}, 0, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::string text =
+        "[COMMON]\r\nDEV_TYPE=LKX\r\nVERSION=24.16X\r\nEPROM=" + image + "\r\n[ADAPTER_COMMENTS]\r\nCOUNT=2\r\n";
+    for (size_t i = 0; i < row.Comments.size(); ++i) text += std::to_string(i + 1) + "=" + row.Comments[i] + "\r\n";
+    text += "[Отчёт]\r\nЩит=Эл. щит\r\n";
+    ASSERT_TRUE(WriteFileAtomic(file, text));
+    ASSERT_EQ(text.find('\x98'), std::string::npos);
+    context.Readings = TFileReadings();  // as after a new start
+
+    ui.Respond = [&row](const apptest::TShownMessage& m) {
+      const bool save = (m.Flags & 0xF) == mb::YesNo;
+      return save && row.SaveAnswer != 0 ? row.SaveAnswer : apptest::ReturnAnswer(m.Flags);
+    };
+    ui.Shown.clear();
+    device.Eprom()->Assign(*source.Eprom());
+    ASSERT_TRUE(LoadProject(context, file));
+    ASSERT_EQ(ui.Shown.size(), 1u);  // the reading question, and no notice of blanked characters
+    EXPECT_EQ(ui.Shown[0].Flags & 0xF, mb::YesNoCancel);
+    for (size_t i = 0; i < row.Comments.size(); ++i)
+      EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), row.Comments[i]);
+
+    ui.Shown.clear();
+    EXPECT_EQ(SaveProject(context, file), row.Saved);
+    const std::string saved = apptest::Read(file);
+    if (!row.Saved) EXPECT_EQ(saved, text);
+    // Each text as its bytes stand in the file: UTF-8 after the mark (or
+    // the file untouched), else Windows-1251.
+    const bool utf8 = saved.starts_with(kUtf8Mark) || saved == text;
+    for (const std::string& t : {row.Comments[0], row.Comments[1], std::string("Щит=Эл. щит")})
+      EXPECT_NE(saved.find(utf8 ? t : FromUtf8Exact(t, CodePage::Windows1251).value_or("?")), std::string::npos) << t;
+    EXPECT_EQ(saved.find("\xD0 "), std::string::npos);
+
+    for (int i = 0; i < 2; ++i) device.Eprom()->SetAdapterComment(i, "");
+    ui.Shown.clear();
+    ASSERT_TRUE(LoadProject(context, file));
+    for (size_t i = 0; i < row.Comments.size(); ++i)
+      EXPECT_EQ(device.Eprom()->GetAdapterComment(static_cast<int>(i)), row.Comments[i]);
+  }
+}
+
 // One comment with a letter Windows-1251 lacks: the save names it (adapter
 // and field) and says the file goes in UTF-8; «Нет» leaves the file as it
 // was, «Да» writes it whole in UTF-8 after the mark, and every text, the

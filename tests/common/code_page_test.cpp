@@ -17,13 +17,6 @@ TEST(CodePage, CyrillicRoundTrips) {
   EXPECT_EQ(ToUtf8(OemToAnsi(oem), CodePage::Windows1251), text);
 }
 
-TEST(CodePage, FileTextIsUtf8WhenValidElseTheFilePage) {
-  const std::string utf8 = "Регистратор";
-  EXPECT_EQ(DecodeFileText(utf8, CodePage::Windows1251), utf8);
-  EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Windows1251), CodePage::Windows1251), utf8);
-  EXPECT_EQ(DecodeFileText(FromUtf8(utf8, CodePage::Oem866), CodePage::Oem866), utf8);
-}
-
 // A file of a Windows format is read once as a whole: UTF-8 after the mark;
 // its code page where the bytes are no UTF-8 (or plain ASCII); UTF-8 where
 // they hold a byte Windows-1251 leaves undefined (0x98: «И», «‘»); otherwise
@@ -38,31 +31,37 @@ TEST(CodePage, AWindowsFileReadsAsItsBytesProveOrAsChosen) {
     bool Asked;
     CodePage Answer;
     std::string Text;
+    CodePage ReadIn;  // the reading taken
   };
   const TRow rows[] = {
-      {"marked", std::string(kUtf8Mark) + "Д№5 м²", CodePage::Windows1251, false, {}, "Д№5 м²"},
-      {"Windows-1251, no UTF-8", w1251("Регистратор «Ёж»"), CodePage::Windows1251, false, {}, "Регистратор «Ёж»"},
-      {"plain ASCII", "plain", CodePage::Windows1251, false, {}, "plain"},
-      {"UTF-8 with «И»", "Иванов", CodePage::Windows1251, false, {}, "Иванов"},
-      {"UTF-8 with «‘»", "‘a’", CodePage::Windows1251, false, {}, "‘a’"},
-      {"Windows-1251 that is UTF-8, taken so", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Windows1251, "Д№5"},
-      {"Windows-1251 that is UTF-8, taken as UTF-8", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Utf8, "Ĺ5"},
-      {"UTF-8 without 0x98, taken so", "Счётчик", CodePage::Windows1251, true, CodePage::Utf8, "Счётчик"},
+      {"marked", std::string(kUtf8Mark) + "Д№5 м²", CodePage::Windows1251, false, {}, "Д№5 м²", CodePage::Utf8},
+      {"Windows-1251, no UTF-8", w1251("Регистратор «Ёж»"), CodePage::Windows1251, false, {}, "Регистратор «Ёж»", CodePage::Windows1251},
+      {"plain ASCII", "plain", CodePage::Windows1251, false, {}, "plain", CodePage::Windows1251},
+      {"UTF-8 with «И»", "Иванов", CodePage::Windows1251, false, {}, "Иванов", CodePage::Utf8},
+      {"UTF-8 with «‘»", "‘a’", CodePage::Windows1251, false, {}, "‘a’", CodePage::Utf8},
+      {"Windows-1251 that is UTF-8, taken so", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Windows1251, "Д№5", CodePage::Windows1251},
+      {"Windows-1251 that is UTF-8, taken as UTF-8", w1251("Д№5"), CodePage::Windows1251, true, CodePage::Utf8, "Ĺ5", CodePage::Utf8},
+      {"UTF-8 without 0x98, taken so", "Счётчик", CodePage::Windows1251, true, CodePage::Utf8, "Счётчик", CodePage::Utf8},
       {"UTF-8 without 0x98, taken as Windows-1251", "Счётчик", CodePage::Windows1251, true, CodePage::Windows1251,
-       "РЎС‡С‘С‚С‡РёРє"},
-      {"0x98 that is no UTF-8", "a\x98z", CodePage::Windows1251, false, {}, "a\xC2\x98z"},
-      {"OEM 866 that is UTF-8", oem("тип 3; ток 10"), CodePage::Oem866, true, CodePage::Oem866, "тип 3; ток 10"},
-      {"OEM 866 Cyrillic", oem("Подстанция №5"), CodePage::Oem866, false, {}, "Подстанция №5"},
-      {"UTF-8 in an OEM file", "Подстанция", CodePage::Oem866, true, CodePage::Utf8, "Подстанция"},
+       "РЎС‡С‘С‚С‡РёРє", CodePage::Windows1251},
+      {"0x98 that is no UTF-8", "a\x98z", CodePage::Windows1251, false, {}, "a\xC2\x98z", CodePage::Windows1251},
+      {"OEM 866 that is UTF-8", oem("тип 3; ток 10"), CodePage::Oem866, true, CodePage::Oem866, "тип 3; ток 10", CodePage::Oem866},
+      {"OEM 866 Cyrillic", oem("Подстанция №5"), CodePage::Oem866, false, {}, "Подстанция №5", CodePage::Oem866},
+      {"UTF-8 in an OEM file", "Подстанция", CodePage::Oem866, true, CodePage::Utf8, "Подстанция", CodePage::Utf8},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     std::vector<TTwoReadings> asked;
-    const auto text = WindowsFileText(row.Bytes, row.Page, [&](const TTwoReadings& r) {
-      asked.push_back(r);
-      return std::optional<CodePage>(row.Answer);
-    });
+    CodePage readIn = CodePage::Utf8 == row.ReadIn ? row.Page : CodePage::Utf8;
+    const auto text = WindowsFileText(
+        row.Bytes, row.Page,
+        [&](const TTwoReadings& r) {
+          asked.push_back(r);
+          return std::optional<CodePage>(row.Answer);
+        },
+        &readIn);
     EXPECT_EQ(text, row.Text);
+    EXPECT_EQ(readIn, row.ReadIn);
     ASSERT_EQ(asked.size(), row.Asked ? 1u : 0u);
     if (!row.Asked) continue;
     EXPECT_EQ(asked[0].Page, row.Page);

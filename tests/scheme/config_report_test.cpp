@@ -11,7 +11,6 @@
 #include "adapters/psc_adapters.h"
 #include "adapters/set4tm_adapters.h"
 #include "app/app_test_support.h"
-#include "app/file_readings.h"
 #include "common/code_page.h"
 #include "controller/user_interface.h"
 #include "scheme/scheme_test_support.h"
@@ -273,93 +272,55 @@ TEST(ConfigReport, PrintOptionsChooseTheControllerAndAdapterBands) {
 
 TEST(ConfigReport, DescriptionsAreReadAsOemUnlessMarked) {
   const TTempFolder folder;
-  const std::string text = "Подстанция №5\r\nввод 2\r\n";
-  const std::string oemMap = folder.Write("oem.map", "x");
-  folder.Write("oem.txt", FromUtf8(text, CodePage::Oem866));
   const std::string utfMap = folder.Write("utf.MAP", "x");
   folder.Write("utf.txt", std::string(kUtf8Mark) + "первая\nвторая");
   const std::string bare = folder.Write("bare.map", "x");
-  const std::string asked = folder.Write("asked.map", "x");
-  folder.Write("asked.txt", "первая");
-  // Answered «Отмена»: the file is not read.
-  const TChooseReading notRead = [](const TTwoReadings&) { return std::nullopt; };
 
   EXPECT_EQ(DescriptionFileName("/a/b.c/scheme.map"), "/a/b.c/scheme.txt");
-  EXPECT_EQ(ReadSchemeDescription(oemMap, notRead), (std::vector<std::string>{"Подстанция №5", "ввод 2"}));
-  EXPECT_EQ(ReadSchemeDescription(utfMap, notRead), (std::vector<std::string>{"первая", "вторая"}));
-  EXPECT_EQ(ReadSchemeDescription(bare, notRead), std::nullopt);
-  EXPECT_EQ(ReadSchemeDescription(asked, notRead), std::nullopt);
+  EXPECT_EQ(ReadSchemeDescription(utfMap), (std::vector<std::string>{"первая", "вторая"}));
+  EXPECT_EQ(ReadSchemeDescription(bare), std::nullopt);
 
   TConfigReport report;
-  LoadSchemeDescription(report, oemMap, notRead);
-  EXPECT_EQ(report.SchemeFile, "Файл схемы: oem.map");
-  EXPECT_EQ(report.Description, (std::vector<std::string>{"Подстанция №5", "ввод 2", ""}));
-  LoadSchemeDescription(report, bare, notRead);
+  LoadSchemeDescription(report, utfMap);
+  EXPECT_EQ(report.SchemeFile, "Файл схемы: utf.MAP");
+  EXPECT_EQ(report.Description, (std::vector<std::string>{"первая", "вторая", ""}));
+  LoadSchemeDescription(report, bare);
   EXPECT_EQ(report.SchemeFile, "Файл схемы: bare.map");
   EXPECT_EQ(report.Description, (std::vector<std::string>{kNoDescription}));
-  LoadSchemeDescription(report, asked, notRead);
-  EXPECT_EQ(report.Description, (std::vector<std::string>{kNoDescription}));
   TConfigReport none;
-  LoadSchemeDescription(none, "", notRead);
+  LoadSchemeDescription(none, "");
   EXPECT_EQ(none.SchemeFile, kNoSchemeFile);
   EXPECT_EQ(none.Description, (std::vector<std::string>{kNoDescription}));
 }
 
-// A scheme's description in the OEM code page whose bytes happen to be valid
-// UTF-8, ones a UTF-8 editor wrote, and plain OEM text: the chooser and the
-// report's band each read it as written, or after a question that shows one
-// of its lines in both readings.
+// Descriptions in the OEM code page, whose bytes may happen to be valid
+// UTF-8 too: the chooser and the report's band read each as written, and
+// nobody is asked; UTF-8 only after the mark.
 TEST(ConfigReport, EveryDescriptionReadsAsWritten) {
   struct TRow {
     const char* Name;
-    bool Utf8;
-    bool Asked;
+    bool Marked;  // UTF-8 after the mark
     std::vector<std::string> Lines;
   };
   const TRow rows[] = {
-      {"OEM 866 that is valid UTF-8", false, true, {"тип 3; ток 10; шов 7; сад 2; чай 5", "сок 1, сом 4, сон 6"}},
-      {"UTF-8 with «м²»", true, true, {"Подстанция №5", "площадь 5 м²"}},
-      {"UTF-8 Cyrillic without the mark", true, true, {"Ввод 2", "Щит учёта"}},
-      {"OEM 866 Cyrillic", false, false, {"Подстанция №5", "ввод 2"}},
+      {"OEM 866 that is valid UTF-8", false, {"тип 3; ток 10; шов 7; сад 2; чай 5", "сок 1, сом 4, сон 6"}},
+      {"OEM 866 Cyrillic", false, {"Подстанция №5", "ввод 2"}},
+      {"UTF-8 with the mark and «м²»", true, {"Подстанция №5", "площадь 5 м²"}},
   };
   apptest::TRecordingUi ui;
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     const TTempFolder folder;
     const std::string text = row.Lines[0] + "\r\n" + row.Lines[1] + "\r\n";
-    const std::string bytes = row.Utf8 ? text : *FromUtf8Exact(text, CodePage::Oem866);
-    ASSERT_EQ(IsValidUtf8(bytes), row.Utf8 || row.Asked);
     const std::string map = folder.Write("scheme.map", "x");
-    folder.Write("scheme.txt", bytes);
-    ui.Respond = [&row](const apptest::TShownMessage& m) {
-      return (m.Flags & 0xF) == mb::YesNoCancel ? (row.Utf8 ? mb::IdNo : mb::IdYes) : mb::IdOk;
-    };
-    // A reading question shows a line as written and as the other reading gives it.
-    const auto checkQuestions = [&](bool Asked) {
-      size_t asked = 0;
-      for (const apptest::TShownMessage& m : ui.Shown) {
-        if ((m.Flags & 0xF) != mb::YesNoCancel) continue;
-        ++asked;
-        const std::string& line = row.Lines[0];
-        const std::string lineBytes = row.Utf8 ? line : *FromUtf8Exact(line, CodePage::Oem866);
-        const std::string other = row.Utf8 ? ToUtf8(lineBytes, CodePage::Oem866) : lineBytes;
-        EXPECT_NE(m.Text.find("«" + line + "»"), std::string::npos) << m.Text;
-        EXPECT_NE(m.Text.find("«" + other + "»"), std::string::npos) << m.Text;
-      }
-      EXPECT_EQ(asked, Asked ? 1u : 0u);
-      ui.Shown.clear();
-    };
-    ui.Shown.clear();
-    TFileReadings readings;
-    const std::string description = DescriptionFileName(map);
-    EXPECT_EQ(ReadSchemeDescription(map, readings.For(description)), row.Lines);
-    checkQuestions(row.Asked);
+    folder.Write("scheme.txt", row.Marked ? std::string(kUtf8Mark) + text : *FromUtf8Exact(text, CodePage::Oem866));
+    EXPECT_EQ(ReadSchemeDescription(map), row.Lines);
     TConfigReport report;
-    LoadSchemeDescription(report, map, readings.For(description));
+    LoadSchemeDescription(report, map);
     EXPECT_EQ(report.Description, (std::vector<std::string>{row.Lines[0], row.Lines[1], ""}));
-    // The user said how this file reads: the report asks no more.
-    checkQuestions(false);
   }
+  EXPECT_TRUE(ui.Shown.empty());
+  EXPECT_TRUE(IsValidUtf8(*FromUtf8Exact(rows[0].Lines[0], CodePage::Oem866)));
 }
 
 TEST(ConfigReport, ChooserLineShowsCaptionAndChannelCode) {

@@ -56,6 +56,44 @@ TEST(RouteTemplates, ZtkPathOneFiveNine) {
   EXPECT_EQ(f.BreakFrame, 1);
 }
 
+// The modem page's texts are taken as the ASCII cells take them ("$" and
+// two hex digits one byte); a text that stands for no bytes, or holds a
+// control character that would go into the command as it is, is refused as
+// every template's field is: the field, its text and the character.
+TEST(RouteTemplates, AModemTextThatIsNoBytesIsRefusedByFieldTextAndCharacter) {
+  const std::string head = "Поля шаблона нельзя передать как байты: ";
+  struct TRow {
+    const char* Init;
+    const char* Phone;
+    std::string Refusal;
+  };
+  const TRow rows[] = {
+      {"", "8-912 м²", head + "«номер» «8-912 м²»: знака «²» нет в кодировке Windows-1251"},
+      {"", "89\t12", head + "«номер» «89 12»: управляющий знак U+0009 (TAB) в значении"},
+      {"", "12$3", head + "«номер» «12$3»: после знака «$» нужны две шестнадцатеричные цифры, а стоит «3»"},
+      {"ATЖ$ZZ", "12$3",
+       head + "«строка инициализации» «ATЖ$ZZ»: после знака «$» нужны две шестнадцатеричные цифры, а стоит «ZZ»"},
+      {"AT$", "1",
+       head + "«строка инициализации» «AT$»: после знака «$» нужны две шестнадцатеричные цифры, а текст на нём кончается"},
+      {"AT日", "1", head + "«строка инициализации» «AT日»: знака «日» нет в кодировке Windows-1251"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Phone);
+    TTemplateValues v;
+    v.Set("ModemInitEdit", row.Init);
+    v.Set("ModemPhoneEdit", row.Phone);
+    const TTemplateFrames built = BuildRouteTemplate(0, v, Net(1));
+    EXPECT_EQ(built.Error, row.Refusal);
+    EXPECT_TRUE(built.Frames.empty());
+  }
+  // An escaped byte is no refusal: "$09" is the TAB the user means.
+  TTemplateValues v;
+  v.Set("ModemPhoneEdit", "89$0912");
+  const TTemplateFrames built = BuildRouteTemplate(0, v, Net(1));
+  EXPECT_EQ(built.Error, "");
+  EXPECT_EQ(Chars(built.Frames[0].Frame.Request), "ATD89\t12\r\n");
+}
+
 TEST(RouteTemplates, ModemBreakNumbersAndDisconnectOrder) {
   TTemplateValues v;
   v.Set("ModemPhoneEdit", "123");
@@ -78,13 +116,8 @@ TEST(RouteTemplates, ModemBreakNumbersAndDisconnectOrder) {
   TTemplateContext c = Net(1);
   c.LastConnectFormat = 2;
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Format, 2);
-  // The texts are taken as the ASCII cells take them: a text that stands for no bytes refuses.
-  v.Set("ModemInitEdit", "ATЖ$ZZ");
-  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Строку инициализации нельзя передать как байты", 0), 0u);
   v.Set("ModemInitEdit", "ATЖ");
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Frames[0].Frame.Request, "4154C60D0A");
-  v.Set("ModemPhoneEdit", "12$3");
-  EXPECT_EQ(BuildRouteTemplate(0, v, c).Error.rfind("Номер нельзя передать как байты", 0), 0u);
   // The page has no path: a command past the frame's 255 bytes names its field.
   v.Set("ModemPhoneEdit", std::string(260, '7'));
   EXPECT_EQ(BuildRouteTemplate(0, v, c).Error,

@@ -115,6 +115,33 @@ TEST(TerminalInput, BytesFormatsParityAndMacros) {
   EXPECT_EQ(MacroTextFromCaption(MacroCaption(10, "")), "");
 }
 
+// A line that is no byte string is refused in the words of every typed byte
+// field: the line, its text and the character at fault; a line the terminal
+// sends is refused by none.
+TEST(TerminalInput, ARefusalNamesTheLineItsTextAndTheCharacter) {
+  const std::string head = "Строку нельзя передать как байты: «Отправка» ";
+  const std::string pairs = " (нужны пары шестнадцатеричных цифр, пробелы допускаются)";
+  struct TRow {
+    const char* Line;
+    bool Binary;
+    std::string Refusal;
+  };
+  const TRow rows[] = {
+      {"Отчёт м²", false, head + "«Отчёт м²»: знака «²» нет в кодировке Windows-1251"},
+      {"AT+CSTT=\"日本\"", false, head + "«AT+CSTT=\"日本\"»: знака «日» нет в кодировке Windows-1251"},
+      {"01 02 zz 03", true, head + "«01 02 zz 03»: знак «z» не шестнадцатеричная цифра" + pairs},
+      {"01 Ж2", true, head + "«01 Ж2»: знак «Ж» не шестнадцатеричная цифра" + pairs},
+      {"010", true, head + "«010»: нечётное число шестнадцатеричных цифр" + pairs},
+      {"Ок\t$1", false, ""},
+      {" 01 02\t03 ", true, ""},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Line);
+    EXPECT_EQ(TerminalLineRefusal(row.Line, row.Binary), row.Refusal);
+    EXPECT_EQ(TerminalSendBytes(row.Line, row.Binary).has_value(), row.Refusal.empty());
+  }
+}
+
 // ------------------------------------------------------------------ emulation window
 
 TEST(EmulationLog, PortDataTextAndLinePlacement) {

@@ -215,7 +215,7 @@ void TOpenSchemeForm::FileListChange() {
   // Hidden until the file proves readable (also behind its error message).
   PageControl->setVisible(false);
   if (file.isEmpty()) return;
-  if (const auto lines = ReadSchemeDescription(S(file), context_.Readings.For(DescriptionFileName(S(file))))) {
+  if (const auto lines = ReadSchemeDescription(S(file))) {
     QStringList text;
     for (const std::string& line : *lines) text << Q(line);
     DescriptionMemo->setPlainText(text.join(QLatin1Char('\n')));

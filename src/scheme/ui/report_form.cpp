@@ -627,8 +627,8 @@ TReportForm::TReportForm(const TAppContext& Context, const TOkv33042LKEprom& Ima
 
 TReportForm::~TReportForm() = default;
 
-void TReportForm::LoadSchemeDescription(const std::string& Path, const TChooseReading& Choose) {
-  ::LoadSchemeDescription(report_, Path, Choose);
+void TReportForm::LoadSchemeDescription(const std::string& Path) {
+  ::LoadSchemeDescription(report_, Path);
   layout_.reset();
 }
 

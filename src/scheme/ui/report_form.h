@@ -69,8 +69,7 @@ class TReportForm {
   ~TReportForm();
 
   // "Файл схемы: " and the description of the scheme file Path.
-  // The description of the scheme file Path, read as Choose answers where its bytes read two ways.
-  void LoadSchemeDescription(const std::string& Path, const TChooseReading& Choose);
+  void LoadSchemeDescription(const std::string& Path);
 
   const TConfigReport& Report() const { return report_; }
   // The whole text as printed, piece after piece.

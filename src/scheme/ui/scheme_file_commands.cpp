@@ -29,8 +29,7 @@ struct TSchemeFileState {
 
 TPreviewForm* ProduceConfigReport(TAppContext& Context, const TOkv33042LKEprom& Image, int Choice, QWidget* Parent) {
   auto report = std::make_unique<TReportForm>(Context, Image);
-  report->LoadSchemeDescription(Context.SchemeFileName,
-                                Context.Readings.For(DescriptionFileName(Context.SchemeFileName)));
+  report->LoadSchemeDescription(Context.SchemeFileName);
   TReportProgressWindow progress;
   if (Choice != 0) {
     QPrinter printer;

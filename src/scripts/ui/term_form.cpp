@@ -387,10 +387,10 @@ void TTermForm::SetSendBytes(const std::string& Bytes) {
 }
 
 void TTermForm::SendButtonClick() {
-  std::optional<std::string> typed = TerminalSendBytes(S(toSend_->text()), Binary());
+  const std::string line = S(toSend_->text());
+  std::optional<std::string> typed = TerminalSendBytes(line, Binary());
   if (!typed) {
-    Message(Binary() ? QStringLiteral("Строку нельзя отправить: нужны пары шестнадцатеричных цифр (пробелы допускаются)")
-                     : QStringLiteral("Строку нельзя отправить: в ней есть символы не из кодировки Windows-1251"));
+    Message(Q(TerminalLineRefusal(line, Binary())));
     return;
   }
   std::string bytes = std::move(*typed);

@@ -16,6 +16,7 @@
 #include "common/ini_document.h"
 #include "controller/date_time.h"
 #include "suite/sqlite/sqlite_suite.h"
+#include "suite/suite_session.h"
 
 namespace {
 
@@ -212,9 +213,27 @@ int Init(const TArgs& A, std::ostream& Out) {
 
   // A file's failure text names the file and the reason; the messages add
   // only what failed.
-  IniDocument settings;
-  if (std::filesystem::exists(settingsFile))
-    if (auto r = settings.Load(settingsFile); !r) throw EToolError("Не удалось прочитать " + r.error);
+  // The suite's file, in Windows-1251 (a new one too), read as its bytes
+  // say. A tool on a command line has no one to ask where they read both
+  // ways: it takes Windows-1251, which gives every byte back as it was, and
+  // says so.
+  TSuiteSettings suite;
+  std::string readBothWays;
+  if (std::filesystem::exists(settingsFile)) {
+    std::string error;
+    const auto noted = [&](const TTwoReadings& Readings) -> std::optional<CodePage> {
+      const TReadingSample sample = SuiteSettingsSample(Readings);
+      readBothWays = "Файл " + settingsFile + " записан без метки UTF-8, и его байты читаются и в кодировке " +
+                     CodePageName(Readings.Page) + ", и в UTF-8, но по-разному (" + sample.Where + ": «" +
+                     PlainLine(sample.InPage) + "» или «" + PlainLine(sample.InUtf8) + "»): он прочитан и записан в " +
+                     CodePageName(Readings.Page) + ", его прежние байты не изменены.\n";
+      return Readings.Page;
+    };
+    std::optional<TSuiteSettings> read = ReadSuiteSettings(settingsFile, noted, &error);
+    if (!read) throw EToolError("Не удалось прочитать " + error);
+    suite = std::move(*read);
+  }
+  IniDocument& settings = suite.Ini;
   std::string section = given.value_or("");
   if (section.empty()) {
     for (int n = 1; section.empty(); ++n)
@@ -223,6 +242,15 @@ int Init(const TArgs& A, std::ostream& Out) {
   if (!ValidSection(section)) throw EToolError("Недопустимое имя раздела: " + Shown(section));
   if (settings.ValueExists("DATABASES", section) || settings.SectionExists(section))
     throw EToolError("Раздел уже зарегистрирован: " + section);
+
+  settings.WriteString("DATABASES", section, "");
+  settings.WriteString(section, "NAME_DATABASE", A.Option("--name").value_or(database.stem().string()));
+  settings.WriteString(section, "CLSID", std::string(kSqliteDriverId));
+  // Refused before anything is made: a text the file's code page cannot hold.
+  if (std::string outside = SuiteSettingsOutside(suite, settingsFile); !outside.empty()) {
+    std::replace(outside.begin(), outside.end(), '\r', '\n');
+    throw EToolError(outside);
+  }
 
   TMadeByInit made;
   made.Folders(config / "Databases");
@@ -239,13 +267,9 @@ int Init(const TArgs& A, std::ostream& Out) {
   if (auto r = WriteFileAtomic(connection, SqliteConnectionData(database.string(), optional), 0600); !r)
     throw EToolError("Не удалось записать " + r.error);
   made.File(connection);
-  settings.WriteString("DATABASES", section, "");
-  settings.WriteString(section, "NAME_DATABASE", A.Option("--name").value_or(database.stem().string()));
-  settings.WriteString(section, "CLSID", std::string(kSqliteDriverId));
-  if (auto r = settings.Save(settingsFile, CodePage::Utf8, 0600); !r)
-    throw EToolError("Не удалось записать " + r.error);
+  if (auto r = SaveSuiteSettings(suite, settingsFile); !r) throw EToolError("Не удалось записать " + r.error);
   made.Keep();
-  Out << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
+  Out << readBothWays << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
   return 0;
 }
 

@@ -188,7 +188,7 @@ class ReportPagesTest : public QObject {
       TReportForm::PreparePrinter(printer);
       printer.setOutputFormat(QPrinter::PdfFormat);
       TReportForm report(fx.Context, image);
-      report.LoadSchemeDescription(map, {});
+      report.LoadSchemeDescription(map);
       QVERIFY(report.Text().contains(QStringLiteral("12\n34")));
       QVERIFY(report.Layout(printer));
       const int pages = report.PageCount();

@@ -175,34 +175,22 @@ class SchemeFileCommandsTest : public QObject {
     fx.Context.SetCurrentDevice(nullptr);
   }
 
-  // The chooser opens with the keyboard on its files: the first letters of a
-  // name pick the file and Enter loads it.
   // A description in the OEM code page whose bytes read as UTF-8 too
-  // («тип 3; ток 10» would read «⨯ 3; ⮪ 10»): choosing its scheme asks once,
-  // showing a line both ways; going to another file and back, and printing
-  // the report of the scheme loaded, read it as answered without asking again.
-  void aDescriptionThatReadsTwoWaysIsAskedAboutOnce() {
+  // («тип 3; ток 10» would read «⨯ 3; ⮪ 10»): the chooser and the report of
+  // the scheme loaded show it as written, asking nothing.
+  void aDescriptionInTheOemCodePageReadsAsWritten() {
     TFixture fx;
     TSchemeFolder folder;
     const std::string twoWays = folder.Dir.File("twoway.map");
     WriteScheme(twoWays, 2);
     WriteBytes(folder.Dir.File("twoway.txt"), FromUtf8("тип 3; ток 10\r\nшов 7\r\n", CodePage::Oem866));
     dialogtest::TRecordingUi ui;
-    ui.Answer = mb::IdYes;  // «Да»: OEM 866
     TOkv33042LKX device;
     fx.Context.SetCurrentDevice(&device);
 
     TOpenSchemeForm form(fx.Context);
     form.SetDirectory(Q(folder.Dir.Path));
     SelectFile(form, "twoway.map");
-    QCOMPARE(ui.Shown.size(), size_t{1});
-    const QString asked = Q(ui.Shown[0].Text);
-    QVERIFY2(asked.contains(QStringLiteral("«тип 3; ток 10»")) && asked.contains(QStringLiteral("«⨯ 3; ⮪ 10»")),
-             qPrintable(asked));
-    QCOMPARE(form.DescriptionMemo->toPlainText(), QStringLiteral("тип 3; ток 10\nшов 7"));
-    SelectFile(form, "good.map");
-    SelectFile(form, "twoway.map");
-    QCOMPARE(ui.Shown.size(), size_t{1});
     QCOMPARE(form.DescriptionMemo->toPlainText(), QStringLiteral("тип 3; ток 10\nшов 7"));
     form.OKButtonClick();
     QCOMPARE(fx.Context.SchemeFileName, twoWays);
@@ -211,12 +199,14 @@ class SchemeFileCommandsTest : public QObject {
     other.show();
     QPointer<TPreviewForm> preview = ProduceConfigReport(fx.Context, *device.Eprom(), 0, &other);
     QVERIFY(preview);
-    QCOMPARE(ui.Shown.size(), size_t{1});
     QVERIFY(preview->Report().Text().contains(QStringLiteral("тип 3; ток 10\nшов 7")));
+    QVERIFY(ui.Shown.empty());
     preview->close();
     QTRY_VERIFY(preview.isNull());
   }
 
+  // The chooser opens with the keyboard on its files: the first letters of a
+  // name pick the file and Enter loads it.
   void aTypedNameAndEnterLoadTheFile() {
     TFixture fx;
     TSchemeFolder folder;
@@ -310,7 +300,7 @@ class SchemeFileCommandsTest : public QObject {
     fx.Context.SchemeFileName = folder.Good;
 
     TReportForm report(fx.Context, *device.Eprom());
-    report.LoadSchemeDescription(fx.Context.SchemeFileName, {});
+    report.LoadSchemeDescription(fx.Context.SchemeFileName);
     const QString text = report.Text();
     for (const char* expected : {"Отчет по конфигурации регистратора", "Параметры регистратора", "База № 1",
                                  "Таблица опроса адартеров", "Список адаптеров", "Файл схемы: good.map",

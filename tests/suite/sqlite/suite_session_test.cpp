@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/app_test_support.h"
+#include "app/file_readings.h"
 #include "common/code_page.h"
 #include "common/debug_log.h"
 #include "common/file_io.h"
@@ -36,7 +38,7 @@ struct TSuiteFolder {
     context.SettingsFile = dir / "tunedesk.ini";
   }
   std::string InstallDir() const { return dir / "suite/"; }
-  void WriteSettings(const std::string& Text, CodePage Page = CodePage::Utf8) {
+  void WriteSettings(const std::string& Text, CodePage Page = CodePage::Windows1251) {
     ASSERT_TRUE(WriteFileAtomic(dir / "suite/Config/Elmaris.ini", FromUtf8(Text, Page)).ok);
   }
   void WriteConnection(const std::string& Section, const std::string& Text) {
@@ -126,7 +128,7 @@ TSuiteClassTable Classes() {
 
 TEST(SuiteDatabases, TheSettingsFileGivesOneRecordPerReadableDatabase) {
   TSuiteFolder suite;
-  EXPECT_TRUE(ReadSuiteDatabases(suite.InstallDir()).empty());  // no settings file yet
+  EXPECT_EQ(ReadSuiteDatabases(suite.InstallDir()), TDBInfoArray());  // no settings file yet
 
   suite.WriteSettings(
       "[DATABASES]\r\nMain=\r\nBadId=\r\n..=\r\nup/../x=\r\nNoFile=\r\nBare=\r\nNoId=\r\n\r\n"
@@ -141,13 +143,42 @@ TEST(SuiteDatabases, TheSettingsFileGivesOneRecordPerReadableDatabase) {
   suite.WriteConnection("Main", "[SQLITE]\r\nFILE=/data/main.db\r\n");
   suite.WriteConnection("Bare", "[SQLITE]\r\nFILE=/data/bare.db\r\n");
 
-  const TDBInfoArray databases = ReadSuiteDatabases(suite.InstallDir());
+  const std::optional<TDBInfoArray> databases = ReadSuiteDatabases(suite.InstallDir());
   const TDBInfoArray expected = {
       {"Main", "Котельные", kSqlite, "Оператор", "[SQLITE]\r\nFILE=/data/main.db\r\n"},
       {"NoFile", "Без файла", kSqlite, "Administrator", ""},
       {"Bare", "БД без имени", kSqlite, "Administrator", "[SQLITE]\r\nFILE=/data/bare.db\r\n"},
   };
   EXPECT_EQ(databases, expected);
+}
+
+// The settings file is read once as a whole as its bytes say: Windows-1251
+// whose bytes happen to read as UTF-8 too («Д№5») is asked about, showing
+// the entry both ways, and the answer decides; without one to ask it is
+// Windows-1251; «Отмена» reads nothing.
+TEST(SuiteDatabases, TheSettingsFileReadsAsWrittenOrAsAnswered) {
+  TSuiteFolder suite;
+  suite.WriteSettings(std::string("[DATABASES]\r\nMain=\r\n[Main]\r\nNAME_DATABASE=Д№5\r\nCLSID=") + kSqlite + "\r\n");
+  ASSERT_TRUE(IsValidUtf8(suite.Settings()));
+  EXPECT_EQ(ReadSuiteDatabases(suite.InstallDir()).value().at(0).Name, "Д№5");
+  struct TRow {
+    std::optional<CodePage> Answer;
+    std::optional<std::string> Name;
+  };
+  const TRow rows[] = {{CodePage::Windows1251, "Д№5"}, {CodePage::Utf8, "Ĺ5"}, {std::nullopt, std::nullopt}};
+  for (const TRow& row : rows) {
+    std::vector<TReadingSample> asked;
+    const std::optional<TDBInfoArray> read = ReadSuiteDatabases(suite.InstallDir(), [&](const TTwoReadings& R) {
+      asked.push_back(SuiteSettingsSample(R));
+      return row.Answer;
+    });
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].Where, "[Main] NAME_DATABASE");
+    EXPECT_EQ(asked[0].InPage, "Д№5");
+    EXPECT_EQ(asked[0].InUtf8, "Ĺ5");
+    EXPECT_EQ(read.has_value(), row.Name.has_value());
+    if (read && row.Name) EXPECT_EQ(read->at(0).Name, *row.Name);
+  }
 }
 
 TEST(SuiteDatabases, TheFolderComesFromTheSettingsOrSitsBesideThem) {
@@ -161,18 +192,56 @@ TEST(SuiteDatabases, TheFolderComesFromTheSettingsOrSitsBesideThem) {
   EXPECT_EQ(SuiteInstallDir(suite.context.SettingsFile), suite.dir / "elsewhere/");
 }
 
+// The last user goes into the file in the code page the file was read in,
+// and nothing else of it changes: one encoding in one file. A login that
+// page cannot hold is named and the file stays as it was.
 TEST(SuiteDatabases, TheLastUserIsWrittenInTheFilesOwnCodePage) {
-  TSuiteFolder suite;
-  const std::string text = "; комментарий\r\n[DATABASES]\r\nMain=\r\n\r\n[Main]\r\nNAME_DATABASE=Котельные\r\n";
-  suite.WriteSettings(text, CodePage::Windows1251);
-  EXPECT_TRUE(SaveLastUserLogin(suite.InstallDir(), "Main", "Оператор"));
-  EXPECT_EQ(suite.Settings(),
-            FromUtf8("; комментарий\r\n[DATABASES]\r\nMain=\r\n\r\n[Main]\r\nNAME_DATABASE=Котельные\r\n"
-                     "LAST_USER_LOGIN=Оператор\r\n",
-                     CodePage::Windows1251));
-  suite.WriteSettings(text, CodePage::Utf8);
-  EXPECT_TRUE(SaveLastUserLogin(suite.InstallDir(), "Main", "Оператор"));
-  EXPECT_NE(suite.Settings().find("LAST_USER_LOGIN=Оператор"), std::string::npos);
+  const std::string head = "; comment\r\n[DATABASES]\r\nMain=\r\n\r\n[Main]\r\nNAME_DATABASE=";
+  const auto w1251 = [](const std::string& Text) { return *FromUtf8Exact(Text, CodePage::Windows1251); };
+  struct TRow {
+    const char* Name;
+    std::string Before;
+    const char* User;
+    std::optional<CodePage> Answer;  // to the reading question, when asked
+    std::string After;               // empty: refused, the file unchanged
+    const char* Refusal;
+  };
+  const TRow rows[] = {
+      {"Windows-1251", w1251(head + "Котельные\r\n"), "Иванов", {},
+       w1251(head + "Котельные\r\nLAST_USER_LOGIN=Иванов\r\n"), ""},
+      {"Windows-1251 that reads as UTF-8 too, answered so", w1251(head + "Д№5\r\n"), "Иванов", CodePage::Windows1251,
+       w1251(head + "Д№5\r\nLAST_USER_LOGIN=Иванов\r\n"), ""},
+      {"UTF-8 answered so", head + "Котельные\r\n", "Оператор", CodePage::Utf8,
+       head + "Котельные\r\nLAST_USER_LOGIN=Оператор\r\n", ""},
+      {"UTF-8 proven by «И»", head + "Ивановка\r\n", "Оператор", {},
+       head + "Ивановка\r\nLAST_USER_LOGIN=Оператор\r\n", ""},
+      {"UTF-8 after the mark", std::string(kUtf8Mark) + head + "м²\r\n", "Jürgen", {},
+       std::string(kUtf8Mark) + head + "м²\r\nLAST_USER_LOGIN=Jürgen\r\n", ""},
+      {"a login Windows-1251 lacks", w1251(head + "Котельные\r\n"), "Jürgen", {}, "",
+       "знака «ü» нет в кодировке Windows-1251, в которой записан файл"},
+      {"a control character in a login", w1251(head + "Котельные\r\n"), "Jü\x1b", {}, "", "U+001B (ESC)"},
+  };
+  apptest::TRecordingUi ui;
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TSuiteFolder suite;
+    ASSERT_TRUE(WriteFileAtomic(suite.dir / "suite/Config/Elmaris.ini", row.Before).ok);
+    ui.Shown.clear();
+    ui.Respond = [&row](const apptest::TShownMessage&) {
+      return row.Answer == CodePage::Utf8 ? mb::IdNo : mb::IdYes;
+    };
+    TFileReadings readings;
+    std::string refusal;
+    EXPECT_EQ(SaveLastUserLogin(suite.InstallDir(), "Main", row.User, &readings, &refusal), !row.After.empty());
+    EXPECT_EQ(ui.Shown.size(), row.Answer ? 1u : 0u);
+    EXPECT_EQ(suite.Settings(), row.After.empty() ? row.Before : row.After);
+    EXPECT_NE(refusal.find(row.Refusal), std::string::npos) << refusal;
+    if (row.After.empty()) continue;
+    // Read again in this run: as written, without a question.
+    ui.Shown.clear();
+    ASSERT_TRUE(ReadSuiteDatabases(suite.InstallDir(), readings.For(suite.dir / "suite/Config/Elmaris.ini")));
+    EXPECT_TRUE(ui.Shown.empty());
+  }
 }
 
 // Every answer of the login, each against real files.
@@ -241,8 +310,9 @@ TEST(SuiteLogin, EachAnswerGivesItsMessageAndKeepsTheLastUser) {
     // whatever the connect said, unless the database refused the user with
     // its password (the box may hold a password typed into it).
     EXPECT_EQ(section, c.section);
-    IniDocument ini;
-    ASSERT_TRUE(ini.Load(suite.dir / "suite/Config/Elmaris.ini"));
+    // In the file's code page: Windows-1251.
+    ASSERT_FALSE(IsValidUtf8(suite.Settings()));
+    const IniDocument ini = ReadSuiteSettings(suite.dir / "suite/Config/Elmaris.ini", {}).value().Ini;
     EXPECT_EQ(ini.ReadString(section, "LAST_USER_LOGIN", "none"),
               std::string_view(c.password) == "wrong" ? "none" : "Оператор");
     if (c.connected) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "common/ini_document.h"
+#include "suite/suite_session.h"
 #include "suite/tool/suite_tool.h"
 #include "suite/sqlite/suite_fixture.h"
 
@@ -26,6 +27,13 @@ unsigned Mode(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
+}
+
+// The suite's settings file as the program reads it, with no one to ask.
+IniDocument SettingsOf(const std::string& File) {
+  const std::optional<TSuiteSettings> settings = ReadSuiteSettings(File, {});
+  EXPECT_TRUE(settings) << File;
+  return settings ? settings->Ini : IniDocument();
 }
 
 struct TRun {
@@ -62,7 +70,7 @@ TEST(SuiteTool, InitCreatesAPrivateDatabaseAndRegistersIt) {
   EXPECT_EQ(Mode(suite + "/Config/Databases/DB1"), 0600u);
 
   IniDocument ini;
-  ASSERT_TRUE(ini.Load(suite + "/Config/Elmaris.ini"));
+  ini = SettingsOf(suite + "/Config/Elmaris.ini");
   EXPECT_TRUE(ini.ValueExists("DATABASES", "DB1"));
   EXPECT_EQ(ini.ReadString("DB1", "NAME_DATABASE"), "Учёт тепла");
   EXPECT_EQ(ini.ReadString("DB1", "CLSID"), kSqliteDriverId);
@@ -72,10 +80,63 @@ TEST(SuiteTool, InitCreatesAPrivateDatabaseAndRegistersIt) {
 
   // A second database gets the next section; the first stays registered.
   ASSERT_EQ(RunTool({"init", "--suite-dir", suite, "--database", dir / "b.db", "--plain"}).code, 0);
-  ASSERT_TRUE(ini.Load(suite + "/Config/Elmaris.ini"));
+  ini = SettingsOf(suite + "/Config/Elmaris.ini");
   EXPECT_EQ(ini.Keys("DATABASES"), (std::vector<std::string>{"DB1", "DB2"}));
   EXPECT_EQ(ini.ReadString("DB2", "NAME_DATABASE"), "b");
   EXPECT_EQ(*ReadWholeFile(suite + "/Config/Databases/DB2"), SqliteConnectionData(dir / "b.db", false));
+}
+
+// The suite's settings file keeps the code page it was written in: a new one
+// is Windows-1251; one in Windows-1251 whose bytes read as UTF-8 too is taken
+// so, as the tool says, and keeps every earlier byte; UTF-8 after the mark,
+// or proven by its bytes, stays UTF-8. A name the file's code page cannot
+// hold is refused by name before anything is made.
+TEST(SuiteTool, TheSettingsFileKeepsItsCodePage) {
+  const auto w1251 = [](const std::string& Text) { return *FromUtf8Exact(Text, CodePage::Windows1251); };
+  const std::string main = "[DATABASES]\r\nMain=\r\n\r\n";
+  const std::string section = "[Main]\r\nNAME_DATABASE=";
+  struct TRow {
+    const char* Name;
+    std::string Before;   // the file before; empty: none
+    const char* DbName;
+    bool Made;
+    std::vector<std::string> Holds;  // bytes the file holds afterwards
+    bool Marked;
+    std::string Said;  // in the output, or in the refusal
+  };
+  const TRow rows[] = {
+      {"a new file", "", "Учёт тепла", true, {w1251("NAME_DATABASE=Учёт тепла\r\n")}, false, ""},
+      {"Windows-1251 that reads as UTF-8", w1251(main + section + "Д№5\r\n"), "Котельные", true,
+       {w1251(section + "Д№5\r\n"), w1251("NAME_DATABASE=Котельные\r\n")}, false,
+       "[Main] NAME_DATABASE: «Д№5» или «Ĺ5»): он прочитан и записан в Windows-1251"},
+      {"UTF-8 after the mark", std::string(kUtf8Mark) + main + section + "Площадь м²\r\n", "Котельные", true,
+       {section + "Площадь м²\r\n", "NAME_DATABASE=Котельные\r\n"}, true, ""},
+      {"UTF-8 proven by «И»", main + section + "Ивановка\r\n", "Котельные", true,
+       {section + "Ивановка\r\n", "NAME_DATABASE=Котельные\r\n"}, false, ""},
+      {"a name Windows-1251 lacks", w1251(main + section + "Котельные\r\n"), "Учёт м²", false, {},
+       false, "[DB1] NAME_DATABASE «Учёт м²»: знак «²»"},
+      {"a name a new file lacks", "", "Учёт м²", false, {}, false, "[DB1] NAME_DATABASE «Учёт м²»: знак «²»"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTempDir dir;
+    const std::string suite = dir / "suite";
+    const std::string file = suite + "/Config/Elmaris.ini";
+    if (!row.Before.empty()) {
+      ASSERT_TRUE(MakeDirectories(suite + "/Config", 0700));
+      ASSERT_TRUE(WriteFileAtomic(file, row.Before).ok);
+    }
+    const TRun r = RunTool({"init", "--suite-dir", suite, "--database", dir / "a.db", "--name", row.DbName});
+    EXPECT_EQ(r.code, row.Made ? 0 : 1) << r.err;
+    const std::string bytes = ReadWholeFile(file).value_or("");
+    for (const std::string& held : row.Holds) EXPECT_NE(bytes.find(held), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.starts_with(kUtf8Mark), row.Marked);
+    EXPECT_NE((row.Made ? r.out : r.err).find(row.Said), std::string::npos) << r.out << r.err;
+    if (row.Made) continue;
+    EXPECT_EQ(bytes, row.Before);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.db"));
+    EXPECT_FALSE(std::filesystem::exists(suite + "/Config/Databases"));
+  }
 }
 
 TEST(SuiteTool, InitRefusesWhatWouldOverwriteOrEscape) {
@@ -247,12 +308,12 @@ TEST(SuiteTool, InputIsRefusedOrStoredExactly) {
       EXPECT_EQ(r.code, 0) << r.err;
     }
     IniDocument ini;
-    ASSERT_TRUE(ini.Load(settingsFile));
+    ini = SettingsOf(settingsFile);
     EXPECT_EQ(ini.ReadString("DB1", "CLSID"), kSqliteDriverId);
     EXPECT_EQ(ini.Sections().size(), 1 + ini.Keys("DATABASES").size());
   }
   IniDocument ini;
-  ASSERT_TRUE(ini.Load(settingsFile));
+  ini = SettingsOf(settingsFile);
   EXPECT_EQ(ini.Keys("DATABASES"), (std::vector<std::string>{"DB1", "DB2", "DB3"}));
   EXPECT_EQ(ini.ReadString("DB2", "NAME_DATABASE"), "--Насосные");
   EXPECT_EQ(ini.ReadString("DB3", "NAME_DATABASE"), longest);

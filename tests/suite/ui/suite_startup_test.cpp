@@ -163,7 +163,7 @@ class SuiteStartupTest : public QObject {
     IniDocument settings;
     QVERIFY(settings.Load(*dir_ / "tunedesk.ini").ok);
     QCOMPARE(settings.ReadString("Config", "LastDBName"), std::string("DB1"));
-    QCOMPARE(ReadSuiteDatabases(*dir_ / "suite").at(0).LastUser, std::string("operator"));
+    QCOMPARE(ReadSuiteDatabases(*dir_ / "suite").value().at(0).LastUser, std::string("operator"));
 
     // The next start proposes them; the user whose rights deny the commands sees the menu disabled.
     const TRun second = Run({"okvexpert"}, "guest", "гость");
