@@ -227,6 +227,8 @@ TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSe
       }
       const apptest::TShownMessage& refusal = b.ui.Shown.back();
       EXPECT_NE(refusal.Text.find(controller.Said), std::string::npos) << refusal.Text;
+      // Writing the whole configuration into the other controller is no way to any of these.
+      EXPECT_EQ(refusal.Text.find("Запись в регистратор"), std::string::npos) << refusal.Text;
       const bool lk = controller.Said.find("3304.2LK") != std::string::npos;
       if (command.InClockWindow && lk) {
         // Named as the viewer names it; the window is not opened on it.
@@ -399,6 +401,29 @@ TEST(OtherController, AControllerThatCameWhileTheUserAnsweredIsRefusedBeforeTheS
     EXPECT_EQ(refusal.Caption, "Ошибка");
     EXPECT_EQ(b.context.Connected.Serial, 777);
   }
+}
+
+// Under a configuration of no controller yet (number 0) the restart, whose
+// command goes under the configuration's number, is refused and names what
+// works: «Рабочий режим», which goes under the number the controller
+// answered with.
+TEST(OtherController, RestartUnderAConfigurationOfNoControllerNamesWhatWorks) {
+  TOtherControllerBench b;
+  b.device.Eprom()->SerialNumber = 0;
+  b.state = {true, configtest::kSerial};
+  b.sim.ClearRequests();
+  EXPECT_EQ(RestartAction(b.context, b.state), "");
+  ASSERT_EQ(b.ui.Shown.size(), 1u);
+  EXPECT_EQ(b.ui.Shown[0].Text, std::string(kRestartRefused) +
+                                    "к порту подключён регистратор N 4660, а открыта конфигурация регистратора N 0. " +
+                                    kRestartWithoutOwnerAdvice);
+  EXPECT_TRUE(b.state.InServiceMode);
+  WorkModeAction(b.context, b.suite, b.state);
+  EXPECT_FALSE(b.state.InServiceMode);
+  const std::vector<uint8_t> sent = b.AllRequests();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x1C), 0);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x99), 1);
+  EXPECT_EQ(b.suite.Journal, (std::vector<std::string>{"Регистратор N 4660 переведен в рабочий режим"}));
 }
 
 // What only reads names the controller that answered first, as the base
