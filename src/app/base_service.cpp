@@ -133,6 +133,14 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
 
 }  // namespace
 
+bool SendToHeldBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused, uint8_t CountMode,
+                     const std::function<void()>& Send) {
+  TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, CountMode);
+  if (!PassBaseGate(Context, Device, progress, Refused)) return false;
+  if (Device.ControllerHoldsBases(Mask)) Send();
+  return true;
+}
+
 bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused) {
   TProgressScope progress(Context.Progress, &Device, kWorkCaption, 0, 2);
   return PassBaseGate(Context, Device, progress, Refused) && Device.ControllerHoldsBases(Mask);
@@ -297,10 +305,10 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
         }
         TClearingReport report;
         report.Selective = true;
-        {
-          TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-          ClearNoting(*device, b, report, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
-        }
+        if (!SendToHeldBases(Context, *device, static_cast<uint8_t>(1u << b), kClearingRefused, 5, [&] {
+              ClearNoting(*device, b, report, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
+            }))
+          return GateStopped(*device);
         device->ShowError(kApplicationTitle, device->LastResult().Code != 0 ? report.Text() : "", mb::Ok, {0});
         return device->LastResult().Code;
       }
@@ -317,10 +325,9 @@ int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
   if (!BasesHeld(Context, *device, static_cast<uint8_t>(1u << B), kApplicationTitle, kCollectionRefused)) return -1;
   std::string mask;
   if (!Ui.ChooseAdaptersToCollect(B, mask)) return -1;
-  {
-    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 2);
-    device->InitSelectiveCollection(B, mask);
-  }
+  if (!SendToHeldBases(Context, *device, static_cast<uint8_t>(1u << B), kCollectionRefused, 2,
+                       [&] { device->InitSelectiveCollection(B, mask); }))
+    return GateStopped(*device);
   device->ShowError(kApplicationTitle, "", mb::Ok, {0});
   return device->LastResult().Code;
 }
@@ -328,11 +335,8 @@ int StartSelectiveCollection(TAppContext& Context, int B, TBaseCommandsUi& Ui) {
 int MakeNewRecords(TAppContext& Context, uint8_t Mask) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return 1;
-  {
-    TProgressScope progress(Context.Progress, device, kWorkCaption, 0, 5);
-    if (!PassBaseGate(Context, *device, progress, kRecordsRefused)) return GateStopped(*device);
-    if (device->ControllerHoldsBases(Mask)) device->StartTask(0, Mask);
-  }
+  if (!SendToHeldBases(Context, *device, Mask, kRecordsRefused, 5, [&] { device->StartTask(0, Mask); }))
+    return GateStopped(*device);
   device->ShowError("Ошибка", "", mb::Ok | mb::IconError, {0, 6});
   return device->LastResult().Code;
 }

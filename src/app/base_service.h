@@ -12,6 +12,7 @@
 // sends anything that changes it.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,18 @@ inline constexpr const char* kRegenerationRefused = "Регенерация не
 // refusal of the gate has been shown (the device's result 0); any other is
 // the device's result, for the caller to show.
 bool ControllerHoldsBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused);
+
+// The send of a base command, right where its first byte would go: under
+// one progress window ("Работа с регистратором", page 0, CountMode) the
+// writes' gate (as ControllerHoldsBases), then the check that the controller
+// holds the bases of Mask, then Send, whatever the command asked the user
+// before (another controller may have come behind the link while a dialog
+// stood open). False when the gate stopped the command: said there, nothing
+// sent (GateStopped-like: the device's result 0, or 6 for a Stop). True
+// otherwise; Send ran only when the controller holds the bases, else the
+// device's result says why, to be shown as Send's would be.
+bool SendToHeldBases(TAppContext& Context, TOkv33042LKX& Device, uint8_t Mask, const char* Refused, uint8_t CountMode,
+                     const std::function<void()>& Send);
 
 // Assigns the buffer addresses of the bases in use, the analysis program's
 // register and counter areas and the start addresses of the bases in RAM and

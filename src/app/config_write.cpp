@@ -126,7 +126,7 @@ bool PassWriteGate(TAppContext& Context, TOkv33042LKX& Device, TOperationProgres
   const TOkv33042LKXEprom& image = *Device.Eprom();
   const char* refused = Full ? kFullWriteRefused : kPartialWriteRefused;
   if (!PassControllerGate(Context, Device, [&] { Progress.Hide(); }, refused, Identity,
-                          Full ? TGateOwner::Any : TGateOwner::Own))
+                          Full ? TGateOwner::Any : TGateOwner::Own, kPartialWriteReadOrWrite))
     return false;
   const TVersion& version = Identity.Version;
   const auto failed = [&] {
@@ -205,9 +205,10 @@ void ShowNotTechnological(TAppContext& Context, TCustomDevice& Device, TOperatio
 
 }  // namespace
 
-std::string OtherControllerText(uint16_t Connected, uint16_t Configuration, const std::string& Refused) {
+std::string OtherControllerText(uint16_t Connected, uint16_t Configuration, const std::string& Refused,
+                                const std::string& Advice) {
   return Refused + "к порту подключён регистратор N " + std::to_string(Connected) +
-         ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + kPartialWriteReadOrWrite;
+         ", а открыта конфигурация регистратора N " + std::to_string(Configuration) + ". " + Advice;
 }
 
 std::string OtherGenerationText(const std::string& VersionText) {
@@ -219,7 +220,7 @@ std::string OtherGenerationText(const std::string& VersionText) {
 }
 
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner) {
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner, const char* Advice) {
   const std::string name = Refused != nullptr ? Refused : "";
   const auto refuse = [&](const std::string& text) {
     Hide();
@@ -242,7 +243,7 @@ bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::fu
   const uint16_t owner = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
   const bool owned =
       Owner == TGateOwner::Any || Identity.Serial == owner || (Owner == TGateOwner::OwnOrNone && owner == 0);
-  if (!owned) return refuse(OtherControllerText(Identity.Serial, owner, ""));
+  if (!owned) return refuse(OtherControllerText(Identity.Serial, owner, "", Advice));
   return true;
 }
 

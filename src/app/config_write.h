@@ -71,11 +71,20 @@ void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite);
 // the problem was shown here; else the device's result, with Failure (when
 // given) telling where a cut write stopped and what to do.
 uint8_t PartialWriteConfiguration(TAppContext& Context, TSuiteLink& Suite, TWriteFailure* Failure = nullptr);
+// What the refusal of another controller advises, by the command: reading
+// the controller's own configuration fits every command; only a write may
+// also write the whole configuration into it (kPartialWriteReadOrWrite): for
+// any other command that would overwrite the controller just to reach it.
+inline constexpr const char* kPartialWriteReadOrWrite =
+    "Считайте конфигурацию из регистратора («Чтение из регистратора») или запишите её целиком («Запись в регистратор»).";
+inline constexpr const char* kReadConfigurationAdvice =
+    "Считайте конфигурацию из регистратора («Чтение из регистратора»).";
 // The refusal of a command (a write, by default) into controller Connected
 // while the configuration of controller Configuration is open; Refused says
-// which command was not done.
+// which command was not done, Advice what to do.
 std::string OtherControllerText(uint16_t Connected, uint16_t Configuration,
-                                const std::string& Refused = kPartialWriteRefused);
+                                const std::string& Refused = kPartialWriteRefused,
+                                const std::string& Advice = kPartialWriteReadOrWrite);
 
 // What the gate of a command that changes the controller learnt of it.
 struct TControllerIdentity {
@@ -105,8 +114,10 @@ enum class TGateOwner {
 // shown, led by Refused (the command's name and "не выполнено: " or the
 // like); nothing that changes the controller was sent. Everything is then
 // said: the device's result is 0, or 6 when the user stopped a question.
+// Advice ends the refusal of another controller.
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner = TGateOwner::Own);
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner = TGateOwner::Own,
+                        const char* Advice = kReadConfigurationAdvice);
 // The gate under a progress window of its own, for a command that shows
 // none at that point (before its dialog, or with no window at all).
 bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner = TGateOwner::Own,
@@ -177,5 +188,3 @@ inline constexpr const char* kVerificationStopped =
     "Проверка прервана: конфигурация записана и регенерирована, но не проверена. "
     "Считайте её из регистратора, чтобы проверить.";
 inline constexpr const char* kPartialWriteQuestion = "Будет произведена частичная запись EPROM";
-inline constexpr const char* kPartialWriteReadOrWrite =
-    "Считайте конфигурацию из регистратора («Чтение из регистратора») или запишите её целиком («Запись в регистратор»).";

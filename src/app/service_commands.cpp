@@ -137,8 +137,13 @@ std::string RestartAction(TAppContext& Context, TServiceModeState& State) {
   // No progress window of its own: the gate's questions are short. The
   // command goes under the configuration's number, so the configuration must
   // be the controller's.
+  // A configuration of no controller yet leaves only «Рабочий режим», which
+  // goes under the number the controller answers with.
+  const bool noController = device->Eprom() != nullptr && device->Eprom()->SerialNumber == 0;
   TControllerIdentity controller;
-  if (!PassControllerGate(Context, *device, [] {}, kRestartRefused, controller, TGateOwner::Own)) return {};
+  if (!PassControllerGate(Context, *device, [] {}, kRestartRefused, controller, TGateOwner::Own,
+                          noController ? kRestartWithoutOwnerAdvice : kReadConfigurationAdvice))
+    return {};
   device->LeaveServiceMode();
   State.InServiceMode = false;
   return kRestartStatusText;
@@ -386,14 +391,13 @@ void SenderRecordAction(TAppContext& Context, const TServiceWindows& Windows, in
   if (device == nullptr || device->Eprom() == nullptr || N < 1 || N > kLKBaseCount) return;
   const int m = device->Eprom()->Bases[static_cast<size_t>(N - 1)].MaxRecords;
   int value = 0;
-  if (!ControllerHoldsBases(Context, *device, static_cast<uint8_t>(1u << (N - 1)),
-                            "Номер отправленной записи не установлен: ") ||
+  const auto base = static_cast<uint8_t>(1u << (N - 1));
+  if (!ControllerHoldsBases(Context, *device, base, kSenderRecordRefused) ||
       !AskSenderRecordNumber(Windows, N, m, value))
     return ShowDeviceError(*device);
-  {
-    TProgressScope progress(Context.Progress, device, kWorkWithController, 0, 5);
-    device->SetSenderRecordNumber(N - 1, static_cast<uint16_t>(value));
-  }
+  if (!SendToHeldBases(Context, *device, base, kSenderRecordRefused, 5,
+                       [&] { device->SetSenderRecordNumber(N - 1, static_cast<uint16_t>(value)); }))
+    return;
   ShowDeviceError(*device);
 }
 

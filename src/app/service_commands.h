@@ -59,12 +59,17 @@ inline constexpr char kRestartStatusText[] = "Регистратор вывед�
 inline constexpr char kTehnoModeRefused[] = "Ошибка при переключении в технологический режим: ";
 inline constexpr char kWorkModeRefused[] = "Ошибка при переключении в рабочий режим: ";
 inline constexpr char kRestartRefused[] = "Регистратор не выведен из технологического режима: ";
+// What the restart's refusal advises under a configuration of no controller yet.
+inline constexpr char kRestartWithoutOwnerAdvice[] =
+    "Выведите его из технологического режима командой «Рабочий режим» (Ctrl+Alt+O) или считайте конфигурацию из "
+    "регистратора («Чтение из регистратора»).";
 inline constexpr char kYearTransitionsRefused[] = "Переходы на зимнее/летнее время не записаны: ";
 inline constexpr char kPasswordRefused[] = "Ошибка при записи пароля: ";
 inline constexpr char kPaasReadRefused[] = "Программа ПАС не прочитана: ";
 inline constexpr char kPaasWriteRefused[] = "Программа ПАС не записана: ";
 inline constexpr char kSenderTaskRefused[] = "Рассылка не запущена: ";
 inline constexpr char kModemInitTaskRefused[] = "Инициализация модема не запущена: ";
+inline constexpr char kSenderRecordRefused[] = "Номер отправленной записи не установлен: ";
 inline constexpr char kWatchDogRefused[] = "Тест сторожевого таймера не выполнен: ";
 inline constexpr char kEchoOffRefused[] = "Режим \"эхо\" не выключен: ";
 // The controller's password in its EPROM.

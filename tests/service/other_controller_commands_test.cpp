@@ -16,6 +16,7 @@
 
 #include "app/base_service.h"
 #include "app/config_sim_bench.h"
+#include "app/config_write.h"
 #include "app/connect_controller.h"
 #include "app/service_commands.h"
 #include "common/file_io.h"
@@ -28,6 +29,8 @@
 namespace {
 
 using configtest::TConfigBench;
+
+constexpr int kArchiveBase = 1;
 
 // Controller 4660 with its own configuration open, an analysis program kept
 // in its EPROM at 2304.
@@ -64,10 +67,31 @@ struct TOtherControllerBench : TConfigBench {
     return RequestCodes();
   }
 
+  // Base 2 an archive base of two archive adapters, held by the controller.
+  void WithArchiveBase() {
+    TOkv33042LKXEprom& image = *device.Eprom();
+    for (int a = 0; a < 2; ++a) image.Adapters.push_back(CreateAdapterOfType(57, &image));
+    TDatabaseDesc& desc = image.Bases[kArchiveBase];
+    desc.DatabaseType = kBaseArchive;
+    desc.MemoryKind = kMemRam;
+    desc.MaxAdapters = 2;
+    desc.AdapterMask = {0x0C};
+    Install(device);
+  }
+  // The user is answering: controller 777, holding the same image, comes
+  // behind the link; what it holds then is what it must keep.
+  void WhileAsked() {
+    opened = true;
+    Other();
+    eprom = Memory(sim::TSimMemory::Config);
+    ram = Memory(sim::TSimMemory::Ram);
+  }
+
   std::string codFile = dir.File("program.cod");
   TServiceWindows windows;
   TServiceModeState state;
   bool opened = false;  // a window of the command opened
+  std::string eprom, ram;  // what controller 777 held when it came
 };
 
 // The clock window as the user works it: opened by «Часы» on the time read,
@@ -203,6 +227,8 @@ TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSe
       }
       const apptest::TShownMessage& refusal = b.ui.Shown.back();
       EXPECT_NE(refusal.Text.find(controller.Said), std::string::npos) << refusal.Text;
+      // Writing the whole configuration into the other controller is no way to any of these.
+      EXPECT_EQ(refusal.Text.find("Запись в регистратор"), std::string::npos) << refusal.Text;
       const bool lk = controller.Said.find("3304.2LK") != std::string::npos;
       if (command.InClockWindow && lk) {
         // Named as the viewer names it; the window is not opened on it.
@@ -219,6 +245,185 @@ TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSe
       EXPECT_TRUE(b.progress.Events.empty() || b.progress.Paired());
     }
   }
+}
+
+// The commands that wait for the user between their first questions to the
+// controller and the first byte that changes it (a dialog, a question, the
+// clock window, a file chooser), with controller 4660 behind the link when
+// they start and controller 777, holding the same image, coming while the
+// user answers: refused by the command's name right before that byte, in
+// words that advise only what fits a command that is no write, nothing that
+// changes a controller sent, 777's memories as they were, the open
+// configuration's checksum unchanged, and the panel naming 777.
+TEST(OtherController, AControllerThatCameWhileTheUserAnsweredIsRefusedBeforeTheSend) {
+  // The user's answers of the base commands' dialogs; each comes with 777.
+  struct TAnsweringUi : TBaseCommandsUi {
+    TOtherControllerBench& B;
+    TAdapterChoice Clear = TAdapterChoice::Chosen;
+    explicit TAnsweringUi(TOtherControllerBench& Bench) : B(Bench) {}
+    void Beep() override {}
+    TAdapterChoice ChooseAdaptersToClear(int, std::string& Mask) override {
+      B.WhileAsked();
+      Mask = std::string("\x01", 1);
+      return Clear;
+    }
+    bool ChooseAdaptersToCollect(int, std::string& Mask) override {
+      B.WhileAsked();
+      Mask = std::string("\x03", 1);
+      return true;
+    }
+  };
+  struct Command {
+    const char* Name;
+    const char* Refused;  // how the refusal begins
+    std::function<void(TOtherControllerBench&)> Run;
+  };
+  const Command commands[] = {
+      {"Инициализация выборочного сбора данных по архивной базе", "Выборочный сбор данных не запущен: ",
+       [](TOtherControllerBench& b) {
+         TAnsweringUi ui(b);
+         StartSelectiveCollection(b.context, kArchiveBase, ui);
+       }},
+      {"Установка номера отправленной записи", "Номер отправленной записи не установлен: ",
+       [](TOtherControllerBench& b) {
+         b.windows.InputQuery = [&b](const std::string&, const std::string&, std::string& Value) {
+           if (b.opened) return false;  // asked again: the number was not taken
+           b.WhileAsked();
+           Value = "3";
+           return true;
+         };
+         SenderRecordAction(b.context, b.windows, 1);
+       }},
+      {"Обнуление баз данных, chosen adapters", "Обнуление баз данных не выполнено: ",
+       [](TOtherControllerBench& b) {
+         TAnsweringUi ui(b);
+         ClearDatabases(b.context, kArchiveBase + 1, ui);
+       }},
+      {"Обнуление баз данных, all adapters", "Обнуление баз данных не выполнено: ",
+       [](TOtherControllerBench& b) {
+         TAnsweringUi ui(b);
+         ui.Clear = TAdapterChoice::All;
+         ClearDatabases(b.context, kArchiveBase + 1, ui);
+       }},
+      {"Обнуление баз данных → Все", "Обнуление баз данных не выполнено: ",
+       [](TOtherControllerBench& b) {
+         b.ui.Respond = [&b](const apptest::TShownMessage&) {
+           if (!b.opened) b.WhileAsked();
+           return mb::IdYes;
+         };
+         TAnsweringUi ui(b);
+         ClearDatabases(b.context, 0, ui);
+       }},
+      {"Сформировать записи в базах данных", kRecordsRefused,
+       [](TOtherControllerBench& b) {
+         // The window's own gate, then its OK.
+         ASSERT_TRUE(PassControllerGate(b.context, kRecordsRefused));
+         b.WhileAsked();
+         MakeNewRecords(b.context, 0x01);
+       }},
+      {"Установить ограничение архивных баз", kLimitsRefused,
+       [](TOtherControllerBench& b) {
+         ASSERT_TRUE(PassControllerGate(b.context, kLimitsRefused));
+         b.WhileAsked();
+         TArchBaseLimits limits;
+         limits.Fill(*b.device.Eprom());
+         ApplyArchBaseLimits(b.context, limits, 5, true, true);
+       }},
+      {"Пароли", kPasswordRefused,
+       [](TOtherControllerBench& b) {
+         b.windows.EditPassword = [&b](std::string& Password) {
+           b.WhileAsked();
+           Password = "0123456789ABCD";
+           return true;
+         };
+         PasswordsAction(b.context, b.windows);
+       }},
+      {"Летнее/зимнее время", kYearTransitionsRefused,
+       [](TOtherControllerBench& b) {
+         b.windows.EditYearTransitions = [&b](bool&, bool&, TDateTime&, TDateTime&, const std::string&) {
+           b.WhileAsked();
+           return true;
+         };
+         SummerWinterAction(b.context, b.windows);
+       }},
+      {"ПАС → Записать программу", kPaasWriteRefused,
+       [](TOtherControllerBench& b) {
+         b.windows.OpenPAASDialog = [&b] {
+           b.WhileAsked();
+           return b.codFile;
+         };
+         WritePAAS(b.context, b.windows);
+       }},
+      {"«Часы», time setting", kTimeRefused,
+       [](TOtherControllerBench& b) {
+         InClockWindow(b, [&b](TTimerFormCore& core) {
+           b.WhileAsked();
+           core.SetCurrentButtonClick();
+         });
+       }},
+      {"«Часы», daily correction", kCorrectionRefused,
+       [](TOtherControllerBench& b) {
+         InClockWindow(b, [&b](TTimerFormCore& core) {
+           b.WhileAsked();
+           core.SpinEdit1Change(10);
+           core.Button1Click();
+         });
+       }},
+  };
+  const std::vector<uint8_t> changing = {0x08, 0x02, 0xEB, 0xEC, 0x1B, 0x1C, 0x99, 0x16, 0x30,
+                                         0x1F, 0xFD, 0xFA, 0x17, 0x15, 0xB2, 0xB3, 0x9F};
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command.Name);
+    TOtherControllerBench b;
+    b.WithArchiveBase();
+    const uint32_t crc = UsedImageCrc(*b.device.Eprom());
+    b.sim.ClearRequests();
+    command.Run(b);
+    ASSERT_TRUE(b.opened) << "the user was asked";
+    const std::vector<uint8_t> sent = b.AllRequests();
+    for (const uint8_t code : changing)
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), code), 0) << hex::Byte(code);
+    EXPECT_TRUE(b.Memory(sim::TSimMemory::Config) == b.eprom);
+    EXPECT_TRUE(b.Memory(sim::TSimMemory::Ram) == b.ram);
+    EXPECT_FALSE(b.sim.ServiceMode());
+    EXPECT_EQ(UsedImageCrc(*b.device.Eprom()), crc);
+    EXPECT_TRUE(b.suite.Journal.empty());
+    if (b.ui.Shown.empty()) {
+      ADD_FAILURE() << "nothing said";
+      continue;
+    }
+    const apptest::TShownMessage& refusal = b.ui.Shown.back();
+    EXPECT_EQ(refusal.Text.rfind(command.Refused, 0), 0u) << refusal.Text;
+    EXPECT_NE(refusal.Text.find("к порту подключён регистратор N 777, а открыта конфигурация регистратора N 4660"),
+              std::string::npos)
+        << refusal.Text;
+    EXPECT_EQ(refusal.Text.find("Запись в регистратор"), std::string::npos) << "no write advised: " << refusal.Text;
+    EXPECT_EQ(refusal.Caption, "Ошибка");
+    EXPECT_EQ(b.context.Connected.Serial, 777);
+  }
+}
+
+// Under a configuration of no controller yet (number 0) the restart, whose
+// command goes under the configuration's number, is refused and names what
+// works: «Рабочий режим», which goes under the number the controller
+// answered with.
+TEST(OtherController, RestartUnderAConfigurationOfNoControllerNamesWhatWorks) {
+  TOtherControllerBench b;
+  b.device.Eprom()->SerialNumber = 0;
+  b.state = {true, configtest::kSerial};
+  b.sim.ClearRequests();
+  EXPECT_EQ(RestartAction(b.context, b.state), "");
+  ASSERT_EQ(b.ui.Shown.size(), 1u);
+  EXPECT_EQ(b.ui.Shown[0].Text, std::string(kRestartRefused) +
+                                    "к порту подключён регистратор N 4660, а открыта конфигурация регистратора N 0. " +
+                                    kRestartWithoutOwnerAdvice);
+  EXPECT_TRUE(b.state.InServiceMode);
+  WorkModeAction(b.context, b.suite, b.state);
+  EXPECT_FALSE(b.state.InServiceMode);
+  const std::vector<uint8_t> sent = b.AllRequests();
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x1C), 0);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), 0x99), 1);
+  EXPECT_EQ(b.suite.Journal, (std::vector<std::string>{"Регистратор N 4660 переведен в рабочий режим"}));
 }
 
 // What only reads names the controller that answered first, as the base
