@@ -246,7 +246,11 @@ std::function<bool()> BackFromTheQuestion(TScript& Script, const TShown& Shown, 
       Script.Failure = QStringLiteral("the window or the edit is gone");
       return true;
     }
-    return TakesKeys(*Shown);
+    if (TakesKeys(*Shown)) return true;
+    const QWidget* active = QApplication::activeWindow();
+    Script.Why = QStringLiteral("Qt's active window: «%1»; %2")
+                     .arg(active != nullptr ? active->windowTitle() : QString(), Desktop->FocusState((*Shown)->winId()));
+    return false;
   };
 }
 

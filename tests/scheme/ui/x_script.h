@@ -374,7 +374,11 @@ inline int RunAfterRead(const std::function<void(TScript&, TMainForm*)>& Steps, 
   return RunScript(
       {},
       [&](TScript& Script, TMainForm* Form) {
-        Script.Add(QStringLiteral("the main window active"), [Form] { return QApplication::activeWindow() == Form; });
+        Script.Add(QStringLiteral("the main window active"), [&Script, Form] {
+          if (QApplication::activeWindow() == Form) return true;
+          Script.Why = Desktop->FocusState(Form->winId());
+          return false;
+        });
         Read(Script, Form);
         Steps(Script, Form);
       },
