@@ -22,9 +22,15 @@ void CloseOnEscape(QWidget& Window);
 
 // Window, a dialog that keeps more than a field's work and confirms it with a
 // button of its own, takes Escape without losing that work: the field with
-// the focus first gets back what it held when it took the focus (or at its
-// last Return), number and text fields alike; a spin box takes each key as
-// its value, so a valid number typed over the old one is given back too.
+// the focus first gets back what the user typed into it, number and text
+// fields alike; a spin box takes each key as its value, so a valid number
+// typed over the old one is given back too. What it gets back is what it held
+// when it took the focus, at its last Return, or when the program last put a
+// value into it or the user last acted elsewhere in the window (another
+// record shown, a read, a choice that fills other fields): that value is the
+// field's from then on, so the take-back never stores into a record the user
+// was not typing into. The focus back from a question or another window
+// starts nothing anew.
 // Then, while Edited says the window holds edits not yet confirmed, Escape
 // asks whether to drop them («Нет» the default, and the question's own
 // Escape is «Нет»); else it closes the window as it would. Closing the shown

@@ -136,6 +136,26 @@ class TXDesktop {
         .arg(AtomNames(Window, "_NET_WM_STATE").join(QLatin1Char(' ')));
   }
 
+  // Whether the window manager has made Window the active one and the server
+  // sends it the keys: a key sent before may reach no window at all, and a
+  // key the window manager binds (Alt+F4) acts on the window it holds active.
+  bool TakesKeys(unsigned long Window) {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    unsigned long active = 0;
+    if (XGetWindowProperty(x_, DefaultRootWindow(x_), XInternAtom(x_, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && format == 32 && count == 1)
+      active = *reinterpret_cast<const unsigned long*>(data);
+    if (data != nullptr) XFree(data);
+    return active == Window && focus == Window;
+  }
+
   // Asks the window manager to minimise Window the two ways a panel, a key
   // or another program asks it: WM_CHANGE_STATE to IconicState, and
   // _NET_WM_STATE_HIDDEN added.

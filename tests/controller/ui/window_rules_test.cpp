@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -57,11 +59,76 @@ struct TAnswers : TUserInterface {
   int MessageBox(const std::string& Text, const std::string&, unsigned Flags) override {
     Asked.push_back(Text);
     AskedFlags.push_back(Flags);
+    if (TakesFocus) {
+      // As a real box does: it takes the focus, and the window gets it back.
+      QWidget* back = QApplication::activeWindow();
+      QWidget box;
+      box.show();
+      box.activateWindow();
+      static_cast<void>(QTest::qWaitForWindowActive(&box));
+      box.hide();
+      if (back != nullptr) {
+        back->activateWindow();
+        static_cast<void>(QTest::qWaitForWindowActive(back));
+      }
+    }
     return Answer;
   }
   int Answer = mb::IdNo;
+  bool TakesFocus = false;
   std::vector<std::string> Asked;
   std::vector<unsigned> AskedFlags;
+};
+
+// A window whose one set of fields shows one of several records at a time,
+// as the base settings show a base per tab: what the user types goes into
+// the shown record, what the window puts in to show a record goes nowhere.
+struct TRecordsWindow {
+  QDialog Window;
+  QTabBar* Tabs = new QTabBar(&Window);
+  QSpinBox* Count = new QSpinBox(&Window);
+  QLineEdit* Name = new QLineEdit(&Window);
+  std::vector<int> Counts{100, 10, 75};
+  std::vector<QString> Names{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+  int Shown = 0;
+  bool Filling = false;
+
+  TRecordsWindow() {
+    auto* layout = new QVBoxLayout(&Window);
+    for (QWidget* w : {static_cast<QWidget*>(Tabs), static_cast<QWidget*>(Count), static_cast<QWidget*>(Name)})
+      layout->addWidget(w);
+    for (size_t r = 0; r < Counts.size(); ++r) Tabs->addTab(QStringLiteral("Запись %1").arg(r + 1));
+    Count->setRange(0, 1000);
+    Show(0);
+    QObject::connect(Tabs, &QTabBar::currentChanged, &Window, [this](int R) { Show(R); });
+    QObject::connect(Count, &QSpinBox::valueChanged, &Window, [this](int V) {
+      if (!Filling) Counts[static_cast<size_t>(Shown)] = V;
+    });
+    QObject::connect(Name, &QLineEdit::textChanged, &Window, [this](const QString& T) {
+      if (!Filling) Names[static_cast<size_t>(Shown)] = T;
+    });
+    const std::vector<int> counts = Counts;
+    const std::vector<QString> names = Names;
+    AskBeforeEscapeDrops(Window, [this, counts, names] { return Counts != counts || Names != names; });
+    Window.show();
+  }
+
+  void Show(int R) {
+    Filling = true;
+    Shown = R;
+    Count->setValue(Counts[static_cast<size_t>(R)]);
+    Name->setText(Names[static_cast<size_t>(R)]);
+    Filling = false;
+  }
+
+  // The program's own values for the shown record (a read, a placing).
+  void Program(int Value, const QString& Text) {
+    Counts[static_cast<size_t>(Shown)] = Value;
+    Names[static_cast<size_t>(Shown)] = Text;
+    Show(Shown);
+  }
+
+  void ClickTab(int R) { QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(R).center()); }
 };
 
 bool InTable(const TTableWindow& W) {
@@ -249,6 +316,114 @@ class WindowRulesTest : public QObject {
     QTest::keyClick(field, Qt::Key_Escape);
     QCOMPARE(answers.Asked.size(), size_t{1});
     QVERIFY(window.isVisible());
+  }
+
+  // A field of a window that shows several records in turn, the focus in it
+  // all along: {nothing typed, a number typed, a text typed} and then another
+  // record shown (its tab clicked, one showing the very number typed too) or a
+  // read filling the field; then Escape.
+  // What the program put in is the field's value: Escape gives back nothing,
+  // stores nothing, and asks only where the user's typing is kept.
+  void escapeGivesBackOnlyWhatTheUserTyped_data() {
+    QTest::addColumn<bool>("number");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<std::vector<int>>("counts");
+    QTest::addColumn<std::vector<QString>>("names");
+    const std::vector<QString> names{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    QTest::newRow("the tab of another record") << true << QString() << "tab 1" << std::vector<int>{100, 10, 75} << names;
+    QTest::newRow("a number typed, the tab of another record")
+        << true << "42" << "tab 1" << std::vector<int>{42, 10, 75} << names;
+    QTest::newRow("a number typed, the tab of a record of that number")
+        << true << "75" << "tab 2" << std::vector<int>{75, 10, 75} << names;
+    QTest::newRow("a number typed, a read filling the field")
+        << true << "42" << "read" << std::vector<int>{55, 10, 75}
+        << std::vector<QString>{QStringLiteral("P"), QStringLiteral("B"), QStringLiteral("C")};
+    QTest::newRow("a text typed, the tab of another record")
+        << false << "Z" << "tab 1" << std::vector<int>{100, 10, 75}
+        << std::vector<QString>{QStringLiteral("Z"), QStringLiteral("B"), QStringLiteral("C")};
+    QTest::newRow("a text typed, the tab of a record of that text")
+        << false << "C" << "tab 2" << std::vector<int>{100, 10, 75}
+        << std::vector<QString>{QStringLiteral("C"), QStringLiteral("B"), QStringLiteral("C")};
+  }
+  void escapeGivesBackOnlyWhatTheUserTyped() {
+    QFETCH(bool, number);
+    QFETCH(QString, typed);
+    QFETCH(QString, then);
+    QFETCH(std::vector<int>, counts);
+    QFETCH(std::vector<QString>, names);
+    TAnswers answers;
+    TRecordsWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.Window));
+    QWidget* field = number ? static_cast<QWidget*>(w.Count) : w.Name;
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    if (!typed.isEmpty()) {
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(field, typed);
+    }
+    if (then.startsWith(QStringLiteral("tab"))) {
+      w.ClickTab(then.back().digitValue());
+    } else {
+      bool read = false;
+      QTimer::singleShot(0, &w.Window, [&] {
+        w.Program(55, QStringLiteral("P"));
+        read = true;
+      });
+      QTRY_VERIFY(read);
+    }
+    QVERIFY(field->hasFocus());
+    const QString shown = number ? w.Count->text() : w.Name->text();
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCOMPARE(w.Counts, counts);
+    QCOMPARE(w.Names, names);
+    if (typed.isEmpty()) {
+      // Nothing of the user's to keep: the window closes as Escape closes it.
+      QVERIFY(answers.Asked.empty());
+      QVERIFY(!w.Window.isVisible());
+      return;
+    }
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QVERIFY(w.Window.isVisible());
+    QCOMPARE(number ? w.Count->text() : w.Name->text(), shown);
+  }
+
+  // The focus back in a typed field from a question answered «Нет» (the
+  // close box's, then Escape's own): the first Escape still gives back what
+  // the field held before the typing, and asks nothing.
+  void theFocusBackFromAQuestionStartsNoTyping() {
+    TAnswers answers;
+    answers.TakesFocus = true;
+    TRecordsWindow w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.Window));
+    w.Count->setFocus();
+    QTRY_VERIFY(w.Count->hasFocus());
+    QTest::keyClick(w.Count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Count, QStringLiteral("7"));
+    QVERIFY(!w.Window.windowHandle()->close());
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QTRY_VERIFY(w.Count->hasFocus());
+    QCOMPARE(w.Count->text(), QStringLiteral("7"));
+    QTest::keyClick(w.Count, Qt::Key_Escape);
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QCOMPARE(w.Count->text(), QStringLiteral("100"));
+    QCOMPARE(w.Counts[0], 100);
+
+    // An edit elsewhere kept, Escape asks; «Нет», and the field typed again.
+    w.Program(55, QStringLiteral("P"));
+    QTest::keyClick(w.Count, Qt::Key_Escape);
+    QCOMPARE(answers.Asked.size(), size_t{2});
+    QTRY_VERIFY(w.Count->hasFocus());
+    QTest::keyClick(w.Count, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(w.Count, QStringLiteral("8"));
+    QVERIFY(!w.Window.windowHandle()->close());
+    QCOMPARE(answers.Asked.size(), size_t{3});
+    QTRY_VERIFY(w.Count->hasFocus());
+    QTest::keyClick(w.Count, Qt::Key_Escape);
+    QCOMPARE(answers.Asked.size(), size_t{3});
+    QCOMPARE(w.Count->text(), QStringLiteral("55"));
+    QCOMPARE(w.Counts[0], 55);
+    QVERIFY(w.Window.isVisible());
   }
 
   // The close box as the window manager asks for it: nothing edited, the

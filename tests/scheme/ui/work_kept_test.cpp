@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTableView>
 #include <QTimer>
 #include <QWindow>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <memory>
 
+#include "bases/ui/db_conf_form.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/scheme_test_support.h"
 #include "scheme/ui/scheme_form.h"
@@ -235,15 +237,130 @@ int AfterAnEdit(const TEditingWindow& W,
       Failure);
 }
 
+// Done once the question is gone and the window in Shown takes the keys
+// again, with the edit Kept.
+std::function<bool()> BackFromTheQuestion(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
+  return [&Script, Shown, Kept] {
+    if (Question() != nullptr) return false;
+    if (!Kept() || QApplication::activeModalWidget() != *Shown) {
+      Script.Failure = QStringLiteral("the window or the edit is gone");
+      return true;
+    }
+    if (TakesKeys(*Shown)) return true;
+    const QWidget* active = QApplication::activeWindow();
+    Script.Why = QStringLiteral("Qt's active window: «%1»; %2")
+                     .arg(active != nullptr ? active->windowTitle() : QString(), Desktop->FocusState((*Shown)->winId()));
+    return false;
+  };
+}
+
 // «Нет» to the question, by its Escape: the window stays in front with the edit.
 void NoKeepsTheWork(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
   Press(Script, QStringLiteral("«Нет» (Escape) keeps the window and the edit"), QStringLiteral("Escape"),
-        [&Script, Shown, Kept] {
-          if (Question() != nullptr) return false;
-          if (!Kept() || QApplication::activeModalWidget() != *Shown)
-            Script.Failure = QStringLiteral("the window or the edit is gone");
-          return true;
-        });
+        BackFromTheQuestion(Script, Shown, Kept));
+}
+
+// «Нет» to the question, clicked.
+void NoClicked(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
+  Script.Add(QStringLiteral("«Нет» clicked"), [pause = std::make_shared<int>(0)] {
+    if (Question() == nullptr) return true;
+    if (QPushButton* no = ButtonOf(Question(), QStringLiteral("&Нет")); Reachable(no) && --*pause <= 0) {
+      Desktop->Click(MiddleOf(no));
+      *pause = 10;
+    }
+    return false;
+  });
+  Script.Add(QStringLiteral("«Нет» keeps the window and the edit"), BackFromTheQuestion(Script, Shown, Kept));
+}
+
+// The question asked, the edit Kept while it asks; How failed when the
+// window closed instead.
+std::function<bool()> Asks(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept, const QString& How) {
+  return [&Script, Shown, Kept, How] {
+    if (Question() != nullptr) {
+      if (!Kept()) Script.Failure = QStringLiteral("the edit is gone while it asks");
+      return true;
+    }
+    if (Shown->isNull() || !(*Shown)->isVisible()) {
+      Script.Failure = How + QStringLiteral(" closed the window without a question, its edit gone");
+      return true;
+    }
+    return false;
+  };
+}
+
+// The close box of the window in Shown clicked once: it asks.
+void CloseBoxAsks(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
+  Script.Add(QStringLiteral("the close box asks"), [Shown, clicked = std::make_shared<bool>(false),
+                                                    answer = Asks(Script, Shown, Kept, QStringLiteral("the close box"))] {
+    if (!*clicked && !Shown->isNull()) Desktop->Click(CloseBoxOf(*Shown));
+    *clicked = true;
+    return answer();
+  });
+}
+
+// Keys pressed once the window in Shown takes them.
+void PressIn(TScript& Script, const TShown& Shown, const QString& What, const QString& Keys, std::function<bool()> Done) {
+  Script.Add(What + QStringLiteral(": the window takes the keys"), [Shown] { return !Shown->isNull() && TakesKeys(*Shown); });
+  Press(Script, What, Keys, std::move(Done));
+}
+
+// The window in Shown gives the typing in Field back at Escape: it shows
+// Before again, and nothing asks.
+void EscapeGivesBack(TScript& Script, const QString& What, const TShown& Shown, const std::function<QWidget*()>& Field,
+                     const std::shared_ptr<QString>& Before) {
+  PressIn(Script, Shown, What + QStringLiteral(": Escape gives back the typing"), QStringLiteral("Escape"),
+          [&Script, Shown, Field, Before] {
+            if (Shown->isNull() || !(*Shown)->isVisible()) {
+              Script.Failure = QStringLiteral("the window closed, its edits gone");
+              return true;
+            }
+            if (Question() != nullptr) {
+              Script.Failure = QStringLiteral("it asks at once, the field showing «%1»").arg(Shows(Field()));
+              return true;
+            }
+            return Shows(Field()) == *Before;
+          });
+}
+
+// The number fields of the base page, each with what is typed over base 1's
+// value and what the field then holds.
+struct TBaseField {
+  const char* Name;
+  QSpinBox* TDBConfForm::*Field;
+  const char* Keys;
+  int Value;
+};
+
+const TBaseField kBaseFields[] = {
+    {"Начальный адрес", &TDBConfForm::BaseAddrRxSpinEdit, "Ctrl+A 3 1 0 0", 0x3100},
+    {"Адрес буфера", &TDBConfForm::BufferAddrRxSpinEdit, "Ctrl+A 1 6 0 0", 0x1600},
+    {"Размер записи", &TDBConfForm::RecordSizeSpinEdit, "Ctrl+A 4 0", 40},
+    {"Количество записей", &TDBConfForm::MaxRecordsSpinEdit, "Ctrl+A 7 5", 75},
+    {"Длина операнда", &TDBConfForm::OperandSpinEdit, "Ctrl+A 5", 5},
+    {"число опросов", &TDBConfForm::PeriodSpinEdit, "Ctrl+A 7", 7},
+};
+
+// Bases 1 and 2 in use, each showing a value of its own in every number
+// field of the page: alarm bases in RAM, polled periodically.
+void TwoAlarmBases(TOkv33042LKXEprom& Image) {
+  for (int b : {0, 1}) {
+    TDatabaseDesc& d = basestest::UseBase(Image, b, kBaseAlarm, kMemRam, b == 0 ? 100 : 10);
+    basestest::SetMask(d, {b + 1});
+    d.MaxAdapters = b + 2;
+    d.OperandLength = b == 0 ? 2 : 4;
+    d.PeriodUnit = 3;
+    d.PeriodCode = b == 0 ? 3 : 5;
+    d.BufferAddress = b == 0 ? 0x1400 : 0x1500;
+    d.StartAddress = b == 0 ? 0x3000 : 0x5000;
+    d.RecordLength = Image.GetBaseMinRecordSize(b) + (b == 0 ? 4 : 8);
+  }
+}
+
+// The controller's image, or the working copy of the base settings, as text.
+std::string TextOf(const TOkv33042LKEprom& Image) {
+  const auto* lkx = dynamic_cast<const TOkv33042LKXEprom*>(&Image);
+  return lkx != nullptr ? scheme_test::ImageText(*lkx) : std::string();
 }
 
 }  // namespace
@@ -294,7 +411,7 @@ class WorkKeptTest : public QObject {
             return true;
           });
           Press(script, QStringLiteral("\"Нет\" (Escape) keeps the editor and its edits"), QStringLiteral("Escape"),
-                [editor, kept] { return Question() == nullptr && Editor() == *editor && kept(); });
+                [editor, kept] { return Question() == nullptr && Editor() == *editor && kept() && TakesKeys(*editor); });
           Press(script, QStringLiteral("Escape asks again"), QStringLiteral("Escape"), [] { return Question() != nullptr; });
           script.Add(QStringLiteral("\"Да\" drops the edits"), [pause = std::make_shared<int>(0)] {
             if (Question() == nullptr) return QApplication::activeModalWidget() == nullptr;
@@ -398,6 +515,153 @@ class WorkKeptTest : public QObject {
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
 
+  // «Настройки баз данных» on two bases after a read, with the pointer and
+  // the keys: a click into a number field on «База 1», a value typed there
+  // (no Return) or not, the tab «База 2» clicked (the focus stays in the
+  // field, which now shows base 2's value), Escape: the field keeps base 2's
+  // value; with nothing typed the window closes unasked, else it asks and
+  // «Нет», «Подтвердить» bring into the controller's image every base as the
+  // user typed it, and nothing else.
+  void escapeAfterAnotherBaseShownStoresNothing_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("typed");
+    for (int i = 0; i < static_cast<int>(std::size(kBaseFields)); ++i) {
+      const QString name = QString::fromUtf8(kBaseFields[i].Name);
+      QTest::newRow(qPrintable(QStringLiteral("«%1», the tab «База 2»").arg(name))) << i << false;
+      QTest::newRow(qPrintable(QStringLiteral("«%1» typed, the tab «База 2»").arg(name))) << i << true;
+    }
+  }
+
+  void escapeAfterAnotherBaseShownStoresNothing() {
+    QFETCH(int, field);
+    QFETCH(bool, typed);
+    const TBaseField& f = kBaseFields[field];
+    TRealBoxes boxes;
+    QString failure;
+    const int code = RunAfterRead(
+        [&](TScript& script, TMainForm* form) {
+          auto shown = std::make_shared<QPointer<QWidget>>();
+          auto before = std::make_shared<std::string>();
+          auto expected = std::make_shared<std::string>();
+          auto other = std::make_shared<QString>();
+          FromMenu(script, form, QStringLiteral("Настройка баз данных"),
+                   [before](TOkv33042LKXEprom& Image) {
+                     TwoAlarmBases(Image);
+                     *before = scheme_test::ImageText(Image);
+                   },
+                   shown);
+          const auto dialog = [shown] { return shown->isNull() ? nullptr : dynamic_cast<TDBConfForm*>(shown->data()); };
+          const auto spin = [dialog, member = f.Field]() -> QWidget* {
+            TDBConfForm* d = dialog();
+            return d != nullptr ? d->*member : nullptr;
+          };
+          script.Add(QStringLiteral("the field in front"), [spin] { return Reachable(spin()); });
+          script.Add(QStringLiteral("the field takes the click"), [spin, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) Desktop->Click(MiddleOf(spin()));
+            *clicked = true;
+            return QApplication::focusWidget() == spin() && QApplication::activeWindow() == spin()->window();
+          });
+          if (typed)
+            Press(script, QStringLiteral("a value typed"), QString::fromLatin1(f.Keys),
+                  [spin, value = f.Value] { return SpinValue(static_cast<QAbstractSpinBox*>(spin())) == value; });
+          script.Add(QStringLiteral("what the user typed noted"), [dialog, before, expected, typed] {
+            *expected = typed ? TextOf(dialog()->Eprom()) : *before;
+            return true;
+          });
+          script.Add(QStringLiteral("the tab «База 2» clicked"),
+                     [&script, dialog, spin, other, clicked = std::make_shared<bool>(false)] {
+                       QTabBar* tabs = dialog()->TabControl1;
+                       if (!*clicked) Desktop->Click(tabs->mapToGlobal(tabs->tabRect(1).center()));
+                       *clicked = true;
+                       if (tabs->currentIndex() != 1) return false;
+                       if (QApplication::focusWidget() != spin())
+                         script.Failure = QStringLiteral("the field gave up the focus");
+                       *other = Shows(spin());
+                       return true;
+                     });
+          PressIn(script, shown, QStringLiteral("Escape"), QStringLiteral("Escape"), [&script, shown, spin, other, typed] {
+            if (Question() != nullptr) {
+              if (!typed) script.Failure = QStringLiteral("it asks, nothing typed");
+              return true;
+            }
+            if (shown->isNull() || !(*shown)->isVisible()) {
+              if (typed) script.Failure = QStringLiteral("the window closed unasked, the typed value gone");
+              return true;
+            }
+            if (Shows(spin()) == *other) return false;
+            script.Failure = QStringLiteral("base 2's field shows «%1», not its own «%2»").arg(Shows(spin()), *other);
+            return true;
+          });
+          if (typed) NoKeepsTheWork(script, shown, [shown] { return !shown->isNull() && (*shown)->isVisible(); });
+          script.Add(QStringLiteral("«Подтвердить» clicked"),
+                     [&script, shown, dialog, pause = std::make_shared<int>(0)] {
+                       if (shown->isNull() || !(*shown)->isVisible()) return true;
+                       if (auto* box = ModalShown<QMessageBox>()) {
+                         script.Failure = QStringLiteral("«Подтвердить» says «%1»").arg(box->text());
+                         return true;
+                       }
+                       if (QPushButton* ok = dialog()->OKButton; Reachable(ok) && --*pause <= 0) {
+                         Desktop->Click(MiddleOf(ok));
+                         *pause = 10;
+                       }
+                       return false;
+                     });
+          script.Add(QStringLiteral("every base as the user typed it"), [&script, form, expected] {
+            if (TextOf(*form->Okv33042LKX().Eprom()) != *expected)
+              script.Failure = QStringLiteral("the controller's image is not what the user typed");
+            return true;
+          });
+        },
+        failure);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
+  // Each of those windows after an edit, a valid number typed over a field's
+  // value (no Return), the question asked and answered «Нет» three ways: the
+  // close box and «Нет» clicked, Alt+F4 and the question's Escape, Escape
+  // itself asking (once the field is given back) and «Нет» clicked before
+  // the typing. The focus back in the field starts nothing: the first Escape
+  // gives back the field's value from before the typing, and asks nothing.
+  void escapeAfterAQuestionGivesBackTheTyping_data() { escapeKeepsTheWorkOfEveryEditingWindow_data(); }
+
+  void escapeAfterAQuestionGivesBackTheTyping() {
+    QFETCH(int, window);
+    const TEditingWindow& w = kEditingWindows[window];
+    TRealBoxes boxes;
+    QString failure;
+    const int code = AfterAnEdit(
+        w, [&](TScript& script, TMainForm*, const TShown& shown, const std::function<bool()>& kept) {
+          const auto field = FieldOf<QWidget>(shown, w.Retyped);
+          auto before = std::make_shared<QString>();
+          const auto typeOver = [&script, field, before, keys = QString::fromLatin1(w.Digits)](const QString& What) {
+            ClickAndType(script, What,
+                         [field, before] {
+                           *before = Shows(field());
+                           return field();
+                         },
+                         keys, [field, before] { return Shows(field()) != *before; });
+          };
+          typeOver(QStringLiteral("a number typed"));
+          CloseBoxAsks(script, shown, kept);
+          NoClicked(script, shown, kept);
+          EscapeGivesBack(script, QStringLiteral("after the close box's «Нет»"), shown, field, before);
+          typeOver(QStringLiteral("a number typed again"));
+          PressIn(script, shown, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"),
+                  Asks(script, shown, kept, QStringLiteral("Alt+F4")));
+          NoKeepsTheWork(script, shown, kept);
+          EscapeGivesBack(script, QStringLiteral("after Alt+F4 and the question's Escape"), shown, field, before);
+          PressIn(script, shown, QStringLiteral("Escape asks"), QStringLiteral("Escape"),
+                  Asks(script, shown, kept, QStringLiteral("Escape")));
+          NoClicked(script, shown, kept);
+          typeOver(QStringLiteral("a number typed after the Escape question"));
+          EscapeGivesBack(script, QStringLiteral("after the Escape question's «Нет»"), shown, field, before);
+        },
+        failure);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
   // Each of those windows after an edit, closed by the window manager (its
   // close box, then Alt+F4): it asks as Escape does, the edit kept while it
   // asks; «Нет» keeps the window and the edit, «Да» closes it and the
@@ -417,27 +681,10 @@ class WorkKeptTest : public QObject {
             *before = scheme_test::ImageText(*form->Okv33042LKX().Eprom());
             return true;
           });
-          const auto asks = [&script, shown, kept](const QString& How) {
-            return [&script, shown, kept, How] {
-              if (Question() != nullptr) {
-                if (!kept()) script.Failure = QStringLiteral("the edit is gone while it asks");
-                return true;
-              }
-              if (shown->isNull() || !(*shown)->isVisible()) {
-                script.Failure = How + QStringLiteral(" closed the window without a question, its edit gone");
-                return true;
-              }
-              return false;
-            };
-          };
-          script.Add(QStringLiteral("the close box asks"),
-                     [shown, clicked = std::make_shared<bool>(false), answer = asks(QStringLiteral("the close box"))] {
-                       if (!*clicked && !shown->isNull()) Desktop->Click(CloseBoxOf(*shown));
-                       *clicked = true;
-                       return answer();
-                     });
+          CloseBoxAsks(script, shown, kept);
           NoKeepsTheWork(script, shown, kept);
-          Press(script, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"), asks(QStringLiteral("Alt+F4")));
+          PressIn(script, shown, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"),
+                  Asks(script, shown, kept, QStringLiteral("Alt+F4")));
           script.Add(QStringLiteral("«Да» closes the window"), [shown, pause = std::make_shared<int>(0)] {
             if (Question() == nullptr) return shown->isNull() || !(*shown)->isVisible();
             if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {

@@ -124,6 +124,15 @@ inline bool Reachable(QWidget* Control) {
   return found != nullptr && (found == Control || Control->isAncestorOf(found));
 }
 
+// Window takes the keys sent now: Qt's active window, the one the window
+// manager holds active and the server's focus. Right after a question closes
+// the window manager may not yet have given it back its focus, however long
+// Qt has had it as the modal window in front.
+inline bool TakesKeys(QWidget* Window) {
+  return Window != nullptr && Window->isVisible() && QApplication::activeWindow() == Window &&
+         Desktop->TakesKeys(Window->winId());
+}
+
 // A window shown and exposed, of the class asked for: the modal one in front
 // of the program's modal windows, else any.
 template <class T>
@@ -365,7 +374,11 @@ inline int RunAfterRead(const std::function<void(TScript&, TMainForm*)>& Steps, 
   return RunScript(
       {},
       [&](TScript& Script, TMainForm* Form) {
-        Script.Add(QStringLiteral("the main window active"), [Form] { return QApplication::activeWindow() == Form; });
+        Script.Add(QStringLiteral("the main window active"), [&Script, Form] {
+          if (QApplication::activeWindow() == Form) return true;
+          Script.Why = Desktop->FocusState(Form->winId());
+          return false;
+        });
         Read(Script, Form);
         Steps(Script, Form);
       },
