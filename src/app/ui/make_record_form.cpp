@@ -10,6 +10,7 @@
 #include "app/base_service.h"
 #include "app/config_write.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lkx.h"
 
 TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
@@ -37,6 +38,7 @@ TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumWidth(340);
+  AskBeforeFieldsDrop(*this);
 }
 
 std::array<QCheckBox*, 8> TMakeRecordForm::Boxes() const {

@@ -53,6 +53,15 @@ QAbstractItemView* EditingView(QWidget* Widget) {
   return nullptr;
 }
 
+// A view with nothing to edit in it (no trigger opens a cell, no control
+// stands in a cell): Tab goes past it in one step, the arrows move inside.
+bool NothingToEdit(const QAbstractItemView& View) {
+  if (View.editTriggers() != QAbstractItemView::NoEditTriggers) return false;
+  for (const QWidget* cell : View.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (cell->focusPolicy() & Qt::TabFocus) return false;
+  return true;
+}
+
 class TTableTab : public QObject {
  public:
   using QObject::QObject;
@@ -77,7 +86,8 @@ class TTableTab : public QObject {
       return true;
     }
     auto* view = qobject_cast<QAbstractItemView*>(widget);
-    if (view == nullptr || !view->tabKeyNavigation() || !AtTheEnd(*view, forward)) return false;
+    if (view == nullptr || !view->tabKeyNavigation() || (!NothingToEdit(*view) && !AtTheEnd(*view, forward)))
+      return false;
     LeaveView(*view, *key);
     return true;
   }

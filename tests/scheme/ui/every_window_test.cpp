@@ -13,7 +13,13 @@
 // its Tab key walked round every page to every control a user works with, and
 // a picture of it is kept in $TD_SCREENSHOTS, else in the test's temporary folder.
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWindow>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +37,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +66,7 @@
 #include "link/socket_port.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "scripts/ui/modem_init_vars_form.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_service.h"
@@ -124,6 +132,115 @@ std::set<QWidget*> VisibleWindows() {
     out.insert(w);
   }
   return out;
+}
+
+// The windows that hold what the user sets until a button of their own
+// confirms it: an edit in any of them is asked about before Escape or the
+// close box drops it.
+const char* const kHoldingEdits[] = {
+    "TSchemeForm",         "TRouteFrameEditorForm",  "TDBConfForm",         "TOkvConfigForm",
+    "TSenderForm",         "TModemSettingsForm",     "TModemInitVarsForm",  "TBlockTableForm",
+    "TIntTableForm",       "TGPRSSettingsForm",      "TModInitFrameParamForm", "TPasswordsForm",
+    "TConfigForm",         "TPortConfigForm",        "TPrintOptionsForm",   "TArchBaseLimForm",
+    "TMakeRecordForm",     "TArchDBClrForm",         "TParametersForm2",    "TCloneAdaptForm",
+    "TAlarmDecodeForm",    "TPAASForm",              "TRouteTemplateForm",  "TSummerWinterForm",
+    "TSummerWinterForm1",  "TEchoModeOnForm",        "TTransOptionsForm",   "TAddElmarisDvcForm",
+    "TElmarisEditionForm", "TAssignParamsForm",      "TPLCIIImportOptionsForm",
+};
+
+bool HoldsEdits(const QString& Class) {
+  return std::any_of(std::begin(kHoldingEdits), std::end(kHoldingEdits),
+                     [&](const char* Name) { return Class == QLatin1String(Name); });
+}
+
+const char kDropQuestion[] = "Изменения не подтверждены";
+
+// An edit a user makes in a window: what it changed, whether the window still
+// holds it, and how to take it back.
+struct TEdit {
+  QString What;
+  std::function<bool()> Kept;
+  std::function<void()> Undo;
+};
+
+// Whether W is a field of Window a user changes, out of a cell and in reach.
+bool InReach(const QWidget* W, const QWidget& Window) {
+  if (W->window() != &Window || !W->isVisible() || !W->isEnabled()) return false;
+  for (const QWidget* p = W->parentWidget(); p != nullptr && p != &Window; p = p->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+        qobject_cast<const QComboBox*>(p))
+      return false;
+  return true;
+}
+
+// A change a user could make to one of Window's fields, away from the field
+// with the focus (there Escape would first give back what was typed): a
+// number stepped, a text typed on, a box ticked or cleared, another choice;
+// failing those a tick or a text of a list's cell.
+TEdit EditOf(QWidget& Window) {
+  const QWidget* focus = Window.focusWidget();
+  const auto away = [&](const QWidget* W) {
+    return focus == nullptr || (focus != W && !W->isAncestorOf(focus));
+  };
+  const QList<QWidget*> all = Window.findChildren<QWidget*>();
+  for (QWidget* w : all) {
+    auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+    if (spin == nullptr || spin->isReadOnly() || !InReach(w, Window) || !away(w)) continue;
+    const QString before = spin->text();
+    const QVariant value = spin->property(spin->metaObject()->userProperty().name());
+    spin->stepBy(1);
+    if (spin->text() == before) spin->stepBy(-1);
+    const QString after = spin->text();
+    if (after == before) continue;
+    return {windowcheck::Describe(spin) + QStringLiteral(" stepped"), [spin, after] { return spin->text() == after; },
+            [spin, value] { spin->setProperty(spin->metaObject()->userProperty().name(), value); }};
+  }
+  for (QWidget* w : all) {
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (line == nullptr || line->isReadOnly() || !InReach(w, Window) || !away(w)) continue;
+    const QString before = line->text();
+    line->setText(before + QStringLiteral("1"));
+    if (line->text() == before) continue;
+    const QString after = line->text();
+    return {windowcheck::Describe(line) + QStringLiteral(" typed on"), [line, after] { return line->text() == after; },
+            [line, before] { line->setText(before); }};
+  }
+  for (QWidget* w : all) {
+    auto* box = qobject_cast<QCheckBox*>(w);
+    if (box == nullptr || !InReach(w, Window) || !away(w)) continue;
+    const bool after = !box->isChecked();
+    box->setChecked(after);
+    return {windowcheck::Describe(box) + QStringLiteral(" switched"), [box, after] { return box->isChecked() == after; },
+            [box, after] { box->setChecked(!after); }};
+  }
+  for (QWidget* w : all) {
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (combo == nullptr || combo->count() < 2 || !InReach(w, Window) || !away(w)) continue;
+    const int before = combo->currentIndex();
+    const int after = (before + 1) % combo->count();
+    combo->setCurrentIndex(after);
+    return {windowcheck::Describe(combo) + QStringLiteral(" chosen"), [combo, after] { return combo->currentIndex() == after; },
+            [combo, before] { combo->setCurrentIndex(before); }};
+  }
+  for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>()) {
+    QAbstractItemModel* model = view->model();
+    if (model == nullptr || !InReach(view, Window)) continue;
+    for (int r = 0; r < model->rowCount(); ++r)
+      for (int c = 0; c < model->columnCount(); ++c) {
+        const QModelIndex at = model->index(r, c);
+        if (!(model->flags(at) & Qt::ItemIsUserCheckable) || !(model->flags(at) & Qt::ItemIsEnabled)) continue;
+        const QVariant before = model->data(at, Qt::CheckStateRole);
+        const int after = before.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        if (!model->setData(at, after, Qt::CheckStateRole)) continue;
+        const QPersistentModelIndex kept(at);
+        return {windowcheck::Describe(view) + QStringLiteral(" ticked"),
+                [kept, after] { return kept.isValid() && kept.data(Qt::CheckStateRole).toInt() == after; },
+                [model, kept, before] {
+                  if (kept.isValid()) model->setData(kept, before, Qt::CheckStateRole);
+                }};
+      }
+  }
+  return {};
 }
 
 enum class TClose { Escape, CloseEvent, Button };
@@ -228,6 +345,11 @@ class TWalker {
   std::map<QString, std::vector<TChild>> Children;
   // Answers the next window of a class instead of closing it (a report's repair button).
   std::map<QString, TTrigger> Once;
+  // The edit a user makes in a window of a class, where no field of it says
+  // what the window holds (a frame added).
+  std::map<QString, std::function<TEdit(QWidget&)>> Edits;
+  // The windows holding edits whose question was tried.
+  std::set<QString> EditsTried;
 
   // Runs Trigger as the opener Opener. Each window it brings up (modal or
   // not) is checked the first time, its openers are walked, and it is closed
@@ -388,6 +510,7 @@ class TWalker {
         if (ClosingButton(W)) ways_[name].insert(TClose::Button);
       }
     }
+    if (window && HoldsEdits(name) && EditsTried.insert(name).second) TryEdit(*window);
     // Its own openers, once from each opener of this window, and never into a
     // window already open below.
     const auto children = Children.find(name);
@@ -403,8 +526,52 @@ class TWalker {
     if (window && window->isVisible()) Close(name, *window, Way);
   }
 
+  // Whether the question before edits are dropped came since Shown messages.
+  bool AskedSince(size_t Shown) const {
+    for (size_t i = Shown; i < ui_.Shown.size(); ++i)
+      if (ui_.Shown[i].find(kDropQuestion) != std::string::npos) return true;
+    return false;
+  }
+
+  // An edit in W, then the close box as the window manager asks for it, and
+  // Escape: each asks, «Нет» keeps the window and the edit. The edit is then
+  // taken back.
+  void TryEdit(QWidget& W) {
+    const QString name = ClassOf(&W);
+    QPointer<QWidget> window(&W);
+    const auto special = Edits.find(name);
+    const TEdit edit = special != Edits.end() ? special->second(W) : EditOf(W);
+    if (!edit.Kept) {
+      Failures << name + QStringLiteral(": no field a user could edit found");
+      return;
+    }
+    Note(name + QStringLiteral(": ") + edit.What);
+    ui_.YesNoAnswer = mb::IdNo;
+    for (const TClose way : {TClose::CloseEvent, TClose::Escape}) {
+      const size_t shown = ui_.Shown.size();
+      if (way == TClose::CloseEvent)
+        W.windowHandle() != nullptr ? void(W.windowHandle()->close()) : void(W.close());
+      else
+        QTest::keyClick(W.focusWidget() != nullptr ? W.focusWidget() : &W, Qt::Key_Escape);
+      const QString after = name + QStringLiteral(": ") + edit.What + QStringLiteral(", then ") +
+                            QString::fromLatin1(CloseName(way));
+      if (!window || !window->isVisible()) {
+        Failures << after + QStringLiteral(" closed the window without a question");
+        break;
+      }
+      if (!AskedSince(shown)) Failures << after + QStringLiteral(": nothing asked");
+      else if (!edit.Kept()) Failures << after + QStringLiteral(": «Нет» did not keep the edit");
+    }
+    ui_.YesNoAnswer = mb::IdYes;
+    if (window && window->isVisible() && edit.Undo) edit.Undo();
+  }
+
   void Close(const QString& Name, QWidget& W, TClose Way) {
     QPointer<QWidget> window(&W);
+    // With nothing edited (a window whose openers were walked may hold what
+    // they brought back) the window closes at once, asking nothing.
+    const size_t shown = ui_.Shown.size();
+    const bool unedited = HoldsEdits(Name) && !Children.count(Name);
     const std::set<TClose>& ways = ways_[Name];
     if (!ways.count(Way) && !ways.empty()) Way = *ways.begin();
     if (QtStandardDialog(&W)) Way = TClose::Escape;
@@ -421,6 +588,9 @@ class TWalker {
         if (QAbstractButton* b = ClosingButton(W)) b->click();
         break;
     }
+    if (unedited && Way != TClose::Button && AskedSince(shown))
+      Failures << Name + QStringLiteral(": asks before it closes by ") + QString::fromLatin1(CloseName(Way)) +
+                      QStringLiteral(" with nothing edited");
     if (window && window->isVisible()) {
       Failures << Name + QStringLiteral(": does not close by ") + QString::fromLatin1(CloseName(Way));
       if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
@@ -483,6 +653,13 @@ void DeclareOpeners(TWalker& W) {
   W.Children["TModemSettingsForm"] = {
       {"варианты", Clicks({"расширенная", "Настроить варианты расширенной инициализации"})}};
   W.Children["TModemInitVarsForm"] = {{"Отладка", Click("Отладка")}, {"Импорт", Click("Импорт")}};
+  // A frame added with "+": what the window holds is its variants.
+  W.Edits["TModemInitVarsForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TModemInitVarsForm&>(Window);
+    const int before = form.Model()->rowCount();
+    form.AddFrameButton->click();
+    return {QStringLiteral("a frame added"), [&form, before] { return form.Model()->rowCount() == before + 1; }, {}};
+  };
   W.Children["TSenderDebugForm"] = {{"Порт", Click("PortButton")}, {"Лог в файл", Click("SaveLogButton")}};
   W.Children["TPAASForm"] = {{"Загрузить код", Click("Загрузить код")}};
   W.Children["TDBConfForm"] = {{"Ограничения", Click("Ограничения")},
@@ -777,6 +954,9 @@ class EveryWindowTest : public QObject {
         cuts << f.Line();
     }
     for (const QString& line : cuts) qWarning().noquote() << "cut: " + line;
+    for (const char* holding : kHoldingEdits)
+      if (!walker->EditsTried.count(QString::fromLatin1(holding)))
+        walker->Failures << QString::fromLatin1(holding) + QStringLiteral(": never opened, its edits never tried");
     for (const QString& line : walker->Failures) qWarning().noquote() << "failure: " + line;
     QVERIFY2(walker->Failures.isEmpty(), qPrintable(walker->Failures.join('\n')));
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join('\n')));
