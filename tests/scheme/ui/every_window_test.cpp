@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QWindow>
 #include <QDialog>
@@ -54,16 +55,19 @@
 #include "app/ui/list_view_cr.h"
 #include "app/ui/main_form.h"
 #include "app/ui/navigator_form.h"
+#include "app/ui/passwords_form.h"
 #include "app/ui/program_test_support.h"
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/window_check.h"
 #include "bases/layouts.h"
+#include "bases/ui/int_table_form.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "controller/checksums.h"
 #include "controller/ui/okv_progress_form.h"
 #include "editions/lkx_image_generator.h"
 #include "link/socket_port.h"
+#include "scheme/ui/config_imports.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
 #include "scripts/ui/modem_init_vars_form.h"
@@ -145,7 +149,10 @@ const char* const kHoldingEdits[] = {
     "TMakeRecordForm",     "TArchDBClrForm",         "TParametersForm2",    "TCloneAdaptForm",
     "TAlarmDecodeForm",    "TPAASForm",              "TRouteTemplateForm",  "TSummerWinterForm",
     "TSummerWinterForm1",  "TEchoModeOnForm",        "TTransOptionsForm",   "TAddElmarisDvcForm",
-    "TElmarisEditionForm", "TAssignParamsForm",      "TPLCIIImportOptionsForm",
+    "TElmarisEditionForm", "TPLCIIImportOptionsForm",
+    // The binding window of a replaced adapter's parameters comes up only
+    // inside an edition of a suite device: its edits are tried in
+    // params_windows_test.cpp.
 };
 
 bool HoldsEdits(const QString& Class) {
@@ -225,20 +232,41 @@ TEdit EditOf(QWidget& Window) {
   for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>()) {
     QAbstractItemModel* model = view->model();
     if (model == nullptr || !InReach(view, Window)) continue;
-    for (int r = 0; r < model->rowCount(); ++r)
-      for (int c = 0; c < model->columnCount(); ++c) {
-        const QModelIndex at = model->index(r, c);
-        if (!(model->flags(at) & Qt::ItemIsUserCheckable) || !(model->flags(at) & Qt::ItemIsEnabled)) continue;
+    // The cells of the first rows and of their first rows below.
+    std::vector<QModelIndex> cells;
+    for (int r = 0; r < std::min(model->rowCount(), 8); ++r) {
+      const QModelIndex row = model->index(r, 0);
+      for (int c = 0; c < model->columnCount(); ++c) cells.push_back(model->index(r, c));
+      for (int rr = 0; rr < std::min(model->rowCount(row), 8); ++rr)
+        for (int c = 0; c < model->columnCount(row); ++c) cells.push_back(model->index(rr, c, row));
+    }
+    for (const QModelIndex& at : cells) {
+      const Qt::ItemFlags flags = model->flags(at);
+      if (!(flags & Qt::ItemIsEnabled)) continue;
+      const QPersistentModelIndex kept(at);
+      if (flags & Qt::ItemIsUserCheckable) {
         const QVariant before = model->data(at, Qt::CheckStateRole);
         const int after = before.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
         if (!model->setData(at, after, Qt::CheckStateRole)) continue;
-        const QPersistentModelIndex kept(at);
         return {windowcheck::Describe(view) + QStringLiteral(" ticked"),
                 [kept, after] { return kept.isValid() && kept.data(Qt::CheckStateRole).toInt() == after; },
                 [model, kept, before] {
                   if (kept.isValid()) model->setData(kept, before, Qt::CheckStateRole);
                 }};
       }
+      if (flags & Qt::ItemIsEditable) {
+        const QVariant before = model->data(at, Qt::EditRole);
+        if (!model->setData(at, before.toString() + QStringLiteral("1"), Qt::EditRole) ||
+            model->data(at, Qt::EditRole) == before)
+          continue;
+        const QVariant after = model->data(at, Qt::EditRole);
+        return {windowcheck::Describe(view) + QStringLiteral(" cell typed on"),
+                [kept, after] { return kept.isValid() && kept.data(Qt::EditRole) == after; },
+                [model, kept, before] {
+                  if (kept.isValid()) model->setData(kept, before, Qt::EditRole);
+                }};
+      }
+    }
   }
   return {};
 }
@@ -564,6 +592,7 @@ class TWalker {
     }
     ui_.YesNoAnswer = mb::IdYes;
     if (window && window->isVisible() && edit.Undo) edit.Undo();
+    leftEdited_ = !edit.Undo;
   }
 
   void Close(const QString& Name, QWidget& W, TClose Way) {
@@ -571,7 +600,7 @@ class TWalker {
     // With nothing edited (a window whose openers were walked may hold what
     // they brought back) the window closes at once, asking nothing.
     const size_t shown = ui_.Shown.size();
-    const bool unedited = HoldsEdits(Name) && !Children.count(Name);
+    const bool unedited = HoldsEdits(Name) && !Children.count(Name) && !std::exchange(leftEdited_, false);
     const std::set<TClose>& ways = ways_[Name];
     if (!ways.count(Way) && !ways.empty()) Way = *ways.begin();
     if (QtStandardDialog(&W)) Way = TClose::Escape;
@@ -600,6 +629,8 @@ class TWalker {
 
   programtest::TRecordingUi& ui_;
   QLabel& status_;
+  // The edit tried in the window being visited stays there (nothing takes it back).
+  bool leftEdited_ = false;
   QString pictureFolder_;
   QElapsedTimer clock_;
   int progressShows_ = 0;
@@ -652,7 +683,39 @@ void DeclareOpeners(TWalker& W) {
                                {"Фреймы в файл", Click("SaveButton")}};
   W.Children["TModemSettingsForm"] = {
       {"варианты", Clicks({"расширенная", "Настроить варианты расширенной инициализации"})}};
-  W.Children["TModemInitVarsForm"] = {{"Отладка", Click("Отладка")}, {"Импорт", Click("Импорт")}};
+  // A template that asks for its parameters first.
+  const auto templateItem = [](const QString& Caption) -> TTrigger {
+    return [Caption](QWidget& Window) {
+      for (QAction* item : static_cast<TModemInitVarsForm&>(Window).TemplatesMenu->actions())
+        if (item->text() == Caption) {
+          item->trigger();
+          return QString();
+        }
+      return QStringLiteral("no template \"") + Caption + "\"";
+    };
+  };
+  W.Children["TModemInitVarsForm"] = {
+      {"Отладка", Click("Отладка")},
+      {"Импорт", Click("Импорт")},
+      {"Шаблоны / Simcom 900", templateItem(QStringLiteral("Подключение к TCP-серверу через Simcom 900"))},
+      {"Шаблоны / YQ 2", templateItem(QStringLiteral("Подключение к TCP-серверу через YQ 2"))}};
+  // The table's kind switched: the grid holds the moments of the other kind.
+  W.Edits["TIntTableForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TIntTableForm&>(Window);
+    QRadioButton* other = form.SeparateTableRB->isChecked() ? form.CommonTableRB : form.SeparateTableRB;
+    other->click();
+    return {QStringLiteral("the table's kind switched"), [other] { return other->isChecked(); }, {}};
+  };
+  // The new password typed, and the focus on "Установить".
+  W.Edits["TPasswordsForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TPasswordsForm&>(Window);
+    const QString before = form.PasswEdit->text();
+    form.PasswEdit->setText(QStringLiteral("0123456789ABCD"));
+    form.OkButton->setFocus();
+    return {QStringLiteral("a password typed"),
+            [&form] { return form.PasswEdit->text() == QStringLiteral("0123456789ABCD"); },
+            [&form, before] { form.PasswEdit->setText(before); }};
+  };
   // A frame added with "+": what the window holds is its variants.
   W.Edits["TModemInitVarsForm"] = [](QWidget& Window) -> TEdit {
     auto& form = static_cast<TModemInitVarsForm&>(Window);
@@ -890,7 +953,15 @@ class EveryWindowTest : public QObject {
           w.Failures << name + QStringLiteral(": disabled by an earlier command");
           continue;
         }
+        // The PLC-II import is given a task file: its options come after it.
+        auto* imports = form->findChild<TConfigImports*>();
+        const bool plc = name == QLatin1String("PLC2ImportAction") && imports != nullptr;
+        if (plc)
+          imports->ChooseFiles = [](const QString&, const QString&, bool) {
+            return QStringList{QStringLiteral(TD_SOURCE_DIR "/tests/scheme/data/plc_two_m230.dat")};
+          };
         w.Cover(name, run(command));
+        if (plc) imports->ChooseFiles = nullptr;
       }
       // The terminal's key (its command is in no menu).
       w.Cover(QStringLiteral("TermShortcut"), [form] {
