@@ -68,7 +68,11 @@ void TMakeRecordForm::FormShow() {
 }
 
 void TMakeRecordForm::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    FormShow();
+    // The bases described anew are what the window starts from.
+    NoteFilled(*this);
+  }
   QDialog::showEvent(event);
 }
 

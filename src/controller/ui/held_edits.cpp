@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTextEdit>
-#include <QTimer>
 #include <QVariant>
 
 #include <utility>
@@ -68,9 +67,10 @@ QString Held(const QWidget* Field) {
   return {};
 }
 
-// What the user can change in Model: its editable and tickable cells, and
-// the rows under each parent once it has such cells. Rows a list shows of
-// its own (a log, a report) are none of it.
+// What the user can change in Model, once it has a cell the user edits or
+// ticks: every cell as it shows (what a cell shows can follow another's
+// edit, a binding made by dragging), its ticks, and the rows under each
+// parent. A list that only shows (a log, a report) holds none of it.
 void Cells(const QAbstractItemModel& Model, const QModelIndex& Parent, QStringList& Out, bool& Editable) {
   const int rows = Model.rowCount(Parent);
   const int columns = Model.columnCount(Parent);
@@ -79,14 +79,9 @@ void Cells(const QAbstractItemModel& Model, const QModelIndex& Parent, QStringLi
     for (int c = 0; c < columns; ++c) {
       const QModelIndex index = Model.index(r, c, Parent);
       const Qt::ItemFlags flags = Model.flags(index);
-      if (flags & Qt::ItemIsEditable) {
-        Editable = true;
-        Out << QStringLiteral("%1,%2 ").arg(r).arg(c) + Model.data(index, Qt::EditRole).toString();
-      }
-      if (flags & Qt::ItemIsUserCheckable) {
-        Editable = true;
-        Out << QStringLiteral("%1,%2 x").arg(r).arg(c) + Model.data(index, Qt::CheckStateRole).toString();
-      }
+      if (flags & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable)) Editable = true;
+      Out << Model.data(index, Qt::DisplayRole).toString() + QStringLiteral("\x1f") +
+                 Model.data(index, Qt::CheckStateRole).toString();
     }
     const QModelIndex first = Model.index(r, 0, Parent);
     if (Model.hasChildren(first)) Cells(Model, first, Out, Editable);
@@ -134,11 +129,8 @@ class TFieldsHeld : public QObject {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched == &window_ && Event->type() == QEvent::Show) {
-      Note();
-      // Also once the window's own showing has filled it.
-      QTimer::singleShot(0, this, [this] { Note(); });
-    }
+    // (A window that fills itself as it shows notes it then: NoteFilled.)
+    if (Watched == &window_ && Event->type() == QEvent::Show) Note();
     return false;
   }
 

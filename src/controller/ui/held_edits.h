@@ -16,8 +16,9 @@ class QWidget;
 // and whatever Also says (a result a window of its own brought back).
 void AskBeforeFieldsDrop(QDialog& Window, std::function<bool()> Also = {});
 
-// The program has filled Window's fields (an answer the controller gave):
-// what they hold now is no edit of the user's.
+// The program has filled Window's fields (an answer the controller gave, a
+// window that fills itself as it shows): what they hold now is no edit of
+// the user's.
 void NoteFilled(QWidget& Window);
 
 // Field (a view option, a search text) is no edit of the window's.
