@@ -54,12 +54,18 @@ QAbstractItemView* EditingView(QWidget* Widget) {
 }
 
 // A view with nothing to edit in it (no trigger opens a cell, no control
-// stands in a cell): Tab goes past it in one step, the arrows move inside.
-bool NothingToEdit(const QAbstractItemView& View) {
+// stands in a cell), beside other controls Tab reaches: Tab goes past it in
+// one step, the arrows move inside. (Alone in its window, Tab still steps
+// through its cells: there is nothing else for it to do.)
+bool NothingToEdit(QAbstractItemView& View) {
   if (View.editTriggers() != QAbstractItemView::NoEditTriggers) return false;
   for (const QWidget* cell : View.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (cell->focusPolicy() & Qt::TabFocus) return false;
-  return true;
+  for (QWidget* w = View.nextInFocusChain(); w != nullptr && w != &View; w = w->nextInFocusChain())
+    if (w->window() == View.window() && !View.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+        w->isVisible() && w->isEnabled())
+      return true;
+  return false;
 }
 
 class TTableTab : public QObject {
