@@ -34,7 +34,7 @@ QAbstractItemView* CellOf(const QWidget* Field) {
   return nullptr;
 }
 
-// Part of a control of its own (the text of a spin or combo box).
+// Inside a control of its own (the text of a spin or combo box).
 bool InsideAControl(const QWidget* Field) {
   for (QWidget* w = Field->parentWidget(); w != nullptr && !w->isWindow(); w = w->parentWidget())
     if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)) return true;
