@@ -22,6 +22,7 @@
 #include "app/ui/spin_edit.h"
 #include "app/ui/view_columns.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lkx.h"
 
 namespace {
@@ -182,6 +183,7 @@ TArchBaseLimForm::TArchBaseLimForm(TAppContext& Context, QWidget* parent)
                         AdapterTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   AdapterTreeView->setMinimumWidth(gridWidth);
   resize(gridWidth + layout->contentsMargins().left() + layout->contentsMargins().right(), 420);
+  AskBeforeFieldsDrop(*this);
 }
 
 int TArchBaseLimForm::Execute() {

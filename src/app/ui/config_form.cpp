@@ -11,6 +11,7 @@
 #include "app/apply_config.h"
 #include "app/ui/one_line_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/adapter_timeouts.h"
@@ -68,6 +69,7 @@ TConfigForm::TConfigForm(TAppContext& Context, QWidget* parent) : QDialog(parent
 
   connect(OkButton, &QPushButton::clicked, this, &TConfigForm::accept);
   connect(CancelButton, &QPushButton::clicked, this, &TConfigForm::reject);
+  AskBeforeFieldsDrop(*this);
 }
 
 // "таймауты 50 мс" switched: whether the user agrees that the image's

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@ TDialForm1::TDialForm1(QWidget* parent) : QDialog(parent) {
   NumberComboBox->setInsertPolicy(QComboBox::NoInsert);
   NumberComboBox->setMinimumWidth(220);
   NumberComboBox->setAccessibleName(windowTitle());
+  NumberComboBox->lineEdit()->setAccessibleName(windowTitle());
   layout->addWidget(NumberComboBox);
   auto* buttons = new QDialogButtonBox(this);
   auto* dial = buttons->addButton(QStringLiteral("Набрать"), QDialogButtonBox::AcceptRole);

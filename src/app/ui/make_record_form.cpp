@@ -10,6 +10,7 @@
 #include "app/base_service.h"
 #include "app/config_write.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lkx.h"
 
 TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
@@ -37,6 +38,7 @@ TMakeRecordForm::TMakeRecordForm(TAppContext& Context, QWidget* parent)
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   setMinimumWidth(340);
+  AskBeforeFieldsDrop(*this);
 }
 
 std::array<QCheckBox*, 8> TMakeRecordForm::Boxes() const {
@@ -66,7 +68,11 @@ void TMakeRecordForm::FormShow() {
 }
 
 void TMakeRecordForm::showEvent(QShowEvent* event) {
-  if (!event->spontaneous()) FormShow();
+  if (!event->spontaneous()) {
+    FormShow();
+    // The bases described anew are what the window starts from.
+    NoteFilled(*this);
+  }
   QDialog::showEvent(event);
 }
 

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -72,6 +73,7 @@ TPasswordsForm::TPasswordsForm(QWidget* parent) : QDialog(parent) {
   connect(OkButton, &QPushButton::clicked, this, &TPasswordsForm::accept);
   connect(CancelButton, &QPushButton::clicked, this, &TPasswordsForm::reject);
   connect(PasswEdit, &QLineEdit::textChanged, this, &TPasswordsForm::PasswEditChange);
+  AskBeforeFieldsDrop(*this);
 }
 
 bool TPasswordsForm::Execute(QString& Password, QWidget* parent) {

@@ -27,6 +27,7 @@
 #include "app/ui/spin_edit.h"
 #include "common/text_line.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/ui/opener_window.h"
 #include "controller/user_interface.h"
 #include "link/serial_port.h"
@@ -189,6 +190,10 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   SocketAddressCB->setMinimumContentsLength(24);
   addressLabel->setBuddy(SocketAddressCB);
   SocketAddressCB->setAccessibleName(addressLabel->text());
+  // The text typed into a list is a field of its own to a screen reader:
+  // it takes the list's name.
+  for (QComboBox* typed : {PortComboBox, BaudRateComboBox, SocketAddressCB})
+    typed->lineEdit()->setAccessibleName(typed->accessibleName());
   // The field takes a host with its port after a colon; the hint that says
   // so is read whole (its edit line keeps 2 px beside the text on either side).
   const QString hint = QStringLiteral("адрес:порт, например 192.168.0.10:5000");
@@ -264,6 +269,7 @@ TPortConfigForm::TPortConfigForm(QWidget* parent, bool ExpertMode) : QDialog(par
   connect(Button1, &QPushButton::clicked, this, &TPortConfigForm::accept);
   connect(Button2, &QPushButton::clicked, this, &TPortConfigForm::reject);
   EnableChannelGroups();
+  AskBeforeFieldsDrop(*this);
 }
 
 void TPortConfigForm::EnableChannelGroups() {

@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 
 TPrintOptionsForm::TPrintOptionsForm(TAppContext& Context, QWidget* parent) : QDialog(parent), context_(Context) {
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
@@ -52,6 +53,7 @@ TPrintOptionsForm::TPrintOptionsForm(TAppContext& Context, QWidget* parent) : QD
   connect(SelectButton, &QPushButton::clicked, this, [this] { SelectButtonClick(); });
   connect(OkButton, &QPushButton::clicked, this, [this] { OkButtonClick(); });
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+  AskBeforeFieldsDrop(*this);
 }
 
 void TPrintOptionsForm::SchemeCheckClick() {

@@ -11,6 +11,7 @@
 #include "adapters/custom_adapter.h"
 #include "bases/archive_test.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lk_eprom.h"
 
 TArchDBClrForm::TArchDBClrForm(QWidget* Parent) : QDialog(Parent) {
@@ -38,6 +39,7 @@ TArchDBClrForm::TArchDBClrForm(QWidget* Parent) : QDialog(Parent) {
   layout->addWidget(CheckListBox1, 1);
   layout->addLayout(buttons);
   resize(560, 360);
+  AskBeforeFieldsDrop(*this);
 }
 
 TAdapterChoice TArchDBClrForm::Execute(const TOkv33042LKEprom& Image, int B, std::string& Mask) {

@@ -13,6 +13,7 @@
 #include "app/ui/spin_edit.h"
 #include "bases/poll_table.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lk_eprom.h"
 
 namespace {
@@ -74,6 +75,7 @@ TBlockTableForm::TBlockTableForm(QWidget* parent) : QDialog(parent) {
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   PeriodCBChange();
+  AskBeforeFieldsDrop(*this);
   // Wide enough for the caption and the two-digit spin boxes side by side.
   setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 160);
 }

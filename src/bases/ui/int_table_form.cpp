@@ -16,6 +16,7 @@
 #include "app/database_description.h"
 #include "bases/poll_table.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 
@@ -116,6 +117,7 @@ TIntTableForm::TIntTableForm(QWidget* parent) : QDialog(parent) {
   root->addLayout(top);
   root->addLayout(body, 1);
   resize(360, 420);
+  AskBeforeFieldsDrop(*this);
 }
 
 TIntTableForm::~TIntTableForm() = default;

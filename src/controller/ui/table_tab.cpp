@@ -53,6 +53,21 @@ QAbstractItemView* EditingView(QWidget* Widget) {
   return nullptr;
 }
 
+// A view with nothing to edit in it (no trigger opens a cell, no control
+// stands in a cell), beside other controls Tab reaches: Tab goes past it in
+// one step, the arrows move inside. (Alone in its window, Tab still steps
+// through its cells: there is nothing else for it to do.)
+bool NothingToEdit(QAbstractItemView& View) {
+  if (View.editTriggers() != QAbstractItemView::NoEditTriggers) return false;
+  for (const QWidget* cell : View.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (cell->focusPolicy() & Qt::TabFocus) return false;
+  for (QWidget* w = View.nextInFocusChain(); w != nullptr && w != &View; w = w->nextInFocusChain())
+    if (w->window() == View.window() && !View.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+        w->isVisible() && w->isEnabled())
+      return true;
+  return false;
+}
+
 class TTableTab : public QObject {
  public:
   using QObject::QObject;
@@ -77,7 +92,8 @@ class TTableTab : public QObject {
       return true;
     }
     auto* view = qobject_cast<QAbstractItemView*>(widget);
-    if (view == nullptr || !view->tabKeyNavigation() || !AtTheEnd(*view, forward)) return false;
+    if (view == nullptr || !view->tabKeyNavigation() || (!NothingToEdit(*view) && !AtTheEnd(*view, forward)))
+      return false;
     LeaveView(*view, *key);
     return true;
   }

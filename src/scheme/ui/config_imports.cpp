@@ -17,6 +17,7 @@
 #include "app/ui/main_form.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -81,6 +82,7 @@ TPLCIIImportOptionsForm::TPLCIIImportOptionsForm(QWidget* Parent) : QDialog(Pare
   layout->addWidget(buttons);
   // Wide enough for the window manager to show the whole caption.
   setFixedSize(std::max(sizeHint().width(), TitleBarWidth(font(), windowTitle())), sizeHint().height());
+  AskBeforeFieldsDrop(*this);
 }
 
 TPlcImportOptions TPLCIIImportOptionsForm::Options() const {

@@ -18,6 +18,7 @@
 #include "adapters/adapter_classes.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "scheme/ui/rx_spin_edit.h"
 
 namespace {
@@ -123,6 +124,7 @@ TPLCTimerIntervalsForm::TPLCTimerIntervalsForm(QWidget* parent) : QDialog(parent
   const int width = dpi == 96.0 ? 220 : static_cast<int>(220 * dpi / 96.0);
   setMinimumHeight(100);
   resize(width, 520);
+  AskBeforeFieldsDrop(*this);
 }
 
 bool TPLCTimerIntervalsForm::Execute(uint64_t& Mask) {
@@ -180,6 +182,7 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   // All sixteen channels in sight.
   for (QListWidget* l : {OutputList, TriggerList, UsedList, InversionList})
     l->setMinimumHeight(l->sizeHintForRow(0) * 16 + 2 * l->frameWidth() + 4);
+  AskBeforeFieldsDrop(*this);
 }
 
 int TDIO16Form::Channels() const { return OutputList->count(); }

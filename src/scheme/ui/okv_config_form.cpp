@@ -22,6 +22,7 @@
 #include "controller/route_description.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/escape_key.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk.h"
 #include "editions/okv33042_lk_service.h"
@@ -84,6 +85,7 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
   // "Подтвердить" confirms; nothing else keeps the parameters' edits.
   AskBeforeEscapeDrops(*this, [this] { return image_ != nullptr && (Values() != opened_ || NetEdit->text() != openedNet_); });
+  ReturnConfirmsTheFieldOnly(*this);
   setObjectName(QStringLiteral("OkvConfigForm"));
   setWindowTitle(QStringLiteral("Параметры регистратора"));
   Beep = [] { QApplication::beep(); };
@@ -204,7 +206,6 @@ TOkvConfigForm::TOkvConfigForm(TOkv33042LK& Device, QWidget* Parent) : QDialog(P
   commands->addStretch(1);
   OKButton = new QPushButton(QStringLiteral("Подтвердить"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
-  OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &TOkvConfigForm::OKButtonClick);
   commands->addWidget(OKButton);
   root->addLayout(commands);

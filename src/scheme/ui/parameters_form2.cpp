@@ -13,6 +13,7 @@
 
 #include "adapters/custom_adapter.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_values.h"
 
@@ -59,6 +60,7 @@ TParametersForm2::TParametersForm2(QWidget* Parent) : QDialog(Parent) {
   layout->addLayout(buttons);
   resize(380, 440);
   if (QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  AskBeforeFieldsDrop(*this);
 }
 
 TParametersForm2::~TParametersForm2() = default;

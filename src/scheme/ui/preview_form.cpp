@@ -44,16 +44,23 @@ TPreviewForm::TPreviewForm(std::unique_ptr<TReportForm> Report)
   auto* bar = new QToolBar(this);
   layout->addWidget(bar);
 
-  bar->addWidget(new QLabel(QStringLiteral(" Масштаб "), bar));
+  auto* zoomLabel = new QLabel(QStringLiteral(" Масштаб "), bar);
+  bar->addWidget(zoomLabel);
   ZoomSpin = new TSpinEdit(bar);
+  // Named by the label before it, for screen readers too.
+  zoomLabel->setBuddy(ZoomSpin);
+  ZoomSpin->setAccessibleName(QStringLiteral("Масштаб"));
   ZoomSpin->setRange(1, 100);
   ZoomSpin->setSingleStep(kZoomStep);
   ZoomSpin->setSuffix(QStringLiteral(" %"));
   ZoomSpin->setValue(100);
   bar->addWidget(ZoomSpin);
   bar->addSeparator();
-  bar->addWidget(new QLabel(QStringLiteral(" Страница "), bar));
+  auto* pageLabel = new QLabel(QStringLiteral(" Страница "), bar);
+  bar->addWidget(pageLabel);
   PageSpin = new TSpinEdit(bar);
+  pageLabel->setBuddy(PageSpin);
+  PageSpin->setAccessibleName(QStringLiteral("Страница"));
   PageSpin->setRange(1, 1);
   // Changed by its arrows only.
   if (auto* edit = PageSpin->findChild<QLineEdit*>()) edit->setReadOnly(true);

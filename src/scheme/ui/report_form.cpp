@@ -803,16 +803,17 @@ std::vector<TReportForm::TPlacement> TReportForm::Placements() const {
 
 void SetPrinterSetup(TPrinterSetup Setup) { PrinterSetupHook() = std::move(Setup); }
 
-bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent) {
+bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent, const QString& Title) {
   if (PrinterSetupHook()) return PrinterSetupHook()(Printer, Parent);
   QPrintDialog dialog(&Printer, Parent);
-  dialog.setWindowTitle(QStringLiteral("Конфигурация принтера"));
+  dialog.setWindowTitle(Title);
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool PrintReport(TReportForm& Report, QPrinter& Printer, QWidget* Parent, TReportProgress* Progress) {
   // Neither a printer nor a file: the system has no printer (or no printing at all).
-  if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty() && !RunPrinterSetup(Printer, Parent))
+  if (Printer.printerName().isEmpty() && Printer.outputFileName().isEmpty() &&
+      !RunPrinterSetup(Printer, Parent, QStringLiteral("Печать")))
     return false;
   return Report.Print(Printer, Progress);
 }

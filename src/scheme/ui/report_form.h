@@ -109,11 +109,12 @@ class TReportForm {
   bool richText_ = false;
 };
 
-// The printer dialog ("Конфигурация принтера"); true on OK. Tests replace it
-// (nullptr: the dialog again).
+// The printer dialog, titled by the command that opens it ("Конфигурация
+// принтера", or "Печать" where printing asks for a printer first); true on
+// OK. Tests replace it (nullptr: the dialog again).
 using TPrinterSetup = std::function<bool(QPrinter& Printer, QWidget* Parent)>;
 void SetPrinterSetup(TPrinterSetup Setup);
-bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent);
+bool RunPrinterSetup(QPrinter& Printer, QWidget* Parent, const QString& Title = QStringLiteral("Конфигурация принтера"));
 
 // Prints the report: without a printer of the system the printer dialog comes
 // first (it offers a PDF file); false when it was cancelled or the print stopped.

@@ -45,6 +45,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/one_line_edit.h"
 #include "controller/ui/escape_key.h"
+#include "controller/ui/held_edits.h"
 #include "controller/ui/qt_user_interface.h"
 #include "controller/routes.h"
 #include "controller/value_codec.h"
@@ -136,6 +137,7 @@ TSchemeForm::TSchemeForm(TAppContext& Context, QWidget* parent) : QDialog(parent
   AskCloseBoxOnly(*this, TFrameSize::Resizable);
   // The close box drops the copy as it always did.
   AskBeforeEscapeDrops(*this, [this] { return Edited(); });
+  ReturnConfirmsTheFieldOnly(*this);
   setObjectName(QStringLiteral("SchemeForm"));
   setWindowTitle(QStringLiteral("Схема подключения приборов"));
   setMinimumSize(500, 600);
@@ -312,9 +314,6 @@ void TSchemeForm::CreateControls() {
   SortButton->setEnabled(false);
   OKButton = new QPushButton(QStringLiteral("Подтвердить"), this);
   OKButton->setObjectName(QStringLiteral("OKButton"));
-  // Enter in a field confirms the window, as in any dialog; a button the
-  // focus is on takes Enter itself.
-  OKButton->setDefault(true);
   bottom->addWidget(SortButton);
   bottom->addStretch(1);
   bottom->addWidget(OKButton);

@@ -16,6 +16,7 @@
 #include "adapters/series_adapter.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "scheme/adapter_ops.h"
@@ -72,6 +73,7 @@ TCloneAdaptForm::TCloneAdaptForm(const QString& Caption, int64_t StartAddress, i
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   root->addWidget(buttons);
+  AskBeforeFieldsDrop(*this);
 }
 
 std::string TCloneAdaptForm::StartText() const { return StartEdit->text().toStdString(); }

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
 
@@ -111,6 +112,7 @@ TAlarmDecodeForm::TAlarmDecodeForm(QWidget* Parent)
   for (int c = 0; c < alarm_cell::kColumns; ++c) tree_->setColumnWidth(c, widths[c]);
   connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
   resize(620, 480);
+  AskBeforeFieldsDrop(*this);
 }
 
 void TAlarmDecodeForm::SetRecords(const TAlarmDecodeRecords& Records) {

@@ -13,6 +13,7 @@
 #include "app/ui/one_line_edit.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "scripts/modem_init_edit.h"
 
 namespace {
@@ -73,6 +74,7 @@ TGPRSSettingsForm::TGPRSSettingsForm(const std::string& SettingsFile, const TSec
 
   storage_ = std::make_unique<TFormStorage>(this, SettingsFile, kGprsSettingsSection);
   Load();
+  AskBeforeFieldsDrop(*this);
 }
 
 TGPRSSettingsForm::~TGPRSSettingsForm() = default;
@@ -145,6 +147,7 @@ TModInitFrameParamForm::TModInitFrameParamForm(const std::string& SettingsFile, 
   storage_->RestoreValue(*YQ2AbonSE, "Subscriber", 1);
   YQ2IPLE->setText(Q(storage_->ReadString("IPAddress", "127.0.0.1")));
   storage_->RestoreValue(*YQPortSE, "Port", 10001);
+  AskBeforeFieldsDrop(*this);
 }
 
 TModInitFrameParamForm::~TModInitFrameParamForm() = default;

@@ -15,11 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <vector>
+
 #include "app/ui/form_storage.h"
 #include "common/file_io.h"
 #include "common/ini_document.h"
 #include "controller/area_limits.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/ui/frames_view.h"
@@ -28,6 +32,37 @@
 #include "scripts/ui/vst_editor.h"
 
 namespace {
+
+// A variant as the user sees it: its channel, SIM card and frames in order.
+struct TShownVariant {
+  int Channel = 0;
+  int Sim = 0;
+  std::vector<std::optional<TModemInitFrame>> Frames;
+  bool operator==(const TShownVariant&) const = default;
+};
+
+}  // namespace
+
+struct TModemInitVarsForm::TShown {
+  std::vector<TShownVariant> Variants;
+  bool operator==(const TShown&) const = default;
+};
+
+namespace {
+
+TModemInitVarsForm::TShown ShownOf(const TModemInitialization& Init) {
+  TModemInitVarsForm::TShown out;
+  for (const TModemInitVariant& v : Init.Variants) {
+    TShownVariant& shown = out.Variants.emplace_back();
+    shown.Channel = v.Channel;
+    shown.Sim = v.Sim;
+    for (int index : v.Frames) {
+      const TModemInitFrameStore* f = Init.Frames.GetFrame(index);
+      shown.Frames.push_back(f != nullptr ? std::optional<TModemInitFrame>(*f) : std::nullopt);
+    }
+  }
+  return out;
+}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
@@ -253,6 +288,11 @@ TModemInitVarsForm::TModemInitVarsForm(const std::string& SettingsFile, const TS
   RestoreColumnWidths(tree_, Q(storage_->ReadString("ColumnsWidth")));
   RebuildTabs();
   ShowVariant();
+  // "Подтвердить" confirms. The boxes and the tree show one variant of
+  // several: what the user holds is read from the variants themselves.
+  for (QWidget* shown : {static_cast<QWidget*>(ChannelCB), static_cast<QWidget*>(SIMCardCB), static_cast<QWidget*>(tree_)})
+    NotAnEdit(*shown);
+  AskBeforeFieldsDrop(*this, [this] { return modemInit_ && opened_ && ShownOf(*modemInit_) != *opened_; });
 }
 
 TModemInitVarsForm::~TModemInitVarsForm() = default;
@@ -261,6 +301,7 @@ void TModemInitVarsForm::SetModemInit(const TModemInitialization& Init) {
   EndCellEdit();
   modemInit_ = TModemInitialization::CreateCopy(Init);
   if (modemInit_->Variants.empty()) modemInit_->Variants.resize(1);
+  opened_ = std::make_unique<TShown>(ShownOf(*modemInit_));
   VariantIndex = 0;
   RebuildTabs();
   ShowVariant();

@@ -107,12 +107,16 @@ class TModemInitVarsForm : public QDialog {
 
   void done(int Result) override;
 
+  struct TShown;
+
  private:
   void RebuildTabs();
   void UpdateFrameButtons();
   void EndCellEdit();
 
   std::unique_ptr<TModemInitialization> modemInit_;
+  // The variants as SetModemInit showed them.
+  std::unique_ptr<TShown> opened_;
   std::unique_ptr<TFormStorage> storage_;
   std::string settingsFile_;
   const TSecretStore* secrets_;

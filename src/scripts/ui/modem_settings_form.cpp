@@ -16,6 +16,7 @@
 
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -179,6 +180,9 @@ TModemSettingsForm::TModemSettingsForm(const std::string& SettingsFile, const TS
   ModemTypeInternal->setChecked(true);
   ControlTypeChanged();
   InitTypeChanged();
+  // "Подтвердить" confirms; the variants a confirmed editor brought back are
+  // this window's too until then.
+  AskBeforeFieldsDrop(*this, [this] { return variantsTaken_; });
 }
 
 TModemSettingsForm::~TModemSettingsForm() = default;
@@ -190,6 +194,7 @@ void TModemSettingsForm::Init(const TOkv33042LKEprom& Image) {
   made.release();
   imageCopy_.reset(copy);
   imageCopy_->Assign(Image);
+  variantsTaken_ = false;
   const TModemSettingsValues v = ModemSettingsFromImage(*imageCopy_);
   filling_ = true;
   ModemStringsMemo->clear();
@@ -308,6 +313,7 @@ void TModemSettingsForm::ExtInitButtonClick() {
   const int offset = image.ModemInitArea->ImageOffset;
   image.ModemInitArea->Assign(editor->ModemInit());
   image.ModemInitArea->ImageOffset = offset;
+  variantsTaken_ = true;
   FirstChannelCB->setChecked(false);
   SecondChannelCB->setChecked(false);
   for (const TModemInitVariant& v : image.ModemInitArea->Variants) {

@@ -78,6 +78,8 @@ class TModemSettingsForm : public QDialog {
   void PeriodKindChanged();
 
   std::unique_ptr<TOkv33042LKEprom> imageCopy_;
+  // The variants' editor was confirmed since Init.
+  bool variantsTaken_ = false;
   std::string settingsFile_;
   const TSecretStore* secrets_;
   TModemInitVarsForm* initVars_ = nullptr;

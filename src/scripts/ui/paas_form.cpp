@@ -16,6 +16,7 @@
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "scripts/paas_rules.h"
 
@@ -112,6 +113,7 @@ TPAASForm::TPAASForm(QWidget* Parent) : QDialog(Parent) {
   AskCodeFile = [this] {
     return QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Файлы кода программ (*.cod)"));
   };
+  AskBeforeFieldsDrop(*this);
 }
 
 void TPAASForm::Init(const TProgrammDesc& ADesc) {

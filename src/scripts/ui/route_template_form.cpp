@@ -18,6 +18,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 
 namespace {
@@ -142,6 +143,7 @@ TRouteTemplateForm::TRouteTemplateForm(const std::string& SettingsFile, QWidget*
     }
   SetPage(static_cast<int>(storage_->ReadIntegerIn("ActivePage", kRouteTemplateFirstPage, 0, pages_->count() - 1)));
   UpdateStates();
+  AskBeforeFieldsDrop(*this);
 }
 
 TRouteTemplateForm::~TRouteTemplateForm() {

@@ -14,6 +14,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/spin_edit.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ TEchoModeOnForm::TEchoModeOnForm(TAppContext& Context, QWidget* Parent) : QDialo
   setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 140);
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "EchoModeOnForm");
   Restore();
+  AskBeforeFieldsDrop(*this);
 }
 
 TEchoModeOnForm::~TEchoModeOnForm() = default;
@@ -161,6 +163,7 @@ TTransOptionsForm::TTransOptionsForm(TAppContext& Context, QWidget* Parent) : QD
 
   storage_ = std::make_unique<TFormStorage>(this, Context.SettingsFile, "TransOptionsForm");
   Restore();
+  AskBeforeFieldsDrop(*this);
 }
 
 TTransOptionsForm::~TTransOptionsForm() = default;

@@ -15,6 +15,7 @@
 
 #include "app/app_context.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lk_service.h"
 #include "editions/okv33042_lkx.h"
@@ -132,6 +133,7 @@ TTransitionsDialog::TTransitionsDialog(const QString& Heading, const QString& Da
   buttons->addWidget(OKButton);
   buttons->addWidget(CancelButton);
   Body->addLayout(buttons);
+  AskBeforeFieldsDrop(*this);
 }
 
 TDateTime TTransitionsDialog::SummerMoment() const {
@@ -225,11 +227,14 @@ void TSummerWinterForm::ReadButtonClick() {
   if (TOkv33042LKX* device = context_.CurrentDevice())
     if (TOkv33042LKXEprom* image = device->Eprom()) moments_ = {image->SummerTime, image->WinterTime};
   ShowTransitions();
+  NoteFilled(*this);
 }
 
 void TSummerWinterForm::WriteButtonClick() {
   ApplyTransitions();
   WriteEarlyTransitionTable(context_);
+  // What was written is the image's now: closing the window loses none of it.
+  NoteFilled(*this);
 }
 
 void TSummerWinterForm::OKButtonClick() {

@@ -23,6 +23,7 @@
 #include "app/ui/one_line_edit.h"
 #include "app/ui/view_columns.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "common/text_line.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -114,6 +115,7 @@ TAddElmarisDvcForm::TAddElmarisDvcForm(TMainForm& Main, TAppContext& Context, TE
   layout->addLayout(bottom);
   layout->addLayout(buttons);
   resize(640, 400);
+  AskBeforeFieldsDrop(*this);
 }
 
 int TAddElmarisDvcForm::CommentsMode() const { return std::max(0, CommentsRG->checkedId()); }

@@ -20,6 +20,7 @@
 #include "app/ui/form_storage.h"
 #include "common/column_widths.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "suite/ui/param_texts.h"
 
@@ -308,6 +309,7 @@ TAssignParamsForm::TAssignParamsForm(TAppContext& Context, QWidget* Owner) : QDi
   for (size_t c = 0; c < w1.size(); ++c) ParameterTreeView->setColumnWidth(static_cast<int>(c), w1[c]);
   const std::vector<int> w2 = ReadWidths(*storage_, "ColumnsWidth2", *oldParamsVST);
   for (size_t c = 0; c < w2.size(); ++c) oldParamsVST->setColumnWidth(static_cast<int>(c), w2[c]);
+  AskBeforeFieldsDrop(*this);
 }
 
 TAssignParamsForm::~TAssignParamsForm() {

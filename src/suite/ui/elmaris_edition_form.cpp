@@ -20,6 +20,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/view_columns.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -127,6 +128,8 @@ TElmarisEditionForm::TElmarisEditionForm(TAppContext& Context, TElmarisSuiteLink
   SaveGSMNumCB->setChecked(storage_->ReadInteger("SaveGSMNumCB.Checked", 0) != 0);
   const long long width = storage_->ReadInteger("ColWidth", ValueListEditor->horizontalHeader()->defaultSectionSize());
   ValueListEditor->setColumnWidth(0, static_cast<int>(std::clamp(width, 20LL, 4000LL)));
+  // The bindings its binding window confirmed are this window's until OK.
+  AskBeforeFieldsDrop(*this, [this] { return !Confirmed.empty(); });
 }
 
 TElmarisEditionForm::~TElmarisEditionForm() {

@@ -272,11 +272,20 @@ void TArchBaseLimFormTest::CancelSendsNothing() {
   TLimitsBench bench;
   TArchBaseLimForm form(bench.context);
   bench.sim.ClearRequests();
-  dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {
+  // A choice made, then Escape: it asks before it drops the choice («Нет»
+  // keeps the window), «Да» closes it and nothing is sent.
+  bench.ui.Answer = mb::IdNo;
+  bool kept = false;
+  dialogtest::AnswerModal<TArchBaseLimForm>([&bench, &kept](TArchBaseLimForm* f) {
     f->TehnoModeCB->setChecked(true);
+    QTest::keyClick(f->AdapterTreeView, Qt::Key_Escape);
+    kept = f->isVisible() && f->TehnoModeCB->isChecked() && bench.ui.Shown.size() == 1;
+    bench.ui.Answer = mb::IdYes;
     QTest::keyClick(f->AdapterTreeView, Qt::Key_Escape);
   });
   QCOMPARE(form.Execute(), -1);
+  QVERIFY(kept);
+  QCOMPARE(bench.ui.Shown.size(), size_t{2});
   QVERIFY(bench.Commands().empty());
   // Only the gate's questions before the window.
   QCOMPARE(bench.progress.Events, (std::vector<std::string>{"show Работа с регистратором 0 2", "hide"}));

@@ -153,11 +153,22 @@ void TMakeRecordFormTest::CancelAndNothingTickedSendNothing() {
   TRecordBench bench;
   TMakeRecordForm form(bench.context);
   bench.sim.ClearRequests();
-  dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
+  // A base ticked, then Escape: it asks before it drops the tick («Нет»
+  // keeps the window), «Да» closes it and nothing is sent.
+  bench.ui.Answer = mb::IdNo;
+  bool kept = false;
+  dialogtest::AnswerModal<TMakeRecordForm>([&bench, &kept](TMakeRecordForm* f) {
     f->CheckBox1->setChecked(true);
+    QTest::keyClick(f, Qt::Key_Escape);
+    kept = f->isVisible() && f->CheckBox1->isChecked() && bench.ui.Shown.size() == 1;
+    bench.ui.Answer = mb::IdYes;
     QTest::keyClick(f, Qt::Key_Escape);
   });
   QCOMPARE(form.Execute(), -1);
+  QVERIFY(kept);
+  QCOMPARE(bench.ui.Shown.size(), size_t{2});
+  QVERIFY(bench.ui.Shown[0].Flags & mb::DefButton2);
+  bench.ui.Shown.clear();
   dialogtest::AnswerModal<TMakeRecordForm>([](TMakeRecordForm* f) {
     f->CheckBox1->setChecked(false);
     QTest::keyClick(f->OKButton, Qt::Key_Return);

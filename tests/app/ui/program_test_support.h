@@ -42,10 +42,12 @@ class TRecordingUi : public TUserInterface {
   ~TRecordingUi() override { SetUserInterface(nullptr); }
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     Shown.push_back(caption + ": " + text);
-    if ((flags & 0xF) == mb::YesNo || (flags & 0xF) == mb::YesNoCancel) return mb::IdYes;
+    if ((flags & 0xF) == mb::YesNo || (flags & 0xF) == mb::YesNoCancel) return YesNoAnswer;
     return mb::IdOk;
   }
   std::vector<std::string> Shown;
+  // The answer to every yes-or-no question.
+  int YesNoAnswer = mb::IdYes;
 };
 
 // A plant's controller: Adapters adapters of five installed types, some

@@ -2,10 +2,14 @@
 // test's own: Tab leaves a table at its last cell (and the window check finds
 // a table it cannot leave), and Escape in a window that keeps more than a
 // field's work gives back what was typed in the field, then asks before it
-// drops the edits, «Нет» the default, as the close box does.
+// drops the edits, «Нет» the default, as the close box does; a window whose
+// edits are its fields asks after a change of any of them, and only then.
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
@@ -21,6 +25,7 @@
 
 #include "app/ui/window_check.h"
 #include "controller/ui/escape_key.h"
+#include "controller/ui/held_edits.h"
 #include "controller/ui/table_tab.h"
 #include "controller/user_interface.h"
 
@@ -131,6 +136,52 @@ struct TRecordsWindow {
   void ClickTab(int R) { QTest::mouseClick(Tabs, Qt::LeftButton, {}, Tabs->tabRect(R).center()); }
 };
 
+// A dialog of every kind of field, its edits read from its fields; a view
+// option beside them.
+struct TFieldsWindow {
+  QDialog Window;
+  QSpinBox* Spin = new QSpinBox(&Window);
+  QLineEdit* Line = new QLineEdit(&Window);
+  QCheckBox* Check = new QCheckBox(QStringLiteral("флаг"), &Window);
+  QComboBox* Combo = new QComboBox(&Window);
+  QPlainTextEdit* Text = new QPlainTextEdit(&Window);
+  QTableWidget* Table = new QTableWidget(2, 2, &Window);
+  QCheckBox* View = new QCheckBox(QStringLiteral("показывать всё"), &Window);
+  QPushButton* Ok = new QPushButton(QStringLiteral("OK"), &Window);
+
+  TFieldsWindow() {
+    auto* layout = new QVBoxLayout(&Window);
+    for (QWidget* w : std::initializer_list<QWidget*>{Spin, Line, Check, Combo, Text, Table, View, Ok}) layout->addWidget(w);
+    Combo->addItems({QStringLiteral("а"), QStringLiteral("б")});
+    for (int r = 0; r < 2; ++r) {
+      Table->setItem(r, 0, new QTableWidgetItem(QStringLiteral("имя")));
+      auto* tick = new QTableWidgetItem(QStringLiteral("опрос"));
+      tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+      tick->setCheckState(Qt::Unchecked);
+      Table->setItem(r, 1, tick);
+    }
+    NotAnEdit(*View);
+    AskBeforeFieldsDrop(Window);
+    QObject::connect(Ok, &QPushButton::clicked, &Window, &QDialog::accept);
+  }
+
+  // Filled as an opener fills it, before it shows.
+  void Fill() {
+    Spin->setValue(5);
+    Line->setText(QStringLiteral("12"));
+    Check->setChecked(true);
+    Combo->setCurrentIndex(1);
+    Text->setPlainText(QStringLiteral("ATZ"));
+    Table->item(0, 1)->setCheckState(Qt::Checked);
+  }
+
+  void Show() {
+    Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Window));
+    Ok->setFocus();
+  }
+};
+
 bool InTable(const TTableWindow& W) {
   QWidget* focus = W.Window.focusWidget();
   return focus == W.Table || W.Table->isAncestorOf(focus);
@@ -189,6 +240,28 @@ class WindowRulesTest : public QObject {
     w.Table->setCurrentCell(0, 0);
     QTest::keyClick(w.Table, Qt::Key_Backtab);
     QVERIFY(!InTable(w));
+  }
+
+  // A table with nothing to edit in it is one Tab stop: Tab from any of its
+  // cells goes on to the next control (Shift+Tab to the one before), the
+  // arrows move inside.
+  void aTableWithNothingToEditIsOneTabStop() {
+    LetTabLeaveTables();
+    TTableWindow w(0);
+    w.Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    w.Table->setFocus();
+    w.Table->setCurrentCell(2, 1);
+    QTest::keyClick(w.Table, Qt::Key_Down);
+    QTest::keyClick(w.Table, Qt::Key_Right);
+    QCOMPARE(w.Table->currentRow(), 3);
+    QCOMPARE(w.Table->currentColumn(), 2);
+    QTest::keyClick(w.Table, Qt::Key_Tab);
+    QCOMPARE(w.Window.focusWidget(), w.Import);
+    QCOMPARE(w.Table->currentRow(), 3);
+    w.Table->setFocus();
+    QTest::keyClick(w.Table, Qt::Key_Backtab);
+    QVERIFY(!InTable(w));
+    QVERIFY(w.Table->tabKeyNavigation());
   }
 
   // Tab in a cell being typed at the last cell: the text is kept and the
@@ -424,6 +497,76 @@ class WindowRulesTest : public QObject {
     QCOMPARE(w.Count->text(), QStringLiteral("55"));
     QCOMPARE(w.Counts[0], 55);
     QVERIFY(w.Window.isVisible());
+  }
+
+  // A window whose edits are its fields, filled before it shows: closed at
+  // once with nothing changed (a view option changed too); after a change of
+  // any one field or cell the close box and Escape each ask, «Нет» keeping
+  // the window and the change.
+  void aChangeOfAnyFieldIsAsked_data() {
+    QTest::addColumn<int>("edit");
+    const char* names[] = {"nothing",         "a number",         "a text",        "a tick",
+                           "a choice",        "a memo's text",    "a list's tick", "a list's cell",
+                           "a row added",     "a cell being typed"};
+    for (int i = 0; i < static_cast<int>(std::size(names)); ++i) QTest::newRow(names[i]) << i;
+  }
+  void aChangeOfAnyFieldIsAsked() {
+    QFETCH(int, edit);
+    TAnswers answers;
+    TFieldsWindow w;
+    w.Fill();
+    w.Show();
+    w.View->setChecked(true);
+    switch (edit) {
+      case 1: w.Spin->setValue(6); break;
+      case 2: w.Line->setText(QStringLiteral("13")); break;
+      case 3: w.Check->setChecked(false); break;
+      case 4: w.Combo->setCurrentIndex(0); break;
+      case 5: w.Text->setPlainText(QStringLiteral("ATZ\nAT&F")); break;
+      case 6: w.Table->item(1, 1)->setCheckState(Qt::Checked); break;
+      case 7: w.Table->item(1, 0)->setText(QStringLiteral("другое")); break;
+      case 8: w.Table->insertRow(2); break;
+      case 9:
+        w.Table->setCurrentCell(1, 0);
+        w.Table->setFocus();
+        w.Table->editItem(w.Table->item(1, 0));
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr);
+        break;
+      default: break;
+    }
+    if (edit == 0) {
+      QVERIFY(w.Window.windowHandle()->close());
+      QVERIFY(answers.Asked.empty());
+      return;
+    }
+    QVERIFY(!w.Window.windowHandle()->close());
+    QCOMPARE(answers.Asked.size(), size_t{1});
+    QVERIFY(w.Window.isVisible());
+    if (edit != 9) {
+      QTest::keyClick(w.Ok, Qt::Key_Escape);
+      QCOMPARE(answers.Asked.size(), size_t{2});
+      QVERIFY(w.Window.isVisible());
+    }
+    QCOMPARE(w.Spin->value(), edit == 1 ? 6 : 5);
+  }
+
+  // What the program puts into the fields while the window shows (a read
+  // from the controller), once it says so, is no edit: the window closes
+  // at once. A change after it is asked as before.
+  void whatTheProgramFilledIsNoEdit() {
+    TAnswers answers;
+    TFieldsWindow w;
+    w.Show();
+    w.Spin->setValue(40);
+    w.Line->setText(QStringLiteral("прочитано"));
+    NoteFilled(w.Window);
+    QVERIFY(w.Window.windowHandle()->close());
+    QVERIFY(answers.Asked.empty());
+    w.Show();
+    QCOMPARE(w.Spin->value(), 40);
+    w.Spin->setValue(41);
+    QVERIFY(!w.Window.windowHandle()->close());
+    QCOMPARE(answers.Asked.size(), size_t{1});
   }
 
   // The close box as the window manager asks for it: nothing edited, the

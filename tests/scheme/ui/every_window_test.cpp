@@ -13,7 +13,14 @@
 // its Tab key walked round every page to every control a user works with, and
 // a picture of it is kept in $TD_SCREENSHOTS, else in the test's temporary folder.
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QWindow>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,6 +38,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -47,18 +55,22 @@
 #include "app/ui/list_view_cr.h"
 #include "app/ui/main_form.h"
 #include "app/ui/navigator_form.h"
+#include "app/ui/passwords_form.h"
 #include "app/ui/program_test_support.h"
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/window_check.h"
 #include "bases/layouts.h"
+#include "bases/ui/int_table_form.h"
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "controller/checksums.h"
 #include "controller/ui/okv_progress_form.h"
 #include "editions/lkx_image_generator.h"
 #include "link/socket_port.h"
+#include "scheme/ui/config_imports.h"
 #include "scheme/ui/scheme_form.h"
 #include "scheme/ui/scheme_tree_model.h"
+#include "scripts/ui/modem_init_vars_form.h"
 #include "sim/okv_simulator.h"
 #include "sim/sim_lk_archive.h"
 #include "sim/sim_lk_service.h"
@@ -124,6 +136,139 @@ std::set<QWidget*> VisibleWindows() {
     out.insert(w);
   }
   return out;
+}
+
+// The windows that hold what the user sets until a button of their own
+// confirms it: an edit in any of them is asked about before Escape or the
+// close box drops it.
+const char* const kHoldingEdits[] = {
+    "TSchemeForm",         "TRouteFrameEditorForm",  "TDBConfForm",         "TOkvConfigForm",
+    "TSenderForm",         "TModemSettingsForm",     "TModemInitVarsForm",  "TBlockTableForm",
+    "TIntTableForm",       "TGPRSSettingsForm",      "TModInitFrameParamForm", "TPasswordsForm",
+    "TConfigForm",         "TPortConfigForm",        "TPrintOptionsForm",   "TArchBaseLimForm",
+    "TMakeRecordForm",     "TArchDBClrForm",         "TParametersForm2",    "TCloneAdaptForm",
+    "TAlarmDecodeForm",    "TPAASForm",              "TRouteTemplateForm",  "TSummerWinterForm",
+    "TSummerWinterForm1",  "TEchoModeOnForm",        "TTransOptionsForm",   "TAddElmarisDvcForm",
+    "TElmarisEditionForm", "TPLCIIImportOptionsForm",
+    // The binding window of a replaced adapter's parameters comes up only
+    // inside an edition of a suite device: its edits are tried in
+    // params_windows_test.cpp.
+};
+
+bool HoldsEdits(const QString& Class) {
+  return std::any_of(std::begin(kHoldingEdits), std::end(kHoldingEdits),
+                     [&](const char* Name) { return Class == QLatin1String(Name); });
+}
+
+const char kDropQuestion[] = "Изменения не подтверждены";
+
+// An edit a user makes in a window: what it changed, whether the window still
+// holds it, and how to take it back.
+struct TEdit {
+  QString What;
+  std::function<bool()> Kept;
+  std::function<void()> Undo;
+};
+
+// Whether W is a field of Window a user changes, out of a cell and in reach.
+bool InReach(const QWidget* W, const QWidget& Window) {
+  if (W->window() != &Window || !W->isVisible() || !W->isEnabled()) return false;
+  for (const QWidget* p = W->parentWidget(); p != nullptr && p != &Window; p = p->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+        qobject_cast<const QComboBox*>(p))
+      return false;
+  return true;
+}
+
+// A change a user could make to one of Window's fields, away from the field
+// with the focus (there Escape would first give back what was typed): a
+// number stepped, a text typed on, a box ticked or cleared, another choice;
+// failing those a tick or a text of a list's cell.
+TEdit EditOf(QWidget& Window) {
+  const QWidget* focus = Window.focusWidget();
+  const auto away = [&](const QWidget* W) {
+    return focus == nullptr || (focus != W && !W->isAncestorOf(focus));
+  };
+  const QList<QWidget*> all = Window.findChildren<QWidget*>();
+  for (QWidget* w : all) {
+    auto* spin = qobject_cast<QAbstractSpinBox*>(w);
+    if (spin == nullptr || spin->isReadOnly() || !InReach(w, Window) || !away(w)) continue;
+    const QString before = spin->text();
+    const QVariant value = spin->property(spin->metaObject()->userProperty().name());
+    spin->stepBy(1);
+    if (spin->text() == before) spin->stepBy(-1);
+    const QString after = spin->text();
+    if (after == before) continue;
+    return {windowcheck::Describe(spin) + QStringLiteral(" stepped"), [spin, after] { return spin->text() == after; },
+            [spin, value] { spin->setProperty(spin->metaObject()->userProperty().name(), value); }};
+  }
+  for (QWidget* w : all) {
+    auto* line = qobject_cast<QLineEdit*>(w);
+    if (line == nullptr || line->isReadOnly() || !InReach(w, Window) || !away(w)) continue;
+    const QString before = line->text();
+    line->setText(before + QStringLiteral("1"));
+    if (line->text() == before) continue;
+    const QString after = line->text();
+    return {windowcheck::Describe(line) + QStringLiteral(" typed on"), [line, after] { return line->text() == after; },
+            [line, before] { line->setText(before); }};
+  }
+  for (QWidget* w : all) {
+    auto* box = qobject_cast<QCheckBox*>(w);
+    if (box == nullptr || !InReach(w, Window) || !away(w)) continue;
+    const bool after = !box->isChecked();
+    box->setChecked(after);
+    return {windowcheck::Describe(box) + QStringLiteral(" switched"), [box, after] { return box->isChecked() == after; },
+            [box, after] { box->setChecked(!after); }};
+  }
+  for (QWidget* w : all) {
+    auto* combo = qobject_cast<QComboBox*>(w);
+    if (combo == nullptr || combo->count() < 2 || !InReach(w, Window) || !away(w)) continue;
+    const int before = combo->currentIndex();
+    const int after = (before + 1) % combo->count();
+    combo->setCurrentIndex(after);
+    return {windowcheck::Describe(combo) + QStringLiteral(" chosen"), [combo, after] { return combo->currentIndex() == after; },
+            [combo, before] { combo->setCurrentIndex(before); }};
+  }
+  for (QAbstractItemView* view : Window.findChildren<QAbstractItemView*>()) {
+    QAbstractItemModel* model = view->model();
+    if (model == nullptr || !InReach(view, Window)) continue;
+    // The cells of the first rows and of their first rows below.
+    std::vector<QModelIndex> cells;
+    for (int r = 0; r < std::min(model->rowCount(), 8); ++r) {
+      const QModelIndex row = model->index(r, 0);
+      for (int c = 0; c < model->columnCount(); ++c) cells.push_back(model->index(r, c));
+      for (int rr = 0; rr < std::min(model->rowCount(row), 8); ++rr)
+        for (int c = 0; c < model->columnCount(row); ++c) cells.push_back(model->index(rr, c, row));
+    }
+    for (const QModelIndex& at : cells) {
+      const Qt::ItemFlags flags = model->flags(at);
+      if (!(flags & Qt::ItemIsEnabled)) continue;
+      const QPersistentModelIndex kept(at);
+      if (flags & Qt::ItemIsUserCheckable) {
+        const QVariant before = model->data(at, Qt::CheckStateRole);
+        const int after = before.toInt() == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+        if (!model->setData(at, after, Qt::CheckStateRole)) continue;
+        return {windowcheck::Describe(view) + QStringLiteral(" ticked"),
+                [kept, after] { return kept.isValid() && kept.data(Qt::CheckStateRole).toInt() == after; },
+                [model, kept, before] {
+                  if (kept.isValid()) model->setData(kept, before, Qt::CheckStateRole);
+                }};
+      }
+      if (flags & Qt::ItemIsEditable) {
+        const QVariant before = model->data(at, Qt::EditRole);
+        if (!model->setData(at, before.toString() + QStringLiteral("1"), Qt::EditRole) ||
+            model->data(at, Qt::EditRole) == before)
+          continue;
+        const QVariant after = model->data(at, Qt::EditRole);
+        return {windowcheck::Describe(view) + QStringLiteral(" cell typed on"),
+                [kept, after] { return kept.isValid() && kept.data(Qt::EditRole) == after; },
+                [model, kept, before] {
+                  if (kept.isValid()) model->setData(kept, before, Qt::EditRole);
+                }};
+      }
+    }
+  }
+  return {};
 }
 
 enum class TClose { Escape, CloseEvent, Button };
@@ -228,6 +373,11 @@ class TWalker {
   std::map<QString, std::vector<TChild>> Children;
   // Answers the next window of a class instead of closing it (a report's repair button).
   std::map<QString, TTrigger> Once;
+  // The edit a user makes in a window of a class, where no field of it says
+  // what the window holds (a frame added).
+  std::map<QString, std::function<TEdit(QWidget&)>> Edits;
+  // The windows holding edits whose question was tried.
+  std::set<QString> EditsTried;
 
   // Runs Trigger as the opener Opener. Each window it brings up (modal or
   // not) is checked the first time, its openers are walked, and it is closed
@@ -388,6 +538,7 @@ class TWalker {
         if (ClosingButton(W)) ways_[name].insert(TClose::Button);
       }
     }
+    if (window && HoldsEdits(name) && EditsTried.insert(name).second) TryEdit(*window);
     // Its own openers, once from each opener of this window, and never into a
     // window already open below.
     const auto children = Children.find(name);
@@ -403,8 +554,53 @@ class TWalker {
     if (window && window->isVisible()) Close(name, *window, Way);
   }
 
+  // Whether the question before edits are dropped came since Shown messages.
+  bool AskedSince(size_t Shown) const {
+    for (size_t i = Shown; i < ui_.Shown.size(); ++i)
+      if (ui_.Shown[i].find(kDropQuestion) != std::string::npos) return true;
+    return false;
+  }
+
+  // An edit in W, then the close box as the window manager asks for it, and
+  // Escape: each asks, «Нет» keeps the window and the edit. The edit is then
+  // taken back.
+  void TryEdit(QWidget& W) {
+    const QString name = ClassOf(&W);
+    QPointer<QWidget> window(&W);
+    const auto special = Edits.find(name);
+    const TEdit edit = special != Edits.end() ? special->second(W) : EditOf(W);
+    if (!edit.Kept) {
+      Failures << name + QStringLiteral(": no field a user could edit found");
+      return;
+    }
+    Note(name + QStringLiteral(": ") + edit.What);
+    ui_.YesNoAnswer = mb::IdNo;
+    for (const TClose way : {TClose::CloseEvent, TClose::Escape}) {
+      const size_t shown = ui_.Shown.size();
+      if (way == TClose::CloseEvent)
+        W.windowHandle() != nullptr ? void(W.windowHandle()->close()) : void(W.close());
+      else
+        QTest::keyClick(W.focusWidget() != nullptr ? W.focusWidget() : &W, Qt::Key_Escape);
+      const QString after = name + QStringLiteral(": ") + edit.What + QStringLiteral(", then ") +
+                            QString::fromLatin1(CloseName(way));
+      if (!window || !window->isVisible()) {
+        Failures << after + QStringLiteral(" closed the window without a question");
+        break;
+      }
+      if (!AskedSince(shown)) Failures << after + QStringLiteral(": nothing asked");
+      else if (!edit.Kept()) Failures << after + QStringLiteral(": «Нет» did not keep the edit");
+    }
+    ui_.YesNoAnswer = mb::IdYes;
+    if (window && window->isVisible() && edit.Undo) edit.Undo();
+    leftEdited_ = !edit.Undo;
+  }
+
   void Close(const QString& Name, QWidget& W, TClose Way) {
     QPointer<QWidget> window(&W);
+    // With nothing edited (a window whose openers were walked may hold what
+    // they brought back) the window closes at once, asking nothing.
+    const size_t shown = ui_.Shown.size();
+    const bool unedited = HoldsEdits(Name) && !Children.count(Name) && !std::exchange(leftEdited_, false);
     const std::set<TClose>& ways = ways_[Name];
     if (!ways.count(Way) && !ways.empty()) Way = *ways.begin();
     if (QtStandardDialog(&W)) Way = TClose::Escape;
@@ -421,6 +617,9 @@ class TWalker {
         if (QAbstractButton* b = ClosingButton(W)) b->click();
         break;
     }
+    if (unedited && Way != TClose::Button && AskedSince(shown))
+      Failures << Name + QStringLiteral(": asks before it closes by ") + QString::fromLatin1(CloseName(Way)) +
+                      QStringLiteral(" with nothing edited");
     if (window && window->isVisible()) {
       Failures << Name + QStringLiteral(": does not close by ") + QString::fromLatin1(CloseName(Way));
       if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
@@ -430,6 +629,8 @@ class TWalker {
 
   programtest::TRecordingUi& ui_;
   QLabel& status_;
+  // The edit tried in the window being visited stays there (nothing takes it back).
+  bool leftEdited_ = false;
   QString pictureFolder_;
   QElapsedTimer clock_;
   int progressShows_ = 0;
@@ -482,7 +683,46 @@ void DeclareOpeners(TWalker& W) {
                                {"Фреймы в файл", Click("SaveButton")}};
   W.Children["TModemSettingsForm"] = {
       {"варианты", Clicks({"расширенная", "Настроить варианты расширенной инициализации"})}};
-  W.Children["TModemInitVarsForm"] = {{"Отладка", Click("Отладка")}, {"Импорт", Click("Импорт")}};
+  // A template that asks for its parameters first.
+  const auto templateItem = [](const QString& Caption) -> TTrigger {
+    return [Caption](QWidget& Window) {
+      for (QAction* item : static_cast<TModemInitVarsForm&>(Window).TemplatesMenu->actions())
+        if (item->text() == Caption) {
+          item->trigger();
+          return QString();
+        }
+      return QStringLiteral("no template \"") + Caption + "\"";
+    };
+  };
+  W.Children["TModemInitVarsForm"] = {
+      {"Отладка", Click("Отладка")},
+      {"Импорт", Click("Импорт")},
+      {"Шаблоны / Simcom 900", templateItem(QStringLiteral("Подключение к TCP-серверу через Simcom 900"))},
+      {"Шаблоны / YQ 2", templateItem(QStringLiteral("Подключение к TCP-серверу через YQ 2"))}};
+  // The table's kind switched: the grid holds the moments of the other kind.
+  W.Edits["TIntTableForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TIntTableForm&>(Window);
+    QRadioButton* other = form.SeparateTableRB->isChecked() ? form.CommonTableRB : form.SeparateTableRB;
+    other->click();
+    return {QStringLiteral("the table's kind switched"), [other] { return other->isChecked(); }, {}};
+  };
+  // The new password typed, and the focus on "Установить".
+  W.Edits["TPasswordsForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TPasswordsForm&>(Window);
+    const QString before = form.PasswEdit->text();
+    form.PasswEdit->setText(QStringLiteral("0123456789ABCD"));
+    form.OkButton->setFocus();
+    return {QStringLiteral("a password typed"),
+            [&form] { return form.PasswEdit->text() == QStringLiteral("0123456789ABCD"); },
+            [&form, before] { form.PasswEdit->setText(before); }};
+  };
+  // A frame added with "+": what the window holds is its variants.
+  W.Edits["TModemInitVarsForm"] = [](QWidget& Window) -> TEdit {
+    auto& form = static_cast<TModemInitVarsForm&>(Window);
+    const int before = form.Model()->rowCount();
+    form.AddFrameButton->click();
+    return {QStringLiteral("a frame added"), [&form, before] { return form.Model()->rowCount() == before + 1; }, {}};
+  };
   W.Children["TSenderDebugForm"] = {{"Порт", Click("PortButton")}, {"Лог в файл", Click("SaveLogButton")}};
   W.Children["TPAASForm"] = {{"Загрузить код", Click("Загрузить код")}};
   W.Children["TDBConfForm"] = {{"Ограничения", Click("Ограничения")},
@@ -713,7 +953,15 @@ class EveryWindowTest : public QObject {
           w.Failures << name + QStringLiteral(": disabled by an earlier command");
           continue;
         }
+        // The PLC-II import is given a task file: its options come after it.
+        auto* imports = form->findChild<TConfigImports*>();
+        const bool plc = name == QLatin1String("PLC2ImportAction") && imports != nullptr;
+        if (plc)
+          imports->ChooseFiles = [](const QString&, const QString&, bool) {
+            return QStringList{QStringLiteral(TD_SOURCE_DIR "/tests/scheme/data/plc_two_m230.dat")};
+          };
         w.Cover(name, run(command));
+        if (plc) imports->ChooseFiles = nullptr;
       }
       // The terminal's key (its command is in no menu).
       w.Cover(QStringLiteral("TermShortcut"), [form] {
@@ -777,6 +1025,9 @@ class EveryWindowTest : public QObject {
         cuts << f.Line();
     }
     for (const QString& line : cuts) qWarning().noquote() << "cut: " + line;
+    for (const char* holding : kHoldingEdits)
+      if (!walker->EditsTried.count(QString::fromLatin1(holding)))
+        walker->Failures << QString::fromLatin1(holding) + QStringLiteral(": never opened, its edits never tried");
     for (const QString& line : walker->Failures) qWarning().noquote() << "failure: " + line;
     QVERIFY2(walker->Failures.isEmpty(), qPrintable(walker->Failures.join('\n')));
     QVERIFY2(cuts.isEmpty(), qPrintable(cuts.join('\n')));

@@ -156,6 +156,33 @@ class OkvConfigFormTest : public QObject {
     QVERIFY(ui_->Shown.empty());
   }
 
+  // Enter in a field confirms that field and no more, in a number field and
+  // in the text field alike: the window stays with the value; "Подтвердить"
+  // with the focus takes Enter itself.
+  void enterConfirmsTheFieldOnly() {
+    OpenForm();
+    Image().NetAddress = 7;
+    bool stayed = false;
+    OnDialog(*form_, [&](TOkvConfigForm& d) {
+      QVERIFY(!d.OKButton->isDefault());
+      d.WatchDogSpinEdit->setFocus();
+      d.WatchDogSpinEdit->selectAll();
+      QTest::keyClicks(d.WatchDogSpinEdit, QStringLiteral("120"));
+      QTest::keyClick(d.WatchDogSpinEdit, Qt::Key_Return);
+      d.NetEdit->setFocus();
+      d.NetEdit->selectAll();
+      QTest::keyClicks(d.NetEdit, QStringLiteral("9"));
+      QTest::keyClick(d.NetEdit, Qt::Key_Enter, Qt::KeypadModifier);
+      stayed = d.isVisible() && d.WatchDogSpinEdit->value() == 120 && d.NetEdit->text() == QStringLiteral("9");
+      d.OKButton->setFocus();
+      QTest::keyClick(d.OKButton, Qt::Key_Return);
+    });
+    form_->Action("MainPropsAction")->trigger();
+    QVERIFY(stayed);
+    QCOMPARE(Image().WatchdogPeriod, 2400);
+    QCOMPARE(int(Image().NetAddress), 9);
+  }
+
   void networkNumberThatIsNoByteIsRefused() {
     OpenForm();
     Image().NetAddress = 9;

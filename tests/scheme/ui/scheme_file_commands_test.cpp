@@ -30,6 +30,7 @@
 #include "adapters/psc_adapters.h"
 #include "app/ui/main_form.h"
 #include "app/ui/print_options_form.h"
+#include "app/ui/window_check.h"
 #include "common/code_page.h"
 #include "controller/ui/okv_progress_form.h"
 #include "scheme/ui/open_scheme_form.h"
@@ -421,6 +422,42 @@ class SchemeFileCommandsTest : public QObject {
     }
     SetPrinterSetup(nullptr);
     OkvProgressForm = nullptr;
+  }
+
+  // «Масштаб» and «Страница» are named for screen readers by their labels;
+  // the printer dialog is titled by the button that opens it: «Конфигурация
+  // принтера», and «Печать» where printing has to ask for a printer first.
+  void previewNamesItsFieldsAndEachPrinterDialogItsCommand() {
+    TFixture fx;
+    TOkv33042LKX device;
+    AddAdapter(*device.Eprom(), {.Type = 92});
+    QWidget other;
+    other.show();
+    QPointer<TPreviewForm> preview = ProduceConfigReport(fx.Context, *device.Eprom(), 0, &other);
+    QVERIFY(preview);
+    QCOMPARE(windowcheck::AccessibleName(preview->ZoomSpin), QStringLiteral("Масштаб"));
+    QCOMPARE(windowcheck::AccessibleName(preview->PageSpin), QStringLiteral("Страница"));
+    for (QSpinBox* field : {preview->ZoomSpin, preview->PageSpin})
+      QVERIFY(!windowcheck::FieldName(field).trimmed().isEmpty());
+
+    QStringList titles;
+    const auto answer = [&titles] {
+      dialogtest::AnswerModal<QDialog>([&titles](QDialog* d) {
+        titles << d->windowTitle();
+        d->reject();
+      });
+    };
+    answer();
+    preview->SetupButton->click();
+    // A printer the system does not name: printing asks for one first.
+    QPrinter none;
+    none.setPrinterName(QString());
+    none.setOutputFileName(QString());
+    answer();
+    QVERIFY(!PrintReport(preview->Report(), none, preview));
+    QCOMPARE(titles, QStringList({QStringLiteral("Конфигурация принтера"), QStringLiteral("Печать")}));
+    preview->close();
+    QTRY_VERIFY(preview.isNull());
   }
 
   void previewZoomsAndPagesByWheelAndEnablesTheWindowsAgain() {

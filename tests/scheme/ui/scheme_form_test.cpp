@@ -153,9 +153,10 @@ class SchemeFormTest : public QObject {
     form->reject();
   }
 
-  // Enter in a link field commits the field and presses "Подтвердить", the
-  // window's default button; a button the focus is on takes Enter itself.
-  void enterCommitsTheFieldAndConfirms() {
+  // Enter in a link field commits the field and no more: the editor takes
+  // no default button, as every editing window; a button the focus is on
+  // takes Enter itself, "Подтвердить" too.
+  void enterCommitsTheFieldOnly() {
     TOkv33042LKXEprom image;
     AddAdapter(image, {.Type = 92, .Channel = 1});
     auto form = Open(image, 0);
@@ -177,6 +178,12 @@ class SchemeFormTest : public QObject {
     form->TimeOutSpinEdit->selectAll();
     QTest::keyClicks(form->TimeOutSpinEdit, QStringLiteral("150"));
     QTest::keyClick(form->TimeOutSpinEdit, Qt::Key_Return);
+    QVERIFY(pressed.isEmpty());
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->TimeOutSpinEdit->value(), 150);
+    QVERIFY(!form->OKButton->isDefault());
+    form->OKButton->setFocus();
+    QTest::keyClick(form->OKButton, Qt::Key_Return);
     QCOMPARE(pressed, QStringList{QStringLiteral("Подтвердить")});
     QCOMPARE(form->result(), static_cast<int>(QDialog::Accepted));
     QCOMPARE(image.GetSeriesAdapter(0)->Timeout, 3);

@@ -427,8 +427,9 @@ class WorkKeptTest : public QObject {
               script.Failure = QStringLiteral("the dropped edits reached the image");
             return true;
           });
-          // "Подтвердить" (Enter) on another row's adapter: that row stays the
-          // current one, so the next Enter opens the adapter just edited.
+          // "Подтвердить" on another row's adapter: that row stays the current
+          // one, so the next Enter opens the adapter just edited. Enter in the
+          // field confirms the field only.
           auto edited = std::make_shared<int>(-1);
           Press(script, QStringLiteral("Down Down on the list"), QStringLiteral("Down Down"),
                 [form] { return form->AdListView()->currentIndex().row() == 2; });
@@ -439,8 +440,16 @@ class WorkKeptTest : public QObject {
                          *edited = Editor()->CurrentAdapter;
                          return Editor()->IntSpinEdit->value() == 7;
                        });
-          Press(script, QStringLiteral("Enter confirms"), QStringLiteral("Return"),
-                [] { return QApplication::activeModalWidget() == nullptr; });
+          Press(script, QStringLiteral("Enter confirms the field"), QStringLiteral("Return"),
+                [] { return Editor() != nullptr && Editor()->IntSpinEdit->value() == 7; });
+          script.Add(QStringLiteral("«Подтвердить» confirms"), [pause = std::make_shared<int>(0)] {
+            if (Editor() == nullptr) return QApplication::activeModalWidget() == nullptr;
+            if (QPushButton* ok = ButtonOf(Editor(), QStringLiteral("Подтвердить")); Reachable(ok) && --*pause <= 0) {
+              Desktop->Click(MiddleOf(ok));
+              *pause = 10;
+            }
+            return false;
+          });
           script.Add(QStringLiteral("the edited row still the current one"), [&script, form, edited] {
             if (ListAdapter(form) != *edited)
               script.Failure = QStringLiteral("the list's current adapter is %1, the edited one %2").arg(ListAdapter(form)).arg(*edited);

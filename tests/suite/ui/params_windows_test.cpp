@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include "adapters/adapter_registry.h"
@@ -96,6 +97,43 @@ class ParamsWindowsTest : public QObject {
     });
     QCOMPARE(f.Execute(*meter_, *series_, true), int(QDialog::Rejected));
     for (int b : f.Binding) QCOMPARE(b, -1);
+  }
+
+  // Opened and closed by Escape or the close box with nothing done: closed
+  // at once, nothing asked. After a binding or a scale typed, each asks
+  // («Нет» the default), and «Нет» keeps the window and the work.
+  void closingAsksOnlyAfterAnEdit_data() {
+    QTest::addColumn<int>("edit");
+    QTest::newRow("nothing") << 0;
+    QTest::newRow("a parameter bound") << 1;
+    QTest::newRow("a scale typed") << 2;
+  }
+  void closingAsksOnlyAfterAnEdit() {
+    QFETCH(int, edit);
+    TAssignParamsForm f(dlg_->context, nullptr);
+    ui_->Answer = mb::IdNo;
+    QStringList failures;
+    WhileShown([&](TAssignParamsForm* w) {
+      const auto kept = [&] {
+        return edit == 1 ? w->GetNodeBinding(0) == 0 : w->Coefficients[0] == 2.5;
+      };
+      if (edit == 1) w->AddButton->click();  // node 0 <- old 0
+      // As the scale's editor stores what it takes.
+      if (edit == 2) w->NewModel->item(0, TAssignParamsForm::kScaleColumn)->setData(2.5, TAssignParamsForm::kScaleRole);
+      w->OKButton->setFocus();
+      for (int way = 0; way < 2 && w->isVisible(); ++way) {
+        ui_->Shown.clear();
+        if (way == 0)
+          w->windowHandle()->close();
+        else
+          QTest::keyClick(w->OKButton, Qt::Key_Escape);
+        if (edit == 0 && (w->isVisible() || !ui_->Shown.empty())) failures << QStringLiteral("asked with nothing done");
+        if (edit != 0 && (!w->isVisible() || ui_->Shown.size() != 1 || !kept()))
+          failures << QStringLiteral("way %1: not asked, or the work lost").arg(way);
+      }
+    });
+    f.Execute(*meter_, *series_, true);
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
   }
 
   void bindingEveryOldParameterClosesWithoutTheWarning() {
