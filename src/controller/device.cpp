@@ -415,13 +415,11 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
   const int waitTime = waitTime_.load();
   for (;;) {
     const int elapsed = ElapsedMs(start, WaitNow());
-    // Time is up, but an answer that came meanwhile (while the windows were
-    // served, say) came within it: one last look before giving up.
-    const bool last = elapsed >= waitTime;
-    int slice = last ? 0 : std::min(kWaitSliceMs, waitTime - elapsed);
+    if (elapsed >= waitTime) break;
+    int slice = std::min(kWaitSliceMs, waitTime - elapsed);
     // Wake for the pump when it falls due before the slice ends.
     const int pumpDue = MsUntilWaitPumpDue();
-    if (pumpDue >= 0 && slice > 0) slice = std::clamp(pumpDue, 1, slice);
+    if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
     enum { kNothing, kReply, kAbort } what = kNothing;
     bool restart = false;
     std::string interimReply;
@@ -462,7 +460,6 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         done = true;
       }
     }
-    if (what == kNothing && last) break;
     // Outside the state lock: a clock a test drives may wait for the link.
     if (restart) start = WaitNow();
     if (what == kReply && !done) {
