@@ -40,27 +40,37 @@ class TInputBack : public QObject {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    // A spontaneous hide is the window manager's (minimised): it gives the
-    // input where it likes.
-    if (Event->type() != QEvent::Hide || Event->spontaneous() || !Watched->isWidgetType()) return false;
+    // A spontaneous showing or hiding is the window manager's (minimised):
+    // it gives the input where it likes.
+    const QEvent::Type kind = Event->type();
+    if ((kind != QEvent::Hide && kind != QEvent::Show) || Event->spontaneous() || !Watched->isWidgetType()) return false;
     auto* window = static_cast<QWidget*>(Watched);
     const Qt::WindowType type = window->windowType();
     if (!window->isWindow() || type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+    if (kind == QEvent::Show) {
+      ++showings_;
+      return false;
+    }
     // Another shown window of the program has the input: the user's choice.
     const QWidget* active = QApplication::activeWindow();
     if (active != nullptr && active != window && active->isVisible()) return false;
     QPointer<QWidget> opener = StoodOver(window);
     if (opener.isNull()) return false;
     // Once the closing is over: the window that asked a question may close
-    // right after its answer, and the input goes past it.
-    QTimer::singleShot(0, this, [opener] {
-      if (opener.isNull()) return;
+    // right after its answer, and the input goes past it. A window shown
+    // meanwhile (a message the closing brought up) takes the input itself.
+    QTimer::singleShot(0, this, [this, opener, showings = showings_] {
+      if (opener.isNull() || showings != showings_) return;
       const QWidget* now = QApplication::activeWindow();
       if (now != nullptr && now->isVisible()) return;
       if (QWidget* back = FirstShown(opener)) back->activateWindow();
     });
     return false;
   }
+
+ private:
+  // Windows the program has shown: a change means one came up after a close.
+  unsigned showings_ = 0;
 };
 
 }  // namespace
