@@ -337,7 +337,7 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
 
 TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int LimitMs) {
   auto* synchronous = dynamic_cast<TSynchronousPort*>(&Port);
-  const auto start = Clock::now();
+  const auto start = WaitNow();
   for (;;) {
     // A stop or a broken link first: one that came while the request was
     // set up (a login waiting for its own id) ends it though an id is free.
@@ -360,7 +360,7 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
       return TIdWait::Ended;
     }
     if (!synchronous) SendProbe();
-    const int elapsed = ElapsedMs(start);
+    const int elapsed = ElapsedMs(start, WaitNow());
     if (LimitMs >= 0 && elapsed >= LimitMs && LinkOwesAnswers()) {
       // Every id is owed an answer that has not come: a request sent under
       // one now could take that answer for its own. Nothing more is sent.
@@ -407,19 +407,21 @@ void TCustomDevice::RecheckAfterInterim() {
   }
 }
 
+std::chrono::steady_clock::time_point TCustomDevice::WaitNow() const { return WaitClock ? WaitClock() : Clock::now(); }
+
 bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& previous) {
-  const auto now = [this] { return WaitClock ? WaitClock() : Clock::now(); };
-  auto start = now();
+  auto start = WaitNow();
   bool done = false;
   const int waitTime = waitTime_.load();
   for (;;) {
-    const int elapsed = ElapsedMs(start, now());
+    const int elapsed = ElapsedMs(start, WaitNow());
     if (elapsed >= waitTime) break;
     int slice = std::min(kWaitSliceMs, waitTime - elapsed);
     // Wake for the pump when it falls due before the slice ends.
     const int pumpDue = MsUntilWaitPumpDue();
     if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
     enum { kNothing, kReply, kAbort } what = kNothing;
+    bool restart = false;
     std::string interimReply;
     bool notifyReceived = false;
     {
@@ -440,7 +442,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
           // An interim answer: the time-out starts again.
           lastResult_.Code = 3;
           replyAttempt_ = 0;
-          start = now();
+          restart = true;
           interimReply = replyData_;
           RecheckAfterInterim();
         } else if (code == 24) {
@@ -458,6 +460,8 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         done = true;
       }
     }
+    // Outside the state lock: a clock a test drives may wait for the link.
+    if (restart) start = WaitNow();
     if (what == kReply && !done) {
       NotifyPacket(interimReply, false);
       RunWaitPumpWhenDue();
@@ -472,7 +476,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
       if (ExternalWaitProc2) {
         TExtWaitProcParams params;
         params.WaitTime = waitTime;
-        params.Remaining = std::max(waitTime - ElapsedMs(start, now()), 0);
+        params.Remaining = std::max(waitTime - ElapsedMs(start, WaitNow()), 0);
         params.Attempts = Attempts;
         params.AttemptNumber = i;
         {

@@ -138,8 +138,10 @@ class TCustomDevice : public TCustomPortLink {
   TExternalWaitProc ExternalWaitProc;
   TDetailInfoEvent OnDetailedInfo;
   TExternalWaitProc2 ExternalWaitProc2;
-  // The clock a wait for a reply runs on; the steady clock when empty. A
-  // test moves it on to end a wait for a reply it knows will not come.
+  // The clock the waits for a free id and for a reply run on; the steady
+  // clock when empty. A test moves it on to end a wait for a reply it knows
+  // will not come, or times the waits on the clock its controller's answers
+  // are timed on. It is never read under the device's state lock.
   std::function<std::chrono::steady_clock::time_point()> WaitClock;
 
   std::vector<TCustomDeviceLink*> Links() const;
@@ -273,6 +275,7 @@ class TCustomDevice : public TCustomPortLink {
   void WakeWaiter();
   // One wait for the reply of the attempt just sent; true when it ended the attempt.
   bool WaitForReply(uint16_t Attempts, int i, const TResultCode& previous);
+  std::chrono::steady_clock::time_point WaitNow() const;
   void RecheckAfterInterim();
 
   mutable std::recursive_mutex stateMutex_;

@@ -2,8 +2,10 @@
 // A protocol device on a real pseudo-terminal, served by the simulated controller.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,6 +127,94 @@ inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms 
   }
   return true;
 }
+
+// A clock the test drives for a device on a channel to the simulator: the
+// simulator times its late, busy and paced answers on it, the device its
+// waits for an id and for a reply, and the port's sender ids their holds and
+// the lateness they measure. It moves only when the device looks at it in a
+// wait, and only once the link is settled: the simulator has handled every
+// byte the device sent, and every answer due by the clock has reached the
+// device. Each move follows the steady clock, but never past the
+// simulator's next answer. So an answer late by a number of time-outs meets
+// the device's tries where the path puts it, however busy the machine: a
+// thread held up holds the clock, instead of pushing the answer past a
+// time-out. Made after the bench's simulator, port and device, and gone
+// before them.
+class TSettledClock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  TSettledClock(sim::TOkvSimulator& Sim, TCustomPort& Port, TCustomDevice& Device)
+      : sim_(Sim), port_(Port), device_(Device), now_(Clock::now().time_since_epoch()), lastReal_(Clock::now()) {
+    // After the device's own link: a block counted here has been handled by it.
+    counter_.OnSendData = [this](const std::string& Data) { sent_ += Data.size(); };
+    counter_.OnReceiveData = [this](const std::string& Data) { received_ += Data.size(); };
+    sentBefore_ = Sim.BytesReceived();
+    receivedBefore_ = Sim.BytesSent();
+    counter_.SetPort(&Port);
+    Sim.SetClock([this] { return Now(); });
+    Port.SenderIds().SetClock([this] { return Now(); });
+    Device.WaitClock = [this] { return Move(); };
+  }
+  ~TSettledClock() {
+    device_.WaitClock = {};
+    port_.SenderIds().SetClock({});
+    sim_.SetClock({});
+    counter_.SetPort(nullptr);
+  }
+  TSettledClock(const TSettledClock&) = delete;
+  TSettledClock& operator=(const TSettledClock&) = delete;
+
+  Clock::time_point Now() const { return Clock::time_point(now_.load()); }
+
+ private:
+  bool Settled() const {
+    if (sim_.BytesReceived() - sentBefore_ != sent_.load()) return false;
+    if (sim_.BytesSent() - receivedBefore_ != received_.load()) return false;
+    const auto due = sim_.NextDue();
+    return !due || *due > Now();
+  }
+  // The bound only ends a link that can never settle (bytes lost on the
+  // way): the test is told, and the clock follows the steady one from then.
+  void WaitSettled() {
+    if (unsettled_) return;
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!Settled()) {
+      if (Clock::now() > end) {
+        unsettled_ = true;
+        ADD_FAILURE() << "the link never settled: " << sent_.load() << " bytes sent, "
+                      << sim_.BytesReceived() - sentBefore_ << " handled; " << sim_.BytesSent() - receivedBefore_
+                      << " answered, " << received_.load() << " received";
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  Clock::time_point Move() {
+    std::lock_guard lock(moving_);
+    WaitSettled();
+    const auto real = Clock::now();
+    auto target = Now() + std::max(real - lastReal_, Clock::duration::zero());
+    lastReal_ = real;
+    if (const auto due = sim_.NextDue(); due && *due < target) target = std::max(*due, Now());
+    now_ = target.time_since_epoch();
+    sim_.ClockMoved();
+    // What fell due has reached the device before it looks at the time.
+    WaitSettled();
+    return Now();
+  }
+
+  sim::TOkvSimulator& sim_;
+  TCustomPort& port_;
+  TCustomDevice& device_;
+  TPortLink counter_;
+  std::atomic<Clock::duration> now_;
+  Clock::time_point lastReal_;
+  std::atomic<uint64_t> sent_{0}, received_{0};
+  uint64_t sentBefore_ = 0, receivedBefore_ = 0;
+  std::mutex moving_;
+  bool unsettled_ = false;
+};
 
 // The command codes the simulator has seen, in order, as two hex digits each.
 inline std::vector<std::string> RequestCodes(const sim::TOkvSimulator& sim) {

@@ -51,7 +51,14 @@ struct TLKXBench {
     }
     sim.ClearRequests();
   }
-  ~TLKXBench() { device.SetPort(nullptr); }
+  ~TLKXBench() {
+    clock.reset();
+    device.SetPort(nullptr);
+  }
+
+  // Late answers and the device's waits from here on timed on a clock the
+  // test drives, not on a busy machine's.
+  void DriveClock() { clock = std::make_unique<testsim::TSettledClock>(sim, *port, device); }
 
   std::string Memory(int from, int count) const {
     return hex::FromBytes(sim.ReadMemory(sim::TSimMemory::Config, static_cast<uint32_t>(from), static_cast<size_t>(count)));
@@ -65,6 +72,7 @@ struct TLKXBench {
   std::shared_ptr<sim::TSimLKXState> state;
   std::unique_ptr<TPort> port;
   TOkv33042LKX device;
+  std::unique_ptr<testsim::TSettledClock> clock;
 };
 
 // Where two hex texts first disagree, as a byte offset (-1: equal); keeps
@@ -713,9 +721,7 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
   // 0: as users have them, three tries in ASCII and one in binary.
   const int tries = triesSet > 0 ? triesSet : binary ? 1 : 3;
   const bool datagrams = path.Kind != TLatePathKind::Queueing && path.Kind != TLatePathKind::InOrder;
-  // Answers within a read's tries come at most half a time-out before it
-  // ends: a longer time-out keeps that margin on a loaded machine.
-  const int kTimeOutMs = path.Kind == TLatePathKind::InOrder && path.Tenths <= 25 ? 400 : 150;
+  constexpr int kTimeOutMs = 150;
   constexpr int kReads = 12, kSize = 64;
   const std::string kVersion = "26.L07";
   TLKXBench b(datagrams ? TLink::Udp : TLink::Pty, binary);
@@ -747,6 +753,7 @@ TEST_P(LKXSlowController, EveryReadGetsItsOwnBytesOrFails) {
     slow.ReversedCount = path.After;
   }
   b.sim.SetFaults(slow);
+  b.DriveClock();
 
   using Clock = std::chrono::steady_clock;
   const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
@@ -874,6 +881,7 @@ TEST_P(LKXSilentAfterASlowSpell, EveryReadEndsWithinItsTries) {
   slow.LateReplyMs = 5 * kTimeOutMs;
   slow.SilentAfterRequests = 6;
   b.sim.SetFaults(slow);
+  b.DriveClock();
   using Clock = std::chrono::steady_clock;
   std::string figures, foreign;
   for (int k = 0; k < kReads; ++k) {

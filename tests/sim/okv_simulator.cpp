@@ -242,14 +242,14 @@ void TOkvSimulator::ServiceLoop() {
       if (connFd_ >= 0) {
         connIndex = static_cast<int>(count);
         short events = POLLIN;
-        if (!outputs_.empty() && outputs_.front().Due <= Clock::now()) events |= POLLOUT;
+        if (!outputs_.empty() && outputs_.front().Due <= NowLocked()) events |= POLLOUT;
         fds[count++] = {connFd_, events, 0};
       } else if (listenFd_ >= 0) {
         listenIndex = static_cast<int>(count);
         fds[count++] = {listenFd_, POLLIN, 0};
       }
       if (!outputs_.empty()) {
-        auto wait = outputs_.front().Due - Clock::now();
+        auto wait = outputs_.front().Due - NowLocked();
         if (wait < std::chrono::nanoseconds(0)) wait = std::chrono::nanoseconds(0);
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
         timeout.tv_sec = ns / 1'000'000'000;
@@ -278,6 +278,7 @@ void TOkvSimulator::ServiceLoop() {
       const ssize_t n = ReadChannelLocked(buffer.data(), buffer.size());
       if (n > 0) {
         OnChannelBytesLocked(buffer.substr(0, static_cast<size_t>(n)));
+        bytesReceived_ += static_cast<uint64_t>(n);
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // The client went away: a socket is closed and the next one accepted;
         // a pty master stays (the client may open the slave again).
@@ -296,14 +297,14 @@ void TOkvSimulator::ServiceLoop() {
 }
 
 void TOkvSimulator::OnBytes(const std::string& bytes) {
-  if (input_.empty()) inputStart_ = Clock::now();
+  if (input_.empty()) inputStart_ = NowLocked();
   input_ += bytes;
   TSimRequest request;
   for (;;) {
     const size_t before = input_.size();
     if (!framing_->TakeRequest(input_, request)) break;
     const size_t used = before - input_.size();
-    auto earliest = Clock::now();
+    auto earliest = NowLocked();
     if (faults_.BaudRate > 0) earliest = std::max(earliest, inputStart_ + ByteTime(faults_.BaudRate) * static_cast<int64_t>(used));
     inputStart_ = earliest;
     requests_.push_back(request);
@@ -424,7 +425,7 @@ void TOkvSimulator::Queue(TOutput output) {
 }
 
 void TOkvSimulator::FlushDue() {
-  const auto now = Clock::now();
+  const auto now = NowLocked();
   while (!outputs_.empty()) {
     TOutput& out = outputs_.front();
     if (out.Due > now) break;
@@ -646,6 +647,27 @@ uint64_t TOkvSimulator::BytesSent() const {
   std::lock_guard lock(mutex_);
   return bytesSent_;
 }
+
+uint64_t TOkvSimulator::BytesReceived() const {
+  std::lock_guard lock(mutex_);
+  return bytesReceived_;
+}
+
+std::optional<Clock::time_point> TOkvSimulator::NextDue() const {
+  std::lock_guard lock(mutex_);
+  if (outputs_.empty()) return std::nullopt;
+  return outputs_.front().Due;
+}
+
+void TOkvSimulator::SetClock(std::function<Clock::time_point()> Now) {
+  std::lock_guard lock(mutex_);
+  clock_ = std::move(Now);
+  Wake();
+}
+
+void TOkvSimulator::ClockMoved() const { Wake(); }
+
+Clock::time_point TOkvSimulator::NowLocked() const { return clock_ ? clock_() : Clock::now(); }
 
 size_t TOkvSimulator::QueuedReplies() const {
   std::lock_guard lock(mutex_);

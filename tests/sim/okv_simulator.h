@@ -221,6 +221,16 @@ class TOkvSimulator {
   void ClearRequests();
   // Bytes of reply frames handed to the channel (for wire-time figures).
   uint64_t BytesSent() const;
+  // Bytes taken off the channel and handled: every request among them has
+  // been answered or queued.
+  uint64_t BytesReceived() const;
+  // When the earliest queued output falls due (nothing when none is queued).
+  std::optional<std::chrono::steady_clock::time_point> NextDue() const;
+  // The clock late, busy and paced answers are timed on; the steady clock
+  // when empty. A test that moves its own clock calls ClockMoved after each
+  // move, so that what fell due goes out.
+  void SetClock(std::function<std::chrono::steady_clock::time_point()> Now);
+  void ClockMoved() const;
   // Replies queued and not yet sent in full (late ones included): while a
   // handler runs, those of the requests before its own.
   size_t QueuedReplies() const;
@@ -284,6 +294,9 @@ class TOkvSimulator {
   std::chrono::steady_clock::time_point inputStart_{};
   std::vector<TOutput> outputs_;
   uint64_t bytesSent_ = 0;
+  uint64_t bytesReceived_ = 0;
+  std::function<std::chrono::steady_clock::time_point()> clock_;
+  std::chrono::steady_clock::time_point NowLocked() const;
 
   int wakeFd_ = -1;
   int listenFd_ = -1;

@@ -112,7 +112,7 @@ void TOkvSimulator::StartLinkGreetingLocked() {
 }
 
 void TOkvSimulator::QueueTextLocked(const std::string& text, bool closeAfter) {
-  Queue({std::chrono::steady_clock::now(), text, std::chrono::nanoseconds(0), closeAfter});
+  Queue({NowLocked(), text, std::chrono::nanoseconds(0), closeAfter});
 }
 
 void TOkvSimulator::RefuseLocked() {

@@ -54,8 +54,40 @@ IniDocument Load(const std::string& File) {
 }
 }  // namespace
 
+namespace {
+
+// A window hidden (closed, a dialog's exec ended) and shown again must come
+// back where its frame stood. Qt places a window it was never told a place
+// for anew at every showing, and on an X desktop it reckons the window
+// manager's frame in a second time: each showing came a title bar lower.
+// Told where its frame stood when it hid, it shows there again, as a
+// window with a stored placement does at every start.
+class TPlacementKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "TPlacementKeeper";
+  explicit TPlacementKeeper(QWidget& Form) : QObject(&Form) {
+    setObjectName(QLatin1String(kName));
+    Form.installEventFilter(this);
+  }
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    // A spontaneous hide is the window manager's (minimised, another
+    // desktop): the window stays where it is.
+    if (Event->type() == QEvent::Hide && !Event->spontaneous() && Watched == parent()) {
+      auto* form = static_cast<QWidget*>(Watched);
+      if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        form->move(NormalFramePosition(*form));
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 void TFormStorage::RestoreFormPlacement() {
   if (!form_) return;
+  // One keeper a window, however many storages it makes.
+  if (form_->findChild<QObject*>(QLatin1String(TPlacementKeeper::kName), Qt::FindDirectChildrenOnly) == nullptr)
+    new TPlacementKeeper(*form_);
   const IniDocument ini = Load(iniFileName_);
   const long long w = ini.ReadInteger(section_, "Width", 0);
   const long long h = ini.ReadInteger(section_, "Height", 0);

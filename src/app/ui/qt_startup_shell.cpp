@@ -15,6 +15,7 @@
 #include "editions/okv33042_lkx.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/ui/dialog_frame.h"
+#include "controller/ui/opener_window.h"
 #include "controller/ui/radio_tab.h"
 #include "controller/ui/table_tab.h"
 #include "link/socket_port.h"
@@ -32,6 +33,7 @@ TQtStartupShell::TQtStartupShell(TAppContext& Context, TSuiteLink& Suite) : cont
   EnterRadioGroupsAtChecked();
   LetTabLeaveTables();
   KeepEveryWindowOnScreen();
+  GiveInputBackOnClose();
 }
 
 TQtStartupShell::~TQtStartupShell() {

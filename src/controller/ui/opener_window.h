@@ -18,3 +18,12 @@ QWidget* OpeningWindow(QWidget* Fallback);
 // Without an opener, or when the opener is Window itself, it stands over its
 // parent's window.
 void StandOver(QWidget& Window, QWidget* Opener);
+
+// Installed once on the application, before the first window shows: a window
+// that hides while it holds the input (a dialog closed any way, a question
+// answered) gives the input back to the first shown window it stood over,
+// unless the user has turned to another window meanwhile. A window manager
+// that was still giving the input to the window behind a closed question
+// when that window closed too leaves it with no window at all: keys went
+// nowhere.
+void GiveInputBackOnClose();

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabBar>
@@ -363,6 +364,33 @@ std::string TextOf(const TOkv33042LKEprom& Image) {
   return lkx != nullptr ? scheme_test::ImageText(*lkx) : std::string();
 }
 
+// «Да» clicked in the question: the window in Shown closes.
+void YesCloses(TScript& Script, const TShown& Shown) {
+  Script.Add(QStringLiteral("«Да» closes the window"), [Shown, pause = std::make_shared<int>(0)] {
+    if (Question() == nullptr) return Shown->isNull() || !(*Shown)->isVisible();
+    if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {
+      Desktop->Click(MiddleOf(yes));
+      *pause = 10;
+    }
+    return false;
+  });
+}
+
+// «Да» chosen in the question from the keyboard (the focus back from «Нет»,
+// the default, then Space), as a user who closed the window with a key
+// answers: the window in Shown closes.
+void YesByKeysCloses(TScript& Script, const TShown& Shown) {
+  Press(Script, QStringLiteral("Shift+Tab onto «Да»"), QStringLiteral("Shift+Tab"), [] {
+    return Question() != nullptr && ButtonOf(Question(), QStringLiteral("&Да")) != nullptr &&
+           ButtonOf(Question(), QStringLiteral("&Да"))->hasFocus();
+  });
+  Press(Script, QStringLiteral("Space: «Да» closes the window"), QStringLiteral("space"),
+        [Shown] { return Question() == nullptr && (Shown->isNull() || !(*Shown)->isVisible()); });
+}
+
+// How an editing window is closed: its edit dropped, or confirmed by its own button.
+enum class TCloseWay { EscapeYes, CloseBoxYes, AltF4Yes, Confirmed };
+
 }  // namespace
 
 class WorkKeptTest : public QObject {
@@ -694,19 +722,80 @@ class WorkKeptTest : public QObject {
           NoKeepsTheWork(script, shown, kept);
           PressIn(script, shown, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"),
                   Asks(script, shown, kept, QStringLiteral("Alt+F4")));
-          script.Add(QStringLiteral("«Да» closes the window"), [shown, pause = std::make_shared<int>(0)] {
-            if (Question() == nullptr) return shown->isNull() || !(*shown)->isVisible();
-            if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {
-              Desktop->Click(MiddleOf(yes));
-              *pause = 10;
-            }
-            return false;
-          });
+          YesCloses(script, shown);
           script.Add(QStringLiteral("the controller's image as it was"), [&script, form, before] {
             if (scheme_test::ImageText(*form->Okv33042LKX().Eprom()) != *before)
               script.Failure = QStringLiteral("the dropped edit reached the image");
             return true;
           });
+        },
+        failure);
+    QCOMPARE(code, 0);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+
+  // Each of those windows after an edit, closed with its edit dropped
+  // (Tab out of the field, Escape, then «Да» from the keyboard), the sender window
+  // closed the window manager's ways too (its close box or Alt+F4, and «Да»),
+  // and the scheme editor's edit confirmed (Return):
+  // the main window is the active one again and takes the next keys without
+  // a click: Ctrl+S brings up the file dialog of "Запись на диск".
+  void theMainWindowTakesKeysOnceAWindowCloses_data() {
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("way");
+    const auto named = [](const char* Name) {
+      for (int i = 0; i < static_cast<int>(std::size(kEditingWindows)); ++i)
+        if (QLatin1String(kEditingWindows[i].Name) == QLatin1String(Name)) return i;
+      return -1;
+    };
+    for (int i = 0; i < static_cast<int>(std::size(kEditingWindows)); ++i)
+      QTest::addRow("%s: Escape, «Да»", kEditingWindows[i].Name) << i << static_cast<int>(TCloseWay::EscapeYes);
+    QTest::newRow("sender: close box, «Да»") << named("sender") << static_cast<int>(TCloseWay::CloseBoxYes);
+    QTest::newRow("sender: Alt+F4, «Да»") << named("sender") << static_cast<int>(TCloseWay::AltF4Yes);
+    QTest::newRow("scheme editor: Return") << named("scheme editor") << static_cast<int>(TCloseWay::Confirmed);
+  }
+
+  void theMainWindowTakesKeysOnceAWindowCloses() {
+    QFETCH(int, window);
+    QFETCH(int, way);
+    TRealBoxes boxes;
+    QString failure;
+    const int code = AfterAnEdit(
+        kEditingWindows[window],
+        [&](TScript& script, TMainForm* form, const TShown& shown, const std::function<bool()>&) {
+          const auto asked = [] { return Question() != nullptr; };
+          switch (static_cast<TCloseWay>(way)) {
+            case TCloseWay::EscapeYes: {
+              // Left with Tab: Escape in the field would give back what was typed in it.
+              const auto edited = FieldOf<QAbstractSpinBox>(shown, kEditingWindows[window].Edited);
+              Press(script, QStringLiteral("Tab leaves the edited field"), QStringLiteral("Tab"),
+                    [edited] { return edited() != nullptr && !edited()->hasFocus(); });
+              Press(script, QStringLiteral("Escape asks"), QStringLiteral("Escape"), asked);
+              break;
+            }
+            case TCloseWay::CloseBoxYes:
+              script.Add(QStringLiteral("the close box asks"), [shown, asked, clicked = std::make_shared<bool>(false)] {
+                if (!*clicked && !shown->isNull()) Desktop->Click(CloseBoxOf(*shown));
+                *clicked = true;
+                return asked();
+              });
+              break;
+            case TCloseWay::AltF4Yes:
+              Press(script, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"), asked);
+              break;
+            case TCloseWay::Confirmed:
+              Press(script, QStringLiteral("Return confirms"), QStringLiteral("Return"),
+                    [shown] { return shown->isNull() || !(*shown)->isVisible(); });
+              break;
+          }
+          if (static_cast<TCloseWay>(way) != TCloseWay::Confirmed) YesByKeysCloses(script, shown);
+          script.Add(QStringLiteral("the main window active again"), [&script, form] {
+            if (QApplication::activeWindow() == form) return true;
+            script.Why = Desktop->FocusState(form->winId());
+            return false;
+          });
+          Press(script, QStringLiteral("Ctrl+S reaches the main window"), QStringLiteral("Ctrl+S"),
+                [] { return ModalShown<QFileDialog>() != nullptr; });
         },
         failure);
     QCOMPARE(code, 0);
