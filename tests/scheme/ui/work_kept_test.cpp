@@ -737,7 +737,7 @@ class WorkKeptTest : public QObject {
   // Each of those windows after an edit, closed with its edit dropped
   // (Tab out of the field, Escape, then «Да» from the keyboard), the sender window
   // closed the window manager's ways too (its close box or Alt+F4, and «Да»),
-  // and the scheme editor's edit confirmed (Return):
+  // and the scheme editor's edit confirmed («Подтвердить»):
   // the main window is the active one again and takes the next keys without
   // a click: Ctrl+S brings up the file dialog of "Запись на диск".
   void theMainWindowTakesKeysOnceAWindowCloses_data() {
@@ -752,7 +752,7 @@ class WorkKeptTest : public QObject {
       QTest::addRow("%s: Escape, «Да»", kEditingWindows[i].Name) << i << static_cast<int>(TCloseWay::EscapeYes);
     QTest::newRow("sender: close box, «Да»") << named("sender") << static_cast<int>(TCloseWay::CloseBoxYes);
     QTest::newRow("sender: Alt+F4, «Да»") << named("sender") << static_cast<int>(TCloseWay::AltF4Yes);
-    QTest::newRow("scheme editor: Return") << named("scheme editor") << static_cast<int>(TCloseWay::Confirmed);
+    QTest::newRow("scheme editor: «Подтвердить»") << named("scheme editor") << static_cast<int>(TCloseWay::Confirmed);
   }
 
   void theMainWindowTakesKeysOnceAWindowCloses() {
@@ -784,8 +784,17 @@ class WorkKeptTest : public QObject {
               Press(script, QStringLiteral("Alt+F4 asks"), QStringLiteral("Alt+F4"), asked);
               break;
             case TCloseWay::Confirmed:
-              Press(script, QStringLiteral("Return confirms"), QStringLiteral("Return"),
-                    [shown] { return shown->isNull() || !(*shown)->isVisible(); });
+              // Return confirms the field only; the window is confirmed by its button.
+              Press(script, QStringLiteral("Return confirms the field"), QStringLiteral("Return"),
+                    [shown] { return !shown->isNull() && (*shown)->isVisible(); });
+              script.Add(QStringLiteral("«Подтвердить» confirms"), [shown, pause = std::make_shared<int>(0)] {
+                if (shown->isNull() || !(*shown)->isVisible()) return true;
+                if (QPushButton* ok = ButtonOf(*shown, QStringLiteral("Подтвердить")); Reachable(ok) && --*pause <= 0) {
+                  Desktop->Click(MiddleOf(ok));
+                  *pause = 10;
+                }
+                return false;
+              });
               break;
           }
           if (static_cast<TCloseWay>(way) != TCloseWay::Confirmed) YesByKeysCloses(script, shown);
