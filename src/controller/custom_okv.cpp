@@ -483,7 +483,22 @@ bool TCustomOkv::NextRequestIdFree() {
 
 bool TCustomOkv::LinkOwesAnswers() const {
   TCustomPort* port = Port();
-  return port != nullptr && port->SenderIds().OwesAnything();
+  return port != nullptr && port->SenderIds().InOrder() && port->SenderIds().OwesAnything();
+}
+
+int TCustomOkv::RequestIdWaitMs() const {
+  auto lock = LockState();
+  TCustomPort* port = Port();
+  if (port == nullptr || senderIdHeld_) return 0;
+  const TSenderIds& ids = port->SenderIds();
+  const std::vector<int> forms = ReplyForms(requestCommand_);
+  if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_, forms) ? 0 : -1;
+  return ids.MsUntilFree(senderId_, senderIdCount_, forms);
+}
+
+bool TCustomOkv::IdWaitForDatagrams() const {
+  TCustomPort* port = Port();
+  return port != nullptr && !port->SenderIds().InOrder();
 }
 
 bool TCustomOkv::RepliesOwed() const {

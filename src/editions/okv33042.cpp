@@ -134,6 +134,9 @@ int TOkv33042::ReplyLength(const std::string& Command) const {
     case 0x07: return bytes == 4 ? count() : TSenderIds::kAnyLength;
     case 0x09: case 0xED: return bytes == 5 ? count() : TSenderIds::kAnyLength;
     case 0xB0: return bytes == 3 ? count() : TSenderIds::kAnyLength;
+    // Memory and coprocessor page writes: the status alone, shorter than
+    // any read's answer.
+    case 0x08: case 0xEB: case 0xEC: case 0xC3: return kStatusOnlyReply;
     default: return TSenderIds::kAnyLength;
   }
 }

@@ -35,8 +35,19 @@
 // of its answer: its length, or a mark the controller class reads from a
 // reply (a batch's sequence). A read can ask for another length and drop
 // the bytes it did not want (Forms lists what the request may ask for, in
-// order of preference); a command whose answer has one form waits for an id
-// none of whose frames on the way has it.
+// order of preference); a command whose answer has one form (a write's,
+// its status alone, shorter than any read's) needs an id none of whose
+// frames on the way has it. A refusal carries no data and fits every form:
+// a copy of one fails the request it is taken by, never ends it well.
+// So that no request meets a silent minute there:
+// - a request of known forms goes under an id that already owes answers of
+//   other forms before it takes a clean one, and leaves kCleanReserve ids
+//   clean for a request whose answer may have any form;
+// - the ids a form may still take are spent at a pace (kPaceStep at most
+//   between two requests) that lasts until the first of them comes back,
+//   rather than all at once and then nothing for a lifetime. An id comes
+//   back for a form one lifetime after its last frame of that form, so its
+//   plain form is reused as late as the pace allows, never sooner.
 //
 // Thread-safe: requests are framed in the waiting thread, frames are seen in
 // the port's reader thread. The object never calls out while it holds its lock.
@@ -64,6 +75,11 @@ class TSenderIds {
   // Forms below it are lengths; from it on, marks a controller class reads
   // from a reply.
   static constexpr int kMarkBase = 0x10000;
+  // Over datagrams: the longest a request of a known form waits for an id
+  // while ids of its form are coming back, and the ids kept clean for a
+  // request whose answer may have any form (a few such go out in a minute).
+  static constexpr std::chrono::seconds kPaceStep{2};
+  static constexpr int kCleanReserve = 64;
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
@@ -86,8 +102,14 @@ class TSenderIds {
   int Advance(int First, int Count, const std::vector<int>& Forms = {});
   // Whether such a request may go out under Id now.
   bool Free(int Id, const std::vector<int>& Forms = {}) const;
-  // Whether it may under any id of [First, First + Width).
+  // Whether it may under any id of [First, First + Width) now (over
+  // datagrams: at the pace that keeps such requests going).
   bool AnyFree(int First, int Count, const std::vector<int>& Forms = {}) const;
+  // How long until it may, in ms, at most: 0 now; -1 when only an answer
+  // can tell (a link that keeps order waits for one, or for a probe's).
+  int MsUntilFree(int First, int Count, const std::vector<int>& Forms = {}) const;
+  // Whether answers keep the order of their requests on this link.
+  bool InOrder() const;
   // Which of Forms a request under Id may ask for now (its index), -1: none.
   int FormFor(int Id, const std::vector<int>& Forms) const;
 
@@ -173,6 +195,18 @@ class TSenderIds {
   void ExpireLocked(Clock::time_point Now);
   // The index in Forms of the first form a request under Id may ask for, -1: none.
   int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
+  // Over datagrams: whether nothing may still come under Id.
+  bool CleanLocked(int Id, Clock::time_point Now) const;
+  // Over datagrams: when a request of Forms may first go under Id by the
+  // lifetime alone (max(): in flight).
+  Clock::time_point UsableFromLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
+  // Over datagrams: the ids of [First, First + Width) such a request may take
+  // now, and when each of the others comes back for it (sorted); ids kept
+  // clean for an answer of any form are neither.
+  void PoolLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now, std::vector<int>& Usable,
+                  std::vector<Clock::time_point>& Back) const;
+  // Over datagrams: how long such a request waits for its pace (0: none).
+  Clock::duration PaceWaitLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
   bool AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
   int WidthLocked(int First, int Count) const;
 
