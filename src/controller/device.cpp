@@ -342,8 +342,8 @@ void TCustomDevice::NotifyIdWait(bool Waiting, const std::string& Text) {
 }
 
 std::string IdWaitText(int MsAtMost, bool Datagrams) {
-  std::string text = Datagrams ? "ожидание: по UDP ещё может прийти копия прежнего ответа под тем же номером запроса"
-                               : "ожидание ответа на прежние запросы";
+  std::string text = Datagrams ? "Ожидание: по UDP ещё может прийти копия прежнего ответа под тем же номером запроса"
+                               : "Ожидание ответа на прежние запросы";
   if (MsAtMost >= 0) {
     const int seconds = std::max((MsAtMost + 999) / 1000, 1);
     text += Datagrams ? "; следующий запрос уйдёт не позже чем через " + std::to_string(seconds) + " с"

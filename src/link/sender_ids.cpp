@@ -258,6 +258,8 @@ void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs, int Fo
   // What was owed under the id before stays owed: only a proof gives it up.
   if (Replies > 0) entry.Owed.push_back({++order_, Replies, now, Form, Owner, Probe, now, std::max(WaitMs, 0)});
   entry.Recent[Form] = now;
+  entry.Sent = true;
+  entry.LastSent = now;
 }
 
 int TSenderIds::Seen(int Id, const void* Owner, std::string_view Reply, int Mark) {
@@ -267,12 +269,19 @@ int TSenderIds::Seen(int Id, const void* Owner, std::string_view Reply, int Mark
   const auto now = now_();
   ExpireLocked(now);
   TEntry& entry = at->second;
-  // A copy too: more of it may follow.
+  // A copy too: more of it may follow, as long as the exchange it belongs
+  // to lives, a lifetime from the last request sent under the id at the
+  // latest: its form is held until then.
+  const Clock::time_point from = entry.Sent ? entry.LastSent : now;
+  const auto hold = [&](int form) {
+    Clock::time_point& last = entry.Recent[form];
+    last = std::max(last, from);
+  };
   if (Reply.empty() || Reply[0] != '\0') {
-    entry.Recent[kAnyLength] = now;
+    hold(kAnyLength);
   } else {
-    entry.Recent[static_cast<int>(Reply.size())] = now;
-    if (Mark != kAnyLength) entry.Recent[Mark] = now;
+    hold(static_cast<int>(Reply.size()));
+    if (Mark != kAnyLength) hold(Mark);
   }
   // The oldest frame owed under the id that can be answered so: the
   // controller answers in the order frames came, and a reply of another

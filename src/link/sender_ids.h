@@ -27,10 +27,10 @@
 // Datagrams come late, out of order and twice: over them a later answer
 // proves nothing, and an answer already taken proves nothing of its copies.
 // There the rotation spans the whole byte the controller echoes, and one
-// datagram lifetime (kDatagramLifetime) serves both ways: nothing that bore
-// an id comes later than that after the last frame that bore it, so what is
-// owed under it is given up then; and until then, an answer or a copy of one
-// could pass for a new answer under the id. A request reuses an id within
+// datagram lifetime (kDatagramLifetime) serves both ways: an exchange (a
+// request, its answers and their copies) is over that long after its
+// request went out, so what is owed under an id is given up then; and until
+// then, an answer or a copy of one could pass for a new answer under the id. A request reuses an id within
 // that time therefore only where no frame that may still come has the form
 // of its answer: its length, or a mark the controller class reads from a
 // reply (a batch's sequence). A read can ask for another length and drop
@@ -184,9 +184,14 @@ class TSenderIds {
     const void* Owner = nullptr;  // whose request holds it or last held it
     bool InFlight = false;
     std::deque<TOwed> Owed;  // oldest first, as the controller answers them
-    // Over datagrams: by form, the last frame that bore the id with it, sent
-    // expecting it or come (a copy among them).
+    // Over datagrams: by form, the last request sent under the id whose
+    // exchange may bring a frame of it (the request expecting it, or the
+    // last request under the id before a frame of it came: a copy, a
+    // stranger).
     std::map<int, Clock::time_point> Recent;
+    // When the last request went out under the id.
+    bool Sent = false;
+    Clock::time_point LastSent{};
   };
   // Whether a frame of the owed ones may still come: over datagrams, only
   // within the lifetime.

@@ -81,9 +81,13 @@ class TOkvProgressForm : public QDialog {
   void DeviceLinkAction(TCustomDevice* ADevice, uint8_t AActionCode, const std::string& AActionStr,
                         int AActionSize, uint8_t AActionType);
   void DeviceLinkReceivePacket(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData);
+  // A request waits for a sender id: what for and how long at most is shown
+  // below the bar while it waits («Прервать» stops it as any wait).
+  void DeviceLinkIdWait(bool Waiting, const std::string& Text);
 
   QStackedWidget* Notebook1 = nullptr;
   QLabel* StatusLabel = nullptr;
+  QLabel* WaitLabel = nullptr;
   TOkvProgressBar* ProgressBar = nullptr;
   QLabel* Label1 = nullptr;
   QFrame* Panel1 = nullptr;
@@ -106,6 +110,7 @@ class TOkvProgressForm : public QDialog {
   void SendDataQueued(QByteArray AData);
   void ActionQueued(int AActionCode, QByteArray AActionStr, int AActionSize, int AActionType);
   void ReceivePacketQueued(QByteArray APacket, QByteArray AData);
+  void IdWaitQueued(bool Waiting, QByteArray Text);
 
  protected:
   // The close box is "Прервать": the window stays until HideProgress hides
