@@ -270,12 +270,15 @@ int TSenderIds::Seen(int Id, const void* Owner, std::string_view Reply, int Mark
   ExpireLocked(now);
   TEntry& entry = at->second;
   // A copy too: more of it may follow, as long as the exchange it belongs
-  // to lives, a lifetime from the last request sent under the id at the
-  // latest: its form is held until then.
+  // to lives. That is the exchange of the last request under the id that
+  // expected a frame of its form, whose form is held already; a frame no
+  // such request expected (a refusal, a stranger) belongs at the latest to
+  // the last request sent under the id, and holds its form as long.
   const Clock::time_point from = entry.Sent ? entry.LastSent : now;
   const auto hold = [&](int form) {
-    Clock::time_point& last = entry.Recent[form];
-    last = std::max(last, from);
+    const auto last = entry.Recent.find(form);
+    if (last != entry.Recent.end() && now - last->second < kDatagramLifetime) return;
+    entry.Recent[form] = from;
   };
   if (Reply.empty() || Reply[0] != '\0') {
     hold(kAnyLength);

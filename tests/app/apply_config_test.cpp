@@ -229,8 +229,10 @@ TEST(ReconfigurePort, ABusyDatagramPortIsReportedWithWhyAndWhatToDo) {
   ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
   socklen_t length = sizeof local;
   ASSERT_EQ(::getsockname(occupant, reinterpret_cast<sockaddr*>(&local), &length), 0);
-  TSocketPort port;
-  port.DatagramLocalPort = std::to_string(ntohs(local.sin_port));
+  // The program's port with its datagram port where the occupant is.
+  struct TPortAt : TSocketPort {
+    explicit TPortAt(int Local) { DatagramLocalPort = std::to_string(Local); }
+  } port(ntohs(local.sin_port));
   TConfig next;
   next.PortType = 1;
   next.SocketAddr = "udp:\\\\127.0.0.1:7";

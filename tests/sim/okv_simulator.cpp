@@ -407,6 +407,10 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
         ++copy;
         continue;
       }
+      if (faults.LateCopyLife.count() > 0 && now - copy->Born > faults.LateCopyLife) {
+        copy = lateCopies_.erase(copy);
+        continue;
+      }
       bool clash = false;
       if (copy->Sender == sender)
         for (const TFrameShape& was : copy->Frames)
@@ -418,7 +422,7 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
       emit({due, std::move(copy->Bytes), interval, false});
       copy = lateCopies_.erase(copy);
     }
-    lateCopies_.push_back({now + faults.LateCopyDelay, sender, std::move(shapes), final});
+    lateCopies_.push_back({now, now + faults.LateCopyDelay, sender, std::move(shapes), final});
   }
   const bool idReturns = faults.RepeatedWhenIdReturns && number > faults.RepeatedReply && request.Sender == repeatedSender_;
   if (number == faults.RepeatedReply) {

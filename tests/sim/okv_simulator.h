@@ -128,6 +128,10 @@ struct TSimFaults {
   // before the next answer. 0: off.
   std::chrono::milliseconds LateCopyDelay{0};
   std::function<std::chrono::steady_clock::time_point()> CopyClock;
+  // The longest a datagram lives on that path, after its answer went out:
+  // a copy not sent by then (no answer came to put it in front of) is lost.
+  // 0: copies live until sent.
+  std::chrono::milliseconds LateCopyLife{0};
 };
 
 // Memory kinds of the memory commands.
@@ -278,7 +282,8 @@ class TOkvSimulator {
     int First = -1;
   };
   struct TLateCopy {
-    std::chrono::steady_clock::time_point Due;  // by the copy clock
+    std::chrono::steady_clock::time_point Born;  // by the copy clock
+    std::chrono::steady_clock::time_point Due;
     uint8_t Sender = 0;
     std::vector<TFrameShape> Frames;
     std::string Bytes;

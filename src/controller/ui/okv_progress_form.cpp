@@ -138,6 +138,10 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(800);
+  WaitShowTimer = new QTimer(this);
+  WaitShowTimer->setSingleShot(true);
+  WaitShowTimer->setInterval(400);
+  connect(WaitShowTimer, &QTimer::timeout, this, [this] { ShowIdWait(); });
 
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(RepeatButton, &QPushButton::clicked, this, [this] { RepeatButtonClick(); });
@@ -367,14 +371,27 @@ void TOkvProgressForm::DeviceLinkAction(TCustomDevice*, uint8_t, const std::stri
 }
 
 void TOkvProgressForm::DeviceLinkIdWait(bool Waiting, const std::string& Text) {
-  const QString text = Waiting ? FromCore(Text) : QString();
-  if (text == WaitLabel->text() && WaitLabel->isVisible() == Waiting) return;
-  WaitLabel->setText(text);
-  WaitLabel->setVisible(Waiting);
+  waitText_ = Waiting ? FromCore(Text) : QString();
+  if (!Waiting) {
+    WaitShowTimer->stop();
+    ShowIdWait();
+  } else if (WaitLabel->isVisible()) {
+    ShowIdWait();
+  } else if (!WaitShowTimer->isActive()) {
+    // A wait of a moment is not worth the window changing its size.
+    WaitShowTimer->start();
+  }
+}
+
+void TOkvProgressForm::ShowIdWait() {
+  const bool waiting = !waitText_.isEmpty();
+  if (WaitLabel->text() == waitText_ && WaitLabel->isVisible() == waiting) return;
+  WaitLabel->setText(waitText_);
+  WaitLabel->setVisible(waiting);
   // The window grows by the lines the wait takes while it lasts.
   const int width = 310;
   const QMargins margins = WaitLabel->parentWidget()->layout()->contentsMargins();
-  const int extra = Waiting ? WaitLabel->heightForWidth(width - margins.left() - margins.right()) + 4 : 0;
+  const int extra = waiting ? WaitLabel->heightForWidth(width - margins.left() - margins.right()) + 4 : 0;
   setFixedSize(width, 88 + extra);
 }
 

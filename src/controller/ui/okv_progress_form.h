@@ -84,6 +84,8 @@ class TOkvProgressForm : public QDialog {
   // A request waits for a sender id: what for and how long at most is shown
   // below the bar while it waits («Прервать» stops it as any wait).
   void DeviceLinkIdWait(bool Waiting, const std::string& Text);
+  // Shown once the wait has lasted WaitShowTimer's interval.
+  QTimer* WaitShowTimer = nullptr;
 
   QStackedWidget* Notebook1 = nullptr;
   QLabel* StatusLabel = nullptr;
@@ -126,6 +128,8 @@ class TOkvProgressForm : public QDialog {
 
  private:
   void FormCreate();
+  void ShowIdWait();
+  QString waitText_;  // what the wait for an id says; empty: none
   bool InWindowThread() const;
   void EnableDisabledWindows();
   // The window active before ShowProgress (else the owner), when it is shown.
