@@ -58,8 +58,9 @@ std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept, si
     const auto written = hex::ByteAt(In.substr(bang + 1, 2), 0);
     if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
     if (!accept(body)) {
-      if (Passed) *Passed = lineFeed + 1;
-      start = lineFeed;
+      // A frame may begin inside a refused one (garbage before it): the
+      // search goes on from the next "/".
+      if (Passed) *Passed = std::max(*Passed, lineFeed + 1);
       continue;
     }
     return TAsciiFrame{body, lineFeed + 1};

@@ -236,6 +236,7 @@ TEST(ReconfigurePort, ABusyDatagramPortIsReportedWithWhyAndWhatToDo) {
   TConfig next;
   next.PortType = 1;
   next.SocketAddr = "udp:\\\\127.0.0.1:7";
+  next.PortActive = true;
   EXPECT_FALSE(ReconfigurePort(next, true, port, nullptr, nullptr));
   ::close(occupant);
   EXPECT_FALSE(port.Active());
