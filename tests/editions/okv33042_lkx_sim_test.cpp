@@ -132,9 +132,10 @@ class LKXCycle : public ::testing::TestWithParam<std::tuple<TLink, bool, bool>> 
 TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
   const auto [link, binary, batches] = GetParam();
   TLKXBench b(link, binary);
-  // Over datagrams a write's answer has one form, so the ids of more than
-  // 256 writes are held a datagram lifetime: the link's clock runs a
-  // hundred times faster, so the test waits fractions of a second for them.
+  // Over datagrams a write's answer has one form, so once the ids of that
+  // form run short the writes go at a pace set by the datagram lifetime: the
+  // link's clock runs a hundred times faster, so the test waits fractions of
+  // a second for them.
   if (link == TLink::Udp) {
     const auto start = std::chrono::steady_clock::now();
     b.port->SenderIds().SetClock([start] { return start + (std::chrono::steady_clock::now() - start) * 100; });
