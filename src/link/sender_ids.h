@@ -77,9 +77,12 @@ class TSenderIds {
   static constexpr int kMarkBase = 0x10000;
   // Over datagrams: the longest a request of a known form waits for an id
   // while ids of its form are coming back, and the ids kept clean for a
-  // request whose answer may have any form (a few such go out in a minute).
+  // request whose answer may have any form. A user's sequence sends about
+  // ten such in a minute; every id kept beyond that is one a full write
+  // right after a read lacks before its pace begins (the pace keeps about a
+  // lifetime's worth of steps in hand).
   static constexpr std::chrono::seconds kPaceStep{2};
-  static constexpr int kCleanReserve = 64;
+  static constexpr int kCleanReserve = 32;
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
@@ -97,8 +100,8 @@ class TSenderIds {
   // a request whose answer takes one of Forms (the first preferred; empty:
   // any form) may go out now, and returns it; when none may, to the next one
   // all the same (the caller waits for AnyFree first). Over datagrams such
-  // a request leaves half the ids clean while it can, for one whose answer
-  // may have any form. Count must be above 0.
+  // a request leaves kCleanReserve ids clean while it can, for one whose
+  // answer may have any form. Count must be above 0.
   int Advance(int First, int Count, const std::vector<int>& Forms = {});
   // Whether such a request may go out under Id now.
   bool Free(int Id, const std::vector<int>& Forms = {}) const;

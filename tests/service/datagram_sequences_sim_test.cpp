@@ -41,6 +41,8 @@ struct TSequenceRow {
   const char* Name;
   std::vector<TStep> Steps;
   std::chrono::milliseconds CopyDelay;  // how long after its answer a copy of it comes
+  // Whether the whole sequence, on a fresh link, goes without any wait for an id.
+  bool Waitless = false;
 };
 
 void PrintTo(const TSequenceRow& Row, std::ostream* Out) { *Out << Row.Name; }
@@ -186,8 +188,15 @@ TEST_P(DatagramSequences, NoSilentGapNoForeignAnswerAndTheUpdateCompletes) {
   ASSERT_TRUE(WriteFileAtomic(file, firmware + "26AB"));
 
   int step = 0;
+  std::string perStep;  // frames sent and waits for an id, step by step
   for (const TStep what : row.Steps) {
     SCOPED_TRACE("step " + std::to_string(++step));
+    const auto frameCount = [this] {
+      std::lock_guard lock(mutex);
+      return sentAt.size();
+    };
+    const size_t framesBefore = frameCount();
+    const int waitsBefore = waits;
     if (what == TStep::Read) {
       const std::string before = Memory();
       device.ReadConfiguration();
@@ -219,7 +228,10 @@ TEST_P(DatagramSequences, NoSilentGapNoForeignAnswerAndTheUpdateCompletes) {
       EXPECT_EQ(loader->Finished, 1);
       EXPECT_FALSE(loader->Active);
     }
+    perStep += " step " + std::to_string(step) + ": " + std::to_string(frameCount() - framesBefore) + " frames, " +
+               std::to_string(waits - waitsBefore) + " waits;";
   }
+  if (row.Waitless) EXPECT_EQ(waits, 0) << "a request of the sequence waited for an id on a fresh link;" << perStep;
   EXPECT_GT(sim.LateCopiesSent(), 0u);
   EXPECT_EQ(sim.LateCopyClashes(), 0u) << "copies that went out just before an answer they could pass for";
   EXPECT_LE(LongestGap(), std::chrono::milliseconds(TSenderIds::kPaceStep) + 10 * kFrameTime)
@@ -236,7 +248,7 @@ TEST_P(DatagramSequences, NoSilentGapNoForeignAnswerAndTheUpdateCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Udp, DatagramSequences,
-    ::testing::Combine(::testing::Values(TSequenceRow{"ReadThenWrite", {TStep::Read, TStep::Write}, 2s},
+    ::testing::Combine(::testing::Values(TSequenceRow{"ReadThenWrite", {TStep::Read, TStep::Write}, 2s, true},
                                          TSequenceRow{"WriteThenWrite", {TStep::Write, TStep::Write}, 59s},
                                          TSequenceRow{"WriteThenRead", {TStep::Write, TStep::Read}, 6s},
                                          TSequenceRow{"ReadThenUpdate", {TStep::Read, TStep::Update}, 30s}),
