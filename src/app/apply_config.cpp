@@ -38,7 +38,12 @@ TPortChangePlan PlanPortChange(const TSocketPort& Port, const TConfig& Config) {
   return plan;
 }
 
-std::string CannotOpenPortText(const std::string& PortName) {
+std::string CannotOpenPortText(const std::string& PortName, const std::string& Why) {
   if (PortName.empty()) return "Невозможно открыть порт: не задано имя порта или адрес сокета";
-  return "Невозможно открыть порт " + PortName;
+  return "Невозможно открыть порт " + PortName + (Why.empty() ? std::string() : ": " + Why);
+}
+
+std::string CannotOpenPortText(const TPort& Port) {
+  const auto* socket = dynamic_cast<const TSocketPort*>(&Port);
+  return CannotOpenPortText(Port.Settings().PortName(), socket ? socket->LastErrorText() : std::string());
 }

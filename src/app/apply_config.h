@@ -8,6 +8,7 @@
 class TAppContext;
 class TModem;
 class TOkv33042LKX;
+class TPort;
 class TSocketPort;
 
 // The connection settings to the port and the modem: port name (the socket
@@ -26,9 +27,13 @@ void ApplyAppConfig(const TAppContext& Context, TSocketPort& Port, TModem* Modem
 // time-out switch and the controller component's command grouping.
 void ApplyProgramSettings(const TConfig& Config, TOkv33042LKX* Controller);
 
-// "Невозможно открыть порт " + the port's name; with no name (a refused
-// socket address left the channel without one) it says what is missing.
-std::string CannotOpenPortText(const std::string& PortName);
+// "Невозможно открыть порт " + the port's name, then why when the port
+// could tell (Why: a socket's failure, say a local datagram port another
+// program holds); with no name (a refused socket address left the channel
+// without one) it says what is missing.
+std::string CannotOpenPortText(const std::string& PortName, const std::string& Why = {});
+// The same for a port that failed to open, with what it could tell of why.
+std::string CannotOpenPortText(const TPort& Port);
 
 // What a change of the communication settings asks of the port.
 struct TPortChangePlan {

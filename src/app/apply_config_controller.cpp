@@ -35,7 +35,7 @@ bool ReconfigurePort(const TConfig& Config, bool PortActive, TSocketPort& Port, 
         Port.ApplySettings();
       }
       if (!Port.Active()) {
-        UserInterface().MessageBox(CannotOpenPortText(Port.Settings().PortName()), "Tunedesk",
+        UserInterface().MessageBox(CannotOpenPortText(Port), "Tunedesk",
                                    mb::Ok | mb::IconWarning);
         ok = false;
       }

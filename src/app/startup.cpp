@@ -142,7 +142,7 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
     TPort& port = Shell.CommPort();
     port.SetActive(true);
     if (!port.Active())
-      UserInterface().MessageBox(CannotOpenPortText(port.Settings().PortName()), "Tunedesk",
+      UserInterface().MessageBox(CannotOpenPortText(port), "Tunedesk",
                                  mb::Ok | mb::IconWarning);
   }
 

@@ -55,9 +55,12 @@ size_t NextBinaryFrameStart(std::string_view buffer, size_t from);
 // accepted by `accept` (given the frame's bytes without the check byte).
 // Every ESC SOH that is not preceded by an ESC is a candidate, tried from the
 // left. A candidate inside a decoded frame decodes to a suffix of it, so each
-// character of the buffer is decoded once.
+// character of the buffer is decoded once. Passed: where the last intact
+// frame that `accept` refused ends (0: none).
 template <class Accept>
-std::optional<TBinaryFrame> FindBinaryFrame(std::string_view buffer, size_t minBytes, Accept accept) {
+std::optional<TBinaryFrame> FindBinaryFrame(std::string_view buffer, size_t minBytes, Accept accept,
+                                            size_t* Passed = nullptr) {
+  if (Passed) *Passed = 0;
   size_t from = 0;
   std::vector<size_t> inner;
   std::vector<uint8_t> prefix;
@@ -81,7 +84,10 @@ std::optional<TBinaryFrame> FindBinaryFrame(std::string_view buffer, size_t minB
       const std::string_view candidate = bytes.substr(offset);
       if (candidate.size() < minBytes) continue;
       if ((0xFF ^ prefix[bytes.size()] ^ prefix[offset]) != 0) continue;
-      if (!accept(candidate.substr(0, candidate.size() - 1))) continue;
+      if (!accept(candidate.substr(0, candidate.size() - 1))) {
+        if (Passed) *Passed = frame.End;
+        continue;
+      }
       return TBinaryFrame{std::string(candidate), frame.End};
     }
     from = frame.End;

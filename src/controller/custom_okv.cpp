@@ -44,8 +44,10 @@ struct TAsciiFrame {
 
 // The first complete frame of In whose body is whole bytes under a checksum
 // that holds and that Accept takes; none when no later frame is complete.
+// Passed: where the last complete frame Accept refused ends (0: none).
 template <class Accept>
-std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept) {
+std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept, size_t* Passed = nullptr) {
+  if (Passed) *Passed = 0;
   for (size_t start = In.find('/'); start != std::string_view::npos; start = In.find('/', start + 1)) {
     const size_t bang = In.find('!', start + 1);
     if (bang == std::string_view::npos) return std::nullopt;
@@ -55,7 +57,12 @@ std::optional<TAsciiFrame> FindAsciiFrame(std::string_view In, Accept accept) {
     if (body.size() % 2 != 0 || bang + 3 > lineFeed) continue;
     const auto written = hex::ByteAt(In.substr(bang + 1, 2), 0);
     if (!written || *written != SumHexBytes(body, static_cast<unsigned>(body.size() / 2))) continue;
-    if (!accept(body)) continue;
+    if (!accept(body)) {
+      // A frame may begin inside a refused one (garbage before it): the
+      // search goes on from the next "/".
+      if (Passed) *Passed = std::max(*Passed, lineFeed + 1);
+      continue;
+    }
     return TAsciiFrame{body, lineFeed + 1};
   }
   return std::nullopt;
@@ -301,15 +308,25 @@ void TCustomOkv::CheckAsciiReply(std::string& Buffer) {
   if (Buffer.empty()) return;
   const int deviceId = DeviceId();
   std::optional<std::string> reply;
-  const auto frame = FindAsciiFrame(Buffer, [&](std::string_view body) {
-    const auto sender = hex::ByteAt(body, 0);
-    const auto address = hex::ByteAt(body, 1);
-    if (!sender || !address || !hex::ByteAt(body, 2) || (deviceId != 255 && *address != deviceId) || !IsRequestId(*sender))
-      return false;
-    reply = ReplyUnderId(*sender, std::string(body.substr(4)));
-    return reply.has_value();
-  });
-  if (!frame) return;
+  size_t passed = 0;
+  const auto frame = FindAsciiFrame(
+      Buffer,
+      [&](std::string_view body) {
+        const auto sender = hex::ByteAt(body, 0);
+        const auto address = hex::ByteAt(body, 1);
+        if (!sender || !address || !hex::ByteAt(body, 2) || (deviceId != 255 && *address != deviceId) ||
+            !IsRequestId(*sender))
+          return false;
+        reply = ReplyUnderId(*sender, std::string(body.substr(4)));
+        return reply.has_value();
+      },
+      &passed);
+  if (!frame) {
+    // Whole frames that are no answer to this request never become one:
+    // a path that brings many copies at once must not fill the buffer.
+    Buffer.erase(0, passed);
+    return;
+  }
   NoteAnswerTaken(*hex::ByteAt(frame->Body, 0));
   ApplyReplyStatus(*hex::ByteAt(frame->Body, 2));
   replyText_ = std::move(*reply);
@@ -483,7 +500,22 @@ bool TCustomOkv::NextRequestIdFree() {
 
 bool TCustomOkv::LinkOwesAnswers() const {
   TCustomPort* port = Port();
-  return port != nullptr && port->SenderIds().OwesAnything();
+  return port != nullptr && port->SenderIds().InOrder() && port->SenderIds().OwesAnything();
+}
+
+int TCustomOkv::RequestIdWaitMs() const {
+  auto lock = LockState();
+  TCustomPort* port = Port();
+  if (port == nullptr || senderIdHeld_) return 0;
+  const TSenderIds& ids = port->SenderIds();
+  const std::vector<int> forms = ReplyForms(requestCommand_);
+  if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_, forms) ? 0 : -1;
+  return ids.MsUntilFree(senderId_, senderIdCount_, forms);
+}
+
+bool TCustomOkv::IdWaitForDatagrams() const {
+  TCustomPort* port = Port();
+  return port != nullptr && !port->SenderIds().InOrder();
 }
 
 bool TCustomOkv::RepliesOwed() const {

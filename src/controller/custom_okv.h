@@ -100,7 +100,11 @@ class TCustomOkv : public TDevice {
   // owed until a proof gives it up).
   void SetPort(TCustomPort* value) override;
   bool NextRequestIdFree() override;
+  // Over datagrams every held id comes back at a time known beforehand (a
+  // lifetime after its last frame), so a request waits for it, said.
   bool LinkOwesAnswers() const override;
+  int RequestIdWaitMs() const override;
+  bool IdWaitForDatagrams() const override;
   // Every id is owed: on a link that keeps order, a probe under one of them
   // proves, once answered, that nothing sent before it is still to come.
   void SendProbe() override;

@@ -335,9 +335,35 @@ void TCustomDevice::DoReceiveData(const std::string& data) {
   }
 }
 
+void TCustomDevice::NotifyIdWait(bool Waiting, const std::string& Text) {
+  for (TCustomDeviceLink* link : Links())
+    if (link->OnIdWait) link->OnIdWait(this, Waiting, Text);
+  if (OnIdWait) OnIdWait(this, Waiting, Text);
+}
+
+std::string IdWaitText(int MsAtMost, bool Datagrams) {
+  std::string text = Datagrams ? "Ожидание: по UDP ещё может прийти копия прежнего ответа под тем же номером запроса"
+                               : "Ожидание ответа на прежние запросы";
+  if (MsAtMost >= 0) {
+    const int seconds = std::max((MsAtMost + 999) / 1000, 1);
+    text += Datagrams ? "; следующий запрос уйдёт не позже чем через " + std::to_string(seconds) + " с"
+                      : ", не дольше " + std::to_string(seconds) + " с";
+  }
+  return text;
+}
+
 TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int LimitMs) {
   auto* synchronous = dynamic_cast<TSynchronousPort*>(&Port);
   const auto start = WaitNow();
+  // The wait is said while it lasts, and its end, however it ends.
+  std::string told;
+  struct TToldEnd {
+    TCustomDevice& Device;
+    std::string& Told;
+    ~TToldEnd() {
+      if (!Told.empty()) Device.NotifyIdWait(false, {});
+    }
+  } toldEnd{*this, told};
   for (;;) {
     // A stop or a broken link first: one that came while the request was
     // set up (a login waiting for its own id) ends it though an id is free.
@@ -378,6 +404,13 @@ TCustomDevice::TIdWait TCustomDevice::WaitForRequestId(TCustomPort& Port, int Li
                      (sent ? "повтор не отправлен; " : "новый не отправлен; ") + kReopenIfSilent;
       SetLastResult(result);
       return TIdWait::TimedOut;
+    }
+    {
+      int atMost = RequestIdWaitMs();
+      const bool datagrams = IdWaitForDatagrams();
+      if (!datagrams && LimitMs >= 0) atMost = atMost < 0 ? LimitMs - elapsed : std::min(atMost, LimitMs - elapsed);
+      told = IdWaitText(atMost, datagrams);
+      NotifyIdWait(true, told);
     }
     // A frame that frees an id comes through the reader; a short look again
     // is enough, and the windows are served meanwhile.

@@ -69,6 +69,10 @@ using TExecuteEvent = std::function<bool(TCustomDevice* ADevice, uint8_t ATranas
 using TExternalWaitProc = std::function<void(TCustomDevice* ADevice, int ATimeOut, uint8_t ATransaction)>;
 using TDetailInfoEvent = std::function<void(const TCustomDevice* ADevice, TDeviceDetailMode AMode,
                                             const std::string& AStr, int ATryNumber)>;
+// A request waits for a sender id (Waiting, with Text saying what for and
+// how long at most), or that wait is over (Waiting false, Text empty). Told
+// again while the wait goes on, as the time left shrinks.
+using TIdWaitEvent = std::function<void(TCustomDevice* ADevice, bool Waiting, const std::string& Text)>;
 
 // What the engine hands to ExternalWaitProc2 between wait slices.
 struct TExtWaitProcParams {
@@ -85,6 +89,10 @@ using TExternalWaitProc2 = std::function<void(TCustomDevice* ADevice, const TExt
 
 // What a request that cannot be answered on a silent link tells the user to do.
 inline constexpr char kReopenIfSilent[] = "если регистратор молчит, откройте порт заново";
+// What a request that waits for a sender id waits for, and how long at most
+// (MsAtMost; -1: not known): over datagrams, for copies of earlier answers
+// to outlive their lifetime; else, for the answers themselves.
+std::string IdWaitText(int MsAtMost, bool Datagrams);
 
 // Runs about every kWaitPumpIntervalMs while transactions wait or follow one
 // another, in the waiting thread. The program sets it to process pending
@@ -214,6 +222,13 @@ class TCustomDevice : public TCustomPortLink {
   // Called while the next request waits for an id: the controller classes
   // measure a link whose every id is owed (link/sender_ids.h).
   virtual void SendProbe() {}
+  // How long at most the next request still waits for its id, in ms; -1
+  // when only an answer can end the wait.
+  virtual int RequestIdWaitMs() const { return -1; }
+  // Whether that wait is for copies a datagram path may still bring.
+  virtual bool IdWaitForDatagrams() const { return false; }
+  // Told to the links and to the device's own handler of each wait for an id.
+  TIdWaitEvent OnIdWait;
   // Whether bytes that come before this transaction's first frame went out
   // may be its answer: only where the reply names the frame it answers (the
   // controller classes' ids), as for a request that asks again what the last
@@ -256,6 +271,8 @@ class TCustomDevice : public TCustomPortLink {
   virtual void WatchReceived(const std::string& /*Data*/) {}
   // Tells the links and the device's own event of a sent command or a received reply.
   void NotifyPacket(const std::string& Text, bool Sending);
+  // Tells the links and the device's own handler of a wait for an id.
+  void NotifyIdWait(bool Waiting, const std::string& Text);
   // The command and frame as observers see them; controller classes hide
   // secrets here. The wire always carries the real bytes.
   virtual std::string ObservedCommand(const std::string& command) const { return command; }
@@ -359,6 +376,7 @@ class TCustomDeviceLink {
   TDeviceActionEvent OnAction;
   TPacketEvent OnReceivePacket;
   TPacketEvent OnSendPacket;
+  TIdWaitEvent OnIdWait;
 
  private:
   friend class TCustomDevice;

@@ -134,6 +134,9 @@ int TOkv33042::ReplyLength(const std::string& Command) const {
     case 0x07: return bytes == 4 ? count() : TSenderIds::kAnyLength;
     case 0x09: case 0xED: return bytes == 5 ? count() : TSenderIds::kAnyLength;
     case 0xB0: return bytes == 3 ? count() : TSenderIds::kAnyLength;
+    // Memory and coprocessor page writes: the status alone, shorter than
+    // any read's answer.
+    case 0x08: case 0xEB: case 0xEC: case 0xC3: return kStatusOnlyReply;
     default: return TSenderIds::kAnyLength;
   }
 }
@@ -198,13 +201,21 @@ void TOkv33042::CheckReceivedData(std::string& Buffer) {
   const int device = DeviceId();
   // Sender id, address, status and check byte at least.
   std::optional<std::string> reply;
-  const auto frame = FindBinaryFrame(Buffer, 4, [&](std::string_view bytes) {
-    const int id = static_cast<uint8_t>(bytes[0]);
-    if (!IsRequestId(id) || (device != 255 && static_cast<uint8_t>(bytes[1]) != device)) return false;
-    reply = ReplyUnderId(id, hex::FromBytes(bytes.substr(2)));  // the check byte is not given
-    return reply.has_value();
-  });
-  if (!frame) return;
+  size_t passed = 0;
+  const auto frame = FindBinaryFrame(
+      Buffer, 4,
+      [&](std::string_view bytes) {
+        const int id = static_cast<uint8_t>(bytes[0]);
+        if (!IsRequestId(id) || (device != 255 && static_cast<uint8_t>(bytes[1]) != device)) return false;
+        reply = ReplyUnderId(id, hex::FromBytes(bytes.substr(2)));  // the check byte is not given
+        return reply.has_value();
+      },
+      &passed);
+  if (!frame) {
+    // Whole frames that are no answer to this request never become one.
+    Buffer.erase(0, passed);
+    return;
+  }
   NoteAnswerTaken(static_cast<uint8_t>(frame->Bytes[0]));
   ApplyReplyStatus(static_cast<uint8_t>(frame->Bytes[2]));
   SetReplyText(*reply);

@@ -44,6 +44,9 @@ struct TTransitCmdResult {
   std::string Data;    // the bytes received from the meter
 };
 
+// The length of an answer that carries its status alone (a write's).
+inline constexpr int kStatusOnlyReply = 1;
+
 class TOkv33042 : public TOkv {
  public:
   TOkv33042();

@@ -407,7 +407,10 @@ void TOkv33042LK::CommandSent(const std::string& Sent) {
   nextBatchSequence_ = static_cast<uint8_t>(BatchSequence + 1);
 }
 
-int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) {
+int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) const {
+  // A command answered by its status alone: an answer that carries data is
+  // another request's (over datagrams, a copy of a read's answer).
+  if (ReplyLength(Command) == kStatusOnlyReply && ByteOf(Reply, 0) == 0 && Reply.size() != 2) return 25;
   const int code = ByteOf(Command, 0);
   if (code != 0x07 && code != 0x09 && code != 0xED) return 0;
   if (ByteOf(Reply, 0) != 0) return 0;  // a refusal carries no data

@@ -68,7 +68,7 @@ class TOkv33042LK : public TOkv33042 {
   // read's count and data are those it asked for. One that does not is never
   // taken (it may be a late answer to another request): 0 when it fits, else
   // the result a request answered only so ends with (25 the length, 17 the count).
-  static int UnfitReply(const std::string& Command, const std::string& Reply);
+  int UnfitReply(const std::string& Command, const std::string& Reply) const;
   // Observers (logs, exchange windows, wait hooks) never see the EPROM's
   // password bytes: EPROM reads and writes over them show them as stars.
   std::string ObservedCommand(const std::string& command) const override;

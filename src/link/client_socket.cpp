@@ -328,8 +328,12 @@ bool TIpSocket::Bind() {
   if (::bind(socket_, reinterpret_cast<sockaddr*>(&address), length) == 0) return true;
   int error = errno;
   std::string where = (localHost_.empty() ? std::string("*") : localHost_) + ":" + localPort_;
-  ReportError(error, error == EADDRINUSE ? "Локальный порт " + where + " занят"
-                                         : "Не удалось занять локальный адрес " + where + ": " + SystemText(error));
+  // The program's datagram port is fixed: a second copy of the program, or
+  // another program, holding it is what stands in the way.
+  ReportError(error, error == EADDRINUSE ? "локальный порт " + where +
+                                               " занят: его держит другая копия программы или другая программа; "
+                                               "закройте её и откройте порт снова"
+                                         : "не удалось занять локальный адрес " + where + ": " + SystemText(error));
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "link/sender_ids.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -86,33 +87,127 @@ int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
   ExpireLocked(now);
   const int width = WidthLocked(First, Count);
   const auto next = [&](int id) { return id < First || id >= First + width - 1 ? First : id + 1; };
-  // Over datagrams a request whose answer has a form of its own leaves half
-  // the ids clean while it can: an answer that may have any form (a version
-  // block) needs an id nothing may still come under.
-  const auto clean = [&](int id) { return FormLocked(id, {}, now) == 0; };
-  bool spare = true;
-  if (!inOrder_ && std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; }))
-    spare = std::count_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
-              return entry.first >= First && entry.first < First + width && !clean(entry.first);
-            }) < width - width / 2;
-  // An id that takes the request as it is comes first; one where it must
-  // ask for another form, after.
-  for (const bool keepClean : {!spare, false}) {
-    for (const bool asIs : {true, false}) {
-      int id = current_;
-      for (int k = 0; k < width; ++k) {
-        id = next(id);
-        if (keepClean && clean(id)) continue;
-        const int form = FormLocked(id, Forms, now);
-        if (form == 0 || (!asIs && form > 0)) {
-          current_ = id;
-          return id;
-        }
+  // The first id after the rotation's that passes: a request that takes an
+  // id whose form it fits as it is comes first, one where it must ask for
+  // another form after.
+  const auto pick = [&](const std::function<bool(int)>& takes) {
+    int id = current_;
+    for (int k = 0; k < width; ++k) {
+      id = next(id);
+      if (takes(id)) {
+        current_ = id;
+        return true;
       }
     }
+    return false;
+  };
+  if (inOrder_) {
+    for (const bool asIs : {true, false})
+      if (pick([&](int id) {
+            const int form = FormLocked(id, Forms, now);
+            return form == 0 || (!asIs && form > 0);
+          }))
+        return current_;
+  } else {
+    std::vector<int> usable;
+    std::vector<Clock::time_point> back;
+    PoolLocked(First, width, Forms, now, usable, back);
+    std::vector<bool> takes(static_cast<size_t>(kIdRange), false);
+    for (const int id : usable) takes[static_cast<size_t>(id)] = true;
+    // Ids that already owe answers of other forms before clean ones: a clean
+    // id is what a request whose answer may have any form needs.
+    for (const bool asIs : {true, false})
+      for (const bool clean : {false, true})
+        if (pick([&](int id) {
+              if (id < 0 || id >= kIdRange || !takes[static_cast<size_t>(id)] || CleanLocked(id, now) != clean) return false;
+              const int form = FormLocked(id, Forms, now);
+              return asIs ? form == 0 : form > 0;
+            }))
+          return current_;
   }
   current_ = next(current_);
   return current_;
+}
+
+bool TSenderIds::CleanLocked(int Id, Clock::time_point Now) const {
+  const auto at = entries_.find(Id);
+  if (at == entries_.end()) return true;
+  if (at->second.InFlight) return false;
+  return std::none_of(at->second.Recent.begin(), at->second.Recent.end(),
+                      [&](const auto& form) { return Now - form.second < kDatagramLifetime; });
+}
+
+TSenderIds::Clock::time_point TSenderIds::UsableFromLocked(int Id, const std::vector<int>& Forms,
+                                                          Clock::time_point Now) const {
+  const auto at = entries_.find(Id);
+  if (at == entries_.end()) return Now;
+  const TEntry& entry = at->second;
+  if (entry.InFlight) return Clock::time_point::max();
+  const auto until = [&](int form) {
+    const auto last = entry.Recent.find(form);
+    return last == entry.Recent.end() ? Now : std::max(Now, last->second + kDatagramLifetime);
+  };
+  Clock::time_point any = until(kAnyLength);
+  Clock::time_point all = any;
+  for (const auto& [form, last] : entry.Recent) all = std::max(all, last + kDatagramLifetime);
+  if (Forms.empty()) return all;
+  Clock::time_point best = Clock::time_point::max();
+  for (const int form : Forms) best = std::min(best, form == kAnyLength ? all : std::max(any, until(form)));
+  return best;
+}
+
+void TSenderIds::PoolLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now,
+                            std::vector<int>& Usable, std::vector<Clock::time_point>& Back) const {
+  Usable.clear();
+  Back.clear();
+  const bool known = std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; });
+  std::vector<int> clean;
+  for (int id = First; id < First + Width; ++id) {
+    if (CleanLocked(id, Now)) {
+      clean.push_back(id);
+      continue;
+    }
+    const Clock::time_point from = UsableFromLocked(id, Forms, Now);
+    if (from == Clock::time_point::max()) continue;
+    if (from <= Now)
+      Usable.push_back(id);
+    else
+      Back.push_back(from);
+  }
+  std::sort(Back.begin(), Back.end());
+  // A request of known forms leaves the reserve of clean ids alone; the ids
+  // that come back fill it up first.
+  const auto reserve = static_cast<size_t>(known ? std::min(kCleanReserve, Width / 4) : 0);
+  if (clean.size() > reserve) {
+    Usable.insert(Usable.end(), clean.begin(), clean.end() - static_cast<long>(reserve));
+  } else {
+    Back.erase(Back.begin(), Back.begin() + static_cast<long>(std::min(reserve - clean.size(), Back.size())));
+  }
+}
+
+TSenderIds::Clock::duration TSenderIds::PaceWaitLocked(int First, int Width, const std::vector<int>& Forms,
+                                                       Clock::time_point Now) const {
+  std::vector<int> usable;
+  std::vector<Clock::time_point> back;
+  PoolLocked(First, Width, Forms, Now, usable, back);
+  if (usable.empty()) return back.empty() ? Clock::duration(kPaceStep) : back.front() - Now;
+  // A request whose answer may have any form is rare: it takes a clean id
+  // while there is one.
+  if (!std::any_of(Forms.begin(), Forms.end(), [](int form) { return form != kAnyLength; })) return {};
+  // With f ids to take and the others coming back at back[], the j-th
+  // request from now on, kPaceStep after the one before, finds an id when
+  // f - 1 + (ids back by then) >= j: this one goes when that holds for
+  // every request within a lifetime, after which this one's id is back.
+  const auto f = static_cast<long>(usable.size());
+  Clock::duration wait{};
+  const long steps = kDatagramLifetime / kPaceStep;
+  for (long j = 1; j <= steps; ++j) {
+    const long k = j - f;
+    if (k < 0) continue;
+    if (k >= static_cast<long>(back.size())) break;
+    wait = std::max(wait, back[static_cast<size_t>(k)] - j * Clock::duration(kPaceStep) - Now);
+  }
+  return wait;
 }
 
 bool TSenderIds::Free(int Id, const std::vector<int>& Forms) const {
@@ -131,9 +226,26 @@ bool TSenderIds::AnyFree(int First, int Count, const std::vector<int>& Forms) co
 }
 
 bool TSenderIds::AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const {
+  if (!inOrder_) return PaceWaitLocked(First, Width, Forms, Now) <= Clock::duration::zero();
   for (int id = First; id < First + Width; ++id)
     if (FormLocked(id, Forms, Now) >= 0) return true;
   return false;
+}
+
+int TSenderIds::MsUntilFree(int First, int Count, const std::vector<int>& Forms) const {
+  std::lock_guard lock(mutex_);
+  const auto now = now_();
+  const int width = WidthLocked(First, std::max(Count, 1));
+  if (inOrder_) return AnyFreeLocked(First, width, Forms, now) ? 0 : -1;
+  const auto wait = PaceWaitLocked(First, width, Forms, now);
+  if (wait <= Clock::duration::zero()) return 0;
+  // Whole milliseconds, rounded up: a wait said is never shorter than it is.
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
+}
+
+bool TSenderIds::InOrder() const {
+  std::lock_guard lock(mutex_);
+  return inOrder_;
 }
 
 void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs, int Form, bool Probe) {
@@ -146,6 +258,8 @@ void TSenderIds::Sent(int Id, const void* Owner, int Replies, int WaitMs, int Fo
   // What was owed under the id before stays owed: only a proof gives it up.
   if (Replies > 0) entry.Owed.push_back({++order_, Replies, now, Form, Owner, Probe, now, std::max(WaitMs, 0)});
   entry.Recent[Form] = now;
+  entry.Sent = true;
+  entry.LastSent = now;
 }
 
 int TSenderIds::Seen(int Id, const void* Owner, std::string_view Reply, int Mark) {
@@ -155,12 +269,22 @@ int TSenderIds::Seen(int Id, const void* Owner, std::string_view Reply, int Mark
   const auto now = now_();
   ExpireLocked(now);
   TEntry& entry = at->second;
-  // A copy too: more of it may follow.
+  // A copy too: more of it may follow, as long as the exchange it belongs
+  // to lives. That is the exchange of the last request under the id that
+  // expected a frame of its form, whose form is held already; a frame no
+  // such request expected (a refusal, a stranger) belongs at the latest to
+  // the last request sent under the id, and holds its form as long.
+  const Clock::time_point from = entry.Sent ? entry.LastSent : now;
+  const auto hold = [&](int form) {
+    const auto last = entry.Recent.find(form);
+    if (last != entry.Recent.end() && now - last->second < kDatagramLifetime) return;
+    entry.Recent[form] = from;
+  };
   if (Reply.empty() || Reply[0] != '\0') {
-    entry.Recent[kAnyLength] = now;
+    hold(kAnyLength);
   } else {
-    entry.Recent[static_cast<int>(Reply.size())] = now;
-    if (Mark != kAnyLength) entry.Recent[Mark] = now;
+    hold(static_cast<int>(Reply.size()));
+    if (Mark != kAnyLength) hold(Mark);
   }
   // The oldest frame owed under the id that can be answered so: the
   // controller answers in the order frames came, and a reply of another

@@ -27,16 +27,27 @@
 // Datagrams come late, out of order and twice: over them a later answer
 // proves nothing, and an answer already taken proves nothing of its copies.
 // There the rotation spans the whole byte the controller echoes, and one
-// datagram lifetime (kDatagramLifetime) serves both ways: nothing that bore
-// an id comes later than that after the last frame that bore it, so what is
-// owed under it is given up then; and until then, an answer or a copy of one
-// could pass for a new answer under the id. A request reuses an id within
+// datagram lifetime (kDatagramLifetime) serves both ways: an exchange (a
+// request, its answers and their copies) is over that long after its
+// request went out, so what is owed under an id is given up then; and until
+// then, an answer or a copy of one could pass for a new answer under the id. A request reuses an id within
 // that time therefore only where no frame that may still come has the form
 // of its answer: its length, or a mark the controller class reads from a
 // reply (a batch's sequence). A read can ask for another length and drop
 // the bytes it did not want (Forms lists what the request may ask for, in
-// order of preference); a command whose answer has one form waits for an id
-// none of whose frames on the way has it.
+// order of preference); a command whose answer has one form (a write's,
+// its status alone, shorter than any read's) needs an id none of whose
+// frames on the way has it. A refusal carries no data and fits every form:
+// a copy of one fails the request it is taken by, never ends it well.
+// So that no request meets a silent minute there:
+// - a request of known forms goes under an id that already owes answers of
+//   other forms before it takes a clean one, and leaves kCleanReserve ids
+//   clean for a request whose answer may have any form;
+// - the ids a form may still take are spent at a pace (kPaceStep at most
+//   between two requests) that lasts until the first of them comes back,
+//   rather than all at once and then nothing for a lifetime. An id comes
+//   back for a form one lifetime after its last frame of that form, so its
+//   plain form is reused as late as the pace allows, never sooner.
 //
 // Thread-safe: requests are framed in the waiting thread, frames are seen in
 // the port's reader thread. The object never calls out while it holds its lock.
@@ -64,6 +75,14 @@ class TSenderIds {
   // Forms below it are lengths; from it on, marks a controller class reads
   // from a reply.
   static constexpr int kMarkBase = 0x10000;
+  // Over datagrams: the longest a request of a known form waits for an id
+  // while ids of its form are coming back, and the ids kept clean for a
+  // request whose answer may have any form. A user's sequence sends about
+  // ten such in a minute; every id kept beyond that is one a full write
+  // right after a read lacks before its pace begins (the pace keeps about a
+  // lifetime's worth of steps in hand).
+  static constexpr std::chrono::seconds kPaceStep{2};
+  static constexpr int kCleanReserve = 32;
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
@@ -81,13 +100,19 @@ class TSenderIds {
   // a request whose answer takes one of Forms (the first preferred; empty:
   // any form) may go out now, and returns it; when none may, to the next one
   // all the same (the caller waits for AnyFree first). Over datagrams such
-  // a request leaves half the ids clean while it can, for one whose answer
-  // may have any form. Count must be above 0.
+  // a request leaves kCleanReserve ids clean while it can, for one whose
+  // answer may have any form. Count must be above 0.
   int Advance(int First, int Count, const std::vector<int>& Forms = {});
   // Whether such a request may go out under Id now.
   bool Free(int Id, const std::vector<int>& Forms = {}) const;
-  // Whether it may under any id of [First, First + Width).
+  // Whether it may under any id of [First, First + Width) now (over
+  // datagrams: at the pace that keeps such requests going).
   bool AnyFree(int First, int Count, const std::vector<int>& Forms = {}) const;
+  // How long until it may, in ms, at most: 0 now; -1 when only an answer
+  // can tell (a link that keeps order waits for one, or for a probe's).
+  int MsUntilFree(int First, int Count, const std::vector<int>& Forms = {}) const;
+  // Whether answers keep the order of their requests on this link.
+  bool InOrder() const;
   // Which of Forms a request under Id may ask for now (its index), -1: none.
   int FormFor(int Id, const std::vector<int>& Forms) const;
 
@@ -162,9 +187,14 @@ class TSenderIds {
     const void* Owner = nullptr;  // whose request holds it or last held it
     bool InFlight = false;
     std::deque<TOwed> Owed;  // oldest first, as the controller answers them
-    // Over datagrams: by form, the last frame that bore the id with it, sent
-    // expecting it or come (a copy among them).
+    // Over datagrams: by form, the last request sent under the id whose
+    // exchange may bring a frame of it (the request expecting it, or the
+    // last request under the id before a frame of it came: a copy, a
+    // stranger).
     std::map<int, Clock::time_point> Recent;
+    // When the last request went out under the id.
+    bool Sent = false;
+    Clock::time_point LastSent{};
   };
   // Whether a frame of the owed ones may still come: over datagrams, only
   // within the lifetime.
@@ -173,6 +203,18 @@ class TSenderIds {
   void ExpireLocked(Clock::time_point Now);
   // The index in Forms of the first form a request under Id may ask for, -1: none.
   int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
+  // Over datagrams: whether nothing may still come under Id.
+  bool CleanLocked(int Id, Clock::time_point Now) const;
+  // Over datagrams: when a request of Forms may first go under Id by the
+  // lifetime alone (max(): in flight).
+  Clock::time_point UsableFromLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
+  // Over datagrams: the ids of [First, First + Width) such a request may take
+  // now, and when each of the others comes back for it (sorted); ids kept
+  // clean for an answer of any form are neither.
+  void PoolLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now, std::vector<int>& Usable,
+                  std::vector<Clock::time_point>& Back) const;
+  // Over datagrams: how long such a request waits for its pace (0: none).
+  Clock::duration PaceWaitLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
   bool AnyFreeLocked(int First, int Width, const std::vector<int>& Forms, Clock::time_point Now) const;
   int WidthLocked(int First, int Count) const;
 

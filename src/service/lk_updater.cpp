@@ -235,6 +235,12 @@ void TLKUpdater::DetailInfo(TDeviceDetailMode Mode, int Attempt, const std::stri
   }
 }
 
+int TLKUpdater::ReplyLength(const std::string& Command) const {
+  const auto code = hex::ByteAt(Command, 0);
+  if (code == 0xE1 || code == 0xF8) return kStatusOnlyReply;
+  return TOkv33042LK::ReplyLength(Command);
+}
+
 bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
   DoAction(0, "Переключение в режим обновления", 12, 1);
   ClearSentFrame();

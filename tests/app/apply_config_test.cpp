@@ -3,7 +3,11 @@
 // frame re-applied on the open handle, port reopened for another line, closed
 // when unticked, and the message when it cannot be opened.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -211,6 +215,37 @@ TEST(ReconfigurePort, PortThatCannotOpenIsReportedByName) {
   EXPECT_FALSE(w.port.Active());
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0].Text, "Невозможно открыть порт /dev/td-no-such-port");
+}
+
+// The program's datagram port held by another socket (a second copy of the
+// program, say): the message says why the port stays closed and what to do.
+TEST(ReconfigurePort, ABusyDatagramPortIsReportedWithWhyAndWhatToDo) {
+  apptest::TRecordingUi ui;
+  const int occupant = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(occupant, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(occupant, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+  socklen_t length = sizeof local;
+  ASSERT_EQ(::getsockname(occupant, reinterpret_cast<sockaddr*>(&local), &length), 0);
+  // The program's port with its datagram port where the occupant is.
+  struct TPortAt : TSocketPort {
+    explicit TPortAt(int Local) { DatagramLocalPort = std::to_string(Local); }
+  } port(ntohs(local.sin_port));
+  TConfig next;
+  next.PortType = 1;
+  next.SocketAddr = "udp:\\\\127.0.0.1:7";
+  next.PortActive = true;
+  EXPECT_FALSE(ReconfigurePort(next, true, port, nullptr, nullptr));
+  ::close(occupant);
+  EXPECT_FALSE(port.Active());
+  ASSERT_EQ(ui.Shown.size(), 1u);
+  const std::string& text = ui.Shown[0].Text;
+  EXPECT_EQ(text.rfind("Невозможно открыть порт udp:\\\\127.0.0.1:7: локальный порт ", 0), 0u) << text;
+  EXPECT_NE(text.find("занят: его держит другая копия программы или другая программа; закройте её и откройте порт снова"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

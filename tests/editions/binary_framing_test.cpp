@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"GarbageBeforeTheFrame", 1, "41421B0D1B0100010006414243B81B00", 0, "0006414243", ""},
         ReplyCase{"BytesAfterTheFrameStay", 1, "1B0100010006414243B81B00AA55", 0, "0006414243", "AA55"},
         ReplyCase{"WrongCheckIgnored", 1, "1B0100010006414243B91B00", 3, "", "1B0100010006414243B91B00"},
-        ReplyCase{"WrongSenderIgnored", 1, "1B0101010006414243B91B00", 3, "", "1B0101010006414243B91B00"},
-        ReplyCase{"WrongAddressIgnored", 1, "1B0100020006414243BB1B00", 3, "", "1B0100020006414243BB1B00"},
+        ReplyCase{"WrongSenderDropped", 1, "1B0101010006414243B91B00", 3, "", ""},
+        ReplyCase{"WrongAddressDropped", 1, "1B0100020006414243BB1B00", 3, "", ""},
         ReplyCase{"AnyAddressWith255", 255, "1B0100020006414243BB1B00", 0, "0006414243", ""},
         ReplyCase{"IncompleteWaits", 1, "1B0100010006414243B81B", 3, "", "1B0100010006414243B81B"},
         // the first frame is for another sender; the second one is ours

@@ -140,9 +140,10 @@ class LKXCycle : public ::testing::TestWithParam<std::tuple<TLink, bool, bool>> 
 TEST_P(LKXCycle, ReadParseBuildWriteVerifyOfAFullConfiguration) {
   const auto [link, binary, batches] = GetParam();
   TLKXBench b(link, binary);
-  // Over datagrams a write's answer has one form, so the ids of more than
-  // 256 writes are held a datagram lifetime: the link's clock runs a
-  // hundred times faster, so the test waits fractions of a second for them.
+  // Over datagrams a write's answer has one form, so once the ids of that
+  // form run short the writes go at a pace set by the datagram lifetime: the
+  // link's clock runs a hundred times faster, so the test waits fractions of
+  // a second for them.
   if (link == TLink::Udp) {
     const auto start = std::chrono::steady_clock::now();
     b.port->SenderIds().SetClock([start] { return start + (std::chrono::steady_clock::now() - start) * 100; });
@@ -997,7 +998,7 @@ INSTANTIATE_TEST_SUITE_P(Links, LKXLostFrames,
 // "Память" read as 300 back-to-back reads of 16 bytes of the EPROM at other
 // addresses, over UDP, with a time-out of one second, every answer coming at
 // once: a copy of the first answer comes just as its id is taken again, its
-// age on the link's clock (moved by the test) at once, 2, 6 or 30 s; or the
+// age on the link's clock (moved by the test) about 0, 2, 6 or 30 s; or the
 // path is down for 300 answers (0.3 s a try on that clock) and then back.
 // No read ends with code 0 and another read's bytes, a copy costs no read
 // its bytes, a read is never held back on a link that owes nothing, and
@@ -1028,9 +1029,9 @@ TEST_P(LKXDatagrams, NoCopyPassesForAnAnswerAndNoOutageStopsTheLink) {
     b.device.Transactions = static_cast<uint8_t>(tries);
     b.device.SetTimeOutMs(1000);
     std::atomic<int64_t> shiftMs{0};
-    b.port->SenderIds().SetClock([&shiftMs] {
-      return std::chrono::steady_clock::now() + std::chrono::milliseconds(shiftMs.load());
-    });
+    // The link's clock moves only as the test moves it.
+    const auto base = std::chrono::steady_clock::now();
+    b.port->SenderIds().SetClock([&shiftMs, base] { return base + std::chrono::milliseconds(shiftMs.load()); });
     std::string foreign, failures, claims;
     int own = 0;
     const auto read = [&](int k) {
@@ -1069,15 +1070,12 @@ TEST_P(LKXDatagrams, NoCopyPassesForAnAnswerAndNoOutageStopsTheLink) {
       b.sim.SetFaults(copy);
     }
     // The step the link's clock takes each read, so that the first read's
-    // id comes back CopyAgeMs after it: the ids two reads take apart tell
-    // how many reads that is.
-    int stepMs = 0;
+    // id comes back about CopyAgeMs after it: each read takes a clean id
+    // until the clean ones kept for answers of any form are left, and ids
+    // come back in another form from then on (their plain form not before
+    // a lifetime, which the reads here never reach).
+    const int stepMs = row.CopyAgeMs > 0 ? row.CopyAgeMs / (256 - TSenderIds::kCleanReserve) : 0;
     for (int k = first; k < first + kReads; ++k) {
-      if (row.CopyAgeMs > 0 && k == 2) {
-        const auto requests = b.sim.Requests();
-        const int apart = (requests[1].Sender - requests[0].Sender + 256) % 256;
-        stepMs = row.CopyAgeMs * std::max(apart, 1) / 256;
-      }
       shiftMs += stepMs;
       read(k);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,8 @@ using namespace std::chrono_literals;
 std::string Reply(int Length) { return std::string(1, '\0') + std::string(static_cast<size_t>(Length - 1), 'x'); }
 // A reply that fits any frame: a refusal (status 1).
 const std::string kAny = "\x01";
+// A write's answer: its status alone.
+constexpr int kStatusOnly = 1;
 
 struct TIds {
   TSenderIds::Clock::time_point now = TSenderIds::Clock::time_point{} + 1h;
@@ -217,8 +221,6 @@ TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
   t.ids.Seen(1, t.Controller(), kAny);  // a copy of a refusal fits every form
   EXPECT_EQ(t.ids.FormFor(1, version), -1);
 
-  t.ids.SetCurrent(255);
-  EXPECT_EQ(t.ids.Advance(0, 5, read18), 2) << "an id that takes the request as it is comes first";
   const auto answered = [&](int from, int to) {
     for (int id = from; id < to; ++id) {
       t.ids.Sent(id, t.Controller(), 1, 1000, 18);
@@ -226,19 +228,22 @@ TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
       t.ids.Ended(id, t.Controller());
     }
   };
-  // Half the ids kept clean for an answer that may have any form.
-  answered(2, 127);
+  // 0 owes answers of length 18, 1 any answer (the refusal's copy), the rest is clean.
   t.ids.SetCurrent(255);
-  EXPECT_EQ(t.ids.Advance(0, 5, read18), 127) << "more than half are clean";
-  answered(127, 128);
+  EXPECT_EQ(t.ids.Advance(0, 5, version), 0) << "an id that owes answers of other forms before a clean one";
+  EXPECT_EQ(t.ids.Advance(0, 5, read18), 2) << "a clean id where the request goes as it is";
+  // A request of known forms leaves a quarter of the ids clean, up to kCleanReserve.
+  answered(2, 256 - TSenderIds::kCleanReserve);
   t.ids.SetCurrent(255);
   EXPECT_EQ(t.ids.Advance(0, 5, read18), 0) << "else one where it asks for another form";
   EXPECT_EQ(t.ids.Advance(0, 5, version), 2);
-  EXPECT_EQ(t.ids.Advance(0, 5), 128) << "an answer of any form under a clean id";
-  answered(128, 256);
+  EXPECT_EQ(t.ids.Advance(0, 5), 256 - TSenderIds::kCleanReserve) << "an answer of any form under a clean id";
+  EXPECT_EQ(t.ids.MsUntilFree(0, 5), 0);
+  answered(256 - TSenderIds::kCleanReserve, 256);
   t.ids.SetCurrent(255);
   EXPECT_EQ(t.ids.Advance(0, 5, read18), 0);
   EXPECT_FALSE(t.ids.AnyFree(0, 5, {18})) << "a form every id may still bring waits";
+  EXPECT_EQ(t.ids.MsUntilFree(0, 5, {18}), 60000) << "until ids come back for it, past those that fill the clean reserve";
 
   t.now += TSenderIds::kDatagramLifetime - 20ms;
   EXPECT_FALSE(t.ids.Free(0, {18}));
@@ -252,5 +257,61 @@ TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
   EXPECT_TRUE(t.ids.Free(1));
   EXPECT_TRUE(t.ids.Free(2, {18}));
 }
+
+// Requests of one known form back to back over datagrams (writes, whose
+// answer is their status alone), each answered at once, the link's clock
+// moved by the time each takes and by every wait the ids ask for: no id is
+// ever taken again for that form within a lifetime, yet no wait between two
+// requests is longer than the pace, and a request whose answer may have any
+// form always finds a clean id at once.
+struct TPaceRow {
+  const char* Name;
+  std::chrono::milliseconds Each;  // what one request takes
+  int Reads;                       // requests of other forms (reads) before them
+};
+
+void PrintTo(const TPaceRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class SenderIdsPace : public ::testing::TestWithParam<TPaceRow> {};
+
+TEST_P(SenderIdsPace, AFormRunningShortIsSpentAtAPaceNeverReusedWithinALifetime) {
+  const TPaceRow row = GetParam();
+  TIds t;
+  t.ids.SetInOrder(false);
+  const auto request = [&](const std::vector<int>& forms, int length) {
+    const int id = t.ids.Advance(0, 5, forms);
+    t.ids.Sent(id, t.Controller(), 1, 1000, length);
+    t.ids.Seen(id, t.Controller(), Reply(length));
+    t.ids.Ended(id, t.Controller());
+    return id;
+  };
+  for (int k = 0; k < row.Reads; ++k) {
+    ASSERT_TRUE(t.ids.AnyFree(0, 5, {250, 251, 252}));
+    request({250, 251, 252}, 250);
+    t.now += row.Each;
+  }
+  std::map<int, TSenderIds::Clock::time_point> lastWrite;
+  std::chrono::milliseconds longest{0};
+  for (int k = 0; k < 800; ++k) {
+    const int wait = t.ids.MsUntilFree(0, 5, {kStatusOnly});
+    ASSERT_GE(wait, 0);
+    t.now += std::chrono::milliseconds(wait);
+    longest = std::max(longest, std::chrono::milliseconds(wait));
+    ASSERT_TRUE(t.ids.AnyFree(0, 5, {kStatusOnly})) << "the wait said is enough, at write " << k;
+    ASSERT_EQ(t.ids.MsUntilFree(0, 5), 0) << "an answer of any form is never kept waiting, at write " << k;
+    const int id = request({kStatusOnly}, kStatusOnly);
+    const auto last = lastWrite.find(id);
+    if (last != lastWrite.end())
+      ASSERT_GE(t.now - last->second, TSenderIds::kDatagramLifetime) << "id " << id << " again at write " << k;
+    lastWrite[id] = t.now;
+    t.now += row.Each;
+  }
+  EXPECT_LE(longest, std::chrono::milliseconds(TSenderIds::kPaceStep));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SenderIdsPace,
+                         ::testing::Values(TPaceRow{"Fast", 5ms, 0}, TPaceRow{"FastAfterReads", 5ms, 300},
+                                           TPaceRow{"Slow", 300ms, 0}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -393,6 +393,38 @@ void TOkvSimulator::Answer(const TSimRequest& request, Clock::time_point earlies
   }
   if (number == faults.OvertakenBy && !overtaken_.empty())
     emit({due, std::exchange(overtaken_, std::string()), interval, false});
+  if (faults.LateCopyDelay.count() > 0 && faults.CopyClock) {
+    const auto now = faults.CopyClock();
+    std::vector<TFrameShape> shapes;
+    if (!frames) {
+      shapes.push_back({status, reply.Data.size(), reply.Data.empty() ? -1 : static_cast<uint8_t>(reply.Data[0])});
+    } else {
+      for (const auto& [frameStatus, data] : *frames)
+        shapes.push_back({faults.Status.value_or(frameStatus), data.size(), data.empty() ? -1 : static_cast<uint8_t>(data[0])});
+    }
+    // The copies due go out first; one the answer's request could take for its own is a clash.
+    for (auto copy = lateCopies_.begin(); copy != lateCopies_.end();) {
+      if (copy->Due > now) {
+        ++copy;
+        continue;
+      }
+      if (faults.LateCopyLife.count() > 0 && now - copy->Born > faults.LateCopyLife) {
+        copy = lateCopies_.erase(copy);
+        continue;
+      }
+      bool clash = false;
+      if (copy->Sender == sender)
+        for (const TFrameShape& was : copy->Frames)
+          for (const TFrameShape& is : shapes)
+            clash = clash || was.Status != 0 ||
+                    (is.Status == 0 && was.Size == is.Size && (!frames || was.First == is.First));
+      lateCopyClashes_ += clash ? 1 : 0;
+      ++lateCopiesSent_;
+      emit({due, std::move(copy->Bytes), interval, false});
+      copy = lateCopies_.erase(copy);
+    }
+    lateCopies_.push_back({now, now + faults.LateCopyDelay, sender, std::move(shapes), final});
+  }
   const bool idReturns = faults.RepeatedWhenIdReturns && number > faults.RepeatedReply && request.Sender == repeatedSender_;
   if (number == faults.RepeatedReply) {
     repeated_ = answer;
@@ -626,6 +658,16 @@ void TOkvSimulator::HoldBack(const std::string& bytes) {
 void TOkvSimulator::ReleaseHeld() {
   std::lock_guard lock(mutex_);
   releaseHeld_ = true;
+}
+
+size_t TOkvSimulator::LateCopiesSent() const {
+  std::lock_guard lock(mutex_);
+  return lateCopiesSent_;
+}
+
+size_t TOkvSimulator::LateCopyClashes() const {
+  std::lock_guard lock(mutex_);
+  return lateCopyClashes_;
 }
 
 size_t TOkvSimulator::HeldBytes() const {

@@ -122,6 +122,16 @@ struct TSimFaults {
   // them is due. 0: off.
   int ReversedFrom = 0;
   int ReversedCount = 0;
+  // A datagram path that delivers every answer once more, LateCopyDelay
+  // after it went out by CopyClock (the clock of the test, which the test
+  // moves): the copies due by then go out, each a datagram of its own, just
+  // before the next answer. 0: off.
+  std::chrono::milliseconds LateCopyDelay{0};
+  std::function<std::chrono::steady_clock::time_point()> CopyClock;
+  // The longest a datagram lives on that path, after its answer went out:
+  // a copy not sent by then (no answer came to put it in front of) is lost.
+  // 0: copies live until sent.
+  std::chrono::milliseconds LateCopyLife{0};
 };
 
 // Memory kinds of the memory commands.
@@ -215,6 +225,12 @@ class TOkvSimulator {
   void HoldBack(const std::string& bytes);
   void ReleaseHeld();
   size_t HeldBytes() const;
+  // Late copies (TSimFaults::LateCopyDelay) sent so far, and those of them
+  // that went out just before an answer the copy could pass for: to a
+  // request bearing its sender id, with a frame of its status 0 and length
+  // (for a batch's frame, its sequence too), or a copy of a refusal.
+  size_t LateCopiesSent() const;
+  size_t LateCopyClashes() const;
 
   // Every intact request received (also those not answered), in order.
   std::vector<TSimRequest> Requests() const;
@@ -269,6 +285,22 @@ class TOkvSimulator {
   int healthyLeft_ = 0;
   int faultRequests_ = 0;      // requests answered since the switches were set
   std::string overtaken_;      // the answer held back for OvertakenBy
+  // An answer's frame as a late copy may clash with another's: status, data length, first data byte.
+  struct TFrameShape {
+    uint8_t Status = 0;
+    size_t Size = 0;
+    int First = -1;
+  };
+  struct TLateCopy {
+    std::chrono::steady_clock::time_point Born;  // by the copy clock
+    std::chrono::steady_clock::time_point Due;
+    uint8_t Sender = 0;
+    std::vector<TFrameShape> Frames;
+    std::string Bytes;
+  };
+  std::vector<TLateCopy> lateCopies_;
+  size_t lateCopiesSent_ = 0;
+  size_t lateCopyClashes_ = 0;
   std::string repeated_;       // the copy of an answer kept for RepeatedBy
   int repeatedSender_ = -1;    // the sender id of that answer
   std::vector<std::string> reversed_;  // the window's answers held back, first first

@@ -1149,7 +1149,7 @@ void TMainForm::PortItemClick(const QString& Name) {
   context_.SaveSettingsOrTell();
   commPort_->SetActive(true);
   if (!commPort_->Active())
-    UserInterface().MessageBox(CannotOpenPortText(S(name)), "Tunedesk", mb::Ok | mb::IconWarning);
+    UserInterface().MessageBox(CannotOpenPortText(*commPort_), "Tunedesk", mb::Ok | mb::IconWarning);
 }
 
 void TMainForm::PortActiveItemClick() {

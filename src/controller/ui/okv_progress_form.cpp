@@ -97,6 +97,11 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
   progressLayout->setSpacing(4);
   progressLayout->addWidget(StatusLabel);
   progressLayout->addWidget(ProgressBar);
+  WaitLabel = new QLabel(progressPage);
+  WaitLabel->setTextFormat(Qt::PlainText);
+  WaitLabel->setWordWrap(true);
+  WaitLabel->setVisible(false);
+  progressLayout->addWidget(WaitLabel);
   progressLayout->addStretch();
   Notebook1->addWidget(progressPage);
 
@@ -133,6 +138,10 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(800);
+  WaitShowTimer = new QTimer(this);
+  WaitShowTimer->setSingleShot(true);
+  WaitShowTimer->setInterval(400);
+  connect(WaitShowTimer, &QTimer::timeout, this, [this] { ShowIdWait(); });
 
   connect(StopButton, &QPushButton::clicked, this, [this] { StopButtonClick(); });
   connect(RepeatButton, &QPushButton::clicked, this, [this] { RepeatButtonClick(); });
@@ -145,6 +154,9 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
           [this](int code, const QByteArray& text, int size, int type) {
             DeviceLinkAction(nullptr, static_cast<uint8_t>(code), ToCore(text), size, static_cast<uint8_t>(type));
           },
+          Qt::QueuedConnection);
+  connect(this, &TOkvProgressForm::IdWaitQueued, this,
+          [this](bool waiting, const QByteArray& text) { DeviceLinkIdWait(waiting, ToCore(text)); },
           Qt::QueuedConnection);
   connect(this, &TOkvProgressForm::ReceivePacketQueued, this,
           [this](const QByteArray& packet, const QByteArray& data) {
@@ -168,6 +180,12 @@ TOkvProgressForm::TOkvProgressForm(QWidget* owner)
       DeviceLinkAction(device, code, text, size, type);
     else
       emit ActionQueued(code, ToBytes(text), size, type);
+  };
+  DeviceLink.OnIdWait = [this](TCustomDevice*, bool waiting, const std::string& text) {
+    if (InWindowThread())
+      DeviceLinkIdWait(waiting, text);
+    else
+      emit IdWaitQueued(waiting, ToBytes(text));
   };
   DeviceLink.OnReceivePacket = [this](TCustomDevice* device, const std::string& packet, const std::string& data) {
     if (InWindowThread())
@@ -240,6 +258,7 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 }
 
 void TOkvProgressForm::HideProgress() {
+  DeviceLinkIdWait(false, {});
   EnableDisabledWindows();
   QWindow* handle = windowHandle();
   const bool active =
@@ -349,6 +368,31 @@ void TOkvProgressForm::DeviceLinkAction(TCustomDevice*, uint8_t, const std::stri
     CountMode = AActionType;
   }
   SetStatusText(FromCore(AActionStr));
+}
+
+void TOkvProgressForm::DeviceLinkIdWait(bool Waiting, const std::string& Text) {
+  waitText_ = Waiting ? FromCore(Text) : QString();
+  if (!Waiting) {
+    WaitShowTimer->stop();
+    ShowIdWait();
+  } else if (WaitLabel->isVisible()) {
+    ShowIdWait();
+  } else if (!WaitShowTimer->isActive()) {
+    // A wait of a moment is not worth the window changing its size.
+    WaitShowTimer->start();
+  }
+}
+
+void TOkvProgressForm::ShowIdWait() {
+  const bool waiting = !waitText_.isEmpty();
+  if (WaitLabel->text() == waitText_ && WaitLabel->isVisible() == waiting) return;
+  WaitLabel->setText(waitText_);
+  WaitLabel->setVisible(waiting);
+  // The window grows by the lines the wait takes while it lasts.
+  const int width = 310;
+  const QMargins margins = WaitLabel->parentWidget()->layout()->contentsMargins();
+  const int extra = waiting ? WaitLabel->heightForWidth(width - margins.left() - margins.right()) + 4 : 0;
+  setFixedSize(width, 88 + extra);
 }
 
 void TOkvProgressForm::DeviceLinkReceivePacket(TCustomDevice*, const std::string&, const std::string& AData) {

@@ -81,9 +81,15 @@ class TOkvProgressForm : public QDialog {
   void DeviceLinkAction(TCustomDevice* ADevice, uint8_t AActionCode, const std::string& AActionStr,
                         int AActionSize, uint8_t AActionType);
   void DeviceLinkReceivePacket(TCustomDevice* ADevice, const std::string& APacket, const std::string& AData);
+  // A request waits for a sender id: what for and how long at most is shown
+  // below the bar while it waits («Прервать» stops it as any wait).
+  void DeviceLinkIdWait(bool Waiting, const std::string& Text);
+  // Shown once the wait has lasted WaitShowTimer's interval.
+  QTimer* WaitShowTimer = nullptr;
 
   QStackedWidget* Notebook1 = nullptr;
   QLabel* StatusLabel = nullptr;
+  QLabel* WaitLabel = nullptr;
   TOkvProgressBar* ProgressBar = nullptr;
   QLabel* Label1 = nullptr;
   QFrame* Panel1 = nullptr;
@@ -106,6 +112,7 @@ class TOkvProgressForm : public QDialog {
   void SendDataQueued(QByteArray AData);
   void ActionQueued(int AActionCode, QByteArray AActionStr, int AActionSize, int AActionType);
   void ReceivePacketQueued(QByteArray APacket, QByteArray AData);
+  void IdWaitQueued(bool Waiting, QByteArray Text);
 
  protected:
   // The close box is "Прервать": the window stays until HideProgress hides
@@ -121,6 +128,8 @@ class TOkvProgressForm : public QDialog {
 
  private:
   void FormCreate();
+  void ShowIdWait();
+  QString waitText_;  // what the wait for an id says; empty: none
   bool InWindowThread() const;
   void EnableDisabledWindows();
   // The window active before ShowProgress (else the owner), when it is shown.

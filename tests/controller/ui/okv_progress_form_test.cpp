@@ -69,6 +69,7 @@ class TOkvProgressFormTest : public QObject {
   void ShowProgressSetsUpWindow();
   void WaitNoticeBlinksDuringWait();
   void ReaderThreadEventsArriveQueued();
+  void IdWaitIsShownBelowTheBarWhileItLasts();
 };
 
 void TOkvProgressFormTest::StopAbortsWaitingTransaction_data() {
@@ -382,6 +383,47 @@ void TOkvProgressFormTest::ReaderThreadEventsArriveQueued() {
   QCOMPARE(form.ProgressBar->Max(), 40);
   QCOMPARE(form.ProgressBar->Position(), 3);
   form.HideProgress();
+}
+
+// A request that waits for a sender id says so below the bar, what for and
+// how long at most, from the waiting thread or another, once the wait has
+// lasted a moment; the window grows by those lines while the wait lasts,
+// «Прервать» stays, and the window is as it was once the wait is over. A
+// wait over before that moment changes nothing.
+void TOkvProgressFormTest::IdWaitIsShownBelowTheBarWhileItLasts() {
+  TSimController controller;
+  TOkvProgressForm form;
+  form.Prepare(&controller.device);
+  form.ShowProgress("Работа с регистратором", 0, 100, 2);
+  form.SetStatusText("Запись конфигурации устройства");
+  const std::string text = IdWaitText(1500, true);
+  QCOMPARE(QString::fromStdString(text),
+           QString("Ожидание: по UDP ещё может прийти копия прежнего ответа под тем же номером запроса; "
+                   "следующий запрос уйдёт не позже чем через 2 с"));
+  form.DeviceLink.OnIdWait(&controller.device, true, text);
+  QTRY_VERIFY(form.WaitLabel->isVisible());
+  QCOMPARE(form.WaitLabel->text(), QString::fromStdString(text));
+  QCOMPARE(form.StatusLabel->text(), QString("Запись конфигурации устройства"));
+  QVERIFY(form.height() > 88);
+  QVERIFY(form.StopButton->isVisible() && form.StopButton->isEnabled());
+  QTRY_VERIFY(form.StopButton->mapTo(&form, QPoint(0, form.StopButton->height())).y() <= form.height());
+  QTRY_VERIFY(form.WaitLabel->mapTo(&form, QPoint(0, form.WaitLabel->height())).y() <= form.Panel1->y());
+  form.DeviceLink.OnIdWait(&controller.device, false, {});
+  QVERIFY(!form.WaitLabel->isVisible());
+  QCOMPARE(form.size(), QSize(310, 88));
+
+  form.DeviceLink.OnIdWait(&controller.device, true, text);
+  form.DeviceLink.OnIdWait(&controller.device, false, {});
+  QVERIFY(!form.WaitShowTimer->isActive());
+  QVERIFY(!form.WaitLabel->isVisible());
+
+  std::thread other([&] { form.DeviceLink.OnIdWait(&controller.device, true, IdWaitText(-1, false)); });
+  other.join();
+  QTRY_VERIFY(form.WaitLabel->isVisible());
+  QCOMPARE(form.WaitLabel->text(), QString("Ожидание ответа на прежние запросы"));
+  form.HideProgress();
+  QVERIFY(!form.WaitLabel->isVisible());
+  QCOMPARE(form.size(), QSize(310, 88));
 }
 
 QTEST_MAIN(TOkvProgressFormTest)
