@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lk_image_generator.h"
+#include "common/hex_text.h"
 #include "controller/area_limits.h"
 #include "editions/image_areas.h"
 #include "editions/okv33042_lkx.h"
@@ -161,6 +162,27 @@ inline std::string FullLKXImageText(int TypeCount = kAdapterTypeCount) {
   shape.Routes = 1023;
   shape.TypeCount = TypeCount;
   return RandomLKXImageText(rng, shape);
+}
+
+
+// A full configuration (1023 adapters and routes, sender, modem init, block
+// table, an EPROM program) as a controller would hold it, its password bytes
+// Password.
+inline std::string FullImage(unsigned Seed, const std::string& Password) {
+  TOkv33042LKX source;
+  std::mt19937 rng(Seed);
+  TLKXImageShape shape;
+  shape.Adapters = 1023;
+  shape.Routes = 1023;
+  FillRandomLKX(*source.Eprom(), rng, shape);
+  TProgrammDesc& p = source.Eprom()->ProgramDesc;
+  p = TProgrammDesc{};
+  p.MemoryKind = kMemEprom;
+  p.ProgramAddress = kProgramAt;
+  p.ProgramSize = 500;
+  p.ProgramText = lk_images::RandomHexBytes(rng, 500);
+  source.Eprom()->DevicePassword = hex::FromBytes(Password);
+  return Build(source);
 }
 
 }  // namespace lkx_images

@@ -86,25 +86,8 @@ int Mismatch(const std::string& a, const std::string& b) {
 
 using lkx_images::Build;
 
-// A full configuration (1023 adapters and routes, sender, modem init, block
-// table, an EPROM program) as the controller would hold it, its password
-// bytes the simulator's own.
-std::string FullImage(unsigned seed) {
-  TOkv33042LKX source;
-  std::mt19937 rng(seed);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 1023;
-  shape.Routes = 1023;
-  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
-  TProgrammDesc& p = source.Eprom()->ProgramDesc;
-  p = TProgrammDesc{};
-  p.MemoryKind = kMemEprom;
-  p.ProgramAddress = lkx_images::kProgramAt;
-  p.ProgramSize = 500;
-  p.ProgramText = lk_images::RandomHexBytes(rng, 500);
-  source.Eprom()->DevicePassword = hex::FromBytes(kSimPassword);
-  return Build(source);
-}
+// A full configuration, its password bytes the simulator's own.
+std::string FullImage(unsigned seed) { return lkx_images::FullImage(seed, kSimPassword); }
 
 // Areas of a whole read, as (address, length).
 std::vector<std::pair<int, int>> ReadAreas(const std::string& text) {

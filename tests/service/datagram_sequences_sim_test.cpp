@@ -52,24 +52,7 @@ constexpr int kPasswordFrom = 1456, kPasswordEnd = 1463;
 // What one exchange takes on the path, on the link's clock.
 constexpr auto kFrameTime = 40ms;
 
-// A configuration of 1023 adapters and routes, with the sender and an
-// EPROM program, as a controller would hold it.
-std::string FullImage(unsigned Seed, const std::string& Password) {
-  TOkv33042LKX source;
-  std::mt19937 rng(Seed);
-  lkx_images::TLKXImageShape shape;
-  shape.Adapters = 1023;
-  shape.Routes = 1023;
-  lkx_images::FillRandomLKX(*source.Eprom(), rng, shape);
-  TProgrammDesc& p = source.Eprom()->ProgramDesc;
-  p = TProgrammDesc{};
-  p.MemoryKind = kMemEprom;
-  p.ProgramAddress = lkx_images::kProgramAt;
-  p.ProgramSize = 500;
-  p.ProgramText = lk_images::RandomHexBytes(rng, 500);
-  source.Eprom()->DevicePassword = hex::FromBytes(Password);
-  return lkx_images::Build(source);
-}
+using lkx_images::FullImage;
 
 // The controller over UDP to the simulated one, its link on the test's clock.
 class TDatagramBench {
