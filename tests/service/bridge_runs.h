@@ -112,9 +112,19 @@ inline std::string AnswerTo(const std::string& Message) { return "R:" + Message;
 // bridge counted as not passed on in the run. A fault ("" for none) when a
 // message is on the line out of the order written or never written, or when
 // the accepted messages missing from the line are not exactly those counted;
-// MustServe: every message must have been accepted and put on the line.
+// MustServe: every message must have been accepted and put on the line,
+// unless the bridge refused the new connection as one whose order against
+// the client's words it could not tell (Unsure such refusals in the run).
+// That befalls a configurator that writes, leaves and connects again: held
+// back while its first connection waits to be taken, it connects the moment
+// the bridge takes that one, and may write on the new connection before the
+// bridge has looked at the first. What the bridge sees then is what it sees
+// when the first connection was written to after the second was made. Such
+// a refusal fails the configurator's send, or its messages are counted as
+// checked above, to be named.
 inline std::string JudgeBurstRun(int Run, const std::string& Report, const std::vector<std::string>& Sends,
-                                 int Counted, bool MustServe, int* OnLine = nullptr, int* RefusedAtOnce = nullptr) {
+                                 int Counted, bool MustServe, int Unsure = 0, int* OnLine = nullptr,
+                                 int* RefusedAtOnce = nullptr) {
   const std::string tag = "A" + std::to_string(Run) + "-";
   const std::string where = "run " + std::to_string(Run) + ": ";
   std::vector<std::string> accepted;
@@ -144,7 +154,7 @@ inline std::string JudgeBurstRun(int Run, const std::string& Report, const std::
   if (missing != Counted)
     return where + std::to_string(missing) + " accepted messages not on the line, " + std::to_string(Counted) +
            " counted";
-  if (MustServe && (refused > 0 || missing > 0))
+  if (MustServe && Unsure == 0 && (refused > 0 || missing > 0))
     return where + std::to_string(refused) + " refused at once, " + std::to_string(missing) + " not on the line";
   return {};
 }

@@ -172,17 +172,20 @@ struct TBurstRaces {
     std::vector<std::string> Sent;      // on the line when its end was told
     std::optional<std::string> Report;  // what the configurator wrote of its messages
     int Counted = 0;                    // counted by the bridge in the run
+    int Unsure = 0;                     // connections refused as too close to tell, in the run
   };
   TRun Run(const std::string& Mode) {
     TRun r;
     port.Clear();
     unlink(reportFile.c_str());
     const int before = Counted();
+    const int unsureBefore = b.pipe.UnsureConnections();
     if (b.Start(Mode) <= 0) return r;
     r.Started = true;
     r.Sent = b.WhenEnded(++runs);
     r.Report = ReadWholeFile(reportFile);
     r.Counted = Counted() - before;
+    r.Unsure = b.pipe.UnsureConnections() - unsureBefore;
     return r;
   }
 
@@ -394,7 +397,9 @@ TEST(ExtCfgBridge, AReconnectAfterLeavingIsServedThoughSeenOnlyOnceTheConfigurat
 // line in the order it was written, or its connect or send failed at once,
 // or it is counted for the window: never lost without a word, never out of
 // order. One that left before connecting again is never taken for a second
-// connection beside itself, and one that stays is served.
+// connection beside itself, and one that stays is served, but for a new
+// connection made before the bridge could look at the one it had just
+// taken: that one is refused as too close to tell, and counted.
 TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
   TBurstRaces r;
   ASSERT_TRUE(r.b.pipe.Ok()) << r.b.pipe.Error();
@@ -409,7 +414,8 @@ TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
       if (!run.Started) return;
       ASSERT_TRUE(run.Report.has_value()) << "run " << k;
       const std::string runFault =
-          bridgetest::JudgeBurstRun(k, *run.Report, run.Sent, run.Counted, mode == "stay", &onLine, &refused);
+          bridgetest::JudgeBurstRun(k, *run.Report, run.Sent, run.Counted, mode == "stay", run.Unsure, &onLine,
+                                    &refused);
       if (fault.empty()) fault = runFault;
       countedAll += run.Counted;
     }

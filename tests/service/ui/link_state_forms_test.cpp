@@ -435,12 +435,15 @@ class LinkStateFormsTest : public QObject {
         QVERIFY2(report.has_value(), qPrintable(QString::fromStdString(mode)));
         QVERIFY(ui_->Shown.size() <= 1);
         const int said = ui_->Shown.empty() ? 0 : saidCount(ui_->Shown[0].Text);
+        // A second connection refused because its order could not be told
+        // is named in the box, with its messages if it had sent any.
+        const int unsure = !ui_->Shown.empty() && ui_->Shown[0].Text.find("нельзя установить") != std::string::npos;
         if (!ui_->Shown.empty()) {
           ++boxes;
           QCOMPARE(ui_->Shown[0].Caption, std::string("Конфигуратор дополнительных устройств"));
-          QVERIFY2(said > 0, ui_->Shown[0].Text.c_str());
+          QVERIFY2(said > 0 || unsure > 0, ui_->Shown[0].Text.c_str());
         }
-        fault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), said, mode == "stay", &onLine);
+        fault = bridgetest::JudgeBurstRun(k, *report, port.Sends(), said, mode == "stay", unsure, &onLine);
         if (mode == "long" && fault.empty() && said != 1) fault = "run " + std::to_string(k) + ": the long message not said";
         counted += said;
       }
