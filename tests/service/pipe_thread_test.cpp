@@ -270,9 +270,11 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     const bool secondSent = send(second, "X2", 2, MSG_NOSIGNAL) == 2;
     SendMessage(first, "X3");
     ASSERT_TRUE(port.WaitSends(2));
-    ASSERT_TRUE(WaitUntil([&] { return pipe.RefusedConnections() == 1; }));
-    EXPECT_EQ(pipe.RefusedMessages(), secondSent ? 1 : 0);
+    // Refused as X3 is read; or, where the bridge could not tell X3 from the
+    // second's arrival, as the first leaves.
     close(first);
+    ASSERT_TRUE(WaitUntil([&] { return pipe.RefusedConnections() + pipe.UnsureConnections() == 1; }));
+    EXPECT_EQ(pipe.RefusedMessages() + pipe.UnsureMessages(), secondSent ? 1 : 0);
     close(second);
     // The next configurator is served once the first has left.
     ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
@@ -282,7 +284,7 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     ASSERT_TRUE(port.WaitSends(3));
     close(next);
     EXPECT_EQ(port.Sends(), (std::vector<std::string>{"X1", "X3", "X4"}));
-    EXPECT_EQ(pipe.RefusedConnections(), 1);
+    EXPECT_EQ(pipe.RefusedConnections() + pipe.UnsureConnections(), 1);
   }
   {
     // The first says nothing while the second waits with its message
