@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     device.CheckReceivedData(buffer);
     if (buffer.size() > before.size()) std::abort();
     if (buffer.size() < before.size()) {
-      // Only an accepted frame is consumed, up to and including its line feed.
+      // Only a whole frame is consumed (taken, or dropped as no answer to the
+      // request), up to and including its line feed.
       const size_t used = before.size() - buffer.size();
       if (before[used - 1] != '\n' || before.compare(used, std::string::npos, buffer) != 0) std::abort();
       const std::string reply = device.ReplyText();

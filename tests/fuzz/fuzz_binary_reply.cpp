@@ -1,6 +1,7 @@
 // Arbitrary bytes arriving as replies in the binary framing, delivered in
 // pieces as a reader would: the check never grows the buffer, consumes only a
-// whole frame up to its ESC NUL, and keeps a reply text only for a frame it took.
+// whole frame up to its ESC NUL (taken, or dropped as no answer to the
+// request), and keeps a reply text only for a frame it took.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const size_t used = before.size() - buffer.size();
       if (used < 4 || before[used - 2] != kEsc || before[used - 1] != kNul) std::abort();
       if (before.compare(used, std::string::npos, buffer) != 0) std::abort();
+      // A whole frame that answers nothing of the request is dropped with no
+      // reply text; one taken leaves its bytes as hex.
       const std::string reply = device.ReplyText();
-      if (reply.size() < 2 || reply.size() % 2 != 0) std::abort();
+      if (reply.size() % 2 != 0) std::abort();
     } else if (!device.ReplyText().empty()) {
       std::abort();
     }
