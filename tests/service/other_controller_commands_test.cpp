@@ -107,6 +107,21 @@ void InClockWindow(TOtherControllerBench& B, const std::function<void(TTimerForm
   TimeAction(B.context, B.windows);
 }
 
+// Nothing that changes a controller was sent (no request of Changing), its
+// memories are as they were, it stays in work mode, and neither the open
+// configuration nor the journal took anything.
+void ExpectNothingChanged(TOtherControllerBench& b, const std::vector<uint8_t>& Changing, const std::string& Eprom,
+                          const std::string& Ram, uint32_t Crc) {
+  const std::vector<uint8_t> sent = b.AllRequests();
+  for (const uint8_t code : Changing)
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), code), 0) << hex::Byte(code);
+  EXPECT_TRUE(b.Memory(sim::TSimMemory::Config) == Eprom);
+  EXPECT_TRUE(b.Memory(sim::TSimMemory::Ram) == Ram);
+  EXPECT_FALSE(b.sim.ServiceMode());
+  EXPECT_EQ(UsedImageCrc(*b.device.Eprom()), Crc);
+  EXPECT_TRUE(b.suite.Journal.empty());
+}
+
 // Every command that changes what the controller holds or how it runs, and
 // those that take what it holds into the open configuration, for a 3304.2LK
 // with the same serial number and for controller 777 holding the same image:
@@ -213,14 +228,7 @@ TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSe
       const uint32_t crc = UsedImageCrc(*b.device.Eprom());
       b.sim.ClearRequests();
       command.Run(b);
-      const std::vector<uint8_t> sent = b.AllRequests();
-      for (const uint8_t code : changing)
-        EXPECT_EQ(std::count(sent.begin(), sent.end(), code), 0) << hex::Byte(code);
-      EXPECT_TRUE(b.Memory(sim::TSimMemory::Config) == eprom);
-      EXPECT_TRUE(b.Memory(sim::TSimMemory::Ram) == ram);
-      EXPECT_FALSE(b.sim.ServiceMode());
-      EXPECT_EQ(UsedImageCrc(*b.device.Eprom()), crc);
-      EXPECT_TRUE(b.suite.Journal.empty());
+      ExpectNothingChanged(b, changing, eprom, ram, crc);
       if (b.ui.Shown.empty()) {
         ADD_FAILURE() << "nothing said";
         continue;
@@ -380,14 +388,7 @@ TEST(OtherController, AControllerThatCameWhileTheUserAnsweredIsRefusedBeforeTheS
     b.sim.ClearRequests();
     command.Run(b);
     ASSERT_TRUE(b.opened) << "the user was asked";
-    const std::vector<uint8_t> sent = b.AllRequests();
-    for (const uint8_t code : changing)
-      EXPECT_EQ(std::count(sent.begin(), sent.end(), code), 0) << hex::Byte(code);
-    EXPECT_TRUE(b.Memory(sim::TSimMemory::Config) == b.eprom);
-    EXPECT_TRUE(b.Memory(sim::TSimMemory::Ram) == b.ram);
-    EXPECT_FALSE(b.sim.ServiceMode());
-    EXPECT_EQ(UsedImageCrc(*b.device.Eprom()), crc);
-    EXPECT_TRUE(b.suite.Journal.empty());
+    ExpectNothingChanged(b, changing, b.eprom, b.ram, crc);
     if (b.ui.Shown.empty()) {
       ADD_FAILURE() << "nothing said";
       continue;
