@@ -346,6 +346,8 @@ TEST(Transitions, YearlyTableReadOfUnsetMomentsGivesNone) {
   EXPECT_FALSE(ReadEarlyTransitionTable(b.context));
   ASSERT_FALSE(b.ui.Shown.empty());
   EXPECT_EQ(b.ui.Shown.back().Caption, "Ошибка");
+  // Led by what was not done.
+  EXPECT_EQ(b.ui.Shown.back().Text, "Ранние даты переходов не прочитаны: некорректные параметры команды");
 }
 
 TEST(Transitions, ThisYearsRecordWithABadChecksumWarnsAndStillOpens) {
@@ -469,7 +471,9 @@ TEST(ModemTest, AControllerErrorEndsTheTestWithTheReportSoFar) {
   b.sim.SetFaults(faults);
   const std::string report = TestModemRegistration(b.context);
   ASSERT_EQ(b.ui.Shown.size(), 2u);
-  EXPECT_EQ(b.ui.Shown[0].Caption, "Ошибка");
+  // Led by the exchange that failed, under the test's name.
+  EXPECT_EQ(b.ui.Shown[0].Caption, "Тест модема");
+  EXPECT_EQ(b.ui.Shown[0].Text, "Транзитная передача не выполнена: некорректные параметры команды");
   EXPECT_EQ(report, "Основной порт:\r\nмодем в сети\r\nоператор: \"MTS\"\r\nуровень сигнала: 17\r\nДополнительный "
                     "порт:\r\nпроверка прервана: некорректные параметры команды\r\n");
   EXPECT_EQ(b.ui.Shown[1].Text, report);

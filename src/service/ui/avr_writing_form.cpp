@@ -18,6 +18,7 @@
 #include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/failure_text.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -209,7 +210,7 @@ void TAVRWritingForm::WriteAVRButtonClick() {
       // device's own closed-port words would repeat it in a form that does not.
       UserInterface().MessageBox(cut, "Ошибка", mb::Ok);
     else
-      device->ShowError("Ошибка", cut, 0, {0, 6});
+      ShowWhatHappened(*device, cut, "Ошибка", 0, {0, 6});
     return;
   }
   const std::string& name = writer_->ProcessorName();
