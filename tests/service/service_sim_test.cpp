@@ -19,6 +19,7 @@
 #include "link/wait_pump.h"
 #include "service/modem_test.h"
 #include "service/pass_through_modes.h"
+#include "service/reg_state.h"
 #include "service/timer_core.h"
 #include "service/transitions.h"
 #include "sim/sim_binary_framing.h"
@@ -397,6 +398,60 @@ TEST(PassThroughModes, EchoAndTransparentCommandsAsTheDialogsChoose) {
   }
   EXPECT_EQ(b.ui.Shown.size(), 1u) << "the refusal is shown";
   EXPECT_TRUE(b.progress.Paired());
+}
+
+// Every service box that shows a controller's refusal leads with what was not
+// done, the controller's own words after it, over each command and each kind
+// of refusal: a bare "некорректные параметры команды" says nothing of which
+// command met it.
+TEST(ServiceBoxes, ARefusalIsLedByWhatWasNotDone) {
+  const struct {
+    const char* Name;
+    std::function<void(TConfigBench&, uint8_t Status)> Run;
+    std::string Lead;
+  } commands[] = {
+      {"echo on",
+       [](TConfigBench& b, uint8_t Status) {
+         {
+           std::lock_guard lock(b.controller.Service->Mutex);
+           b.controller.Service->EchoStatus = Status;
+         }
+         SwitchEchoModeOn(b.context, TEchoChoice{});
+       },
+       kEchoOnRefused},
+      {"transparent mode",
+       [](TConfigBench& b, uint8_t Status) {
+         {
+           std::lock_guard lock(b.controller.Service->Mutex);
+           b.controller.Service->TransparentStatus = Status;
+         }
+         EnterTransparentMode(b.context, TTransparentChoice{});
+       },
+       kTransparentRefused},
+      {"state read",
+       [](TConfigBench& b, uint8_t Status) {
+         sim::TSimFaults faults;
+         faults.Status = Status;
+         b.sim.SetFaults(faults);
+         TRegCurrentState state;
+         ReadRegState(b.device, state);
+       },
+       "Состояние регистратора не прочитано: "},
+  };
+  // The words of a hardware fault are each command's own.
+  const struct {
+    uint8_t Status;
+    const char* Words;
+  } refusals[] = {{2, "некорректные параметры команды"}, {6, "неисправность"}};
+  for (const auto& c : commands)
+    for (const auto& r : refusals) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + r.Words);
+      TConfigBench b;
+      c.Run(b, r.Status);
+      ASSERT_EQ(b.ui.Shown.size(), 1u);
+      EXPECT_EQ(b.ui.Shown[0].Text.rfind(c.Lead + r.Words, 0), 0u) << b.ui.Shown[0].Text;
+      EXPECT_FALSE(b.ui.Shown[0].Caption.empty()) << "the box bears the command's name";
+    }
 }
 
 struct TModemBench : TConfigBench {

@@ -113,7 +113,9 @@ void TAVRWritingForm::done(int Result) {
 
 TServiceModeState TAVRWritingForm::CurrentServiceState() const { return ServiceState ? ServiceState() : ownState_; }
 
-void TAVRWritingForm::ShowLastResult() { context_.CurrentDevice()->ShowError("Ошибка", "", 0, {0, 6}); }
+void TAVRWritingForm::ShowLastResult(const char* Refused) {
+  ShowLedError(*context_.CurrentDevice(), Refused, "Ошибка", "", 0, {0, 6});
+}
 
 bool TAVRWritingForm::SelectFileButtonClick() {
   const QString current = AVRBINFileNameEdit->text();
@@ -164,7 +166,7 @@ void TAVRWritingForm::GetAVRTypeButtonClick() {
       }
     }
   }
-  ShowLastResult();
+  ShowLastResult(kTypeRefused);
   if (!wasTechnological && state.InServiceMode && context_.RefreshDeviceInfo) context_.RefreshDeviceInfo();
 }
 
@@ -174,7 +176,7 @@ void TAVRWritingForm::GetAVRSignButtonClick() {
     AVRVersionEdit->setText(QStringLiteral("?"));
     if (writer_->ReadVersion()) AVRVersionEdit->setText(Q(writer_->Version()));
   }
-  ShowLastResult();
+  ShowLastResult("Версия программы сопроцессора не прочитана: ");
 }
 
 void TAVRWritingForm::WriteAVRButtonClick() {
@@ -216,7 +218,7 @@ void TAVRWritingForm::WriteAVRButtonClick() {
   const std::string& name = writer_->ProcessorName();
   if (!written && device->LastResult().Code == 0 && !name.empty() && name.rfind("AT", 0) != 0)
     UserInterface().MessageBox(name, "", mb::Ok);
-  ShowLastResult();
+  ShowLastResult("Программа сопроцессора не записана: ");
 }
 
 bool TAVRWritingForm::SwithCoprocessor() {
