@@ -333,13 +333,14 @@ void TPipeThread::Refuse(TConnection& Connection, TRefusals& Why) {
     const size_t size = static_cast<size_t>(n);
     lost.push_back({size, std::string(buffer_.data(), std::min({size, buffer_.size(), kLostHeadSize}))});
   }
-  Forget(Connection);
   {
     std::lock_guard lock(mutex_);
     Why.List.insert(Why.List.end(), lost.begin(), lost.end());
   }
   Why.Messages += static_cast<int>(lost.size());
   Tell(Why.Connections);
+  // Its sender learns of the refusal only once it is counted and named.
+  Forget(Connection);
 }
 
 void TPipeThread::DropClient() {
