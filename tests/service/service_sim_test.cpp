@@ -405,38 +405,24 @@ TEST(PassThroughModes, EchoAndTransparentCommandsAsTheDialogsChoose) {
 // of refusal: a bare "некорректные параметры команды" says nothing of which
 // command met it.
 TEST(ServiceBoxes, ARefusalIsLedByWhatWasNotDone) {
+  // Refused by the controller's status for that command alone, or (no such
+  // status) for every request.
   const struct {
     const char* Name;
-    std::function<void(TConfigBench&, uint8_t Status)> Run;
+    std::function<void(TConfigBench&)> Run;
+    uint8_t sim::TSimLKServiceState::*Status;
     std::string Lead;
   } commands[] = {
-      {"echo on",
-       [](TConfigBench& b, uint8_t Status) {
-         {
-           std::lock_guard lock(b.controller.Service->Mutex);
-           b.controller.Service->EchoStatus = Status;
-         }
-         SwitchEchoModeOn(b.context, TEchoChoice{});
-       },
-       kEchoOnRefused},
-      {"transparent mode",
-       [](TConfigBench& b, uint8_t Status) {
-         {
-           std::lock_guard lock(b.controller.Service->Mutex);
-           b.controller.Service->TransparentStatus = Status;
-         }
-         EnterTransparentMode(b.context, TTransparentChoice{});
-       },
-       kTransparentRefused},
+      {"echo on", [](TConfigBench& b) { SwitchEchoModeOn(b.context, TEchoChoice{}); },
+       &sim::TSimLKServiceState::EchoStatus, kEchoOnRefused},
+      {"transparent mode", [](TConfigBench& b) { EnterTransparentMode(b.context, TTransparentChoice{}); },
+       &sim::TSimLKServiceState::TransparentStatus, kTransparentRefused},
       {"state read",
-       [](TConfigBench& b, uint8_t Status) {
-         sim::TSimFaults faults;
-         faults.Status = Status;
-         b.sim.SetFaults(faults);
+       [](TConfigBench& b) {
          TRegCurrentState state;
          ReadRegState(b.device, state);
        },
-       "Состояние регистратора не прочитано: "},
+       nullptr, "Состояние регистратора не прочитано: "},
   };
   // The words of a hardware fault are each command's own.
   const struct {
@@ -447,7 +433,15 @@ TEST(ServiceBoxes, ARefusalIsLedByWhatWasNotDone) {
     for (const auto& r : refusals) {
       SCOPED_TRACE(std::string(c.Name) + ", " + r.Words);
       TConfigBench b;
-      c.Run(b, r.Status);
+      if (c.Status != nullptr) {
+        std::lock_guard lock(b.controller.Service->Mutex);
+        (*b.controller.Service).*c.Status = r.Status;
+      } else {
+        sim::TSimFaults faults;
+        faults.Status = r.Status;
+        b.sim.SetFaults(faults);
+      }
+      c.Run(b);
       ASSERT_EQ(b.ui.Shown.size(), 1u);
       EXPECT_EQ(b.ui.Shown[0].Text.rfind(c.Lead + r.Words, 0), 0u) << b.ui.Shown[0].Text;
       EXPECT_FALSE(b.ui.Shown[0].Caption.empty()) << "the box bears the command's name";
