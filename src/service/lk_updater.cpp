@@ -414,7 +414,7 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     ReadVersion(Version);
     if (LastResult().Code != 0) {
       ExplainBootLoader(*this, settingsFile_, true);
-      ShowLedError(*this, "Обновление ПО не начато: ", "Ошибка", "", 0, {0, 6});
+      ShowError("Ошибка", "", 0, {0, 6});
       return false;
     }
     ControllerVersion = Version;
@@ -532,7 +532,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     SetInterruption(Before);
   }
   if (!LoaderWaits) {
-    ShowLedError(*this, "Обновление ПО не выполнено: ", "Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
+    ShowError("Ошибка при обновлении ПО", "", mb::IconError, {0, 6});
     return false;
   }
   // Stopped by the user or cut by the line, the controller is left in its
