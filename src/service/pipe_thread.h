@@ -115,7 +115,8 @@ class TPipeThread {
     size_t ArmRead = 0;
     size_t ArmWaiting = 0;
     size_t ArmQueued = 0;
-    // Messages waited in it before it was taken.
+    // Messages waited in it before it was taken, or it had closed by then
+    // (when what it holds was written cannot be told).
     bool WroteUnwatched = false;
     // Taken while another was the client: the client's bytes known to have
     // come before this connection, those up to which the order cannot be
