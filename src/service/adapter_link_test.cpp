@@ -7,6 +7,7 @@
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/port_advice.h"
+#include "controller/failure_text.h"
 #include "controller/route_description.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -331,10 +332,11 @@ void TAdTestCore::RunTestPass() {
       if (code == 6 || code == 15 || code == 16) {
         CyclicChecked = false;
         Controls();
+        constexpr char kStopped[] = "Проверка связи с адаптерами остановлена: ";
         if (code == 16)
-          device->ShowError("", "", 0, {});
+          ShowLedError(*device, kStopped, "Проверка связи с адаптерами", "", 0, {});
         else
-          device->ShowError("", "", 0, {0, 6});
+          ShowLedError(*device, kStopped, "Проверка связи с адаптерами", "", 0, {0, 6});
         break;
       }
     }

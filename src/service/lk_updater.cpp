@@ -12,6 +12,7 @@
 #include "common/hex_text.h"
 #include "common/ini_document.h"
 #include "controller/command_text.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "link/wait_pump.h"
 
@@ -546,6 +547,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
     // cannot be followed while the window is open.
     UserInterface().MessageBox(Text, "Ошибка при обновлении ПО", mb::IconError);
   else
-    ShowError("Ошибка при обновлении ПО", Text, mb::IconError, {0, 6});
+    // Where the run stopped leads; the controller's words are its reason.
+    ShowWhatHappened(*this, Text, "Ошибка при обновлении ПО", mb::IconError, {0, 6});
   return false;
 }

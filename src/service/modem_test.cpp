@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/app_context.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -68,7 +69,7 @@ int RunModemCommand(TOkv33042LK& Device, int Channel, int BaudRate, const std::s
                          kExchangeTimeOutMs, kNoSeparator, kReplySize, Command, result);
   Answer = result.Data;
   if (Device.LastResult().Code != 0) {
-    Device.ShowError("Ошибка", "", mb::Ok | mb::IconError, {0});
+    ShowTransitFailure(Device, "Тест модема", mb::Ok | mb::IconError, {0});
     return -1;
   }
   const size_t at = Answer.find(Expected);

@@ -4,6 +4,7 @@
 
 #include "app/app_context.h"
 #include "app/config_write.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -27,7 +28,7 @@ void SwitchEchoModeOn(TAppContext& Context, const TEchoChoice& Choice) {
   if (device == nullptr) return;
   if (!PassControllerGate(Context, kEchoOnRefused, TGateOwner::OwnOrNone)) return;
   device->SetEchoMode(EchoChannelMask(Choice), EchoTimeOutUnits(Choice.TimeOutSeconds));
-  device->ShowError(device->ActionText, "", mb::Ok, {0});
+  ShowLedError(*device, kEchoOnRefused, device->ActionText, "", mb::Ok, {0});
 }
 
 int EnterTransparentMode(TAppContext& Context, const TTransparentChoice& Choice) {
@@ -46,6 +47,6 @@ int EnterTransparentMode(TAppContext& Context, const TTransparentChoice& Choice)
       device->EnterTransparentMode(kTransparentChannelCodes[static_cast<size_t>(Choice.Channel)], Choice.Coprocessor,
                                    Choice.Interval, Choice.Format, Choice.Interface, Choice.Baud);
   }
-  device->ShowError("", "", mb::Ok, {0});
+  ShowLedError(*device, kTransparentRefused, "Перевод в прозрачный режим", "", mb::Ok, {0});
   return device->LastResult().Code;
 }

@@ -333,13 +333,14 @@ void TPipeThread::Refuse(TConnection& Connection, TRefusals& Why) {
     const size_t size = static_cast<size_t>(n);
     lost.push_back({size, std::string(buffer_.data(), std::min({size, buffer_.size(), kLostHeadSize}))});
   }
-  Forget(Connection);
   {
     std::lock_guard lock(mutex_);
     Why.List.insert(Why.List.end(), lost.begin(), lost.end());
   }
   Why.Messages += static_cast<int>(lost.size());
   Tell(Why.Connections);
+  // Its sender learns of the refusal only once it is counted and named.
+  Forget(Connection);
 }
 
 void TPipeThread::DropClient() {
@@ -462,17 +463,20 @@ void TPipeThread::ClientLeft() {
   }
 }
 
-bool TPipeThread::Accept(TConnection& Connection, bool Client) {
+bool TPipeThread::Accept(TConnection& Connection) {
   // Asked just before it is taken: while it waits, no other connection can
   // arrive, so what it holds then came before any later connection.
   const TWaitingOne before = WaitingOne(diag_, listen_);
   Connection.Fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
   if (Connection.Fd < 0) return false;
   Connection.Serial = ++serials_;
-  // The next connection can arrive from now on: the client's words are
-  // watched at once, so that what it wrote meanwhile takes its place
-  // before that arrival, or after it.
-  if (Client) Arm(Connection);
+  // One closed already is not asked what it holds: it may have written any
+  // time before.
+  Connection.WroteUnwatched = before.Written || before.Closed;
+  // Its words are watched at once: a client's take their place before the
+  // next arrival or after it, one beside the client's before the client's
+  // leaving or after it.
+  Arm(Connection);
   // Watched from now on, its leaving takes its place among the events; one
   // that happened before takes the place of this moment.
   if ((Connection.Hup = fcntl(Connection.Fd, F_DUPFD_CLOEXEC, 0)) < 0 ||
@@ -502,7 +506,10 @@ bool TPipeThread::Accept(TConnection& Connection, bool Client) {
 void TPipeThread::TakeNewcomer() {
   TConnection& c = clientConnection_;
   TConnection newcomer;
-  if (!Accept(newcomer, c.Fd < 0)) return;
+  // Asked before the newcomer's words are: words found after this leaving
+  // came after it.
+  const bool clientGone = c.Fd >= 0 && PeerLeft(c.Fd);
+  if (!Accept(newcomer)) return;
   if (c.Fd < 0) {
     // The last client's leaving, if there was one, came before: served now.
     const bool left = newcomer.Left;
@@ -516,6 +523,19 @@ void TPipeThread::TakeNewcomer() {
     Refuse(newcomer, refused_);
     return;
   }
+  // Words it wrote before it was watched: while the client is still there
+  // they came beside it; once the client has left, only those written after
+  // it left are known to have come in turn.
+  if (newcomer.WroteUnwatched || Waiting(newcomer.Fd) > 0) {
+    if (!PeerLeft(c.Fd)) {
+      Refuse(newcomer, refused_);
+      return;
+    }
+    if (!clientGone || newcomer.WroteUnwatched) {
+      Refuse(newcomer, unsure_);
+      return;
+    }
+  }
   // The client's words read so far came before it when they are known to
   // have come before every connection not yet taken; the words its watch
   // waits with may have come before it or after; any later one came after.
@@ -524,6 +544,17 @@ void TPipeThread::TakeNewcomer() {
       c.ArmQueued == std::numeric_limits<size_t>::max() ? c.ArmQueued : c.ArmRead + c.ArmQueued;
   newcomer.Unplaced = c.Read > c.Known;
   waiter_ = newcomer;
+}
+
+void TPipeThread::WaiterSpoke() {
+  // Only its leaving raised the watch: that comes in turn.
+  if (Waiting(waiter_.Fd) == 0) return;
+  // It spoke while the client was still there. Held, its words would go out
+  // only at the client's leaving, however late that comes: after the
+  // configurator has given up on them, or been stopped, and reported them
+  // failed. Refused now, its sender finds the connection ended while it
+  // waits for the answer, and its words are named.
+  Refuse(waiter_, refused_);
 }
 
 void TPipeThread::ConfiguratorEnded() {
@@ -585,6 +616,9 @@ void TPipeThread::Execute() {
           if (events[k].data.u64 == clientConnection_.Armed) {
             clientConnection_.Armed = 0;
             ServeClient(true);
+          } else if (events[k].data.u64 == waiter_.Armed) {
+            waiter_.Armed = 0;
+            WaiterSpoke();
           }
           break;
         case kHupTag:

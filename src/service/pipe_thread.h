@@ -12,8 +12,12 @@
 // always takes a connection, so a configurator that connects again, before or
 // after it leaves, finds its connect accepted. A connection that comes while
 // the client is still there waits unread and is served once the client
-// leaves, after the client's messages; one that comes after the client left
-// is served after it the same way. Whether the client's words came before the
+// leaves, after the client's messages, as long as it says nothing before
+// that: one that speaks while the client is still there is refused at once
+// (held, its words would go out whenever the client left, long after its
+// sender had given up on them), so that its sender, waiting for the answer,
+// finds the connection ended. One that comes after the client left is served
+// after it the same way. Whether the client's words came before the
 // new connection is read from the order in which the system saw them, never
 // guessed from when the bridge happened to look: every arrival, every
 // leaving and the first message after each watch of the client's words take
@@ -111,6 +115,9 @@ class TPipeThread {
     size_t ArmRead = 0;
     size_t ArmWaiting = 0;
     size_t ArmQueued = 0;
+    // Messages waited in it before it was taken, or it had closed by then
+    // (when what it holds was written cannot be told).
+    bool WroteUnwatched = false;
     // Taken while another was the client: the client's bytes known to have
     // come before this connection, those up to which the order cannot be
     // told (later ones came after it), and whether a word of the client
@@ -152,10 +159,11 @@ class TPipeThread {
   // The connection the socket announced: served, held behind the client,
   // or refused.
   void TakeNewcomer();
-  // Takes the waiting connection and watches its leaving (and, when it is
-  // to be the Client, its messages at once); false when none waits or it is
-  // not of this user's program.
-  bool Accept(TConnection& Connection, bool Client);
+  // Takes the waiting connection and watches its leaving and its messages;
+  // false when none waits or it is not of this user's program.
+  bool Accept(TConnection& Connection);
+  // The connection held behind the client has spoken, or left.
+  void WaiterSpoke();
   void Forget(TConnection& Connection);
   // Takes connections on the socket's path; false, with the reason in
   // *Error, when that failed.

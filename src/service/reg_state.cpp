@@ -6,6 +6,7 @@
 #include "app/app_context.h"
 #include "app/connect_controller.h"
 #include "app/port_advice.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "controller/value_codec.h"
 #include "editions/okv33042_lk_eprom.h"
@@ -137,7 +138,7 @@ bool ReadRegState(TOkv33042LKX& Device, TRegCurrentState& State) {
   else if (Device.LastResult().Code == 101)
     UserInterface().MessageBox("Команда не поддерживается данной версией устройства", "", mb::Ok);
   else
-    Device.ShowError("", "", 0, {0, 6});
+    ShowLedError(Device, "Состояние регистратора не прочитано: ", "Состояние регистратора", "", 0, {0, 6});
   return false;
 }
 

@@ -8,6 +8,7 @@
 #include "app/app_context.h"
 #include "app/config_write.h"
 #include "common/hex_text.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -184,7 +185,7 @@ void TTimerFormCore::SetDeviceTime(bool UsePcTime, const std::string& EditText) 
       if (!passed) {
         // Refused, and said: the clock is as it was.
       } else if (device->LastResult().Code != 0)
-        device->ShowError(kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
+        ShowLedError(*device, kTimeRefused, kErrorCaption, "", mb::Ok | mb::IconError, {0, 6});
       else if (!setToPc_)
         StartPolling();
     }

@@ -5,6 +5,7 @@
 
 #include "app/app_context.h"
 #include "app/config_write.h"
+#include "controller/failure_text.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
 
@@ -34,8 +35,9 @@ bool RunTableCommand(TAppContext& Context, bool Write) {
   // The controller refuses the write outside its technological mode with a
   // status whose own text does not say which mode is wanted.
   const bool modeRefused = Write && device->LastResult().Code == 103;
-  device->ShowError("Ошибка", modeRefused ? "Ранние даты переходов записываются только в технологическом режиме регистратора" : "",
-                    mb::Ok | mb::IconError, {0, 6});
+  ShowLedError(*device, Write ? kEarlyTransitionsWriteRefused : kEarlyTransitionsReadRefused, "Ошибка",
+               modeRefused ? "Ранние даты переходов записываются только в технологическом режиме регистратора" : "",
+               mb::Ok | mb::IconError, {0, 6});
   return device->LastResult().Code == 0;
 }
 

@@ -24,10 +24,20 @@
 // TD_BURST_REPORT names, one line per message in the order written: 1 when
 // its connect and its send succeeded, else 0.
 //
+// "waits:HOW" plays a configurator that keeps its first connection while it
+// makes a second: the return to work mode on the first, a second
+// connection, "/01502B!7C" CR LF on it, and a wait for the answer on the
+// second. HOW a number: it gives up after that many ms and ends; "stop": it
+// waits until it is killed; "end": it ends at once, its answer awaited. Its
+// report: "sent" once its command is written, then how the wait ended:
+// "answered", "ended" (the connection ended under it) or "gave up".
+//
 //   ext_cfg_burst SOCKET COUNT:PAUSE
 //   ext_cfg_burst SOCKET two
 //   ext_cfg_burst SOCKET both|again|stay|answered|long:N
 //   ext_cfg_burst SOCKET overlap:N:close|send:GAP:end|stay
+//   ext_cfg_burst SOCKET waits:MS|stop|end
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -55,6 +65,34 @@ bool Say(int Fd, const std::string& Message) {
   return send(Fd, Message.data(), Message.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(Message.size());
 }
 
+void Report(const std::string& Text) {
+  if (const char* file = std::getenv("TD_BURST_REPORT")) {
+    if (FILE* out = std::fopen(file, "w")) {
+      std::fputs(Text.c_str(), out);
+      std::fclose(out);
+    }
+  }
+}
+
+// The second connection's command while the first is kept, and the wait for
+// its answer (How: "stop", "end" or the ms it waits).
+int Waits(const char* Path, const std::string& How) {
+  const int first = Connect(Path);
+  if (first < 0 || !Say(first, "/01500A!5B\r\n")) return 3;
+  const int second = Connect(Path);
+  if (second < 0 || !Say(second, "/01502B!7C\r\n")) return 4;
+  Report("sent\n");
+  if (How == "end") _exit(0);
+  pollfd answer{second, POLLIN, 0};
+  const int ready = poll(&answer, 1, How == "stop" ? -1 : std::atoi(How.c_str()));
+  char buffer[256];
+  const ssize_t n = ready > 0 ? recv(second, buffer, sizeof buffer, 0) : 0;
+  Report(std::string("sent\n") + (ready <= 0 ? "gave up" : n > 0 ? "answered" : "ended") + "\n");
+  // Stopped only from outside; the first connection stays open meanwhile.
+  while (How == "stop") pause();
+  _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +107,7 @@ int main(int argc, char** argv) {
     if (!Say(first, workMode)) return 5;
     _exit(0);
   }
+  if (std::strncmp(argv[2], "waits:", 6) == 0) return Waits(argv[1], argv[2] + 6);
   char mode[16] = {}, order[16] = {}, end[16] = {};
   int run = 0, gap = 0;
   const int fields = std::sscanf(argv[2], "%15[a-z]:%d:%15[a-z]:%d:%15[a-z]", mode, &run, order, &gap, end);

@@ -173,8 +173,8 @@ TEST_P(Updater, RefusedBlockStopsTheRunAndOffersThatBlock) {
   EXPECT_EQ(Count(0xE5) + Count(0xE2) + Count(0xE3), 0);
   ASSERT_EQ(ui.Shown.size(), 1u);
   EXPECT_EQ(ui.Shown[0].Caption, "Ошибка при обновлении ПО");
-  // The box names the block reached and how to finish the update.
-  EXPECT_NE(ui.Shown[0].Text.find("Обновление прервано на блоке №37 (записаны блоки до №36)"), std::string::npos)
+  // The box opens with the block reached, then says how to finish the update.
+  EXPECT_EQ(ui.Shown[0].Text.rfind("Обновление прервано на блоке №37 (записаны блоки до №36)", 0), 0u)
       << ui.Shown[0].Text;
   EXPECT_NE(ui.Shown[0].Text.find("отметьте \"продолжить с блока №\" (37) и нажмите \"Записать\""), std::string::npos)
       << ui.Shown[0].Text;
@@ -362,9 +362,11 @@ TEST_P(Updater, CutsSayWhatIsSoAndTheirAdviceFinishesTheUpdate) {
     const std::string text = ui.Shown[0].Text;
     SCOPED_TRACE(text);
     const int next = updater->LastWrittenBlock + 1;
-    EXPECT_NE(text.find("Обновление прервано на блоке №" + std::to_string(next) + " (записаны блоки до №" +
-                        std::to_string(next - 1) + ")"),
-              std::string::npos);
+    // What happened leads the box, before any words of the controller's.
+    EXPECT_EQ(text.rfind("Обновление прервано на блоке №" + std::to_string(next) + " (записаны блоки до №" +
+                             std::to_string(next - 1) + ")",
+                         0),
+              0u);
     EXPECT_EQ(Firmware().substr(0, static_cast<size_t>(next) * 128), image.substr(0, static_cast<size_t>(next) * 128));
     {
       std::lock_guard lock(loader->Mutex);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -247,10 +248,11 @@ TEST(ExtCfgBridge, MessagesWaitingBehindASlowLineOutliveTheConfigurator) {
 
 // One configurator at a time, its messages in the order it wrote them. A
 // second connection while the first is kept waits unread: the first's words
-// after it make it one beside the first, refused with what it sent counted
-// (were it served, its message would reach the line behind the first
-// connection's later ones, or after the configurator had ended); the first's
-// leaving makes it the next client, its messages following the first's. Told
+// after it, or its own before the first has left, make it one beside the
+// first, refused with what it sent counted (were it served, its message would
+// reach the line behind the first connection's later ones, or after the
+// configurator had given up on it or ended); the first's leaving makes a
+// silent one the next client, its messages following the first's. Told
 // in steps, and, as a configurator would, the return to work mode answered,
 // the second connection with its command, the return again, and the end.
 TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
@@ -287,8 +289,11 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     EXPECT_EQ(pipe.RefusedConnections() + pipe.UnsureConnections(), 1);
   }
   {
-    // The first says nothing while the second waits with its message
-    // unread, then leaves: the second is served.
+    // The first says nothing while the second speaks: the second is refused
+    // at once, its sender finding the connection ended while it waits for
+    // the answer and the first is still open (held, its message would go
+    // out whenever the first left, however long after its sender had given
+    // up on it). Its message never reaches the line and is kept to be named.
     TRecordingPort port;
     TPipeThread pipe(port);
     const int first = Connect(pipe.PipeName());
@@ -296,14 +301,24 @@ TEST(ExtCfgBridge, ASecondConnectionIsRefusedAndNothingGoesOutOfOrder) {
     ASSERT_TRUE(WaitUntil([&] { return pipe.Connected(); }));
     const int second = Connect(pipe.PipeName());
     ASSERT_GE(second, 0) << std::strerror(-second);
-    SendMessage(second, "Y1");
-    close(first);
+    SendMessage(second, "/01502B!7C\r\n");
+    pollfd ended{second, POLLIN, 0};
+    ASSERT_EQ(poll(&ended, 1, 20000), 1) << "still held";
+    char answer[16];
+    EXPECT_EQ(recv(second, answer, sizeof answer, 0), 0);
+    EXPECT_EQ(send(second, "Y2", 2, MSG_NOSIGNAL), -1) << "its later sends fail";
+    EXPECT_EQ(pipe.RefusedConnections(), 1);
+    const auto lost = pipe.RefusedMessageList();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].Size, 12u);
+    EXPECT_EQ(lost[0].Head, "/01502B!7C\r\n");
+    // The first is still the client, and its leaving brings nothing out.
+    SendMessage(first, "Y3");
     ASSERT_TRUE(port.WaitSends(1));
-    SendMessage(second, "Y2");
-    ASSERT_TRUE(port.WaitSends(2));
+    close(first);
     close(second);
-    EXPECT_EQ(port.Sends(), (std::vector<std::string>{"Y1", "Y2"}));
-    EXPECT_EQ(pipe.RefusedConnections(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !pipe.Connected(); }));
+    EXPECT_EQ(port.Sends(), (std::vector<std::string>{"Y3"}));
   }
   {
     TRecordingPort port;
@@ -440,11 +455,13 @@ TEST(ExtCfgBridge, EveryMessageIsOnTheLineInOrderOrRefusedOrCounted) {
 // message on the first connection, no pause, 30 ms or a second, the second
 // connection, then the first closed before or after its message on the
 // second; it ends at once or stays for its answer. It never speaks on the
-// first connection once the second is made, so the second is never refused
-// as one beside a client that speaks again: its message is on the line after
-// the first, or, only where the bridge cannot tell the order, kept to be
-// named. How many runs were served whole is printed.
-TEST(ExtCfgBridge, ASecondConnectionMadeBeforeTheFirstClosesIsServedAfterIt) {
+// first connection once the second is made. Closed first, the second is never
+// refused as one beside the client: its message is on the line after the
+// first, or, only where the bridge cannot tell the order, kept to be named.
+// Written while the first is still open, the second's message never reaches
+// the line: it is refused and kept to be named. How many runs were served
+// whole is printed.
+TEST(ExtCfgBridge, ASecondConnectionMadeBeforeTheFirstClosesIsServedAfterItUnlessItSpokeBeside) {
   TBurstRaces r;
   ASSERT_TRUE(r.b.pipe.Ok()) << r.b.pipe.Error();
   const bridgetest::TBusyLoad load(2);
@@ -462,7 +479,10 @@ TEST(ExtCfgBridge, ASecondConnectionMadeBeforeTheFirstClosesIsServedAfterIt) {
       if (run.Sent.size() == 2) ++served;
     }
     EXPECT_TRUE(fault.empty()) << fault;
-    EXPECT_EQ(r.b.pipe.RefusedConnections() - besideBefore, 0) << "refused as one beside a client that speaks again";
+    if (std::string(c.Order) == "close")
+      EXPECT_EQ(r.b.pipe.RefusedConnections() - besideBefore, 0) << "refused as one beside a client";
+    else
+      EXPECT_EQ(served, 0) << "a message written beside the client reached the line";
     std::printf("%s: %d runs, served whole %d\n", c.Name().c_str(), c.Runs(), served);
   }
 }

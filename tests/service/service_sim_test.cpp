@@ -19,6 +19,7 @@
 #include "link/wait_pump.h"
 #include "service/modem_test.h"
 #include "service/pass_through_modes.h"
+#include "service/reg_state.h"
 #include "service/timer_core.h"
 #include "service/transitions.h"
 #include "sim/sim_binary_framing.h"
@@ -346,6 +347,8 @@ TEST(Transitions, YearlyTableReadOfUnsetMomentsGivesNone) {
   EXPECT_FALSE(ReadEarlyTransitionTable(b.context));
   ASSERT_FALSE(b.ui.Shown.empty());
   EXPECT_EQ(b.ui.Shown.back().Caption, "Ошибка");
+  // Led by what was not done.
+  EXPECT_EQ(b.ui.Shown.back().Text, "Ранние даты переходов не прочитаны: некорректные параметры команды");
 }
 
 TEST(Transitions, ThisYearsRecordWithABadChecksumWarnsAndStillOpens) {
@@ -395,6 +398,54 @@ TEST(PassThroughModes, EchoAndTransparentCommandsAsTheDialogsChoose) {
   }
   EXPECT_EQ(b.ui.Shown.size(), 1u) << "the refusal is shown";
   EXPECT_TRUE(b.progress.Paired());
+}
+
+// Every service box that shows a controller's refusal leads with what was not
+// done, the controller's own words after it, over each command and each kind
+// of refusal: a bare "некорректные параметры команды" says nothing of which
+// command met it.
+TEST(ServiceBoxes, ARefusalIsLedByWhatWasNotDone) {
+  // Refused by the controller's status for that command alone, or (no such
+  // status) for every request.
+  const struct {
+    const char* Name;
+    std::function<void(TConfigBench&)> Run;
+    uint8_t sim::TSimLKServiceState::*Status;
+    std::string Lead;
+  } commands[] = {
+      {"echo on", [](TConfigBench& b) { SwitchEchoModeOn(b.context, TEchoChoice{}); },
+       &sim::TSimLKServiceState::EchoStatus, kEchoOnRefused},
+      {"transparent mode", [](TConfigBench& b) { EnterTransparentMode(b.context, TTransparentChoice{}); },
+       &sim::TSimLKServiceState::TransparentStatus, kTransparentRefused},
+      {"state read",
+       [](TConfigBench& b) {
+         TRegCurrentState state;
+         ReadRegState(b.device, state);
+       },
+       nullptr, "Состояние регистратора не прочитано: "},
+  };
+  // The words of a hardware fault are each command's own.
+  const struct {
+    uint8_t Status;
+    const char* Words;
+  } refusals[] = {{2, "некорректные параметры команды"}, {6, "неисправность"}};
+  for (const auto& c : commands)
+    for (const auto& r : refusals) {
+      SCOPED_TRACE(std::string(c.Name) + ", " + r.Words);
+      TConfigBench b;
+      if (c.Status != nullptr) {
+        std::lock_guard lock(b.controller.Service->Mutex);
+        (*b.controller.Service).*c.Status = r.Status;
+      } else {
+        sim::TSimFaults faults;
+        faults.Status = r.Status;
+        b.sim.SetFaults(faults);
+      }
+      c.Run(b);
+      ASSERT_EQ(b.ui.Shown.size(), 1u);
+      EXPECT_EQ(b.ui.Shown[0].Text.rfind(c.Lead + r.Words, 0), 0u) << b.ui.Shown[0].Text;
+      EXPECT_FALSE(b.ui.Shown[0].Caption.empty()) << "the box bears the command's name";
+    }
 }
 
 struct TModemBench : TConfigBench {
@@ -469,7 +520,9 @@ TEST(ModemTest, AControllerErrorEndsTheTestWithTheReportSoFar) {
   b.sim.SetFaults(faults);
   const std::string report = TestModemRegistration(b.context);
   ASSERT_EQ(b.ui.Shown.size(), 2u);
-  EXPECT_EQ(b.ui.Shown[0].Caption, "Ошибка");
+  // Led by the exchange that failed, under the test's name.
+  EXPECT_EQ(b.ui.Shown[0].Caption, "Тест модема");
+  EXPECT_EQ(b.ui.Shown[0].Text, "Транзитная передача не выполнена: некорректные параметры команды");
   EXPECT_EQ(report, "Основной порт:\r\nмодем в сети\r\nоператор: \"MTS\"\r\nуровень сигнала: 17\r\nДополнительный "
                     "порт:\r\nпроверка прервана: некорректные параметры команды\r\n");
   EXPECT_EQ(b.ui.Shown[1].Text, report);

@@ -25,6 +25,7 @@
 #include "app/ui/hex_view.h"
 #include "app/ui/spin_edit.h"
 #include "common/file_io.h"
+#include "controller/failure_text.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/escape_key.h"
 #include "controller/user_interface.h"
@@ -445,8 +446,8 @@ void TTermForm::TransitSend(const std::string& Bytes) {
     answer_->setText(Q(BytesToHex(reply)));
     answer_->setToolTip(Q(TerminalLineText(reply, false)));
   }
-  // A stop is the user's own; any other failure is said.
-  device_->ShowError("", "", mb::Ok, {0, 6});
+  // A stop is the user's own; any other failure is said, the exchange named.
+  ShowTransitFailure(*device_, "Терминал", mb::Ok | mb::IconError, {0, 6});
 }
 
 void TTermForm::FormatRadioGroupClick() {

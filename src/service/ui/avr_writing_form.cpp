@@ -18,6 +18,7 @@
 #include "app/port_advice.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/main_form.h"
+#include "controller/failure_text.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/user_interface.h"
 #include "editions/okv33042_lkx.h"
@@ -112,7 +113,9 @@ void TAVRWritingForm::done(int Result) {
 
 TServiceModeState TAVRWritingForm::CurrentServiceState() const { return ServiceState ? ServiceState() : ownState_; }
 
-void TAVRWritingForm::ShowLastResult() { context_.CurrentDevice()->ShowError("Ошибка", "", 0, {0, 6}); }
+void TAVRWritingForm::ShowLastResult(const char* Refused) {
+  ShowLedError(*context_.CurrentDevice(), Refused, "Ошибка", "", 0, {0, 6});
+}
 
 bool TAVRWritingForm::SelectFileButtonClick() {
   const QString current = AVRBINFileNameEdit->text();
@@ -163,7 +166,7 @@ void TAVRWritingForm::GetAVRTypeButtonClick() {
       }
     }
   }
-  ShowLastResult();
+  ShowLastResult(kTypeRefused);
   if (!wasTechnological && state.InServiceMode && context_.RefreshDeviceInfo) context_.RefreshDeviceInfo();
 }
 
@@ -173,7 +176,7 @@ void TAVRWritingForm::GetAVRSignButtonClick() {
     AVRVersionEdit->setText(QStringLiteral("?"));
     if (writer_->ReadVersion()) AVRVersionEdit->setText(Q(writer_->Version()));
   }
-  ShowLastResult();
+  ShowLastResult("Версия программы сопроцессора не прочитана: ");
 }
 
 void TAVRWritingForm::WriteAVRButtonClick() {
@@ -209,13 +212,13 @@ void TAVRWritingForm::WriteAVRButtonClick() {
       // device's own closed-port words would repeat it in a form that does not.
       UserInterface().MessageBox(cut, "Ошибка", mb::Ok);
     else
-      device->ShowError("Ошибка", cut, 0, {0, 6});
+      ShowWhatHappened(*device, cut, "Ошибка", 0, {0, 6});
     return;
   }
   const std::string& name = writer_->ProcessorName();
   if (!written && device->LastResult().Code == 0 && !name.empty() && name.rfind("AT", 0) != 0)
     UserInterface().MessageBox(name, "", mb::Ok);
-  ShowLastResult();
+  ShowLastResult("Программа сопроцессора не записана: ");
 }
 
 bool TAVRWritingForm::SwithCoprocessor() {

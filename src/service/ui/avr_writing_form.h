@@ -63,7 +63,8 @@ class TAVRWritingForm : public QDialog {
 
  private:
   TServiceModeState CurrentServiceState() const;
-  void ShowLastResult();
+  // The device's last failure, led by Refused: what was not done.
+  void ShowLastResult(const char* Refused);
 
   TAppContext& context_;
   std::unique_ptr<TAVRWriter> writer_;

@@ -16,6 +16,7 @@
 #include "app/ui/form_storage.h"
 #include "app/ui/qt_startup_shell.h"
 #include "app/ui/spin_edit.h"
+#include "controller/failure_text.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/okv_progress_form.h"
 #include "controller/user_interface.h"
@@ -208,7 +209,7 @@ void TUpdateForm::TestButtonClick() {
   }
   AttachProgress(false);
   if (u.LastResult().Code != 0)
-    u.ShowError("Ошибка", "", mb::IconError, {0, 6});
+    ShowLedError(u, "Тест связи не выполнен: ", "Ошибка", "", mb::IconError, {0, 6});
   else
     UserInterface().MessageBox("Код: " + u.LoaderVersion, "Информация", mb::IconInformation);
 }

@@ -47,7 +47,8 @@ class TRecordingUi : public TUserInterface {
 // sets up the image and runs the installers the test wants before the window
 // is prepared; then the port is opened.
 inline std::unique_ptr<TMainForm> OpenSimulatedForm(TAppContext& Context, sim::TOkvSimulator& Sim, TSuiteLink* Suite,
-                                                    const std::function<void(TMainForm&)>& Install) {
+                                                    const std::function<void(TMainForm&)>& Install,
+                                                    bool Tcp = false) {
   auto form = std::make_unique<TMainForm>(Context);
   form->Suite = Suite;
   Context.SetCurrentDevice(&form->Okv33042LKX());
@@ -55,7 +56,7 @@ inline std::unique_ptr<TMainForm> OpenSimulatedForm(TAppContext& Context, sim::T
   // The controller answers with the same number: the configuration is its own.
   Sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x34\x12\x01", 3));
   form->Okv33042LKX().SetDeviceId(1);
-  form->CommPort().Settings().SetPortName(Sim.StartPty());
+  form->CommPort().Settings().SetPortName(Tcp ? "127.0.0.1:" + std::to_string(Sim.StartTcp()) : Sim.StartPty());
   form->HooksChanged();
   if (Install) Install(*form);
   form->Prepare(false, false);

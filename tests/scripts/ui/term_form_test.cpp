@@ -377,7 +377,15 @@ class TTermFormTest : public QObject {
     form->Okv33042LKX().WaitClock = nullptr;
     QVERIFY(!progressForm.isVisible());
     QCOMPARE(ui.Shown.size(), size_t{1});
-    QVERIFY2(ui.Shown[0].Text.find("нет ответа") != std::string::npos, ui.Shown[0].Text.c_str());
+    // Led by the exchange's name, under the window's, the silent one named
+    // as the controller (a silent meter would have been answered for), with
+    // what to check.
+    QCOMPARE(ui.Shown[0].Caption, std::string("Терминал"));
+    const std::string& said = ui.Shown[0].Text;
+    QVERIFY2(said.starts_with("Транзитная передача не выполнена: регистратор не ответил (нет ответа от устройства): "
+                              "молчит сам регистратор, а не счётчик за ним.\rПроверьте, что регистратор включён"),
+             said.c_str());
+    QVERIFY2(said.ends_with("параметры связи (Ctrl+O)."), said.c_str());
     QVERIFY(term->TransitAnswerLabel()->text().isEmpty());
     context.Progress = nullptr;
     term->close();

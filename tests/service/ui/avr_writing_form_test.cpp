@@ -203,7 +203,10 @@ class AVRWritingFormTest : public QObject {
       const size_t at = text.find(said);
       QVERIFY2(at != std::string::npos, text.c_str());
       const int written = std::stoi(text.substr(at + said.size()));
-      QVERIFY2(text.find("прервана на странице №" + std::to_string(written + 1) + " из 96") != std::string::npos,
+      // What happened leads, before any words of the controller's.
+      QVERIFY2(text.rfind("Запись программы сопроцессора прервана на странице №" + std::to_string(written + 1) +
+                              " из 96",
+                          0) == 0,
                text.c_str());
       QVERIFY2(text.find("сопроцессор стёрт") != std::string::npos, text.c_str());
       QCOMPARE(written, 57);

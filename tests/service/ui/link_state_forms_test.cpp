@@ -27,13 +27,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "adapters/adapter_registry.h"
 #include "adapters/series_adapter.h"
 #include "app/app_context.h"
 #include "app/suite_link.h"
+#include "common/count_text.h"
 #include "common/file_io.h"
+#include "common/hex_text.h"
 #include "app/app_test_support.h"
 #include "app/port_advice.h"
 #include "app/ui/adapter_images.h"
@@ -81,7 +85,7 @@ class LinkStateFormsTest : public QObject {
 
   // The main window on the simulated controller, its image with three
   // adapters on the main channel (the second one silent).
-  std::unique_ptr<TMainForm> OpenForm() {
+  std::unique_ptr<TMainForm> OpenForm(bool Tcp = false) {
     return simformtest::OpenSimulatedForm(*context_, *sim_, &suite_, [this](TMainForm& form) {
       TOkv33042LKXEprom& e = *form.Okv33042LKX().Eprom();
       e.ClearAdapters();
@@ -90,7 +94,7 @@ class LinkStateFormsTest : public QObject {
         e.GetSeriesAdapter(i)->Channel = 7;
       }
       InstallServiceCommands(form, *context_);
-    });
+    }, Tcp);
   }
   int StateReads() const {
     int n = 0;
@@ -516,6 +520,74 @@ class LinkStateFormsTest : public QObject {
       std::printf("%s: %d runs, both messages on the line in %d\n", c.Name().c_str(), c.Runs(), served);
       QVERIFY2(fault.empty(), (c.Name() + ": " + fault).c_str());
     }
+  }
+
+  // A configurator that keeps its first connection open, makes a second,
+  // writes a command on it and waits for the answer, started from the window
+  // as the program starts it, over a TCP connection and over a serial line:
+  // it gives up after a second, after three, waits until "Прервать" stops it,
+  // or ends while it waits. The command is answered while the configurator
+  // waits, or it never reaches the port and the box that outlives the window
+  // names it, with the advice to run the configurator again: a command the
+  // configurator has taken for failed is never carried out behind its back.
+  void aSecondConnectionsCommandIsAnsweredWhileItsSenderWaitsOrNeverSent_data() {
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<QString>("how");
+    for (const bool tcp : {true, false})
+      for (const char* how : {"1000", "3000", "stop", "end"})
+        QTest::newRow((std::string(how) + (tcp ? ", TCP" : ", serial line")).c_str()) << tcp << QString(how);
+  }
+  void aSecondConnectionsCommandIsAnsweredWhileItsSenderWaitsOrNeverSent() {
+    QFETCH(bool, tcp);
+    QFETCH(QString, how);
+    const std::string name = QTest::currentDataTag();
+    TTempDir dir;
+    const std::string reportFile = dir.File("report");
+    apptest::TScopedEnv reportEnv("TD_BURST_REPORT", reportFile.c_str());
+    const std::string command = "/01502B!7C\r\n";
+    std::string head;
+    for (const char c : hex::FromBytes(command)) head += (head.size() % 3 == 2 ? " " : "") + std::string(1, c);
+    const std::string named = CountOfBytes(static_cast<long long>(command.size())) + ", начало: " + head;
+    auto form = OpenForm(tcp);
+    QTRY_VERIFY(form->CommPort().Active());
+    // What goes out on the port, from the bridge's thread.
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    TPortLink line;
+    line.OnSendData = [&](const std::string& Data) {
+      std::lock_guard lock(mutex);
+      sent.push_back(Data);
+    };
+    line.SetPort(&form->CommPort());
+    ui_->Shown.clear();
+    QPointer<TExtCfgRunForm> run = new TExtCfgRunForm(form->CommPort(), form.get());
+    QVERIFY(run->RunConfigurator(TD_EXT_CFG_BURST, "waits:" + how.toStdString()));
+    if (how == "stop") {
+      QTRY_VERIFY_WITH_TIMEOUT(ReadWholeFile(reportFile).value_or("").starts_with("sent"), 20000);
+      QTest::mouseClick(run->TermButton, Qt::LeftButton);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(run.isNull(), 20000);
+    line.SetPort(nullptr);
+    const std::string report = ReadWholeFile(reportFile).value_or("");
+    const std::string box = ui_->Shown.empty() ? std::string() : ui_->Shown.back().Text;
+    int carried = 0;
+    {
+      std::lock_guard lock(mutex);
+      for (const std::string& s : sent) carried += s == command;
+    }
+    std::string outcome = report.substr(std::min(report.size(), report.find('\n') + 1));
+    if (!outcome.empty() && outcome.back() == '\n') outcome.pop_back();
+    std::printf("%s: the configurator's wait ended: %s; the command on the port %d time(s)\n", name.c_str(),
+                outcome.empty() ? "(killed or ended first)" : outcome.c_str(), carried);
+    QVERIFY2(report.starts_with("sent"), name.c_str());
+    if (report.find("answered") != std::string::npos) {
+      QVERIFY2(carried == 1, name.c_str());
+      return;
+    }
+    QVERIFY2(carried == 0, (name + ": the command reached the port after its sender gave up on it").c_str());
+    QVERIFY2(box.find(named) != std::string::npos, (name + ": not named in " + box).c_str());
+    QVERIFY2(box.find("запустите конфигуратор снова") != std::string::npos, (name + ": no advice in " + box).c_str());
+    QCOMPARE(ui_->Shown.back().Caption, std::string("Конфигуратор дополнительных устройств"));
   }
 
   void theChooserTakesTheLastFileElseAsks() {
