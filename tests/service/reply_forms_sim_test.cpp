@@ -5,6 +5,9 @@
 // of commands, each met by a copy of every other answer form there is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -16,6 +19,7 @@
 #include "common/hex_text.h"
 #include "controller/date_time.h"
 #include "controller/sim_fixture.h"
+#include "editions/lkx_image_generator.h"
 #include "editions/okv33042_lkx.h"
 #include "link/sender_ids.h"
 #include "service/lk_updater.h"
@@ -30,7 +34,7 @@ using testsim::TLink;
 
 // The controller over UDP to the simulated one.
 struct TFormBench {
-  explicit TFormBench(bool Binary) {
+  explicit TFormBench(bool Binary, TLink Link = TLink::Udp) {
     sim.SetVersionText("26.L07");
     base = sim::RegisterBaseCommands(sim);
     lkx = sim::RegisterLKXCommands(sim);
@@ -39,11 +43,16 @@ struct TFormBench {
     loader->AnswerSwitch = true;
     sim::RegisterBootLoader(sim, loader);
     if (Binary) sim.SetFraming(std::make_unique<sim::TSimBinaryFraming>());
-    port = testsim::OpenSimChannel(sim, TLink::Udp);
+    port = testsim::OpenSimChannel(sim, Link);
     testsim::AttachToSim(device, port.get());
     device.SetBinaryProtocol(Binary);
     device.Transactions = 1;
     device.Eprom()->CurrentBase = 0;
+    // The link's clock is the test's: a wait for an id lasts as long as it says.
+    port->SenderIds().SetClock([this] { return start + std::chrono::milliseconds(virtualMs.load()); });
+    device.OnIdWait = [this](TCustomDevice* Waiting, bool On, const std::string&) {
+      if (On) virtualMs += std::max(Waiting->RequestIdWaitMs(), 1);
+    };
   }
   ~TFormBench() { device.SetPort(nullptr); }
 
@@ -73,6 +82,8 @@ struct TFormBench {
   std::shared_ptr<sim::TSimBootLoaderState> loader;
   std::unique_ptr<TPort> port;
   TOkv33042LKX device;
+  const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  std::atomic<int64_t> virtualMs{0};
 };
 
 constexpr int kReadAt = 0x100, kReadCount = 16;
@@ -238,5 +249,55 @@ INSTANTIATE_TEST_SUITE_P(Udp, ReplyForms, ::testing::ValuesIn(Cases()), [](const
   return std::string(Rows()[info.param.Row].Name) + "Copy" + std::to_string(info.param.Copy) +
          (info.param.Binary ? "Binary" : "Ascii");
 });
+
+// The verification after a write reads the configuration back. Over UDP
+// one of its answers may be a copy of an earlier answer of the same form
+// that came just as its id came back: the block is read again before the
+// EPROM is blamed. A difference the controller really holds is reported
+// over any link; over TCP an answer is never a copy, and one read tells.
+constexpr int kAt200 = 0x200;
+
+struct TVerifyRow {
+  const char* Name;
+  TLink Link;
+  bool Held;  // the controller holds other bytes, not only one answer showed them
+  int Reported;  // the offset reported, -1: none
+};
+
+void PrintTo(const TVerifyRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class VerifyAfterWrite : public ::testing::TestWithParam<TVerifyRow> {};
+
+TEST_P(VerifyAfterWrite, AnAnswerThatShowedOtherBytesOnceIsReadAgainOverUdp) {
+  const TVerifyRow row = GetParam();
+  TFormBench b(false, row.Link);
+  ASSERT_TRUE(b.device.SetBlockSize(248));
+  b.device.ParseImage(lkx_images::FullImage(114, "S3CR3T!"), 0);
+  ASSERT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  b.sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(lkx_images::Build(b.device)));
+  if (row.Held) {
+    const std::string byte = b.sim.ReadMemory(sim::TSimMemory::Config, kAt200, 1);
+    b.sim.WriteMemory(sim::TSimMemory::Config, kAt200, std::string(1, static_cast<char>(byte[0] ^ 0xFF)));
+  }
+  // The first read of the block at kAt200 shows other bytes there.
+  auto read = b.sim.Handler(0x07);
+  auto once = std::make_shared<bool>(true);
+  b.sim.RegisterCommand(0x07, [read, once](sim::TOkvSimulator& s, const sim::TSimRequest& r) {
+    sim::TSimReply reply = read(s, r);
+    const uint32_t address = static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8;
+    if (address <= kAt200 && kAt200 < address + static_cast<uint8_t>(r.Command[3]) && std::exchange(*once, false))
+      reply.Data[1 + kAt200 - address] ^= 0x0F;
+    return reply;
+  });
+  EXPECT_EQ(b.device.VerifyConfiguration(), row.Reported);
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, VerifyAfterWrite,
+                         ::testing::Values(TVerifyRow{"UdpCopy", TLink::Udp, false, -1},
+                                           TVerifyRow{"UdpHeld", TLink::Udp, true, kAt200},
+                                           TVerifyRow{"TcpOneRead", TLink::Tcp, false, kAt200},
+                                           TVerifyRow{"TcpHeld", TLink::Tcp, true, kAt200}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
