@@ -28,7 +28,7 @@ class TBenchOkv : public TCustomOkv {
   void ReadBlock(int Address, int Count, std::string& Data, uint8_t) override {
     Execute("07" + hex::Byte(static_cast<uint8_t>(Address)) + hex::Byte(static_cast<uint8_t>(Address >> 8)) +
                 hex::Byte(static_cast<uint8_t>(Count)),
-            1, Transactions);
+            TReplyForm::Data(1 + Count), 1, Transactions);
     const std::string reply = ReplyText();
     if (LastResult().Code == 0 && reply.size() >= 4) Data = reply.substr(4);
   }

@@ -419,11 +419,11 @@ void TestWatchDogAction(TAppContext& Context) {
       ~TTimeOutGuard() { device.SetTimeOutMs(saved); }
     } guard{*device, device->TimeOutMs()};
     device->SetTimeOutMs(kWatchDogTimeOutMs);
-    device->Execute("FD", 1, 1);
+    device->Execute("FD", TReplyForm::Any("no answer is awaited: a working watchdog restarts the controller"), 1, 1);
   }
   const int code = device->LastResult().Code;
   if (code == 2) {
-    device->Execute("0A", 1, device->Transactions);
+    device->Execute("0A", TReplyForm::Data(6), 1, device->Transactions);
     progress.Hide();
     if (device->LastResult().Code == 0)
       Message("WatchDog включен");

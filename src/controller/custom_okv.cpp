@@ -239,7 +239,7 @@ uint16_t TCustomOkv::ImageSerialNumber() const {
 void TCustomOkv::NextSenderId() {
   auto lock = LockState();
   if (TCustomPort* port = Port(); port && senderIdCount_ > 0) {
-    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_, ReplyForms(requestCommand_));
+    currentSenderId_ = port->SenderIds().Advance(senderId_, senderIdCount_, ReplyForms(requestCommand_, requestForm_));
     return;
   }
   if (currentSenderId_ == -1) {
@@ -349,6 +349,19 @@ bool TCustomOkv::IsRequestId(int Id) const {
 
 std::optional<std::string> TCustomOkv::ReplyUnderId(int Id, const std::string& Reply) const {
   auto lock = LockState();
+  // The one place an answer is taken, in either framing. Over datagrams an
+  // answer of another form than the frame under Id asked for is another
+  // request's, a late copy on the path, whatever the command: it is dropped
+  // and says nothing of the controller. Where answers keep their order no
+  // earlier answer can come under an id in use, and an answer under it is
+  // the controller's own, whatever its length.
+  TCustomPort* port = Port();
+  if (const auto form = sentForm_.find(Id);
+      form != sentForm_.end() && port != nullptr && !port->SenderIds().InOrder()) {
+    const std::string bytes = HexToBytes(Reply);
+    const bool interim = form->second >= TSenderIds::kMarkBase && bytes.size() == 1;
+    if (!interim && !TSenderIds::Fits(form->second, bytes, ReplyMark(bytes))) return std::nullopt;
+  }
   const auto command = frameCommand_.find(Id);
   const auto sent = sentCommand_.find(Id);
   if (command == frameCommand_.end() || sent == sentCommand_.end() || command->second == sent->second) return Reply;
@@ -361,6 +374,13 @@ void TCustomOkv::NoteAnswerTaken(int Id) {
   answerAfterMs_ = at != seenAfterMs_.end() ? at->second : -1;
   const auto command = frameCommand_.find(Id);
   answeredCommand_ = command != frameCommand_.end() ? command->second : std::string();
+  const auto form = sentForm_.find(Id);
+  answeredForm_ = form != sentForm_.end() ? form->second : TSenderIds::kAnyLength;
+}
+
+int TCustomOkv::AnsweredForm() const {
+  auto lock = LockState();
+  return answeredForm_;
 }
 
 void TCustomOkv::NoteUnfitReply(const TResultCode& Why) {
@@ -395,10 +415,11 @@ void TCustomOkv::MakeData(const std::string& /*Buffer*/, std::string& Data) {
 int TCustomOkv::TakeFrameId(const std::string& Command, bool HoldForRequest, std::string& Sent) {
   auto lock = LockState();
   TCustomPort* port = Port();
+  int sentForm = heldForm_;
   if (HoldForRequest && senderIdHeld_) {
     Sent = heldSent_;
   } else {
-    const std::vector<int> forms = ReplyForms(Command);
+    const std::vector<int> forms = ReplyForms(Command, requestForm_);
     int form = 0;
     if (port && senderIdCount_ > 0) {
       // The id the rotation stands at when a request holds its id for every
@@ -415,20 +436,26 @@ int TCustomOkv::TakeFrameId(const std::string& Command, bool HoldForRequest, std
       NextSenderId();
     }
     Sent = CommandInForm(Command, static_cast<size_t>(form));
+    sentForm = static_cast<size_t>(form) < forms.size() ? forms[static_cast<size_t>(form)] : TSenderIds::kAnyLength;
     if (HoldForRequest) {
       senderIdHeld_ = true;
       heldSent_ = Sent;
+      heldForm_ = sentForm;
     }
   }
   CommandSent(Sent);
-  if (port == nullptr) return currentSenderId_;
+  if (port == nullptr) {
+    sentForm_[currentSenderId_] = sentForm;
+    return currentSenderId_;
+  }
   TSenderIds& ids = port->SenderIds();
   if (takenId_ >= 0 && takenId_ != currentSenderId_) ids.Ended(takenId_, this);
   takenId_ = currentSenderId_;
   if (std::find(requestIds_.begin(), requestIds_.end(), takenId_) == requestIds_.end()) requestIds_.push_back(takenId_);
   frameCommand_[takenId_] = Command;
   sentCommand_[takenId_] = Sent;
-  ids.Sent(takenId_, this, RepliesTo(Sent), WaitTime(), ReplyForms(Sent).front());
+  sentForm_[takenId_] = sentForm;
+  ids.Sent(takenId_, this, RepliesTo(Sent), WaitTime(), sentForm);
   return takenId_;
 }
 
@@ -493,7 +520,7 @@ bool TCustomOkv::NextRequestIdFree() {
   TCustomPort* port = Port();
   if (port == nullptr || senderIdHeld_) return true;
   TSenderIds& ids = port->SenderIds();
-  const std::vector<int> forms = ReplyForms(requestCommand_);
+  const std::vector<int> forms = ReplyForms(requestCommand_, requestForm_);
   if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_, forms);
   return ids.AnyFree(senderId_, senderIdCount_, forms);
 }
@@ -508,7 +535,7 @@ int TCustomOkv::RequestIdWaitMs() const {
   TCustomPort* port = Port();
   if (port == nullptr || senderIdHeld_) return 0;
   const TSenderIds& ids = port->SenderIds();
-  const std::vector<int> forms = ReplyForms(requestCommand_);
+  const std::vector<int> forms = ReplyForms(requestCommand_, requestForm_);
   if (senderIdCount_ == 0) return ids.Free(currentSenderId_ == -1 ? senderId_ : currentSenderId_, forms) ? 0 : -1;
   return ids.MsUntilFree(senderId_, senderIdCount_, forms);
 }
@@ -552,6 +579,23 @@ void TCustomOkv::Relogin() {
   if (LoginState() < 2) text = text.substr(0, 2 + 6);
   TCustomPort* port = Port();
   if (!port) return;
+  // The login goes out in the middle of the command that needs it: its own
+  // command and form while it is on its way, the command's again after.
+  struct TLoginRequest {
+    TCustomOkv& Device;
+    std::string Command;
+    TReplyForm Form;
+    TLoginRequest(TCustomOkv& device, const std::string& login) : Device(device), Command(login), Form(TReplyForm::Status()) {
+      auto lock = Device.LockState();
+      std::swap(Device.requestCommand_, Command);
+      std::swap(Device.requestForm_, Form);
+    }
+    ~TLoginRequest() {
+      auto lock = Device.LockState();
+      Device.requestCommand_ = Command;
+      Device.requestForm_ = Form;
+    }
+  } login(*this, text);
   // Under an id of its own, as any request; stopped or cut off meanwhile,
   // the command that needed it ends there too.
   switch (WaitForRequestId(*port, TimeOutMs())) {
@@ -582,12 +626,18 @@ void TCustomOkv::Relogin() {
 }
 
 void TCustomOkv::Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) {
+  Execute(Command, TReplyForm::Any("sent through the plain engine, which knows no answer forms"), TimeoutMultiplier,
+          Attempts);
+}
+
+void TCustomOkv::Execute(const std::string& Command, TReplyForm Form, uint16_t TimeoutMultiplier, uint16_t Attempts) {
   // A refused second transaction must not change what the running one expects.
   if (Busy()) return;
   {
     auto lock = LockState();
     lastCommand_ = CommandCode(Command);
     requestCommand_ = Command;
+    requestForm_ = Form;
     // A new request accepts only answers to its own frames; one that asks
     // again what the last asked takes answers to that one's frames too.
     if (!std::exchange(continueRequest_, false)) requestIds_.clear();
@@ -639,19 +689,19 @@ bool TCustomOkv::EnterServiceMode(uint16_t Serial) {
   DoAction(0, "Перевод в технологический режим", 12, 1);
   std::string password = ControllerPassword();
   if (password.empty()) password = DefaultControllerPassword();
-  Execute("1B" + Word16(Serial) + StringToHex(password), 1, Transactions);
+  Execute("1B" + Word16(Serial) + StringToHex(password), TReplyForm::Status(), 1, Transactions);
   return LastResult().Code == 0;
 }
 
 bool TCustomOkv::LeaveServiceMode() {
-  Execute("1C" + Word16(ImageSerialNumber()), 1, Transactions);
+  Execute("1C" + Word16(ImageSerialNumber()), TReplyForm::Status(), 1, Transactions);
   SetLoginState(0);
   return LastResult().Code == 0;
 }
 
 bool TCustomOkv::WritePassword(const std::string& NewPassword) {
   DoAction(0, "Запись пароля", 12, 1);
-  Execute("FA00" + NewPassword, 1, Transactions);
+  Execute("FA00" + NewPassword, TReplyForm::Status(), 1, Transactions);
   if (LastResult().Code != 0) return false;
   const auto plain = hex::ToBytes(NewPassword);
   SetControllerPassword(plain ? *plain : NewPassword);
@@ -661,17 +711,17 @@ bool TCustomOkv::WritePassword(const std::string& NewPassword) {
 void TCustomOkv::SwitchMode(uint16_t KeyWord, uint16_t Mode, int WaitSeconds) {
   const std::string command = "99" + hex::Byte(KeyByte(KeyWord)) + Word16(Mode);
   if (WaitSeconds < 0) {
-    Execute(command, 5, Transactions);
+    Execute(command, TReplyForm::Status(), 5, Transactions);
   } else if (WaitSeconds == 0) {
     const bool saved = StopAfterSend;
     StopAfterSend = true;
-    Execute(command, 5, Transactions);
+    Execute(command, TReplyForm::Status(), 5, Transactions);
     StopAfterSend = saved;
   } else {
     // A zero time-out would divide by zero; it counts as one second here.
     const int timeOut = std::max<int>(TimeOut(), 1);
     const int multiplier = WaitSeconds > timeOut ? WaitSeconds / timeOut + 1 : 1;
-    Execute(command, static_cast<uint16_t>(std::min(multiplier, 65535)), Transactions);
+    Execute(command, TReplyForm::Status(), static_cast<uint16_t>(std::min(multiplier, 65535)), Transactions);
   }
 }
 

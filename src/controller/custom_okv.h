@@ -21,6 +21,7 @@
 
 #include "controller/data_blocks.h"
 #include "controller/device.h"
+#include "controller/reply_form.h"
 #include "link/sender_ids.h"
 
 // The controller's factory password. It is a setting: the program may replace
@@ -95,7 +96,10 @@ class TCustomOkv : public TDevice {
   bool BeforeExecute(TCustomDevice* Sender, uint8_t Attempt) override;
   void MakeData(const std::string& Buffer, std::string& Data) override;
   void CheckReceivedData(std::string& Buffer) override;
-  void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
+  // The transaction of Command, whose answer takes Form when the controller
+  // carries it out: an answer of another form under the request's id is
+  // another request's, and the request waits on for its own.
+  void Execute(const std::string& Command, TReplyForm Form, uint16_t TimeoutMultiplier, uint16_t Attempts);
   // Leaving a port gives its ids back to the link (what is still owed stays
   // owed until a proof gives it up).
   void SetPort(TCustomPort* value) override;
@@ -130,13 +134,12 @@ class TCustomOkv : public TDevice {
  protected:
   // The frame of a command under sender id Id, in the framing in use.
   virtual std::string FrameUnderId(const std::string& Command, int Id) const;
-  // How many bytes (status and data) the controller answers Command with
-  // when it carries it out; TSenderIds::kAnyLength when that may vary.
-  virtual int ReplyLength(const std::string& /*Command*/) const { return TSenderIds::kAnyLength; }
-  // The forms (link/sender_ids.h) the answer to Command may be asked in, its
-  // own first; CommandInForm(Command, k) asks for the k-th, and
-  // ReplyInForm gives its answer back as Command's own would have been.
-  virtual std::vector<int> ReplyForms(const std::string& Command) const { return {ReplyLength(Command)}; }
+  // The forms (link/sender_ids.h) the answer to Command, sent with Form,
+  // may be asked in, its own first; CommandInForm(Command, k) asks for the
+  // k-th, and ReplyInForm gives its answer back as Command's own would have been.
+  virtual std::vector<int> ReplyForms(const std::string& /*Command*/, const TReplyForm& Form) const {
+    return {Form.Length()};
+  }
   virtual std::string CommandInForm(const std::string& Command, size_t /*Form*/) const { return Command; }
   // Reply (hex: status and data) to Sent, the form of Command that went out:
   // Command's own answer, or nothing when it cannot be the answer to Sent.
@@ -162,13 +165,16 @@ class TCustomOkv : public TDevice {
   // of its frames. Called under the state lock.
   bool IsRequestId(int Id) const;
   // The reply (hex: status and data) under Id as the request's command
-  // would have had it; nothing when it is no answer to what went out under Id.
+  // would have had it; nothing when it is no answer to what went out under
+  // Id: over datagrams, one of another form than the frame under Id asked for.
   std::optional<std::string> ReplyUnderId(int Id, const std::string& Reply) const;
   // A reply was taken under Id: notes how late the link saw it come, and
   // which command went out under Id.
   void NoteAnswerTaken(int Id);
-  // The command of the frame whose id the reply last taken bears.
+  // The command of the frame whose id the reply last taken bears, and the
+  // form of the answer that frame asked for.
   std::string AnsweredCommand() const;
+  int AnsweredForm() const;
   // A reply that does not fit the command it would answer was dropped: a
   // request that then goes unanswered ends with Why, not as unanswered.
   void NoteUnfitReply(const TResultCode& Why);
@@ -200,6 +206,10 @@ class TCustomOkv : public TDevice {
   void WatchReceived(const std::string& Data) override;
 
  private:
+  // Only with the form of its answer (the public Execute): the engine's own
+  // entry, reached through a plain device, sends as for an answer of any form.
+  void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override;
+
   // Under the state lock: the reader thread uses them while checking replies.
   uint8_t senderId_ = 0;
   uint8_t senderIdCount_ = 5;
@@ -213,14 +223,18 @@ class TCustomOkv : public TDevice {
   std::map<int, int> seenAfterMs_;  // by id: how late its last frame came
   std::map<int, std::string> frameCommand_;  // by id: the command last sent under it
   std::map<int, std::string> sentCommand_;   // by id: the form of it that went out
+  std::map<int, int> sentForm_;  // by id: the form of the answer its frame asked for
   std::string heldSent_;  // the form of the request's command under its held id
+  int heldForm_ = TSenderIds::kAnyLength;  // and the form of its answer
   int answerAfterMs_ = -1;
   std::string answeredCommand_;
+  int answeredForm_ = TSenderIds::kAnyLength;
   TResultCode unfitReply_;  // code 0: none dropped in the request in flight
   std::string watch_;  // what came on the link, looked through for frames of its requests
   std::string replyText_;
   int lastCommand_ = -1;
   std::string requestCommand_;  // the command of the request in flight
+  TReplyForm requestForm_ = TReplyForm::Any("no request yet");  // the form of its answer
   uint8_t loginState_ = 0;
   bool binaryProtocol_ = false;
   std::string controllerPassword_;

@@ -42,19 +42,19 @@ bool TAVRWriter::CheckResult() {
   return code == 0;
 }
 
-bool TAVRWriter::Step(const std::string& Command, const std::string& Text, int Size) {
+bool TAVRWriter::Step(const std::string& Command, TReplyForm Form, const std::string& Text, int Size) {
   device_.DoAction(0, Text, Size, 1);
-  device_.Execute(Command, 1, device_.Transactions);
+  device_.Execute(Command, Form, 1, device_.Transactions);
   device_.DetailDone();
   return CheckResult();
 }
 
-bool TAVRWriter::EnableProgramming() { return Step("C0", "Разрешение программирования AVR", 1); }
-bool TAVRWriter::DisableProgramming() { return Step("C5", "Запрещение программирования AVR", 6); }
-bool TAVRWriter::EraseChip() { return Step("C2", "Стирание AVR", 8); }
+bool TAVRWriter::EnableProgramming() { return Step("C0", TReplyForm::Status(), "Разрешение программирования AVR", 1); }
+bool TAVRWriter::DisableProgramming() { return Step("C5", TReplyForm::Status(), "Запрещение программирования AVR", 6); }
+bool TAVRWriter::EraseChip() { return Step("C2", TReplyForm::Status(), "Стирание AVR", 8); }
 
 bool TAVRWriter::ReadSignature() {
-  if (!Step("C1", "Чтение сигнатуры AVR", 8)) return false;
+  if (!Step("C1", TReplyForm::Data(3), "Чтение сигнатуры AVR", 8)) return false;
   const auto data = ReplyDataOf(device_);
   if (!data || data->size() < 3) {
     SetWrongLength(device_);
@@ -68,7 +68,7 @@ bool TAVRWriter::ReadSignature() {
 }
 
 bool TAVRWriter::ReadVersion() {
-  if (!Step("C8", "Чтение версии AVR", 8)) return false;
+  if (!Step("C8", TReplyForm::Any("the version text is as long as the coprocessor's loader makes it"), "Чтение версии AVR", 8)) return false;
   // A length byte, then that many characters of text.
   const auto data = ReplyDataOf(device_);
   const size_t length = data && !data->empty() ? static_cast<uint8_t>((*data)[0]) : 0;
@@ -81,7 +81,7 @@ bool TAVRWriter::ReadVersion() {
 }
 
 bool TAVRWriter::WritePage(uint16_t Address, const std::string& PageData) {
-  device_.Execute(AVRPageCommand(Address, PageData), 1, device_.Transactions);
+  device_.Execute(AVRPageCommand(Address, PageData), TReplyForm::Status(), 1, device_.Transactions);
   return CheckResult();
 }
 
@@ -91,7 +91,7 @@ bool TAVRWriter::WriteFuses() {
     device_.SetResult(1, "Неизвестный тип сопроцессора");
     return false;
   }
-  return Step(processor->FuseCommand, "Запись FUSE-битов AVR", 6);
+  return Step(processor->FuseCommand, TReplyForm::Status(), "Запись FUSE-битов AVR", 6);
 }
 
 bool TAVRWriter::SetLock() {
@@ -101,7 +101,7 @@ bool TAVRWriter::SetLock() {
     device_.SetResult(10, "Установка защиты AVR возможна только в протоколе ASCII");
     return false;
   }
-  return Step(kAVRLockCommand, "Установка защиты AVR", 8);
+  return Step(kAVRLockCommand, TReplyForm::Status(), "Установка защиты AVR", 8);
 }
 
 bool TAVRWriter::DetectType() {

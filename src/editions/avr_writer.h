@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "controller/reply_form.h"
+
 class TOkv33042LK;
 
 // One processor the writer knows.
@@ -75,7 +77,7 @@ class TAVRWriter {
 
  private:
   // Announces a step, runs the command and checks it.
-  bool Step(const std::string& Command, const std::string& Text, int Size);
+  bool Step(const std::string& Command, TReplyForm Form, const std::string& Text, int Size);
   bool WritePages(const std::string& Program, int PageSize);
 
   TOkv33042LK& device_;

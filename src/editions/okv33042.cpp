@@ -45,6 +45,9 @@ std::optional<TDateTime> DecodeClock(std::string_view bytes) {
 constexpr uint64_t kAllParameters = (uint64_t{1} << 56) - 1;
 // The version command's reply carries exactly this many characters.
 constexpr int kVersionReplyLength = 6;
+constexpr TReplyForm kVersionReply = TReplyForm::Data(kVersionReplyLength);
+// Seconds, minutes, hours, day, month, year.
+constexpr TReplyForm kClockReply = TReplyForm::Data(6);
 
 // A memory read command whose answer echoes its count: code, address of
 // AddressBytes bytes, count.
@@ -126,27 +129,17 @@ std::string TOkv33042::FrameUnderId(const std::string& Command, int Id) const {
   return FrameBinaryRequest(HexToBytes(head + Command));
 }
 
-int TOkv33042::ReplyLength(const std::string& Command) const {
-  const size_t bytes = Command.size() / 2;
-  const auto count = [&] { return 2 + hex::ByteAt(Command, bytes - 1).value_or(0); };
-  switch (hex::ByteAt(Command, 0).value_or(-1)) {
-    case 0x0A: return bytes == 1 ? 1 + kVersionReplyLength : TSenderIds::kAnyLength;
-    case 0x07: return bytes == 4 ? count() : TSenderIds::kAnyLength;
-    case 0x09: case 0xED: return bytes == 5 ? count() : TSenderIds::kAnyLength;
-    case 0xB0: return bytes == 3 ? count() : TSenderIds::kAnyLength;
-    // Memory and coprocessor page writes: the status alone, shorter than
-    // any read's answer.
-    case 0x08: case 0xEB: case 0xEC: case 0xC3: return kStatusOnlyReply;
-    default: return TSenderIds::kAnyLength;
-  }
-}
-
-std::vector<int> TOkv33042::ReplyForms(const std::string& Command) const {
-  std::vector<int> forms = {ReplyLength(Command)};
+std::vector<int> TOkv33042::ReplyForms(const std::string& Command, const TReplyForm& Form) const {
+  std::vector<int> forms = {Form.Length()};
   const auto read = MemoryRead(Command);
   if (!read) return forms;
   for (int extra = 1; read->Takes(extra); ++extra) forms.push_back(read->Count + extra + 2);
   return forms;
+}
+
+TReplyForm TOkv33042::MemoryReadReplyOf(const std::string& Command) {
+  const auto read = MemoryRead(Command);
+  return read ? MemoryReadReply(read->Count) : TReplyForm::Any("a batch's command may be any command");
 }
 
 std::string TOkv33042::CommandInForm(const std::string& Command, size_t Form) const {
@@ -171,14 +164,14 @@ bool TOkv33042::ProbeCommand(const std::vector<int>& OwedLengths, std::string& C
   const auto owed = [&](int length) {
     return std::find(OwedLengths.begin(), OwedLengths.end(), length) != OwedLengths.end();
   };
-  if (!owed(ReplyLength("0A"))) {
+  if (!owed(kVersionReply.Length())) {
     Command = "0A";
-    Length = ReplyLength(Command);
+    Length = kVersionReply.Length();
     return true;
   }
   for (int count = 1; count <= 255; ++count) {
     Command = "070000" + hex::Byte(static_cast<uint8_t>(count));
-    Length = ReplyLength(Command);
+    Length = MemoryReadReply(count).Length();
     if (!owed(Length)) return true;
   }
   return false;
@@ -253,7 +246,7 @@ void TOkv33042::ReadBlock(int Address, int Count, std::string& Data, uint8_t Mod
                                         : "09" + Le(static_cast<uint32_t>(Address), 3) + hex::Byte(static_cast<uint8_t>(Count));
   bool complete = false;
   for (int attempt = 0; attempt < 3 && !complete; ++attempt) {
-    Execute(command, 1, Transactions);
+    Execute(command, MemoryReadReply(Count), 1, Transactions);
     if (LastResult().Code != 0) break;
     const std::string reply = ReplyText();
     const auto echoed = hex::ByteAt(reply, 1);
@@ -272,12 +265,13 @@ void TOkv33042::ReadBlock(int Address, int Count, std::string& Data, uint8_t Mod
 
 void TOkv33042::WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) {
   if (Mode != 0) {
-    Execute("08" + Le(static_cast<uint32_t>(Address), 2) + hex::Byte(static_cast<uint8_t>(Count)) + Data, 5,
+    Execute("08" + Le(static_cast<uint32_t>(Address), 2) + hex::Byte(static_cast<uint8_t>(Count)) + Data,
+            TReplyForm::Status(), 5,
             Transactions);
   } else {
     Execute("EB" + hex::Byte(KeyByte(ImageSerialNumber())) + Le(static_cast<uint32_t>(Address), 3) +
                 hex::Byte(static_cast<uint8_t>(Count)) + Data,
-            1, Transactions);
+            TReplyForm::Status(), 1, Transactions);
   }
 }
 
@@ -287,7 +281,8 @@ int TOkv33042::FindRecordByDate(TDateTime DateTime) {
   if (DateTime <= 0) return -1;
   DoAction(0, "Поиск записи...", 12, 1);
   const TDateParts p = DecodeDateTime(DateTime);
-  Execute("0D06" + Bcd(p.Year) + Bcd(p.Month) + Bcd(p.Day) + Bcd(p.Hour) + Bcd(p.Minute) + "00", 5, Transactions);
+  Execute("0D06" + Bcd(p.Year) + Bcd(p.Month) + Bcd(p.Day) + Bcd(p.Hour) + Bcd(p.Minute) + "00", kRecordNumberReply, 5,
+          Transactions);
   int number = -1;
   if (LastResult().Code == 0) {
     const std::string data = ReplyDataBytes();
@@ -300,7 +295,7 @@ int TOkv33042::FindRecordByDate(TDateTime DateTime) {
 void TOkv33042::ReadVersion(TVersion& Version) {
   Version = TVersion{};
   DoAction(0, "Чтение версии устройства", 12, 1);
-  Execute("0A", 1, Transactions);
+  Execute("0A", kVersionReply, 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string data = ReplyDataBytes();
     if (data.size() != static_cast<size_t>(kVersionReplyLength) || !ParseVersion(data, Version)) {
@@ -316,7 +311,7 @@ void TOkv33042::ReadVersion(TVersion& Version) {
 
 TDateTime TOkv33042::ReadClock() {
   DoAction(0, "Чтение таймера регистратора", 12, 1);
-  Execute("01", 1, Transactions);
+  Execute("01", kClockReply, 1, Transactions);
   TDateTime result = 0;
   if (LastResult().Code == 0) {
     const auto clock = DecodeClock(ReplyDataBytes());
@@ -331,7 +326,7 @@ TDateTime TOkv33042::ReadClock() {
 
 void TOkv33042::SetClockCommand(TDateTime DateTime) {
   const TDateParts p = DecodeDateTime(DateTime);
-  Execute("02" + Bcd(p.Second) + Bcd(p.Minute) + Bcd(p.Hour) + Bcd(p.Day) + Bcd(p.Month) + Bcd(p.Year), 1, 1);
+  Execute("02" + Bcd(p.Second) + Bcd(p.Minute) + Bcd(p.Hour) + Bcd(p.Day) + Bcd(p.Month) + Bcd(p.Year), TReplyForm::Status(), 1, 1);
 }
 
 void TOkv33042::SetClock(TDateTime DateTime) {
@@ -351,7 +346,7 @@ TDateTime TOkv33042::ReadClockCompensated(TDateTime& Delay) {
   DetailStart();
   const int tries = std::max<int>(1, Transactions);
   for (int k = 0; k < tries; ++k) {
-    Execute("01", 1, 1);
+    Execute("01", kClockReply, 1, 1);
     const int code = LastResult().Code;
     if (code == 0 || code == 6) break;
   }
@@ -359,7 +354,7 @@ TDateTime TOkv33042::ReadClockCompensated(TDateTime& Delay) {
   if (LastResult().Code == 0) {
     const TDateTime start = Now();
     for (int k = 0; k < tries; ++k) {
-      Execute("01", 1, 1);
+      Execute("01", kClockReply, 1, 1);
       const int code = LastResult().Code;
       if (code == 0 || code == 6) break;
     }
@@ -422,7 +417,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042::RunAdapterPoll(int Index, const std::s
   const int multiplier = series != nullptr ? 1 : 5;
   {
     TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
-    Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
+    Execute(Command, kPollReply, static_cast<uint16_t>(multiplier), Transactions);
   }
   std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();
@@ -476,7 +471,7 @@ std::unique_ptr<TOkvRecord> TOkv33042::ReadRecord(int Number) {
     if (blocks > 9) DetailStartText("Блок №" + std::to_string(g + 1));
     Execute("05" + Le(static_cast<uint32_t>(Number), 2) + Le(static_cast<uint32_t>(g * block), 2) +
                 hex::Byte(static_cast<uint8_t>(n)),
-            1, Transactions);
+            TReplyForm::Data(1 + n), 1, Transactions);
     if (blocks > 9) DetailDone();
     if (LastResult().Code != 0) break;
     const std::string reply = ReplyText();
@@ -554,7 +549,7 @@ std::unique_ptr<TOkvRecord> TOkv33042::ParseRecord(const std::string& Text) {
 }
 
 int TOkv33042::ReadCounter(const std::string& Command, const std::string& ErrorText) {
-  Execute(Command, 1, Transactions);
+  Execute(Command, kRecordNumberReply, 1, Transactions);
   if (LastResult().Code != 0) return 0;
   const std::string data = ReplyDataBytes();
   if (data.size() >= 2) return static_cast<int>(LeValue(data, 2));
@@ -580,20 +575,20 @@ int TOkv33042::ReadMaxRecordCount() {
 void TOkv33042::SendFECommand() {
   const bool saved = StopAfterSend;
   StopAfterSend = true;
-  Execute("FE", 1, 1);
+  Execute("FE", TReplyForm::Any("no answer is awaited: the controller restarts"), 1, 1);
   StopAfterSend = saved;
 }
 
 void TOkv33042::StartSelfTest() {
   DoAction(0, "Запуск тестирования регистратора", 12, 1);
-  Execute("0B", 1, Transactions);
+  Execute("0B", TReplyForm::Status(), 1, Transactions);
   DetailDone();
 }
 
 void TOkv33042::ReadSelfTestResult(TLKSelfTestResult& Result) {
   Result.fill(false);
   DoAction(0, "Чтение результатов тестирования", 16, 1);
-  Execute("0C", 1, Transactions);
+  Execute("0C", TReplyForm::Data(1), 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string data = ReplyDataBytes();
     if (!data.empty()) {
@@ -770,7 +765,8 @@ void TOkv33042::TransitExchange(uint8_t Channel, int TxBaudRate, int RxBaudRate,
   const int seconds = TimeOut / 1000;
   const int deviceTimeOut = std::max<int>(1, this->TimeOut());
   const int multiplier = seconds > deviceTimeOut ? seconds / deviceTimeOut + 1 : 1;
-  Execute("19" + hex::FromBytes(bytes), static_cast<uint16_t>(std::min(multiplier, 65535)), Transactions);
+  Execute("19" + hex::FromBytes(bytes), kTransitReply, static_cast<uint16_t>(std::min(multiplier, 65535)),
+          Transactions);
   Result.Result = LastResult();
   if (LastResult().Code != 0) return;
   const std::string data = ReplyDataBytes();  // Status, length, meter bytes

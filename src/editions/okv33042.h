@@ -44,8 +44,21 @@ struct TTransitCmdResult {
   std::string Data;    // the bytes received from the meter
 };
 
-// The length of an answer that carries its status alone (a write's).
-inline constexpr int kStatusOnlyReply = 1;
+// The answer to a memory read of Count bytes: the count echoed, then the bytes.
+constexpr TReplyForm MemoryReadReply(int Count) { return TReplyForm::Data(1 + Count); }
+// A record number (current, greatest, found by a date): two bytes.
+inline constexpr TReplyForm kRecordNumberReply = TReplyForm::Data(2);
+// A base's record size, memory kind, start (3 bytes), record count and
+// current record (2 bytes each).
+inline constexpr TReplyForm kBaseInfoReply = TReplyForm::Data(9);
+// The memory kind of a group of Count adapters, then 8 bytes for each.
+constexpr TReplyForm BaseInfosReply(size_t Count) { return TReplyForm::Data(1 + 8 * static_cast<int>(Count)); }
+// A meter's answer, through the controller or polled by it: as long as the
+// meter or the adapter's record makes it.
+inline constexpr TReplyForm kPollReply = TReplyForm::Any("the adapter's answer is as long as its meter makes it");
+// The outcome of a route's action, the frame and the variant it reached.
+inline constexpr TReplyForm kRouteReply = TReplyForm::Data(3);
+inline constexpr TReplyForm kTransitReply = TReplyForm::Any("a transit answer is as long as the meter makes it");
 
 class TOkv33042 : public TOkv {
  public:
@@ -67,14 +80,13 @@ class TOkv33042 : public TOkv {
   void MakeCommand(const std::string& Command, std::string& Frame) override;
   bool NextRequestIdFree() override;
   std::string FrameUnderId(const std::string& Command, int Id) const override;
-  // The version ("0A") and the memory reads are answered with a length the
-  // command fixes: status, and the version's six characters or the count
-  // and the bytes read.
-  int ReplyLength(const std::string& Command) const override;
   // A memory read (RAM, Flash, EPROM) may ask for up to 255 bytes: more
   // bytes, read before the range (or after it at the memory's start), and
   // dropped from the answer.
-  std::vector<int> ReplyForms(const std::string& Command) const override;
+  std::vector<int> ReplyForms(const std::string& Command, const TReplyForm& Form) const override;
+  // The answer to Command when it is a memory read (07, 09, ED), else any
+  // form: a batch's command sent on its own.
+  static TReplyForm MemoryReadReplyOf(const std::string& Command);
   std::string CommandInForm(const std::string& Command, size_t Form) const override;
   std::optional<std::string> ReplyInForm(const std::string& Command, const std::string& Sent,
                                          const std::string& Reply) const override;

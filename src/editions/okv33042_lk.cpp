@@ -93,7 +93,7 @@ void TOkv33042LK::ReadBlock(int Address, int Count, std::string& Data, uint8_t M
   }
   const size_t digits = 2 * static_cast<size_t>(Count);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    Execute(command, 1, Transactions);
+    Execute(command, MemoryReadReply(Count), 1, Transactions);
     if (LastResult().Code != 0) break;
     const std::string reply = ReplyText();
     if (reply.size() != digits + 4) {
@@ -120,12 +120,12 @@ void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode,
   const std::string count = hex::Byte(static_cast<uint8_t>(Count));
   const std::string key = hex::Byte(KeyByte(ImageSerialNumber()));
   switch (Mode) {
-    case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, 1, Transactions); break;
-    case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, 1, Transactions); break;
+    case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, TReplyForm::Status(), 1, Transactions); break;
+    case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, TReplyForm::Status(), 1, Transactions); break;
     case kMemEprom:
       // A descriptor checked before may be what this block changes.
       ForgetCheckedBases();
-      Execute("08" + Le(address, 2) + count + Data, 5, Transactions);
+      Execute("08" + Le(address, 2) + count + Data, TReplyForm::Status(), 5, Transactions);
       break;
     default:
       // The controller has no write for this memory: nothing is sent, and the
@@ -198,7 +198,7 @@ void TOkv33042LK::SendBatch(const std::string& Payload, int Count, uint8_t Seque
   const size_t bytes = Payload.size() / 2;
   Execute("AA" + hex::Byte(static_cast<uint8_t>(bytes + 2)) + hex::Byte(static_cast<uint8_t>(Count)) +
               hex::Byte(Sequence) + Payload,
-          Multiplier, 1);
+          TReplyForm::Batch(), Multiplier, 1);
 }
 
 bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::vector<std::string>& Results,
@@ -304,7 +304,7 @@ bool TOkv33042LK::ExecuteBatch(const std::vector<std::string>& Commands, std::ve
     k = 0;
     if (joined) continue;
     if (i == count - 1) {
-      Execute(command, 1, Transactions);
+      Execute(command, MemoryReadReplyOf(command), 1, Transactions);
       if (LastResult().Code != 0) return false;
       const std::string reply = ReplyText();
       auto lock = LockState();
@@ -381,8 +381,8 @@ int TOkv33042LK::RepliesTo(const std::string& Command) const {
   return ByteOf(Command, 0) == 0xAA ? std::max(ByteOf(Command, 2), 1) : 1;
 }
 
-std::vector<int> TOkv33042LK::ReplyForms(const std::string& Command) const {
-  if (ByteOf(Command, 0) != 0xAA || Command.size() < 8) return TOkv33042::ReplyForms(Command);
+std::vector<int> TOkv33042LK::ReplyForms(const std::string& Command, const TReplyForm& Form) const {
+  if (!Form.IsBatch() || ByteOf(Command, 0) != 0xAA || Command.size() < 8) return TOkv33042::ReplyForms(Command, Form);
   std::vector<int> forms;
   for (int k = 0; k < 256; ++k) forms.push_back(TSenderIds::kMarkBase + (ByteOf(Command, 3) + k) % 256);
   return forms;
@@ -408,9 +408,9 @@ void TOkv33042LK::CommandSent(const std::string& Sent) {
 }
 
 int TOkv33042LK::UnfitReply(const std::string& Command, const std::string& Reply) const {
-  // A command answered by its status alone: an answer that carries data is
-  // another request's (over datagrams, a copy of a read's answer).
-  if (ReplyLength(Command) == kStatusOnlyReply && ByteOf(Reply, 0) == 0 && Reply.size() != 2) return 25;
+  // A frame answered by its status alone: an answer that carries data is
+  // not its answer (the controller's answer to another frame).
+  if (AnsweredForm() == TReplyForm::Status().Length() && ByteOf(Reply, 0) == 0 && Reply.size() != 2) return 25;
   const int code = ByteOf(Command, 0);
   if (code != 0x07 && code != 0x09 && code != 0xED) return 0;
   if (ByteOf(Reply, 0) != 0) return 0;  // a refusal carries no data

@@ -60,12 +60,13 @@ class TOkv33042LK : public TOkv33042 {
   int RepliesTo(const std::string& Command) const override;
   // A batch's frames carry its sequence number: a batch may go out under
   // any number none of whose frames may still come under its id.
-  std::vector<int> ReplyForms(const std::string& Command) const override;
+  std::vector<int> ReplyForms(const std::string& Command, const TReplyForm& Form) const override;
   std::string CommandInForm(const std::string& Command, size_t Form) const override;
   int ReplyMark(std::string_view Reply) const override;
   void CommandSent(const std::string& Sent) override;
-  // Whether a reply with status 0 fits the command it would answer: a memory
-  // read's count and data are those it asked for. One that does not is never
+  // Whether a reply with status 0 fits the command it would answer: a frame
+  // answered by its status alone carries no data, a memory read's count and
+  // data are those it asked for. One that does not is never
   // taken (it may be a late answer to another request): 0 when it fits, else
   // the result a request answered only so ends with (25 the length, 17 the count).
   int UnfitReply(const std::string& Command, const std::string& Reply) const;

@@ -117,7 +117,7 @@ int TOkv33042LK::FindRecordByDate(TDateTime Date) {
   DetailStartText("Поиск записи за " + DateText(Date));
   Execute("8D" + CurrentBaseByte() +
               hex::Byte(static_cast<uint8_t>(desc->DateFieldCount + 1)) + SearchDateFields(*desc, Date) + "00",
-          5, Transactions);
+          kRecordNumberReply, 5, Transactions);
   int number = -1;
   if (LastResult().Code == 0) {
     const std::string bytes = HexToBytes(ReplyText());
@@ -146,7 +146,7 @@ int TOkv33042LK::FindAdapterRecordByDate(int A, TDateTime Date) {
                               hex::Byte(static_cast<uint8_t>(desc->DateFieldCount + 1)) +
                               SearchDateFields(*desc, Date) + "00";
   DetailStartText("Поиск записи по прибору " + std::to_string(A + 1) + " за " + DateText(Date));
-  Execute(command, 5, Transactions);
+  Execute(command, kRecordNumberReply, 5, Transactions);
   int number = -1;
   const int code = LastResult().Code;
   if (code == 0) {
@@ -220,8 +220,8 @@ std::unique_ptr<TOkvRecord> TOkv33042LK::ReadRecordBlocks(int A, int N) {
     const int offset = g * block;
     const int n = std::min(size - offset, block);
     if (blocks > 9) DetailStartText("Блок №" + std::to_string(g + 1));
-    Execute(head + Le(static_cast<uint32_t>(offset), adapter ? 1 : 2) + hex::Byte(static_cast<uint8_t>(n)), 1,
-            Transactions);
+    Execute(head + Le(static_cast<uint32_t>(offset), adapter ? 1 : 2) + hex::Byte(static_cast<uint8_t>(n)),
+            TReplyForm::Data(1 + n), 1, Transactions);
     if (blocks > 9) DetailDone();
     if (LastResult().Code != 0) break;
     // Status, count, then exactly the bytes asked for.
@@ -438,8 +438,7 @@ void TOkv33042LK::ReadAdapterBaseInfo(int A, TDatabaseInfo& Info) {
     return;
   }
   DoAction(0, "Чтение информации о базе", 12, 1);
-  Execute("9B" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(A)), 1,
-          Transactions);
+  Execute("9B" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(A)), kBaseInfoReply, 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string bytes = HexToBytes(ReplyText());
     if (bytes.size() < 10) {
@@ -474,7 +473,7 @@ void TOkv33042LK::ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfos
     std::string command = "9C" + CurrentBaseByte() +
                           hex::Byte(static_cast<uint8_t>(count));
     for (size_t j = 0; j < count; ++j) command += hex::Byte(static_cast<uint8_t>(Adapters[first + j]));
-    Execute(command, 1, Transactions);
+    Execute(command, BaseInfosReply(count), 1, Transactions);
     if (LastResult().Code != 0) {
       Infos.clear();
       return;
@@ -531,7 +530,7 @@ bool TOkv33042LK::ReadRecordPresenceMap(int B, int First, bool& Any, std::vector
   Dest.assign(static_cast<size_t>(std::max(0, Count)), false);
   Execute("92" + BaseByte(B) + Le(static_cast<uint32_t>(First), 2) +
               Le(static_cast<uint32_t>(A), 2) + Le(static_cast<uint32_t>(std::max(0, Count)), 2),
-          1, Transactions);
+          TReplyForm::Data(1 + (std::max(0, Count) + 7) / 8), 1, Transactions);
   if (LastResult().Code != 0) return false;
   const std::string bytes = HexToBytes(ReplyText());
   for (size_t k = 0; k < Dest.size() && 2 + k / 8 < bytes.size(); ++k) {
@@ -545,7 +544,7 @@ bool TOkv33042LK::ReadRecordPresenceMap(int B, int First, bool& Any, std::vector
 
 bool TOkv33042LK::SetArchiveBaseLimit(int B, int Count, const std::string& Mask) {
   DoAction(0, "Установка ограничения архивных баз", 12, 1);
-  Execute("9F" + BaseByte(B) + Le(static_cast<uint32_t>(Count), 2) + hex::FromBytes(Mask), 1,
+  Execute("9F" + BaseByte(B) + Le(static_cast<uint32_t>(Count), 2) + hex::FromBytes(Mask), TReplyForm::Status(), 1,
           Transactions);
   DetailDone();
   return LastResult().Code == 0;
@@ -560,7 +559,7 @@ bool TOkv33042LK::InitSelectiveCollection(int B, const std::string& Mask) {
   DetailStartText("Инициализация выборочного сбора данных по архиву " + std::to_string(B + 1));
   Execute("15" + BaseByte(B) + hex::Byte(static_cast<uint8_t>(Mask.size())) +
               hex::FromBytes(Mask),
-          1, Transactions);
+          TReplyForm::Status(), 1, Transactions);
   DetailDone();
   return LastResult().Code == 0;
 }
@@ -580,7 +579,7 @@ void TOkv33042LK::ClearArchive(uint16_t Serial, int B) {
   DoAction(0, text, 12, 1);
   {
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
-    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(B), 1, Transactions);
+    Execute("B2" + hex::Byte(KeyByte(Serial)) + TwoDigits(B), TReplyForm::Status(), 1, Transactions);
   }
   DetailDone();
 }
@@ -610,7 +609,7 @@ bool TOkv33042LK::ClearArchiveSelective(uint16_t Serial, int B, const std::strin
     TTimeOutGuard guard(*this, static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
     Execute("B3" + hex::Byte(KeyByte(Serial)) + TwoDigits(B) +
                 hex::Byte(static_cast<uint8_t>(Mask.size())) + hex::FromBytes(Mask),
-            1, Transactions);
+            TReplyForm::Status(), 1, Transactions);
   }
   DetailDone();
   return LastResult().Code == 0;

@@ -64,7 +64,7 @@ bool TOkv33042LK::IsLoggedIn() {
 void TOkv33042LK::ReadDeviceVersion(std::string& Text) {
   Text.clear();
   DoAction(0, "Чтение версии устройства", 24, 1);
-  Execute("8A", 1, Transactions);
+  Execute("8A", TReplyForm::Any("the version text is as long as the controller's firmware makes it"), 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string data = HexToBytes(ReplyText().substr(std::min<size_t>(ReplyText().size(), 2)));
     if (data.empty() || data.size() - 1 < At(data, 0))
@@ -77,7 +77,7 @@ void TOkv33042LK::ReadDeviceVersion(std::string& Text) {
 
 bool TOkv33042LK::ReadWorkMode(int& Mode) {
   DetailStartText("Определение режима работы");
-  Execute("2B", 1, Transactions);
+  Execute("2B", TReplyForm::Data(1), 1, Transactions);
   bool ok = false;
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
@@ -96,7 +96,7 @@ bool TOkv33042LK::ReadWorkMode(int& Mode) {
 
 void TOkv33042LK::IdentifyDevice(uint16_t& Serial, uint8_t& NetAddress, bool FromRam) {
   DoAction(0, "Идентификация устройства", 10, 1);
-  Execute(FromRam ? "09000500" "03" : "070000" "03", 1, Transactions);
+  Execute(FromRam ? "09000500" "03" : "070000" "03", MemoryReadReply(3), 1, Transactions);
   if (LastResult().Code == 0) {
     // Status, count and the three bytes asked for, nothing else.
     const std::string reply = ReplyText();
@@ -115,7 +115,7 @@ void TOkv33042LK::IdentifyDevice(uint16_t& Serial, uint8_t& NetAddress, bool Fro
 
 bool TOkv33042LK::ReadServiceInfo(TOkvServiceInfo& Info) {
   DoAction(0, "Чтение служебной информации", 15, 1);
-  Execute("12", 1, Transactions);
+  Execute("12", TReplyForm::Any("newer firmware adds to the service information"), 1, Transactions);
   bool ok = false;
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
@@ -149,7 +149,7 @@ bool TOkv33042LK::ReadServiceInfo(TOkvServiceInfo& Info) {
 void TOkv33042LK::ReadInstalledDrivers(std::vector<int>& Codes) {
   Codes.clear();
   DoAction(0, "Чтение установленных драйверов", 24, 1);
-  Execute("8F", 1, Transactions);
+  Execute("8F", TReplyForm::Any("the list is as long as the drivers installed"), 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
@@ -173,7 +173,8 @@ bool TOkv33042LK::DetectMemorySizes(TLKMemorySizes& Sizes) {
   DoAction(0, "Автоопределение объемов памяти", 11, 1);
   // The controller takes about 12 seconds to probe its memories.
   const int timeOut = std::max<int>(TimeOut(), 1);
-  Execute("8E", Multiplier(timeOut <= 11 ? 12 / timeOut : 1), Transactions);
+  Execute("8E", TReplyForm::Any("newer firmware may report more memories"), Multiplier(timeOut <= 11 ? 12 / timeOut : 1),
+          Transactions);
   bool ok = false;
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
@@ -194,7 +195,7 @@ bool TOkv33042LK::DetectMemorySizes(TLKMemorySizes& Sizes) {
 
 int TOkv33042LK::ReadAllowedRouteExtensions() {
   DetailStartText("Чтение допустимых расширений маршрутов");
-  Execute("0E", 1, Transactions);
+  Execute("0E", TReplyForm::Any("the mask is as long as its count byte says"), 1, Transactions);
   int mask = 0;
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
@@ -212,7 +213,7 @@ int TOkv33042LK::ReadAllowedRouteExtensions() {
 
 void TOkv33042LK::ReadSelfTestResult(TLKSelfTestResult& Result) {
   DoAction(0, "Чтение результатов тестирования", 16, 1);
-  Execute("0C", 1, Transactions);
+  Execute("0C", TReplyForm::Data(2), 1, Transactions);
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();
     const std::string d = HexToBytes(reply.substr(std::min<size_t>(reply.size(), 2)));
@@ -236,7 +237,8 @@ void TOkv33042LK::Regenerate(uint16_t Serial) {
   DoAction(0, "Регенерация (до 45 секунд)", 12, 1);
   // The controller answers only when its restart is over, up to 45 seconds on.
   const int timeOut = std::max<int>(TimeOut(), 1);
-  Execute("99" + hex::Byte(KeyByte(Serial)) + "2600", Multiplier(timeOut <= 44 ? 45 / timeOut + 1 : 1), 1);
+  Execute("99" + hex::Byte(KeyByte(Serial)) + "2600", TReplyForm::Status(), Multiplier(timeOut <= 44 ? 45 / timeOut + 1 : 1),
+          1);
   DetailDone();
 }
 
@@ -244,7 +246,7 @@ bool TOkv33042LK::SwitchToWorkMode(uint16_t Serial) {
   constexpr int kRefusalWaitMs = 2000;
   const int timeOut = TimeOutMs();
   SetTimeOutMs(std::min(timeOut, kRefusalWaitMs));
-  Execute("99" + hex::Byte(KeyByte(Serial)) + "0000", 1, 1);
+  Execute("99" + hex::Byte(KeyByte(Serial)) + "0000", TReplyForm::Status(), 1, 1);
   SetTimeOutMs(timeOut);
   if (LastResult().Code == 2) SetLastResult(StandardResultOf(0));
   if (LastResult().Code != 0) return false;
@@ -256,27 +258,28 @@ bool TOkv33042LK::SwitchToWorkMode(uint16_t Serial) {
 bool TOkv33042LK::StartTask(int Task, uint8_t Mask) {
   const int task = Task & 127;
   DoAction(0, "Запуск задачи " + std::to_string(task), 12, 1);
-  Execute("16" + hex::Byte(static_cast<uint8_t>(task)) + ((Task & 0xFF) == 0 ? "01" + hex::Byte(Mask) : "00"), 1,
+  Execute("16" + hex::Byte(static_cast<uint8_t>(task)) + ((Task & 0xFF) == 0 ? "01" + hex::Byte(Mask) : "00"),
+          TReplyForm::Status(), 1,
           Transactions);
   DetailDone();
   return LastResult().Code == 0;
 }
 
 bool TOkv33042LK::SetSenderRecordNumber(int B, uint16_t N) {
-  Execute("17" + BaseByte(B) + Le(N, 2), 1, Transactions);
+  Execute("17" + BaseByte(B) + Le(N, 2), TReplyForm::Status(), 1, Transactions);
   return LastResult().Code == 0;
 }
 
 bool TOkv33042LK::SetActiveCoprocessor(uint8_t C) {
   DoAction(0, "Установка номера активного сопроцессора " + std::to_string(C + 1), 1, 1);
-  Execute("CB" + hex::Byte(C), 1, Transactions);
+  Execute("CB" + hex::Byte(C), TReplyForm::Status(), 1, Transactions);
   DetailDone();
   return LastResult().Code == 0;
 }
 
 bool TOkv33042LK::SetEchoMode(int Channels, uint16_t Timeout) {
   DetailStartText(std::string(Channels < 1 ? "Выключение" : "Включение") + " режима \"эхо\"");
-  Execute("30" + Le(static_cast<uint32_t>(Channels), 2) + Le(Timeout, 2), 1, Transactions);
+  Execute("30" + Le(static_cast<uint32_t>(Channels), 2) + Le(Timeout, 2), TReplyForm::Status(), 1, Transactions);
   if (LastResult().Code == 15) SetResult(15, "режим \"эхо\" включен с другого канала");
   DetailDone();
   return LastResult().Code == 0;
@@ -296,7 +299,7 @@ bool TOkv33042LK::EnterTransparentMode(int Channel, int Coprocessor, int Timeout
   const int second = ((Format & 3) * 16 + (Speed & 15) + Interface * 64) & 0xFF;
   Execute("1F" + hex::Byte(static_cast<uint8_t>(first)) + hex::Byte(static_cast<uint8_t>(second)) +
               hex::Byte(static_cast<uint8_t>(Timeout)),
-          1, Transactions);
+          TReplyForm::Status(), 1, Transactions);
   if (LastResult().Code == 16)
     SetResult(16, "неисправность (ошибка инициализации Slave)");
   else if (LastResult().Code == 103)
@@ -307,7 +310,7 @@ bool TOkv33042LK::EnterTransparentMode(int Channel, int Coprocessor, int Timeout
 
 bool TOkv33042LK::ReadChannelStates() {
   DetailStartText("Чтение состояния каналов");
-  Execute("1E", 1, Transactions);
+  Execute("1E", TReplyForm::Any("newer firmware reports more channels"), 1, Transactions);
   bool ok = false;
   if (LastResult().Code == 0) {
     const std::string reply = ReplyText();

@@ -60,7 +60,7 @@ void TOkv33042LK::TransitExchange(uint8_t Channel, int TxRate, int RxRate, uint8
   bytes += Data;
   {
     TTimeOutGuard longer(*this, std::max(0, timeout));
-    Execute("19" + hex::FromBytes(bytes), 1, Transactions);
+    Execute("19" + hex::FromBytes(bytes), kTransitReply, 1, Transactions);
   }
   if (LastResult().Code == 0) {
     // Status, transit status, length, the meter's bytes.
@@ -95,7 +95,7 @@ void TOkv33042LK::ExtendedTransitExchange(int Adapter, uint8_t Value, TTransitCm
   }
   {
     TTimeOutGuard longer(*this, std::max(0, extra));
-    Execute("1A" + hex::FromBytes(bytes), 1, Transactions);
+    Execute("1A" + hex::FromBytes(bytes), kTransitReply, 1, Transactions);
   }
   if (LastResult().Code == 0) {
     // Status, length, the meter's bytes.
@@ -115,7 +115,7 @@ bool TOkv33042LK::ExecuteRoute(int Route, int Variant, int Action, int Coprocess
     TTimeOutGuard longer(*this, std::max(0, extra));
     Execute("25" + hex::Byte(static_cast<uint8_t>(Route)) + hex::Byte(static_cast<uint8_t>(Variant)) +
                 hex::Byte(static_cast<uint8_t>(Action)) + hex::Byte(static_cast<uint8_t>(Coprocessor * 64)),
-            1, Transactions);
+            kRouteReply, 1, Transactions);
   }
   if (LastResult().Code != 0) return false;
   // Status, outcome, the frame and the variant the controller reached.
@@ -145,7 +145,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LK::PollExternalDevice(int Index, const 
   }
   {
     TTimeOutGuard longer(*this, std::max(0, extra));
-    Execute("2D" + RequestHex, multiplier, Transactions);
+    Execute("2D" + RequestHex, kPollReply, multiplier, Transactions);
   }
   std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();

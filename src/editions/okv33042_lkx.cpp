@@ -207,9 +207,31 @@ int TOkv33042LKX::VerifyConfiguration() {
   // the controller may rewrite itself.
   const size_t head = 2 * static_cast<size_t>(kPasswordFirst);
   const size_t tail = 2 * static_cast<size_t>(kCompareAgain);
-  int offset = FirstDifference(built.substr(0, head), read.substr(0, head), 0);
-  if (offset < 0 && read.size() > tail)
-    offset = FirstDifference(built.substr(tail, read.size() - tail), read.substr(tail), kCompareAgain);
+  const auto difference = [&] {
+    int at = FirstDifference(built.substr(0, head), read.substr(0, head), 0);
+    if (at < 0 && read.size() > tail)
+      at = FirstDifference(built.substr(tail, read.size() - tail), read.substr(tail), kCompareAgain);
+    return at;
+  };
+  int offset = difference();
+  // Over datagrams one answer taken may have been a late copy of an earlier
+  // one that came just as its id came back: the block that differs is read
+  // once more before the EPROM is blamed. Two reads that agree tell what the
+  // controller holds; one that shows the bytes written was the copy's.
+  TCustomPort* port = Port();
+  const bool datagrams = port != nullptr && !port->SenderIds().InOrder();
+  for (int again = 0; datagrams && offset >= 0 && again < size; ++again) {
+    // Up to the password, which the controller keeps as its own.
+    const int end = offset < kPasswordFirst ? std::min(size, kPasswordFirst) : size;
+    const int n = std::min(std::max<int>(1, BlockSize()), end - offset);
+    std::string block;
+    ReadData(offset, static_cast<uint32_t>(n), kMemEprom, block);
+    if (LastResult().Code != 0) return kVerifyReadFailed;
+    const std::string written = built.substr(2 * static_cast<size_t>(offset), 2 * static_cast<size_t>(n));
+    if (block != written) break;
+    read.replace(2 * static_cast<size_t>(offset), block.size(), block);
+    offset = difference();
+  }
   if (offset >= 0) return offset;
   // The program the image holds, where the controller keeps it; a program
   // whose bytes were never read has nothing to compare.
@@ -241,7 +263,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LKX::PollAdapterWith(int A, const std::s
   {
     TTimeOutGuard longer(*this, series != nullptr ? series->PollTime(Mask) : 0);
     if (series != nullptr) multiplier = 1;
-    Execute(Command, static_cast<uint16_t>(multiplier), Transactions);
+    Execute(Command, kPollReply, static_cast<uint16_t>(multiplier), Transactions);
   }
   std::unique_ptr<TOkvDataBlock> block = TakePollAnswer(adapter);
   DetailDone();
@@ -266,7 +288,7 @@ std::unique_ptr<TOkvDataBlock> TOkv33042LKX::PollAdapterParameters(int A, const 
 
 int TOkv33042LKX::ReadAdapterCurrentRecordNumber(int A) {
   DetailStartText("Чтение номера текущей записи");
-  Execute("93" + CurrentBaseByte() + Number16(A), 1, Transactions);
+  Execute("93" + CurrentBaseByte() + Number16(A), kRecordNumberReply, 1, Transactions);
   int number = 0;
   if (LastResult().Code == 0) {
     const std::string bytes = HexToBytes(ReplyText());
@@ -294,7 +316,7 @@ int TOkv33042LKX::FindAdapterRecordByDate(int A, TDateTime Date) {
   DetailStartText("Поиск записи по адаптеру " + std::to_string(A + 1));
   Execute("9D" + CurrentBaseByte() + Number16(A) +
               hex::Byte(static_cast<uint8_t>(desc.DateFieldCount + 1)) + dates + "00",
-          5, Transactions);
+          kRecordNumberReply, 5, Transactions);
   int number = -1;
   if (LastResult().Code == 0) {
     // The reply is not checked for its length, but a short one gives no number.
@@ -329,7 +351,8 @@ std::unique_ptr<TOkvRecord> TOkv33042LKX::ReadAdapterRecord(int A, int N) {
     const int offset = g * block;
     const int n = std::min(size - offset, block);
     if (blocks > 9) DetailStartText("Блок №" + std::to_string(g + 1));
-    Execute(head + hex::Byte(static_cast<uint8_t>(offset)) + hex::Byte(static_cast<uint8_t>(n)), 1, Transactions);
+    Execute(head + hex::Byte(static_cast<uint8_t>(offset)) + hex::Byte(static_cast<uint8_t>(n)), TReplyForm::Data(1 + n), 1,
+            Transactions);
     if (blocks > 9) DetailDone();
     if (LastResult().Code != 0) break;
     const std::string reply = ReplyText();
@@ -364,7 +387,7 @@ void TOkv33042LKX::ReadBaseInfos(const std::vector<int>& Adapters, TDatabaseInfo
     std::string command =
         "9C" + CurrentBaseByte() + hex::Byte(static_cast<uint8_t>(count));
     for (size_t j = 0; j < count; ++j) command += Number16(Adapters[first + j]);
-    Execute(command, 1, Transactions);
+    Execute(command, BaseInfosReply(count), 1, Transactions);
     if (LastResult().Code != 0) {
       Infos.clear();
       return;
@@ -395,7 +418,7 @@ bool TOkv33042LKX::ExecuteRoute(int Route, int Variant, int Action, int Coproces
     TTimeOutGuard longer(*this, extra);
     Execute("25" + Number16(Route) + hex::Byte(static_cast<uint8_t>(Variant)) + hex::Byte(static_cast<uint8_t>(Action)) +
                 hex::Byte(static_cast<uint8_t>(Coprocessor * 64)),
-            1, Transactions);
+            kRouteReply, 1, Transactions);
   }
   if (LastResult().Code != 0) return false;
   // Status, outcome, the frame and the variant the controller reached: where
@@ -427,7 +450,7 @@ void TOkv33042LKX::ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResu
     if (const TOkv33042SeriesAdapter* adapter = eprom->GetSeriesAdapter(A)) extra = adapter->Timeout * 50;
   {
     TTimeOutGuard longer(*this, extra);
-    Execute("1A" + hex::FromBytes(bytes), 1, Transactions);
+    Execute("1A" + hex::FromBytes(bytes), kTransitReply, 1, Transactions);
   }
   if (LastResult().Code == 0) {
     // Status, length, the meter's bytes.
@@ -448,7 +471,7 @@ void TOkv33042LKX::ExtendedTransitExchange(int A, uint8_t Value, TTransitCmdResu
 // ------------------------------------------------------------ current state
 
 bool TOkv33042LKX::ReadCurrentState(TRegCurrentState& State) {
-  Execute("E0", 1, Transactions);
+  Execute("E0", kCurrentStateReply, 1, Transactions);
   if (LastResult().Code != 0) return false;
   const std::string reply = HexToBytes(ReplyText());
   if (reply.size() < 2 + static_cast<size_t>(kStateBlockSize) || reply[0] != '\0' ||

@@ -51,6 +51,10 @@ struct TRegCurrentState {
 // sender: per base i four bytes at 138 + 4i (first number, block, record as a
 // word), then the sender at 170: section << 6 | frame, phase, flags, base.
 inline constexpr int kStateBlockSize = 178;
+// The state's answer: its length byte, then the block, exactly the block
+// this program reads: a copy of a read's answer may carry a length byte of
+// 178 or more as well, so only the exact length tells the state's own.
+inline constexpr TReplyForm kCurrentStateReply = TReplyForm::Data(1 + kStateBlockSize);
 inline constexpr int kStateBaseStates = 138;
 inline constexpr int kStateSender = 170;
 

@@ -9,15 +9,12 @@ int Ms(TSenderIds::Clock::duration d) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
-// Whether a frame of Form may be the answer Reply (status and data) that
-// carries Mark: a refusal (a status other than 0) carries no data and may
-// answer any frame.
-bool Fits(int Form, std::string_view Reply, int Mark) {
-  return Form == TSenderIds::kAnyLength || Reply.empty() || Reply[0] != '\0' ||
-         static_cast<int>(Reply.size()) == Form || (Mark != TSenderIds::kAnyLength && Mark == Form);
-}
-
 }  // namespace
+
+bool TSenderIds::Fits(int Form, std::string_view Reply, int Mark) {
+  return Form == kAnyLength || Reply.empty() || Reply[0] != '\0' || static_cast<int>(Reply.size()) == Form ||
+         (Mark != kAnyLength && Mark == Form);
+}
 
 TSenderIds::TSenderIds(std::function<Clock::time_point()> Now)
     : now_(Now ? std::move(Now) : std::function<Clock::time_point()>([] { return Clock::now(); })) {}
@@ -55,7 +52,9 @@ void TSenderIds::ExpireLocked(Clock::time_point Now) {
   if (inOrder_) return;
   for (auto& [id, entry] : entries_) {
     std::erase_if(entry.Owed, [&](const TOwed& frame) { return !LiveLocked(frame, Now); });
-    std::erase_if(entry.Recent, [&](const auto& form) { return Now - form.second >= kDatagramLifetime; });
+    // Kept a margin longer than they count: a reuse prefers ids past it.
+    std::erase_if(entry.Recent,
+                  [&](const auto& form) { return Now - form.second >= kDatagramLifetime + kReuseMargin; });
   }
 }
 
@@ -115,15 +114,18 @@ int TSenderIds::Advance(int First, int Count, const std::vector<int>& Forms) {
     std::vector<bool> takes(static_cast<size_t>(kIdRange), false);
     for (const int id : usable) takes[static_cast<size_t>(id)] = true;
     // Ids that already owe answers of other forms before clean ones: a clean
-    // id is what a request whose answer may have any form needs.
-    for (const bool asIs : {true, false})
-      for (const bool clean : {false, true})
-        if (pick([&](int id) {
-              if (id < 0 || id >= kIdRange || !takes[static_cast<size_t>(id)] || CleanLocked(id, now) != clean) return false;
-              const int form = FormLocked(id, Forms, now);
-              return asIs ? form == 0 : form > 0;
-            }))
-          return current_;
+    // id is what a request whose answer may have any form needs. Ids whose
+    // form came back only just are taken last.
+    for (const bool aged : {true, false})
+      for (const bool asIs : {true, false})
+        for (const bool clean : {false, true})
+          if (pick([&](int id) {
+                if (id < 0 || id >= kIdRange || !takes[static_cast<size_t>(id)] || CleanLocked(id, now) != clean)
+                  return false;
+                const int form = FormLocked(id, Forms, now);
+                return (asIs ? form == 0 : form > 0) && (!aged || AgedLocked(id, Forms, now));
+              }))
+            return current_;
   }
   current_ = next(current_);
   return current_;
@@ -135,6 +137,20 @@ bool TSenderIds::CleanLocked(int Id, Clock::time_point Now) const {
   if (at->second.InFlight) return false;
   return std::none_of(at->second.Recent.begin(), at->second.Recent.end(),
                       [&](const auto& form) { return Now - form.second < kDatagramLifetime; });
+}
+
+bool TSenderIds::AgedLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const {
+  const auto at = entries_.find(Id);
+  if (at == entries_.end()) return true;
+  const int k = FormLocked(Id, Forms, Now);
+  const int form = k >= 0 && static_cast<size_t>(k) < Forms.size() ? Forms[static_cast<size_t>(k)] : kAnyLength;
+  const auto aged = [&](int f) {
+    const auto last = at->second.Recent.find(f);
+    return last == at->second.Recent.end() || Now - last->second >= kDatagramLifetime + kReuseMargin;
+  };
+  if (form != kAnyLength) return aged(form) && aged(kAnyLength);
+  return std::all_of(at->second.Recent.begin(), at->second.Recent.end(),
+                     [&](const auto& entry) { return Now - entry.second >= kDatagramLifetime + kReuseMargin; });
 }
 
 TSenderIds::Clock::time_point TSenderIds::UsableFromLocked(int Id, const std::vector<int>& Forms,

@@ -83,6 +83,10 @@ class TSenderIds {
   // lifetime's worth of steps in hand).
   static constexpr std::chrono::seconds kPaceStep{2};
   static constexpr int kCleanReserve = 32;
+  // A path keeps to the lifetime only roughly: where another id can be had
+  // as well, an id whose form came back is reused only this long after the
+  // lifetime ended.
+  static constexpr std::chrono::seconds kReuseMargin{10};
 
   explicit TSenderIds(std::function<Clock::time_point()> Now = {});
   TSenderIds(const TSenderIds&) = delete;
@@ -115,6 +119,10 @@ class TSenderIds {
   bool InOrder() const;
   // Which of Forms a request under Id may ask for now (its index), -1: none.
   int FormFor(int Id, const std::vector<int>& Forms) const;
+  // Whether Reply (status and data bytes) that carries Mark may be the
+  // answer to a frame whose answer takes Form. A refusal (a status other
+  // than 0) carries no data and fits every form.
+  static bool Fits(int Form, std::string_view Reply, int Mark);
 
   // A frame of Owner's request goes out under Id (before it is written): its
   // controller may answer it with Replies frames within WaitMs, each of Form
@@ -205,6 +213,9 @@ class TSenderIds {
   int FormLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
   // Over datagrams: whether nothing may still come under Id.
   bool CleanLocked(int Id, Clock::time_point Now) const;
+  // Over datagrams: whether the form a request of Forms would take under Id
+  // has been out of use for the lifetime and the margin beyond it.
+  bool AgedLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;
   // Over datagrams: when a request of Forms may first go under Id by the
   // lifetime alone (max(): in flight).
   Clock::time_point UsableFromLocked(int Id, const std::vector<int>& Forms, Clock::time_point Now) const;

@@ -236,16 +236,10 @@ void TLKUpdater::DetailInfo(TDeviceDetailMode Mode, int Attempt, const std::stri
   }
 }
 
-int TLKUpdater::ReplyLength(const std::string& Command) const {
-  const auto code = hex::ByteAt(Command, 0);
-  if (code == 0xE1 || code == 0xF8) return kStatusOnlyReply;
-  return TOkv33042LK::ReplyLength(Command);
-}
-
 bool TLKUpdater::EnterUpdateMode(uint16_t Code) {
   DoAction(0, "Переключение в режим обновления", 12, 1);
   ClearSentFrame();
-  Execute(EnterUpdateModeText(Code), 1, 1);
+  Execute(EnterUpdateModeText(Code), TReplyForm::Status(), 1, 1);
   DetailDone();
   switchSent_ = !SentFrame().empty();
   switchTaken_ = LastResult().Code == 0;
@@ -282,7 +276,8 @@ TUpdateCut TLKUpdater::JudgeCut() {
 
 bool TLKUpdater::ReadLoaderVersion() {
   DoAction(0, "Чтение версии загрузчика", 12, 1);
-  Execute(kLoaderVersionText, 1, Transactions);
+  Execute(kLoaderVersionText, TReplyForm::Any("the loader's version text is as long as the loader makes it"), 1,
+          Transactions);
   DetailDone();
   if (LastResult().Code != 0) return false;
   LoaderVersion = LoaderVersionOf(ReplyText());
@@ -291,7 +286,7 @@ bool TLKUpdater::ReadLoaderVersion() {
 
 bool TLKUpdater::StartUpdate(const std::string& Trailer) {
   DoAction(0, "Начало обновления", 12, 1);
-  Execute(StartUpdateText(Trailer), 1, Transactions);
+  Execute(StartUpdateText(Trailer), TReplyForm::Status(), 1, Transactions);
   DetailDone();
   return LastResult().Code == 0;
 }
@@ -299,7 +294,7 @@ bool TLKUpdater::StartUpdate(const std::string& Trailer) {
 void TLKUpdater::WriteBlock(int Address, const std::string& Data, uint8_t, int) {
   const int Block = Address / kFirmwareBlockSize;
   DetailStartText("Запись блока №" + std::to_string(Block));
-  Execute(WriteBlockText(Block, Data), 1, Transactions);
+  Execute(WriteBlockText(Block, Data), TReplyForm::Status(), 1, Transactions);
   if (LastResult().Code == 0) {
     LastWrittenBlock = Block;
     // A run cut without a word (the program killed, the power gone) is
@@ -314,13 +309,13 @@ void TLKUpdater::WriteBlock(int Address, const std::string& Data, uint8_t, int) 
 }
 
 bool TLKUpdater::SetUpdateStamp() {
-  Execute(UpdateStampText(DecodeDateTime(NowFunc())), 1, Transactions);
+  Execute(UpdateStampText(DecodeDateTime(NowFunc())), TReplyForm::Status(), 1, Transactions);
   return LastResult().Code == 0;
 }
 
 bool TLKUpdater::FinishUpdate() {
   DoAction(0, "Окончание обновления", 12, 1);
-  Execute(kFinishUpdateText, 1, Transactions);
+  Execute(kFinishUpdateText, TReplyForm::Status(), 1, Transactions);
   return LastResult().Code == 0;
 }
 
@@ -328,7 +323,7 @@ bool TLKUpdater::ExitUpdateMode() {
   StopAfterSend = true;
   DoAction(0, "Выход из режима обновления", 12, 1);
   ClearSentFrame();
-  Execute(kExitUpdateModeText, 1, 1);
+  Execute(kExitUpdateModeText, TReplyForm::Any("no answer is awaited: the loader restarts the controller"), 1, 1);
   DetailDone();
   StopAfterSend = false;
   // Stopped before it went out: the loader still waits, in its own framing.

@@ -141,10 +141,6 @@ class TLKUpdater : public TOkv33042LK {
   const std::optional<TInterruptedUpdate>& Interruption() const { return interruption_; }
   bool Interrupted() const { return interruption_.has_value(); }
 
- protected:
-  // A block write and the switch to the loader are answered by their status alone.
-  int ReplyLength(const std::string& Command) const override;
-
  private:
   bool CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File);
   // After a run that left the loader active: what can be told of it now.

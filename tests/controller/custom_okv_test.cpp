@@ -393,7 +393,7 @@ class TStubOkv : public TOkv {
   ~TStubOkv() override { SetPort(nullptr); }
   void ReadBlock(int, int, std::string&, uint8_t) override {}
   void WriteBlock(int Address, const std::string& Data, uint8_t, int Count) override {
-    Execute("08" + Le(Address, 2) + hex::Byte(static_cast<uint8_t>(Count)) + Data, 5, Transactions);
+    Execute("08" + Le(Address, 2) + hex::Byte(static_cast<uint8_t>(Count)) + Data, TReplyForm::Status(), 5, Transactions);
   }
   void ReadVersion(TVersion&) override {}
   TDateTime ReadClock() override { return 0; }

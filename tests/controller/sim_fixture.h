@@ -42,9 +42,19 @@ class TTestOkv : public TCustomOkv {
   }
   ~TTestOkv() override { SetPort(nullptr); }
 
+  // The engine's tests answer with frames of their own making, whatever the
+  // command's real answer: their commands go out as for an answer of any form.
+  void Execute(const std::string& Command, uint16_t TimeoutMultiplier, uint16_t Attempts) override {
+    TCustomOkv::Execute(Command, TReplyForm::Any("an engine test's own answer"), TimeoutMultiplier, Attempts);
+  }
+  void Execute(const std::string& Command, TReplyForm Form, uint16_t TimeoutMultiplier, uint16_t Attempts) {
+    TCustomOkv::Execute(Command, Form, TimeoutMultiplier, Attempts);
+  }
+
   void ReadBlock(int Address, int Count, std::string& Data, uint8_t Mode) override {
     const std::string count = hex::Byte(static_cast<uint8_t>(Count));
-    Execute(Mode != 0 ? "07" + Le(Address, 2) + count : "09" + Le(Address, 3) + count, 1, Transactions);
+    Execute(Mode != 0 ? "07" + Le(Address, 2) + count : "09" + Le(Address, 3) + count, TReplyForm::Data(1 + Count), 1,
+            Transactions);
     const std::string reply = ReplyText();
     if (LastResult().Code == 0 && reply.size() >= 4 && hex::ByteAt(reply, 1) == Count)
       Data = reply.substr(4, 2 * static_cast<size_t>(Count));
@@ -52,9 +62,10 @@ class TTestOkv : public TCustomOkv {
   void WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) override {
     const std::string count = hex::Byte(static_cast<uint8_t>(Count));
     if (Mode != 0)
-      Execute("08" + Le(Address, 2) + count + Data, 5, Transactions);
+      Execute("08" + Le(Address, 2) + count + Data, TReplyForm::Status(), 5, Transactions);
     else
-      Execute("EB" + hex::Byte(KeyByte(GetEprom()->SerialNumber)) + Le(Address, 3) + count + Data, 1, Transactions);
+      Execute("EB" + hex::Byte(KeyByte(GetEprom()->SerialNumber)) + Le(Address, 3) + count + Data, TReplyForm::Status(),
+              1, Transactions);
   }
 };
 

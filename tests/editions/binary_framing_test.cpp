@@ -123,7 +123,7 @@ TEST(BinaryReply, InterimAnswerAfterBatchCommand) {
   device.SetBinaryProtocol(true);
   device.SetDeviceId(1);
   std::string frame;
-  device.Execute("AA", 1, 1);  // no port: only sets the command being executed
+  device.Execute("AA", TReplyForm::Batch(), 1, 1);  // no port: only sets the command being executed
   std::string buffer = Bytes("1B0100010000FE1B00");
   device.CheckReceivedData(buffer);
   EXPECT_EQ(device.LastResult().Code, 23);

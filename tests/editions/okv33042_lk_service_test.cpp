@@ -427,7 +427,7 @@ TEST_F(LKService, AccessLevelsOfTheLKCommands) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.Command);
     // Sets the pending command; the factory password asks for no login.
-    device().Execute(std::string(row.Command) + "00", 1, 1);
+    device().Execute(std::string(row.Command) + "00", TReplyForm::Any("only the pending command matters"), 1, 1);
     device().SetLoginState(row.State);
     EXPECT_EQ(device().IsLoggedIn(), row.LoggedIn);
     EXPECT_EQ(device().LoginState(), row.After);

@@ -188,23 +188,23 @@ TEST_F(BaseControllerSim, EveryRequestThatEndsMovesTheSenderIdOnce) {
   };
   const auto clock = controller().Handler(0x01);
 
-  device().Execute("01", 1, 1);
+  device().Execute("01", TReplyForm::Data(6), 1, 1);
   EXPECT_EQ(device().LastResult().Code, 0);
   sim::TSimFaults refused;
   refused.Status = 2;
   controller().SetFaults(refused);
-  device().Execute("01", 1, 1);
+  device().Execute("01", TReplyForm::Data(6), 1, 1);
   EXPECT_EQ(device().LastResult().Code, 102);
   controller().SetFaults(sim::TSimFaults{});
   device().SetTimeOutMs(200);  // for the answers that stay away
   late(0x01, clock, false);
-  device().Execute("01", 1, 1);
+  device().Execute("01", TReplyForm::Data(6), 1, 1);
   EXPECT_EQ(device().LastResult().Code, 2);
   late(0xFE, controller().Handler(0xFE), false);
   device().SendFECommand();
   EXPECT_EQ(device().LastResult().Code, 0);
   late(0x01, clock, true);
-  device().Execute("01", 1, 1);
+  device().Execute("01", TReplyForm::Data(6), 1, 1);
   EXPECT_EQ(device().LastResult().Code, 6);
   late(0xFF, controller().Handler(0xFF), false);
   const auto selfTest = controller().Handler(0x0C);
@@ -213,7 +213,7 @@ TEST_F(BaseControllerSim, EveryRequestThatEndsMovesTheSenderIdOnce) {
     return selfTest(s, r);
   });
   device().SetControllerPassword("1234567");  // "0C" needs a login first
-  device().Execute("0C", 50, 1);  // the login waits one time-out, the command fifty
+  device().Execute("0C", TReplyForm::Data(1), 50, 1);  // the login waits one time-out, the command fifty
   EXPECT_EQ(device().LastResult().Code, 0) << device().LastResult().Text;
   EXPECT_EQ(device().ReplyText(), "0085");
 
@@ -637,7 +637,7 @@ TEST_P(AccessLevels, DecideTheLogin) {
   TOkv33042 c;  // no port: the transaction fails after its checks
   c.SetControllerPassword("1234567");
   c.SetLoginState(row.before);
-  c.Execute(row.command, 1, 1);
+  c.Execute(row.command, TReplyForm::Any("only the checks before the send matter"), 1, 1);
   EXPECT_EQ(c.LoginState(), row.after);
 }
 

@@ -258,6 +258,25 @@ TEST(SenderIds, OverDatagramsOneLifetimeHoldsEachFormOfAnIdAndThenGivesItUp) {
   EXPECT_TRUE(t.ids.Free(2, {18}));
 }
 
+// A path keeps to the lifetime only roughly: an id whose form has only just
+// come back is passed by while another id takes the request as well, and
+// taken again once the margin beyond the lifetime is over too.
+TEST(SenderIds, OverDatagramsAnIdJustBackForAFormIsTakenAfterTheOthers) {
+  TIds t;
+  t.ids.SetInOrder(false);
+  const std::vector<int> version = {7};
+  t.ids.Sent(0, t.Controller(), 1, 1000, 7);
+  t.ids.Seen(0, t.Controller(), Reply(7));
+  t.ids.Ended(0, t.Controller());
+  t.now += TSenderIds::kDatagramLifetime;
+  ASSERT_TRUE(t.ids.Free(0, version));
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, version), 1);
+  t.now += TSenderIds::kReuseMargin;
+  t.ids.SetCurrent(255);
+  EXPECT_EQ(t.ids.Advance(0, 5, version), 0);
+}
+
 // Requests of one known form back to back over datagrams (writes, whose
 // answer is their status alone), each answered at once, the link's clock
 // moved by the time each takes and by every wait the ids ask for: no id is

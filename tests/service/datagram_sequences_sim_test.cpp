@@ -26,6 +26,7 @@
 #include "link/sender_ids.h"
 #include "link/socket_port.h"
 #include "service/lk_updater.h"
+#include "sim/sim_base_commands.h"
 #include "sim/sim_binary_framing.h"
 #include "sim/sim_boot_loader.h"
 #include "sim/sim_lkx_commands.h"
@@ -239,6 +240,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "Binary" : "Ascii");
     });
+
+// The windows that poll, after the user's ordinary sequence (a read of 1023
+// adapters, then a full write), with a copy of every answer coming seconds
+// later: the state monitor reads the state every second, the clock window
+// reads the clock again and again. No request waits for an id longer than
+// the pace, and every answer taken is the request's own.
+// One run of polls: Count reads of the state or of the clock, Apart between two.
+struct TPolls {
+  bool State;
+  int Count;
+  std::chrono::milliseconds Apart;
+};
+
+struct TPollRow {
+  const char* Name;
+  std::vector<TPolls> Runs;
+};
+
+void PrintTo(const TPollRow& Row, std::ostream* Out) { *Out << Row.Name; }
+
+class DatagramPolls : public ::testing::TestWithParam<std::tuple<TPollRow, bool>>, public TDatagramBench {
+ protected:
+  DatagramPolls() : TDatagramBench(std::get<1>(GetParam())) {}
+};
+
+TEST_P(DatagramPolls, PollsAfterAReadAndAWriteGoWithoutASilentGap) {
+  const TPollRow row = std::get<0>(GetParam());
+  // The clock command of the base series, beside the edition's own.
+  sim::TOkvSimulator clockSource;
+  const auto clock = sim::RegisterBaseCommands(clockSource);
+  sim.RegisterCommand(0x01, clockSource.Handler(0x01));
+  const std::string password = "S3CR3T!";
+  sim.WriteMemory(sim::TSimMemory::Config, 0, HexToBytes(FullImage(113, password)));
+  ASSERT_TRUE(device.SetBlockSize(248));
+  device.UseComplexCommand = true;
+  CopyEveryAnswer(std::chrono::seconds(5));
+  device.ReadConfiguration();
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  device.Eprom()->GetSeriesAdapter(500)->NetAddr ^= 0x33;
+  device.WriteConfiguration();
+  ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+  const int waitsBefore = waits;
+
+  const TDateTime held = *TryEncodeDate(2024, 6, 15) + *TryEncodeTime(12, 30, 0, 0);
+  int k = 0;
+  for (const TPolls& run : row.Runs)
+    for (int n = 0; n < run.Count; ++n, ++k) {
+      SCOPED_TRACE("poll " + std::to_string(k));
+      if (run.State) {
+        {
+          std::lock_guard lock(state->Mutex);
+          state->StateBlock[1] = static_cast<char>(k);  // the base flags change from read to read
+        }
+        TRegCurrentState read;
+        ASSERT_TRUE(device.ReadCurrentState(read)) << device.LastResult().Text;
+        for (int b = 0; b < 8; ++b) ASSERT_EQ(read.BaseFlags[static_cast<size_t>(b)], (k >> b & 1) != 0);
+      } else {
+        EXPECT_EQ(device.ReadClock(), held);
+        ASSERT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
+      }
+      virtualMs += run.Apart.count();
+    }
+  EXPECT_GT(sim.LateCopiesSent(), 0u);
+  EXPECT_EQ(sim.LateCopyClashes(), 0u) << "copies that went out just before an answer they could pass for";
+  EXPECT_LE(LongestGap(), std::chrono::milliseconds(TSenderIds::kPaceStep) + 10 * kFrameTime)
+      << "a poll waited for an id longer than the pace; waits in the polls: " << waits - waitsBefore;
+}
+
+INSTANTIATE_TEST_SUITE_P(Udp, DatagramPolls,
+                         ::testing::Combine(::testing::Values(TPollRow{"StatesThenClocks", {{true, 70, 1000ms}, {false, 60, 0ms}}},
+                                                              TPollRow{"ClockAgainAndAgain", {{false, 250, 0ms}}}),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "Binary" : "Ascii");
+                         });
 
 // A write whose next block waits for an id is stopped by «Прервать» (an
 // abort of the device) in that wait: it ends at once as stopped, and nothing

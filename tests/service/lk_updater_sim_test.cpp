@@ -892,7 +892,7 @@ TEST(UpdaterBesideTheController, TheControllersReadTakesItsOwnAnswer) {
       sim.SetHolding(false);
       sim.ReleaseHeld();
       const int address = 0x100 * round;
-      device.Execute("07" + testsim::Le(static_cast<uint32_t>(address), 2) + "10", 1, 1);
+      device.Execute("07" + testsim::Le(static_cast<uint32_t>(address), 2) + "10", MemoryReadReply(0x10), 1, 1);
       EXPECT_EQ(device.LastResult().Code, 0) << device.LastResult().Text;
       EXPECT_EQ(device.ReplyText(), "0010" + hex::FromBytes(bytes.substr(static_cast<size_t>(address), 0x10)));
       EXPECT_EQ(sim.HeldBytes(), 0u) << "the updater's answers went out";

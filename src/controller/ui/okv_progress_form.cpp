@@ -259,6 +259,11 @@ void TOkvProgressForm::ShowProgress(const QString& Caption, uint8_t PageIndex, u
 
 void TOkvProgressForm::HideProgress() {
   DeviceLinkIdWait(false, {});
+  if (waitRoom_ > 0) {
+    waitRoom_ = 0;
+    WaitLabel->setVisible(false);
+    setFixedSize(310, 88);
+  }
   EnableDisabledWindows();
   QWindow* handle = windowHandle();
   const bool active =
@@ -385,14 +390,15 @@ void TOkvProgressForm::DeviceLinkIdWait(bool Waiting, const std::string& Text) {
 
 void TOkvProgressForm::ShowIdWait() {
   const bool waiting = !waitText_.isEmpty();
-  if (WaitLabel->text() == waitText_ && WaitLabel->isVisible() == waiting) return;
+  const bool room = waiting || waitRoom_ > 0;
+  if (WaitLabel->text() == waitText_ && WaitLabel->isVisible() == room) return;
   WaitLabel->setText(waitText_);
-  WaitLabel->setVisible(waiting);
-  // The window grows by the lines the wait takes while it lasts.
+  WaitLabel->setVisible(room);
+  // The window grows by the lines the wait takes, and keeps them until it hides.
   const int width = 310;
   const QMargins margins = WaitLabel->parentWidget()->layout()->contentsMargins();
-  const int extra = waiting ? WaitLabel->heightForWidth(width - margins.left() - margins.right()) + 4 : 0;
-  setFixedSize(width, 88 + extra);
+  if (waiting) waitRoom_ = std::max(waitRoom_, WaitLabel->heightForWidth(width - margins.left() - margins.right()) + 4);
+  setFixedSize(width, 88 + waitRoom_);
 }
 
 void TOkvProgressForm::DeviceLinkReceivePacket(TCustomDevice*, const std::string&, const std::string& AData) {

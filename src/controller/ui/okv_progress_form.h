@@ -130,6 +130,10 @@ class TOkvProgressForm : public QDialog {
   void FormCreate();
   void ShowIdWait();
   QString waitText_;  // what the wait for an id says; empty: none
+  // The room the wait's line took since the window showed (0: none): paced
+  // waits come and go every few seconds, and the window keeps that room
+  // until it hides rather than grow and shrink with each.
+  int waitRoom_ = 0;
   bool InWindowThread() const;
   void EnableDisabledWindows();
   // The window active before ShowProgress (else the owner), when it is shown.

@@ -756,7 +756,7 @@ void TSenderSpyForm::Poll() {
 bool TSenderSpyForm::PollOnce() {
   if (Closing || !isVisible()) return false;
   TOkv33042LKX& device = owner_.Device();
-  device.Execute("F9", 1, 1);
+  device.Execute("F9", TReplyForm::Data(static_cast<int>(kF9ReplyBytes)), 1, 1);
   const TResultCode result = device.LastResult();
   if (result.Code == 6 || Closing) return false;
   if (result.Code == 0) {

@@ -75,6 +75,19 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   mode->addWidget(RefreshPeriodicCB);
   mode->addWidget(RefreshButton);
 
+  // The wait's line keeps its room when empty: the window does not jump as
+  // waits come and go.
+  auto* wait = new QHBoxLayout;
+  WaitL = new QLabel;
+  WaitL->setObjectName(QStringLiteral("WaitL"));
+  WaitL->setWordWrap(true);
+  WaitL->setMinimumHeight(2 * WaitL->fontMetrics().lineSpacing());
+  StopButton = new QPushButton(QStringLiteral("Прервать"));
+  StopButton->setObjectName(QStringLiteral("StopButton"));
+  StopButton->setEnabled(false);
+  wait->addWidget(WaitL, 1);
+  wait->addWidget(StopButton, 0, Qt::AlignTop);
+
   auto* collection = new QGroupBox(QStringLiteral("Сбор данных"));
   auto* collectionLayout = new QVBoxLayout(collection);
   DB_CLB = CheckList(QStringLiteral("DB_CLB"));
@@ -117,6 +130,7 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   stateGroups_ = {collection, sender, modem};
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(mode);
+  layout->addLayout(wait);
   layout->addWidget(collection, 1);
   layout->addWidget(sender);
   layout->addWidget(modem);
@@ -126,6 +140,15 @@ TRegStateForm::TRegStateForm(TAppContext& Context, QWidget* Parent)
   Timer1->setSingleShot(true);
   connect(Timer1, &QTimer::timeout, this, &TRegStateForm::PostRefresh);
   connect(RefreshButton, &QPushButton::clicked, this, &TRegStateForm::PostRefresh);
+  // The read waits inside the controller's transaction, which serves the
+  // windows meanwhile: the stop reaches it there.
+  connect(StopButton, &QPushButton::clicked, this, [this] {
+    if (TDevice* device = waitLink_.Device()) device->Abort();
+  });
+  waitLink_.OnIdWait = [this](TCustomDevice*, bool Waiting, const std::string& Text) {
+    WaitL->setText(Waiting ? Q(Text) : QString());
+    StopButton->setEnabled(Waiting);
+  };
   connect(RefreshPeriodicCB, &QCheckBox::toggled, this, [this](bool On) {
     if (On)
       PostRefresh();
@@ -181,7 +204,11 @@ void TRegStateForm::WMRefresh() {
   ++refreshes_;
   // Another controller than the configuration's is said once a showing,
   // and again only when yet another comes.
+  waitLink_.SetDevice(device);
   const bool read = ReadRegState(context_, state_, std::exchange(named_, true));
+  waitLink_.SetDevice(nullptr);
+  WaitL->clear();
+  StopButton->setEnabled(false);
   busy_ = false;
   if (!read) {
     // A state that stopped coming must not look live.

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "controller/device.h"
 #include "editions/okv33042_lkx.h"
 
 class QCheckBox;
@@ -36,6 +37,11 @@ class TRegStateForm : public QWidget {
   QLabel* ModemInitStateL = nullptr;
   QPushButton* RefreshButton = nullptr;
   QCheckBox* RefreshPeriodicCB = nullptr;
+  // While a read waits for the link (over UDP, for copies of earlier
+  // answers to outlive their lifetime): what it waits for and how long at
+  // most, and «Прервать», which ends that read.
+  QLabel* WaitL = nullptr;
+  QPushButton* StopButton = nullptr;
   QTimer* Timer1 = nullptr;
 
   // The refresh (posted by FormShow, the button, the box and the timer).
@@ -65,6 +71,7 @@ class TRegStateForm : public QWidget {
   int refreshes_ = 0;
   QList<QWidget*> stateGroups_;
   QString lastRead_;  // time of the last state read, "" before any
+  TDeviceLink waitLink_;  // on the controller while a read runs: its waits
   int columnWidth_ = 0;
   int columns_ = 1;
 };

@@ -234,7 +234,7 @@ void TOkvProgressFormTest::CountsSentFrameBytes() {
   TOkvProgressForm form;
   form.Prepare(&controller.device);
   form.ShowProgress("Обмен", 0, 1000, 0);
-  controller.device.Execute("0A", 1, 1);
+  controller.device.Execute("0A", TReplyForm::Data(6), 1, 1);
   QCOMPARE(controller.device.LastResult().Code, 0);
   const int frame = static_cast<int>(controller.device.SentFrame().size());
   QVERIFY(frame > 0);
@@ -245,7 +245,7 @@ void TOkvProgressFormTest::CountsSentFrameBytes() {
   // After SetDevice(nullptr) the window follows nothing.
   form.SetDevice(nullptr);
   form.ShowProgress("Обмен", 0, 1000, 0);
-  controller.device.Execute("0A", 1, 1);
+  controller.device.Execute("0A", TReplyForm::Data(6), 1, 1);
   QCOMPARE(controller.device.LastResult().Code, 0);
   QCOMPARE(form.ByteCount, frame);
   QCOMPARE(form.ProgressBar->Position(), 0);
@@ -387,9 +387,9 @@ void TOkvProgressFormTest::ReaderThreadEventsArriveQueued() {
 
 // A request that waits for a sender id says so below the bar, what for and
 // how long at most, from the waiting thread or another, once the wait has
-// lasted a moment; the window grows by those lines while the wait lasts,
-// «Прервать» stays, and the window is as it was once the wait is over. A
-// wait over before that moment changes nothing.
+// lasted a moment; the window grows by those lines and keeps them until it
+// hides, «Прервать» stays, and a hidden window is as it was. A wait over
+// before that moment changes nothing.
 void TOkvProgressFormTest::IdWaitIsShownBelowTheBarWhileItLasts() {
   TSimController controller;
   TOkvProgressForm form;
@@ -408,14 +408,27 @@ void TOkvProgressFormTest::IdWaitIsShownBelowTheBarWhileItLasts() {
   QVERIFY(form.StopButton->isVisible() && form.StopButton->isEnabled());
   QTRY_VERIFY(form.StopButton->mapTo(&form, QPoint(0, form.StopButton->height())).y() <= form.height());
   QTRY_VERIFY(form.WaitLabel->mapTo(&form, QPoint(0, form.WaitLabel->height())).y() <= form.Panel1->y());
+  // Paced waits come and go every few seconds: the wait's room stays while
+  // the window shows, so it neither jumps nor hides «Прервать».
+  const QSize grown = form.size();
   form.DeviceLink.OnIdWait(&controller.device, false, {});
+  QCOMPARE(form.WaitLabel->text(), QString());
+  QCOMPARE(form.size(), grown);
+  form.DeviceLink.OnIdWait(&controller.device, true, text);
+  QCOMPARE(form.WaitLabel->text(), QString::fromStdString(text));
+  QCOMPARE(form.size(), grown);
+  form.DeviceLink.OnIdWait(&controller.device, false, {});
+  QCOMPARE(form.size(), grown);
+  form.HideProgress();
   QVERIFY(!form.WaitLabel->isVisible());
   QCOMPARE(form.size(), QSize(310, 88));
 
+  form.ShowProgress("Работа с регистратором", 0, 100, 2);
   form.DeviceLink.OnIdWait(&controller.device, true, text);
   form.DeviceLink.OnIdWait(&controller.device, false, {});
   QVERIFY(!form.WaitShowTimer->isActive());
   QVERIFY(!form.WaitLabel->isVisible());
+  QCOMPARE(form.size(), QSize(310, 88));
 
   std::thread other([&] { form.DeviceLink.OnIdWait(&controller.device, true, IdWaitText(-1, false)); });
   other.join();

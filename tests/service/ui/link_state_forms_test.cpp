@@ -282,6 +282,44 @@ class LinkStateFormsTest : public QObject {
     window->close();
   }
 
+  // A read that waits for the link (over UDP, for copies of earlier answers)
+  // says so in the window itself, what for and how long at most, with
+  // «Прервать», which ends that read and nothing more: no message, the
+  // state last read marked as such, the wait's line emptied.
+  void theStateMonitorSaysAWaitOfItsReadAndStopsIt() {
+    auto form = OpenForm();
+    QTRY_VERIFY(form->CommPort().Active());
+    sim::TSimFaults slow;
+    slow.LateReplyMs = 300;
+    sim_->SetFaults(slow);
+    TRegStateForm* window = nullptr;
+    const std::string text = IdWaitText(1500, true);
+    QString said;
+    bool stopped = false;
+    // What the engine tells the device's links while a request waits for an id.
+    SetTransactionPumpHook([&] {
+      TOkv33042LKX& device = form->Okv33042LKX();
+      if (window == nullptr || stopped || device.LastCommand() != 0xE0) return;
+      for (TCustomDeviceLink* link : device.Links())
+        if (link->OnIdWait) link->OnIdWait(&device, true, text);
+      if (!window->StopButton->isEnabled()) return;
+      said = window->WaitL->text();
+      stopped = true;
+      QTest::mouseClick(window->StopButton, Qt::LeftButton);
+    });
+    form->Action("RegStateAction")->trigger();
+    window = Shown<TRegStateForm>(*form);
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(stopped, 30000);
+    SetTransactionPumpHook({});
+    QCOMPARE(said, QString::fromStdString(text));
+    QTRY_VERIFY(window->WorkModeL->text().startsWith(QStringLiteral("не прочитан")));
+    QVERIFY(window->WaitL->text().isEmpty());
+    QVERIFY(!window->StopButton->isEnabled());
+    QVERIFY(ui_->Shown.empty());
+    window->close();
+  }
+
   void theConfiguratorRunsOnTheConnectionAndEndsOnTerminate() {
     auto form = OpenForm();
     QTRY_VERIFY(form->CommPort().Active());
