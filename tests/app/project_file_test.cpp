@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "adapters/adapter_registry.h"
@@ -637,7 +638,16 @@ TEST_F(Project, AControlCharacterInAConnectionTextOrACommentIsLeftOutAndSaid) {
                   std::string("заменены пробелами знаки, которых не может быть в строке: адаптер 1 — ") + c.Name + "."),
               std::string::npos)
         << ui.Shown[0].Text;
+    // Saved, the blank stands for good: the save says so first, «Нет» the default.
+    ui.Shown.clear();
+    ui.Answer = mb::IdYes;
     ASSERT_TRUE(SaveProject(context, file));
+    ui.Answer = mb::IdOk;
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find(std::string("адаптер 1, комментарий «Счётчик в щитовой №1»: знак ") + c.Name),
+              std::string::npos)
+        << ui.Shown[0].Text;
+    EXPECT_EQ(ui.Shown[0].Flags & mb::DefButton2, mb::DefButton2);
     EXPECT_EQ(apptest::Read(file).find(c.Bytes), std::string::npos);
   }
 }
@@ -689,6 +699,8 @@ TEST_F(Project, EveryTextComesBackEqualOrNamed) {
       const TConfig held = context.AppConfig;
       ui.Shown.clear();
       ui.Answer = mb::IdYes;
+      // A new project, in Windows-1251 (one saved over goes back as it was read).
+      std::filesystem::remove(file);
       ASSERT_TRUE(SaveProject(context, file));
       // Windows-1251 lacks each of them: the save asks first, naming the field.
       ASSERT_EQ(ui.Shown.size(), 1u);
@@ -788,8 +800,8 @@ TEST_F(Project, EveryFileGoesBackAsItWasReadWhateverTheAnswer) {
       device.Eprom()->Assign(*source.Eprom());
       const std::string imageBefore = DeviceImage();
       ui.Shown.clear();
-      ui.Respond = [answer](const apptest::TShownMessage& m) {
-        return (m.Flags & 0xF) == mb::YesNoCancel && answer != 0 ? answer : apptest::ReturnAnswer(m.Flags);
+      ui.Respond = [given = answer](const apptest::TShownMessage& m) {
+        return (m.Flags & 0xF) == mb::YesNoCancel && given != 0 ? given : apptest::ReturnAnswer(m.Flags);
       };
       const bool opened = LoadProject(context, file);
       const size_t asked = static_cast<size_t>(std::count_if(ui.Shown.begin(), ui.Shown.end(), [](const auto& m) {
