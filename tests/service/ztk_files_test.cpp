@@ -447,8 +447,9 @@ TEST(ZtkTopology, EverySavedTopologyLoadsAgainAsItWasRead) {
   const std::pair<const char*, std::optional<CodePage>> answers[] = {
       {"Return", std::nullopt}, {"«Да»", CodePage::Windows1251}, {"«Нет»", CodePage::Utf8}, {"«Отмена»", std::nullopt}};
   for (const TFile& f : files)
-    for (const auto& [answerName, answer] : answers) {
+    for (const auto& [answerName, given] : answers) {
       SCOPED_TRACE(std::string(f.Name) + ", " + answerName);
+      const std::optional<CodePage> answer = given;
       const bool cancel = std::string(answerName) == "«Отмена»";
       TFilesBench b;
       int asked = 0;
