@@ -1,9 +1,14 @@
 #include "app/file_readings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/ini_document.h"
 #include "common/text_line.h"
 #include "controller/user_interface.h"
 
@@ -47,6 +52,16 @@ void ShowWhereTheyPart(TReadingSample& Sample) {
   Sample.InPage = Characters(a, from, kShown);
   Sample.InUtf8 = Characters(b, from, kShown);
 }
+
+// A hash that stays the same from run to run (std::hash need not), so that
+// an answer kept in the settings file still knows its bytes: FNV-1a.
+size_t StableHash(std::string_view Bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : Bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+constexpr std::string_view kReadingsSection = "FileReadings";
 
 }  // namespace
 
@@ -101,26 +116,63 @@ std::string ReadingQuestion(const std::string& FileName, CodePage Page, const TR
 }
 
 void TFileReadings::Wrote(const std::string& FileName, std::string_view Bytes, CodePage Page) {
-  answers_[FileName] = {Bytes.size(), std::hash<std::string_view>{}(Bytes), Page};
+  Keep(FileName, {Bytes.size(), StableHash(Bytes), Page});
+}
+
+const TFileReadings::TAnswer* TFileReadings::Kept(const std::string& FileName) {
+  if (const auto it = answers_.find(FileName); it != answers_.end()) return &it->second;
+  if (KeptIn.empty()) return nullptr;
+  IniDocument ini;
+  if (!ini.LoadForUpdate(KeptIn)) return nullptr;
+  // "UTF-8 <size> <hash>" or "<code page> <size> <hash>", as Keep writes it.
+  const std::string value = ini.ReadString(kReadingsSection, FileName);
+  const size_t a = value.find(' '), b = value.find(' ', a + 1);
+  if (a == std::string::npos || b == std::string::npos) return nullptr;
+  TAnswer answer;
+  const std::string page = value.substr(0, a);
+  if (page == CodePageName(CodePage::Utf8)) answer.Page = CodePage::Utf8;
+  else if (page == CodePageName(CodePage::Windows1251)) answer.Page = CodePage::Windows1251;
+  else if (page == CodePageName(CodePage::Oem866)) answer.Page = CodePage::Oem866;
+  else return nullptr;
+  try {
+    answer.Size = std::stoull(value.substr(a + 1, b - a - 1));
+    answer.Hash = std::stoull(value.substr(b + 1), nullptr, 16);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  return &(answers_[FileName] = answer);
+}
+
+void TFileReadings::Keep(const std::string& FileName, const TAnswer& Answer) {
+  answers_[FileName] = Answer;
+  // A file name that cannot stand as a key is kept for this run only.
+  if (KeptIn.empty() || FileName.find_first_of("=\r\n[];") != std::string::npos || FileName.empty()) return;
+  IniDocument ini;
+  if (!ini.LoadForUpdate(KeptIn)) return;
+  char hash[24];
+  std::snprintf(hash, sizeof hash, "%llx", static_cast<unsigned long long>(Answer.Hash));
+  ini.WriteString(kReadingsSection, FileName,
+                  CodePageName(Answer.Page) + " " + std::to_string(Answer.Size) + " " + hash);
+  (void)ini.Save(KeptIn, CodePage::Utf8, 0600);
 }
 
 TChooseReading TFileReadings::For(const std::string& FileName, TReadingSampler Sample) {
   return [this, FileName, Sample = std::move(Sample)](const TTwoReadings& Readings) -> std::optional<CodePage> {
     // The UTF-8 reading is the file's bytes themselves.
-    const TAnswer seen{Readings.InUtf8.size(), std::hash<std::string_view>{}(Readings.InUtf8), Readings.Page};
-    if (const auto it = answers_.find(FileName);
-        it != answers_.end() && it->second.Size == seen.Size && it->second.Hash == seen.Hash)
-      return it->second.Page;
-    // «Нет», UTF-8, the default: valid UTF-8 read as UTF-8 keeps every byte
-    // of every text, while a Return out of habit on «Да» would read a UTF-8
-    // file garbled, and the one-line rule would then blank the bytes that
-    // read as invisible characters («Э» D0 AD as «Р» and a soft hyphen).
-    const int answer =
-        UserInterface().MessageBox(ReadingQuestion(FileName, Readings.Page, Sample(Readings)), "Кодировка файла",
-                                   mb::YesNoCancel | mb::IconQuestion | mb::DefButton2);
+    const TAnswer seen{Readings.InUtf8.size(), StableHash(Readings.InUtf8), Readings.Page};
+    if (const TAnswer* kept = Kept(FileName); kept != nullptr && kept->Size == seen.Size && kept->Hash == seen.Hash)
+      return kept->Page;
+    // The default button is the reading that loses no byte the other keeps
+    // (UTF-8 where they lose alike): a Return out of habit on a reading that
+    // yields invisible characters («Э» D0 AD read as «Р» and a soft hyphen)
+    // would have the one-line rule blank them for good.
+    const int answer = UserInterface().MessageBox(
+        ReadingQuestion(FileName, Readings.Page, Sample(Readings)), "Кодировка файла",
+        mb::YesNoCancel | mb::IconQuestion | (Readings.Default == CodePage::Utf8 ? mb::DefButton2 : 0u));
     if (answer != mb::IdYes && answer != mb::IdNo) return std::nullopt;
-    TAnswer& kept = answers_[FileName] = seen;
+    TAnswer kept = seen;
     if (answer == mb::IdNo) kept.Page = CodePage::Utf8;
+    Keep(FileName, kept);
     return kept.Page;
   };
 }

@@ -45,6 +45,11 @@ class TFileReadings {
   // The program wrote Bytes to FileName in Page: opened again as they are,
   // they read so without a question.
   void Wrote(const std::string& FileName, std::string_view Bytes, CodePage Page);
+  // The program's own settings file: answers and files written are kept in
+  // its section [FileReadings] as well, so that a file read at every start
+  // (the suite's settings) is asked about once, not at every start. Empty:
+  // for this run only.
+  std::string KeptIn;
 
  private:
   struct TAnswer {
@@ -52,5 +57,8 @@ class TFileReadings {
     size_t Hash = 0;
     CodePage Page = CodePage::Utf8;
   };
+  // The answer kept for FileName, from this run or from KeptIn.
+  const TAnswer* Kept(const std::string& FileName);
+  void Keep(const std::string& FileName, const TAnswer& Answer);
   std::map<std::string, TAnswer> answers_;
 };

@@ -62,10 +62,11 @@ std::string ProjectTextName(std::string_view Section, std::string_view Key, cons
 
 // The question before a project goes out of Windows-1251: which texts make
 // it, and what the file becomes, so that the user may change them instead.
-std::string OutsideCodePageQuestion(const std::string& FileName, const std::vector<IniDocument::TOutsideText>& Outside,
+std::string OutsideCodePageQuestion(const std::string& FileName, CodePage Page,
+                                    const std::vector<IniDocument::TOutsideText>& Outside,
                                     const TOkv33042LKEprom* Image) {
   constexpr size_t kShown = 10;
-  std::string text = "В кодировке Windows-1251, в которой записывается проект, нет знаков этих текстов:";
+  std::string text = "В кодировке " + CodePageName(Page) + ", в которой записывается проект, нет знаков этих текстов:";
   for (size_t i = 0; i < Outside.size() && i < kShown; ++i) {
     const IniDocument::TOutsideText& t = Outside[i];
     const std::string control = FirstControlCharacter(t.Character);
@@ -74,16 +75,38 @@ std::string OutsideCodePageQuestion(const std::string& FileName, const std::vect
   }
   if (Outside.size() > kShown) text += "\rи ещё " + std::to_string(Outside.size() - kShown);
   return text + "\rФайл " + FileName +
-         " будет записан целиком в UTF-8 (с меткой UTF-8 в начале): программа, которая читает проекты в "
-         "Windows-1251, покажет его русские тексты искажёнными.\rЗаписать проект в UTF-8? «Нет»: файл останется "
+         " будет записан целиком в UTF-8 (с меткой UTF-8 в начале): программа, которая читает проекты в " +
+         CodePageName(Page) + ", покажет его русские тексты искажёнными.\rЗаписать проект в UTF-8? «Нет»: файл останется "
          "прежним, а эти тексты можно изменить.";
+}
+
+// The comments the file holds with a character no text holds, which the
+// save would write blanked (the one-line rule replaced it when the project
+// was opened), one a line: "адаптер 2, комментарий «Р­С‚Р°Р¶»: знак U+00AD (SHY)".
+std::string BlankedTexts(const IniDocument& Before, const IniDocument& After, const TOkv33042LKEprom* Image) {
+  std::string said;
+  for (const auto& [key, old] : Before.SectionValues(kComments)) {
+    const std::optional<std::string> now = After.Value(kComments, key);
+    if (!now || *now == old || PlainLine(old) != *now) continue;
+    said += "\r" + ProjectTextName(kComments, key, Image) + " «" + PlainLine(old) + "»: знак " +
+            PlainLineReplaced(old);
+  }
+  return said;
+}
+
+std::string BlankedQuestion(const std::string& FileName, const std::string& Blanked) {
+  return "В файле " + FileName + " у этих текстов есть знаки, которых не может быть в строке; при открытии проекта они "
+         "заменены пробелами, и запись сохранит замену навсегда:" + Blanked +
+         "\rЗаписать проект? «Нет»: файл останется прежним.";
 }
 
 enum class TProjectRead { Done, Failed, NotRead };
 
 // The project's text, read once as a whole in Windows-1251 or UTF-8 as its
 // bytes say, or as the user answers where they read both ways.
-TProjectRead ReadProject(TAppContext& Context, const std::string& FileName, IniDocument& Ini) {
+// ReadIn gets the reading taken, which the file goes back in.
+TProjectRead ReadProject(TAppContext& Context, const std::string& FileName, IniDocument& Ini,
+                         TFileCodePage& ReadIn) {
   std::string error;
   const std::optional<std::string> bytes = ReadWholeFile(FileName, &error);
   if (!bytes) {
@@ -95,7 +118,8 @@ TProjectRead ReadProject(TAppContext& Context, const std::string& FileName, IniD
   };
   const std::optional<std::string> text = WindowsFileText(
       *bytes, CodePage::Windows1251,
-      Context.Readings.For(FileName, [name](const TTwoReadings& R) { return FirstDifferingEntry(R, name); }));
+      Context.Readings.For(FileName, [name](const TTwoReadings& R) { return FirstDifferingEntry(R, name); }),
+      &ReadIn);
   if (!text) return TProjectRead::NotRead;
   Ini.Parse(*text);
   return TProjectRead::Done;
@@ -113,8 +137,13 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
     return false;
   }
   IniDocument ini;
+  // A new project is in Windows-1251, as the older tools read it; an
+  // existing one goes back as it was read, so that the bytes of the
+  // sections other programs keep stay as they are beside the new texts.
+  TFileCodePage as = NewFileIn(CodePage::Windows1251);
   // An existing file that cannot be read is never replaced: its other sections would be lost.
-  if (Exists(FileName) && ReadProject(Context, FileName, ini) != TProjectRead::Done) return false;
+  if (Exists(FileName) && ReadProject(Context, FileName, ini, as) != TProjectRead::Done) return false;
+  const IniDocument before = ini;
   ini.WriteString(kCommon, "DEV_TYPE", kDeviceType);
   if (!Context.ControllerVersion().Text.empty()) ini.WriteString(kCommon, "VERSION", Context.ControllerVersion().Text);
   if (!WriteConfigKeys(ini, Context.Secrets(), TConfigKeys::Project, Context.AppConfig)) {
@@ -136,19 +165,26 @@ bool SaveProject(TAppContext& Context, const std::string& FileName) {
   } else {
     ini.EraseSection(kComments);
   }
-  // «Нет» the default: a Return out of habit leaves the file in its code page.
-  if (const auto outside = ini.TextsOutside(CodePage::Windows1251);
-      !outside.empty() && UserInterface().MessageBox(OutsideCodePageQuestion(FileName, outside, eprom), "Подтверждение",
-                                                     mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
+  // A comment read with a character no text holds was blanked when it was
+  // opened; written now, the file loses that character for good.
+  if (const std::string blanked = BlankedTexts(before, ini, eprom); !blanked.empty() &&
+      UserInterface().MessageBox(BlankedQuestion(FileName, blanked), "Подтверждение",
+                                 mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
     return false;
-  if (FileResult r = ini.Save(FileName, CodePage::Windows1251); !r) {
+  // «Нет» the default: a Return out of habit leaves the file in its code page.
+  if (const auto outside = ini.TextsOutside(as.Page); !outside.empty()) {
+    if (UserInterface().MessageBox(OutsideCodePageQuestion(FileName, as.Page, outside, eprom), "Подтверждение",
+                                   mb::YesNo | mb::IconWarning | mb::DefButton2) != mb::IdYes)
+      return false;
+    as = {CodePage::Utf8, true};
+  }
+  if (FileResult r = ini.Save(FileName, as); !r) {
     Fail("Не удалось записать файл " + FileName + "\r" + r.error);
     return false;
   }
-  // Written in Windows-1251, its bytes may read as UTF-8 too: opened again
-  // by this program, they read as written.
-  if (const auto written = ReadWholeFile(FileName); written && !written->starts_with(kUtf8Mark))
-    Context.Readings.Wrote(FileName, *written, CodePage::Windows1251);
+  // Its bytes may read both ways: opened again by this program, they read as written.
+  if (const auto written = ReadWholeFile(FileName); written && !as.Marked)
+    Context.Readings.Wrote(FileName, *written, as.Page);
   return true;
 }
 
@@ -156,7 +192,8 @@ bool LoadProject(TAppContext& Context, const std::string& FileName) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return false;
   IniDocument ini;
-  if (ReadProject(Context, FileName, ini) != TProjectRead::Done) return false;
+  TFileCodePage readIn;
+  if (ReadProject(Context, FileName, ini, readIn) != TProjectRead::Done) return false;
   const std::string type = ini.ReadString(kCommon, "DEV_TYPE", kDeviceType);
   if (type != kDeviceType) {
     UserInterface().MessageBox(type, "Недопустимый тип устройства !", mb::Ok | mb::IconError);

@@ -68,6 +68,8 @@ int RunProgram(TAppContext& Context, TStartupShell& Shell, TSuiteLink& Suite, co
   Context.CommandLineProjectFile = line.ProjectFile;
 
   Context.SettingsFile = GetSettingsFileName(Options.SettingsFile, Options.Executable);
+  // How a file that reads both ways was answered holds from start to start.
+  Context.Readings.KeptIn = Context.SettingsFile;
   std::string error;
   std::vector<std::string> refused;
   Context.AppConfig = LoadConfig(Context.SettingsFile, Context.Secrets(), &error, &refused);

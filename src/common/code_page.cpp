@@ -202,26 +202,72 @@ std::string CodePageName(CodePage Page) {
   return "UTF-8";
 }
 
+std::optional<std::string> FileBytes(std::string_view Text, const TFileCodePage& As) {
+  if (As.Page == CodePage::Utf8) {
+    return As.Marked ? std::string(kUtf8Mark) + std::string(Text) : std::string(Text);
+  }
+  std::optional<std::string> paged = FromUtf8Exact(Text, As.Page);
+  if (paged && As.Marked) return std::nullopt;  // a page has no mark of its own
+  return paged;
+}
+
+size_t ReadingLoss(std::string_view Text, CodePage ReadIn) {
+  size_t lost = 0;
+  for (size_t i = 0; i < Text.size();) {
+    const size_t n = std::max<size_t>(1, Utf8CharLength(Text, i));
+    if (static_cast<unsigned char>(Text[i]) >= 0x80 && ControlCharLength(Text, i) != 0)
+      lost += ReadIn == CodePage::Utf8 ? n : 1;  // a code page's character is one byte
+    i += n;
+  }
+  return lost;
+}
+
+namespace {
+
+// A C1 control character (U+0080..U+009F) in a text: no text holds one, so a
+// reading that yields it is not how the file was written.
+bool HoldsC1(std::string_view Text) {
+  for (size_t i = 0; i + 1 < Text.size(); ++i)
+    if (static_cast<unsigned char>(Text[i]) == 0xC2 && static_cast<unsigned char>(Text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(Text[i + 1]) < 0xA0)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose,
-                                           CodePage* ReadIn) {
-  CodePage taken = CodePage::Utf8;
+                                           TFileCodePage* ReadIn) {
+  TFileCodePage taken{CodePage::Utf8, false};
   const auto read = [&]() -> std::optional<std::string> {
-    if (bytes.starts_with(kUtf8Mark)) return std::string(bytes.substr(kUtf8Mark.size()));
+    if (bytes.starts_with(kUtf8Mark)) {
+      taken.Marked = true;
+      return std::string(bytes.substr(kUtf8Mark.size()));
+    }
     if (filePage == CodePage::Utf8) return std::string(bytes);
     const auto inPage = [&] {
-      taken = filePage;
       return filePage == CodePage::Windows1251 ? Windows1251ToText(bytes) : ToUtf8(bytes, filePage);
+    };
+    const auto takePage = [&](std::string text) {
+      taken.Page = filePage;
+      return text;
     };
     const bool ascii =
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !IsValidUtf8(bytes)) return inPage();
-    // Windows-1251 leaves 0x98 without a character (OEM 866 defines every byte).
-    if (filePage == CodePage::Windows1251 && bytes.find('\x98') != std::string_view::npos) return std::string(bytes);
+    if (ascii || !IsValidUtf8(bytes)) return takePage(inPage());
     TTwoReadings readings{filePage, inPage(), std::string(bytes)};
+    // Windows-1251 leaves 0x98 without a character (OEM 866 defines every
+    // byte): the page's reading then holds U+0098, a C1 control.
+    const bool notInPage = HoldsC1(readings.InPage), notUtf8 = HoldsC1(readings.InUtf8);
+    if (notInPage && !notUtf8) return std::move(readings.InUtf8);
+    if (notUtf8 && !notInPage) return takePage(std::move(readings.InPage));
+    readings.Default = ReadingLoss(readings.InPage, filePage) < ReadingLoss(readings.InUtf8, CodePage::Utf8)
+                           ? filePage
+                           : CodePage::Utf8;
     const std::optional<CodePage> chosen = Choose ? Choose(readings) : std::optional<CodePage>(filePage);
     if (!chosen) return std::nullopt;
-    taken = *chosen == CodePage::Utf8 ? CodePage::Utf8 : filePage;
-    return *chosen == CodePage::Utf8 ? std::move(readings.InUtf8) : std::move(readings.InPage);
+    if (*chosen == CodePage::Utf8) return std::move(readings.InUtf8);
+    return takePage(std::move(readings.InPage));
   };
   std::optional<std::string> text = read();
   if (text && ReadIn != nullptr) *ReadIn = taken;

@@ -45,31 +45,54 @@ size_t Utf8Length(std::string_view utf8);
 inline constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // The name of a code page as the user reads it: "Windows-1251", "OEM 866", "UTF-8".
 std::string CodePageName(CodePage Page);
+// How a file of a Windows format was read, and so how it is written back:
+// in Page, after the UTF-8 mark when it had one. A writer of such a file
+// takes the reading it was read with, so that no text goes back in another
+// code page than the bytes beside it.
+struct TFileCodePage {
+  CodePage Page = CodePage::Windows1251;
+  bool Marked = false;
+  bool operator==(const TFileCodePage&) const = default;
+};
+// A file the program makes anew: in the format's code page, without the mark.
+inline TFileCodePage NewFileIn(CodePage Page) { return {Page, false}; }
+// The bytes of Text as the file goes back: in its page (after the mark when
+// it had one); nullopt when the page lacks a character of Text.
+std::optional<std::string> FileBytes(std::string_view Text, const TFileCodePage& As);
 // The two texts of a file without the mark whose bytes read both in its code
-// page and as UTF-8, differently.
+// page and as UTF-8, differently, and the reading the question offers first:
+// the one that loses no byte the other keeps (ReadingLoss).
 struct TTwoReadings {
   CodePage Page;
   std::string InPage;
   std::string InUtf8;
+  CodePage Default = CodePage::Utf8;
 };
 // Which reading to take of such a file: Readings.Page, CodePage::Utf8, or
 // nullopt when the file is not to be read at all.
 using TChooseReading = std::function<std::optional<CodePage>(const TTwoReadings& Readings)>;
+// The bytes of a file a reading turns into characters no text may hold
+// (ControlCharLength), which every text then blanks: what that reading would
+// lose. ASCII reads alike both ways and counts in neither.
+size_t ReadingLoss(std::string_view Text, CodePage ReadIn);
 // The text of a file of a Windows format, decided once for the whole file:
 // - after the UTF-8 mark, UTF-8 (the mark dropped);
 // - bytes that are no UTF-8, or plain ASCII: the file's code page;
-// - UTF-8 holding a byte the page does not define (0x98 in Windows-1251),
-//   which no text in the page holds: UTF-8;
+// - a reading that yields a character no text holds while the other does
+//   not is disproved: UTF-8 holding a byte the page does not define (0x98
+//   in Windows-1251) reads as UTF-8, and bytes whose UTF-8 reading yields C1
+//   control characters (C2 80..C2 9F, «В» before a dash or a quote in
+//   Windows-1251) read in the page;
 // - otherwise both readings stand and differ: Windows-1251 text can be valid
 //   UTF-8 by chance («Д№5» reads «Ĺ5»), and UTF-8 text is valid Windows-1251
-//   («Счётчик» reads «РЎС‡С‘С‚С‡РёРє»). Choose is asked; without one (a
-//   caller with no one to ask) the file's code page. nullopt: Choose said the
-//   file is not to be read.
+//   («Счётчик» reads «РЎС‡С‘С‚С‡РёРє»). Choose is asked, offered first the
+//   reading that loses fewer bytes (UTF-8 where they lose alike); without
+//   one (a caller with no one to ask) the file's code page. nullopt: Choose
+//   said the file is not to be read.
 // Every byte of the page's reading has its character, so the text goes back
-// to the same bytes. ReadIn, when given, gets the reading taken: the file's
-// code page or CodePage::Utf8.
+// to the same bytes. ReadIn, when given, gets the reading taken.
 std::optional<std::string> WindowsFileText(std::string_view bytes, CodePage filePage, const TChooseReading& Choose,
-                                           CodePage* ReadIn = nullptr);
+                                           TFileCodePage* ReadIn = nullptr);
 // The first character of a UTF-8 text that the page has no byte for (as
 // UTF-8; a byte that is no UTF-8 character alone); empty when the page holds
 // the whole text.

@@ -30,6 +30,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 void IniDocument::Parse(std::string_view text) {
   sections_.clear();
+  // A file with bare LF line ends keeps them when written back.
+  if (const size_t lf = text.find('\n'); lf != std::string_view::npos)
+    LineEnd = lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   size_t pos = 0;
   while (pos < text.size()) {
@@ -44,6 +47,7 @@ void IniDocument::Parse(std::string_view text) {
       Section s;
       s.name = std::string(Trim(t.substr(1, t.find(']') - 1)));
       s.hasHeader = true;
+      s.rawHeader = std::string(raw);
       sections_.push_back(std::move(s));
       continue;
     }
@@ -54,6 +58,7 @@ void IniDocument::Parse(std::string_view text) {
       line.isEntry = true;
       line.key = std::string(Trim(raw.substr(0, eq)));
       line.value = std::string(Trim(raw.substr(eq + 1)));
+      line.raw = std::string(raw);
     } else {
       line.value = std::string(raw);
     }
@@ -64,9 +69,9 @@ void IniDocument::Parse(std::string_view text) {
 std::string IniDocument::Serialize() const {
   std::string out;
   for (const Section& s : sections_) {
-    if (s.hasHeader) out += "[" + s.name + "]" + LineEnd;
+    if (s.hasHeader) out += s.rawHeader.value_or("[" + s.name + "]") + LineEnd;
     for (const Line& l : s.lines) {
-      if (l.isEntry) out += l.key + "=" + l.value + LineEnd;
+      if (l.isEntry) out += l.raw.value_or(l.key + "=" + l.value) + LineEnd;
       else out += l.value + LineEnd;
     }
   }
@@ -88,6 +93,13 @@ FileResult IniDocument::LoadForUpdate(const std::string& path) {
 }
 
 FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mode, ExistingMode existing) const {
+  if (page != CodePage::Utf8)
+    return {false, path + ": файл в кодировке " + CodePageName(page) + " записывается только так, как он прочитан"};
+  return Save(path, TFileCodePage{CodePage::Utf8, false}, mode, existing);
+}
+
+FileResult IniDocument::Save(const std::string& path, const TFileCodePage& As, unsigned mode,
+                             ExistingMode existing) const {
   const auto broken = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
   // The refusal names what holds the break, so that the user knows which
   // setting to mend.
@@ -103,11 +115,15 @@ FileResult IniDocument::Save(const std::string& path, CodePage page, unsigned mo
         return refuse((broken(l.key) ? "имени ключа " : "значения ключа ") + OneLine(l.key) + " " + section());
     }
   }
-  // A text the page lacks is never put as "?": the file then goes whole as
-  // UTF-8 with the mark that tells Load so, and each text reads back as it was.
-  const std::string text = Serialize();
-  const std::optional<std::string> paged = FromUtf8Exact(text, page);
-  return WriteFileAtomic(path, paged ? *paged : std::string(kUtf8Mark) + text, mode, existing);
+  // A text the page lacks is never put as "?", nor in another code page
+  // beside the file's own bytes.
+  const std::optional<std::string> bytes = FileBytes(Serialize(), As);
+  if (!bytes) {
+    const std::vector<TOutsideText> outside = TextsOutside(As.Page);
+    return {false, path + ": в кодировке " + CodePageName(As.Page) + ", в которой записан файл, нет знака «" +
+                       (outside.empty() ? std::string("?") : PlainLine(outside.front().Character)) + "»"};
+  }
+  return WriteFileAtomic(path, *bytes, mode, existing);
 }
 
 std::vector<IniDocument::TOutsideText> IniDocument::TextsOutside(CodePage page) const {
@@ -230,6 +246,7 @@ void IniDocument::WriteString(std::string_view section, std::string_view key, st
   Section& s = SectionFor(section);
   for (Line& l : s.lines)
     if (l.isEntry && SameName(l.key, key)) {
+      if (l.value != value) l.raw.reset();
       l.value = std::string(value);
       return;
     }

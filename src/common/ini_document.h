@@ -39,12 +39,19 @@ class IniDocument {
   // at all is an empty document; a file that is there but cannot be read is
   // a failure, since writing it back would lose every section it holds.
   FileResult LoadForUpdate(const std::string& path);
-  // Writes the document through a temporary file, converted to `page`; a
-  // document with a character `page` lacks (TextsOutside) is written whole
-  // as UTF-8 after the UTF-8 mark, so that WindowsFileText gives every text
-  // back as it was. A document with a line break inside a section name, a
-  // key or a value is not written (it would split into made-up lines); the
-  // file stays.
+  // Writes a file of a Windows format back as it was read (As: its code
+  // page, and the UTF-8 mark when it had one), through a temporary file. A
+  // document with a character the page lacks (TextsOutside) is not written:
+  // the caller names the texts first and, where the user agrees, writes it
+  // whole in UTF-8 after the mark ({CodePage::Utf8, true}). A document with a
+  // line break inside a section name, a key or a value is not written either
+  // (it would split into made-up lines). Lines the program did not change go
+  // back as they were read, byte for byte.
+  FileResult Save(const std::string& path, const TFileCodePage& As, unsigned mode = 0644,
+                  ExistingMode existing = ExistingMode::Keep) const;
+  // The program's own settings files, in UTF-8: `page` must be
+  // CodePage::Utf8; a file of a Windows format goes through the reading it
+  // was read with (above), and is refused here.
   FileResult Save(const std::string& path, CodePage page = CodePage::Utf8, unsigned mode = 0644,
                   ExistingMode existing = ExistingMode::Keep) const;
 
@@ -96,10 +103,12 @@ class IniDocument {
     bool isEntry = false;
     std::string key;    // entry: key as written (trimmed)
     std::string value;  // entry: raw value (trimmed); otherwise the whole raw line
+    std::optional<std::string> raw;  // entry as read, until the program writes it
   };
   struct Section {
     std::string name;  // empty for lines before the first section header
     bool hasHeader = false;
+    std::optional<std::string> rawHeader;  // the header line as read
     std::vector<Line> lines;
   };
   const Section* FindSection(std::string_view name) const;

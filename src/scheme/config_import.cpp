@@ -378,12 +378,43 @@ TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text,
   return status;
 }
 
+std::optional<std::string> ReadPlcTaskFile(const std::string& FileName, const TChooseReading& Choose,
+                                           TImportStatus& Status) {
+  const auto content = ReadWholeFile(FileName);
+  if (!content) {
+    Status = TImportStatus::Unreadable;
+    return std::nullopt;
+  }
+  std::optional<std::string> text = WindowsFileText(*content, CodePage::Windows1251, PlcTaskReading(Choose));
+  Status = text ? TImportStatus::Done : TImportStatus::NotRead;
+  return text;
+}
+
+TChooseReading PlcTaskReading(TChooseReading Choose) {
+  return [Choose = std::move(Choose)](const TTwoReadings& Readings) -> std::optional<CodePage> {
+    const auto read = [](std::string_view Text) {
+      std::vector<std::string_view> lines;
+      for (size_t from = 0; from <= Text.size();) {
+        size_t end = Text.find('\n', from);
+        if (end == std::string_view::npos) end = Text.size();
+        const std::string_view line = Text.substr(from, end - from);
+        if (Contains(line, "PLC_II_CONCENTRATOR") || Contains(line, "MAILBOX") || Contains(line, "INTERFACE") ||
+            Contains(line, "LOG"))
+          lines.push_back(line);
+        from = end + 1;
+      }
+      return lines;
+    };
+    if (read(Readings.InPage) == read(Readings.InUtf8)) return Readings.Page;
+    return Choose ? Choose(Readings) : std::optional<CodePage>(Readings.Page);
+  };
+}
+
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
                                 const TChooseReading& Choose, std::vector<std::string>* Notes) {
-  const auto content = ReadWholeFile(FileName);
-  if (!content) return TImportStatus::Unreadable;
-  const std::optional<std::string> text = WindowsFileText(*content, CodePage::Windows1251, Choose);
-  if (!text) return TImportStatus::NotRead;
+  TImportStatus status = TImportStatus::Done;
+  const std::optional<std::string> text = ReadPlcTaskFile(FileName, Choose, status);
+  if (!text) return status;
   return ImportPlcTaskText(Image, *text, Options, Notes);
 }
 

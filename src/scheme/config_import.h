@@ -106,6 +106,17 @@ TImportStatus ImportPlcTaskText(TOkv33042LKXEprom& Image, std::string_view Text,
 // answers where they read both ways (WindowsFileText).
 TImportStatus ImportPlcTaskFile(TOkv33042LKXEprom& Image, const std::string& FileName, const TPlcImportOptions& Options,
                                 const TChooseReading& Choose, std::vector<std::string>* Notes = nullptr);
+// The text of a task file, read as ImportPlcTaskFile reads it; nullopt with
+// Status Unreadable or NotRead (Choose said not to read it). The import
+// reads every chosen file so before it changes anything: «Отмена» at the
+// question of any of them leaves the configuration as it was.
+std::optional<std::string> ReadPlcTaskFile(const std::string& FileName, const TChooseReading& Choose,
+                                           TImportStatus& Status);
+// The import takes from a task file only its concentrator, meter and end
+// lines, all of them matched by ASCII words: where those lines read alike
+// both ways (only a comment differs), the reading decides nothing, and the
+// file is read in its code page without a question; otherwise Choose.
+TChooseReading PlcTaskReading(TChooseReading Choose);
 
 // After the files: buffer, start address and record length of base P when it
 // is periodic (behind base P - 1), then start and buffer of base A when it is

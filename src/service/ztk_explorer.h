@@ -10,6 +10,7 @@
 // interface and the hooks; tests script them.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/code_page.h"
+#include "common/file_io.h"
 #include "service/ztk_model.h"
 
 class TOkv33042;
@@ -205,6 +207,9 @@ class TZTKExplorer {
   // How a file the user loads reads where its bytes read both in
   // Windows-1251 and as UTF-8 (WindowsFileText); unset: Windows-1251.
   std::function<TChooseReading(const std::string& FileName)> ReadingOf;
+  // The explorer wrote Bytes to FileName in Page (without the mark), so that
+  // opened again they read as written, without a question.
+  std::function<void(const std::string& FileName, std::string_view Bytes, CodePage Page)> OnFileWritten;
   // A node's image or selection changed / the tree was rebuilt.
   std::function<void(TZTKNode*)> OnNodeChanged;
   std::function<void()> OnTreeChanged;
@@ -309,7 +314,14 @@ class TZTKExplorer {
   const std::string& ImageText() const { return imageText_; }
 
  private:
-  std::optional<std::string> FileText(const std::string& FileName, std::string_view Bytes) const;
+  // The file's text, as ReadingOf decides; the reading taken is kept, and
+  // the file goes back in it when saved over.
+  std::optional<std::string> FileText(const std::string& FileName, std::string_view Bytes);
+  // Text written to FileName as it was read (a new file in Windows-1251); a
+  // text that page lacks sends it whole to UTF-8 after the mark, and Said
+  // names the lines that made it so.
+  FileResult WriteFileText(const std::string& FileName, const std::string& Text, std::string& Said);
+  std::map<std::string, TFileCodePage> readIn_;
   struct TResolved;
   struct TCandidate {
     std::string Name;

@@ -114,30 +114,38 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The file in the Windows code page; a text the page lacks makes it UTF-8
-// after the UTF-8 mark, never a "?", and the lines that made it so are said.
-FileResult WriteFileText(const std::string& FileName, const std::string& Text, std::string& Said) {
-  if (const std::optional<std::string> paged = FromUtf8Exact(Text, CodePage::Windows1251))
-    return WriteFileAtomic(FileName, *paged);
-  const FileResult written = WriteFileAtomic(FileName, std::string(kUtf8Mark) + Text);
-  if (!written) return written;
+// The lines of Text that Page lacks a character of, for the user: the file
+// went to UTF-8 after the mark because of them.
+std::string LinesOutside(const std::string& FileName, const std::string& Text, CodePage Page) {
   constexpr size_t kShown = 5;
   size_t shown = 0, more = 0;
+  std::string said;
   const std::vector<std::string> lines = Lines(Text);
   for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string c = FirstCharacterOutside(lines[i], CodePage::Windows1251);
+    const std::string c = FirstCharacterOutside(lines[i], Page);
     if (c.empty()) continue;
     if (shown == kShown) {
       ++more;
       continue;
     }
     ++shown;
-    Said += "\rстрока " + std::to_string(i + 1) + " «" + PlainLine(lines[i]) + "»: знак «" + PlainLine(c) + "»";
+    said += "\rстрока " + std::to_string(i + 1) + " «" + PlainLine(lines[i]) + "»: знак «" + PlainLine(c) + "»";
   }
-  if (more > 0) Said += "\rи ещё строк: " + std::to_string(more);
-  Said = "Файл " + FileName +
-         " записан целиком в UTF-8 (с меткой UTF-8 в начале): в кодировке Windows-1251 нет знаков этих строк:" + Said;
-  return written;
+  if (more > 0) said += "\rи ещё строк: " + std::to_string(more);
+  return "Файл " + FileName + " записан целиком в UTF-8 (с меткой UTF-8 в начале): в кодировке " +
+         CodePageName(Page) + " нет знаков этих строк:" + said;
+}
+
+// A topology cell as SplitTopologyLine reads it back: quoted, with its
+// quotes doubled, when a blank, a ";" or a quote would otherwise end or
+// split it ("[Котельная №5]" is a name of two words).
+std::string TopologyCell(const std::string& Text) {
+  const auto ends = [](char c) { return static_cast<uint8_t>(c) <= ' ' || c == ';'; };
+  const bool plain = !Text.empty() && Text.front() != '"' && std::none_of(Text.begin(), Text.end(), ends);
+  if (plain) return Text;
+  std::string quoted = "\"";
+  for (char c : Text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
 }
 
 std::string Le16(int value) {
@@ -299,8 +307,31 @@ bool TZTKExplorer::SaveTreeText(const std::string& FileName) {
 // program writes a file the code page cannot hold, and spreadsheets write
 // theirs) or where the bytes prove it or the user says so; nullopt when the
 // user chose not to read it.
-std::optional<std::string> TZTKExplorer::FileText(const std::string& FileName, std::string_view Bytes) const {
-  return WindowsFileText(Bytes, CodePage::Windows1251, ReadingOf ? ReadingOf(FileName) : TChooseReading());
+std::optional<std::string> TZTKExplorer::FileText(const std::string& FileName, std::string_view Bytes) {
+  TFileCodePage readIn;
+  std::optional<std::string> text =
+      WindowsFileText(Bytes, CodePage::Windows1251, ReadingOf ? ReadingOf(FileName) : TChooseReading(), &readIn);
+  if (text) readIn_[FileName] = readIn;
+  return text;
+}
+
+FileResult TZTKExplorer::WriteFileText(const std::string& FileName, const std::string& Text, std::string& Said) {
+  const auto read = readIn_.find(FileName);
+  TFileCodePage as = read != readIn_.end() ? read->second : NewFileIn(CodePage::Windows1251);
+  std::optional<std::string> bytes = FileBytes(Text, as);
+  if (!bytes) {
+    Said = LinesOutside(FileName, Text, as.Page);
+    as = {CodePage::Utf8, true};
+    bytes = FileBytes(Text, as);
+  }
+  const FileResult written = WriteFileAtomic(FileName, *bytes);
+  if (!written) {
+    Said.clear();
+    return written;
+  }
+  readIn_[FileName] = as;
+  if (!as.Marked && OnFileWritten) OnFileWritten(FileName, *bytes, as.Page);
+  return written;
 }
 
 bool TZTKExplorer::LoadTreeText(const std::string& FileName) {
@@ -435,11 +466,11 @@ bool TZTKExplorer::SaveTopologyWithIndexes(const std::string& FileName) {
       }
       // The controller keeps its brackets and an excluded modem its mark, so the file reads back the same.
       if (c == Topology.ControllerCol && r == Topology.ControllerRow) {
-        text += "[" + cell.Text + "]";
+        text += TopologyCell("[" + cell.Text + "]");
       } else {
-        text += (cell.Excluded ? "!" : "") + cell.Text;
         const int route = Routes.ImageRouteAt(cell.Entry);
-        if (route >= 0) text += "(" + std::to_string(route + 1) + ")";
+        text += TopologyCell((cell.Excluded ? "!" : "") + cell.Text +
+                             (route >= 0 ? "(" + std::to_string(route + 1) + ")" : std::string()));
       }
       if (!last) text += ";";
     }

@@ -71,8 +71,7 @@ std::optional<TSuiteSettings> ReadSuiteSettings(const std::string& File, const T
   const std::optional<std::string> bytes = ReadWholeFile(File, Error);
   if (!bytes) return std::nullopt;
   TSuiteSettings settings;
-  settings.Marked = bytes->starts_with(kUtf8Mark);
-  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Windows1251, Choose, &settings.Page);
+  const std::optional<std::string> text = WindowsFileText(*bytes, CodePage::Windows1251, Choose, &settings.ReadIn);
   if (!text) {
     if (Error != nullptr) Error->clear();
     return std::nullopt;
@@ -82,9 +81,9 @@ std::optional<TSuiteSettings> ReadSuiteSettings(const std::string& File, const T
 }
 
 std::string SuiteSettingsOutside(const TSuiteSettings& Settings, const std::string& File) {
-  const std::vector<IniDocument::TOutsideText> outside = Settings.Ini.TextsOutside(Settings.Page);
+  const std::vector<IniDocument::TOutsideText> outside = Settings.Ini.TextsOutside(Settings.ReadIn.Page);
   if (outside.empty()) return {};
-  std::string text = "В кодировке " + CodePageName(Settings.Page) + ", в которой записан файл " + File +
+  std::string text = "В кодировке " + CodePageName(Settings.ReadIn.Page) + ", в которой записан файл " + File +
                      ", нет знаков этих текстов:";
   for (const IniDocument::TOutsideText& t : outside) {
     const std::string control = FirstControlCharacter(t.Character);
@@ -96,13 +95,7 @@ std::string SuiteSettingsOutside(const TSuiteSettings& Settings, const std::stri
 
 FileResult SaveSuiteSettings(const TSuiteSettings& Settings, const std::string& File) {
   if (std::string outside = SuiteSettingsOutside(Settings, File); !outside.empty()) return {false, std::move(outside)};
-  if (Settings.Page != CodePage::Utf8 || !Settings.Marked) return Settings.Ini.Save(File, Settings.Page, 0600);
-  // The mark goes back with the file; Save would refuse a broken line first.
-  for (const std::string& section : Settings.Ini.Sections())
-    for (const auto& [key, value] : Settings.Ini.SectionValues(section))
-      if ((section + key + value).find_first_of("\r\n") != std::string::npos)
-        return {false, File + ": перевод строки внутри значения ключа " + PlainLine(key) + " разбил бы файл"};
-  return WriteFileAtomic(File, std::string(kUtf8Mark) + Settings.Ini.Serialize(), 0600);
+  return Settings.Ini.Save(File, Settings.ReadIn, 0600);
 }
 
 TReadingSample SuiteSettingsSample(const TTwoReadings& Readings) {
@@ -163,14 +156,14 @@ bool SaveLastUserLogin(const std::string& InstallDir, const std::string& Section
     return false;
   };
   if (std::string problem = PlainLineProblem(User); !problem.empty()) return refuse(problem);
-  if (const std::string c = FirstCharacterOutside(User, settings.Page); !c.empty())
-    return refuse("знака «" + PlainLine(c) + "» нет в кодировке " + CodePageName(settings.Page) +
+  if (const std::string c = FirstCharacterOutside(User, settings.ReadIn.Page); !c.empty())
+    return refuse("знака «" + PlainLine(c) + "» нет в кодировке " + CodePageName(settings.ReadIn.Page) +
                   ", в которой записан файл");
   settings.Ini.WriteString(Section, "LAST_USER_LOGIN", User);
   if (!SaveSuiteSettings(settings, file)) return false;
   // Read again in this run, the file reads as written without a question.
-  if (const auto written = ReadWholeFile(file); written && Readings != nullptr && !settings.Marked)
-    Readings->Wrote(file, *written, settings.Page);
+  if (const auto written = ReadWholeFile(file); written && Readings != nullptr && !settings.ReadIn.Marked)
+    Readings->Wrote(file, *written, settings.ReadIn.Page);
   return true;
 }
 

@@ -59,8 +59,7 @@ std::string SuiteSettingsFile(const std::string& InstallDir);
 // was read in, and the UTF-8 mark when it had one.
 struct TSuiteSettings {
   IniDocument Ini;
-  CodePage Page = CodePage::Windows1251;
-  bool Marked = false;
+  TFileCodePage ReadIn = NewFileIn(CodePage::Windows1251);
 };
 // The settings file File as its bytes say, Choose answering where both
 // readings stand (none: Windows-1251). nullopt when it cannot be read (Error,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "adapters/adapter_registry.h"
@@ -259,8 +260,9 @@ TEST_F(Project, EveryProjectOpensAndSavesAsWritten) {
     ui.Shown.clear();
     ASSERT_TRUE(SaveProject(context, file));
     const std::string saved = apptest::Read(file);
-    utf8 = saved.starts_with(kUtf8Mark);
-    const std::string savedText = utf8 ? saved.substr(kUtf8Mark.size()) : Windows1251ToText(saved);
+    // Written back as it was read: UTF-8 stays UTF-8 without the mark.
+    EXPECT_FALSE(saved.starts_with(kUtf8Mark));
+    const std::string savedText = utf8 ? saved : Windows1251ToText(saved);
     EXPECT_NE(savedText.find("[" + row.Key + "]\r\n" + row.Value + "\r\n"), std::string::npos) << savedText;
     for (size_t i = 0; i < read.size(); ++i)
       EXPECT_NE(savedText.find(std::to_string(i + 1) + "=" + read[i] + "\r\n"), std::string::npos) << savedText;
@@ -285,7 +287,7 @@ TEST_F(Project, AReturnOnTheReadingQuestionKeepsEveryByte) {
     bool Saved;      // the save writes the file
   };
   const TRow rows[] = {
-      {"«м²», Return on the save's question", {"Эл. щит", "Площадь 5 м²"}, 0, false},
+      {"«м²», Return on the save's question", {"Эл. щит", "Площадь 5 м²"}, 0, true},
       {"«м²», «Да» on the save's question", {"Эл. щит", "Площадь 5 м²"}, mb::IdYes, true},
       {"every letter in Windows-1251", {"Эл. щит", "Счётчик квартиры №5"}, 0, true},
   };
@@ -315,9 +317,10 @@ TEST_F(Project, AReturnOnTheReadingQuestionKeepsEveryByte) {
     EXPECT_EQ(SaveProject(context, file), row.Saved);
     const std::string saved = apptest::Read(file);
     if (!row.Saved) EXPECT_EQ(saved, text);
-    // Each text as its bytes stand in the file: UTF-8 after the mark (or
-    // the file untouched), else Windows-1251.
-    const bool utf8 = saved.starts_with(kUtf8Mark) || saved == text;
+    // Read as UTF-8, the file goes back in UTF-8 without the mark: each text
+    // as its bytes stood.
+    EXPECT_FALSE(saved.starts_with(kUtf8Mark));
+    const bool utf8 = true;
     for (const std::string& t : {row.Comments[0], row.Comments[1], std::string("Щит=Эл. щит")})
       EXPECT_NE(saved.find(utf8 ? t : FromUtf8Exact(t, CodePage::Windows1251).value_or("?")), std::string::npos) << t;
     EXPECT_EQ(saved.find("\xD0 "), std::string::npos);
@@ -368,12 +371,14 @@ TEST_F(Project, ALetterOutsideWindows1251IsNamedAtTheSave) {
   EXPECT_EQ(device.Eprom()->GetAdapterComment(1), "Площадь 5 м²");
   EXPECT_NE(bytes.find("[Отчёт]\r\nКлюч=значение; не трогать"), std::string::npos);
 
-  // The letter gone, the next save is Windows-1251 again, without a word.
+  // The file now reads in UTF-8 after the mark, and goes back so, without
+  // a word: another program's section keeps its bytes.
   device.Eprom()->SetAdapterComment(1, "Площадь 5 кв. м");
   ui.Shown.clear();
   ASSERT_TRUE(SaveProject(context, file));
   EXPECT_TRUE(ui.Shown.empty());
-  EXPECT_NE(apptest::Read(file).find(FromUtf8("[Отчёт]", CodePage::Windows1251)), std::string::npos);
+  EXPECT_TRUE(apptest::Read(file).starts_with(kUtf8Mark));
+  EXPECT_NE(apptest::Read(file).find("[Отчёт]\r\nКлюч=значение; не трогать"), std::string::npos);
 }
 
 // A project of another program whose comments run past the image's
@@ -390,7 +395,8 @@ TEST_F(Project, ACommentPastTheAdaptersIsNamedByItsKey) {
   EXPECT_EQ(device.Eprom()->GetAdapterComment(2), "Площадь 5 м²");
   ui.Shown.clear();
   ui.Answer = mb::IdNo;
-  EXPECT_FALSE(SaveProject(context, file));
+  // A new project is in Windows-1251, which lacks «²».
+  EXPECT_FALSE(SaveProject(context, dir.File("новый.mpx")));
   ASSERT_EQ(ui.Shown.size(), 1u);
   const std::string& said = ui.Shown[0].Text;
   EXPECT_NE(
@@ -632,7 +638,16 @@ TEST_F(Project, AControlCharacterInAConnectionTextOrACommentIsLeftOutAndSaid) {
                   std::string("заменены пробелами знаки, которых не может быть в строке: адаптер 1 — ") + c.Name + "."),
               std::string::npos)
         << ui.Shown[0].Text;
+    // Saved, the blank stands for good: the save says so first, «Нет» the default.
+    ui.Shown.clear();
+    ui.Answer = mb::IdYes;
     ASSERT_TRUE(SaveProject(context, file));
+    ui.Answer = mb::IdOk;
+    ASSERT_EQ(ui.Shown.size(), 1u);
+    EXPECT_NE(ui.Shown[0].Text.find(std::string("адаптер 1, комментарий «Счётчик в щитовой №1»: знак ") + c.Name),
+              std::string::npos)
+        << ui.Shown[0].Text;
+    EXPECT_EQ(ui.Shown[0].Flags & mb::DefButton2, mb::DefButton2);
     EXPECT_EQ(apptest::Read(file).find(c.Bytes), std::string::npos);
   }
 }
@@ -684,6 +699,8 @@ TEST_F(Project, EveryTextComesBackEqualOrNamed) {
       const TConfig held = context.AppConfig;
       ui.Shown.clear();
       ui.Answer = mb::IdYes;
+      // A new project, in Windows-1251 (one saved over goes back as it was read).
+      std::filesystem::remove(file);
       ASSERT_TRUE(SaveProject(context, file));
       // Windows-1251 lacks each of them: the save asks first, naming the field.
       ASSERT_EQ(ui.Shown.size(), 1u);
@@ -732,4 +749,91 @@ TEST_F(Project, AnAddressPastItsByteIsRefusedByName) {
     ASSERT_TRUE(SaveProject(context, file));
     EXPECT_NE(apptest::Read(file).find("\r\nAbonent=12\r\n"), std::string::npos);
   }
+}
+
+// Every project goes back as it was read: five files (Windows-1251, UTF-8
+// without and with the mark, Windows-1251 valid as UTF-8 by chance, and
+// Windows-1251 with «В» before a dash or a quote, C2 97 being valid UTF-8 of a
+// control character) × every answer to the reading question. Opened and
+// saved unedited, the comments read back as they opened, the section of
+// another program keeps every byte, and «Отмена» changes neither the file
+// nor the configuration.
+TEST_F(Project, EveryFileGoesBackAsItWasReadWhateverTheAnswer) {
+  const auto w1251 = [](const std::string& text) { return *FromUtf8Exact(text, CodePage::Windows1251); };
+  const auto project = [&](const std::vector<std::string>& Comments, const std::string& Other) {
+    std::string text = "[COMMON]\r\nDEV_TYPE=LKX\r\nEPROM=" + image + "\r\n[ADAPTER_COMMENTS]\r\nCOUNT=2\r\n";
+    for (size_t i = 0; i < Comments.size(); ++i) text += std::to_string(i + 1) + "=" + Comments[i] + "\r\n";
+    return text + Other;
+  };
+  struct TFile {
+    const char* Name;
+    std::string Bytes;
+    std::string Other;                    // another program's section, as its bytes stand
+    std::vector<std::string> Comments;    // as written
+    std::vector<std::string> OtherReading;  // the comments in the reading the file was not written in
+    bool Asked;
+    CodePage WrittenIn;
+  };
+  const std::vector<std::string> cyrillic = {"Учёт ТП-2 «Восточная»", "Оператор Ёжиков"};
+  const std::vector<std::string> byChance = {"Д№5", "ЖЁ"};
+  const std::vector<std::string> dashes = {"В—1", "Г—4 В–5 В“2В”"};
+  const TFile files[] = {
+      {"Windows-1251", w1251(project(cyrillic, "[Учёт]\r\nОбъект = Котельная\r\n")),
+       w1251("[Учёт]\r\nОбъект = Котельная\r\n"), cyrillic, {}, false, CodePage::Windows1251},
+      {"UTF-8 without the mark", project(cyrillic, "[Учёт]\r\nОбъект = Котельная\r\n"),
+       "[Учёт]\r\nОбъект = Котельная\r\n", cyrillic,
+       {Windows1251ToText(cyrillic[0]), Windows1251ToText(cyrillic[1])}, true, CodePage::Utf8},
+      {"UTF-8 with the mark", std::string(kUtf8Mark) + project(cyrillic, "[Учёт]\r\nОбъект = Котельная\r\n"),
+       "[Учёт]\r\nОбъект = Котельная\r\n", cyrillic, {}, false, CodePage::Utf8},
+      {"Windows-1251 valid as UTF-8", w1251(project(byChance, "[Д№]\r\nВ«1 = Г—4\r\n")), w1251("[Д№]\r\nВ«1 = Г—4\r\n"),
+       byChance, {"Ĺ5", "ƨ"}, true, CodePage::Windows1251},
+      {"Windows-1251 with «В» before a dash", w1251(project(dashes, "[Д№]\r\nВ«1 = В—1\r\n")),
+       w1251("[Д№]\r\nВ«1 = В—1\r\n"), dashes, {}, false, CodePage::Windows1251},
+  };
+  const std::pair<const char*, int> answers[] = {
+      {"Return", 0}, {"«Да»", mb::IdYes}, {"«Нет»", mb::IdNo}, {"«Отмена»", mb::IdCancel}};
+  for (const TFile& f : files)
+    for (const auto& [answerName, answer] : answers) {
+      SCOPED_TRACE(std::string(f.Name) + ", " + answerName);
+      ASSERT_TRUE(WriteFileAtomic(file, f.Bytes));
+      context.Readings = TFileReadings();  // as after a new start
+      device.Eprom()->Assign(*source.Eprom());
+      const std::string imageBefore = DeviceImage();
+      ui.Shown.clear();
+      ui.Respond = [given = answer](const apptest::TShownMessage& m) {
+        return (m.Flags & 0xF) == mb::YesNoCancel && given != 0 ? given : apptest::ReturnAnswer(m.Flags);
+      };
+      const bool opened = LoadProject(context, file);
+      const size_t asked = static_cast<size_t>(std::count_if(ui.Shown.begin(), ui.Shown.end(), [](const auto& m) {
+        return (m.Flags & 0xF) == mb::YesNoCancel;
+      }));
+      EXPECT_EQ(asked, f.Asked ? 1u : 0u);
+      if (f.Asked && answer == mb::IdCancel) {
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(DeviceImage(), imageBefore);
+        EXPECT_EQ(apptest::Read(file), f.Bytes);
+        // Saved over it, the question comes again, and «Отмена» leaves the file.
+        EXPECT_FALSE(SaveProject(context, file));
+        EXPECT_EQ(apptest::Read(file), f.Bytes);
+        continue;
+      }
+      ASSERT_TRUE(opened);
+      // «Да» takes Windows-1251, «Нет» and a Return UTF-8 (both readings of
+      // these files lose nothing, and UTF-8 keeps every byte).
+      const CodePage taken = answer == mb::IdYes ? CodePage::Windows1251 : CodePage::Utf8;
+      const bool other = f.Asked && taken != f.WrittenIn;
+      const std::vector<std::string>& opensAs = other ? f.OtherReading : f.Comments;
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(i), opensAs[static_cast<size_t>(i)]);
+
+      ui.Shown.clear();
+      ASSERT_TRUE(SaveProject(context, file));
+      const std::string saved = apptest::Read(file);
+      EXPECT_EQ(saved.starts_with(kUtf8Mark), f.Bytes.starts_with(kUtf8Mark));
+      EXPECT_NE(saved.find(f.Other), std::string::npos) << f.Name;
+      for (int i = 0; i < 2; ++i) device.Eprom()->SetAdapterComment(i, "");
+      ui.Shown.clear();
+      ASSERT_TRUE(LoadProject(context, file));
+      EXPECT_TRUE(ui.Shown.empty()) << ui.Shown.front().Text;
+      for (int i = 0; i < 2; ++i) EXPECT_EQ(device.Eprom()->GetAdapterComment(i), opensAs[static_cast<size_t>(i)]);
+    }
 }

@@ -48,11 +48,16 @@ TEST(CodePage, AWindowsFileReadsAsItsBytesProveOrAsChosen) {
       {"OEM 866 that is UTF-8", oem("тип 3; ток 10"), CodePage::Oem866, true, CodePage::Oem866, "тип 3; ток 10", CodePage::Oem866},
       {"OEM 866 Cyrillic", oem("Подстанция №5"), CodePage::Oem866, false, {}, "Подстанция №5", CodePage::Oem866},
       {"UTF-8 in an OEM file", "Подстанция", CodePage::Oem866, true, CodePage::Utf8, "Подстанция", CodePage::Utf8},
+      // C2 97, C2 96, C2 93: «В» before a dash or a quote, valid UTF-8 of C1 controls.
+      {"Windows-1251 «В—1» that is UTF-8 of a control", w1251("В—1"), CodePage::Windows1251, false, {}, "В—1",
+       CodePage::Windows1251},
+      {"Windows-1251 «Г—4 В–5 В“2В”»", w1251("Г—4 В–5 В“2В”"), CodePage::Windows1251, false, {}, "Г—4 В–5 В“2В”",
+       CodePage::Windows1251},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     std::vector<TTwoReadings> asked;
-    CodePage readIn = CodePage::Utf8 == row.ReadIn ? row.Page : CodePage::Utf8;
+    TFileCodePage readIn{CodePage::Utf8 == row.ReadIn ? row.Page : CodePage::Utf8, false};
     const auto text = WindowsFileText(
         row.Bytes, row.Page,
         [&](const TTwoReadings& r) {
@@ -61,7 +66,8 @@ TEST(CodePage, AWindowsFileReadsAsItsBytesProveOrAsChosen) {
         },
         &readIn);
     EXPECT_EQ(text, row.Text);
-    EXPECT_EQ(readIn, row.ReadIn);
+    EXPECT_EQ(readIn.Page, row.ReadIn);
+    EXPECT_EQ(readIn.Marked, row.Bytes.starts_with(kUtf8Mark));
     ASSERT_EQ(asked.size(), row.Asked ? 1u : 0u);
     if (!row.Asked) continue;
     EXPECT_EQ(asked[0].Page, row.Page);
@@ -76,6 +82,71 @@ TEST(CodePage, AWindowsFileReadsAsItsBytesProveOrAsChosen) {
   EXPECT_EQ(FirstCharacterOutside("Д№5 «Ё» —", CodePage::Windows1251), "");
   EXPECT_EQ(FirstCharacterOutside("a\xFFz", CodePage::Windows1251), "\xFF");
   EXPECT_EQ(FirstCharacterOutside("м²", CodePage::Utf8), "");
+}
+
+// The question offers first the reading that loses no byte the other keeps:
+// a character no text holds is blanked wherever it is shown or kept.
+TEST(CodePage, TheDefaultReadingLosesNoByteTheOtherKeeps) {
+  const auto w1251 = [](const char* text) { return FromUtf8(text, CodePage::Windows1251); };
+  struct TRow {
+    const char* Name;
+    std::string Bytes;
+    CodePage Default;
+  } rows[] = {
+      {"UTF-8 «Этаж»: D0 AD reads «Р» and a soft hyphen in Windows-1251", "Этаж", CodePage::Utf8},
+      {"UTF-8 Cyrillic, both readings lose nothing", "Счётчик", CodePage::Utf8},
+      {"Windows-1251 «Д№5», both readings lose nothing", w1251("Д№5"), CodePage::Utf8},
+      {"Windows-1251 «1В» and a soft hyphen: C2 AD is U+00AD in UTF-8", w1251("1В\u00AD"),
+       CodePage::Windows1251},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::optional<TTwoReadings> asked;
+    (void)WindowsFileText(row.Bytes, CodePage::Windows1251, [&](const TTwoReadings& r) -> std::optional<CodePage> {
+      asked = r;
+      return r.Default;
+    });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->Default, row.Default);
+    const CodePage other = row.Default == CodePage::Utf8 ? CodePage::Windows1251 : CodePage::Utf8;
+    const std::string& taken = row.Default == CodePage::Utf8 ? asked->InUtf8 : asked->InPage;
+    const std::string& left = row.Default == CodePage::Utf8 ? asked->InPage : asked->InUtf8;
+    EXPECT_LE(ReadingLoss(taken, row.Default), ReadingLoss(left, other));
+  }
+}
+
+// Every file goes back as it was read: the reading taken, written again
+// with FileBytes, gives the file's bytes, over the files the program meets
+// and every answer to the question.
+TEST(CodePage, EveryReadingGoesBackToTheSameBytes) {
+  const auto w1251 = [](const char* text) { return *FromUtf8Exact(text, CodePage::Windows1251); };
+  const std::string texts[] = {"[Учёт]\r\nОбъект=Котельная «Восточная» №5", "Комментарий=В—1 Г—4 В–5 В“2В”",
+                               "Счётчик Ёжикова", "Д№5"};
+  for (const std::string& text : texts) {
+    const std::pair<const char*, std::string> files[] = {
+        {"Windows-1251", w1251(text.c_str())},
+        {"UTF-8 without the mark", text},
+        {"UTF-8 with the mark", std::string(kUtf8Mark) + text},
+    };
+    for (const auto& [name, bytes] : files)
+      for (const std::optional<CodePage> answer :
+           {std::optional<CodePage>(), std::optional<CodePage>(CodePage::Windows1251),
+            std::optional<CodePage>(CodePage::Utf8)}) {
+        SCOPED_TRACE(std::string(name) + ": " + text + ", answer " +
+                     (answer ? CodePageName(*answer) : std::string("default")));
+        TFileCodePage readIn;
+        const auto read = WindowsFileText(
+            bytes, CodePage::Windows1251,
+            [&](const TTwoReadings& r) -> std::optional<CodePage> { return answer.value_or(r.Default); }, &readIn);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(FileBytes(*read, readIn), bytes);
+        // A Return on the question never reads a text with a character no text holds.
+        if (!answer) EXPECT_EQ(ReadingLoss(*read, readIn.Page), 0u);
+      }
+  }
+  // The page has no mark of its own, and a text it lacks has no bytes in it.
+  EXPECT_EQ(FileBytes("a", {CodePage::Windows1251, true}), std::nullopt);
+  EXPECT_EQ(FileBytes("м²", {CodePage::Windows1251, false}), std::nullopt);
 }
 
 TEST(CodePage, Utf8Validation) {

@@ -40,9 +40,10 @@ const char* kSample =
 TEST(IniDocument, RoundTripKeepsOrderCaseAndUnknownContent) {
   IniDocument ini;
   ini.Parse(kSample);
+  // Every line as it was read, blanks around "=" and after the value too.
   EXPECT_EQ(ini.Serialize(),
             "; kept comment\r\n[Config]\r\nPort=COM1\r\nSocketAddr=tcp:\\\\host:5000;x=1\r\n\r\n"
-            "[Unknown Section]\r\nSome Key=spaced value\r\nNoEquals line\r\n");
+            "[Unknown Section]\r\nSome Key = spaced value \r\nNoEquals line\r\n");
   EXPECT_EQ(ini.Sections(), (std::vector<std::string>{"Config", "Unknown Section"}));
 }
 
@@ -72,6 +73,30 @@ TEST(IniDocument, NumbersAndBooleansAsProfileFilesReadThem) {
   EXPECT_TRUE(ini.ReadBool("S", "C", true));
 }
 
+// What the program did not write goes back as it was read, byte for byte:
+// blanks around "=" and in a header, comment lines, bare LF line ends; only
+// the entries it writes take its own form.
+TEST(IniDocument, LinesNotWrittenGoBackAsTheyWereRead) {
+  const std::string texts[] = {
+      "[Учёт]\r\nОбъект = Котельная «Восточная»\r\n; заметка\r\n[ COMMON ]\r\nDEV_TYPE=LKX\r\n",
+      "[Учёт]\nОбъект\t=  Котельная\n\n[COMMON]\nDEV_TYPE = LKX\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    IniDocument ini;
+    ini.Parse(text);
+    EXPECT_EQ(ini.Serialize(), text);
+    ini.WriteString("COMMON", "DEV_TYPE", "LKX");  // the same value: the line stays
+    EXPECT_EQ(ini.Serialize(), text);
+    ini.WriteString("COMMON", "VERSION", "24.16X");
+    const std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string written = ini.Serialize();
+    EXPECT_EQ(written.substr(0, text.find("[")), text.substr(0, text.find("[")));
+    EXPECT_NE(written.find(text.substr(0, text.find("COMMON") - 1)), std::string::npos) << written;
+    EXPECT_NE(written.find("VERSION=24.16X" + lineEnd), std::string::npos) << written;
+  }
+}
+
 TEST(IniDocument, LongLinesSurvive) {
   IniDocument ini;
   const std::string longValue(100000, 'A');
@@ -86,7 +111,7 @@ TEST(IniDocument, SaveAndLoadThroughCodePage) {
   const std::string path = (dir.path / "p.mpx").string();
   IniDocument ini;
   ini.WriteString("ADAPTER_COMMENTS", "1", "Подъезд 3");
-  ASSERT_TRUE(ini.Save(path, CodePage::Windows1251));
+  ASSERT_TRUE(ini.Save(path, NewFileIn(CodePage::Windows1251)));
   auto raw = ReadWholeFile(path);
   ASSERT_TRUE(raw);
   EXPECT_NE(raw->find("\xCF\xEE\xE4"), std::string::npos);  // "Под" in 1251
@@ -95,9 +120,11 @@ TEST(IniDocument, SaveAndLoadThroughCodePage) {
   EXPECT_EQ(back.ReadString("ADAPTER_COMMENTS", "1"), "Подъезд 3");
 }
 
-// A text the page lacks sends the whole file to UTF-8 after the mark, which
-// a reader takes before the page; TextsOutside names where it is.
-TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarked) {
+// A text the page lacks is never written in another code page beside the
+// file's own bytes: the save is refused, naming the file and the character,
+// and the file goes whole to UTF-8 after the mark only when told so (the
+// caller asks first); TextsOutside names where it is.
+TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarkedOnlyWhenTold) {
   TempDir dir;
   const std::string path = (dir.path / "p.mpx").string();
   IniDocument ini;
@@ -111,7 +138,14 @@ TEST(IniDocument, ATextOutsideThePageIsNamedAndWrittenMarked) {
   EXPECT_EQ(outside[0].Text, "5 м²");
   EXPECT_EQ(outside[0].Character, "²");
   EXPECT_TRUE(ini.TextsOutside(CodePage::Utf8).empty());
-  ASSERT_TRUE(ini.Save(path, CodePage::Windows1251));
+  const FileResult refused = ini.Save(path, NewFileIn(CodePage::Windows1251));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find(path), std::string::npos) << refused.error;
+  EXPECT_NE(refused.error.find("«²»"), std::string::npos) << refused.error;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // A file of a Windows format is not written by the program's own UTF-8 writer.
+  EXPECT_FALSE(ini.Save(path, CodePage::Windows1251).ok);
+  ASSERT_TRUE(ini.Save(path, TFileCodePage{CodePage::Utf8, true}));
   const auto raw = ReadWholeFile(path);
   ASSERT_TRUE(raw);
   EXPECT_TRUE(raw->starts_with(kUtf8Mark));

@@ -419,6 +419,83 @@ TEST(ZtkTopology, TheCodePageKeepsEveryName) {
   EXPECT_EQ(b.e.Topology.ControllerName, "УзелØ2");
 }
 
+// The explorer's own topology loads again whatever its names hold: a name
+// with a blank, a quote or a ";" is written quoted. A topology saved over
+// the file it was read from goes back in the reading it was read in, over
+// five files × every answer to the reading question, and reads back as it
+// was; «Отмена» loads nothing.
+TEST(ZtkTopology, EverySavedTopologyLoadsAgainAsItWasRead) {
+  const auto w1251 = [](const std::string& text) { return *FromUtf8Exact(text, CodePage::Windows1251); };
+  struct TFile {
+    const char* Name;
+    std::string Bytes;
+    bool Asked;
+    std::string Controller;  // the controller cell's name as the file's own reading gives it
+    std::string Other;       // as the other reading gives it, where asked
+    CodePage WrittenIn;
+  };
+  const std::string cells = "\"[Котельная №5]\";12345;\"!7(2)\";;\r\n;5;\r\n";
+  const TFile files[] = {
+      {"Windows-1251", w1251(cells), false, "Котельная №5", "", CodePage::Windows1251},
+      {"UTF-8 without the mark", cells, true, "Котельная №5", Windows1251ToText("Котельная №5"), CodePage::Utf8},
+      {"UTF-8 with the mark", std::string(kUtf8Mark) + cells, false, "Котельная №5", "", CodePage::Utf8},
+      {"Windows-1251 valid as UTF-8", w1251("\"[Д№5 ЖЁ]\";12345\r\n"), true, "Д№5 ЖЁ", "Ĺ5 ƨ",
+       CodePage::Windows1251},
+      {"Windows-1251 with «В» before a dash", w1251("\"[В—1 \"\"Г—4\"\"]\";12345\r\n"), false, "В—1 \"Г—4\"", "",
+       CodePage::Windows1251},
+  };
+  const std::pair<const char*, std::optional<CodePage>> answers[] = {
+      {"Return", std::nullopt}, {"«Да»", CodePage::Windows1251}, {"«Нет»", CodePage::Utf8}, {"«Отмена»", std::nullopt}};
+  for (const TFile& f : files)
+    for (const auto& [answerName, given] : answers) {
+      SCOPED_TRACE(std::string(f.Name) + ", " + answerName);
+      const std::optional<CodePage> answer = given;
+      const bool cancel = std::string(answerName) == "«Отмена»";
+      TFilesBench b;
+      int asked = 0;
+      b.e.ReadingOf = [&](const std::string&) -> TChooseReading {
+        return [&](const TTwoReadings& r) -> std::optional<CodePage> {
+          ++asked;
+          if (cancel) return std::nullopt;
+          return answer.value_or(r.Default);
+        };
+      };
+      const std::string path = b.Write("t.txt", f.Bytes);
+      const bool loaded = b.e.LoadTopology(path);
+      EXPECT_EQ(asked, f.Asked ? 1 : 0);
+      if (f.Asked && cancel) {
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(b.e.Topology.Loaded);
+        continue;
+      }
+      ASSERT_TRUE(loaded) << (b.said.empty() ? "" : b.said.back());
+      const CodePage taken = answer.value_or(CodePage::Utf8);
+      const std::string name = f.Asked && taken != f.WrittenIn ? f.Other : f.Controller;
+      EXPECT_EQ(b.e.Topology.ControllerName, name);
+      ASSERT_TRUE(b.e.SaveTopologyWithIndexes(path));
+      const std::string saved = b.Read("t.txt");
+      EXPECT_EQ(saved.starts_with(kUtf8Mark), f.Bytes.starts_with(kUtf8Mark));
+      EXPECT_TRUE(b.said.empty()) << b.said.front();
+      // Loaded again (its reading kept): the same grid.
+      const int columns = b.e.Topology.Columns();
+      const std::vector<std::string> before = [&] {
+        std::vector<std::string> texts;
+        for (int r = 0; r < b.e.Topology.Rows(); ++r)
+          for (int c = 0; c < columns; ++c) texts.push_back(b.e.Topology.Cell(c, r)->Text);
+        return texts;
+      }();
+      asked = 0;
+      ASSERT_TRUE(b.e.LoadTopology(path)) << (b.said.empty() ? "" : b.said.back());
+      EXPECT_EQ(b.e.Topology.ControllerName, name);
+      EXPECT_EQ(b.e.Topology.ControllerCol, 0);
+      EXPECT_EQ(b.e.Topology.ControllerRow, 0);
+      std::vector<std::string> after;
+      for (int r = 0; r < b.e.Topology.Rows(); ++r)
+        for (int c = 0; c < columns; ++c) after.push_back(b.e.Topology.Cell(c, r)->Text);
+      EXPECT_EQ(after, before);
+    }
+}
+
 TEST(ZtkConfig, RecordsAndTable) {
   TZTKRouteList l;
   l.Add("30", std::make_unique<TZTKRoute>(ZTKPathHex({10, 20, 30}, mtZTK4), 0));

@@ -139,15 +139,27 @@ void TConfigImports::ImportPlcTaskFiles() {
   const bool ok = RunOptions ? RunOptions(dialog) : dialog.exec() == QDialog::Accepted;
   if (!ok) return;
   const TPlcImportOptions options = dialog.Options();
+  // Every file is read before anything is imported: «Отмена» at the question
+  // of any of them leaves the configuration as it was, bases and routes too.
+  std::vector<std::pair<QString, std::optional<std::string>>> texts;
   for (const QString& file : files) {
+    TImportStatus status = TImportStatus::Done;
+    const std::string name = file.toStdString();
+    std::optional<std::string> text = ReadPlcTaskFile(name, context_.Readings.For(name), status);
+    if (status == TImportStatus::NotRead) return;
+    texts.emplace_back(file, std::move(text));
+  }
+  for (const auto& [file, text] : texts) {
+    if (!text) {
+      ShowOpenError(file);
+      continue;
+    }
     std::vector<std::string> notes;
-    const TImportStatus status =
-        ImportPlcTaskFile(*image, file.toStdString(), options, context_.Readings.For(file.toStdString()), &notes);
-    if (status == TImportStatus::Unreadable) ShowOpenError(file);
+    const TImportStatus status = ImportPlcTaskText(*image, *text, options, &notes);
     if (!notes.empty()) {
-      std::string text = "Файл " + file.toStdString() + ":";
-      for (const std::string& note : notes) text += "\r\n" + note;
-      UserInterface().MessageBox(text, "Внимание", mb::Ok | mb::IconWarning);
+      std::string said = "Файл " + file.toStdString() + ":";
+      for (const std::string& note : notes) said += "\r\n" + note;
+      UserInterface().MessageBox(said, "Внимание", mb::Ok | mb::IconWarning);
     }
     // The files after would only repeat the message: the list is full.
     if (status == TImportStatus::Full) {

@@ -153,6 +153,9 @@ TZTKExplorerForm::TZTKExplorerForm(TAppContext& Context, QWidget* Owner)
     UserInterface().MessageBox(text, "Поиск ZTK", mb::Ok | mb::IconInformation);
   };
   e.ReadingOf = [this](const std::string& file) { return context_.Readings.For(file); };
+  e.OnFileWritten = [this](const std::string& file, std::string_view bytes, CodePage page) {
+    context_.Readings.Wrote(file, bytes, page);
+  };
   e.OnNodeChanged = [this](TZTKNode* node) { NodeChanged(node); };
   e.OnTreeChanged = [this] { RefreshTree(); };
   e.OnResultsRecorded = [this] {

@@ -286,7 +286,9 @@ TSqliteSuiteAdmin::~TSqliteSuiteAdmin() = default;
 
 std::string CheckSuiteText(std::string_view What, std::string_view Text, size_t MaxCharacters) {
   const std::string what(What);
-  if (!IsPlainText(Text)) return what + " содержит управляющие символы или не в кодировке UTF-8";
+  // The refusal names the character (a TAB or a soft hyphen is not to be
+  // found by looking at the text), never the text: it may be a password.
+  if (!IsPlainText(Text)) return what + " содержит недопустимый знак: " + PlainLineReplaced(Text);
   if (Text.find_first_not_of(' ') == std::string_view::npos) return what + " не может быть пустым";
   if (Utf8Length(Text) > MaxCharacters) return what + " длиннее " + std::to_string(MaxCharacters) + " символов";
   return {};

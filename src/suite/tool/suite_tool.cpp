@@ -23,6 +23,7 @@ namespace {
 const char* const kUsage =
     "Использование:\n"
     "  tunedesk-suite init --suite-dir ПАПКА --database ФАЙЛ [--name ИМЯ] [--section РАЗДЕЛ] [--plain]\n"
+    "                       [--codepage windows-1251|utf-8]\n"
     "  tunedesk-suite user add ФАЙЛ ЛОГИН\n"
     "  tunedesk-suite user passwd ФАЙЛ ЛОГИН\n"
     "  tunedesk-suite user deny-menu ФАЙЛ ЛОГИН [--allow]\n"
@@ -112,7 +113,7 @@ bool ValidSection(const std::string& S) {
   return true;
 }
 
-const std::vector<std::string> kValuedOptions = {"--suite-dir", "--database", "--name", "--section"};
+const std::vector<std::string> kValuedOptions = {"--suite-dir", "--database", "--name", "--section", "--codepage"};
 const std::vector<std::string> kFlagOptions = {"--plain", "--allow"};
 
 bool OneOf(const std::vector<std::string>& List, const std::string& Item) {
@@ -195,7 +196,7 @@ class TMadeByInit {
 };
 
 int Init(const TArgs& A, std::ostream& Out) {
-  A.Allow({"--suite-dir", "--database", "--name", "--section", "--plain"});
+  A.Allow({"--suite-dir", "--database", "--name", "--section", "--plain", "--codepage"});
   const auto dir = A.Option("--suite-dir");
   const auto file = A.Option("--database");
   if (!dir || !file) throw EToolError(kUsage);
@@ -214,23 +215,34 @@ int Init(const TArgs& A, std::ostream& Out) {
   // A file's failure text names the file and the reason; the messages add
   // only what failed.
   // The suite's file, in Windows-1251 (a new one too), read as its bytes
-  // say. A tool on a command line has no one to ask where they read both
-  // ways: it takes Windows-1251, which gives every byte back as it was, and
-  // says so.
+  // say. Where they read both ways a tool on a command line has no one to
+  // ask: the new section in a guessed code page would stand beside the old
+  // ones in another, and the whole file would read garbled either way. It is
+  // refused, naming the file and both readings, until --codepage says which.
+  std::optional<CodePage> told;
+  if (const auto page = A.Option("--codepage")) {
+    if (SameName(*page, "windows-1251") || SameName(*page, "cp1251"))
+      told = CodePage::Windows1251;
+    else if (SameName(*page, "utf-8") || SameName(*page, "utf8"))
+      told = CodePage::Utf8;
+    else
+      throw EToolError("Неизвестная кодировка: " + Shown(*page) + " (допускается windows-1251 или utf-8)");
+  }
   TSuiteSettings suite;
-  std::string readBothWays;
   if (std::filesystem::exists(settingsFile)) {
-    std::string error;
-    const auto noted = [&](const TTwoReadings& Readings) -> std::optional<CodePage> {
+    std::string error, bothWays;
+    const auto asTold = [&](const TTwoReadings& Readings) -> std::optional<CodePage> {
+      if (told) return told == CodePage::Utf8 ? CodePage::Utf8 : Readings.Page;
       const TReadingSample sample = SuiteSettingsSample(Readings);
-      readBothWays = "Файл " + settingsFile + " записан без метки UTF-8, и его байты читаются и в кодировке " +
-                     CodePageName(Readings.Page) + ", и в UTF-8, но по-разному (" + sample.Where + ": «" +
-                     PlainLine(sample.InPage) + "» или «" + PlainLine(sample.InUtf8) + "»): он прочитан и записан в " +
-                     CodePageName(Readings.Page) + ", его прежние байты не изменены.\n";
-      return Readings.Page;
+      bothWays = "Файл " + settingsFile + " записан без метки UTF-8, и его байты читаются и в кодировке " +
+                 CodePageName(Readings.Page) + ", и в UTF-8, но по-разному (" + sample.Where + ": «" +
+                 PlainLine(sample.InPage) + "» или «" + PlainLine(sample.InUtf8) +
+                 "»): неизвестно, в какой кодировке дописать в него раздел, и файл не изменён. Укажите кодировку, "
+                 "в которой он записан: --codepage windows-1251 или --codepage utf-8.";
+      return std::nullopt;
     };
-    std::optional<TSuiteSettings> read = ReadSuiteSettings(settingsFile, noted, &error);
-    if (!read) throw EToolError("Не удалось прочитать " + error);
+    std::optional<TSuiteSettings> read = ReadSuiteSettings(settingsFile, asTold, &error);
+    if (!read) throw EToolError(bothWays.empty() ? "Не удалось прочитать " + error : bothWays);
     suite = std::move(*read);
   }
   IniDocument& settings = suite.Ini;
@@ -269,7 +281,7 @@ int Init(const TArgs& A, std::ostream& Out) {
   made.File(connection);
   if (auto r = SaveSuiteSettings(suite, settingsFile); !r) throw EToolError("Не удалось записать " + r.error);
   made.Keep();
-  Out << readBothWays << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
+  Out << "База данных создана: " << database.string() << "\nРаздел: " << section << "\n";
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "app/ui/main_form.h"
+#include "common/code_page.h"
 #include "common/file_io.h"
 #include "scheme/ui/config_imports.h"
 #include "scheme/ui/scheme_commands.h"
@@ -138,6 +139,60 @@ class ConfigImportsTest : public QObject {
     w.form.Action("PLC2ImportAction")->trigger();
     QCOMPARE(w.Image().Adapters.size(), size_t{7});
     QCOMPARE(w.analysed.size(), size_t{1});
+  }
+
+  // Ten adapters open, two task files chosen: «Отмена» at the reading
+  // question of either changes nothing, no meter and no base or route moved;
+  // a file whose readings differ only in a line the import does not take is
+  // read without a question.
+  void aCancelAtAnyReadingQuestionChangesNothing() {
+    dialogtest::TTempDir dir;
+    const auto w1251 = [](const std::string& Text) { return *FromUtf8Exact(Text, CodePage::Windows1251); };
+    // «Д№5» in Windows-1251 is valid UTF-8 («Ĺ5»).
+    const std::string taken = dir.File("taken.dat"), commented = dir.File("commented.dat");
+    QVERIFY(WriteFileAtomic(taken, w1251("PLC_II_CONCENTRATOR;NAME=\"Д№5\";ADDR=1A\r\n"
+                                         "MAILBOX;ADDR=5;PROTOCOL=M-230\r\n")));
+    QVERIFY(WriteFileAtomic(commented, w1251("Д№5 ЖЁ\r\nPLC_II_CONCENTRATOR;ADDR=1B\r\n"
+                                             "MAILBOX;ADDR=7;PROTOCOL=M-230\r\n")));
+    const struct {
+      const char* Name;
+      QStringList Files;
+      int Asked;  // reading questions before «Отмена»
+    } rows[] = {
+        {"the first file", {QString::fromStdString(taken), QString::fromStdString(commented)}, 1},
+        {"the second file", {QString::fromStdString(commented), QString::fromStdString(taken)}, 1},
+        {"a Windows-1251 file before it", {kData + "plc_two_m230.dat", QString::fromStdString(taken)}, 1},
+    };
+    for (const auto& row : rows) {
+      TWindow w;
+      TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+      for (int i = 0; i < 10; ++i) AddAdapter(w.Image(), {.Type = 92});
+      std::string before;
+      w.form.Okv33042LKX().BuildImage(before);
+      imports.ChooseFiles = [&](const QString&, const QString&, bool) { return row.Files; };
+      imports.RunOptions = [](TPLCIIImportOptionsForm&) { return true; };
+      w.ui.Answer = mb::IdCancel;
+      w.form.Action("PLC2ImportAction")->trigger();
+      std::string after;
+      w.form.Okv33042LKX().BuildImage(after);
+      QVERIFY2(after == before, row.Name);
+      QCOMPARE(w.Image().Adapters.size(), size_t{10});
+      QVERIFY2(w.analysed.empty(), row.Name);
+      QCOMPARE(int(w.ui.Shown.size()), row.Asked);
+      QCOMPARE(w.ui.Shown.front().Caption, std::string("Кодировка файла"));
+    }
+    // Only the first line differs between the readings: nobody is asked.
+    TWindow w;
+    TConfigImports& imports = InstallImportCommands(w.form, w.fx.Context);
+    imports.ChooseFiles = [&](const QString&, const QString&, bool) {
+      return QStringList{QString::fromStdString(commented)};
+    };
+    imports.RunOptions = [](TPLCIIImportOptionsForm&) { return true; };
+    w.ui.Answer = mb::IdCancel;
+    w.form.Action("PLC2ImportAction")->trigger();
+    QVERIFY(w.ui.Shown.empty());
+    QCOMPARE(w.Image().Adapters.size(), size_t{1});
+    QCOMPARE(w.analysed, std::vector<bool>{false});
   }
 
   void aFullListStopsBothListImportsWithItsMessage() {

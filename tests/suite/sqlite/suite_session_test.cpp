@@ -57,8 +57,9 @@ class TScriptedUi : public TUserInterface {
   int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override {
     if (OnMessage) OnMessage();
     Shown.push_back(caption + ": " + text + " /" + std::to_string(flags));
-    return mb::IdOk;
+    return Answer;
   }
+  int Answer = mb::IdOk;
   std::function<void()> OnMessage;
   std::vector<std::string> Shown;
 };
@@ -181,6 +182,34 @@ TEST(SuiteDatabases, TheSettingsFileReadsAsWrittenOrAsAnswered) {
   }
 }
 
+// A settings file an earlier tool wrote in UTF-8 without the mark is asked
+// about once: the answer holds at the next start (kept in the program's own
+// settings), until the file's bytes change.
+TEST(SuiteDatabases, AnAnswerHoldsFromStartToStartWhileTheFileStaysTheSame) {
+  TSuiteFolder suite;
+  const std::string settings = "[DATABASES]\r\nMain=\r\n[Main]\r\nNAME_DATABASE=Учёт ТП-2 «Восточная»\r\nCLSID=";
+  suite.WriteSettings(settings + kSqlite + "\r\n", CodePage::Utf8);
+  TScriptedUi ui;
+  const std::string file = SuiteSettingsFile(suite.InstallDir());
+  const auto start = [&](int Answer) {
+    ui.Shown.clear();
+    ui.Answer = Answer;
+    TFileReadings readings;  // a new start
+    readings.KeptIn = suite.context.SettingsFile;
+    const std::optional<TDBInfoArray> read =
+        ReadSuiteDatabases(suite.InstallDir(), readings.For(file, SuiteSettingsSample));
+    return read && !read->empty() ? read->at(0).Name : std::string("-");
+  };
+  EXPECT_EQ(start(mb::IdNo), "Учёт ТП-2 «Восточная»");
+  EXPECT_EQ(ui.Shown.size(), 1u);
+  EXPECT_EQ(start(mb::IdCancel), "Учёт ТП-2 «Восточная»");
+  EXPECT_TRUE(ui.Shown.empty());
+  // Another file at the same place is asked about again.
+  suite.WriteSettings(settings + kSqlite + "\r\nLAST_USER_LOGIN=Оператор\r\n", CodePage::Utf8);
+  EXPECT_EQ(start(mb::IdCancel), "-");
+  EXPECT_EQ(ui.Shown.size(), 1u);
+}
+
 TEST(SuiteDatabases, TheFolderComesFromTheSettingsOrSitsBesideThem) {
   TSuiteFolder suite;
   EXPECT_EQ(SuiteInstallDir(suite.context.SettingsFile), suite.dir / "suite/");
@@ -220,6 +249,11 @@ TEST(SuiteDatabases, TheLastUserIsWrittenInTheFilesOwnCodePage) {
       {"a login Windows-1251 lacks", w1251(head + "Котельные\r\n"), "Jürgen", {}, "",
        "знака «ü» нет в кодировке Windows-1251, в которой записан файл"},
       {"a control character in a login", w1251(head + "Котельные\r\n"), "Jü\x1b", {}, "", "U+001B (ESC)"},
+      // C2 97: «В—» in Windows-1251 is valid UTF-8 of a control character.
+      {"Windows-1251 with «В» before a dash", w1251(head + "В—1 Г—4\r\n"), "Иванов", {},
+       w1251(head + "В—1 Г—4\r\nLAST_USER_LOGIN=Иванов\r\n"), ""},
+      {"UTF-8 without the mark, a Return", head + "Учёт ТП-2 «Восточная»\r\n", "Оператор Ёжиков", CodePage::Utf8,
+       head + "Учёт ТП-2 «Восточная»\r\nLAST_USER_LOGIN=Оператор Ёжиков\r\n", ""},
   };
   apptest::TRecordingUi ui;
   for (const TRow& row : rows) {

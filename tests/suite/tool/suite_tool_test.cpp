@@ -103,12 +103,22 @@ TEST(SuiteTool, TheSettingsFileKeepsItsCodePage) {
     std::vector<std::string> Holds;  // bytes the file holds afterwards
     bool Marked;
     std::string Said;  // in the output, or in the refusal
+    std::vector<std::string> Told = {};  // --codepage
   };
+  // Written by an earlier tool in UTF-8 without the mark, and with no byte
+  // that proves it.
+  const std::string earlier = main + section + "Учёт ТП-2 «Восточная»\r\nLAST_USER_LOGIN=Оператор Ёжиков\r\n";
+  const std::string bothWays = "[Main] NAME_DATABASE: «Д№5» или «Ĺ5»): неизвестно, в какой кодировке дописать";
   const TRow rows[] = {
       {"a new file", "", "Учёт тепла", true, {w1251("NAME_DATABASE=Учёт тепла\r\n")}, false, ""},
-      {"Windows-1251 that reads as UTF-8", w1251(main + section + "Д№5\r\n"), "Котельные", true,
-       {w1251(section + "Д№5\r\n"), w1251("NAME_DATABASE=Котельные\r\n")}, false,
-       "[Main] NAME_DATABASE: «Д№5» или «Ĺ5»): он прочитан и записан в Windows-1251"},
+      {"Windows-1251 that reads as UTF-8, not told", w1251(main + section + "Д№5\r\n"), "Котельные", false, {},
+       false, bothWays},
+      {"Windows-1251 that reads as UTF-8, told so", w1251(main + section + "Д№5\r\n"), "Котельные", true,
+       {w1251(section + "Д№5\r\n"), w1251("NAME_DATABASE=Котельные\r\n")}, false, "", {"--codepage", "windows-1251"}},
+      {"UTF-8 without the mark, not told", earlier, "Котельная", false, {}, false, "--codepage utf-8"},
+      {"UTF-8 without the mark, told so", earlier, "Котельная", true,
+       {section + "Учёт ТП-2 «Восточная»\r\nLAST_USER_LOGIN=Оператор Ёжиков\r\n", "NAME_DATABASE=Котельная\r\n"},
+       false, "", {"--codepage", "utf-8"}},
       {"UTF-8 after the mark", std::string(kUtf8Mark) + main + section + "Площадь м²\r\n", "Котельные", true,
        {section + "Площадь м²\r\n", "NAME_DATABASE=Котельные\r\n"}, true, ""},
       {"UTF-8 proven by «И»", main + section + "Ивановка\r\n", "Котельные", true,
@@ -126,7 +136,9 @@ TEST(SuiteTool, TheSettingsFileKeepsItsCodePage) {
       ASSERT_TRUE(MakeDirectories(suite + "/Config", 0700));
       ASSERT_TRUE(WriteFileAtomic(file, row.Before).ok);
     }
-    const TRun r = RunTool({"init", "--suite-dir", suite, "--database", dir / "a.db", "--name", row.DbName});
+    std::vector<std::string> args = {"init", "--suite-dir", suite, "--database", dir / "a.db", "--name", row.DbName};
+    args.insert(args.end(), row.Told.begin(), row.Told.end());
+    const TRun r = RunTool(args);
     EXPECT_EQ(r.code, row.Made ? 0 : 1) << r.err;
     const std::string bytes = ReadWholeFile(file).value_or("");
     for (const std::string& held : row.Holds) EXPECT_NE(bytes.find(held), std::string::npos) << bytes;
@@ -486,6 +498,41 @@ TEST(SuiteTool, ListsDevicesGroupsAndTheJournal) {
   const TRun help = RunTool({"--help"});
   EXPECT_EQ(help.code, 0);
   EXPECT_NE(help.out.find("tunedesk-suite init"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A refused user name or database name says which character it cannot take:
+// a tab or a soft hyphen is not to be found by looking at the text. A
+// refused password names the character without the password.
+TEST(SuiteTool, ARefusedTextNamesTheCharacter) {
+  SetPasswordHashLimits(MinimalHashLimits());
+  TTempDir dir;
+  const std::string db = dir / "a.db";
+  TSqliteSuiteAdmin::CreateDatabase(db);
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::string Input;
+    const char* Named;
+  };
+  const TCase cases[] = {
+      {"a tab in a user name", {"user", "add", db, "Иван\tПетров"}, "pass word\n", "U+0009 (TAB)"},
+      {"a soft hyphen in a user name", {"user", "add", db, "Иван\u00ADПетров"}, "pass word\n", "U+00AD (SHY)"},
+      {"a soft hyphen in a password", {"user", "add", db, "Иван"}, "пар\u00ADоль\n", "U+00AD (SHY)"},
+      {"a tab in a database's name",
+       {"init", "--suite-dir", dir / "suite", "--database", dir / "b.db", "--name", "Учёт\tТП"}, "", "U+0009 (TAB)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun r = RunTool(c.Args, c.Input);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.Named), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("пар"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(TSqliteSuiteAdmin(db).Users().empty());
 }
 
 }  // namespace
