@@ -256,7 +256,7 @@ void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
   dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {
     f->TehnoModeCB->setChecked(true);
     f->InitBaseReadCB->setChecked(true);
-    QTest::keyClick(f->AdapterTreeView, Qt::Key_Return);  // the default button
+    QTest::mouseClick(f->OKButton, Qt::LeftButton);
   });
   QCOMPARE(form.Execute(), 102);
   const auto commands = bench.Commands();
