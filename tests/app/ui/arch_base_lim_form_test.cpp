@@ -135,7 +135,8 @@ void TArchBaseLimFormTest::WindowAndGrid() {
   QCOMPARE(form.TehnoModeCB->text(), QString("перевести в технологический режим и обратно"));
   QCOMPARE(form.InitBaseReadCB->text(), QString("инициировать чтение баз"));
   QCOMPARE(form.OKButton->text(), QString("Подтвердить"));
-  QVERIFY(form.OKButton->isDefault());
+  // Return in a field confirms the field only, as in every editing window.
+  QVERIFY(!form.OKButton->isDefault());
 
   dialogtest::AnswerModal<TArchBaseLimForm>([this](TArchBaseLimForm* f) {
     CheckGrid(f);

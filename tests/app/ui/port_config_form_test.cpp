@@ -100,7 +100,8 @@ class TPortConfigFormTest : public QObject {
     QCOMPARE(form.SocketPwdLE->echoMode(), QLineEdit::Password);
     QCOMPARE(form.SocketAddressCB->maxVisibleItems(), 32);
     QCOMPARE(form.Button1->text(), QStringLiteral("Подтвердить"));
-    QVERIFY(form.Button1->isDefault());
+    // Return in a field confirms the field only, as in every editing window.
+    QVERIFY(!form.Button1->isDefault());
     QVERIFY(form.Button2->isHidden());
     QVERIFY(form.Button3->isHidden());
     QCOMPARE(form.CheckBoxDTR->toolTip(), QStringLiteral("Использовать DTR для разрыва соединения"));

@@ -172,6 +172,14 @@ class TypingKeptInItsRecordTest : public QObject {
         auto* grid = static_cast<QTableWidget*>(target);
         const QPoint cell = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(0, 1)).center());
         Desktop->Click(cell);
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == grid && grid->currentRow() == 0 && grid->currentColumn() == 1,
+                                  qPrintable(QStringLiteral("the focus in %1, the cell %2, %3")
+                                                 .arg(QApplication::focusWidget() != nullptr
+                                                          ? QApplication::focusWidget()->metaObject()->className()
+                                                          : "nothing")
+                                                 .arg(grid->currentRow())
+                                                 .arg(grid->currentColumn())),
+                                  kCeiling);
         Desktop->Keys(QStringLiteral("F2"));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr &&
                                      grid->isAncestorOf(QApplication::focusWidget()),
