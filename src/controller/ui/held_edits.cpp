@@ -232,13 +232,18 @@ class TReturnStaysInTheField : public QObject {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched != &window_) return false;
-    if (Event->type() == QEvent::Show) NoDefault();
+    if (Watched == &window_ && Event->type() == QEvent::Show) NoDefault();
     if (Event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(Event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
+    // A button takes the key itself, as it would with the focus.
+    if (auto* button = qobject_cast<QPushButton*>(Watched)) {
+      if (button->isEnabled()) button->click();
+      return true;
+    }
+    if (Watched != &window_) return false;
     if (auto* button = qobject_cast<QPushButton*>(window_.focusWidget()); button != nullptr && button->isEnabled())
       button->click();
     return true;
@@ -249,6 +254,7 @@ class TReturnStaysInTheField : public QObject {
     for (QPushButton* button : window_.findChildren<QPushButton*>()) {
       button->setDefault(false);
       button->setAutoDefault(false);
+      button->installEventFilter(this);
     }
   }
 

@@ -542,11 +542,15 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
 // A text field stores itself key by key, as the number fields do: another
 // variant shown (a tab clicked, the wheel on the tabs, neither of which takes
 // the focus) would otherwise put its text over the typing. A text the variant
-// cannot take yet ("7-") is said when the field is left or another variant is
-// asked for, and that variant is not shown until it is mended.
+// cannot take ("7-") is said when the field is left; asked for another
+// variant before that, the window says it and stays on the variant typed
+// into, so the typing is never overwritten unsaid.
 void TRouteFrameEditorForm::StoreAsTyped(QLineEdit& Field) {
   connect(&Field, &QLineEdit::textEdited, this, [this] { typedRefused_ = !StoreExtensionPage(false); });
-  connect(&Field, &QLineEdit::editingFinished, this, [this] { typedRefused_ = !StoreExtensionPage(); });
+  connect(&Field, &QLineEdit::editingFinished, this, [this] {
+    StoreExtensionPage();
+    typedRefused_ = false;  // said, if refused
+  });
 }
 
 bool TRouteFrameEditorForm::HexMode() const { return hex_->isChecked(); }

@@ -175,7 +175,7 @@ class TRouteFrameEditorForm : public QDialog {
   TOkvRouteFrameList openedFrames_;
   int current_ = 0;
   bool muting_ = false;
-  // A text typed into the page that its variant could not take yet.
+  // A text typed into the page that its variant could not take, not yet said.
   bool typedRefused_ = false;
   bool editing_ = false;
   QString addressText_ = QStringLiteral("1");

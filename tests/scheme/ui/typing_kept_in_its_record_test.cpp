@@ -106,8 +106,16 @@ QString Shows(const QWidget* Field) {
   return {};
 }
 
-// Each key of Sequence (blank-separated, as Desktop::Keys names them), each
-// waited for until the focus field has taken it.
+// The editor on Route, shown and active.
+void ShowEditor(TRouteFrameEditorForm& Form, const TOkvRouteWithVariants& Route) {
+  Form.SetRoute(Route, TOkvRouteFrameList());
+  Form.resize(980, 600);
+  Form.show();
+  QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &Form, kCeiling);
+}
+
+// Each key of Sequence (blank-separated, as Desktop::Keys names them), in
+// order; the caller waits for the field to show them.
 void TypeKeys(const QString& Sequence) {
   for (const QString& key : Sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) Desktop->Keys(key);
 }
@@ -152,10 +160,8 @@ class TypingKeptInItsRecordTest : public QObject {
       f.Fill(variant, v == 0);
     }
     const QString second = f.Holds(route.Variants[1]);
-    form.SetRoute(route, TOkvRouteFrameList());
-    form.resize(980, 600);
-    form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &form, kCeiling);
+    ShowEditor(form, route);
+    if (QTest::currentTestFailed()) return;
     auto* tabs = form.findChild<QTabBar*>(QStringLiteral("TabControl"));
     QWidget* target = Target(form, f);
     QVERIFY(tabs != nullptr && target != nullptr && target->isVisible());
@@ -240,10 +246,8 @@ class TypingKeptInItsRecordTest : public QObject {
       v.ExtKind = 1;
     }
     route.Variants[1].ExtPath = {4, 5};
-    form.SetRoute(route, TOkvRouteFrameList());
-    form.resize(980, 600);
-    form.show();
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == &form, kCeiling);
+    ShowEditor(form, route);
+    if (QTest::currentTestFailed()) return;
     auto* tabs = form.findChild<QTabBar*>(QStringLiteral("TabControl"));
     auto* path = form.findChild<QLineEdit*>(QStringLiteral("CE831xPathEdit"));
     Desktop->Click(MiddleOf(path));
