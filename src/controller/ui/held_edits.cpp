@@ -5,10 +5,13 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -95,15 +98,32 @@ QStringList CellsOf(const QAbstractItemModel& Model) {
   return editable ? out : QStringList();
 }
 
+// Focus moved by the user's hand (a key, a click), not by a pop-up of the
+// field's own (a list dropped down) or another window taking the input.
+bool MovedByTheUser(const QFocusEvent& Event) {
+  switch (Event.reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::OtherFocusReason:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class TFieldsHeld : public QObject {
  public:
   explicit TFieldsHeld(QWidget& Window) : QObject(&Window), window_(Window) {
     setObjectName(QString::fromLatin1(kFieldsHeld));
-    Window.installEventFilter(this);
+    // The window's own showing, and the focus of each of its fields.
+    qApp->installEventFilter(this);
   }
 
   // What the fields hold now is where the user starts from.
   void Note() {
+    focusField_ = nullptr;
     fields_.clear();
     models_.clear();
     for (QWidget* w : window_.findChildren<QWidget*>()) {
@@ -117,7 +137,8 @@ class TFieldsHeld : public QObject {
     }
   }
 
-  bool Edited() const {
+  bool Edited() {
+    Settle();
     for (const auto& [field, held] : fields_)
       if (field && Held(field) != held) return true;
     for (const auto& [model, cells] : models_)
@@ -129,12 +150,61 @@ class TFieldsHeld : public QObject {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
+    const QEvent::Type type = Event->type();
     // (A window that fills itself as it shows notes it then: NoteFilled.)
-    if (Watched == &window_ && Event->type() == QEvent::Show) Note();
+    if (Watched == &window_ && type == QEvent::Show) Note();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+      // The focus event before this one is over: what it rewrote stands.
+      Settle();
+      if (MovedByTheUser(*static_cast<QFocusEvent*>(Event)) && Watched->isWidgetType()) Focused(static_cast<QWidget*>(Watched));
+    } else if (focusField_ != nullptr && IsHandOrClose(type)) {
+      Settle();
+    }
     return false;
   }
 
  private:
+  static bool IsHandOrClose(QEvent::Type Type) {
+    switch (Type) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::InputMethod:
+      case QEvent::Drop:
+      case QEvent::Close:
+      case QEvent::Timer:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Widget (a field, or a part of one) takes or leaves the focus. A field
+  // may rewrite what it shows as it does (a list with a text picks the item
+  // the text names, a number field writes its value in its own way): that
+  // is no edit of the user's, so a field that held its noted value before
+  // the focus moved holds whatever it shows after it.
+  void Focused(QWidget* Widget) {
+    if (Widget->window() != &window_) return;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      QWidget* field = fields_[i].first;
+      if (field == nullptr || (field != Widget && !field->isAncestorOf(Widget))) continue;
+      focusField_ = field;
+      focusIndex_ = i;
+      focusUnedited_ = Held(field) == fields_[i].second;
+      return;
+    }
+  }
+
+  void Settle() {
+    if (focusField_ == nullptr) return;
+    if (focusUnedited_ && focusIndex_ < fields_.size() && fields_[focusIndex_].first == focusField_)
+      fields_[focusIndex_].second = Held(focusField_);
+    focusField_ = nullptr;
+  }
+
   bool Noted(const QAbstractItemModel* Model) const {
     for (const auto& noted : models_)
       if (noted.first == Model) return true;
@@ -144,6 +214,10 @@ class TFieldsHeld : public QObject {
   QWidget& window_;
   std::vector<std::pair<QPointer<QWidget>, QString>> fields_;
   std::vector<std::pair<QPointer<QAbstractItemModel>, QStringList>> models_;
+  // The field whose focus moved last, until the move is over.
+  QPointer<QWidget> focusField_;
+  size_t focusIndex_ = 0;
+  bool focusUnedited_ = false;
 };
 
 // Return that no field of the window took. No button is the window's
@@ -158,13 +232,18 @@ class TReturnStaysInTheField : public QObject {
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Watched != &window_) return false;
-    if (Event->type() == QEvent::Show) NoDefault();
+    if (Watched == &window_ && Event->type() == QEvent::Show) NoDefault();
     if (Event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(Event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
         (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
       return false;
+    // A button takes the key itself, as it would with the focus.
+    if (auto* button = qobject_cast<QPushButton*>(Watched)) {
+      if (button->isEnabled()) button->click();
+      return true;
+    }
+    if (Watched != &window_) return false;
     if (auto* button = qobject_cast<QPushButton*>(window_.focusWidget()); button != nullptr && button->isEnabled())
       button->click();
     return true;
@@ -175,6 +254,7 @@ class TReturnStaysInTheField : public QObject {
     for (QPushButton* button : window_.findChildren<QPushButton*>()) {
       button->setDefault(false);
       button->setAutoDefault(false);
+      button->installEventFilter(this);
     }
   }
 
@@ -184,6 +264,9 @@ class TReturnStaysInTheField : public QObject {
 }  // namespace
 
 void AskBeforeFieldsDrop(QDialog& Window, std::function<bool()> Also) {
+  // A window that holds the user's work until its own button confirms it
+  // takes Return as every such window does.
+  ReturnConfirmsTheFieldOnly(Window);
   auto* held = new TFieldsHeld(Window);
   AskBeforeEscapeDrops(Window, [held, also = std::move(Also)] { return held->Edited() || (also && also()); });
 }
@@ -196,3 +279,13 @@ void NoteFilled(QWidget& Window) {
 void NotAnEdit(QWidget& Field) { Field.setProperty(kNotAnEdit, true); }
 
 void ReturnConfirmsTheFieldOnly(QDialog& Window) { new TReturnStaysInTheField(Window); }
+
+void EndCellEdit(QAbstractItemView& View) {
+  // (The view keeps a persistent editor open on closeEditor.)
+  QWidget* editor = View.indexWidget(View.currentIndex());
+  if (editor == nullptr) return;
+  // The view's own slots, as its delegate calls them on Return.
+  QMetaObject::invokeMethod(&View, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
+  QMetaObject::invokeMethod(&View, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
+                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+}

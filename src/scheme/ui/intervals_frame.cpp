@@ -156,10 +156,17 @@ TDIO16Form::TDIO16Form(QWidget* parent) : QDialog(parent) {
   TimeoutEdit->setObjectName(QStringLiteral("TimeoutEdit"));
   static_cast<TSpinEdit*>(TimeoutEdit)->SetKeptValues(TMZQ_DIO16::TriggerTimeoutSteps());
   TimeoutEdit->setToolTip(QStringLiteral("дискретность - 50 мс"));
-  layout->addWidget(new QLabel(QStringLiteral("Адрес буфера (HEX):"), this), 0, 0, 1, 2);
-  layout->addWidget(BufferEdit, 0, 2, 1, 2);
-  layout->addWidget(new QLabel(QStringLiteral("Таймаут между опросами (мс):"), this), 1, 0, 1, 2);
-  layout->addWidget(TimeoutEdit, 1, 2, 1, 2);
+  // Each number field is named by its caption, to a screen reader too.
+  int row = 0;
+  for (QWidget* field : {static_cast<QWidget*>(BufferEdit), static_cast<QWidget*>(TimeoutEdit)}) {
+    auto* caption = new QLabel(row == 0 ? QStringLiteral("Адрес буфера (HEX):")
+                                        : QStringLiteral("Таймаут между опросами (мс):"), this);
+    caption->setBuddy(field);
+    field->setAccessibleName(caption->text());
+    layout->addWidget(caption, row, 0, 1, 2);
+    layout->addWidget(field, row, 2, 1, 2);
+    ++row;
+  }
   const auto list = [&](const char* Name, const char* Caption, int Column) {
     auto* l = new QListWidget(this);
     l->setObjectName(QString::fromLatin1(Name));

@@ -318,14 +318,7 @@ void TModemInitVarsForm::RebuildTabs() {
 }
 
 // Ends a cell edit in progress, keeping what was typed.
-void TModemInitVarsForm::EndCellEdit() {
-  if (!tree_->IsEditing()) return;
-  QWidget* editor = tree_->indexWidget(tree_->currentIndex());
-  if (!editor) return;
-  QMetaObject::invokeMethod(tree_, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
-  QMetaObject::invokeMethod(tree_, "closeEditor", Qt::DirectConnection, Q_ARG(QWidget*, editor),
-                            Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
-}
+void TModemInitVarsForm::EndCellEdit() { tree_->EndEdit(); }
 
 void TModemInitVarsForm::ShowVariant() {
   EndCellEdit();

@@ -35,6 +35,7 @@
 #include "controller/route_description.h"
 #include "controller/ui/dialog_frame.h"
 #include "controller/ui/escape_key.h"
+#include "controller/ui/held_edits.h"
 #include "controller/user_interface.h"
 #include "scripts/frame_cells.h"
 #include "scripts/route_editor.h"
@@ -470,7 +471,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       auto* path = new QLineEdit(page);
       path->setObjectName(QStringLiteral("CE831xPathEdit"));
       form->addRow(QStringLiteral("Маршрут"), path);
-      connect(path, &QLineEdit::editingFinished, this, store);
+      StoreAsTyped(*path);
       frames([] { return Ce831xTransparentFrames(0); });
       break;
     }
@@ -493,7 +494,7 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
       number->setMaxLength(12);
       number->setToolTip(QStringLiteral("Десятичное число до 12 знаков"));
       form->addRow(QStringLiteral("номер удалённого модема"), number);
-      connect(number, &QLineEdit::editingFinished, this, store);
+      StoreAsTyped(*number);
       auto* speed = new QComboBox(page);
       speed->setObjectName(QStringLiteral("CE831C1SpeedCB"));
       speed->addItems(Speeds());
@@ -536,6 +537,20 @@ QWidget* TRouteFrameEditorForm::MakeExtensionPage(int Kind) {
     }
   }
   return page;
+}
+
+// A text field stores itself key by key, as the number fields do: another
+// variant shown (a tab clicked, the wheel on the tabs, neither of which takes
+// the focus) would otherwise put its text over the typing. A text the variant
+// cannot take ("7-") is said when the field is left; asked for another
+// variant before that, the window says it and stays on the variant typed
+// into, so the typing is never overwritten unsaid.
+void TRouteFrameEditorForm::StoreAsTyped(QLineEdit& Field) {
+  connect(&Field, &QLineEdit::textEdited, this, [this] { typedRefused_ = !StoreExtensionPage(false); });
+  connect(&Field, &QLineEdit::editingFinished, this, [this] {
+    StoreExtensionPage();
+    typedRefused_ = false;  // said, if refused
+  });
 }
 
 bool TRouteFrameEditorForm::HexMode() const { return hex_->isChecked(); }
@@ -595,6 +610,9 @@ void TRouteFrameEditorForm::RebuildTabs() {
 
 void TRouteFrameEditorForm::ShowVariant() {
   tree_->EndEdit();
+  // The address being typed goes into the variant it was typed for.
+  EndCellEdit(*PageControl<QTableWidget>("PLC2xAdrVLE"));
+  typedRefused_ = false;
   current_ = std::clamp(tabs_->currentIndex(), 0, static_cast<int>(Variants.size()) - 1);
   const TOkvRoute& v = Variants[static_cast<size_t>(current_)];
   muting_ = true;
@@ -655,8 +673,11 @@ void TRouteFrameEditorForm::FillExtensionPage(const TOkvRoute& v) {
   }
 }
 
-void TRouteFrameEditorForm::StoreExtensionPage() {
-  if (muting_ || current_ >= static_cast<int>(Variants.size())) return;
+bool TRouteFrameEditorForm::StoreExtensionPage(bool Tell) {
+  if (muting_ || current_ >= static_cast<int>(Variants.size())) return true;
+  const auto warn = [Tell](const std::string& Text) {
+    if (Tell) Warn(Text);
+  };
   TOkvRoute& v = Variants[static_cast<size_t>(current_)];
   const int page = pages_->currentIndex();
   v.Extended = page > 0;
@@ -672,8 +693,8 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
       TIntArray path;
       const std::string text = PageControl<QLineEdit>("CE831xPathEdit")->text().toStdString();
       if (const std::string refusal = EmptyPathEntryRefusal(text); !refusal.empty()) {
-        Warn(refusal);
-        return;  // nothing stored
+        warn(refusal);
+        return false;  // nothing stored
       }
       size_t start = 0;
       for (;;) {
@@ -683,8 +704,8 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
           int value = 0;
           const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
           if (ec != std::errc() || end != part.data() + part.size() || value < 0 || value > 0xFFFF) {
-            Warn("'" + part + "' - неверное целое значение");
-            return;  // nothing stored
+            warn("'" + part + "' - неверное целое значение");
+            return false;  // nothing stored
           }
           path.push_back(value);
         }
@@ -710,8 +731,8 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
       bool ok = false;
       const qlonglong value = text.toLongLong(&ok);
       if (!ok || value < 0) {
-        QApplication::beep();
-        return;
+        if (Tell) QApplication::beep();
+        return false;
       }
       v.ExtRemoteModem = value;
       break;
@@ -727,8 +748,8 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
         const std::string text = grid->item(row, 1)->text().toStdString();
         const std::optional<int> address = ConcentratorAddressValue(text);
         if (!address) {
-          Warn("'" + text + "' - неверный адрес концентратора: нужно шестнадцатеричное число от 0 до FFFF");
-          return;  // the addresses stay as they were
+          warn("'" + text + "' - неверный адрес концентратора: нужно шестнадцатеричное число от 0 до FFFF");
+          return false;  // the addresses stay as they were
         }
         v.ExtConcentrators[static_cast<size_t>(row)] = *address;
       }
@@ -737,11 +758,19 @@ void TRouteFrameEditorForm::StoreExtensionPage() {
     default:
       break;
   }
+  return true;
 }
 
 void TRouteFrameEditorForm::ProtoExPCChange(int) { StoreExtensionPage(); }
 
-void TRouteFrameEditorForm::TabControlChange(int) { ShowVariant(); }
+void TRouteFrameEditorForm::TabControlChange(int Index) {
+  if (typedRefused_ && Index != current_ && !StoreExtensionPage()) {
+    const QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(current_);
+    return;
+  }
+  ShowVariant();
+}
 
 void TRouteFrameEditorForm::ChannelComboBoxChange() {
   if (muting_ || current_ >= static_cast<int>(Variants.size())) return;

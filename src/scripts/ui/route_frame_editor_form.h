@@ -127,7 +127,9 @@ class TRouteFrameEditorForm : public QDialog {
   void MoveVariant(int Delta);
   void ChannelComboBoxChange();
   void ProtoExPCChange(int Page);
-  void StoreExtensionPage();
+  // Stores the shown page's fields into the current variant; false when a
+  // field holds what the variant cannot take (said to the user when Tell).
+  bool StoreExtensionPage(bool Tell = true);
   void FramesPopupMenuPopup();
   void AddItemClick();
   void CopyItemClick();
@@ -159,6 +161,7 @@ class TRouteFrameEditorForm : public QDialog {
  private:
   friend class TRouteVariantModel;
   QWidget* MakeExtensionPage(int Kind);
+  void StoreAsTyped(QLineEdit& Field);
   void FillExtensionPage(const TOkvRoute& Variant);
   void RebuildTabs();
   void Select(const TRouteFramePlace& Place);
@@ -172,6 +175,8 @@ class TRouteFrameEditorForm : public QDialog {
   TOkvRouteFrameList openedFrames_;
   int current_ = 0;
   bool muting_ = false;
+  // A text typed into the page that its variant could not take, not yet said.
+  bool typedRefused_ = false;
   bool editing_ = false;
   QString addressText_ = QStringLiteral("1");
   QString channelText_;

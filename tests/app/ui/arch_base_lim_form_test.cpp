@@ -135,7 +135,8 @@ void TArchBaseLimFormTest::WindowAndGrid() {
   QCOMPARE(form.TehnoModeCB->text(), QString("перевести в технологический режим и обратно"));
   QCOMPARE(form.InitBaseReadCB->text(), QString("инициировать чтение баз"));
   QCOMPARE(form.OKButton->text(), QString("Подтвердить"));
-  QVERIFY(form.OKButton->isDefault());
+  // Return in a field confirms the field only, as in every editing window.
+  QVERIFY(!form.OKButton->isDefault());
 
   dialogtest::AnswerModal<TArchBaseLimForm>([this](TArchBaseLimForm* f) {
     CheckGrid(f);
@@ -256,7 +257,7 @@ void TArchBaseLimFormTest::FailingStepLeavesTechnologicalMode() {
   dialogtest::AnswerModal<TArchBaseLimForm>([](TArchBaseLimForm* f) {
     f->TehnoModeCB->setChecked(true);
     f->InitBaseReadCB->setChecked(true);
-    QTest::keyClick(f->AdapterTreeView, Qt::Key_Return);  // the default button
+    QTest::mouseClick(f->OKButton, Qt::LeftButton);
   });
   QCOMPARE(form.Execute(), 102);
   const auto commands = bench.Commands();

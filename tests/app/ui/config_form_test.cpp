@@ -36,7 +36,8 @@ class TConfigFormTest : public QObject {
     QVERIFY(!form.OldTimeoutsCB->isChecked());
     QVERIFY(form.GroupCommandCB->isChecked());
     QCOMPARE(form.OldTimeoutsCB->text(), QStringLiteral("таймауты 50 мс (для версий регистраторов до 19.15t)"));
-    QVERIFY(form.OkButton->isDefault());
+    // Return in a field confirms the field only, as in every editing window.
+    QVERIFY(!form.OkButton->isDefault());
   }
 
   void ConfirmStoresAndSaves() {

@@ -100,7 +100,8 @@ void TMakeRecordFormTest::BoxesDescribeTheBases() {
   TMakeRecordForm form(bench.context);
   QCOMPARE(form.windowTitle(), QString("Выбор баз данных"));
   QCOMPARE(form.OKButton->text(), QString("OK"));
-  QVERIFY(form.OKButton->isDefault());
+  // Return in a field confirms the field only, as in every editing window.
+  QVERIFY(!form.OKButton->isDefault());
   QCOMPARE(form.CancelButton->text(), QString("Cancel"));
   // A box ticked before stays ticked only while its base can form records.
   form.CheckBox1->setChecked(true);

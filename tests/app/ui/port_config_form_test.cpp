@@ -100,7 +100,8 @@ class TPortConfigFormTest : public QObject {
     QCOMPARE(form.SocketPwdLE->echoMode(), QLineEdit::Password);
     QCOMPARE(form.SocketAddressCB->maxVisibleItems(), 32);
     QCOMPARE(form.Button1->text(), QStringLiteral("Подтвердить"));
-    QVERIFY(form.Button1->isDefault());
+    // Return in a field confirms the field only, as in every editing window.
+    QVERIFY(!form.Button1->isDefault());
     QVERIFY(form.Button2->isHidden());
     QVERIFY(form.Button3->isHidden());
     QCOMPARE(form.CheckBoxDTR->toolTip(), QStringLiteral("Использовать DTR для разрыва соединения"));
@@ -475,6 +476,44 @@ class TPortConfigFormTest : public QObject {
     QVERIFY(dc.context.AppConfig == before);
     QVERIFY(w.port.Active());
     QVERIFY(!dc.SettingsFileExists());
+  }
+
+  // Fresh settings, the dialog left by Tab through any number of its fields
+  // with nothing typed, then Escape: it closes unasked (the speed list picks
+  // the item its text names as the focus leaves it, which is no edit). A
+  // speed typed over is asked about.
+  void tabbingThroughAsksNothing_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<bool>("typed");
+    for (int channel = 0; channel < 2; ++channel)
+      for (int tabs = 1; tabs <= 14; ++tabs)
+        QTest::newRow(qPrintable(QStringLiteral("%1, %2 Tab").arg(channel == 0 ? "порт" : "сокет").arg(tabs)))
+            << channel << tabs << false;
+    QTest::newRow("порт, a speed typed, 3 Tab") << 0 << 3 << true;
+  }
+  void tabbingThroughAsksNothing() {
+    QFETCH(int, channel);
+    QFETCH(int, tabs);
+    QFETCH(bool, typed);
+    TRecordingUi ui;
+    ui.Answer = mb::IdNo;
+    TPortConfigForm form;
+    TConfig config;
+    config.PortType = static_cast<uint8_t>(channel);
+    form.LoadFrom(false, config);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* first = channel == 0 ? static_cast<QWidget*>(form.ChannelSerial) : form.ChannelSocket;
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < tabs; ++i) {
+      if (typed && QApplication::focusWidget() == form.BaudRateComboBox)
+        QTest::keyClicks(form.BaudRateComboBox->lineEdit(), QStringLiteral("57600"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(ui.Shown.size(), size_t{typed ? 1u : 0u});
+    QCOMPARE(form.isVisible(), typed);
   }
 };
 

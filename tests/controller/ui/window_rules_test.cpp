@@ -182,6 +182,33 @@ struct TFieldsWindow {
   }
 };
 
+// A dialog of fields that rewrite what they show as the focus leaves them:
+// a list with a text picks the item its text names, a hex field writes its
+// digits in capitals.
+struct TRewritingWindow {
+  QDialog Window;
+  QComboBox* Speed = new QComboBox(&Window);
+  QLineEdit* Hex = new QLineEdit(&Window);
+  QPushButton* Ok = new QPushButton(QStringLiteral("OK"), &Window);
+
+  TRewritingWindow() {
+    auto* layout = new QVBoxLayout(&Window);
+    for (QWidget* w : std::initializer_list<QWidget*>{Speed, Hex, Ok}) layout->addWidget(w);
+    Speed->setEditable(true);
+    Speed->addItems({QStringLiteral("115200"), QStringLiteral("9600")});
+    QObject::connect(Hex, &QLineEdit::editingFinished, Hex, [this] { Hex->setText(Hex->text().toUpper()); });
+    AskBeforeFieldsDrop(Window);
+    // Filled as the settings give them: the list's text names its second item.
+    Speed->setEditText(QStringLiteral("9600"));
+    Hex->setText(QStringLiteral("0a"));
+    Window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&Window));
+    Ok->setFocus();
+  }
+
+  QWidget* Field(int I) const { return I == 0 ? static_cast<QWidget*>(Speed) : Hex; }
+};
+
 bool InTable(const TTableWindow& W) {
   QWidget* focus = W.Window.focusWidget();
   return focus == W.Table || W.Table->isAncestorOf(focus);
@@ -548,6 +575,67 @@ class WindowRulesTest : public QObject {
       QVERIFY(w.Window.isVisible());
     }
     QCOMPARE(w.Spin->value(), edit == 1 ? 6 : 5);
+  }
+
+  // Each field of the window left alone, passed with Tab, or typed into and
+  // then left with Tab, in every combination: Escape closes the window
+  // unasked unless something was typed, what a field rewrote as the focus
+  // left it being no edit.
+  void aValueTheFocusRewritesIsNoEdit_data() {
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<int>("hex");
+    const char* ways[] = {"left alone", "passed with Tab", "typed into"};
+    for (int speed = 0; speed < 3; ++speed)
+      for (int hex = 0; hex < 3; ++hex)
+        QTest::newRow(qPrintable(QStringLiteral("the list %1, the hex field %2").arg(ways[speed], ways[hex])))
+            << speed << hex;
+  }
+  void aValueTheFocusRewritesIsNoEdit() {
+    QFETCH(int, speed);
+    QFETCH(int, hex);
+    TAnswers answers;
+    TRewritingWindow w;
+    const int ways[] = {speed, hex};
+    for (int i = 0; i < 2; ++i) {
+      if (ways[i] == 0) continue;
+      QWidget* field = w.Field(i);
+      field->setFocus(Qt::TabFocusReason);
+      QVERIFY(field->hasFocus());
+      if (ways[i] == 2) QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QVERIFY(!field->hasFocus());
+    }
+    // The rewrites did happen.
+    if (speed == 1) QCOMPARE(w.Speed->currentIndex(), 1);
+    if (hex == 1) QCOMPARE(w.Hex->text(), QStringLiteral("0A"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    const bool typed = speed == 2 || hex == 2;
+    QCOMPARE(answers.Asked.size(), size_t{typed ? 1u : 0u});
+    QCOMPARE(w.Window.isVisible(), typed);
+  }
+
+  // Return in any field of a window whose edits are its fields confirms
+  // that field only: the window stays, its button not pressed; Return on
+  // the focused button presses it.
+  void returnInAFieldConfirmsTheFieldOnly() {
+    TAnswers answers;
+    TFieldsWindow w;
+    w.Fill();
+    w.Show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.Window));
+    bool accepted = false;
+    QObject::connect(&w.Window, &QDialog::accepted, &w.Window, [&] { accepted = true; });
+    for (QWidget* field : std::initializer_list<QWidget*>{w.Spin, w.Line, w.Check, w.Combo}) {
+      field->setFocus(Qt::TabFocusReason);
+      if (field == w.Spin || field == w.Line) QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QVERIFY2(w.Window.isVisible() && !accepted, qPrintable(field->metaObject()->className()));
+    }
+    QCOMPARE(w.Spin->value(), 7);
+    w.Ok->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.Ok, Qt::Key_Return);
+    QVERIFY(accepted);
+    QVERIFY(answers.Asked.empty());
   }
 
   // What the program puts into the fields while the window shows (a read

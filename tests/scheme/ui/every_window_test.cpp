@@ -29,12 +29,14 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -595,6 +597,24 @@ class TWalker {
     leftEdited_ = !edit.Undo;
   }
 
+  // Tab from field to field of W until the focus comes round again (or
+  // stops at a field that keeps Tab as typing, a text of several lines).
+  static void TabThrough(QWidget& W) {
+    QWidget* start = W.focusWidget();
+    for (int i = 0; i < 80; ++i) {
+      QWidget* focus = QApplication::focusWidget();
+      if (focus == nullptr || focus->window() != &W) return;
+      const auto* plain = qobject_cast<QPlainTextEdit*>(focus);
+      const auto* rich = qobject_cast<QTextEdit*>(focus);
+      if ((plain != nullptr && !plain->tabChangesFocus() && !plain->isReadOnly()) ||
+          (rich != nullptr && !rich->tabChangesFocus() && !rich->isReadOnly()))
+        return;
+      QTest::keyClick(focus, Qt::Key_Tab);
+      QWidget* modal = QApplication::activeModalWidget();
+      if (QApplication::focusWidget() == start || (modal != nullptr && modal != &W)) return;
+    }
+  }
+
   void Close(const QString& Name, QWidget& W, TClose Way) {
     QPointer<QWidget> window(&W);
     // With nothing edited (a window whose openers were walked may hold what
@@ -604,6 +624,9 @@ class TWalker {
     const std::set<TClose>& ways = ways_[Name];
     if (!ways.count(Way) && !ways.empty()) Way = *ways.begin();
     if (QtStandardDialog(&W)) Way = TClose::Escape;
+    // Left by Tab through its fields first, nothing typed: what a field
+    // rewrites as the focus leaves it is no edit.
+    if (unedited && Way == TClose::Escape && !QtStandardDialog(&W)) TabThrough(W);
     switch (Way) {
       case TClose::Escape: {
         QWidget* focus = W.focusWidget() != nullptr ? W.focusWidget() : &W;

@@ -322,7 +322,7 @@ class NoWindowMinimisedTest : public QObject {
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
   }
 
-  // Ctrl+P, Return on «Параметры печати»: «Просмотр печати» opens
+  // Ctrl+P, «Подтвердить» on «Параметры печати»: «Просмотр печати» opens
   // maximised, its frame filling the screen, its buttons in view and no
   // minimise; «Закрыть» closes it and gives the main window back.
   void thePrintPreviewFillsTheScreen() {
@@ -336,7 +336,15 @@ class NoWindowMinimisedTest : public QObject {
                    QApplication::activeWindow() == options;
           });
           const auto preview = [] { return Shown<TPreviewForm>(); };
-          Press(script, QStringLiteral("«Подтвердить» (Return)"), QStringLiteral("Return"), [preview] {
+          // (Return in a field of the options confirms that field only.)
+          script.Add(QStringLiteral("«Подтвердить» clicked"), [preview, clicked = std::make_shared<bool>(false)] {
+            if (!*clicked) {
+              auto* options = ModalShown<QDialog>();
+              QPushButton* ok = options != nullptr ? ButtonOf(options, QStringLiteral("Подтвердить")) : nullptr;
+              if (ok == nullptr) return false;
+              Desktop->Click(MiddleOf(ok));
+              *clicked = true;
+            }
             return preview() != nullptr && !Desktop->AtomNames(preview()->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty();
           });
           script.Add(QStringLiteral("the preview fills the screen"), [&script, preview] {

@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QToolButton>
+#include <QApplication>
 #include <QtTest>
 
 #include "app/ui/dialog_test_support.h"
@@ -78,6 +79,27 @@ class TModemSettingsFormTest : public QObject {
     QCOMPARE(f.ImageCopy().ExtendedInitPause, 0);
     QCOMPARE(f.ImageCopy().ModemResetDelay, 150);
     QCOMPARE(e.ModemOffTime, 950);
+  }
+
+  // Return in a field confirms the field and no more: 7 typed over the
+  // period's 5 stays in the window, nothing stored, until «Подтвердить».
+  void returnInAFieldLeavesTheWindowOpen() {
+    TOkv33042LKXEprom e;
+    SampleModems(e);
+    e.ModemPeriod = 5;
+    TModemSettingsForm f(dir.File("s.ini"), nullptr);
+    f.Init(e);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.PeriodSpinEdit->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+    QCOMPARE(f.PeriodSpinEdit->value(), 7);
+    QCOMPARE(f.ImageCopy().ModemPeriod, 5);
+    QCOMPARE(e.ModemPeriod, 5);
+    f.hide();
   }
 
   void channelBoxes() {
