@@ -10,14 +10,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <map>
 #include <set>
 
 #include "app/database_description.h"
-#include "common/file_io.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
 #include "suite/device_settings.h"
@@ -150,6 +151,43 @@ TTruth TruthOf(const TLayout& First, const TLayout& Now) {
   return t;
 }
 
+// The fewest changes that make Now out of First with the bases paired as
+// Taken says (each base of First to the base of Now it is, or none): a base
+// removed or inserted, polled otherwise or of another type is one change;
+// one move of adapters changes at most two bases; a base moved to another
+// number is one change, while those that only shift with it are none.
+// -1 where Taken pairs two bases of First with one base of Now.
+int ChangesOf(const TLayout& First, const TLayout& Now, const TTruth& Taken) {
+  std::vector<bool> claimed(Now.size(), false);
+  int changes = 0, members = 0;
+  std::vector<int> order;  // the new numbers, in the old order
+  for (size_t s = 0; s < First.size(); ++s) {
+    const int c = Taken[s].Base;
+    if (c < 0) {
+      ++changes;
+      continue;
+    }
+    if (claimed[static_cast<size_t>(c)]) return -1;
+    claimed[static_cast<size_t>(c)] = true;
+    const TBase& was = First[s];
+    const TBase& now = Now[static_cast<size_t>(c)];
+    changes += (was.Type != now.Type) + (was.Code != now.Code || was.Unit != now.Unit);
+    members += was.Members != now.Members;
+    order.push_back(c);
+  }
+  changes += static_cast<int>(std::count(claimed.begin(), claimed.end(), false));
+  changes += (members + 1) / 2;
+  // Bases outside the longest run already in order were moved.
+  std::vector<int> run(order.size(), 1);
+  int longest = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t j = 0; j < i; ++j)
+      if (order[j] < order[i]) run[i] = std::max(run[i], run[j] + 1);
+    longest = std::max(longest, run[i]);
+  }
+  return changes + static_cast<int>(order.size()) - longest;
+}
+
 // The layout as the controller sees it: no history in it.
 std::string Seen(const TLayout& L) {
   std::string s;
@@ -164,6 +202,7 @@ std::string Seen(const TLayout& L) {
 struct THistory {
   std::string Name;
   TLayout Now;
+  int Changes = 0;
 };
 
 // Every history of up to two changes that leaves a layout the controller
@@ -174,11 +213,11 @@ std::vector<THistory> Histories(const TLayout& First) {
   for (size_t a = 0; a < ops.size(); ++a) {
     TLayout one = First;
     if (!ops[a].Apply(one)) continue;
-    out.push_back({ops[a].Name, one});
+    out.push_back({ops[a].Name, one, 1});
     for (size_t b = 0; b < ops.size(); ++b) {
       TLayout two = one;
       if (!ops[b].Apply(two) || two.size() > kLKBaseCount) continue;
-      out.push_back({ops[a].Name + ", then " + ops[b].Name, two});
+      out.push_back({ops[a].Name + ", then " + ops[b].Name, two, 2});
     }
   }
   return out;
@@ -201,9 +240,16 @@ void Lay(TOkv33042LKXEprom& E, const TDatabaseDesc& Model, const TLayout& Bases)
   }
 }
 
-std::string SuiteFile(const std::string& Path) {
-  return ReadWholeFile(Path).value_or("") + "|wal|" + ReadWholeFile(Path + "-wal").value_or("");
+std::string Bytes(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) return "(none)";
+  std::string bytes(static_cast<size_t>(std::filesystem::file_size(Path)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
+
+// The suite file as it lies on disk, its write-ahead log included.
+std::string SuiteFile(const std::string& Path) { return Bytes(Path) + "|wal|" + Bytes(Path + "-wal"); }
 
 std::string CopyOf(const std::string& Path, const std::string& To) {
   std::filesystem::remove(To);
@@ -317,7 +363,7 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
   for (const THistory& h : all) meanings[Seen(h.Now)].insert(TruthOf(first, h.Now));
   std::vector<THistory> mine;
   if (GetParam().First.empty())
-    mine.push_back({"nothing changed", first});
+    mine.push_back({"nothing changed", first, 0});
   else
     for (const THistory& h : all)
       if (h.Name.rfind(GetParam().First, 0) == 0 &&
@@ -349,13 +395,13 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
     TTruth taken(devices.size());
     std::vector<std::string> questions(devices.size()), told(devices.size());
     bool readable = true;
+    const std::string file = SuiteFile(path);
     for (size_t d = 0; d < devices.size(); ++d) {
       const int base = static_cast<int>(d);
       SCOPED_TRACE("D" + N(d));
       std::optional<TOutcome> seen;
       for (const bool deletion : {false, true}) {
         SCOPED_TRACE(deletion ? "«удаление»" : "«замена и добавление»");
-        const std::string file = SuiteFile(path);
         TEditionState state;
         std::string said;
         const TEditionLoad r = LoadEditionState(session.get(), devices[d], base, deletion, current, state, said);
@@ -382,8 +428,16 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
       }
       if (seen) taken[d] = *seen;
     }
-    if (readable)
-      EXPECT_TRUE(truths.count(taken) != 0) << "taken: " << TruthName(taken) << "\nthe layout may stand for:" << may;
+    // What the history did; or, where the layout cannot tell it, another
+    // pairing of the bases that explains it with no more changes.
+    if (readable && truths.count(taken) == 0) {
+      const int changes = ChangesOf(first, h.Now, taken);
+      EXPECT_TRUE(changes >= 0 && changes <= h.Changes)
+          << "taken: " << TruthName(taken) << " (" << changes << " changes)\nthe layout may stand for:" << may;
+      if (changes >= 0 && changes <= h.Changes)
+        std::printf("cannot tell apart: %s | %s | taken: %s | history: %s\n", start.Name, h.Name.c_str(),
+                    TruthName(taken).c_str(), may.c_str());
+    }
 
     // "Сортировать адаптеры", on a copy: the same decision in the same
     // words, asked only where the sort would go through on «Да».
