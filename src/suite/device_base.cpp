@@ -66,10 +66,14 @@ struct TBaseMap {
 // before them keep their order and cost nothing); and adapters moved from
 // one base into another, which change two bases at once, so every two bases
 // holding other adapters cost one change. Between explanations of as many
-// changes, a little more for each base under another number and each adapter
-// more or less chooses the one that keeps bases at their numbers and adapters
-// in their bases; the little costs of all 8 bases stay below one change.
+// changes, the one that keeps more bases of the device's image comes first
+// (its device is then asked, in words that say what changed, rather than
+// refused), then the one that keeps bases at their numbers and adapters in
+// their bases: a little more for each base lost, each base under another
+// number and each adapter more or less. The little costs of all 8 bases
+// together stay below one change.
 constexpr size_t kChange = 10000;
+constexpr size_t kLostCost = 1000;
 constexpr size_t kNumberCost = 10;
 constexpr size_t kMostAdapterCost = 99;
 
@@ -166,7 +170,7 @@ class TBaseMatcher {
     const size_t at = Index(S, T);
     if (best_[at] != kUnknown) return best_[at];
     // Not paired: removed, when it was in use.
-    size_t best = Best(S + 1, T) + (stored_[static_cast<size_t>(S)] ? kChange : 0);
+    size_t best = Best(S + 1, T) + (stored_[static_cast<size_t>(S)] ? kChange + kLostCost : 0);
     TStep step{-1, T};
     const auto consider = [&](int C, bool InOrder) {
       const std::optional<TPairCost>& pair = pairs_[Pair(S, C)];

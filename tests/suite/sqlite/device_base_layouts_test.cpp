@@ -15,12 +15,16 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <map>
 #include <set>
 
 #include "app/database_description.h"
+#include "editions/lk_image_generator.h"
+#include "editions/okv33042_lk_eprom.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
+#include "suite/device_base.h"
 #include "suite/device_settings.h"
 #include "suite/mem_ini_file_ex.h"
 #include "suite/suite_devices.h"
@@ -223,7 +227,8 @@ std::vector<THistory> Histories(const TLayout& First) {
   return out;
 }
 
-void Lay(TOkv33042LKXEprom& E, const TDatabaseDesc& Model, const TLayout& Bases) {
+void Lay(TOkv33042LKEprom& E, const TDatabaseDesc& Model, const TLayout& Bases) {
+  const size_t maskBytes = Model.AdapterMask.size();
   for (size_t b = 0; b < kLKBaseCount; ++b) {
     TDatabaseDesc& d = E.Bases[b];
     d = Model;
@@ -234,7 +239,7 @@ void Lay(TOkv33042LKXEprom& E, const TDatabaseDesc& Model, const TLayout& Bases)
     d.DatabaseType = Bases[b].Type;
     d.PeriodCode = Bases[b].Code;
     d.PeriodUnit = Bases[b].Unit;
-    d.AdapterMask.assign(kLKXBaseMaskBytes, 0);
+    d.AdapterMask.assign(maskBytes, 0);
     for (int a : Bases[b].Members) d.AdapterMask[static_cast<size_t>(a / 8)] |= static_cast<uint8_t>(1 << a % 8);
     d.MaxAdapters = Bases[b].Members.back() + 1;
   }
@@ -471,6 +476,57 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
           EXPECT_EQ(ReorderSuiteGroups(*sorting, devices[d], base, current, nullptr, said), TReorderResult::Done);
           EXPECT_EQ(BaseNumOf(*sorting, devices[d]), taken[d].Base);
           break;
+      }
+    }
+  }
+}
+
+// A 3304.2LK image with ten adapters, laid out as First.
+void MakeLKImage(TOkv33042LKEprom& E, const TLayout& First) {
+  std::mt19937 rng(7);
+  lk_images::TLKImageShape shape;
+  shape.Adapters = 0;
+  lk_images::FillRandomLK(E, rng, shape);
+  E.ClearAdapters();
+  for (int i = 0; i < 10; ++i) {
+    TOkv33042SeriesAdapter& a = lk_images::AddRandomAdapter(E, rng, 1, 0);
+    a.SetAddress(static_cast<uint32_t>(10 + i));
+    a.UpdateCaption();
+  }
+  E.AdapterCount = 10;
+  const TDatabaseDesc model = E.Bases[0];
+  Lay(E, model, First);
+}
+
+// The matching reads nothing of the edition but the bases and their
+// adapters: a 3304.2LK image is decided as the 3304.2LKX image of the same
+// layout (whose decisions the table above holds against every history).
+TEST(DeviceBaseLayoutsLK, ALKImageIsDecidedAsTheLKXImageOfTheSameLayout) {
+  for (const TStart& start : Starts()) {
+    TOkv33042LKEprom lkBefore;
+    MakeLKImage(lkBefore, start.Bases);
+    TOkv33042LKX lkx;
+    edition_fixture::MakeController(lkx, std::vector<int>(10, 1));
+    const TDatabaseDesc model = lkx.Eprom()->Bases[0];
+    Lay(*lkx.Eprom(), model, start.Bases);
+    // Every single change, and every second change after the first base
+    // was removed (the issue's own layouts are among them).
+    std::vector<THistory> some = {{"nothing changed", start.Bases, 0}};
+    for (const THistory& h : Histories(start.Bases))
+      if (h.Changes == 1 || h.Name.rfind("base 1 removed, then ", 0) == 0) some.push_back(h);
+    TOkv33042LKEprom lkNow;
+    lkNow.Assign(lkBefore);
+    TOkv33042LKXEprom lkxNow;
+    lkxNow.Assign(*lkx.Eprom());
+    for (const THistory& h : some) {
+      SCOPED_TRACE(std::string(start.Name) + ": " + h.Name);
+      Lay(lkNow, lkBefore.Bases[0], h.Now);
+      Lay(lkxNow, model, h.Now);
+      for (int d = 0; d < static_cast<int>(start.Bases.size()); ++d) {
+        const TDeviceBase lk = DecideDeviceBase(lkNow, lkBefore, d, true);
+        const TDeviceBase x = DecideDeviceBase(lkxNow, *lkx.Eprom(), d, true);
+        EXPECT_EQ(lk.Kind, x.Kind) << "D" << d + 1 << ": " << lk.Text << "\n" << x.Text;
+        EXPECT_EQ(lk.Base, x.Base) << "D" << d + 1;
       }
     }
   }

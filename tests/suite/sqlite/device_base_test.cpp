@@ -116,9 +116,11 @@ std::vector<TLayout> Layouts() {
             {kOwn, kOwn, kOwn}},
            {"base 2 removed, its adapters in a new monthly base", {{kMinute, kAll}, {kDay, kOdd}, {kMonth, kEven}},
             {kOwn, Moved(2), Renumbered(1)}},
+           // Moved, polled otherwise and short of an adapter is three changes
+           // where a base removed and another put in is two: refused.
            {"base 2 removed, its adapters but one in a new monthly base",
             {{kMinute, kAll}, {kDay, kOdd}, {kMonth, {0, 2, 4, 6}}},
-            {kOwn, Moved(2, 1), Renumbered(1)}},
+            {kOwn, RemovedFor(2), Renumbered(1)}},
        }},
       {"two bases over the same adapters: hourly and daily",
        {{kHour, kAll}, {kDay, kAll}},
