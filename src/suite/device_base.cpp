@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
+#include <bit>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/database_description.h"
@@ -48,68 +51,163 @@ size_t Distance(const TAdapters& Was, const TAdapters& Now) {
   return Was.size() - kept + Now.size() - kept;
 }
 
-// How the bases of the device's image stand in the open configuration.
+// How the bases of the device's image stand in the open configuration: each
+// stored base paired with at most one current base, each current base with
+// at most one stored base.
 struct TBaseMap {
-  std::array<int, kLKBaseCount> Place;     // stored base: the current base of its type and schedule it is; -1
-  std::array<bool, kLKBaseCount> Changed;  // stored base: it is the current base of its number, polled otherwise
-  std::array<int, kLKBaseCount> Holder;    // current base: the stored base it stands for; -1
+  std::array<int, kLKBaseCount> Place;   // stored base: the current base it is now; -1 removed
+  std::array<int, kLKBaseCount> Holder;  // current base: the stored base it is; -1 new
 };
 
-// Each current base is the stored base it keeps nearest to in adapters: of
-// its type and schedule under any number (under another only where it keeps
-// some of its adapters), or at its own number polled otherwise (where it keeps
-// some); on a tie, first of its type and schedule, then at its own number.
-// So a base taken out makes the bases after it renumbered, not changed in
-// place, and a base changed in place is never taken for another one renumbered.
+// An explanation of the new layout is a pairing of the stored bases with the
+// current ones; it costs the changes it takes, each kChange: a base removed
+// or inserted; a base polled otherwise, or of another type; a base moved to
+// another number (those that only shift as a base is taken out or put in
+// before them keep their order and cost nothing); and adapters moved from
+// one base into another, which change two bases at once, so every two bases
+// holding other adapters cost one change. Between explanations of as many
+// changes, the one that keeps more bases of the device's image comes first
+// (its device is then asked, in words that say what changed, rather than
+// refused), then the one that keeps bases at their numbers and adapters in
+// their bases: a little more for each base lost, each base under another
+// number and each adapter more or less. The little costs of all 8 bases
+// together stay below one change.
+constexpr size_t kChange = 10000;
+constexpr size_t kLostCost = 1000;
+constexpr size_t kNumberCost = 10;
+constexpr size_t kMostAdapterCost = 99;
+
+// Whether Now may be Was at all: at its number and polled alike whatever
+// became of its adapters; anywhere else only while it keeps some of them.
+bool MayPair(const TDatabaseDesc& Was, const TDatabaseDesc& Now, bool SameNumber, const TAdapters& A,
+             const TAdapters& B) {
+  return (SameNumber && SameSchedule(Was, Now)) || KeptAdapters(A, B) > 0;
+}
+
+struct TPairCost {
+  size_t Cost = 0;       // its changes of type and schedule, and the little costs
+  bool Members = false;  // it holds other adapters
+};
+
+TPairCost PairCost(const TDatabaseDesc& Was, const TDatabaseDesc& Now, bool SameNumber, const TAdapters& A,
+                   const TAdapters& B) {
+  const size_t distance = Distance(A, B);
+  return {std::min(distance, kMostAdapterCost) + (SameNumber ? 0 : kNumberCost) +
+              (Was.DatabaseType != Now.DatabaseType ? kChange : 0) +
+              (Was.PeriodCode != Now.PeriodCode || Was.PeriodUnit != Now.PeriodUnit ? kChange : 0),
+          distance != 0};
+}
+
+// All the bases at once: the explanation of the fewest changes, every
+// pairing tried (there are at most 8 bases a side). Deciding one base at a
+// time lets a base lost from view take another's place; taken together, a
+// base renumbered and polled otherwise is still found, and a removed base
+// finds nothing. On equal cost a base stays itself at its own number rather
+// than be taken for one removed and another inserted.
+class TBaseMatcher {
+ public:
+  TBaseMatcher(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, const TBaseAdapters& Now,
+               const TBaseAdapters& Was) {
+    for (int s = 0; s < kLKBaseCount; ++s) {
+      stored_[static_cast<size_t>(s)] = InUse(Stored.Bases[static_cast<size_t>(s)]);
+      for (int c = 0; c < kLKBaseCount; ++c) {
+        const TDatabaseDesc& was = Stored.Bases[static_cast<size_t>(s)];
+        const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(c)];
+        const TAdapters& a = Was[static_cast<size_t>(s)];
+        const TAdapters& b = Now[static_cast<size_t>(c)];
+        if (InUse(was) && InUse(now) && MayPair(was, now, s == c, a, b))
+          pairs_[Pair(s, c)] = PairCost(was, now, s == c, a, b);
+      }
+    }
+    for (int c = 0; c < kLKBaseCount; ++c)
+      if (InUse(Current.Bases[static_cast<size_t>(c)])) current_ |= 1 << c;
+    for (auto& k : best_) k = kUnknown;
+  }
+
+  TBaseMap Map() {
+    TBaseMap map;
+    map.Place.fill(-1);
+    map.Holder.fill(-1);
+    TState at;
+    for (int s = 0; s < kLKBaseCount; ++s) {
+      Best(s, at);
+      const TStep step = steps_[Index(s, at)];
+      if (step.Base >= 0) {
+        map.Place[static_cast<size_t>(s)] = step.Base;
+        map.Holder[static_cast<size_t>(step.Base)] = s;
+      }
+      at = step.Next;
+    }
+    return map;
+  }
+
+ private:
+  static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
+  static constexpr int kMasks = 1 << kLKBaseCount;
+  // Stored bases before s: the current bases they took, whether an odd
+  // number of them hold other adapters, and the last current base of those
+  // kept in order (+1; 0 for none).
+  struct TState {
+    int Taken = 0;
+    int Odd = 0;
+    int Last = 0;
+  };
+  struct TStep {
+    int Base = -1;  // the current base stored base s is; -1 none
+    TState Next;
+  };
+  static size_t Pair(int S, int C) { return static_cast<size_t>(S * kLKBaseCount + C); }
+  static size_t Index(int S, const TState& T) {
+    return ((static_cast<size_t>(S) * kMasks + static_cast<size_t>(T.Taken)) * 2 + static_cast<size_t>(T.Odd)) *
+               (kLKBaseCount + 1) +
+           static_cast<size_t>(T.Last);
+  }
+
+  // The least cost of stored bases S.. from state T.
+  size_t Best(int S, const TState& T) {
+    if (S == kLKBaseCount)
+      return kChange * static_cast<size_t>(std::popcount(static_cast<unsigned>(current_ & ~T.Taken)));
+    const size_t at = Index(S, T);
+    if (best_[at] != kUnknown) return best_[at];
+    // Not paired: removed, when it was in use.
+    size_t best = Best(S + 1, T) + (stored_[static_cast<size_t>(S)] ? kChange + kLostCost : 0);
+    TStep step{-1, T};
+    const auto consider = [&](int C, bool InOrder) {
+      const std::optional<TPairCost>& pair = pairs_[Pair(S, C)];
+      TState next{T.Taken | 1 << C, T.Odd, InOrder ? C + 1 : T.Last};
+      size_t cost = pair->Cost + (InOrder ? 0 : kChange);
+      if (pair->Members) {
+        cost += T.Odd != 0 ? 0 : kChange;
+        next.Odd = 1 - T.Odd;
+      }
+      cost += Best(S + 1, next);
+      // On a tie the first tried stays: its own number before the others.
+      if (cost < best || (cost == best && step.Base < 0 && C == S)) {
+        best = cost;
+        step = {C, next};
+      }
+    };
+    for (int i = 0; i < kLKBaseCount; ++i) {
+      const int c = i == 0 ? S : (i <= S ? i - 1 : i);  // its own number first
+      if (!pairs_[Pair(S, c)] || (T.Taken & 1 << c) != 0) continue;
+      if (c + 1 > T.Last) consider(c, true);
+      consider(c, false);
+    }
+    best_[at] = best;
+    steps_[at] = step;
+    return best;
+  }
+
+  std::array<bool, kLKBaseCount> stored_{};
+  int current_ = 0;
+  std::array<std::optional<TPairCost>, kLKBaseCount * kLKBaseCount> pairs_{};
+  std::array<size_t, kLKBaseCount * kMasks * 2 * (kLKBaseCount + 1)> best_{};
+  std::array<TStep, kLKBaseCount * kMasks * 2 * (kLKBaseCount + 1)> steps_{};
+};
+
 TBaseMap MapBases(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, const TBaseAdapters& Now,
                   const TBaseAdapters& Was) {
-  TBaseMap map;
-  map.Place.fill(-1);
-  map.Changed.fill(false);
-  map.Holder.fill(-1);
-  struct TPair {
-    size_t Distance;
-    bool Changed;     // polled otherwise, at its own number
-    bool Renumbered;  // under another number
-    int Now, Was;
-  };
-  std::vector<TPair> pairs;
-  for (int s = 0; s < kLKBaseCount; ++s) {
-    const TDatabaseDesc& was = Stored.Bases[static_cast<size_t>(s)];
-    if (!InUse(was)) continue;
-    for (int c = 0; c < kLKBaseCount; ++c) {
-      const TDatabaseDesc& now = Current.Bases[static_cast<size_t>(c)];
-      if (!InUse(now)) continue;
-      const bool same = SameSchedule(was, now);
-      const TAdapters& a = Was[static_cast<size_t>(s)];
-      const TAdapters& b = Now[static_cast<size_t>(c)];
-      // At its own number and schedule a base is itself whatever became of
-      // its adapters; otherwise only its adapters can tell it.
-      if ((c != s && !same) || ((c != s || !same) && KeptAdapters(a, b) == 0)) continue;
-      pairs.push_back({Distance(a, b), !same, c != s, c, s});
-    }
-  }
-  std::sort(pairs.begin(), pairs.end(), [](const TPair& x, const TPair& y) {
-    return std::tie(x.Distance, x.Changed, x.Renumbered, x.Now, x.Was) <
-           std::tie(y.Distance, y.Changed, y.Renumbered, y.Now, y.Was);
-  });
-  for (const TPair& p : pairs) {
-    const auto was = static_cast<size_t>(p.Was);
-    if (map.Place[was] >= 0 || map.Changed[was] || map.Holder[static_cast<size_t>(p.Now)] >= 0) continue;
-    if (p.Changed)
-      map.Changed[was] = true;
-    else
-      map.Place[was] = p.Now;
-    map.Holder[static_cast<size_t>(p.Now)] = p.Was;
-  }
-  // A base found nowhere stays what stands at its number, when no other base
-  // took that: it changed beyond telling by its adapters.
-  for (int b = 0; b < kLKBaseCount; ++b) {
-    const auto i = static_cast<size_t>(b);
-    if (map.Place[i] < 0 && !map.Changed[i] && map.Holder[i] < 0 && InUse(Stored.Bases[i]) && InUse(Current.Bases[i]))
-      map.Holder[i] = b;
-  }
-  return map;
+  return std::make_unique<TBaseMatcher>(Current, Stored, Now, Was)->Map();
 }
 
 std::string CaptionsOf(const TAdapters& Adapters) {
@@ -145,51 +243,37 @@ TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKE
   const TBaseAdapters was = AdaptersOfBases(Stored);
   const TBaseMap map = MapBases(Current, Stored, now, was);
   const int place = map.Place[base];
-  if (place == Base) {
+  const bool same = place >= 0 && SameSchedule(mine, Current.Bases[static_cast<size_t>(place)]);
+  if (place == Base && same) {
     d.Kind = TDeviceBaseKind::Own;
     return d;
   }
   const TAdapters& own = was[base];
   const std::string device = "Устройство создано для базы " + n + " " + Described(mine) +
                              (own.empty() ? std::string() : " с приборами " + CaptionsOf(own));
-  if (place >= 0) {
-    d.Kind = TDeviceBaseKind::Renumbered;
-    d.Base = place;
-    d.Text = device + "; в открытой конфигурации эти приборы в базе " + Number(place) + " (базы перенумерованы).";
-    return d;
-  }
-  if (map.Changed[base]) {
+  if (place == Base) {
     d.Kind = TDeviceBaseKind::Changed;
     d.Text = device + "; база " + n + " открытой конфигурации теперь другая: " + Described(Current.Bases[base]) + ".";
     return d;
   }
-  // Its adapters in a base that stands for no base of its image: the nearest.
-  int into = -1;
-  size_t least = 0;
-  for (int c = 0; c < kLKBaseCount; ++c) {
-    const auto i = static_cast<size_t>(c);
-    if (!InUse(Current.Bases[i]) || map.Holder[i] >= 0 || KeptAdapters(own, now[i]) == 0) continue;
-    if (const size_t distance = Distance(own, now[i]); into < 0 || distance < least) {
-      into = c;
-      least = distance;
-    }
-  }
-  if (into >= 0) {
-    d.Kind = TDeviceBaseKind::Moved;
-    d.Base = into;
-    d.Text = device + "; в открытой конфигурации эти приборы в базе " + Number(into) + " (приборы перенесены в неё).";
+  if (place >= 0) {
+    d.Kind = same ? TDeviceBaseKind::Renumbered : TDeviceBaseKind::Moved;
+    d.Base = place;
+    d.Text = device + "; в открытой конфигурации эти приборы в базе " + Number(place) +
+             (same ? " (базы перенумерованы)"
+                   : ", и она теперь другая: " + Described(Current.Bases[static_cast<size_t>(place)])) +
+             ".";
     return d;
   }
   const std::string gone = ". Группы устройства не изменены; верните базу в конфигурацию или удалите устройство и "
                            "добавьте его заново";
-  if (map.Holder[base] == Base)
-    d.Text = device + "; база " + n + " открытой конфигурации теперь другая " + Described(Current.Bases[base]) +
-             " и ни одного из них не держит: база устройства удалена или заменена другой" + gone;
-  else if (!InUse(Current.Bases[base]))
+  const int holder = map.Holder[base];
+  if (!InUse(Current.Bases[base]))
     d.Text = device + "; в открытой конфигурации база " + n + " не используется: база устройства удалена" + gone;
   else
-    d.Text = device + "; база " + n + " открытой конфигурации — прежняя база " + Number(map.Holder[base]) + " " +
-             Described(Stored.Bases[static_cast<size_t>(map.Holder[base])]) + ", а база устройства удалена" + gone;
+    d.Text = device + "; база " + n + " открытой конфигурации — " +
+             (holder >= 0 ? "прежняя база " + Number(holder) : std::string("новая база")) + " " +
+             Described(Current.Bases[base]) + ", а база устройства удалена" + gone;
   return d;
 }
 

@@ -13,7 +13,7 @@ enum class TDeviceBaseKind {
   Own,         // its base is in place: same number, type and schedule
   Changed,     // its base changed its type or schedule at its number: asked
   Renumbered,  // its base, of the same type and schedule, stands under another number: asked to follow it
-  Moved,       // its adapters are in a base that stands for no base of its image: asked to follow them
+  Moved,       // its base stands under another number and is polled otherwise: asked, naming both
   Refused,     // its base was removed, or its image does not use that base
 };
 
@@ -30,18 +30,16 @@ struct TDeviceBase {
 };
 
 // The device made for base Base of Stored (the image it keeps) against
-// Current. Each base of Current is first taken for the base of Stored it
-// keeps nearest to in adapters: one of its type and schedule, at its own
-// number whatever became of its adapters, under another number only where it
-// keeps some of them; or the base of Stored at its own number, polled
-// otherwise, where it keeps some of its adapters. On a tie the base of its
-// type and schedule comes first, then the one at its own number: a base
-// taken out renumbers the bases after it, it does not change them. A base of
-// Stored found nowhere still holds its number while no other base took it.
-// So a base another base of Stored holds, in place or changed there, is never
-// a base to follow into: a device follows only into a base that stands for
-// no base of its image and keeps some of its adapters. A device without
-// groups has nothing to lose and goes by its own number.
+// Current. Every base of Stored is paired with a base of Current at once,
+// the pairing that explains the new layout at the least cost (adapters
+// gained or lost, a number, a schedule, a type; a base removed or inserted):
+// a base is itself at its own number, polled alike, whatever became of its
+// adapters, and anywhere else only where it keeps some of them. So a base
+// renumbered and polled otherwise at once is still the base it was, and a
+// removed base is paired with nothing: its device is refused, naming its
+// base and what now stands at that number; it never follows into a base
+// another stored base stands for. A device without groups has nothing to
+// lose and goes by its own number.
 TDeviceBase DecideDeviceBase(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, int Base,
                              bool HasGroups);
 

@@ -229,12 +229,7 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
     if (Said != nullptr) *Said = decided.Text;
     return TReorderResult::BaseRefused;
   }
-  if (decided.Asks()) {
-    if (std::string question = DeviceBaseQuestion(decided, nullptr); question != Answered) {
-      if (Said != nullptr) *Said = std::move(question);
-      return TReorderResult::BaseAsked;
-    }
-  }
+  const int wasCurrentBase = eprom->CurrentBase;
   eprom->CurrentBase = decided.Base;
 
   std::string currentText;
@@ -260,6 +255,15 @@ TReorderResult ReorderSuiteGroups(ISuiteSession& Session, TSuiteId DeviceId, int
     if (found < 0) return TReorderResult::NoMatch;
     taken[static_cast<size_t>(found)] = true;
     items.push_back(found);
+  }
+  // Asked only once the sort can go through: a «Да» is never followed by a
+  // refusal it could have been spared.
+  if (decided.Asks()) {
+    if (std::string question = DeviceBaseQuestion(decided, nullptr); question != Answered) {
+      if (Said != nullptr) *Said = std::move(question);
+      eprom->CurrentBase = wasCurrentBase;
+      return TReorderResult::BaseAsked;
+    }
   }
 
   // Renumbering and the new stored image land together or not at all.

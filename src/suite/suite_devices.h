@@ -99,7 +99,9 @@ std::string ReorderMessage(TReorderResult Result);
 // device's base of Current's image and stores that image in the device. The
 // base is decided as the edition decides it (DecideDeviceBase): refused
 // (BaseRefused) or asked (BaseAsked) with Said holding the text, and sorted
-// by an asked base only once Answered is that very question; a device that
+// by an asked base only once Answered is that very question. It asks only
+// where the sort would then go through: a count that differs or a record
+// found nowhere is said without a question. A device that
 // followed its base or its adapters then counts under the new number. All
 // suite writes run in one transaction: a failing call (it raises) leaves
 // the suite as it was. BaseIndex numbers the bases as the built image does;

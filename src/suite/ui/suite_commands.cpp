@@ -99,7 +99,9 @@ bool InitMatch(TSelElmarisDevForm& Match) {
 bool RunWhileAsked(const std::function<std::optional<std::string>(const std::string& Answered)>& Attempt) {
   std::string answered;
   while (const std::optional<std::string> question = Attempt(answered)) {
-    if (UserInterface().MessageBox(*question, "Подтверждение", mb::YesNo | mb::IconQuestion) != mb::IdYes)
+    // «Нет» by default: a Return must not carry a device to another base.
+    if (UserInterface().MessageBox(*question, "Подтверждение", mb::YesNo | mb::IconQuestion | mb::DefButton2) !=
+        mb::IdYes)
       return false;
     answered = *question;
   }

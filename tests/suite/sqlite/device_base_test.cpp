@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/database_description.h"
 #include "common/file_io.h"
 #include "editions/okv33042_lkx.h"
 #include "editions/okv33042_lkx_eprom.h"
@@ -52,7 +53,7 @@ enum class TWant {
   Own,         // edited against its own base, as it is
   Changed,     // its base changed its schedule in place: asked
   Renumbered,  // its base stands under another number: asked to follow it
-  Moved,       // its adapters went into a new base: asked to follow them
+  Moved,       // its base stands under another number, polled otherwise: asked, naming how
   Removed,     // another base took its number: refused naming both
   Unused,      // its number is out of use: refused
 };
@@ -115,9 +116,11 @@ std::vector<TLayout> Layouts() {
             {kOwn, kOwn, kOwn}},
            {"base 2 removed, its adapters in a new monthly base", {{kMinute, kAll}, {kDay, kOdd}, {kMonth, kEven}},
             {kOwn, Moved(2), Renumbered(1)}},
+           // Moved, polled otherwise and short of an adapter is three changes
+           // where a base removed and another put in is two: refused.
            {"base 2 removed, its adapters but one in a new monthly base",
             {{kMinute, kAll}, {kDay, kOdd}, {kMonth, {0, 2, 4, 6}}},
-            {kOwn, Moved(2, 1), Renumbered(1)}},
+            {kOwn, RemovedFor(2), Renumbered(1)}},
        }},
       {"two bases over the same adapters: hourly and daily",
        {{kHour, kAll}, {kDay, kAll}},
@@ -247,7 +250,11 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
         case TWant::Moved: {
           EXPECT_EQ(r, TEditionLoad::BaseMoved) << said;
           const std::string to = std::to_string(want.Base + 1);
-          const char* how = want.Want == TWant::Renumbered ? " (базы перенумерованы)" : " (приборы перенесены в неё)";
+          // A base that moved and is polled otherwise is named as it is polled now.
+          const std::string how =
+              want.Want == TWant::Renumbered
+                  ? " (базы перенумерованы)"
+                  : ", и она теперь другая: «" + DescribeDatabase(current.Eprom()->Bases[static_cast<size_t>(want.Base)], 0) + "»";
           EXPECT_NE(said.find("в базе " + to + how + ". Изменить устройство по базе " + to + "?"),
                     std::string::npos)
               << said;
@@ -337,6 +344,11 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
       EXPECT_EQ(said, told);
       continue;
     }
+    // A sort that could not go through says so without asking first.
+    if (want.Deletes != 0) {
+      EXPECT_EQ(r, TReorderResult::CountDiffers) << said;
+      continue;
+    }
     EXPECT_EQ(r, TReorderResult::BaseAsked);
     const std::string to = std::to_string(target + 1);
     EXPECT_EQ(said, told + " Сортировать группы устройства " +
@@ -346,7 +358,7 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
     // «Да», on the copy: sorted by that base, where it counts from then on.
     auto yes = suite_fixture::Login(copy);
     const TReorderResult sorted = ReorderSuiteGroups(*yes, devices[b], base, current, nullptr, said);
-    EXPECT_EQ(sorted, want.Deletes == 0 ? TReorderResult::Done : TReorderResult::CountDiffers);
+    EXPECT_EQ(sorted, TReorderResult::Done);
     if (sorted != TReorderResult::Done) continue;
     EXPECT_EQ(GroupsOf(*yes, devices[b]), groups);
     EXPECT_EQ(BaseNumOf(*yes, devices[b]), target);

@@ -838,8 +838,25 @@ class SuiteDeviceWindowsTest : public QObject {
                    std::string::npos,
                asked.c_str());
       QCOMPARE(ui_->Shown[0].Caption, std::string("Подтверждение"));
+      // A Return alone carries no device to another base.
+      QCOMPARE(ui_->Shown[0].Flags & mb::DefButton2, mb::DefButton2);
       QVERIFY(QApplication::activeModalWidget() == nullptr);
       QVERIFY(sameDevices(Stored(), before));
+    }
+
+    // A base that lost an adapter as well: the sort cannot go through, and
+    // says so without asking first.
+    {
+      const std::vector<uint8_t> mask = e.Bases[0].AdapterMask;
+      e.Bases[0].AdapterMask[0] &= static_cast<uint8_t>(~1u);
+      ui_->Answer = mb::IdYes;
+      ui_->Shown.clear();
+      choose(1);
+      form_->Command("SortSuiteAdaptersItem")->trigger();
+      QCOMPARE(Messages(), std::vector<std::string>{"Количество приборов отличается"});
+      QCOMPARE(ui_->Shown.size(), size_t(1));
+      QVERIFY(sameDevices(Stored(), before));
+      e.Bases[0].AdapterMask = mask;
     }
 
     ui_->Answer = mb::IdYes;
