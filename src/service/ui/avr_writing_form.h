@@ -18,6 +18,8 @@ class QPushButton;
 class QRadioButton;
 class TAppContext;
 class TFormStorage;
+class TProgressScope;
+struct TControllerIdentity;
 class TMainForm;
 
 class TAVRWritingForm : public QDialog {
@@ -64,6 +66,11 @@ class TAVRWritingForm : public QDialog {
  private:
   TServiceModeState CurrentServiceState() const;
   void ShowLastResult();
+  // The one way a command of this window that changes the controller or its
+  // coprocessor reaches it: the controller identified and let through by the
+  // gate (its generation, edition and whose configuration is open), whatever
+  // mode it is in. nullptr: refused, said, nothing sent that changes it.
+  TAVRWriter* PassGate(const char* Refused, TProgressScope& Progress, TControllerIdentity& Controller);
 
   TAppContext& context_;
   std::unique_ptr<TAVRWriter> writer_;

@@ -204,6 +204,7 @@ class IdentifiedControllerTest : public QObject {
           // The panel names the controller that answered, with its own version.
           QVERIFY2(bench.b.Context.Connected.Known, trace);
           QVERIFY2(bench.b.Context.Connected.Serial == behind.Serial, trace);
+          QVERIFY2(bench.b.Context.Connected.Version == behind.Version, trace);
           const bool own = behind.Said == nullptr;
           if (!own) {
             QVERIFY2(bench.ChangingSent() == 0, trace);
