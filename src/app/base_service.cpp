@@ -277,9 +277,6 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
   TOkv33042LKEprom* eprom = ImageOf(device);
   if (eprom == nullptr || Item < 0 || Item > kLKBaseCount) return -1;
   if (Item == 0) {
-    // Another controller is refused before the user is asked, and again
-    // right before the send should one come while the user answers.
-    if (!PassControllerGate(Context, kClearingRefused)) return GateStopped(*device);
     if (UserInterface().MessageBox("Обнулить все базы данных регистратора ?", "Подтверждение",
                                    mb::YesNo | mb::IconQuestion | mb::DefButton2) != mb::IdYes)
       return -1;

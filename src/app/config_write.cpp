@@ -517,8 +517,6 @@ void PartialWriteCommand(TAppContext& Context, TSuiteLink& Suite) {
   if (device == nullptr) return;
   // The checks of the full write's analysis, before the question.
   if (!AnalyseImage(Context, false)) return;
-  // Another controller is refused before the question, not after it.
-  if (!PassControllerGate(Context, kPartialWriteRefused, TGateOwner::Own, nullptr, kPartialWriteReadOrWrite)) return;
   if (UserInterface().MessageBox(kPartialWriteQuestion, "Подтверждение", mb::OkCancel | mb::IconQuestion) != mb::IdOk)
     return;
   TWriteFailure failure;

@@ -136,7 +136,9 @@ TEST_F(Connect, OtherGenerationIsRefusedWith50) {
   // The last accepted controller stays what the program works with.
   EXPECT_EQ(context.ControllerVersion().Text, "24.16X");
   EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0x4321);
-  EXPECT_EQ(refreshed, 1);
+  // The panel shows the version of the controller last identified, refused or not.
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(context.Connected.Version, "25.01X");
   ExpectProgressClosed();
 }
 
@@ -184,7 +186,9 @@ TEST_F(Connect, AnLKControllerIsNamedByItsEdition) {
     EXPECT_EQ(context.Connected.Serial, 0x1234);
     EXPECT_EQ(bench.device.LastResult().Code, kOtherEdition);
   }
-  EXPECT_EQ(refreshed, 1);  // once: the same controller answered the second time
+  // Once for each version: the panel shows the version of the controller last identified.
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(context.Connected.Version, "24.L05");
 }
 
 TEST_F(Connect, FailedIdentificationNamesLinkOrPassword) {
