@@ -89,6 +89,8 @@ class TAppContext {
     bool Known = false;
     uint16_t Serial = 0;
     uint8_t Address = 0;
+    // Its version as it gave it: the panel shows the three together.
+    std::string Version;
   };
   TConnectedController Connected;
 

@@ -121,7 +121,7 @@ int ClearWholeBases(TAppContext& context, TOkv33042LKX& device, int first, int l
     if (mask != 0 && device.ControllerHoldsBases(mask))
       for (int b = first; b <= last; ++b) {
         if ((mask >> b & 1) == 0) continue;
-        if (!ClearNoting(device, b, report, [&] { device.ClearArchive(eprom.SerialNumber, b); })) {
+        if (!ClearNoting(device, b, report, [&] { device.ClearArchive(device.KeySerialNumber(), b); })) {
           report.NotTried(mask, b);
           break;
         }
@@ -214,7 +214,7 @@ int WaitUntilReady(TOkv33042& Device) {
 
 // ------------------------------------------------------------------ clearing
 
-int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
+int ClearBasesRam(TAppContext& Context) {
   TOkv33042LKX* device = Context.CurrentDevice();
   TOkv33042LKEprom* eprom = ImageOf(device);
   if (eprom == nullptr) return 1;
@@ -233,7 +233,7 @@ int ClearBasesRam(TAppContext& Context, uint16_t Serial) {
     if (!held) failure = device->LastResult();
     for (int b = 0; held && b < kLKBaseCount; ++b) {
       if ((mask >> b & 1) == 0) continue;
-      ClearNoting(*device, b, report, [&] { device->ClearArchive(Serial, b); });
+      ClearNoting(*device, b, report, [&] { device->ClearArchive(device->KeySerialNumber(), b); });
       // Every base gets its command; the first failure is the one reported,
       // unless the user stopped: that is what ended it.
       const TResultCode result = device->LastResult();
@@ -306,7 +306,7 @@ int ClearDatabases(TAppContext& Context, int Item, TBaseCommandsUi& Ui) {
         TClearingReport report;
         report.Selective = true;
         if (!SendToHeldBases(Context, *device, static_cast<uint8_t>(1u << b), kClearingRefused, 5, [&] {
-              ClearNoting(*device, b, report, [&] { device->ClearArchiveSelective(eprom->SerialNumber, b, mask); });
+              ClearNoting(*device, b, report, [&] { device->ClearArchiveSelective(device->KeySerialNumber(), b, mask); });
             }))
           return GateStopped(*device);
         device->ShowError(kApplicationTitle, device->LastResult().Code != 0 ? report.Text() : "", mb::Ok, {0});

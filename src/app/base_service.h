@@ -70,12 +70,12 @@ bool RegenerateController(TAppContext& Context);
 // Returns the last result code.
 int WaitUntilReady(TOkv33042& Device);
 
-// Clears every base in use (command "B2" under Serial), then waits until the
-// controller answers again. 0 only when every base was cleared; -1 when the
+// Clears every base in use (command "B2" under the key the gate let
+// through), then waits until the controller answers again. 0 only when every base was cleared; -1 when the
 // writes' gate refused (said here); otherwise the code of the first base that
 // failed (or of the gate's failed question, shown), which is also left as the
 // device's result.
-int ClearBasesRam(TAppContext& Context, uint16_t Serial);
+int ClearBasesRam(TAppContext& Context);
 
 // What the archive clearing dialog answered.
 enum class TAdapterChoice { Cancelled, Chosen, All };

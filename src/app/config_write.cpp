@@ -219,8 +219,15 @@ std::string OtherGenerationText(const std::string& VersionText) {
          "или проверьте, к какому порту он подключён (\"Настройка порта\").";
 }
 
-bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
-                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner, const char* Advice) {
+namespace {
+
+// The one identification of the controller behind the link before a command
+// changes it. Configuration: the command works with the controller as this
+// program configures it, so its generation and edition must be this
+// program's; the firmware update binds its file to the board by the file's
+// own hardware code instead.
+bool PassGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide, const char* Refused,
+              TControllerIdentity& Identity, TGateOwner Owner, const char* Advice, bool Configuration) {
   const std::string name = Refused != nullptr ? Refused : "";
   const auto refuse = [&](const std::string& text) {
     Hide();
@@ -228,6 +235,9 @@ bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::fu
     UserInterface().MessageBox(name + text, kErrorCaption, mb::Ok | mb::IconError);
     return false;
   };
+  // Nothing goes under a key the last command was let through with.
+  Device.SetGateSerial(std::nullopt);
+  Identity = {};
   Device.ReadVersion(Identity.Version);
   if (Device.LastResult().Code == 0) Device.IdentifyDevice(Identity.Serial, Identity.Address, true);
   if (Device.LastResult().Code != 0) {
@@ -235,25 +245,45 @@ bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::fu
     ShowGateFailure(Device, name);
     return false;
   }
-  NoteConnectedController(Context, Identity.Serial, Identity.Address, false);
-  if (!IsSupportedVersion(Identity.Version))
+  NoteConnectedController(Context, Identity.Serial, Identity.Address, false, Identity.Version.Text);
+  if (Configuration && !IsSupportedVersion(Identity.Version))
     return refuse(std::string(kWrongTypeMessage) + "\r" + OtherGenerationText(Identity.Version.Text));
-  if (const TControllerEdition edition = EditionOfVersion(Identity.Version); edition != TControllerEdition::LKX)
+  if (const TControllerEdition edition = EditionOfVersion(Identity.Version);
+      Configuration && edition != TControllerEdition::LKX)
     return refuse(std::string(kWrongTypeMessage) + "\r" + OtherEditionText(edition, Identity.Version.Text));
   const uint16_t owner = Device.Eprom() != nullptr ? Device.Eprom()->SerialNumber : 0;
   const bool owned =
       Owner == TGateOwner::Any || Identity.Serial == owner || (Owner == TGateOwner::OwnOrNone && owner == 0);
   if (!owned) return refuse(OtherControllerText(Identity.Serial, owner, "", Advice));
+  // What follows goes under the number the controller answered with, the
+  // configuration's own or, under a configuration of no controller, its own.
+  Device.SetGateSerial(Identity.Serial);
   return true;
 }
 
-bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner, TControllerIdentity* Identity) {
+}  // namespace
+
+bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
+                        const char* Refused, TControllerIdentity& Identity, TGateOwner Owner, const char* Advice) {
+  return PassGate(Context, Device, Hide, Refused, Identity, Owner, Advice, true);
+}
+
+bool PassFirmwareGate(TAppContext& Context, const char* Refused, TControllerIdentity& Identity) {
+  TOkv33042LKX* device = Context.CurrentDevice();
+  if (device == nullptr) return false;
+  TOperationProgress progress(Context.Progress, device);
+  return PassGate(Context, *device, [&] { progress.Hide(); }, Refused, Identity, TGateOwner::OwnOrNone,
+                  kReadConfigurationAdvice, false);
+}
+
+bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner, TControllerIdentity* Identity,
+                        const char* Advice) {
   TOkv33042LKX* device = Context.CurrentDevice();
   if (device == nullptr) return false;
   TControllerIdentity identity;
   TOperationProgress progress(Context.Progress, device);
   return PassControllerGate(Context, *device, [&] { progress.Hide(); }, Refused, Identity ? *Identity : identity,
-                            Owner);
+                            Owner, Advice);
 }
 
 uint8_t WriteConfigurationChecked(TAppContext& Context, TSuiteLink& Suite, bool Checks, TWriteFailure* Failure) {

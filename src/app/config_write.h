@@ -118,10 +118,17 @@ enum class TGateOwner {
 bool PassControllerGate(TAppContext& Context, TOkv33042LK& Device, const std::function<void()>& Hide,
                         const char* Refused, TControllerIdentity& Identity, TGateOwner Owner = TGateOwner::Own,
                         const char* Advice = kReadConfigurationAdvice);
+// The gate of the firmware update: the controller identified and its number
+// read afresh, refused in the same words when the open configuration is
+// another controller's (one of no controller lets any through). Its
+// generation and edition are left to the firmware file's hardware code, which
+// binds the file to the board.
+// It runs on the current controller, under a progress window of its own.
+bool PassFirmwareGate(TAppContext& Context, const char* Refused, TControllerIdentity& Identity);
 // The gate under a progress window of its own, for a command that shows
 // none at that point (before its dialog, or with no window at all).
 bool PassControllerGate(TAppContext& Context, const char* Refused, TGateOwner Owner = TGateOwner::Own,
-                        TControllerIdentity* Identity = nullptr);
+                        TControllerIdentity* Identity = nullptr, const char* Advice = kReadConfigurationAdvice);
 // The gate's refusal of a controller of another generation: the version met
 // and what to do.
 std::string OtherGenerationText(const std::string& VersionText);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "editions/controller_edition.h"
 #include "editions/okv33042_lkx.h"
 #include "controller/user_interface.h"
@@ -44,16 +45,21 @@ bool IsSupportedVersion(const TVersion& Version) {
 }
 
 std::string OtherControllerNotice(uint16_t Connected, uint16_t Configuration) {
-  const std::string n = std::to_string(Connected);
-  return "К порту подключён регистратор N " + n + ", а открыта конфигурация регистратора N " +
+  // Said by commands that only read: overwriting the controller with the
+  // open configuration is no way to what they do.
+  return "К порту подключён регистратор N " + std::to_string(Connected) + ", а открыта конфигурация регистратора N " +
          std::to_string(Configuration) + ": она не изменена. Его собственную конфигурацию откроет «Чтение из " +
-         "регистратора»; «Запись в регистратор» запишет в него открытую целиком под его номером " + n + ".";
+         "регистратора».";
 }
 
-void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh) {
-  const TAppContext::TConnectedController now{true, Serial, Address};
+void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh,
+                             const std::string& Version) {
+  // The short version command pads its text with blanks.
+  const std::string version = Version.substr(0, Version.find_last_not_of(' ') + 1);
+  const TAppContext::TConnectedController now{true, Serial, Address, version};
   const TAppContext::TConnectedController& before = Context.Connected;
-  const bool changed = !before.Known || before.Serial != Serial || before.Address != Address;
+  const bool changed =
+      !before.Known || before.Serial != Serial || before.Address != Address || before.Version != version;
   Context.Connected = now;
   if ((Refresh || changed) && Context.RefreshDeviceInfo) Context.RefreshDeviceInfo();
 }
@@ -96,21 +102,25 @@ int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpos
     return code;
   }
   device->SetResult(0, "OK");
+  // The version block when the controller gave one, else the short version.
+  const std::string shown = Context.VersionText.empty() ? version.Text : Context.VersionText;
   // A 3304.2LK controller is named with what the program does with it; the
   // shell's parsing does not take its mark (24.L05), nor an older generation.
   const bool lkMark = version.Text.empty() && EditionOfVersionText(Context.VersionText) == TControllerEdition::LK;
   if (lkMark || (IsSupportedVersion(version) && EditionOfVersion(version) == TControllerEdition::LK)) {
     const std::string text = OtherEditionText(TControllerEdition::LK, lkMark ? Context.VersionText : version.Text);
     // Refused, it is still the controller that answered: the panel names it.
-    NoteConnectedController(Context, serial, address, false);
+    NoteConnectedController(Context, serial, address, false, shown);
     UserInterface().MessageBox(text, "Ошибка", mb::Ok | mb::IconError);
     device->SetResult(kOtherEdition, text);
     return kOtherEdition;
   }
   if (!IsSupportedVersion(version)) {
-    NoteConnectedController(Context, serial, address, false);
-    // The version the controller gave, under the verdict, as a project's is shown.
-    UserInterface().MessageBox(version.Text, "Неизвестная версия устройства !", mb::Ok | mb::IconError);
+    NoteConnectedController(Context, serial, address, false, shown);
+    // The verdict, then the version the controller gave and what to do.
+    const std::string given = version.Text.empty() ? Context.VersionText : version.Text;
+    UserInterface().MessageBox(std::string("Неизвестная версия устройства !\r") + OtherGenerationText(given), "Ошибка",
+                               mb::Ok | mb::IconError);
     // The device's result says so too: a command that goes on from a good
     // connection (the read's image check) must not take this one for good.
     device->SetResult(kUnsupportedVersion, "Неизвестная версия устройства !");
@@ -118,7 +128,7 @@ int ConnectController(TAppContext& Context, bool Refresh, TConnectPurpose Purpos
   }
   Context.SetControllerVersion(version);
   if (Context.Progress != nullptr) Context.Progress->SetDevice(device);
-  NoteConnectedController(Context, serial, address, Refresh);
+  NoteConnectedController(Context, serial, address, Refresh, shown);
   // The configuration keeps its controller's number: another controller
   // behind the link is said, and nothing of the configuration changes.
   const uint16_t owner = device->GetEprom() != nullptr ? device->GetEprom()->SerialNumber : 0;

@@ -41,9 +41,11 @@ bool IsSupportedVersion(const TVersion& Version);
 // whose read shows none either).
 int ConnectController(TAppContext& Context, bool Refresh,
                       TConnectPurpose Purpose = TConnectPurpose::UseOpenConfiguration, bool WithProgress = true);
-// The controller a command identified is the one the panel names as
-// connected: the panel is refreshed when Refresh, or when another controller
-// (or none known) was named before.
-void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh);
+// The controller a command identified, with the version it gave, is the one
+// the panel names as connected, whichever command identified it: the panel is
+// refreshed when Refresh, or when another controller (or none known, or
+// another version) was named before.
+void NoteConnectedController(TAppContext& Context, uint16_t Serial, uint8_t Address, bool Refresh,
+                             const std::string& Version);
 // What a connect says of a controller of another serial number.
 std::string OtherControllerNotice(uint16_t Connected, uint16_t Configuration);

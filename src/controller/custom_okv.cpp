@@ -231,7 +231,18 @@ void TCustomOkv::SetControllerPassword(const std::string& value) {
   controllerPassword_ = value.substr(0, kPasswordLength);
 }
 
-uint16_t TCustomOkv::ImageSerialNumber() const {
+void TCustomOkv::SetGateSerial(std::optional<uint16_t> Serial) {
+  auto lock = LockState();
+  gateSerial_ = Serial;
+}
+
+std::optional<uint16_t> TCustomOkv::GateSerial() const {
+  auto lock = LockState();
+  return gateSerial_;
+}
+
+uint16_t TCustomOkv::KeySerialNumber() const {
+  if (const auto gate = GateSerial()) return *gate;
   const TCustomEprom* eprom = GetEprom();
   return eprom ? eprom->SerialNumber : 0;
 }
@@ -683,7 +694,7 @@ std::string TCustomOkv::ObservedCommand(const std::string& command) const {
   return command.substr(0, keep) + std::string(command.size() - keep, '*');
 }
 
-bool TCustomOkv::EnterServiceMode() { return EnterServiceMode(ImageSerialNumber()); }
+bool TCustomOkv::EnterServiceMode() { return EnterServiceMode(KeySerialNumber()); }
 
 bool TCustomOkv::EnterServiceMode(uint16_t Serial) {
   DoAction(0, "Перевод в технологический режим", 12, 1);
@@ -694,7 +705,7 @@ bool TCustomOkv::EnterServiceMode(uint16_t Serial) {
 }
 
 bool TCustomOkv::LeaveServiceMode() {
-  Execute("1C" + Word16(ImageSerialNumber()), TReplyForm::Status(), 1, Transactions);
+  Execute("1C" + Word16(KeySerialNumber()), TReplyForm::Status(), 1, Transactions);
   SetLoginState(0);
   return LastResult().Code == 0;
 }

@@ -122,7 +122,20 @@ class TCustomOkv : public TDevice {
   // link measured it (ms; -1 when it could not tell).
   int LastAnswerAfterMs() const;
 
-  // Command 1B under the image's serial number, or under Serial.
+  // The number the controller behind the link goes by, as the one gate of
+  // the commands that change it read it from its RAM: every command that goes
+  // under a controller's key (1B, 1C, the RAM and flash writes) goes under
+  // it, whatever configuration is open. None: the gate has not let this
+  // controller through, and the key is the open configuration's, which
+  // another controller refuses. An identification that finds another
+  // controller, or none, takes it back.
+  void SetGateSerial(std::optional<uint16_t> Serial);
+  std::optional<uint16_t> GateSerial() const;
+  // The key word of the service commands and keyed writes: the number the
+  // gate let through, else the image's serial number.
+  uint16_t KeySerialNumber() const;
+
+  // Command 1B under the key number (above), or under Serial.
   bool EnterServiceMode();
   bool EnterServiceMode(uint16_t Serial);
   bool LeaveServiceMode();
@@ -183,8 +196,6 @@ class TCustomOkv : public TDevice {
   // Run after every accepted reply: a wanted login has been made.
   void AdvanceLogin();
   void SetReplyText(const std::string& text);
-  // The key word of the service commands: the image's serial number.
-  uint16_t ImageSerialNumber() const;
   std::string ObservedCommand(const std::string& command) const override;
   // The id the next frame of Command goes out under, and in Sent the form
   // of Command it carries there (called under the state lock, before the
@@ -238,6 +249,7 @@ class TCustomOkv : public TDevice {
   uint8_t loginState_ = 0;
   bool binaryProtocol_ = false;
   std::string controllerPassword_;
+  std::optional<uint16_t> gateSerial_;
 };
 
 class TOkv : public TCustomOkv {

@@ -269,7 +269,7 @@ void TOkv33042::WriteBlock(int Address, const std::string& Data, uint8_t Mode, i
             TReplyForm::Status(), 5,
             Transactions);
   } else {
-    Execute("EB" + hex::Byte(KeyByte(ImageSerialNumber())) + Le(static_cast<uint32_t>(Address), 3) +
+    Execute("EB" + hex::Byte(KeyByte(KeySerialNumber())) + Le(static_cast<uint32_t>(Address), 3) +
                 hex::Byte(static_cast<uint8_t>(Count)) + Data,
             TReplyForm::Status(), 1, Transactions);
   }

@@ -118,7 +118,7 @@ void TOkv33042LK::ReadBlock(int Address, int Count, std::string& Data, uint8_t M
 void TOkv33042LK::WriteBlock(int Address, const std::string& Data, uint8_t Mode, int Count) {
   const auto address = static_cast<uint32_t>(Address);
   const std::string count = hex::Byte(static_cast<uint8_t>(Count));
-  const std::string key = hex::Byte(KeyByte(ImageSerialNumber()));
+  const std::string key = hex::Byte(KeyByte(KeySerialNumber()));
   switch (Mode) {
     case kMemRam: Execute("EB" + key + Le(address, 3) + count + Data, TReplyForm::Status(), 1, Transactions); break;
     case kMemFlash: Execute("EC" + key + Le(address, 3) + count + Data, TReplyForm::Status(), 1, Transactions); break;

@@ -110,6 +110,9 @@ void TOkv33042LK::IdentifyDevice(uint16_t& Serial, uint8_t& NetAddress, bool Fro
       NetAddress = static_cast<uint8_t>(ReadImageField(data, 0, 1));
     }
   }
+  // The key the gate let through belongs to the controller it identified:
+  // another one behind the link, or none answering, does not inherit it.
+  if (FromRam && (LastResult().Code != 0 || GateSerial() != Serial)) SetGateSerial(std::nullopt);
   DetailDone();
 }
 

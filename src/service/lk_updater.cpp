@@ -51,6 +51,7 @@ std::optional<TInterruptedUpdate> ReadInterruptedUpdate(const std::string& Setti
   Update.ModifiedNs = Ini.ReadInteger(kSection, "Modified", 0);
   Update.NextBlock = static_cast<int>(Ini.ReadInteger(kSection, "NextBlock", -1));
   Update.Major = static_cast<int>(Ini.ReadInteger(kSection, "Major", 0));
+  Update.Serial = static_cast<int>(std::clamp(Ini.ReadInteger(kSection, "Serial", 0), 0LL, 65535LL));
   // A record that could not come from a run is no record.
   if (Update.File.empty() || Update.NextBlock < 0 || Update.NextBlock >= kFirmwareBlocks ||
       Update.Size <= static_cast<uint64_t>(kFirmwareImageSize) ||
@@ -71,6 +72,7 @@ bool WriteInterruptedUpdate(const std::string& SettingsFile, const std::optional
     Ini.WriteInteger(kSection, "Modified", Update->ModifiedNs);
     Ini.WriteInteger(kSection, "NextBlock", Update->NextBlock);
     Ini.WriteInteger(kSection, "Major", Update->Major);
+    if (Update->Serial != 0) Ini.WriteInteger(kSection, "Serial", Update->Serial);
   }
   return Ini.Save(SettingsFile, CodePage::Utf8, 0600).ok;
 }
@@ -414,6 +416,9 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
     }
     ControllerVersion = Version;
   }
+  // Named before its board is judged by the file: the user learns which
+  // controller it is whatever the file's verdict.
+  if (!IdentifyUpdated(Resume, SameFile)) return false;
   bool Accepted;
   if (!Resume)
     Accepted = HardwareCodeAccepted(ControllerVersion.Major, File.HardwareCode);
@@ -426,6 +431,30 @@ bool TLKUpdater::CheckFile(const std::string& FileName, bool Resume, int FirstBl
                                mb::IconError);
     return false;
   }
+  return true;
+}
+
+bool TLKUpdater::IdentifyUpdated(bool Resume, bool SameFile) {
+  // Whose firmware is replaced: a first run asks the controller itself; a
+  // resumed one talks to a loader, which cannot say, and keeps the number
+  // its first run identified.
+  ControllerSerial = 0;
+  if (Resume) {
+    if (SameFile) ControllerSerial = static_cast<uint16_t>(interruption_->Serial);
+    return true;
+  }
+  uint16_t Serial = 0;
+  if (IdentifyController) {
+    if (!IdentifyController(Serial)) return false;
+  } else {
+    uint8_t Address = 0;
+    IdentifyDevice(Serial, Address, true);
+    if (LastResult().Code != 0) {
+      ShowError("Ошибка", "", 0, {0, 6});
+      return false;
+    }
+  }
+  ControllerSerial = Serial;
   return true;
 }
 
@@ -451,6 +480,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
   if (Identity) {
     Identity->NextBlock = FirstBlock;
     Identity->Major = CheckedMajor;
+    Identity->Serial = ControllerSerial;
   }
   SetInterruption(Identity);
   if (Progress) {
@@ -521,6 +551,7 @@ bool TLKUpdater::UpdateFromFile(const std::string& FileName, uint16_t Code, bool
       // All blocks written but the finish refused: the last one is sent again.
       Identity->NextBlock = std::min(LastWrittenBlock + 1, kFirmwareBlocks - 1);
       Identity->Major = CheckedMajor;
+      Identity->Serial = ControllerSerial;
     }
     SetInterruption(Identity);
   } else {

@@ -24,13 +24,16 @@ class TAppProgress;
 
 // An update that stopped with the boot loader still waiting: its file, known
 // by path, size and modification time, the first block it did not write, and
-// the major version its hardware code was checked against (0: none).
+// the major version its hardware code was checked against (0: none), and the
+// number of the controller its first run identified (0: none), which the
+// loader cannot tell.
 struct TInterruptedUpdate {
   std::string File;
   uint64_t Size = 0;
   int64_t ModifiedNs = 0;
   int NextBlock = 0;
   int Major = 0;
+  int Serial = 0;
   bool operator==(const TInterruptedUpdate&) const = default;
 };
 
@@ -128,6 +131,17 @@ class TLKUpdater : public TOkv33042LK {
   // The pause while the controller restarts; the default waits with the wait pump running.
   std::function<void(int Ms)> Pause;
 
+  // The identification of the controller a first run is about to switch to
+  // its loader, after the file's checks and before anything that changes
+  // it: false refuses the run (said there); true fills ControllerSerial.
+  // Unset, the updater reads the number from the controller's RAM itself:
+  // no first run goes out to a controller whose number was not read afresh.
+  std::function<bool(uint16_t& Serial)> IdentifyController;
+  // The number of the controller the last run updated: identified afresh by
+  // a first run, kept with its interrupted run for a resumed one (the loader
+  // cannot say it); 0: not known.
+  uint16_t ControllerSerial = 0;
+
   // Called once a run's file has passed its checks, before anything is sent.
   std::function<void()> OnRunStart;
   // Whether the last run passed the file checks and talked to the controller.
@@ -143,6 +157,9 @@ class TLKUpdater : public TOkv33042LK {
 
  private:
   bool CheckFile(const std::string& FileName, bool Resume, int FirstBlock, TFirmwareFile& File);
+  // Fills ControllerSerial for the run: identified afresh, or kept; false
+  // when a first run must not go on (said).
+  bool IdentifyUpdated(bool Resume, bool SameFile);
   // After a run that left the loader active: what can be told of it now.
   // Asks the loader once when the run failed on an open port; the run's
   // result stays the last one.

@@ -269,8 +269,9 @@ void TTimerFormCore::Button5Click() {
   if (closed_ || closeRequested_) return;
   bool write = false;
   if (correctionChanged_)
+    // A Return struck by habit must not change the controller: Cancel is the default.
     write = UserInterface().MessageBox("Установить суточную коррекцию таймера ?", "Подтверждение",
-                                       mb::OkCancel | mb::IconQuestion) == mb::IdOk;
+                                       mb::OkCancel | mb::IconQuestion | mb::DefButton2) == mb::IdOk;
   closeRequested_ = true;
   if (write) {
     // During a read the correction goes out once the read has ended (the

@@ -253,7 +253,7 @@ TEST_F(BaseService, ClearBasesRamWaitsForTheControllerAndReportsSuccess) {
   SilentVersion(2, 1);  // the gate's version is answered
   sim.ClearRequests();
 
-  EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 0);
+  EXPECT_EQ(ClearBasesRam(context), 0);
   // The gate's version; every base in use, journals too; then the version
   // until it answers: one command of two silent attempts, then one answered.
   EXPECT_EQ(CommandsOf(0xB2).size(), 3u);
@@ -276,7 +276,7 @@ TEST_F(BaseService, ClearBasesRamWithOneFailingBaseIsAFailure) {
   FailClearing({1});  // not the last one: the last command succeeds
   sim.ClearRequests();
 
-  const int code = ClearBasesRam(context, sim.SerialNumber());
+  const int code = ClearBasesRam(context);
   EXPECT_EQ(code, 102);
   // The failure does not stop the others, and is what the device reports afterwards.
   const auto clears = CommandsOf(0xB2);
@@ -300,7 +300,7 @@ TEST_F(BaseService, ClearBasesRamClearsNothingWhenOneBaseIsNotTheControllers) {
   Hold();
   Image().Bases[1].MaxRecords = 20;  // the controller keeps 10
   sim.ClearRequests();
-  EXPECT_NE(ClearBasesRam(context, sim.SerialNumber()), 0);
+  EXPECT_NE(ClearBasesRam(context), 0);
   EXPECT_TRUE(CommandsOf(0xB2).empty());
   EXPECT_NE(device.LastResult().Text.find("у базы 2 в регистраторе 10 записей"), std::string::npos)
       << device.LastResult().Text;
@@ -356,7 +356,7 @@ TEST_F(BaseService, AClearingThatDidNotAllGoThroughSaysBaseByBase) {
       device.Abort();
       return sim::TSimReply{0, {}, true};
     });
-    EXPECT_EQ(ClearBasesRam(context, sim.SerialNumber()), 6);
+    EXPECT_EQ(ClearBasesRam(context), 6);
     EXPECT_EQ(CommandsOf(0xB2).size(), 2u);
     ASSERT_EQ(ui.Shown.size(), 1u);
     EXPECT_EQ(ui.Shown[0].Text, "прерывание выполнения команды\rБаза 1 не обнулена: регистратор отказал. "
@@ -770,7 +770,7 @@ TEST_F(BaseService, BaseCommandsPassTheWritesGate) {
          EXPECT_TRUE(baseUi.Asked.empty());  // refused before the dialog
        }},
       {"Обнуление RAM", "Обнуление RAM не выполнено: ",
-       [this] { ClearBasesRam(context, Image().SerialNumber); }},
+       [this] { ClearBasesRam(context); }},
       {"archive limits", "Ограничение архивных баз не установлено: ",
        [this] {
          TArchBaseLimits limits;
@@ -863,7 +863,7 @@ TEST_F(BaseService, ALinkLostAtTheGateIsSaidOnceAsTheCommandNotDone) {
          TScriptedBaseUi baseUi;
          ClearDatabases(context, 2, baseUi);
        }},
-      {"Обнуление RAM", "Обнуление RAM не выполнено: ", [this] { ClearBasesRam(context, Image().SerialNumber); }},
+      {"Обнуление RAM", "Обнуление RAM не выполнено: ", [this] { ClearBasesRam(context); }},
   };
   const auto identify = sim.Handler(0x09);
   for (const Command& command : commands) {

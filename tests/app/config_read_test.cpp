@@ -10,6 +10,7 @@
 #include "adapters/mercury_archive_adapters.h"
 #include "adapters/series_adapter.h"
 #include "app/config_read.h"
+#include "app/config_write.h"
 #include "app/connect_controller.h"
 #include "app/config_sim_bench.h"
 #include "app/memory_layout.h"
@@ -304,8 +305,8 @@ TEST(ReadAndAnalyse, AnUnknownControllerEndsTheReadWithoutAnalysingTheOldImage) 
   bench.sim.SetVersionText("25.01X");
   ReadCommand(bench.context);
   ASSERT_EQ(bench.ui.Shown.size(), 1u);
-  EXPECT_EQ(bench.ui.Shown[0].Caption, "Неизвестная версия устройства !");
-  EXPECT_EQ(bench.ui.Shown[0].Text, "25.01X");
+  EXPECT_EQ(bench.ui.Shown[0].Caption, "Ошибка");
+  EXPECT_EQ(bench.ui.Shown[0].Text, "Неизвестная версия устройства !\r" + OtherGenerationText("25.01X"));
   EXPECT_EQ(bench.device.LastResult().Code, kUnsupportedVersion);
   EXPECT_TRUE(bench.windows.Reports.empty());
   EXPECT_EQ(bench.device.Eprom()->Bases[1].BufferAddress, 3);

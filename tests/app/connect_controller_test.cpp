@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.h"
+#include "app/config_write.h"
 #include "app/connect_controller.h"
 #include "editions/current_device.h"
 #include "editions/okv33042_lkx.h"
@@ -128,14 +129,16 @@ TEST_F(Connect, OtherGenerationIsRefusedWith50) {
   progress = {};
   EXPECT_EQ(ConnectController(context, true), kUnsupportedVersion);
   ASSERT_EQ(ui.Shown.size(), 1u);
-  // The version the controller gave, under the verdict.
-  EXPECT_EQ(ui.Shown[0].Text, "25.01X");
-  EXPECT_EQ(ui.Shown[0].Caption, "Неизвестная версия устройства !");
+  // The verdict, the version the controller gave and what to do, under «Ошибка».
+  EXPECT_EQ(ui.Shown[0].Text, "Неизвестная версия устройства !\r" + OtherGenerationText("25.01X"));
+  EXPECT_EQ(ui.Shown[0].Caption, "Ошибка");
   EXPECT_EQ(ui.Shown[0].Flags & mb::IconError, mb::IconError);
   // The last accepted controller stays what the program works with.
   EXPECT_EQ(context.ControllerVersion().Text, "24.16X");
   EXPECT_EQ(bench.device.Eprom()->SerialNumber, 0x4321);
-  EXPECT_EQ(refreshed, 1);
+  // The panel shows the version of the controller last identified, refused or not.
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(context.Connected.Version, "25.01X");
   ExpectProgressClosed();
 }
 
@@ -183,7 +186,9 @@ TEST_F(Connect, AnLKControllerIsNamedByItsEdition) {
     EXPECT_EQ(context.Connected.Serial, 0x1234);
     EXPECT_EQ(bench.device.LastResult().Code, kOtherEdition);
   }
-  EXPECT_EQ(refreshed, 1);  // once: the same controller answered the second time
+  // Once for each version: the panel shows the version of the controller last identified.
+  EXPECT_EQ(refreshed, 2);
+  EXPECT_EQ(context.Connected.Version, "24.L05");
 }
 
 TEST_F(Connect, FailedIdentificationNamesLinkOrPassword) {

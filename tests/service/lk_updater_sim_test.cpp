@@ -142,6 +142,8 @@ class Updater : public ::testing::TestWithParam<TLink> {
 
 TEST_P(Updater, FullUpdateLeavesTheFlashEqualToTheFile) {
   updater->Pause = nullptr;  // the real restart pause, with the wait pump
+  // The number the controller goes by, where it keeps it.
+  sim.WriteMemory(sim::TSimMemory::Ram, 0x500, std::string("\x2A\x03", 2));  // 810
   ASSERT_TRUE(updater->UpdateFromFile(file, 0x1234, false, 0));
   // The end is confirmed.
   ASSERT_EQ(ui.Shown.size(), 1u);
@@ -159,8 +161,11 @@ TEST_P(Updater, FullUpdateLeavesTheFlashEqualToTheFile) {
   const auto codes = Codes();
   ASSERT_GE(codes.size(), 5u);
   EXPECT_EQ(codes[0], 0x0A);
-  EXPECT_EQ(codes[1], 0xF8);
-  EXPECT_EQ(sim.Requests()[1].CommandHex, "F81234");
+  // The number of the controller updated is read afresh before the switch.
+  EXPECT_EQ(sim.Requests()[1].CommandHex, "0900050003");
+  EXPECT_EQ(updater->ControllerSerial, 810);
+  EXPECT_EQ(codes[2], 0xF8);
+  EXPECT_EQ(sim.Requests()[2].CommandHex, "F81234");
   EXPECT_EQ(codes.back(), 0x2B);  // the firmware answers again, in its own framing
   EXPECT_TRUE(device.BinaryProtocol());
   EXPECT_TRUE(updater->BinaryProtocol());
@@ -284,7 +289,8 @@ TEST_P(Updater, FileChecksSendNothing) {
     sim.ClearRequests();
     ui.Shown.clear();
     EXPECT_FALSE(updater->UpdateFromFile(file, 0x1234, false, 0));
-    for (const auto& r : sim.Requests()) EXPECT_EQ(r.Code(), 0x0A);  // only the version is read
+    // Only the version and the controller's number are read.
+    for (const auto& r : sim.Requests()) EXPECT_TRUE(r.Code() == 0x0A || r.Code() == 0x09) << r.CommandHex;
     ASSERT_EQ(ui.Shown.size(), 1u);
     EXPECT_EQ(ui.Shown[0].Text.rfind(c.Message, 0), 0u) << ui.Shown[0].Text;
   }

@@ -123,6 +123,91 @@ void ExpectNothingChanged(TOtherControllerBench& b, const std::vector<uint8_t>& 
 }
 
 // Every command that changes what the controller holds or how it runs, and
+// those that take what it holds into the open configuration.
+struct TChangingCommand {
+  const char* Name;
+  const char* Refused;  // how the refusal begins
+  std::function<void(TOtherControllerBench&)> Run;
+  bool InClockWindow = false;
+  // Allowed under a configuration of no controller yet (number 0), going
+  // under the number the controller answered with.
+  bool UnderNoController = false;
+};
+const std::vector<TChangingCommand>& ChangingCommands() {
+  static const std::vector<TChangingCommand> commands = {
+    {"daily correction", "Ошибка при записи суточной коррекции: ",
+     [](TOtherControllerBench& b) {
+       InClockWindow(b, [](TTimerFormCore& core) {
+         core.SpinEdit1Change(10);
+         core.Button1Click();
+       });
+     },
+     true, true},
+    {"time setting", "Таймер не установлен: ",
+     [](TOtherControllerBench& b) { InClockWindow(b, [](TTimerFormCore& core) { core.SetCurrentButtonClick(); }); },
+     true, true},
+    {"Пароли", "Ошибка при записи пароля: ",
+     [](TOtherControllerBench& b) {
+       b.windows.EditPassword = [&b](std::string& Password) {
+         b.opened = true;
+         Password = "0123456789ABCD";
+         return true;
+       };
+       PasswordsAction(b.context, b.windows);
+     }, false, true},
+    {"ПАС → Записать программу", "Программа ПАС не записана: ",
+     [](TOtherControllerBench& b) {
+       b.windows.OpenPAASDialog = [&b] { return b.codFile; };
+       WritePAAS(b.context, b.windows);
+     }},
+    {"ПАС → Прочитать программу", "Программа ПАС не прочитана: ",
+     [](TOtherControllerBench& b) {
+       b.windows.SavePAASDialog = [&b] {
+         b.opened = true;
+         return std::string();
+       };
+       ReadPAAS(b.context, b.windows);
+     }},
+    {"summer/winter transitions of this year", "Переходы на зимнее/летнее время не записаны: ",
+     [](TOtherControllerBench& b) {
+       b.windows.EditYearTransitions = [&b](bool&, bool&, TDateTime&, TDateTime&, const std::string&) {
+         b.opened = true;
+         return true;
+       };
+       SummerWinterAction(b.context, b.windows);
+     }, false, true},
+    {"early transition dates, Записать", "Ранние даты переходов не записаны: ",
+     [](TOtherControllerBench& b) { WriteEarlyTransitionTable(b.context); }},
+    {"early transition dates, Прочитать", "Ранние даты переходов не прочитаны: ",
+     [](TOtherControllerBench& b) { ReadEarlyTransitionTable(b.context); }},
+    {"Технологический режим", "Ошибка при переключении в технологический режим: ",
+     [](TOtherControllerBench& b) { TehnoModeAction(b.context, b.suite, b.state); }, false, true},
+    {"Рабочий режим", "Ошибка при переключении в рабочий режим: ",
+     [](TOtherControllerBench& b) {
+       b.state = {true, configtest::kSerial};
+       WorkModeAction(b.context, b.suite, b.state);
+     }, false, true},
+    {"restart", "Регистратор не выведен из технологического режима: ",
+     [](TOtherControllerBench& b) { RestartAction(b.context, b.state); }},
+    {"regeneration", "Регенерация не выполнена: ",
+     [](TOtherControllerBench& b) { RegenerateController(b.context); }, false, true},
+    {"Запустить рассылку", "Рассылка не запущена: ",
+     [](TOtherControllerBench& b) { StartTaskAction(b.context, kSenderTask); }, false, true},
+    {"Запустить инициализацию модема", "Инициализация модема не запущена: ",
+     [](TOtherControllerBench& b) { StartTaskAction(b.context, kModemInitTask); }, false, true},
+    {"watchdog test", "Тест сторожевого таймера не выполнен: ",
+     [](TOtherControllerBench& b) { TestWatchDogAction(b.context); }, false, true},
+    {"echo on", "Режим \"эхо\" не включён: ",
+     [](TOtherControllerBench& b) { SwitchEchoModeOn(b.context, TEchoChoice{}); }, false, true},
+    {"echo off", "Режим \"эхо\" не выключен: ",
+     [](TOtherControllerBench& b) { EchoOffItemClick(b.context); }, false, true},
+    {"transparent mode", "Прозрачный режим не включён: ",
+     [](TOtherControllerBench& b) { EnterTransparentMode(b.context, TTransparentChoice{}); }, false, true},
+  };
+  return commands;
+}
+
+// Every command that changes what the controller holds or how it runs, and
 // those that take what it holds into the open configuration, for a 3304.2LK
 // with the same serial number and for controller 777 holding the same image:
 // refused by the command's name, nothing that changes a controller sent, the
@@ -130,80 +215,6 @@ void ExpectNothingChanged(TOtherControllerBench& b, const std::vector<uint8_t>& 
 // checksum unchanged. The clock's two are refused in its window, which opens
 // only for controller 777 (its reads are named, the 3304.2LK refused).
 TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSent) {
-  struct Command {
-    const char* Name;
-    const char* Refused;  // how the refusal begins
-    std::function<void(TOtherControllerBench&)> Run;
-    bool InClockWindow = false;
-  };
-  const Command commands[] = {
-      {"daily correction", "Ошибка при записи суточной коррекции: ",
-       [](TOtherControllerBench& b) {
-         InClockWindow(b, [](TTimerFormCore& core) {
-           core.SpinEdit1Change(10);
-           core.Button1Click();
-         });
-       },
-       true},
-      {"time setting", "Таймер не установлен: ",
-       [](TOtherControllerBench& b) { InClockWindow(b, [](TTimerFormCore& core) { core.SetCurrentButtonClick(); }); },
-       true},
-      {"Пароли", "Ошибка при записи пароля: ",
-       [](TOtherControllerBench& b) {
-         b.windows.EditPassword = [&b](std::string& Password) {
-           b.opened = true;
-           Password = "0123456789ABCD";
-           return true;
-         };
-         PasswordsAction(b.context, b.windows);
-       }},
-      {"ПАС → Записать программу", "Программа ПАС не записана: ",
-       [](TOtherControllerBench& b) {
-         b.windows.OpenPAASDialog = [&b] { return b.codFile; };
-         WritePAAS(b.context, b.windows);
-       }},
-      {"ПАС → Прочитать программу", "Программа ПАС не прочитана: ",
-       [](TOtherControllerBench& b) {
-         b.windows.SavePAASDialog = [&b] {
-           b.opened = true;
-           return std::string();
-         };
-         ReadPAAS(b.context, b.windows);
-       }},
-      {"summer/winter transitions of this year", "Переходы на зимнее/летнее время не записаны: ",
-       [](TOtherControllerBench& b) {
-         b.windows.EditYearTransitions = [&b](bool&, bool&, TDateTime&, TDateTime&, const std::string&) {
-           b.opened = true;
-           return true;
-         };
-         SummerWinterAction(b.context, b.windows);
-       }},
-      {"early transition dates, Записать", "Ранние даты переходов не записаны: ",
-       [](TOtherControllerBench& b) { WriteEarlyTransitionTable(b.context); }},
-      {"early transition dates, Прочитать", "Ранние даты переходов не прочитаны: ",
-       [](TOtherControllerBench& b) { ReadEarlyTransitionTable(b.context); }},
-      {"Технологический режим", "Ошибка при переключении в технологический режим: ",
-       [](TOtherControllerBench& b) { TehnoModeAction(b.context, b.suite, b.state); }},
-      {"Рабочий режим", "Ошибка при переключении в рабочий режим: ",
-       [](TOtherControllerBench& b) {
-         b.state = {true, configtest::kSerial};
-         WorkModeAction(b.context, b.suite, b.state);
-       }},
-      {"restart", "Регистратор не выведен из технологического режима: ",
-       [](TOtherControllerBench& b) { RestartAction(b.context, b.state); }},
-      {"regeneration", "Регенерация не выполнена: ", [](TOtherControllerBench& b) { RegenerateController(b.context); }},
-      {"Запустить рассылку", "Рассылка не запущена: ",
-       [](TOtherControllerBench& b) { StartTaskAction(b.context, kSenderTask); }},
-      {"Запустить инициализацию модема", "Инициализация модема не запущена: ",
-       [](TOtherControllerBench& b) { StartTaskAction(b.context, kModemInitTask); }},
-      {"watchdog test", "Тест сторожевого таймера не выполнен: ",
-       [](TOtherControllerBench& b) { TestWatchDogAction(b.context); }},
-      {"echo on", "Режим \"эхо\" не включён: ",
-       [](TOtherControllerBench& b) { SwitchEchoModeOn(b.context, TEchoChoice{}); }},
-      {"echo off", "Режим \"эхо\" не выключен: ", [](TOtherControllerBench& b) { EchoOffItemClick(b.context); }},
-      {"transparent mode", "Прозрачный режим не включён: ",
-       [](TOtherControllerBench& b) { EnterTransparentMode(b.context, TTransparentChoice{}); }},
-  };
   struct Controller {
     const char* Name;
     std::function<void(TOtherControllerBench&)> Set;
@@ -219,7 +230,7 @@ TEST(OtherController, EveryCommandThatChangesItIsRefusedByNameBeforeAnythingIsSe
   const std::vector<uint8_t> changing = {0x08, 0x02, 0xEB, 0xEC, 0x1B, 0x1C, 0x99, 0x16,
                                          0x30, 0x1F, 0xFD, 0xFA, 0x17};
   for (const Controller& controller : controllers) {
-    for (const Command& command : commands) {
+    for (const TChangingCommand& command : ChangingCommands()) {
       SCOPED_TRACE(std::string(controller.Name) + ", " + command.Name);
       TOtherControllerBench b;
       controller.Set(b);
@@ -404,6 +415,49 @@ TEST(OtherController, AControllerThatCameWhileTheUserAnsweredIsRefusedBeforeTheS
   }
 }
 
+// Every command allowed under a configuration of no controller yet (number
+// 0), its controller 4660 behind the link, which refuses a key byte or
+// number not its own with status 2: every keyed command goes under 4660's
+// own key, not the empty configuration's 00, and none is refused. The panel
+// names 4660; the configuration stays of no controller.
+TEST(OtherController, UnderAConfigurationOfNoControllerEveryCommandGoesUnderTheControllersOwnKey) {
+  const uint8_t key = static_cast<uint8_t>((configtest::kSerial >> 8) ^ (configtest::kSerial & 0xFF));
+  for (const TChangingCommand& command : ChangingCommands()) {
+    if (!command.UnderNoController) continue;
+    SCOPED_TRACE(command.Name);
+    TOtherControllerBench b;
+    b.device.Eprom()->SerialNumber = 0;
+    // The commands that need technological mode find the controller in it.
+    ASSERT_TRUE(b.device.EnterServiceMode(configtest::kSerial));
+    b.sim.ClearRequests();
+    command.Run(b);
+    int keyed = 0;
+    for (const sim::TSimRequest& r : b.sim.Requests()) {
+      const uint8_t code = r.Code();
+      if (r.Text || r.Command.size() < 3) continue;
+      if (code == 0xEB || code == 0xEC || code == 0x99 || code == 0xB2 || code == 0xB3) {
+        ++keyed;
+        EXPECT_EQ(static_cast<uint8_t>(r.Command[1]), key) << r.CommandHex;
+      } else if (code == 0x1B || code == 0x1C) {
+        ++keyed;
+        EXPECT_EQ(static_cast<uint8_t>(r.Command[1]) | static_cast<uint8_t>(r.Command[2]) << 8, configtest::kSerial)
+            << r.CommandHex;
+      }
+    }
+    for (const apptest::TShownMessage& m : b.ui.Shown) {
+      EXPECT_EQ(m.Text.find("некорректные параметры"), std::string::npos) << m.Text;
+      EXPECT_EQ(m.Text.rfind(command.Refused, 0), std::string::npos) << m.Text;
+    }
+    // What goes under a key went; what has none goes all the same.
+    const std::string name = command.Name;
+    if (name == "summer/winter transitions of this year" || name == "Технологический режим" ||
+        name == "Рабочий режим" || name == "regeneration")
+      EXPECT_GT(keyed, 0);
+    EXPECT_EQ(b.device.Eprom()->SerialNumber, 0);
+    EXPECT_EQ(b.context.Connected.Serial, configtest::kSerial);
+  }
+}
+
 // Under a configuration of no controller yet (number 0) the restart, whose
 // command goes under the configuration's number, is refused and names what
 // works: «Рабочий режим», which goes under the number the controller
@@ -471,6 +525,8 @@ TEST(OtherController, ReadsNameTheControllerThatAnsweredFirst) {
         EXPECT_EQ(b.context.Connected.Serial, configtest::kSerial);
       } else {
         EXPECT_EQ(b.ui.Shown.front().Text, OtherControllerNotice(777, configtest::kSerial));
+        // Only the read's advice fits a command that reads.
+        EXPECT_EQ(b.ui.Shown.front().Text.find("Запись в регистратор"), std::string::npos);
         EXPECT_EQ(b.ui.Shown.front().Caption, "Внимание");
         EXPECT_EQ(std::count(sent.begin(), sent.end(), read.Code), 1);
         EXPECT_TRUE(b.opened);

@@ -196,6 +196,8 @@ TEST(ClockWindow, ClosingAsksForAChangedCorrection) {
     EXPECT_EQ(b.CorrectionBytes(), answer == mb::IdOk ? "EBF0" : "EBEF");
     ASSERT_FALSE(b.ui.Shown.empty());
     EXPECT_EQ(b.ui.Shown.front().Text, "Установить суточную коррекцию таймера ?");
+    // Return answers Cancel: a write to the controller is never the default.
+    EXPECT_EQ(b.ui.Shown.front().Flags & mb::DefButton2, mb::DefButton2);
   }
 }
 

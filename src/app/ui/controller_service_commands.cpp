@@ -132,7 +132,7 @@ void NavigActionExecute(TMainForm& Form, TAppContext& Context) {
     if (code != 0 && ShowWriteFailure(Form.Okv33042LKX(), failure)) Form.Okv33042LKX().SetResult(0, "OK");
     return code;
   };
-  a.ClearBasesRam = [&Form, &Context] { return ClearBasesRam(Context, Form.Okv33042LKX().Eprom()->SerialNumber); };
+  a.ClearBasesRam = [&Context] { return ClearBasesRam(Context); };
   a.RunSelfTest = [&Form] { Form.StartTestActionExecute(); };
   a.EditPrintOptions = [&Form] { return Form.EditPrintOptions(); };
   a.ProduceReport = [&Form](int Choice) { Form.ProduceReport(Choice); };

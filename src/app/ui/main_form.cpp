@@ -921,6 +921,8 @@ void TMainForm::ModemConnectionLost() {
 }
 
 void TMainForm::ForgetConnectedController() {
+  // Nor does any command go under the key of the controller it last let through.
+  okv_->SetGateSerial(std::nullopt);
   if (!context_.Connected.Known) return;
   context_.Connected = {};
   // A command still running refreshes the panel when it ends.
@@ -977,7 +979,12 @@ void TMainForm::RefreshDeviceInfo() {
       image->SerialNumber == 0 && image->NetAddress == 0 && image->Adapters.empty() && image->ImageCrc == 0;
   const bool nothingRead = context_.VersionText.empty() && context_.ControllerVersion().Major == 0 && noConfiguration;
   const QString none = QStringLiteral("—");
-  if (!context_.VersionText.empty())
+  const TAppContext::TConnectedController& connected = context_.Connected;
+  // The version, serial and address shown are of one controller: the one
+  // last identified, whichever command identified it.
+  if (connected.Known && !connected.Version.empty())
+    versionLabel_->setText(Q(connected.Version));
+  else if (!context_.VersionText.empty())
     versionLabel_->setText(Q(context_.VersionText));
   else if (context_.ControllerVersion().Major != 0)
     versionLabel_->setText(Q(context_.ControllerVersion().Text));
@@ -987,7 +994,6 @@ void TMainForm::RefreshDeviceInfo() {
     versionLabel_->setText(QString::number(okv_->DefaultMajorVersion()) + QStringLiteral(".xx"));
   // The open configuration's controller; the one a connect found is shown
   // beside it when it is another, or alone while the configuration has none.
-  const TAppContext::TConnectedController& connected = context_.Connected;
   const bool ownerless = image->SerialNumber == 0;
   QString serial = noConfiguration ? none : QString::number(image->SerialNumber);
   QString net = noConfiguration ? none : QString::number(image->NetAddress);
@@ -996,6 +1002,7 @@ void TMainForm::RefreshDeviceInfo() {
     net = QString::number(connected.Address);
   } else if (connected.Known && connected.Serial != image->SerialNumber) {
     serial += QStringLiteral(" (подключён регистратор N %1)").arg(connected.Serial);
+    net += QStringLiteral(" (у регистратора N %1: %2)").arg(connected.Serial).arg(connected.Address);
   }
   netLabel_->setText(QStringLiteral("Сетевой адрес: ") + net);
   serialLabel_->setText(QStringLiteral("Серийный номер: ") + serial);

@@ -28,6 +28,7 @@ const char* const kSection = "AVRWritingForm";
 const char* const kFileKey = "AVRBinOpenDialog.FileName";
 const char* const kProgressCaption = "Работа с регистратором";
 const char* const kTypeRefused = "Тип сопроцессора не определён: ";
+const char* const kWriteRefused = "Программа сопроцессора не записана: ";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -148,10 +149,9 @@ void TAVRWritingForm::GetAVRTypeButtonClick() {
     AVRTypeLabel->setText(QStringLiteral("?"));
     AVRVersionEdit->setText(QStringLiteral("?"));
     // Identifying switches the controller into technological mode: that
-    // passes the writes' gate, and goes under the number the controller answered with.
+    // passes the gate, and goes under the number the controller answered with.
     TControllerIdentity controller;
-    const bool passed = PassControllerGate(context_, *device, [&] { progress.Hide(); }, kTypeRefused, controller,
-                                           TGateOwner::OwnOrNone);
+    const bool passed = PassGate(kTypeRefused, progress, controller) != nullptr;
     if (passed && (wasTechnological || device->EnterServiceMode(controller.Serial))) {
       device->WorkMode = 1;
       state.InServiceMode = true;
@@ -170,6 +170,14 @@ void TAVRWritingForm::GetAVRTypeButtonClick() {
   if (!wasTechnological && state.InServiceMode && context_.RefreshDeviceInfo) context_.RefreshDeviceInfo();
 }
 
+TAVRWriter* TAVRWritingForm::PassGate(const char* Refused, TProgressScope& Progress, TControllerIdentity& Controller) {
+  TOkv33042LKX* device = context_.CurrentDevice();
+  if (device == nullptr) return nullptr;
+  if (!PassControllerGate(context_, *device, [&] { Progress.Hide(); }, Refused, Controller, TGateOwner::OwnOrNone))
+    return nullptr;
+  return writer_.get();
+}
+
 void TAVRWritingForm::GetAVRSignButtonClick() {
   {
     TProgressScope progress(context_.Progress, context_.CurrentDevice(), kProgressCaption, 0, 2, 0);
@@ -185,7 +193,12 @@ void TAVRWritingForm::WriteAVRButtonClick() {
   bool written = false;
   {
     TProgressScope progress(context_.Progress, device, kProgressCaption, 0, 2, 0);
-    written = writer_->WriteProgram(AVRBINFileNameEdit->text().toStdString());
+    // A controller left in technological mode takes the erase as it comes:
+    // it is identified first, as for "Определить тип".
+    TControllerIdentity controller;
+    TAVRWriter* writer = PassGate(kWriteRefused, progress, controller);
+    if (writer == nullptr) return;
+    written = writer->WriteProgram(AVRBINFileNameEdit->text().toStdString());
   }
   if (!written && !writer_->Refusal().empty()) {
     UserInterface().MessageBox(writer_->Refusal(), "Ошибка", mb::IconError);

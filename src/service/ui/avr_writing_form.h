@@ -18,6 +18,8 @@ class QPushButton;
 class QRadioButton;
 class TAppContext;
 class TFormStorage;
+class TProgressScope;
+struct TControllerIdentity;
 class TMainForm;
 
 class TAVRWritingForm : public QDialog {
@@ -65,6 +67,11 @@ class TAVRWritingForm : public QDialog {
   TServiceModeState CurrentServiceState() const;
   // The device's last failure, led by Refused: what was not done.
   void ShowLastResult(const char* Refused);
+  // The one way a command of this window that changes the controller or its
+  // coprocessor reaches it: the controller identified and let through by the
+  // gate (its generation, edition and whose configuration is open), whatever
+  // mode it is in. nullptr: refused, said, nothing sent that changes it.
+  TAVRWriter* PassGate(const char* Refused, TProgressScope& Progress, TControllerIdentity& Controller);
 
   TAppContext& context_;
   std::unique_ptr<TAVRWriter> writer_;

@@ -4,11 +4,13 @@
 #include <QPointer>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/service_commands.h"
 #include "app/ui/main_form.h"
 #include "controller/ui/beside_modal.h"
 #include "editions/okv33042_lkx.h"
 #include "service/modem_test.h"
+#include "service/pass_through_modes.h"
 #include "service/ui/ad_test_form.h"
 #include "service/ui/avr_writing_form.h"
 #include "service/ui/ext_cfg_run_form.h"
@@ -53,11 +55,15 @@ void InstallServiceCommands(TMainForm& Form, TAppContext& Context) {
                                      const std::string& Record) {
     return EditYearTransitions(&f, SummerOn, WinterOn, Summer, Winter, Record);
   };
+  // The controller is identified before the user fills a dialog in, so that
+  // another one is refused before the work, and again right before the send.
   windows.ShowEchoModeOn = [&f, &c, forms] {
+    if (!PassControllerGate(c, kEchoOnRefused, TGateOwner::OwnOrNone)) return;
     if (forms->Echo.isNull()) forms->Echo = new TEchoModeOnForm(c, &f);
     forms->Echo->exec();
   };
   windows.ShowTransOptions = [&f, &c, forms] {
+    if (!PassControllerGate(c, kTransparentRefused, TGateOwner::OwnOrNone)) return;
     if (forms->Transparent.isNull()) forms->Transparent = new TTransOptionsForm(c, &f);
     forms->Transparent->exec();
   };

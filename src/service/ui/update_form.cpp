@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/config_write.h"
 #include "app/suite_link.h"
 #include "app/ui/form_storage.h"
 #include "app/ui/qt_startup_shell.h"
@@ -25,6 +26,10 @@
 
 namespace {
 const char* const kSection = "UpdateForm";
+const char* const kUpdateRefused = "Обновление ПО не выполнено: ";
+std::string UpdatedControllerLabel(int Serial) {
+  return Serial > 0 ? "Регистратор N " + std::to_string(Serial) : std::string("Регистратор: номер не определён");
+}
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
@@ -60,6 +65,8 @@ TUpdateForm::TUpdateForm(TAppContext& Context, TSuiteLink& Suite, QWidget* Paren
   UpdateButton = new QPushButton(QStringLiteral("Записать"), this);
   UpdateButton->setObjectName(QStringLiteral("UpdateButton"));
   UpdateButton->setDefault(true);
+  ControllerLabel = new QLabel(QStringLiteral("Регистратор: не определён"), this);
+  ControllerLabel->setObjectName(QStringLiteral("ControllerLabel"));
 
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(FilenameLabel, 1);
@@ -74,6 +81,7 @@ TUpdateForm::TUpdateForm(TAppContext& Context, TSuiteLink& Suite, QWidget* Paren
   buttons->addStretch(1);
   buttons->addWidget(UpdateButton);
   auto* layout = new QVBoxLayout(this);
+  layout->addWidget(ControllerLabel);
   layout->addLayout(fileRow);
   layout->addLayout(grid);
   layout->addLayout(buttons);
@@ -163,18 +171,33 @@ void TUpdateForm::UpdateButtonClick() {
     code = *typed;
   }
   const int firstBlock = resume ? SE_BlockNum->value() : 0;
-  const int serial = context_.CurrentDevice()->GetEprom() ? context_.CurrentDevice()->GetEprom()->SerialNumber : 0;
   const std::string fileName = FilenameLabel->text().toStdString();
 
   TLKUpdater& u = *updater_;
   u.CopyLink(*context_.CurrentDevice());
   u.ControllerVersion = context_.ControllerVersion();
   AttachProgress(true);
-  // The journal learns of runs whose file passed its checks.
-  u.OnRunStart = [&] { suite_.WriteJournal(UpdateStartJournalText(serial, code, firstBlock)); };
+  // The controller is identified as for every command that changes it, its
+  // number read afresh, and refused in the same words when the open
+  // configuration is another controller's.
+  u.IdentifyController = [this](uint16_t& Serial) {
+    TControllerIdentity controller;
+    if (!PassFirmwareGate(context_, kUpdateRefused, controller)) return false;
+    Serial = controller.Serial;
+    return true;
+  };
+  // The journal learns of runs whose file passed its checks, by the number of
+  // the controller the run goes to.
+  int serial = 0;
+  u.OnRunStart = [&] {
+    serial = u.ControllerSerial;
+    ControllerLabel->setText(QString::fromStdString(UpdatedControllerLabel(serial)));
+    suite_.WriteJournal(UpdateStartJournalText(serial, code, firstBlock));
+  };
   const bool ok = u.UpdateFromFile(fileName, code, resume, firstBlock);
   const bool started = u.RunStarted();
   u.OnRunStart = nullptr;
+  u.IdentifyController = nullptr;
   AttachProgress(false);
   if (ok) {
     suite_.WriteJournal(UpdateSuccessJournalText(serial));

@@ -35,6 +35,8 @@ class TUpdateForm : public QDialog {
   QSpinBox* SE_BlockNum = nullptr;
   QPushButton* TestButton = nullptr;
   QPushButton* UpdateButton = nullptr;
+  // The controller the update goes to, as it was identified.
+  QLabel* ControllerLabel = nullptr;
 
   // The file chosen in the open dialog (empty: cancelled); tests put their own here.
   std::function<QString(const QString& Start)> AskFileName;

@@ -36,8 +36,8 @@ struct TAvrWindow {
     const uint16_t serial = Bench.Sim.SerialNumber();
     Bench.Sim.WriteMemory(sim::TSimMemory::Ram, 0x500,
                           std::string{static_cast<char>(serial & 0xFF), static_cast<char>(serial >> 8)});
-    // The panel already names it: only a change of mode refreshes it.
-    Bench.Context.Connected = {true, serial, 0};
+    // The panel already names it, with its version: only a change of mode refreshes it.
+    Bench.Context.Connected = {true, serial, 0, "26.01a"};
     form.ServiceState = [this] { return state; };
     form.TakeServiceState = [this](const TServiceModeState& State) {
       state = State;
@@ -274,11 +274,11 @@ class AVRWritingFormTest : public QObject {
     QVERIFY2(text.find("вероятно, стёрт") != std::string::npos, text.c_str());
     QVERIFY2(text.find("Программирование сопроцессора выключено.") != std::string::npos, text.c_str());
     QCOMPARE(w.form.AVRVersionEdit->text(), QStringLiteral("?"));
-    // After the erase only programming off, which the box names.
+    // The controller identified, then after the erase only programming off, which the box names.
     std::vector<uint8_t> codes;
     const auto requests = bench.Sim.Requests();
     for (size_t k = before; k < requests.size(); ++k) codes.push_back(requests[k].Code());
-    QVERIFY((codes == std::vector<uint8_t>{0xC0, 0xC1, 0xC2, 0xC5}));
+    QVERIFY((codes == std::vector<uint8_t>{0x0A, 0x09, 0xC0, 0xC1, 0xC2, 0xC5}));
     {
       std::lock_guard lock(bench.Controller.Avr->Mutex);
       QCOMPARE(bench.Controller.Avr->Erases, 1);

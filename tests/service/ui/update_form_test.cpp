@@ -90,7 +90,10 @@ class UpdateFormTest : public QObject {
     device_->SetBinaryProtocol(true);
     device_->SetTimeOutMs(sim::kReplyTimeOutMs);
     device_->Transactions = 2;
+    // The open configuration is the controller's own.
     device_->GetEprom()->SerialNumber = 4321;
+    sim_->ReplaceController(4321, sim_->ReadMemory(sim::TSimMemory::Config, 0,
+                                                   sim_->MemorySize(sim::TSimMemory::Config)));
     context_ = std::make_unique<TAppContext>(dir_.File("key"));
     context_->SettingsFile = dir_.File("tunedesk.ini");
     context_->SetCurrentDevice(device_.get());
@@ -149,7 +152,13 @@ class UpdateFormTest : public QObject {
     QCOMPARE(ui_->Shown[0].Text, std::string(kUpdateDoneText));
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(Firmware(), image_);
-    QCOMPARE(sim_->Requests()[1].CommandHex, std::string("F81234"));
+    int switches = 0;
+    for (const auto& r : sim_->Requests())
+      if (r.Code() == 0xF8) {
+        QCOMPARE(r.CommandHex, std::string("F81234"));
+        ++switches;
+      }
+    QCOMPARE(switches, 1);
     const std::vector<std::string> expected = {
         "Обновление кода регистратора №4321 c кодом 00001234, начиная с блока №0",
         "Обновление кода регистратора №4321 завершено успешно"};
