@@ -64,6 +64,7 @@ TEST(DeviceExecute, VersionExchangeSucceeds) {
 TEST(DeviceExecute, AttemptsCountIncludesTheFirstAndZeroStillMakesOne) {
   for (auto [attempts, expected] : {std::pair{0, 1}, {1, 1}, {3, 3}}) {
     TSimBench<> b;
+    b.DriveClock();
     b.device.SetTimeOutMs(100);
     TSimFaults f;
     f.Silent = true;
