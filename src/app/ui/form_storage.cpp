@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@ TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string S
     : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
 
 QPoint NormalFramePosition(const QWidget& Form) {
+  // A window in its normal state stands where its native window says: that
+  // follows every word of the window system, while the widget's own copy of
+  // its frame changes only with a move or resize it is told of, and a frame
+  // put round the window with no move (on a busy machine, all of it told at
+  // once) leaves that copy without the frame for good.
+  const QWindow* native = Form.windowHandle();
+  if (Form.isWindow() && native != nullptr && native->handle() != nullptr &&
+      !(Form.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return native->framePosition();
   const QRect normal = Form.normalGeometry().isValid() ? Form.normalGeometry() : Form.geometry();
   // The frame's left and top borders (none before the window manager framed it).
   const QPoint borders = Form.geometry().topLeft() - Form.pos();
