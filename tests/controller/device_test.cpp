@@ -89,6 +89,7 @@ TEST(DeviceExecute, RepliesThatFailTheCheckEndAsNoAnswer) {
   for (const Case& c : {Case{"checksum", badCheck}, Case{"sender", wrongSender}, Case{"address", wrongAddress},
                         Case{"status 7", status7}}) {
     TSimBench<> b;
+    b.DriveClock();
     b.device.SetTimeOutMs(150);
     b.sim.SetFaults(c.faults);
     b.device.Execute("0A", 1, 2);
