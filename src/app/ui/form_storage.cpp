@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 
 #include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
@@ -79,16 +80,39 @@ class TPlacementKeeper : public QObject {
     setObjectName(QLatin1String(kName));
     Form.installEventFilter(this);
   }
+  // Where the frame is to stand at the next showing.
+  void Keep(QPoint Frame) { frame_ = Frame; }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched != parent() || Event->spontaneous()) return false;
+    auto* form = static_cast<QWidget*>(Watched);
     // A spontaneous hide is the window manager's (minimised, another
     // desktop): the window stays where it is.
-    if (Event->type() == QEvent::Hide && !Event->spontaneous() && Watched == parent()) {
-      auto* form = static_cast<QWidget*>(Watched);
-      if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-        form->move(NormalFramePosition(*form));
+    if (Event->type() == QEvent::Hide) {
+      if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        frame_ = NormalFramePosition(*form);
+        form->move(*frame_);
+      }
+    } else if (Event->type() == QEvent::Show && frame_) {
+      // The widget turns a frame's place into the window's own by the frame
+      // it last knew of, which a busy machine may leave without the window
+      // manager's borders: the window came back those borders off. Once it
+      // is shown, its native window asks for the frame's place itself, and
+      // the window manager puts the frame there whatever Qt knew.
+      QMetaObject::invokeMethod(
+          this,
+          [this, form, frame = *frame_] {
+            if (form->isVisible() && form->windowHandle() != nullptr &&
+                !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+              form->windowHandle()->setFramePosition(frame);
+          },
+          Qt::QueuedConnection);
+      frame_.reset();
     }
     return false;
   }
+
+ private:
+  std::optional<QPoint> frame_;
 };
 
 }  // namespace
@@ -96,8 +120,9 @@ class TPlacementKeeper : public QObject {
 void TFormStorage::RestoreFormPlacement() {
   if (!form_) return;
   // One keeper a window, however many storages it makes.
-  if (form_->findChild<QObject*>(QLatin1String(TPlacementKeeper::kName), Qt::FindDirectChildrenOnly) == nullptr)
-    new TPlacementKeeper(*form_);
+  auto* keeper = static_cast<TPlacementKeeper*>(
+      form_->findChild<QObject*>(QLatin1String(TPlacementKeeper::kName), Qt::FindDirectChildrenOnly));
+  if (keeper == nullptr) keeper = new TPlacementKeeper(*form_);
   const IniDocument ini = Load(iniFileName_);
   const long long w = ini.ReadInteger(section_, "Width", 0);
   const long long h = ini.ReadInteger(section_, "Height", 0);
@@ -105,9 +130,12 @@ void TFormStorage::RestoreFormPlacement() {
   const QSize size(static_cast<int>(std::max<long long>(w, form_->minimumWidth())),
                    static_cast<int>(std::max<long long>(h, form_->minimumHeight())));
   form_->resize(size);
-  if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top"))
-    form_->move(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
-                static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
+  if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top")) {
+    const QPoint frame(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
+                       static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
+    form_->move(frame);
+    keeper->Keep(frame);
+  }
 }
 
 void TFormStorage::SaveFormPlacement() {
