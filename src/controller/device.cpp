@@ -452,6 +452,8 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
     // machine this thread may wake long after the reader took a reply, and
     // a reply that is in is the attempt's, not a time-out.
     const bool timeUp = elapsed >= waitTime;
+    // A time-out of nothing waits for nothing, and looks for nothing either.
+    if (timeUp && waitTime <= 0) break;
     int slice = timeUp ? 0 : std::min(kWaitSliceMs, waitTime - elapsed);
     // Wake for the pump when it falls due before the slice ends.
     const int pumpDue = MsUntilWaitPumpDue();
