@@ -10,7 +10,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <optional>
 
 #include "app/ui/spin_edit.h"
 #include "common/ini_document.h"
@@ -80,8 +79,8 @@ class TPlacementKeeper : public QObject {
     setObjectName(QLatin1String(kName));
     Form.installEventFilter(this);
   }
-  // Where the frame is to stand at the next showing.
-  void Keep(QPoint Frame) { frame_ = Frame; }
+  // The window was given its frame's place for the next showing.
+  void Keep() { placed_ = true; }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
     if (Watched != parent() || Event->spontaneous()) return false;
     auto* form = static_cast<QWidget*>(Watched);
@@ -89,10 +88,10 @@ class TPlacementKeeper : public QObject {
     // desktop): the window stays where it is.
     if (Event->type() == QEvent::Hide) {
       if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
-        frame_ = NormalFramePosition(*form);
-        form->move(*frame_);
+        form->move(NormalFramePosition(*form));
+        placed_ = true;
       }
-    } else if (Event->type() == QEvent::Show && frame_) {
+    } else if (Event->type() == QEvent::Show && placed_) {
       // The widget turns a frame's place into the window's own by the frame
       // it last knew of, which a busy machine may leave without the window
       // manager's borders: the window came back those borders off. Once it
@@ -100,19 +99,19 @@ class TPlacementKeeper : public QObject {
       // the window manager puts the frame there whatever Qt knew.
       QMetaObject::invokeMethod(
           this,
-          [this, form, frame = *frame_] {
+          [form, frame = form->pos()] {
             if (form->isVisible() && form->windowHandle() != nullptr &&
                 !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
               form->windowHandle()->setFramePosition(frame);
           },
           Qt::QueuedConnection);
-      frame_.reset();
+      placed_ = false;
     }
     return false;
   }
 
  private:
-  std::optional<QPoint> frame_;
+  bool placed_ = false;
 };
 
 }  // namespace
@@ -134,7 +133,7 @@ void TFormStorage::RestoreFormPlacement() {
     const QPoint frame(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
                        static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
     form_->move(frame);
-    keeper->Keep(frame);
+    keeper->Keep();
   }
 }
 
