@@ -448,11 +448,16 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
   const int waitTime = waitTime_.load();
   for (;;) {
     const int elapsed = ElapsedMs(start, WaitNow());
-    if (elapsed >= waitTime) break;
-    int slice = std::min(kWaitSliceMs, waitTime - elapsed);
+    // Out of time, the reply state is still looked at once: on a busy
+    // machine this thread may wake long after the reader took a reply, and
+    // a reply that is in is the attempt's, not a time-out.
+    const bool timeUp = elapsed >= waitTime;
+    // A time-out of nothing waits for nothing, and looks for nothing either.
+    if (timeUp && waitTime <= 0) break;
+    int slice = timeUp ? 0 : std::min(kWaitSliceMs, waitTime - elapsed);
     // Wake for the pump when it falls due before the slice ends.
     const int pumpDue = MsUntilWaitPumpDue();
-    if (pumpDue >= 0) slice = std::clamp(pumpDue, 1, slice);
+    if (pumpDue >= 0 && !timeUp) slice = std::clamp(pumpDue, 1, slice);
     enum { kNothing, kReply, kAbort } what = kNothing;
     bool restart = false;
     std::string interimReply;
@@ -493,6 +498,7 @@ bool TCustomDevice::WaitForReply(uint16_t Attempts, int i, const TResultCode& pr
         done = true;
       }
     }
+    if (timeUp && what == kNothing) break;
     // Outside the state lock: a clock a test drives may wait for the link.
     if (restart) start = WaitNow();
     if (what == kReply && !done) {

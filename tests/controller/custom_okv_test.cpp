@@ -113,6 +113,7 @@ TEST(OkvSenderId, SuccessfulExchangesRotateTwicePerRequest) {
 
 TEST(OkvSenderId, UnansweredAttemptsRotateOncePerRequest) {
   TSimBench<> b;
+  b.DriveClock();
   b.device.SetTimeOutMs(60);
   TSimFaults f;
   f.Silent = true;
@@ -172,6 +173,7 @@ TEST(OkvSenderId, ARequestWaitsForAFreeIdTheWindowsServedAndStopEndsTheWait) {
 // what to do; a port opened again owes nothing, and the request goes out.
 TEST(OkvSenderId, ARequestThatFindsEveryIdOwedEndsWithinItsTimeOutsSayingWhy) {
   TSimBench<> b;
+  b.DriveClock();
   b.device.SetTimeOutMs(60);
   TSimFaults silent;
   silent.Silent = true;
@@ -270,6 +272,7 @@ TEST(OkvLogin, FactoryPasswordIsASetting) {
 
 TEST(OkvLogin, LoginIsRepeatedOnEvenAttemptsOnly) {
   TSimBench<> b;
+  b.DriveClock();
   b.device.SetTimeOutMs(60);
   b.device.SetControllerPassword("1234567");
   TSimFaults f;

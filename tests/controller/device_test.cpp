@@ -64,6 +64,7 @@ TEST(DeviceExecute, VersionExchangeSucceeds) {
 TEST(DeviceExecute, AttemptsCountIncludesTheFirstAndZeroStillMakesOne) {
   for (auto [attempts, expected] : {std::pair{0, 1}, {1, 1}, {3, 3}}) {
     TSimBench<> b;
+    b.DriveClock();
     b.device.SetTimeOutMs(100);
     TSimFaults f;
     f.Silent = true;
@@ -73,6 +74,35 @@ TEST(DeviceExecute, AttemptsCountIncludesTheFirstAndZeroStillMakesOne) {
     EXPECT_EQ(b.sim.Requests().size(), static_cast<size_t>(expected)) << attempts;
     EXPECT_EQ(b.device.LastAttempt(), expected - 1);
   }
+}
+
+// A reply that is in when the wait for it runs out is the attempt's: on a
+// busy machine the waiting thread may wake long after the reader took it.
+// The wait's clock stands still until the reply has reached the device, and
+// then reads the whole time-out and more gone.
+TEST(DeviceExecute, AReplyInWhenTheWaitRunsOutIsTaken) {
+  TSimBench<> b;
+  b.device.SetTimeOutMs(200);
+  TPortLink after;  // after the device's own link: what it saw, the device has handled
+  std::atomic<size_t> sent{0}, received{0};
+  after.OnSendData = [&](const std::string& Data) { sent += Data.size(); };
+  after.OnReceiveData = [&](const std::string& Data) { received += Data.size(); };
+  after.SetPort(&b.port);
+  const auto start = std::chrono::steady_clock::now();
+  int looksAfterSend = 0;
+  b.device.WaitClock = [&] {
+    // The first look after the request went out starts the reply's wait.
+    if (sent.load() == 0 || looksAfterSend++ == 0) return start;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (received.load() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return start + std::chrono::milliseconds(500);
+  };
+  b.device.Execute("0A", 1, 1);
+  b.device.WaitClock = {};
+  after.SetPort(nullptr);
+  EXPECT_EQ(b.device.LastResult().Code, 0) << b.device.LastResult().Text;
+  EXPECT_EQ(b.sim.Requests().size(), 1u);
 }
 
 TEST(DeviceExecute, RepliesThatFailTheCheckEndAsNoAnswer) {
@@ -88,6 +118,7 @@ TEST(DeviceExecute, RepliesThatFailTheCheckEndAsNoAnswer) {
   for (const Case& c : {Case{"checksum", badCheck}, Case{"sender", wrongSender}, Case{"address", wrongAddress},
                         Case{"status 7", status7}}) {
     TSimBench<> b;
+    b.DriveClock();
     b.device.SetTimeOutMs(150);
     b.sim.SetFaults(c.faults);
     b.device.Execute("0A", 1, 2);

@@ -110,24 +110,6 @@ inline void AttachToSim(TDevice& device, TPort* port) {
   device.Transactions = 3;
 }
 
-template <class Device = TTestOkv>
-class TSimBench {
- public:
-  TSimBench() {
-    path = sim.StartPty();
-    port.Settings().SetPortName(path);
-    port.Settings().SetBaudRate(115200);
-    port.SetActive(true);
-    AttachToSim(device, &port);
-  }
-  ~TSimBench() { device.SetPort(nullptr); }
-
-  sim::TOkvSimulator sim;
-  std::string path;
-  TPort port;
-  Device device;
-};
-
 // Waits until the simulator has seen `count` requests; the bound only ends a
 // failing test, so it is generous for a loaded machine.
 inline bool WaitForRequests(const sim::TOkvSimulator& sim, size_t count, int ms = 20000) {
@@ -225,6 +207,36 @@ class TSettledClock {
   uint64_t sentBefore_ = 0, receivedBefore_ = 0;
   std::mutex moving_;
   bool unsettled_ = false;
+};
+
+template <class Device = TTestOkv>
+class TSimBench {
+ public:
+  TSimBench() {
+    path = sim.StartPty();
+    port.Settings().SetPortName(path);
+    port.Settings().SetBaudRate(115200);
+    port.SetActive(true);
+    AttachToSim(device, &port);
+  }
+  ~TSimBench() {
+    clock.reset();
+    device.SetPort(nullptr);
+  }
+
+  // The device's waits, the simulator's answers and the sender ids' holds
+  // timed from here on on a clock the test drives: a try ends unanswered
+  // only once the simulator has taken its request, so what a silence leaves
+  // (the requests seen, the ids owed) is the same on a busy machine. A test
+  // that feeds the port bytes of its own (DoReceive) keeps the steady clock:
+  // they would never settle.
+  void DriveClock() { clock = std::make_unique<TSettledClock>(sim, port, device); }
+
+  sim::TOkvSimulator sim;
+  std::string path;
+  TPort port;
+  Device device;
+  std::unique_ptr<TSettledClock> clock;
 };
 
 // The command codes the simulator has seen, in order, as two hex digits each.

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -18,6 +19,15 @@ TFormStorage::TFormStorage(QWidget* Form, std::string IniFileName, std::string S
     : form_(Form), iniFileName_(std::move(IniFileName)), section_(std::move(Section)) {}
 
 QPoint NormalFramePosition(const QWidget& Form) {
+  // A window in its normal state stands where its native window says: that
+  // follows every word of the window system, while the widget's own copy of
+  // its frame changes only with a move or resize it is told of, and a frame
+  // put round the window with no move (on a busy machine, all of it told at
+  // once) leaves that copy without the frame for good.
+  const QWindow* native = Form.windowHandle();
+  if (Form.isWindow() && native != nullptr && native->handle() != nullptr &&
+      !(Form.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    return native->framePosition();
   const QRect normal = Form.normalGeometry().isValid() ? Form.normalGeometry() : Form.geometry();
   // The frame's left and top borders (none before the window manager framed it).
   const QPoint borders = Form.geometry().topLeft() - Form.pos();
@@ -69,16 +79,39 @@ class TPlacementKeeper : public QObject {
     setObjectName(QLatin1String(kName));
     Form.installEventFilter(this);
   }
+  // The window was given its frame's place for the next showing.
+  void Keep() { placed_ = true; }
   bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Watched != parent() || Event->spontaneous()) return false;
+    auto* form = static_cast<QWidget*>(Watched);
     // A spontaneous hide is the window manager's (minimised, another
     // desktop): the window stays where it is.
-    if (Event->type() == QEvent::Hide && !Event->spontaneous() && Watched == parent()) {
-      auto* form = static_cast<QWidget*>(Watched);
-      if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    if (Event->type() == QEvent::Hide) {
+      if (form->isWindow() && !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
         form->move(NormalFramePosition(*form));
+        placed_ = true;
+      }
+    } else if (Event->type() == QEvent::Show && placed_) {
+      // The widget turns a frame's place into the window's own by the frame
+      // it last knew of, which a busy machine may leave without the window
+      // manager's borders: the window came back those borders off. Once it
+      // is shown, its native window asks for the frame's place itself, and
+      // the window manager puts the frame there whatever Qt knew.
+      QMetaObject::invokeMethod(
+          this,
+          [form, frame = form->pos()] {
+            if (form->isVisible() && form->windowHandle() != nullptr &&
+                !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+              form->windowHandle()->setFramePosition(frame);
+          },
+          Qt::QueuedConnection);
+      placed_ = false;
     }
     return false;
   }
+
+ private:
+  bool placed_ = false;
 };
 
 }  // namespace
@@ -86,8 +119,9 @@ class TPlacementKeeper : public QObject {
 void TFormStorage::RestoreFormPlacement() {
   if (!form_) return;
   // One keeper a window, however many storages it makes.
-  if (form_->findChild<QObject*>(QLatin1String(TPlacementKeeper::kName), Qt::FindDirectChildrenOnly) == nullptr)
-    new TPlacementKeeper(*form_);
+  auto* keeper = static_cast<TPlacementKeeper*>(
+      form_->findChild<QObject*>(QLatin1String(TPlacementKeeper::kName), Qt::FindDirectChildrenOnly));
+  if (keeper == nullptr) keeper = new TPlacementKeeper(*form_);
   const IniDocument ini = Load(iniFileName_);
   const long long w = ini.ReadInteger(section_, "Width", 0);
   const long long h = ini.ReadInteger(section_, "Height", 0);
@@ -95,9 +129,12 @@ void TFormStorage::RestoreFormPlacement() {
   const QSize size(static_cast<int>(std::max<long long>(w, form_->minimumWidth())),
                    static_cast<int>(std::max<long long>(h, form_->minimumHeight())));
   form_->resize(size);
-  if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top"))
-    form_->move(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
-                static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
+  if (ini.ValueExists(section_, "Left") && ini.ValueExists(section_, "Top")) {
+    const QPoint frame(static_cast<int>(ini.ReadInteger(section_, "Left", 0)),
+                       static_cast<int>(ini.ReadInteger(section_, "Top", 0)));
+    form_->move(frame);
+    keeper->Keep();
+  }
 }
 
 void TFormStorage::SaveFormPlacement() {

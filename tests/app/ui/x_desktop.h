@@ -293,19 +293,43 @@ class TXDesktop {
       Why = QStringLiteral("openbox did not start (is the openbox package installed?)");
       return false;
     }
-    // The window manager is up once it holds the screen's manager selection.
-    const Atom selection = XInternAtom(x_, "WM_S0", False);
+    // The window manager is up once it frames a window. It takes the
+    // screen's manager selection before it redirects the windows' mapping,
+    // and a window mapped between the two (a busy machine stretches that
+    // gap) is mapped with no frame and never managed: the test's first
+    // window would never take the input. So a window of the desktop's own
+    // is mapped first, and the tests start once it has a frame.
+    const ::Window root = DefaultRootWindow(x_);
+    const ::Window probe = XCreateSimpleWindow(x_, root, 0, 0, 16, 16, 0, 0, 0);
+    XMapWindow(x_, probe);
+    XFlush(x_);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (XGetSelectionOwner(x_, selection) == None) {
+    bool framed = false;
+    int looks = 0;
+    for (;;) {
+      ::Window rootReturn = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(x_, probe, &rootReturn, &parent, &children, &count)) framed = parent != root;
+      if (children != nullptr) XFree(children);
+      if (framed) break;
       int status = 0;
       if (waitpid(wm_, &status, WNOHANG) == wm_ || std::chrono::steady_clock::now() > giveUp) {
         wm_ = 0;
         Why = QStringLiteral("openbox did not take the screen");
-        return false;
+        break;
+      }
+      // A window mapped before the redirection is mapped as it stands; now
+      // and then it is mapped again, so that the window manager is asked.
+      if (++looks % 50 == 0) {
+        XUnmapWindow(x_, probe);
+        XMapWindow(x_, probe);
+        XFlush(x_);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
+    XDestroyWindow(x_, probe);
+    XSync(x_, False);
+    return framed;
   }
 
   // Started with the test's environment, its output dropped.

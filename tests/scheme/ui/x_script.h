@@ -323,7 +323,11 @@ inline constexpr int kAdapters = 10;
 // Keys of the main window: it is clicked first, where the pointer finds it.
 inline void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
   Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
-    if (Opened() || QApplication::activeWindow() == Form) return true;
+    // Qt's active window is not enough: after a modal window closes, Qt
+    // makes the main window its active one at once, while a busy window
+    // manager may not have given it the server's focus yet, and keys sent
+    // then reach no window.
+    if (Opened() || TakesKeys(Form)) return true;
     if (--*pause > 0) return false;
     if (const QPoint at = ClickPointOf(Form); !at.isNull()) {
       Desktop->Click(at);

@@ -43,20 +43,34 @@ const TDialogCase kDialogs[] = {
 };
 
 // Dialog shown as a modal dialog is, in front and framed by the window
-// manager, Qt knowing its frame: where the server has the frame.
-QRect ShownFrame(QDialog& Dialog) {
+// manager, Qt knowing its frame: where the server has the frame. Why says
+// what was missing when that never came.
+QRect ShownFrame(QDialog& Dialog, QString* Why = nullptr) {
   Dialog.setWindowModality(Qt::ApplicationModal);
   Dialog.show();
   QRect frame;
+  QString missing;
   const bool placed = QTest::qWaitFor(
       [&] {
-        if (!Dialog.isVisible() || Dialog.windowHandle() == nullptr || !Dialog.windowHandle()->isExposed() ||
-            QApplication::activeWindow() != &Dialog)
+        if (!Dialog.isVisible() || Dialog.windowHandle() == nullptr || !Dialog.windowHandle()->isExposed()) {
+          missing = QStringLiteral("not exposed");
           return false;
+        }
+        if (QApplication::activeWindow() != &Dialog) {
+          missing = QStringLiteral("not the active window: ") + PlacementDesktop->FocusState(Dialog.winId());
+          return false;
+        }
         frame = PlacementDesktop->FrameRect(Dialog.winId());
-        return frame.height() > Dialog.height() && Dialog.frameGeometry() == frame;
+        // The native window's: what the placement is stored from.
+        const QRect qtFrame = Dialog.windowHandle()->frameGeometry();
+        missing = QStringLiteral("the server's frame %1,%2 %3x%4, Qt's %5,%6 %7x%8, the window %9x%10")
+                      .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                      .arg(qtFrame.x()).arg(qtFrame.y()).arg(qtFrame.width()).arg(qtFrame.height())
+                      .arg(Dialog.width()).arg(Dialog.height());
+        return frame.height() > Dialog.height() && qtFrame == frame;
       },
       dialogtest::kWindowWaitMs);
+  if (Why != nullptr) *Why = missing;
   return placed ? frame : QRect();
 }
 
@@ -94,8 +108,9 @@ class PlacementKeptTest : public QObject {
 
     // No placement stored yet: where the program first puts it.
     auto form = kDialogs[dialog].Make(context, suite, &owner);
-    const QRect first = ShownFrame(*form);
-    QVERIFY2(first.isValid(), "the dialog was never shown framed");
+    QString why;
+    const QRect first = ShownFrame(*form, &why);
+    QVERIFY2(first.isValid(), qPrintable(QStringLiteral("the dialog was never shown framed: ") + why));
     for (int showing = 2; showing <= 3; ++showing) {
       QVERIFY(ClosedByEscape(*form));
       QCOMPARE(ShownFrame(*form), first);
