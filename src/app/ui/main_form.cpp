@@ -1002,7 +1002,9 @@ void TMainForm::RefreshDeviceInfo() {
     net = QString::number(connected.Address);
   } else if (connected.Known && connected.Serial != image->SerialNumber) {
     serial += QStringLiteral(" (подключён регистратор N %1)").arg(connected.Serial);
-    net += QStringLiteral(" (у регистратора N %1: %2)").arg(connected.Serial).arg(connected.Address);
+    // Its address is said only where it differs: the same number twice says nothing.
+    if (connected.Address != image->NetAddress)
+      net += QStringLiteral(" (у регистратора N %1: %2)").arg(connected.Serial).arg(connected.Address);
   }
   netLabel_->setText(QStringLiteral("Сетевой адрес: ") + net);
   serialLabel_->setText(QStringLiteral("Серийный номер: ") + serial);
