@@ -937,6 +937,10 @@ TEST_P(LKXLostFrames, AreGivenUpByAProbesAnswer) {
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     TLKXBench b(link, binary);
+    // Every lost frame reaches the silent controller before its wait ends: on
+    // a busy machine a frame still on its way when the controller speaks again
+    // would be answered, and that answer rightly frees the ids owed before it.
+    b.DriveClock();
     b.sim.WriteMemory(sim::TSimMemory::Config, 0, bytes);
     ASSERT_TRUE(b.device.SetBlockSize(kSize));
     b.device.Transactions = 2;
