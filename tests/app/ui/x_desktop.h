@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -35,6 +36,8 @@ namespace xdesktop {
 
 class TXDesktop {
  public:
+  static constexpr int kCeilingMs = 30000;
+
   TXDesktop() {
     if (!StartServer()) return;
     qputenv("DISPLAY", display_);
@@ -56,12 +59,67 @@ class TXDesktop {
   bool Ready() const { return x_ != nullptr && wm_ > 0; }
   QString Why;
 
-  // Button 1 is the left one, 3 the right one.
-  void Click(QPoint Global, unsigned Button = 1) {
+  // A click at Global, once what stands there on the screen is a window
+  // that is still there: a window closed a moment ago keeps the window
+  // manager's frame on the screen, with nothing in it, until the window
+  // manager gets round to it, and a busy one is slow to. Whether it
+  // clicked: the caller tries again later when it did not. Button 1 is the
+  // left one, 3 the right one.
+  [[nodiscard]] bool Click(QPoint Global, unsigned Button = 1) {
+    if (!LiveAt(Global)) return false;
     XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
     XTestFakeButtonEvent(x_, Button, True, CurrentTime);
     XTestFakeButtonEvent(x_, Button, False, CurrentTime);
     XFlush(x_);
+    return true;
+  }
+
+  // A click at Global on Window (a top-level's native window), once its
+  // frame is what the pointer finds there: a window the window manager has
+  // not yet put behind, or not yet taken off the screen, takes no click
+  // meant for Window. Whether it clicked.
+  [[nodiscard]] bool ClickInto(unsigned long Window, QPoint Global, unsigned Button = 1) {
+    return FrameOnTopAt(Window, Global) && Click(Global, Button);
+  }
+
+  // The same for a test that runs straight on rather than from a timer's
+  // steps: each waits for the moment it can go, the program's events
+  // handled meanwhile. False when that never came: the ceiling is for a
+  // hung desktop, not how long it takes.
+  bool ClickSoon(QPoint Global, unsigned Button = 1) {
+    return QTest::qWaitFor([&] { return Click(Global, Button); }, kCeilingMs);
+  }
+  bool ClickIntoSoon(unsigned long Window, QPoint Global) {
+    return QTest::qWaitFor([&] { return ClickInto(Window, Global); }, kCeilingMs);
+  }
+  bool KeysSoon(const QString& Sequences) {
+    return QTest::qWaitFor([&] { return Keys(Sequences); }, kCeilingMs);
+  }
+
+  // Whether the window on top at Global is one still on the screen: a
+  // window of its own (a menu), or a frame whose window is mapped. An
+  // empty screen there counts too.
+  bool LiveAt(QPoint Global) {
+    const ::Window root = DefaultRootWindow(x_);
+    ::Window top = 0;
+    int x = 0, y = 0;
+    if (!XTranslateCoordinates(x_, root, root, Global.x(), Global.y(), &x, &y, &top) || top == 0) return true;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x_, top, &attributes) == 0) return false;
+    if (attributes.override_redirect) return true;
+    const ::Window client = ClientIn(top);
+    return client == 0 || Viewable(client);
+  }
+
+  // Whether the server's input focus is on the window the window manager
+  // holds active, and that window is on the screen: after a window closes,
+  // or another is activated, a busy window manager moves the focus late,
+  // and keys sent meanwhile reach the closed window, or none.
+  bool FocusSettled() {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x_, &focus, &revert);
+    return focus != 0 && focus != PointerRoot && focus == ActiveWindow() && Viewable(focus);
   }
 
   // Whether the window manager's frame around Window (or Window itself, when
@@ -143,6 +201,11 @@ class TXDesktop {
     ::Window focus = 0;
     int revert = 0;
     XGetInputFocus(x_, &focus, &revert);
+    return ActiveWindow() == Window && focus == Window;
+  }
+
+  // The window the window manager holds active; 0 when none.
+  unsigned long ActiveWindow() {
     ::Atom type = 0;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -153,7 +216,7 @@ class TXDesktop {
         data != nullptr && format == 32 && count == 1)
       active = *reinterpret_cast<const unsigned long*>(data);
     if (data != nullptr) XFree(data);
-    return active == Window && focus == Window;
+    return active;
   }
 
   // Asks the window manager to minimise Window the two ways a panel, a key
@@ -196,21 +259,47 @@ class TXDesktop {
   }
   // How many times Window's property Name changed since it was watched.
   int PropertyChanges(unsigned long Window, const char* Name) {
-    XSync(x_, False);
-    while (XPending(x_) > 0) {
-      XEvent event;
-      XNextEvent(x_, &event);
-      if (event.type != PropertyNotify) continue;
-      const auto at = watched_.find({event.xproperty.window, event.xproperty.atom});
-      if (at != watched_.end()) ++at->second;
-    }
+    TakeEvents();
     const auto at = watched_.find({Window, XInternAtom(x_, Name, False)});
     return at != watched_.end() ? at->second : 0;
   }
 
-  // Keys as written in a shortcut ("Ctrl+Alt+J", "Down"): the modifiers are
-  // held while the last key goes down and up.
-  void Keys(const QString& Sequence) {
+  // The window manager's frames are followed from now on: where each stood
+  // when it was mapped, which is where the user first sees the window.
+  void WatchFrames() {
+    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+    XFlush(x_);
+  }
+  // Where the frame around Window stood when the window manager mapped it
+  // (watched since WatchFrames); a null point when that was not seen.
+  QPoint FrameMappedAt(unsigned long Window) {
+    TakeEvents();
+    const auto at = mappedAt_.find(FrameOf(Window));
+    return at != mappedAt_.end() ? at->second : QPoint();
+  }
+
+  // The window manager stops, as one starved of the processor does: what
+  // the program asks of it meanwhile waits, and it is all handled in one go
+  // once it goes on.
+  void PauseWindowManager() {
+    if (wm_ > 0) kill(wm_, SIGSTOP);
+  }
+  void ResumeWindowManager() {
+    if (wm_ > 0) kill(wm_, SIGCONT);
+  }
+
+  // Keys as written in shortcuts, one after the other ("Ctrl+A 4 2",
+  // "Ctrl+Alt+J", "Down"), once the focus has settled (FocusSettled): the
+  // modifiers are held while the last key goes down and up. Whether they
+  // were sent: the caller tries again later when they were not.
+  [[nodiscard]] bool Keys(const QString& Sequences) {
+    if (!FocusSettled()) return false;
+    for (const QString& sequence : Sequences.split(QLatin1Char(' '), Qt::SkipEmptyParts)) SendKeys(sequence);
+    return true;
+  }
+
+ private:
+  void SendKeys(const QString& Sequence) {
     std::vector<KeyCode> held;
     const QStringList parts = Sequence.split(QLatin1Char('+'));
     for (int i = 0; i + 1 < parts.size(); ++i) {
@@ -229,7 +318,48 @@ class TXDesktop {
     XFlush(x_);
   }
 
- private:
+  // The events come in on the desktop's own connection: property changes
+  // counted, the frames' places followed.
+  void TakeEvents() {
+    XSync(x_, False);
+    while (XPending(x_) > 0) {
+      XEvent event;
+      XNextEvent(x_, &event);
+      if (event.type == PropertyNotify) {
+        const auto at = watched_.find({event.xproperty.window, event.xproperty.atom});
+        if (at != watched_.end()) ++at->second;
+      } else if (event.type == CreateNotify) {
+        placed_[event.xcreatewindow.window] = {event.xcreatewindow.x, event.xcreatewindow.y};
+      } else if (event.type == ConfigureNotify) {
+        placed_[event.xconfigure.window] = {event.xconfigure.x, event.xconfigure.y};
+      } else if (event.type == MapNotify) {
+        mappedAt_.emplace(event.xmap.window, placed_[event.xmap.window]);
+      }
+    }
+  }
+
+  // The window the window manager framed in Frame: the one in it that
+  // bears WM_STATE; 0 when none does.
+  ::Window ClientIn(::Window Frame) {
+    const ::Atom state = XInternAtom(x_, "WM_STATE", False);
+    ::Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool has = XGetWindowProperty(x_, Frame, state, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                                        &after, &data) == Success &&
+                     type != 0;
+    if (data != nullptr) XFree(data);
+    if (has) return Frame;
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(x_, Frame, &rootReturn, &parent, &children, &n)) return 0;
+    ::Window found = 0;
+    for (unsigned i = 0; i < n && found == 0; ++i) found = ClientIn(children[i]);
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
   // Window's own top-level ancestor: the frame the window manager put it in
   // (Window itself when it has none); 0 when the server does not know it.
   ::Window FrameOf(::Window Window) {
@@ -350,10 +480,14 @@ class TXDesktop {
   static void Stop(pid_t Pid) {
     if (Pid <= 0) return;
     kill(Pid, SIGTERM);
+    // A paused window manager ends only once it goes on.
+    kill(Pid, SIGCONT);
     waitpid(Pid, nullptr, 0);
   }
 
   std::map<std::pair<unsigned long, Atom>, int> watched_;
+  std::map<unsigned long, QPoint> placed_;    // the root's children where they stand
+  std::map<unsigned long, QPoint> mappedAt_;  // and where they stood when first mapped
   pid_t server_ = 0;
   pid_t wm_ = 0;
   QByteArray display_;

@@ -45,29 +45,24 @@ constexpr int kShortReadAdapters = 10;
 QPoint CentreOf(const QWidget* Widget, const QRect& Part) { return Widget->mapToGlobal(Part.center()); }
 
 // Starts the read the way named: its toolbar button, its item in the "Схема"
-// menu, or its key.
+// menu, or its key. Each goes once the window it is meant for can take it.
 bool StartRead(TMainForm& Form, const QString& How) {
   QAction* read = Form.Action(QStringLiteral("ReadAction"));
-  if (How == QLatin1String("Ctrl+R")) {
-    Desktop->Keys(How);
-    return true;
-  }
+  if (How == QLatin1String("Ctrl+R")) return Desktop->KeysSoon(How);
   if (How == QLatin1String("toolbar")) {
     auto* bar = Form.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
     QWidget* button = bar ? bar->widgetForAction(read) : nullptr;
-    if (button == nullptr) return false;
-    Desktop->Click(CentreOf(button, button->rect()));
-    return true;
+    return button != nullptr && Desktop->ClickIntoSoon(Form.winId(), CentreOf(button, button->rect()));
   }
   QMenu* scheme = nullptr;
   for (QAction* title : Form.menuBar()->actions())
     if (title->text().remove(QLatin1Char('&')) == QStringLiteral("Схема")) scheme = title->menu();
   if (scheme == nullptr) return false;
-  Desktop->Click(CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction())));
+  if (!Desktop->ClickIntoSoon(Form.winId(), CentreOf(Form.menuBar(), Form.menuBar()->actionGeometry(scheme->menuAction()))))
+    return false;
   if (!QTest::qWaitFor([&] { return scheme->isVisible(); }, dialogtest::kWindowWaitMs)) return false;
   if (!QTest::qWaitForWindowExposed(scheme, dialogtest::kWindowWaitMs)) return false;
-  Desktop->Click(CentreOf(scheme, scheme->actionGeometry(read)));
-  return true;
+  return Desktop->ClickIntoSoon(scheme->winId(), CentreOf(scheme, scheme->actionGeometry(read)));
 }
 
 QString ClassOf(const QWidget* Window) {
@@ -169,7 +164,10 @@ class KeysAfterRealReadTest : public QObject {
             QWidget* active = QApplication::activeWindow();
             rowBefore = form->AdListView()->currentIndex().row();
             static_cast<void>(key.Done());  // the second read's counter starts here
-            Desktop->Keys(key.Keys);
+            if (!Desktop->KeysSoon(key.Keys)) {
+              failures << trial + QStringLiteral("the focus never settled: ") + Desktop->FocusState(form->winId());
+              break;
+            }
             // Looked for from a timer: a modal window opened by the key runs
             // its own loop until it is found and closed.
             bool done = false;

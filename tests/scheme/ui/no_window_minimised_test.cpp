@@ -342,10 +342,9 @@ class NoWindowMinimisedTest : public QObject {
               auto* options = ModalShown<QDialog>();
               QPushButton* ok = options != nullptr ? ButtonOf(options, QStringLiteral("Подтвердить")) : nullptr;
               if (ok == nullptr) return false;
-              Desktop->Click(MiddleOf(ok));
-              *clicked = true;
+              *clicked = Desktop->Click(MiddleOf(ok));
             }
-            return preview() != nullptr && !Desktop->AtomNames(preview()->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty();
+            return *clicked && preview() != nullptr && !Desktop->AtomNames(preview()->winId(), "_NET_WM_ALLOWED_ACTIONS").isEmpty();
           });
           script.Add(QStringLiteral("the preview fills the screen"), [&script, preview] {
             const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -377,9 +376,8 @@ class NoWindowMinimisedTest : public QObject {
             return hidden.isEmpty();
           });
           script.Add(QStringLiteral("«Закрыть» closes it"), [form, preview, clicked = std::make_shared<bool>(false)] {
-            if (!*clicked) Desktop->Click(MiddleOf(preview()->CloseButton));
-            *clicked = true;
-            return preview() == nullptr && form->isEnabled();
+            if (!*clicked) *clicked = Desktop->Click(MiddleOf(preview()->CloseButton));
+            return *clicked && preview() == nullptr && form->isEnabled();
           });
         },
         failure);

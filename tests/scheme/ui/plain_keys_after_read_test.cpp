@@ -60,7 +60,8 @@ class PlainKeysAfterReadTest : public QObject {
               return fail(QStringLiteral("the main window never became active"));
             int reads = 0;
             QObject::connect(form->Action(QStringLiteral("ReadAction")), &QAction::triggered, form, [&] { ++reads; });
-            KeysDesktop->Keys(QStringLiteral("Ctrl+R"));
+            if (!KeysDesktop->KeysSoon(QStringLiteral("Ctrl+R")))
+              return fail(QStringLiteral("the focus never settled: ") + KeysDesktop->FocusState(form->winId()));
             // Over once the handler has returned and the progress window has gone.
             if (!QTest::qWaitFor(
                     [&] { return reads > 0 && OkvProgressForm != nullptr && !OkvProgressForm->isVisible(); },
@@ -89,7 +90,8 @@ class PlainKeysAfterReadTest : public QObject {
                 {"End", last, -1},
             };
             for (const auto& k : keys) {
-              KeysDesktop->Keys(QString::fromLatin1(k.Key));
+              if (!KeysDesktop->KeysSoon(QString::fromLatin1(k.Key)))
+                return fail(QStringLiteral("the focus never settled: ") + KeysDesktop->FocusState(form->winId()));
               const auto there = [&] {
                 const QModelIndex at = list->currentIndex();
                 return at.row() == k.Row && (k.Column < 0 || at.column() == k.Column);

@@ -77,13 +77,12 @@ class TerminalOverMainTest : public QObject {
           QObject::connect(&answer, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<TPortConfigForm*>(QApplication::activeModalWidget());
             if (confirmed || dialog == nullptr || QApplication::activeWindow() != dialog) return;
-            if (QPushButton* ok = ButtonOf(dialog, QStringLiteral("Подтвердить"))) {
-              Desktop->Click(MiddleOf(ok));
-              confirmed = true;
-            }
+            if (QPushButton* ok = ButtonOf(dialog, QStringLiteral("Подтвердить")))
+              confirmed = Desktop->ClickInto(dialog->winId(), MiddleOf(ok));
           });
           answer.start(20);
-          Desktop->Click(MiddleOf(port));
+          if (!Desktop->ClickIntoSoon(term->winId(), MiddleOf(port)))
+            return fail(QStringLiteral("\"Порт\" never took a click"));
           if (!QTest::qWaitFor([&] { return confirmed && QApplication::activeModalWidget() == nullptr; },
                                dialogtest::kWindowWaitMs))
             return fail(QStringLiteral("\"Порт\" and \"Подтвердить\" did not open and close \"Параметры связи\""));
@@ -151,8 +150,7 @@ class TerminalOverMainTest : public QObject {
               // Pressed again only when a press some tenths of a second ago opened nothing.
               if (QPushButton* port = ButtonOf(term, QStringLiteral("Порт"));
                   port != nullptr && Reachable(port) && --*pause <= 0) {
-                Desktop->Click(MiddleOf(port));
-                *pause = 10;
+                if (Desktop->Click(MiddleOf(port))) *pause = 10;
               }
               return false;
             });
@@ -208,19 +206,18 @@ class TerminalOverMainTest : public QObject {
             if (!*clicked) {
               // The window manager's close box, right on the title bar.
               const QRect frame = form->frameGeometry();
-              Desktop->Click(QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
-              *clicked = true;
+              *clicked = Desktop->ClickInto(form->winId(),
+                                            QPoint(frame.right() - 10, (frame.top() + form->geometry().top()) / 2));
             }
-            return told() == 1;
+            return *clicked && told() == 1;
           });
           script.Add(QStringLiteral("\"Выход\" told"), [&, clicked = std::make_shared<bool>(false)] {
             if (!*clicked) {
               QWidget* exit = form->findChild<QToolBar*>(QStringLiteral("ToolBar1"))
                                   ->widgetForAction(form->Action(QStringLiteral("ExitAction")));
-              Desktop->Click(MiddleOf(exit));
-              *clicked = true;
+              *clicked = Desktop->ClickInto(form->winId(), MiddleOf(exit));
             }
-            return told() == 2;
+            return *clicked && told() == 2;
           });
           script.Add(QStringLiteral("the program goes on"), [&] {
             if (!form->isVisible() || ModalShown<TPortConfigForm>() == nullptr) return false;
@@ -267,10 +264,7 @@ class TerminalOverMainTest : public QObject {
             for (const TTool& tool : tools) {
               auto window = std::make_shared<QPointer<QWidget>>();
               script.Add(tool.Key + QStringLiteral(" opens its window"), [=, pressed = std::make_shared<bool>(false)] {
-                if (!*pressed && QApplication::activeWindow() == form) {
-                  Desktop->Keys(tool.Key);
-                  *pressed = true;
-                }
+                if (!*pressed && QApplication::activeWindow() == form) *pressed = Desktop->Keys(tool.Key);
                 *window = tool.Window();
                 return !window->isNull() && OnTop(*window);
               });

@@ -115,10 +115,9 @@ void ShowEditor(TRouteFrameEditorForm& Form, const TOkvRouteWithVariants& Route)
 }
 
 // Each key of Sequence (blank-separated, as Desktop::Keys names them), in
-// order; the caller waits for the field to show them.
-void TypeKeys(const QString& Sequence) {
-  for (const QString& key : Sequence.split(QLatin1Char(' '), Qt::SkipEmptyParts)) Desktop->Keys(key);
-}
+// order, once the focus has settled; the caller waits for the field to show
+// them.
+void TypeKeys(const QString& Sequence) { QVERIFY(Desktop->KeysSoon(Sequence)); }
 
 }  // namespace
 
@@ -168,7 +167,7 @@ class TypingKeptInItsRecordTest : public QObject {
 
     switch (f.How) {
       case TVariantField::Keys:
-        Desktop->Click(MiddleOf(target));
+        QVERIFY(Desktop->ClickSoon(MiddleOf(target)));
         QTRY_VERIFY_WITH_TIMEOUT(target->hasFocus() || target->isAncestorOf(QApplication::focusWidget()), kCeiling);
         TypeKeys(QString::fromLatin1(f.Typed));
         // Shown as typed (a number in its own form), no Return, no Tab.
@@ -177,7 +176,7 @@ class TypingKeptInItsRecordTest : public QObject {
       case TVariantField::Cell: {
         auto* grid = static_cast<QTableWidget*>(target);
         const QPoint cell = grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(0, 1)).center());
-        Desktop->Click(cell);
+        QVERIFY(Desktop->ClickSoon(cell));
         QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == grid && grid->currentRow() == 0 && grid->currentColumn() == 1,
                                   qPrintable(QStringLiteral("the focus in %1, the cell %2, %3")
                                                  .arg(QApplication::focusWidget() != nullptr
@@ -186,7 +185,7 @@ class TypingKeptInItsRecordTest : public QObject {
                                                  .arg(grid->currentRow())
                                                  .arg(grid->currentColumn())),
                                   kCeiling);
-        Desktop->Keys(QStringLiteral("F2"));
+        QVERIFY(Desktop->KeysSoon(QStringLiteral("F2")));
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr &&
                                      grid->isAncestorOf(QApplication::focusWidget()),
                                  kCeiling);
@@ -196,11 +195,11 @@ class TypingKeptInItsRecordTest : public QObject {
         break;
       }
       case TVariantField::Click:
-        Desktop->Click(MiddleOf(target));
+        QVERIFY(Desktop->ClickSoon(MiddleOf(target)));
         QTRY_COMPARE_WITH_TIMEOUT(f.Holds(form.Variants[0]), QString::fromLatin1(f.Expected), kCeiling);
         break;
       case TVariantField::Wheel:
-        Desktop->Click(MiddleOf(target), 5);
+        QVERIFY(Desktop->ClickSoon(MiddleOf(target), 5));
         QTRY_COMPARE_WITH_TIMEOUT(f.Holds(form.Variants[0]), QString::fromLatin1(f.Expected), kCeiling);
         break;
     }
@@ -208,9 +207,9 @@ class TypingKeptInItsRecordTest : public QObject {
 
     // «Вариант 2», and the focus stays in the field.
     if (static_cast<TOther>(other) == TOther::TabClick)
-      Desktop->Click(tabs->mapToGlobal(tabs->tabRect(1).center()));
+      QVERIFY(Desktop->ClickSoon(tabs->mapToGlobal(tabs->tabRect(1).center())));
     else
-      Desktop->Click(tabs->mapToGlobal(tabs->tabRect(0).center()), 5);
+      QVERIFY(Desktop->ClickSoon(tabs->mapToGlobal(tabs->tabRect(0).center()), 5));
     QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 1, kCeiling);
     // (A cell's editor closes as its typing goes in; the table keeps the focus.)
     if (f.How != TVariantField::Cell) QCOMPARE(QApplication::focusWidget(), focus);
@@ -218,7 +217,7 @@ class TypingKeptInItsRecordTest : public QObject {
     QCOMPARE(f.Holds(form.Variants[1]), second);
 
     // Back on «Вариант 1» the field shows the change, nothing said.
-    Desktop->Click(tabs->mapToGlobal(tabs->tabRect(0).center()));
+    QVERIFY(Desktop->ClickSoon(tabs->mapToGlobal(tabs->tabRect(0).center())));
     QTRY_COMPARE_WITH_TIMEOUT(tabs->currentIndex(), 0, kCeiling);
     QCOMPARE(f.Holds(form.Variants[0]), QString::fromLatin1(f.Expected));
     QCOMPARE(f.Holds(form.Variants[1]), second);
@@ -250,14 +249,14 @@ class TypingKeptInItsRecordTest : public QObject {
     if (QTest::currentTestFailed()) return;
     auto* tabs = form.findChild<QTabBar*>(QStringLiteral("TabControl"));
     auto* path = form.findChild<QLineEdit*>(QStringLiteral("CE831xPathEdit"));
-    Desktop->Click(MiddleOf(path));
+    QVERIFY(Desktop->ClickSoon(MiddleOf(path)));
     QTRY_VERIFY_WITH_TIMEOUT(path->hasFocus(), kCeiling);
     TypeKeys(QStringLiteral("Ctrl+A 7 minus"));
     QTRY_COMPARE_WITH_TIMEOUT(path->text(), QStringLiteral("7-"), kCeiling);
     if (static_cast<TOther>(other) == TOther::TabClick)
-      Desktop->Click(tabs->mapToGlobal(tabs->tabRect(1).center()));
+      QVERIFY(Desktop->ClickSoon(tabs->mapToGlobal(tabs->tabRect(1).center())));
     else
-      Desktop->Click(tabs->mapToGlobal(tabs->tabRect(0).center()), 5);
+      QVERIFY(Desktop->ClickSoon(tabs->mapToGlobal(tabs->tabRect(0).center()), 5));
     QTRY_COMPARE_WITH_TIMEOUT(ui.Shown.size(), size_t{1}, kCeiling);
     QVERIFY2(ui.Shown[0].Text.find("7-") != std::string::npos, ui.Shown[0].Text.c_str());
     QCOMPARE(tabs->currentIndex(), 0);

@@ -122,8 +122,7 @@ std::map<QString, TRow> Rows() {
         Script.Add(QStringLiteral("the terminal's \"Порт\" pressed"), [pause = std::make_shared<int>(0)] {
           if (Shown<TPortConfigForm>() != nullptr) return true;
           if (QPushButton* port = ButtonOf(Terminal(), QStringLiteral("Порт")); Reachable(port) && --*pause <= 0) {
-            Desktop->Click(MiddleOf(port));
-            *pause = 10;
+            if (Desktop->Click(MiddleOf(port))) *pause = 10;
           }
           return false;
         });
@@ -138,10 +137,7 @@ std::map<QString, TRow> Rows() {
         Script.Add(QStringLiteral("the terminal's \"Порт\" pressed"), [first, clicked = std::make_shared<bool>(false)] {
           if (first->isNull()) *first = Shown<TPortConfigForm>();
           QPushButton* port = ButtonOf(Terminal(), QStringLiteral("Порт"));
-          if (!*clicked && Reachable(port)) {
-            Desktop->Click(MiddleOf(port));
-            *clicked = true;
-          }
+          if (!*clicked && Reachable(port)) *clicked = Desktop->Click(MiddleOf(port));
           return *clicked;
         });
         // One settings dialog at a time: the one open comes forward.
@@ -169,12 +165,12 @@ std::map<QString, TRow> Rows() {
               for (QAction* item : menu->actions())
                 if (item->text() == QStringLiteral("Проверить все пути")) {
                   for (QAction* load : menu->actions())
-                    if (load->text() == QStringLiteral("Загрузить")) Desktop->Click(menu->mapToGlobal(menu->actionGeometry(load).center()));
-                  return true;
+                    if (load->text() == QStringLiteral("Загрузить"))
+                      return Desktop->ClickInto(menu->winId(), menu->mapToGlobal(menu->actionGeometry(load).center()));
+                  return false;
                 }
           if (--*pause <= 0) {
-            Desktop->Click(MiddleOf(explorer->TopologyStringGrid->viewport()), 3);
-            *pause = 10;
+            if (Desktop->Click(MiddleOf(explorer->TopologyStringGrid->viewport()), 3)) *pause = 10;
           }
           return false;
         });
@@ -184,8 +180,7 @@ std::map<QString, TRow> Rows() {
           auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
           if (name == nullptr) return false;
           name->setText(WideTopologyFile);
-          Desktop->Keys(QStringLiteral("Return"));
-          return true;
+          return Desktop->Keys(QStringLiteral("Return"));
         });
         const auto box = [] { return Shown<QMessageBox>(); };
         Script.Add(QStringLiteral("the refusal shown"), [box] { return box() != nullptr; });

@@ -266,8 +266,7 @@ void NoClicked(TScript& Script, const TShown& Shown, const std::function<bool()>
   Script.Add(QStringLiteral("«Нет» clicked"), [pause = std::make_shared<int>(0)] {
     if (Question() == nullptr) return true;
     if (QPushButton* no = ButtonOf(Question(), QStringLiteral("&Нет")); Reachable(no) && --*pause <= 0) {
-      Desktop->Click(MiddleOf(no));
-      *pause = 10;
+      if (Desktop->Click(MiddleOf(no))) *pause = 10;
     }
     return false;
   });
@@ -294,9 +293,8 @@ std::function<bool()> Asks(TScript& Script, const TShown& Shown, const std::func
 void CloseBoxAsks(TScript& Script, const TShown& Shown, const std::function<bool()>& Kept) {
   Script.Add(QStringLiteral("the close box asks"), [Shown, clicked = std::make_shared<bool>(false),
                                                     answer = Asks(Script, Shown, Kept, QStringLiteral("the close box"))] {
-    if (!*clicked && !Shown->isNull()) Desktop->Click(CloseBoxOf(*Shown));
-    *clicked = true;
-    return answer();
+    if (!*clicked && !Shown->isNull()) *clicked = Desktop->ClickInto((*Shown)->winId(), CloseBoxOf(*Shown));
+    return *clicked && answer();
   });
 }
 
@@ -369,8 +367,7 @@ void YesCloses(TScript& Script, const TShown& Shown) {
   Script.Add(QStringLiteral("«Да» closes the window"), [Shown, pause = std::make_shared<int>(0)] {
     if (Question() == nullptr) return Shown->isNull() || !(*Shown)->isVisible();
     if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {
-      Desktop->Click(MiddleOf(yes));
-      *pause = 10;
+      if (Desktop->Click(MiddleOf(yes))) *pause = 10;
     }
     return false;
   });
@@ -444,8 +441,7 @@ class WorkKeptTest : public QObject {
           script.Add(QStringLiteral("\"Да\" drops the edits"), [pause = std::make_shared<int>(0)] {
             if (Question() == nullptr) return QApplication::activeModalWidget() == nullptr;
             if (QPushButton* yes = ButtonOf(Question(), QStringLiteral("&Да")); Reachable(yes) && --*pause <= 0) {
-              Desktop->Click(MiddleOf(yes));
-              *pause = 10;
+              if (Desktop->Click(MiddleOf(yes))) *pause = 10;
             }
             return false;
           });
@@ -473,8 +469,7 @@ class WorkKeptTest : public QObject {
           script.Add(QStringLiteral("«Подтвердить» confirms"), [pause = std::make_shared<int>(0)] {
             if (Editor() == nullptr) return QApplication::activeModalWidget() == nullptr;
             if (QPushButton* ok = ButtonOf(Editor(), QStringLiteral("Подтвердить")); Reachable(ok) && --*pause <= 0) {
-              Desktop->Click(MiddleOf(ok));
-              *pause = 10;
+              if (Desktop->Click(MiddleOf(ok))) *pause = 10;
             }
             return false;
           });
@@ -594,9 +589,8 @@ class WorkKeptTest : public QObject {
           };
           script.Add(QStringLiteral("the field in front"), [spin] { return Reachable(spin()); });
           script.Add(QStringLiteral("the field takes the click"), [spin, clicked = std::make_shared<bool>(false)] {
-            if (!*clicked) Desktop->Click(MiddleOf(spin()));
-            *clicked = true;
-            return QApplication::focusWidget() == spin() && QApplication::activeWindow() == spin()->window();
+            if (!*clicked) *clicked = Desktop->Click(MiddleOf(spin()));
+            return *clicked && QApplication::focusWidget() == spin() && QApplication::activeWindow() == spin()->window();
           });
           if (typed)
             Press(script, QStringLiteral("a value typed"), QString::fromLatin1(f.Keys),
@@ -608,9 +602,8 @@ class WorkKeptTest : public QObject {
           script.Add(QStringLiteral("the tab «База 2» clicked"),
                      [&script, dialog, spin, other, clicked = std::make_shared<bool>(false)] {
                        QTabBar* tabs = dialog()->TabControl1;
-                       if (!*clicked) Desktop->Click(tabs->mapToGlobal(tabs->tabRect(1).center()));
-                       *clicked = true;
-                       if (tabs->currentIndex() != 1) return false;
+                       if (!*clicked) *clicked = Desktop->Click(tabs->mapToGlobal(tabs->tabRect(1).center()));
+                       if (!*clicked || tabs->currentIndex() != 1) return false;
                        if (QApplication::focusWidget() != spin())
                          script.Failure = QStringLiteral("the field gave up the focus");
                        *other = Shows(spin());
@@ -638,8 +631,7 @@ class WorkKeptTest : public QObject {
                          return true;
                        }
                        if (QPushButton* ok = dialog()->OKButton; Reachable(ok) && --*pause <= 0) {
-                         Desktop->Click(MiddleOf(ok));
-                         *pause = 10;
+                         if (Desktop->Click(MiddleOf(ok))) *pause = 10;
                        }
                        return false;
                      });
@@ -775,9 +767,8 @@ class WorkKeptTest : public QObject {
             }
             case TCloseWay::CloseBoxYes:
               script.Add(QStringLiteral("the close box asks"), [shown, asked, clicked = std::make_shared<bool>(false)] {
-                if (!*clicked && !shown->isNull()) Desktop->Click(CloseBoxOf(*shown));
-                *clicked = true;
-                return asked();
+                if (!*clicked && !shown->isNull()) *clicked = Desktop->ClickInto((*shown)->winId(), CloseBoxOf(*shown));
+                return *clicked && asked();
               });
               break;
             case TCloseWay::AltF4Yes:
@@ -790,8 +781,7 @@ class WorkKeptTest : public QObject {
               script.Add(QStringLiteral("«Подтвердить» confirms"), [shown, pause = std::make_shared<int>(0)] {
                 if (shown->isNull() || !(*shown)->isVisible()) return true;
                 if (QPushButton* ok = ButtonOf(*shown, QStringLiteral("Подтвердить")); Reachable(ok) && --*pause <= 0) {
-                  Desktop->Click(MiddleOf(ok));
-                  *pause = 10;
+                  if (Desktop->Click(MiddleOf(ok))) *pause = 10;
                 }
                 return false;
               });

@@ -224,10 +224,8 @@ class TScript {
 // Keys pressed once the step What comes, done when Done says so.
 inline void Press(TScript& Script, const QString& What, const QString& Keys, std::function<bool()> Done) {
   Script.Add(What, [Keys, Done = std::move(Done), sent = std::make_shared<bool>(false)] {
-    if (!*sent)
-      for (const QString& key : Keys.split(QLatin1Char(' '))) Desktop->Keys(key);
-    *sent = true;
-    return Done();
+    if (!*sent) *sent = Desktop->Keys(Keys);
+    return *sent && Done();
   });
 }
 
@@ -241,10 +239,7 @@ inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*
     // Clicked again only when a click some tenths of a second ago did not do it.
     if (--*pause > 0) return false;
     const QPoint at = ClickPointOf(w);
-    if (!at.isNull()) {
-      Desktop->Click(at);
-      *pause = 10;
-    }
+    if (!at.isNull() && Desktop->Click(at)) *pause = 10;
     // Told if the window never becomes active.
     const QWidget* active = QApplication::activeWindow();
     const QRect frame = Desktop->FrameRect(w->winId());
@@ -285,11 +280,13 @@ inline void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu
     for (QAction* a : c->Menu->actions())
       if (a->text().remove(QLatin1Char('&')) == Item) c->Item = a;
     if (c->Item == nullptr || --c->Pause > 0) return false;
-    c->Pause = 10;
+    bool clicked = false;
     if (!c->Menu->isVisible())
-      Desktop->Click(Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
+      clicked = Desktop->ClickInto(
+          Form->winId(), Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
     else if (c->Menu->windowHandle() != nullptr && c->Menu->windowHandle()->isExposed())
-      Desktop->Click(c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
+      clicked = Desktop->ClickInto(c->Menu->winId(), c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
+    if (clicked) c->Pause = 10;
     return false;
   });
 }
@@ -301,9 +298,8 @@ inline void ClickAndType(TScript& Script, const QString& Where, const std::funct
                          const QString& Keys, const std::function<bool()>& Typed) {
   Script.Add(Where + QStringLiteral(": in front"), [=] { return Reachable(Control()); });
   Script.Add(Where + QStringLiteral(": takes the click"), [=, clicked = std::make_shared<bool>(false)] {
-    if (!*clicked) Desktop->Click(MiddleOf(Control()));
-    *clicked = true;
-    return QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
+    if (!*clicked) *clicked = Desktop->Click(MiddleOf(Control()));
+    return *clicked && QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
   });
   Press(Script, Where + QStringLiteral(": takes the keys"), Keys, Typed);
 }
@@ -329,10 +325,7 @@ inline void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std:
     // then reach no window.
     if (Opened() || TakesKeys(Form)) return true;
     if (--*pause > 0) return false;
-    if (const QPoint at = ClickPointOf(Form); !at.isNull()) {
-      Desktop->Click(at);
-      *pause = 10;
-    }
+    if (const QPoint at = ClickPointOf(Form); !at.isNull() && Desktop->Click(at)) *pause = 10;
     return false;
   });
   Press(Script, Keys, Keys, std::move(Opened));

@@ -35,11 +35,10 @@ bool NoticeOnScreen() {
 
 // Focus into Edit by a click, then Text pasted over all of it, as the user does.
 bool PasteInto(QLineEdit& Edit, const QString& Text, const QString& Kept) {
-  NoticeDesktop->Click(Centre(&Edit));
+  if (!NoticeDesktop->ClickSoon(Centre(&Edit))) return false;
   if (!QTest::qWaitFor([&] { return Edit.hasFocus(); }, dialogtest::kWindowWaitMs)) return false;
   QGuiApplication::clipboard()->setText(Text);
-  NoticeDesktop->Keys(QStringLiteral("Ctrl+a"));
-  NoticeDesktop->Keys(QStringLiteral("Ctrl+v"));
+  if (!NoticeDesktop->KeysSoon(QStringLiteral("Ctrl+a Ctrl+v"))) return false;
   return QTest::qWaitFor([&] { return Edit.text() == Kept && NoticeOnScreen(); }, dialogtest::kWindowWaitMs);
 }
 
@@ -58,10 +57,10 @@ class NoticeUnderClickTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form, dialogtest::kWindowWaitMs));
     QVERIFY2(PasteInto(*form.E_User, QStringLiteral("oper\tator"), QStringLiteral("oper ator")),
              qPrintable(QStringLiteral("pasted: «%1», notice shown: %2").arg(form.E_User->text()).arg(NoticeOnScreen())));
-    NoticeDesktop->Click(Centre(form.E_Pwd));
+    QVERIFY(NoticeDesktop->ClickSoon(Centre(form.E_Pwd)));
     QVERIFY2(QTest::qWaitFor([&] { return form.E_Pwd->hasFocus(); }, dialogtest::kWindowWaitMs),
              "the click on the password box did not reach it");
-    NoticeDesktop->Keys(QStringLiteral("p"));
+    QVERIFY(NoticeDesktop->KeysSoon(QStringLiteral("p")));
     QVERIFY(QTest::qWaitFor([&] { return form.E_Pwd->text() == QStringLiteral("p"); }, dialogtest::kWindowWaitMs));
     QCOMPARE(form.E_User->text(), QStringLiteral("oper ator"));
   }
@@ -79,7 +78,7 @@ class NoticeUnderClickTest : public QObject {
     for (QPushButton* b : dial.findChildren<QPushButton*>())
       if (b->text() == QStringLiteral("Набрать")) button = b;
     QVERIFY(button != nullptr);
-    NoticeDesktop->Click(Centre(button));
+    QVERIFY(NoticeDesktop->ClickSoon(Centre(button)));
     QVERIFY2(QTest::qWaitFor([&] { return !dial.isVisible(); }, dialogtest::kWindowWaitMs),
              "the first click on «Набрать» did not reach it");
     QCOMPARE(dial.result(), int(QDialog::Accepted));
