@@ -44,10 +44,20 @@ const TDialogCase kDialogs[] = {
 
 // Dialog shown as a modal dialog is, in front and framed by the window
 // manager, Qt knowing its frame: where the server has the frame. Why says
-// what was missing when that never came.
-QRect ShownFrame(QDialog& Dialog, QString* Why = nullptr) {
+// what was missing when that never came. A late window manager is paused
+// while the dialog shows and the program does all it does about it, as a
+// starved one is: it then frames the window with all the program asked of
+// it in at once.
+QRect ShownFrame(QDialog& Dialog, bool Late, QString* Why = nullptr) {
   Dialog.setWindowModality(Qt::ApplicationModal);
+  if (Late) PlacementDesktop->PauseWindowManager();
   Dialog.show();
+  if (Late) {
+    // Twice: what the first round posts is handled in the second.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    PlacementDesktop->ResumeWindowManager();
+  }
   QRect frame;
   QString missing;
   const bool placed = QTest::qWaitFor(
@@ -71,13 +81,35 @@ QRect ShownFrame(QDialog& Dialog, QString* Why = nullptr) {
       },
       dialogtest::kWindowWaitMs);
   if (Why != nullptr) *Why = missing;
-  return placed ? frame : QRect();
+  if (!placed) return {};
+  // The user first sees the window where the frame was mapped: a frame
+  // mapped elsewhere and moved after is a window that jumps.
+  const QPoint mapped = PlacementDesktop->FrameMappedAt(Dialog.winId());
+  if (mapped != frame.topLeft()) {
+    if (Why != nullptr)
+      *Why = QStringLiteral("its frame mapped at %1,%2, then moved to %3,%4")
+                 .arg(mapped.x()).arg(mapped.y()).arg(frame.x()).arg(frame.y());
+    return {};
+  }
+  return frame;
+}
+
+QString Where(const QRect& Frame) {
+  return QStringLiteral("%1,%2 %3x%4").arg(Frame.x()).arg(Frame.y()).arg(Frame.width()).arg(Frame.height());
+}
+
+// Empty when Dialog, shown, stands at Expected from the moment its frame
+// is mapped; else where it stood.
+QString ShownAt(QDialog& Dialog, bool Late, const QRect& Expected) {
+  QString why;
+  const QRect frame = ShownFrame(Dialog, Late, &why);
+  if (!frame.isValid()) return why;
+  return frame == Expected ? QString() : QStringLiteral("shown at %1, first at %2").arg(Where(frame), Where(Expected));
 }
 
 // Escape, as the user closes it.
 bool ClosedByEscape(QDialog& Dialog) {
-  PlacementDesktop->Keys(QStringLiteral("Escape"));
-  return QTest::qWaitFor([&] { return !Dialog.isVisible(); }, dialogtest::kWindowWaitMs);
+  return PlacementDesktop->KeysSoon(QStringLiteral("Escape")) && QTest::qWaitFor([&] { return !Dialog.isVisible(); }, dialogtest::kWindowWaitMs);
 }
 
 }  // namespace
@@ -86,15 +118,27 @@ class PlacementKeptTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { TD_REQUIRE_X_DESKTOP(PlacementDesktop); }
+  void initTestCase() {
+    TD_REQUIRE_X_DESKTOP(PlacementDesktop);
+    PlacementDesktop->WatchFrames();
+  }
 
+  // Each dialog with a window manager that frames a window at once, and
+  // with one that frames it late (a busy machine's).
   void aDialogComesBackWhereItWas_data() {
     QTest::addColumn<int>("dialog");
-    for (int i = 0; i < static_cast<int>(std::size(kDialogs)); ++i) QTest::newRow(kDialogs[i].Name) << i;
+    QTest::addColumn<bool>("late");
+    for (int i = 0; i < static_cast<int>(std::size(kDialogs)); ++i)
+      for (const bool late : {false, true})
+        QTest::newRow(qPrintable(QStringLiteral("%1, the window manager %2")
+                                     .arg(QString::fromUtf8(kDialogs[i].Name),
+                                          late ? QStringLiteral("late") : QStringLiteral("at once"))))
+            << i << late;
   }
 
   void aDialogComesBackWhereItWas() {
     QFETCH(int, dialog);
+    QFETCH(bool, late);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     TAppContext context;
@@ -109,20 +153,23 @@ class PlacementKeptTest : public QObject {
     // No placement stored yet: where the program first puts it.
     auto form = kDialogs[dialog].Make(context, suite, &owner);
     QString why;
-    const QRect first = ShownFrame(*form, &why);
+    const QRect first = ShownFrame(*form, late, &why);
     QVERIFY2(first.isValid(), qPrintable(QStringLiteral("the dialog was never shown framed: ") + why));
     for (int showing = 2; showing <= 3; ++showing) {
       QVERIFY(ClosedByEscape(*form));
-      QCOMPARE(ShownFrame(*form), first);
+      why = ShownAt(*form, late, first);
+      QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("showing %1: ").arg(showing) + why));
     }
     // Stored as it goes, and a dialog made anew from it: the same place,
     // and again when that one is shown a second time.
     QVERIFY(ClosedByEscape(*form));
     form.reset();
     form = kDialogs[dialog].Make(context, suite, &owner);
-    QCOMPARE(ShownFrame(*form), first);
+    why = ShownAt(*form, late, first);
+    QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("made anew: ") + why));
     QVERIFY(ClosedByEscape(*form));
-    QCOMPARE(ShownFrame(*form), first);
+    why = ShownAt(*form, late, first);
+    QVERIFY2(why.isEmpty(), qPrintable(QStringLiteral("made anew, shown again: ") + why));
     QVERIFY(ClosedByEscape(*form));
   }
 };
