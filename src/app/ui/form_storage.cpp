@@ -94,17 +94,21 @@ class TPlacementKeeper : public QObject {
     } else if (Event->type() == QEvent::Show && placed_) {
       // The widget turns a frame's place into the window's own by the frame
       // it last knew of, which a busy machine may leave without the window
-      // manager's borders: the window came back those borders off. Once it
-      // is shown, its native window asks for the frame's place itself, and
-      // the window manager puts the frame there whatever Qt knew.
-      QMetaObject::invokeMethod(
-          this,
-          [form, frame = form->pos()] {
-            if (form->isVisible() && form->windowHandle() != nullptr &&
-                !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
-              form->windowHandle()->setFramePosition(frame);
-          },
-          Qt::QueuedConnection);
+      // manager's borders: the window came back those borders off. So the
+      // native window asks for the frame's place itself, and it asks before
+      // it is mapped, whole: the window manager reads how to take a place
+      // when it frames the window, and a busy one frames it late. Asked for
+      // once it showed, the window was framed by the new rule at the old
+      // place, came up the borders lower and jumped back a moment later.
+      // The widget is given the same place, so that its showing asks for
+      // no other.
+      QWindow* native = form->windowHandle();
+      if (native != nullptr && native->handle() != nullptr &&
+          !(form->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+        const QPoint frame = form->pos();
+        form->setGeometry(QRect(frame, form->size()));
+        native->setFramePosition(frame);
+      }
       placed_ = false;
     }
     return false;
