@@ -186,9 +186,11 @@ class TXDesktop {
       if (data != nullptr) XFree(data);
       return value;
     };
-    return QStringLiteral("X focus 0x%1, active 0x%2, window 0x%3 over 0x%4, state %5")
-        .arg(focus, 0, 16)
-        .arg(windowValue(DefaultRootWindow(x_), "_NET_ACTIVE_WINDOW"), 0, 16)
+    const QString said = QStringLiteral("X focus 0x%1, active 0x%2")
+                             .arg(focus, 0, 16)
+                             .arg(windowValue(DefaultRootWindow(x_), "_NET_ACTIVE_WINDOW"), 0, 16);
+    if (Window == 0) return said;
+    return said + QStringLiteral(", window 0x%1 over 0x%2, state %3")
         .arg(Window, 0, 16)
         .arg(windowValue(Window, "WM_TRANSIENT_FOR"), 0, 16)
         .arg(AtomNames(Window, "_NET_WM_STATE").join(QLatin1Char(' ')));

@@ -221,11 +221,25 @@ class TScript {
   std::vector<TStep> steps_;
 };
 
+// What the program and the server say of the input focus: told when keys
+// did not do their work.
+inline QString KeysWent() {
+  const QWidget* active = QApplication::activeWindow();
+  return QStringLiteral("Qt's active window «%1»; %2")
+      .arg(active != nullptr ? active->windowTitle() : QString(),
+           Desktop->FocusState(active != nullptr ? active->winId() : 0));
+}
+
 // Keys pressed once the step What comes, done when Done says so.
 inline void Press(TScript& Script, const QString& What, const QString& Keys, std::function<bool()> Done) {
-  Script.Add(What, [Keys, Done = std::move(Done), sent = std::make_shared<bool>(false)] {
-    if (!*sent) *sent = Desktop->Keys(Keys);
-    return *sent && Done();
+  Script.Add(What, [&Script, Keys, Done = std::move(Done), sent = std::make_shared<QString>()] {
+    if (sent->isEmpty() && Desktop->Keys(Keys)) *sent = KeysWent();
+    if (sent->isEmpty()) {
+      Script.Why = QStringLiteral("the focus never settled: ") + KeysWent();
+      return false;
+    }
+    Script.Why = QStringLiteral("sent when ") + *sent + QStringLiteral("; now ") + KeysWent();
+    return Done();
   });
 }
 
