@@ -168,6 +168,7 @@ class KeysAfterRealReadTest : public QObject {
               failures << trial + QStringLiteral("the focus never settled: ") + Desktop->FocusState(form->winId());
               break;
             }
+            const QString sent = Desktop->FocusState(form->winId());
             // Looked for from a timer: a modal window opened by the key runs
             // its own loop until it is found and closed.
             bool done = false;
@@ -179,7 +180,9 @@ class KeysAfterRealReadTest : public QObject {
             if (active != form)
               failures << trial + QStringLiteral("the active window was ") + ClassOf(active) +
                               QStringLiteral(", not the main window");
-            if (!done) failures << trial + QStringLiteral("the key did nothing");
+            if (!done)
+              failures << trial + QStringLiteral("the key did nothing (sent when %1; now %2, Qt's active window: %3)")
+                                      .arg(sent, Desktop->FocusState(form->winId()), ClassOf(QApplication::activeWindow()));
             if (!failures.isEmpty()) break;
           }
           form->close();

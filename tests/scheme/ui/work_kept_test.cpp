@@ -300,7 +300,11 @@ void CloseBoxAsks(TScript& Script, const TShown& Shown, const std::function<bool
 
 // Keys pressed once the window in Shown takes them.
 void PressIn(TScript& Script, const TShown& Shown, const QString& What, const QString& Keys, std::function<bool()> Done) {
-  Script.Add(What + QStringLiteral(": the window takes the keys"), [Shown] { return !Shown->isNull() && TakesKeys(*Shown); });
+  Script.Add(What + QStringLiteral(": the window takes the keys"), [&Script, Shown] {
+    if (!Shown->isNull() && TakesKeys(*Shown)) return true;
+    Script.Why = KeysWent();
+    return false;
+  });
   Press(Script, What, Keys, std::move(Done));
 }
 

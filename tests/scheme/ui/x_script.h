@@ -133,6 +133,15 @@ inline bool TakesKeys(QWidget* Window) {
          Desktop->TakesKeys(Window->winId());
 }
 
+// What the program and the server say of the input focus: told when keys
+// did not do their work.
+inline QString KeysWent() {
+  const QWidget* active = QApplication::activeWindow();
+  return QStringLiteral("Qt's active window «%1»; %2")
+      .arg(active != nullptr ? active->windowTitle() : QString(),
+           Desktop->FocusState(active != nullptr ? active->winId() : 0));
+}
+
 // A window shown and exposed, of the class asked for: the modal one in front
 // of the program's modal windows, else any.
 template <class T>
@@ -221,15 +230,6 @@ class TScript {
   std::vector<TStep> steps_;
 };
 
-// What the program and the server say of the input focus: told when keys
-// did not do their work.
-inline QString KeysWent() {
-  const QWidget* active = QApplication::activeWindow();
-  return QStringLiteral("Qt's active window «%1»; %2")
-      .arg(active != nullptr ? active->windowTitle() : QString(),
-           Desktop->FocusState(active != nullptr ? active->winId() : 0));
-}
-
 // Keys pressed once the step What comes, done when Done says so.
 inline void Press(TScript& Script, const QString& What, const QString& Keys, std::function<bool()> Done) {
   Script.Add(What, [&Script, Keys, Done = std::move(Done), sent = std::make_shared<QString>()] {
@@ -285,7 +285,7 @@ inline void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu
     int Pause = 0;  // timer ticks before the next click
   };
   auto c = std::make_shared<TChoice>();
-  Script.Add(Menu + QStringLiteral(" → ") + Item, [=] {
+  Script.Add(Menu + QStringLiteral(" → ") + Item, [=, &Script] {
     if (Opened()) return true;
     if (c->Menu == nullptr)
       for (QAction* title : Form->menuBar()->actions())
@@ -294,13 +294,17 @@ inline void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu
     for (QAction* a : c->Menu->actions())
       if (a->text().remove(QLatin1Char('&')) == Item) c->Item = a;
     if (c->Item == nullptr || --c->Pause > 0) return false;
+    const QPoint title = Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center());
     bool clicked = false;
     if (!c->Menu->isVisible())
-      clicked = Desktop->ClickInto(
-          Form->winId(), Form->menuBar()->mapToGlobal(Form->menuBar()->actionGeometry(c->Menu->menuAction()).center()));
+      clicked = Desktop->ClickInto(Form->winId(), title);
     else if (c->Menu->windowHandle() != nullptr && c->Menu->windowHandle()->isExposed())
       clicked = Desktop->ClickInto(c->Menu->winId(), c->Menu->mapToGlobal(c->Menu->actionGeometry(c->Item).center()));
     if (clicked) c->Pause = 10;
+    // Told if the window never comes.
+    Script.Why = QStringLiteral("the menu %1; at its title «%2»; %3")
+                     .arg(c->Menu->isVisible() ? QStringLiteral("open") : QStringLiteral("closed"), WindowAt(title),
+                          KeysWent());
     return false;
   });
 }
