@@ -16,13 +16,21 @@ cmake --build build/asan -j "$jobs"
 # Parsers of outside input get a short libFuzzer run each, on a clang build of
 # their own. That tree builds while the tests run, at the lowest priority: the
 # tests leave about a third of the cores idle while they wait, and the build
-# takes what they leave.
-fuzz_build=
-if ls tests/fuzz/*.cpp >/dev/null 2>&1; then
-  ( CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null &&
-    nice -n 19 cmake --build build/fuzz -j "$jobs" ) >build/fuzz-build.log 2>&1 &
-  fuzz_build=$!
-fi
+# takes what they leave. The benchmarks are compiled after it, the same way:
+# no test needs them, but they must keep compiling. The result says which
+# failed: 1 the fuzz tree, 2 the benchmarks.
+fuzz=
+ls tests/fuzz/*.cpp >/dev/null 2>&1 && fuzz=1
+(
+  failed=0
+  if [ -n "$fuzz" ]; then
+    ( CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null &&
+      nice -n 19 cmake --build build/fuzz -j "$jobs" ) >build/fuzz-build.log 2>&1 || failed=1
+  fi
+  nice -n 19 cmake --build build/asan -j "$jobs" --target td_benchmarks >build/bench-build.log 2>&1 || failed=$((failed + 2))
+  exit "$failed"
+) &
+background_builds=$!
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -55,14 +63,15 @@ show_failed_tests() {
 tests=0
 (cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300) || tests=$?
 
-if [ -n "$fuzz_build" ]; then
-  built=0
-  wait "$fuzz_build" || built=$?
-  # The build's log is long and CI keeps only the end of what is printed, so it
-  # is shown only when the build failed; otherwise the failing tests stay last.
-  if [ "$built" = 0 ]; then echo "fuzz build: done"; else cat build/fuzz-build.log; fi
-  [ "$tests" = 0 ] || { show_failed_tests; exit 1; }
-  [ "$built" = 0 ] || exit 1
+built=0
+wait "$background_builds" || built=$?
+# A build's log is long and CI keeps only the end of what is printed, so it
+# is shown only when the build failed; otherwise the failing tests stay last.
+if [ $((built & 1)) = 0 ]; then [ -z "$fuzz" ] || echo "fuzz build: done"; else cat build/fuzz-build.log; fi
+if [ $((built & 2)) = 0 ]; then echo "benchmarks build: done"; else cat build/bench-build.log; fi
+[ "$tests" = 0 ] || { show_failed_tests; exit 1; }
+[ "$built" = 0 ] || exit 1
+if [ -n "$fuzz" ]; then
   fuzzers=()
   for f in build/fuzz/tests/fuzz/fuzz_*; do [ -x "$f" ] && fuzzers+=("$f"); done
   # The fuzzers share one time budget (6 minutes unless FUZZ_BUDGET says

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <limits>
-#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "app/database_description.h"
@@ -121,7 +120,6 @@ class TBaseMatcher {
     }
     for (int c = 0; c < kLKBaseCount; ++c)
       if (InUse(Current.Bases[static_cast<size_t>(c)])) current_ |= 1 << c;
-    for (auto& k : best_) k = kUnknown;
   }
 
   TBaseMap Map() {
@@ -131,7 +129,7 @@ class TBaseMatcher {
     TState at;
     for (int s = 0; s < kLKBaseCount; ++s) {
       Best(s, at);
-      const TStep step = steps_[Index(s, at)];
+      const TStep step = known_.at(Index(s, at)).Step;
       if (step.Base >= 0) {
         map.Place[static_cast<size_t>(s)] = step.Base;
         map.Holder[static_cast<size_t>(step.Base)] = s;
@@ -142,7 +140,6 @@ class TBaseMatcher {
   }
 
  private:
-  static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
   static constexpr int kMasks = 1 << kLKBaseCount;
   // Stored bases before s: the current bases they took, whether an odd
   // number of them hold other adapters, and the last current base of those
@@ -168,7 +165,7 @@ class TBaseMatcher {
     if (S == kLKBaseCount)
       return kChange * static_cast<size_t>(std::popcount(static_cast<unsigned>(current_ & ~T.Taken)));
     const size_t at = Index(S, T);
-    if (best_[at] != kUnknown) return best_[at];
+    if (const auto known = known_.find(at); known != known_.end()) return known->second.Best;
     // Not paired: removed, when it was in use.
     size_t best = Best(S + 1, T) + (stored_[static_cast<size_t>(S)] ? kChange + kLostCost : 0);
     TStep step{-1, T};
@@ -193,21 +190,26 @@ class TBaseMatcher {
       if (c + 1 > T.Last) consider(c, true);
       consider(c, false);
     }
-    best_[at] = best;
-    steps_[at] = step;
+    known_[at] = {best, step};
     return best;
   }
 
   std::array<bool, kLKBaseCount> stored_{};
   int current_ = 0;
   std::array<std::optional<TPairCost>, kLKBaseCount * kLKBaseCount> pairs_{};
-  std::array<size_t, kLKBaseCount * kMasks * 2 * (kLKBaseCount + 1)> best_{};
-  std::array<TStep, kLKBaseCount * kMasks * 2 * (kLKBaseCount + 1)> steps_{};
+  // The states the search has reached, by Index. Only bases in use lead
+  // anywhere, so it reaches few of the states a table would hold room for,
+  // and a table of them all cost more to clear than the search itself.
+  struct TKnown {
+    size_t Best = 0;
+    TStep Step;
+  };
+  std::unordered_map<size_t, TKnown> known_;
 };
 
 TBaseMap MapBases(const TOkv33042LKEprom& Current, const TOkv33042LKEprom& Stored, const TBaseAdapters& Now,
                   const TBaseAdapters& Was) {
-  return std::make_unique<TBaseMatcher>(Current, Stored, Now, Was)->Map();
+  return TBaseMatcher(Current, Stored, Now, Was).Map();
 }
 
 std::string CaptionsOf(const TAdapters& Adapters) {

@@ -131,6 +131,9 @@ class ISuiteParameters : public ISuiteRefresh {
   // nullptr when there is none.
   virtual std::shared_ptr<ISuiteParameter> ParameterByIndex(int Index) = 0;
   virtual std::shared_ptr<ISuiteParameter> ParameterByNumber(int Number) = 0;
+  // Every parameter in the order of their indexes, read at once: a reader of
+  // them all asks once instead of once per index.
+  virtual std::vector<std::shared_ptr<ISuiteParameter>> AllParameters() = 0;
 };
 
 class ISuiteParameterGroup : public ISuiteDataObject {

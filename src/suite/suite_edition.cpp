@@ -221,11 +221,9 @@ std::string DeviceSnapshot(ISuiteDevice& Device) {
       // The parameters too: a binding names them by number, and an update
       // keeps the name and scale the suite gives them.
       const auto params = group->Parameters();
-      const int count = params ? params->Count() : 0;
-      put(std::to_string(count));
-      for (int i = 0; i < count; ++i) {
-        const auto p = params->ParameterByIndex(i);
-        if (!p) continue;
+      const auto all = params ? params->AllParameters() : std::vector<std::shared_ptr<ISuiteParameter>>{};
+      put(std::to_string(all.size()));
+      for (const auto& p : all) {
         put(std::to_string(p->Id()));
         put(std::to_string(p->Number()));
         put(p->Name());

@@ -208,6 +208,15 @@ class TSqliteParameters : public ISuiteParameters {
     q.Bind(1, group_).Bind(2, Index);
     return Row(q);
   }
+  std::vector<std::shared_ptr<ISuiteParameter>> AllParameters() override {
+    TLock lock(db_->Mutex);
+    TStmt q(*db_, "SELECT id, group_id, number, idx, name, hidden, value_type, value_kind, unit_link, scale "
+                  "FROM parameters WHERE group_id = ? ORDER BY idx, number, id");
+    q.Bind(1, group_);
+    std::vector<std::shared_ptr<ISuiteParameter>> out;
+    while (auto p = Row(q)) out.push_back(std::move(p));
+    return out;
+  }
   std::shared_ptr<ISuiteParameter> ParameterByNumber(int Number) override {
     TLock lock(db_->Mutex);
     TStmt q(*db_, "SELECT id, group_id, number, idx, name, hidden, value_type, value_kind, unit_link, scale "

@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -245,17 +244,6 @@ void Lay(TOkv33042LKEprom& E, const TDatabaseDesc& Model, const TLayout& Bases) 
   }
 }
 
-std::string Bytes(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) return "(none)";
-  std::string bytes(static_cast<size_t>(std::filesystem::file_size(Path)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-// The suite file as it lies on disk, its write-ahead log included.
-std::string SuiteFile(const std::string& Path) { return Bytes(Path) + "|wal|" + Bytes(Path + "-wal"); }
-
 std::string CopyOf(const std::string& Path, const std::string& To) {
   std::filesystem::remove(To);
   if (!suite_fixture::ExecOnFile(Path, "VACUUM INTO '" + To + "'")) throw std::runtime_error("copy");
@@ -400,7 +388,7 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
     TTruth taken(devices.size());
     std::vector<std::string> questions(devices.size()), told(devices.size());
     bool readable = true;
-    const std::string file = SuiteFile(path);
+    const suite_fixture::TSuiteFileBytes file = suite_fixture::SuiteFileBytes(path);
     for (size_t d = 0; d < devices.size(); ++d) {
       const int base = static_cast<int>(d);
       SCOPED_TRACE("D" + N(d));
@@ -410,7 +398,7 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
         TEditionState state;
         std::string said;
         const TEditionLoad r = LoadEditionState(session.get(), devices[d], base, deletion, current, state, said);
-        EXPECT_TRUE(SuiteFile(path) == file) << "the suite file changed";
+        EXPECT_TRUE(suite_fixture::SuiteFileHolds(path, file)) << "the suite file changed";
         const std::optional<TOutcome> o = ReadEdition(r, said, state, base, *before.Eprom(), *current.Eprom());
         if (!o) {
           readable = false;
@@ -425,7 +413,7 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
           std::string again;
           const TEditionLoad built =
               LoadEditionState(session.get(), devices[d], base, deletion, current, yes, again, said);
-          EXPECT_TRUE(SuiteFile(path) == file) << "the suite file changed";
+          EXPECT_TRUE(suite_fixture::SuiteFileHolds(path, file)) << "the suite file changed";
           EXPECT_EQ(built, TEditionLoad::Built) << again;
           EXPECT_EQ(yes.BaseIndex, o->Base);
         }
@@ -452,14 +440,14 @@ TEST_P(DeviceBaseLayouts, EveryDeviceFollowsOnlyItsOwnBaseInWordsThatNameWhatCha
     for (size_t d = 0; d < devices.size(); ++d) {
       SCOPED_TRACE("D" + N(d));
       const int base = static_cast<int>(d);
-      const std::string file = SuiteFile(copy);
+      const suite_fixture::TSuiteFileBytes file = suite_fixture::SuiteFileBytes(copy);
       std::string said;
       const TReorderResult r = ReorderSuiteGroups(*sorting, devices[d], base, current, &said);
       if (r == TReorderResult::Done) {
         EXPECT_EQ(taken[d].Fate, TFate::Own);
         continue;
       }
-      EXPECT_TRUE(SuiteFile(copy) == file) << "the suite file changed";
+      EXPECT_TRUE(suite_fixture::SuiteFileHolds(copy, file)) << "the suite file changed";
       switch (taken[d].Fate) {
         case TFate::Own:
           EXPECT_TRUE(r == TReorderResult::CountDiffers || r == TReorderResult::NoMatch) << static_cast<int>(r);

@@ -138,11 +138,6 @@ std::vector<TLayout> Layouts() {
   };
 }
 
-// The suite file as it lies on disk, its write-ahead log included.
-std::string SuiteFile(const std::string& Path) {
-  return ReadWholeFile(Path).value_or("") + "|wal|" + ReadWholeFile(Path + "-wal").value_or("");
-}
-
 struct TGroupRow {
   TSuiteId Id;
   std::string Name;
@@ -230,11 +225,11 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
 
     for (const bool deletion : {false, true}) {
       SCOPED_TRACE(deletion ? "«удаление»" : "«замена и добавление»");
-      const std::string file = SuiteFile(path);
+      const suite_fixture::TSuiteFileBytes file = suite_fixture::SuiteFileBytes(path);
       TEditionState state;
       std::string said;
       const TEditionLoad r = LoadEditionState(session.get(), devices[b], base, deletion, current, state, said);
-      EXPECT_TRUE(SuiteFile(path) == file) << "the suite file changed";
+      EXPECT_TRUE(suite_fixture::SuiteFileHolds(path, file)) << "the suite file changed";
       switch (want.Want) {
         case TWant::Own:
           EXPECT_EQ(r, TEditionLoad::Built) << said;
@@ -330,7 +325,7 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
     // "Сортировать адаптеры" by the same rule, in the same words.
     SCOPED_TRACE("«Сортировать адаптеры»");
     const std::string copy = CopyOf(path, dir / ("sort" + n + ".db"));
-    const std::string file = SuiteFile(path);
+    const suite_fixture::TSuiteFileBytes file = suite_fixture::SuiteFileBytes(path);
     std::string said;
     const TReorderResult r = ReorderSuiteGroups(*session, devices[b], base, current, &said);
     if (want.Want == TWant::Own) {
@@ -338,7 +333,7 @@ TEST_P(DeviceBase, EveryDeviceIsEditedAgainstItsOwnBaseAskedOrRefused) {
           << said;
       continue;
     }
-    EXPECT_TRUE(SuiteFile(path) == file) << "the suite file changed";
+    EXPECT_TRUE(suite_fixture::SuiteFileHolds(path, file)) << "the suite file changed";
     if (!Asks(want.Want)) {
       EXPECT_EQ(r, TReorderResult::BaseRefused);
       EXPECT_EQ(said, told);

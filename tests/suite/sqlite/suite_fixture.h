@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <array>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +60,37 @@ inline std::shared_ptr<ISuiteSession> Login(const std::string& path, bool option
   if (s->Connect(kUser, kPassword, SqliteConnectionData(path, optional)) != kSuiteConnectOk)
     throw std::runtime_error("login failed");
   return s;
+}
+
+// The suite file as it lies on disk, its write-ahead log included; nullopt
+// for a file that is not there.
+struct TSuiteFileBytes {
+  std::optional<std::string> Main, Wal;
+};
+
+inline TSuiteFileBytes SuiteFileBytes(const std::string& Path) {
+  return {ReadWholeFile(Path), ReadWholeFile(Path + "-wal")};
+}
+
+// Whether the file at Path holds Was byte for byte. It is read in blocks and
+// compared as it comes: tests check the suite file after every step, and a
+// copy of it per check cost more than the steps themselves.
+inline bool FileHolds(const std::string& Path, const std::optional<std::string>& Was) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) return !Was.has_value();
+  if (!Was) return false;
+  std::array<char, 8192> block;
+  size_t at = 0;
+  while (in.read(block.data(), block.size()) || in.gcount() > 0) {
+    const auto got = static_cast<size_t>(in.gcount());
+    if (at + got > Was->size() || Was->compare(at, got, block.data(), got) != 0) return false;
+    at += got;
+  }
+  return at == Was->size();
+}
+
+inline bool SuiteFileHolds(const std::string& Path, const TSuiteFileBytes& Was) {
+  return FileHolds(Path, Was.Main) && FileHolds(Path + "-wal", Was.Wal);
 }
 
 // An LKX image text of `count` adapters, of which those with (index % stride
