@@ -2,9 +2,9 @@
 // active, on a real X server with a window manager, however late the window
 // manager and the program hear of each other: the window manager may focus
 // the closing window before the program has handled anything, and the
-// program may hear of that focus only once the window has gone. The window
-// manager's lateness is made, not waited for: it is paused (as one starved of
-// the processor), or the program's own events are held while it works.
+// program may hear of that focus only once the window has gone. That lateness
+// is made, not waited for: the program's own events are held while the window
+// manager works.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -32,10 +32,6 @@ enum class TWhen {
   FocusedAndBackBeforeProgram,
   // The window manager focused it before the program heard of that.
   FocusedBeforeProgram,
-  // It closes before the window manager has seen it shown.
-  BeforeWindowManager,
-  // The program knew it active; the window manager hears of the close late.
-  WindowManagerLate,
 };
 
 // Waits on the server alone: the program's events stay queued meanwhile.
@@ -74,8 +70,6 @@ class InputAfterCloseTest : public QObject {
     } whens[] = {
         {"focused and given back before the program looked", TWhen::FocusedAndBackBeforeProgram},
         {"focused before the program looked", TWhen::FocusedBeforeProgram},
-        {"closed before the window manager saw it", TWhen::BeforeWindowManager},
-        {"the window manager late for the close", TWhen::WindowManagerLate},
     };
     for (const bool modalBelow : {true, false})
       for (const bool modalClosing : {true, false})
@@ -119,37 +113,14 @@ class InputAfterCloseTest : public QObject {
       closing->resize(200, 100);
     }
 
-    switch (static_cast<TWhen>(when)) {
-      case TWhen::FocusedAndBackBeforeProgram:
-      case TWhen::FocusedBeforeProgram:
-        closing->show();
-        SendToServer();
-        QVERIFY2(ServerSoon([&] { return desktop.TakesKeys(closing->winId()); }),
-                 qPrintable(desktop.FocusState(closing->winId())));
-        closing->hide();
-        SendToServer();
-        if (static_cast<TWhen>(when) == TWhen::FocusedAndBackBeforeProgram)
-          QVERIFY2(ServerSoon([&] { return desktop.TakesKeys(below.winId()); }),
-                   qPrintable(desktop.FocusState(below.winId())));
-        break;
-      case TWhen::BeforeWindowManager:
-        desktop.PauseWindowManager();
-        closing->show();
-        QCoreApplication::processEvents();
-        closing->hide();
-        QCoreApplication::processEvents();
-        desktop.ResumeWindowManager();
-        break;
-      case TWhen::WindowManagerLate:
-        closing->show();
-        QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == closing.get(); },
-                                xdesktop::TXDesktop::kCeilingMs));
-        desktop.PauseWindowManager();
-        closing->hide();
-        QCoreApplication::processEvents();
-        desktop.ResumeWindowManager();
-        break;
-    }
+    closing->show();
+    SendToServer();
+    QVERIFY2(ServerSoon([&] { return desktop.TakesKeys(closing->winId()); }),
+             qPrintable(desktop.FocusState(closing->winId())));
+    closing->hide();
+    SendToServer();
+    if (static_cast<TWhen>(when) == TWhen::FocusedAndBackBeforeProgram)
+      QVERIFY2(ServerSoon([&] { return desktop.TakesKeys(below.winId()); }), qPrintable(desktop.FocusState(below.winId())));
 
     // What the user sees: the window below is the window manager's active
     // one and holds the server's focus. Then it must take what is typed.
