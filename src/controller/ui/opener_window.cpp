@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include "controller/ui/application_rule.h"
+#include "controller/ui/hidden_window_focus.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ class TInputBack : public QObject {
 
 }  // namespace
 
-void GiveInputBackOnClose() { InstallApplicationRule<TInputBack>("GiveInputBackOnClose"); }
+void GiveInputBackOnClose() {
+  InstallApplicationRule<TInputBack>("GiveInputBackOnClose");
+  KeepHiddenWindowsFromInput();
+}
 
 QWidget* OpeningWindow(QWidget* Fallback) {
   QWidget* modal = FirstShown(QApplication::activeModalWidget());

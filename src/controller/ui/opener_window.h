@@ -25,5 +25,6 @@ void StandOver(QWidget& Window, QWidget* Opener);
 // unless the user has turned to another window meanwhile. A window manager
 // that was still giving the input to the window behind a closed question
 // when that window closed too leaves it with no window at all: keys went
-// nowhere.
+// nowhere. A window hidden before the window system said it was shown never
+// takes the input back from that late news (KeepHiddenWindowsFromInput).
 void GiveInputBackOnClose();
