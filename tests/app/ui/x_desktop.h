@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <string>
 #include <utility>
@@ -282,9 +283,22 @@ class TXDesktop {
 
   // The window manager stops, as one starved of the processor does: what
   // the program asks of it meanwhile waits, and it is all handled in one go
-  // once it goes on.
+  // once it goes on. Stopped while it held the server to itself (it does
+  // so briefly as it frames a window), it would hold every other client
+  // with it, the program and this desktop too, and nothing would let it go
+  // on: so it is stopped only once the server answers someone else, and let
+  // go on and stopped again until then. The wait for that answer only tells
+  // a held server from a slow one, and grows each time: a slow answer costs
+  // another try, never the outcome.
   void PauseWindowManager() {
-    if (wm_ > 0) kill(wm_, SIGSTOP);
+    if (wm_ <= 0) return;
+    for (int attempt = 1;; ++attempt) {
+      kill(wm_, SIGSTOP);
+      auto answered = std::async(std::launch::async, [this] { XSync(x_, False); });
+      if (answered.wait_for(std::chrono::seconds(2 * attempt)) == std::future_status::ready) return;
+      kill(wm_, SIGCONT);
+      answered.wait();
+    }
   }
   void ResumeWindowManager() {
     if (wm_ > 0) kill(wm_, SIGCONT);
