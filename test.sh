@@ -21,16 +21,20 @@ cmake --build build/asan -j "$jobs"
 # failed: 1 the fuzz tree, 2 the benchmarks.
 fuzz=
 ls tests/fuzz/*.cpp >/dev/null 2>&1 && fuzz=1
-(
-  failed=0
+build_the_rest() {  # $1: how nice
+  local failed=0
   if [ -n "$fuzz" ]; then
     ( CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTD_FUZZ=ON >/dev/null &&
-      nice -n 19 cmake --build build/fuzz -j "$jobs" ) >build/fuzz-build.log 2>&1 || failed=1
+      nice -n "$1" cmake --build build/fuzz -j "$jobs" ) >build/fuzz-build.log 2>&1 || failed=1
   fi
-  nice -n 19 cmake --build build/asan -j "$jobs" --target td_benchmarks >build/bench-build.log 2>&1 || failed=$((failed + 2))
-  exit "$failed"
-) &
+  nice -n "$1" cmake --build build/asan -j "$jobs" --target td_benchmarks >build/bench-build.log 2>&1 || failed=$((failed + 2))
+  return "$failed"
+}
+# A group of its own, so that it can be stopped whole.
+set -m
+build_the_rest 19 &
 background_builds=$!
+set +m
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -63,8 +67,13 @@ show_failed_tests() {
 tests=0
 (cd build/asan && ctest --output-on-failure -j "$((jobs * 2))" --timeout 300) || tests=$?
 
+# On a busy machine the lowest priority gets next to nothing, and once the
+# tests are done nothing of ours needs the cores any more: what is left is
+# built at the normal priority. Ninja goes on where the stopped build was.
+kill -TERM -- -"$background_builds" 2>/dev/null || true
+wait "$background_builds" 2>/dev/null || true
 built=0
-wait "$background_builds" || built=$?
+build_the_rest 0 || built=$?
 # A build's log is long and CI keeps only the end of what is printed, so it
 # is shown only when the build failed; otherwise the failing tests stay last.
 if [ $((built & 1)) = 0 ]; then [ -z "$fuzz" ] || echo "fuzz build: done"; else cat build/fuzz-build.log; fi
