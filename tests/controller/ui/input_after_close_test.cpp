@@ -5,6 +5,7 @@
 // program may hear of that focus only once the window has gone. That lateness
 // is made, not waited for: the program's own events are held while the window
 // manager works.
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -47,6 +48,46 @@ bool ServerSoon(const std::function<bool()>& Done) {
 void SendToServer() {
   if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) xcb_flush(x11->connection());
 }
+
+// Once the program has handled every event the server sent it so far, and
+// what it asked of the server meanwhile has gone: it changes a property of
+// Window and waits for the server's news of that change, which comes after
+// every event before it.
+class TCaughtUp : public QAbstractNativeEventFilter {
+ public:
+  bool nativeEventFilter(const QByteArray& Type, void* Message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(Message);
+    if (Type == "xcb_generic_event_t" && (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
+        reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == mark_)
+      seen_ = true;
+    return false;
+  }
+
+  [[nodiscard]] bool Wait(const QWidget& Window) {
+    xcb_connection_t* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    static constexpr char kMark[] = "TD_CAUGHT_UP";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(x11, xcb_intern_atom(x11, 0, sizeof kMark - 1, kMark), nullptr);
+    if (atom == nullptr) return false;
+    mark_ = atom->atom;
+    free(atom);
+    seen_ = false;
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    const quint32 value = 1;
+    xcb_change_property(x11, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(Window.winId()), mark_, XCB_ATOM_INTEGER,
+                        32, 1, &value);
+    xcb_flush(x11);
+    const bool seen = QTest::qWaitFor([this] { return seen_; }, xdesktop::TXDesktop::kCeilingMs);
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    // What handling them posted for later.
+    QCoreApplication::processEvents();
+    xcb_flush(x11);
+    return seen;
+  }
+
+ private:
+  xcb_atom_t mark_ = XCB_ATOM_NONE;
+  bool seen_ = false;
+};
 
 }  // namespace
 
@@ -124,23 +165,92 @@ class InputAfterCloseTest : public QObject {
 
     // What the user sees: the window below is the window manager's active
     // one and holds the server's focus. Then it must take what is typed.
+    // The keys come after the program has heard all that happened: what
+    // it made of it is what counts, not how soon.
+    QVERIFY(TCaughtUp().Wait(below));
     QVERIFY2(QTest::qWaitFor([&] { return desktop.TakesKeys(below.winId()); }, xdesktop::TXDesktop::kCeilingMs),
              qPrintable(desktop.FocusState(below.winId())));
-    QVERIFY(desktop.KeysSoon(QStringLiteral("4 2")));
-    const bool typed = QTest::qWaitFor([&] { return edit->text() == QLatin1String("42"); }, xdesktop::TXDesktop::kCeilingMs);
+    TypedInto(desktop, below, *edit);
+  }
+
+  // The window the server sends the keys to takes them, whatever the
+  // toolkit heard last. The program asks for another window's activation
+  // while the window manager cannot act on it yet (busy, or paused here),
+  // and that window closes before the window manager gets to it: the server
+  // never moves its focus, and the window below still holds it and is the
+  // window manager's active one. The program hears its own request on the
+  // way to the window manager, before or after the window has closed.
+  void theWindowTheServerFocusesTakesTheKeys_data() {
+    QTest::addColumn<bool>("ownWindow");
+    QTest::addColumn<bool>("heardAfterClose");
+    for (const bool ownWindow : {false, true})
+      for (const bool heardAfterClose : {false, true})
+        QTest::newRow(qPrintable(QStringLiteral("%1, its activation heard %2")
+                                     .arg(ownWindow ? "a window of its own" : "a window over the window below")
+                                     .arg(heardAfterClose ? "after it closed" : "while it showed")))
+            << ownWindow << heardAfterClose;
+  }
+
+  void theWindowTheServerFocusesTakesTheKeys() {
+    QFETCH(bool, ownWindow);
+    QFETCH(bool, heardAfterClose);
+    xdesktop::TXDesktop& desktop = *InputDesktop;
+
+    QWidget below;
+    auto* edit = new QLineEdit(&below);
+    (new QVBoxLayout(&below))->addWidget(edit);
+    below.resize(400, 300);
+    below.show();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &below && desktop.TakesKeys(below.winId()); },
+                            xdesktop::TXDesktop::kCeilingMs));
+    edit->setFocus();
+
+    // Shown once and given back: it is on the screen, unfocused.
+    QWidget other(ownWindow ? nullptr : &below, Qt::Window);
+    other.resize(200, 100);
+    other.show();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other && desktop.TakesKeys(other.winId()); },
+                            xdesktop::TXDesktop::kCeilingMs));
+    below.activateWindow();
+    QVERIFY2(QTest::qWaitFor([&] { return QApplication::activeWindow() == &below && desktop.TakesKeys(below.winId()); },
+                             xdesktop::TXDesktop::kCeilingMs),
+             qPrintable(desktop.FocusState(below.winId())));
+
+    desktop.PauseWindowManager();
+    other.activateWindow();
+    if (!heardAfterClose)
+      QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == other.windowHandle(); },
+                              xdesktop::TXDesktop::kCeilingMs));
+    other.hide();
+    SendToServer();
+    desktop.ResumeWindowManager();
+
+    // The keys come after the program has heard all that happened: what
+    // it made of it is what counts, not how soon.
+    QVERIFY(TCaughtUp().Wait(below));
+    QVERIFY2(QTest::qWaitFor([&] { return desktop.TakesKeys(below.winId()); }, xdesktop::TXDesktop::kCeilingMs),
+             qPrintable(desktop.FocusState(below.winId())));
+    TypedInto(desktop, below, *edit);
+  }
+
+ private:
+  // Typed keys reach Edit in Window, and Window is Qt's active one: its
+  // window keys (shortcuts) work only while it is.
+  static void TypedInto(xdesktop::TXDesktop& Desktop, QWidget& Window, QLineEdit& Edit) {
+    QVERIFY(Desktop.KeysSoon(QStringLiteral("4 2")));
+    const bool typed = QTest::qWaitFor([&] { return Edit.text() == QLatin1String("42"); }, xdesktop::TXDesktop::kCeilingMs);
     const auto state = [&] {
       const QWidget* active = QApplication::activeWindow();
       const QWindow* focus = QGuiApplication::focusWindow();
       return QStringLiteral("typed «%1»; Qt's active window %2 (%3), focus window %4; %5")
-          .arg(edit->text())
-          .arg(active == nullptr ? "none" : active == &below ? "the window below" : active->metaObject()->className())
+          .arg(Edit.text())
+          .arg(active == nullptr ? "none" : active == &Window ? "the window below" : active->metaObject()->className())
           .arg(active != nullptr && active->isVisible() ? "shown" : "not shown")
           .arg(focus == nullptr ? QStringLiteral("none") : QStringLiteral("0x%1").arg(focus->winId(), 0, 16))
-          .arg(desktop.FocusState(below.winId()));
+          .arg(Desktop.FocusState(Window.winId()));
     };
     QVERIFY2(typed, qPrintable(state()));
-    // Its window keys (shortcuts) work only while it is Qt's active window too.
-    QVERIFY2(QApplication::activeWindow() == &below, qPrintable(state()));
+    QVERIFY2(QApplication::activeWindow() == &Window, qPrintable(state()));
   }
 };
 
