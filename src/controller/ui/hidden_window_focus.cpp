@@ -3,7 +3,10 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QWindow>
+
+#include <cstdlib>
 
 // Last: it declares C names Qt's headers do not expect.
 #include <xcb/xcb.h>
@@ -44,6 +47,113 @@ class THiddenWindowFocus : public QObject, public QAbstractNativeEventFilter {
   }
 };
 
+// The window the server sends the keys to takes them. The toolkit decides
+// which window takes the keys from what it hears, and it can be left with a
+// window other than the server's: it takes its own request for a window's
+// activation, which it hears on its way to the window manager, for that
+// window's focus, before the window manager has granted anything; when that
+// window closes before a busy window manager gets to it, the server's focus
+// never moved and nothing more is said. News of the focus that comes while a
+// modal window blocks the window is only passed on to the modal window, and
+// a loss of the focus not followed at once by a gain leaves no window
+// active. The window then looks active and drops every key. So whenever the
+// toolkit's focus is on no window, or on one hidden or blocked, the server is
+// asked where its focus is, and a shown, unblocked window of the program
+// that it names is made the toolkit's focus.
+class TInputWhereServerSends : public QObject {
+ public:
+  TInputWhereServerSends(QObject* Parent, xcb_connection_t* Connection) : QObject(Parent), connection_(Connection) {
+    static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
+    if (xcb_intern_atom_reply_t* atom =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, sizeof kActive - 1, kActive), nullptr)) {
+      activeAtom_ = atom->atom;
+      free(atom);
+    }
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TInputWhereServerSends::Later);
+  }
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::WindowBlocked:
+      case QEvent::WindowUnblocked:
+        if (Watched->isWindowType()) {
+          auto* window = static_cast<QWindow*>(Watched);
+          if (Event->type() == QEvent::WindowBlocked) {
+            if (!blocked_.contains(window))
+              blocked_.insert(window, connect(window, &QObject::destroyed, this, [this, window] { blocked_.remove(window); }));
+          } else {
+            disconnect(blocked_.take(window));
+            // A modal window that closes unblocks the window the focus was
+            // passed on from.
+            Later();
+          }
+        }
+        break;
+      case QEvent::Hide:
+        if (Watched->isWindowType()) Later();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  // Once the window system's event in hand has been handled in full.
+  void Later() {
+    if (pending_) return;
+    pending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+      pending_ = false;
+      Check();
+    }, Qt::QueuedConnection);
+  }
+
+  void Check() {
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (activeAtom_ == XCB_ATOM_NONE) return;
+    if (focus != nullptr && focus->isVisible() && !Blocked(focus)) return;
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    if (reply == nullptr) return;
+    const xcb_window_t focused = reply->focus;
+    free(reply);
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (window->handle() == nullptr || static_cast<xcb_window_t>(window->winId()) != focused) continue;
+      const Qt::WindowType type = window->type();
+      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip)
+        TellActive(focused);
+      return;
+    }
+  }
+
+  // The toolkit takes a window manager's _NET_ACTIVE_WINDOW message on one
+  // of its windows as that window's focus, as it takes a FocusIn. A request
+  // for activation would not do: the window manager has nothing to change
+  // and says nothing, and the toolkit does not even ask when the window it
+  // holds focused stands over the one asked for. The message goes to the
+  // program alone (a window's own client gets an event sent to the window
+  // with no event mask), and only for the window the server has focused.
+  void TellActive(xcb_window_t Window) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = Window;
+    event.type = activeAtom_;
+    xcb_send_event(connection_, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(connection_);
+  }
+
+  bool Blocked(const QWindow* Window) const { return blocked_.contains(const_cast<QWindow*>(Window)); }
+
+  xcb_connection_t* connection_;
+  xcb_atom_t activeAtom_ = XCB_ATOM_NONE;
+  // The windows a modal window blocks now, as the toolkit told them.
+  QHash<QWindow*, QMetaObject::Connection> blocked_;
+  bool pending_ = false;
+};
+
 }  // namespace
 
 void KeepHiddenWindowsFromInput() {
@@ -52,4 +162,6 @@ void KeepHiddenWindowsFromInput() {
   const QString name = QStringLiteral("KeepHiddenWindowsFromInput");
   if (app->findChild<QObject*>(name, Qt::FindDirectChildrenOnly) != nullptr) return;
   (new THiddenWindowFocus(app))->setObjectName(name);
+  if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    new TInputWhereServerSends(app, x11->connection());
 }

@@ -7,6 +7,13 @@
 // showed, and the hidden window takes the keys of the window the user sees
 // active, though the server and the window manager gave them to that one.
 // That news is dropped for a window that is hidden by then.
+//
+// And the window the server sends the keys to takes them: when the toolkit
+// is left with no window, or a hidden or blocked one, taking the keys while
+// the server's focus is on a shown window of the program (the toolkit took
+// its own activation request for a window that closed before the window
+// manager acted, or heard of the focus only while a modal window stood),
+// that window is made the one that takes them.
 
 // Installed once, before the first window shows; only the X11 window system
 // needs it.
