@@ -20,10 +20,16 @@ if [ -z "$dwarfdump" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+tab=$(printf '\t')
+wanted="^0x[0-9a-f]+: +DW_TAG_|^ +DW_AT_(linkage_name|decl_file|decl_line|spec[a-z]+|abstract_origin|low_pc|ranges|location)$tab"
 for object in "$@"; do
   # Weak (W, V) and unique (u) definitions carry inline and template code.
   nm --defined-only "$object" | awk '$2 ~ /^[WVu]$/ { print $3 }' >"$work/weak"
-  "$dwarfdump" --debug-info "$object" | awk -v object="${object##*/}" -v weak="$work/weak" '
+  # Only the lines the program below reads pass: an entry's first line and
+  # the attributes it looks at. grep drops the rest (most of the dump: types,
+  # parameters, locals) in a fraction of the time awk took to skip it.
+  "$dwarfdump" --debug-info "$object" | { LC_ALL=C grep -E "$wanted" || [ $? = 1 ]; } |
+    awk -v object="${object##*/}" -v weak="$work/weak" '
     BEGIN { while ((getline symbol < weak) > 0) isweak[symbol] = 1 }
     function value(s) { sub(/^[^(]*\(/, "", s); sub(/\)[ \t]*$/, "", s); return s }
     function quoted(s) { s = value(s); sub(/^"/, "", s); sub(/"$/, "", s); return s }
