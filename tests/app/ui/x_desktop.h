@@ -5,6 +5,7 @@
 // reports it through -displayfd) and openbox on it, and feeds the server
 // pointer and key events through the XTEST extension, as a user's hand would.
 // It must be made before the QApplication, which then connects to it.
+#include <QApplication>
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
@@ -70,7 +71,7 @@ class TXDesktop {
   // The program's window found there must be placed as the server has it
   // (PlaceSettled), or the point worked out from it is not where it lands.
   [[nodiscard]] bool Click(QPoint Global, unsigned Button = 1) {
-    if (!LiveAt(Global)) return false;
+    if (!LiveAt(Global) || !PointerFree()) return false;
     if (const QWidget* there = ProgramWindowAt(Global); there != nullptr && !PlaceSettled(there)) return false;
     XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
     XTestFakeButtonEvent(x_, Button, True, CurrentTime);
@@ -126,6 +127,21 @@ class TXDesktop {
     if (attributes.override_redirect) return true;
     const ::Window client = ClientIn(top);
     return client == 0 || Viewable(client);
+  }
+
+  // Whether a click made now goes on at once: not while a window manager
+  // holds the pointer, as it does with a click on a window it has not
+  // focused yet until it lets that click go on. A starved one keeps a second
+  // click with the first and hands both on together: the second then undoes
+  // what the first did (the menu it opened closes again), or lands on what
+  // the first opened. A pointer the program holds itself (an open menu)
+  // takes the click.
+  bool PointerFree() {
+    const int grabbed =
+        XGrabPointer(x_, DefaultRootWindow(x_), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabPointer(x_, CurrentTime);
+    XSync(x_, False);
+    return grabbed == GrabSuccess || (grabbed == AlreadyGrabbed && QApplication::activePopupWidget() != nullptr);
   }
 
   // The program's top-level window the pointer finds at Global, as the

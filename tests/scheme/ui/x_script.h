@@ -337,14 +337,22 @@ inline constexpr int kAdapters = 10;
 
 // Keys of the main window: it is clicked first, where the pointer finds it.
 inline void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
-  Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
+  Script.Add(Keys + QStringLiteral(": the main window clicked"), [&Script, Form, Opened, pause = std::make_shared<int>(0)] {
     // Qt's active window is not enough: after a modal window closes, Qt
     // makes the main window its active one at once, while a busy window
     // manager may not have given it the server's focus yet, and keys sent
     // then reach no window.
     if (Opened() || TakesKeys(Form)) return true;
     if (--*pause > 0) return false;
-    if (const QPoint at = ClickPointOf(Form); !at.isNull() && Desktop->ClickInto(Form->winId(), at)) *pause = 10;
+    const QPoint at = ClickPointOf(Form);
+    if (!at.isNull() && Desktop->ClickInto(Form->winId(), at)) *pause = 10;
+    // Told if the main window never takes the keys.
+    Script.Why = QStringLiteral("%1; placed as the server has it: %2; the pointer free: %3; %4")
+                     .arg(at.isNull() ? QStringLiteral("no point of it to click (%1)").arg(InFront(Form))
+                                      : QStringLiteral("clicked at (%1, %2)").arg(at.x()).arg(at.y()))
+                     .arg(Desktop->PlaceSettled(Form) ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(Desktop->PointerFree() ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(KeysWent());
     return false;
   });
   Press(Script, Keys, Keys, std::move(Opened));
