@@ -5,11 +5,13 @@
 // reports it through -displayfd) and openbox on it, and feeds the server
 // pointer and key events through the XTEST extension, as a user's hand would.
 // It must be made before the QApplication, which then connects to it.
+#include <QApplication>
 #include <QByteArray>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -66,8 +68,11 @@ class TXDesktop {
   // manager gets round to it, and a busy one is slow to. Whether it
   // clicked: the caller tries again later when it did not. Button 1 is the
   // left one, 3 the right one.
+  // The program's window found there must be placed as the server has it
+  // (PlaceSettled), or the point worked out from it is not where it lands.
   [[nodiscard]] bool Click(QPoint Global, unsigned Button = 1) {
-    if (!LiveAt(Global)) return false;
+    if (!LiveAt(Global) || !PointerFree()) return false;
+    if (const QWidget* there = ProgramWindowAt(Global); there != nullptr && !PlaceSettled(there)) return false;
     XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
     XTestFakeButtonEvent(x_, Button, True, CurrentTime);
     XTestFakeButtonEvent(x_, Button, False, CurrentTime);
@@ -79,8 +84,20 @@ class TXDesktop {
   // frame is what the pointer finds there: a window the window manager has
   // not yet put behind, or not yet taken off the screen, takes no click
   // meant for Window. Whether it clicked.
+  // Global, worked out from the program's idea of where Window lies, is
+  // where the click lands only once that idea is the server's (PlaceSettled).
   [[nodiscard]] bool ClickInto(unsigned long Window, QPoint Global, unsigned Button = 1) {
-    return FrameOnTopAt(Window, Global) && Click(Global, Button);
+    const QWidget* window = QWidget::find(Window);
+    return (window == nullptr || PlaceSettled(window)) && FrameOnTopAt(Window, Global) && Click(Global, Button);
+  }
+
+  // Whether the program places Window (a top-level widget) where the server
+  // has it: the program learns of the window manager's moves from its events,
+  // which a starved window manager sends late, and a point worked out from a
+  // widget's place meanwhile lands on another part of the screen (a toolbar
+  // button below the menu title meant).
+  bool PlaceSettled(const QWidget* Window) {
+    return Window->isVisible() && Window->mapToGlobal(QPoint(0, 0)) == RootPosition(Window->winId());
   }
 
   // The same for a test that runs straight on rather than from a timer's
@@ -110,6 +127,36 @@ class TXDesktop {
     if (attributes.override_redirect) return true;
     const ::Window client = ClientIn(top);
     return client == 0 || Viewable(client);
+  }
+
+  // Whether a click made now goes on at once: not while a window manager
+  // holds the pointer, as it does with a click on a window it has not
+  // focused yet until it lets that click go on. A starved one keeps a second
+  // click with the first and hands both on together: the second then undoes
+  // what the first did (the menu it opened closes again), or lands on what
+  // the first opened. A pointer the program holds itself (an open menu)
+  // takes the click.
+  bool PointerFree() {
+    const int grabbed =
+        XGrabPointer(x_, DefaultRootWindow(x_), False, 0, GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabPointer(x_, CurrentTime);
+    XSync(x_, False);
+    return grabbed == GrabSuccess || (grabbed == AlreadyGrabbed && QApplication::activePopupWidget() != nullptr);
+  }
+
+  // The program's top-level window the pointer finds at Global, as the
+  // server stacks them (in its frame, or a window of its own: a menu); none
+  // when what stands there is not the program's.
+  const QWidget* ProgramWindowAt(QPoint Global) {
+    const ::Window root = DefaultRootWindow(x_);
+    ::Window top = 0;
+    int x = 0, y = 0;
+    XWindowAttributes attributes;
+    if (!XTranslateCoordinates(x_, root, root, Global.x(), Global.y(), &x, &y, &top) || top == 0 ||
+        XGetWindowAttributes(x_, top, &attributes) == 0)
+      return nullptr;
+    const ::Window client = attributes.override_redirect ? top : ClientIn(top);
+    return client != 0 ? QWidget::find(client) : nullptr;
   }
 
   // Whether the server's input focus is on the window the window manager

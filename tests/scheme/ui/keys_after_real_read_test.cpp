@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 #include <functional>
@@ -67,6 +68,17 @@ bool StartRead(TMainForm& Form, const QString& How) {
 
 QString ClassOf(const QWidget* Window) {
   return Window ? QString::fromLatin1(Window->metaObject()->className()) : QStringLiteral("no window");
+}
+
+// The window Qt routes the keys to (it may differ from its active window:
+// a hidden one, or one standing over it), with its native id and whether it shows.
+QString FocusWindowOf() {
+  const QWindow* focus = QGuiApplication::focusWindow();
+  if (focus == nullptr) return QStringLiteral("none");
+  return QStringLiteral("%1 0x%2%3")
+      .arg(focus->objectName())
+      .arg(focus->winId(), 0, 16)
+      .arg(focus->isVisible() ? QString() : QStringLiteral(" (hidden)"));
 }
 
 // Whether the key's window has come up and taken activation, as a user sees
@@ -162,6 +174,7 @@ class KeysAfterRealReadTest : public QObject {
             static_cast<void>(QTest::qWaitFor([&] { return QApplication::activeWindow() == form; },
                                               dialogtest::kWindowWaitMs));
             QWidget* active = QApplication::activeWindow();
+            const QString activeWhen = Desktop->FocusState(form->winId());
             rowBefore = form->AdListView()->currentIndex().row();
             static_cast<void>(key.Done());  // the second read's counter starts here
             if (!Desktop->KeysSoon(key.Keys)) {
@@ -179,10 +192,13 @@ class KeysAfterRealReadTest : public QObject {
             look.stop();
             if (active != form)
               failures << trial + QStringLiteral("the active window was ") + ClassOf(active) +
-                              QStringLiteral(", not the main window");
+                              QStringLiteral(", not the main window (%1; Qt's focus window %2)")
+                                  .arg(activeWhen, FocusWindowOf());
             if (!done)
-              failures << trial + QStringLiteral("the key did nothing (sent when %1; now %2, Qt's active window: %3)")
-                                      .arg(sent, Desktop->FocusState(form->winId()), ClassOf(QApplication::activeWindow()));
+              failures << trial + QStringLiteral("the key did nothing (sent when %1; now %2, Qt's active window: %3, "
+                                                 "Qt's focus window %4, focus widget %5)")
+                                      .arg(sent, Desktop->FocusState(form->winId()), ClassOf(QApplication::activeWindow()),
+                                           FocusWindowOf(), ClassOf(QApplication::focusWidget()));
             if (!failures.isEmpty()) break;
           }
           form->close();

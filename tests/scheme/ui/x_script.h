@@ -253,17 +253,18 @@ inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*
     // Clicked again only when a click some tenths of a second ago did not do it.
     if (--*pause > 0) return false;
     const QPoint at = ClickPointOf(w);
-    if (!at.isNull() && Desktop->Click(at)) *pause = 10;
+    if (!at.isNull() && Desktop->ClickInto(w->winId(), at)) *pause = 10;
     // Told if the window never becomes active.
     const QWidget* active = QApplication::activeWindow();
     const QRect frame = Desktop->FrameRect(w->winId());
-    Script.Why = QStringLiteral("clicked at (%1, %2), the frame at %3,%4 %5x%6; Qt's active window: «%7»; %8")
-                     .arg(at.x())
-                     .arg(at.y())
+    Script.Why = (at.isNull() ? QStringLiteral("no point of it to click (%1)").arg(InFront(w))
+                              : QStringLiteral("clicked at (%1, %2)").arg(at.x()).arg(at.y())) +
+                 QStringLiteral(", the frame at %1,%2 %3x%4; placed as the server has it: %5; Qt's active window: «%6»; %7")
                      .arg(frame.x())
                      .arg(frame.y())
                      .arg(frame.width())
                      .arg(frame.height())
+                     .arg(Desktop->PlaceSettled(w) ? QStringLiteral("yes") : QStringLiteral("no"))
                      .arg(active != nullptr ? active->windowTitle() : QString())
                      .arg(Desktop->FocusState(w->winId()));
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -316,7 +317,7 @@ inline void ClickAndType(TScript& Script, const QString& Where, const std::funct
                          const QString& Keys, const std::function<bool()>& Typed) {
   Script.Add(Where + QStringLiteral(": in front"), [=] { return Reachable(Control()); });
   Script.Add(Where + QStringLiteral(": takes the click"), [=, clicked = std::make_shared<bool>(false)] {
-    if (!*clicked) *clicked = Desktop->Click(MiddleOf(Control()));
+    if (!*clicked) *clicked = Desktop->ClickInto(Control()->window()->winId(), MiddleOf(Control()));
     return *clicked && QApplication::focusWidget() == Control() && QApplication::activeWindow() == Control()->window();
   });
   Press(Script, Where + QStringLiteral(": takes the keys"), Keys, Typed);
@@ -336,14 +337,22 @@ inline constexpr int kAdapters = 10;
 
 // Keys of the main window: it is clicked first, where the pointer finds it.
 inline void MainKeys(TScript& Script, TMainForm* Form, const QString& Keys, std::function<bool()> Opened) {
-  Script.Add(Keys + QStringLiteral(": the main window clicked"), [Form, Opened, pause = std::make_shared<int>(0)] {
+  Script.Add(Keys + QStringLiteral(": the main window clicked"), [&Script, Form, Opened, pause = std::make_shared<int>(0)] {
     // Qt's active window is not enough: after a modal window closes, Qt
     // makes the main window its active one at once, while a busy window
     // manager may not have given it the server's focus yet, and keys sent
     // then reach no window.
     if (Opened() || TakesKeys(Form)) return true;
     if (--*pause > 0) return false;
-    if (const QPoint at = ClickPointOf(Form); !at.isNull() && Desktop->Click(at)) *pause = 10;
+    const QPoint at = ClickPointOf(Form);
+    if (!at.isNull() && Desktop->ClickInto(Form->winId(), at)) *pause = 10;
+    // Told if the main window never takes the keys.
+    Script.Why = QStringLiteral("%1; placed as the server has it: %2; the pointer free: %3; %4")
+                     .arg(at.isNull() ? QStringLiteral("no point of it to click (%1)").arg(InFront(Form))
+                                      : QStringLiteral("clicked at (%1, %2)").arg(at.x()).arg(at.y()))
+                     .arg(Desktop->PlaceSettled(Form) ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(Desktop->PointerFree() ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(KeysWent());
     return false;
   });
   Press(Script, Keys, Keys, std::move(Opened));
