@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -230,16 +231,42 @@ class TScript {
   std::vector<TStep> steps_;
 };
 
+// The windows shown before a step acted.
+using TShownWindows = std::vector<QPointer<QWidget>>;
+inline TShownWindows ShownWindows() {
+  TShownWindows shown;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) shown.emplace_back(top);
+  return shown;
+}
+
+// A modal window that a step opened is up once it takes the keys, as a user
+// acts on a window once it is there. Qt has it shown at once, while a busy
+// window manager maps and focuses it, and the program then asks for its
+// activation, long after: a click into another window meanwhile has its
+// focus taken back by the window that came up.
+inline bool OpenedWindowUp(TScript& Script, const TShownWindows& Before) {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || std::find(Before.begin(), Before.end(), modal) != Before.end() || TakesKeys(modal))
+    return true;
+  Script.Why = QStringLiteral("«%1» opened, not yet taking the keys: %2").arg(modal->windowTitle(), KeysWent());
+  return false;
+}
+
 // Keys pressed once the step What comes, done when Done says so.
 inline void Press(TScript& Script, const QString& What, const QString& Keys, std::function<bool()> Done) {
-  Script.Add(What, [&Script, Keys, Done = std::move(Done), sent = std::make_shared<QString>()] {
+  Script.Add(What, [&Script, Keys, Done = std::move(Done), sent = std::make_shared<QString>(),
+                    shown = std::make_shared<TShownWindows>(), done = std::make_shared<bool>(false)] {
+    if (*done) return OpenedWindowUp(Script, *shown);
+    if (sent->isEmpty()) *shown = ShownWindows();
     if (sent->isEmpty() && Desktop->Keys(Keys)) *sent = KeysWent();
     if (sent->isEmpty()) {
       Script.Why = QStringLiteral("the focus never settled: ") + KeysWent();
       return false;
     }
     Script.Why = QStringLiteral("sent when ") + *sent + QStringLiteral("; now ") + KeysWent();
-    return Done();
+    *done = Done();
+    return *done && OpenedWindowUp(Script, *shown);
   });
 }
 
@@ -284,10 +311,17 @@ inline void ChooseFromMenu(TScript& Script, TMainForm* Form, const QString& Menu
     QMenu* Menu = nullptr;
     QAction* Item = nullptr;
     int Pause = 0;  // timer ticks before the next click
+    bool Started = false;
+    TShownWindows Shown;  // before the first click
+    bool Opened = false;
   };
   auto c = std::make_shared<TChoice>();
   Script.Add(Menu + QStringLiteral(" → ") + Item, [=, &Script] {
-    if (Opened()) return true;
+    if (!c->Started) {
+      c->Started = true;
+      c->Shown = ShownWindows();
+    }
+    if (c->Opened || (c->Opened = Opened())) return OpenedWindowUp(Script, c->Shown);
     if (c->Menu == nullptr)
       for (QAction* title : Form->menuBar()->actions())
         if (title->text().remove(QLatin1Char('&')) == Menu) c->Menu = title->menu();
