@@ -21,7 +21,7 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tab=$(printf '\t')
-wanted="^0x[0-9a-f]+: +DW_TAG_|^ +DW_AT_(linkage_name|decl_file|decl_line|spec[a-z]+|abstract_origin|low_pc|ranges|location)$tab"
+wanted="^0x[0-9a-f]+: +DW_TAG_|^ +DW_AT_(linkage_name|decl_file|decl_line|[s]pec[a-z]+|abstract_origin|low_pc|ranges|location)$tab"
 for object in "$@"; do
   # Weak (W, V) and unique (u) definitions carry inline and template code.
   nm --defined-only "$object" | awk '$2 ~ /^[WVu]$/ { print $3 }' >"$work/weak"
