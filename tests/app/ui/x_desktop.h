@@ -30,6 +30,7 @@
 // Last: Xlib's macros (None, Bool, KeyPress) would break Qt's headers.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -292,6 +293,21 @@ class TXDesktop {
     ::Window child = 0;
     XTranslateCoordinates(x_, Window, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
     return {x, y};
+  }
+
+  // The place the program asked the window manager for Window, as its
+  // WM_NORMAL_HINTS say: a window manager keeps a place the user or the
+  // program gave, and places the others by its own rule. Told when a window
+  // stands elsewhere than a test expects.
+  QString AskedPlace(unsigned long Window) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (XGetWMNormalHints(x_, Window, &hints, &supplied) == 0) return QStringLiteral("no hints");
+    if ((hints.flags & (USPosition | PPosition)) == 0) return QStringLiteral("no place");
+    return QStringLiteral("%1,%2 (%3)")
+        .arg(hints.x)
+        .arg(hints.y)
+        .arg((hints.flags & USPosition) != 0 ? QStringLiteral("user's") : QStringLiteral("program's"));
   }
 
   // Whether Window is mapped and all its ancestors too: on the screen.

@@ -270,6 +270,32 @@ inline void Press(TScript& Script, const QString& What, const QString& Keys, std
   });
 }
 
+// Where each shown window of the program stands, as Qt has it and as the
+// server has it: told when a window could not be clicked, to tell a window
+// the window manager placed elsewhere from one the program asked elsewhere.
+inline QString Placements() {
+  const auto rect = [](const QRect& R) {
+    return QStringLiteral("%1,%2 %3x%4").arg(R.x()).arg(R.y()).arg(R.width()).arg(R.height());
+  };
+  QString told;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (!top->isVisible() || !top->testAttribute(Qt::WA_WState_Created)) continue;
+    const QPoint inside = Desktop->RootPosition(top->winId());
+    told += QStringLiteral("; «%1» 0x%2: Qt's frame %3, inside at %4,%5; the server's frame %6, inside at %7,%8; asked %9; state %10")
+                .arg(top->windowTitle())
+                .arg(top->winId(), 0, 16)
+                .arg(rect(top->frameGeometry()))
+                .arg(top->geometry().x())
+                .arg(top->geometry().y())
+                .arg(rect(Desktop->FrameRect(top->winId())))
+                .arg(inside.x())
+                .arg(inside.y())
+                .arg(Desktop->AskedPlace(top->winId()))
+                .arg(Desktop->AtomNames(top->winId(), "_NET_WM_STATE").join(QLatin1Char(' ')));
+  }
+  return told;
+}
+
 // A click on the first point of Window() that the pointer finds on it, then
 // Window is the active window.
 inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*()> Window) {
@@ -294,9 +320,7 @@ inline void ClickOn(TScript& Script, const QString& What, std::function<QWidget*
                      .arg(Desktop->PlaceSettled(w) ? QStringLiteral("yes") : QStringLiteral("no"))
                      .arg(active != nullptr ? active->windowTitle() : QString())
                      .arg(Desktop->FocusState(w->winId()));
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible() && top->testAttribute(Qt::WA_WState_Created))
-        Script.Why += QStringLiteral("; «%1» 0x%2").arg(top->windowTitle()).arg(top->winId(), 0, 16);
+    Script.Why += Placements();
     return false;
   });
 }
