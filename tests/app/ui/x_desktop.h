@@ -7,6 +7,8 @@
 // It must be made before the QApplication, which then connects to it.
 #include <QApplication>
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <map>
@@ -41,6 +44,8 @@ namespace xdesktop {
 class TXDesktop {
  public:
   static constexpr int kCeilingMs = 30000;
+  // openbox's own double click time, as it comes.
+  static constexpr int kWindowManagerDoubleClickMs = 500;
 
   TXDesktop() {
     if (!StartServer()) return;
@@ -71,14 +76,36 @@ class TXDesktop {
   // left one, 3 the right one.
   // The program's window found there must be placed as the server has it
   // (PlaceSettled), or the point worked out from it is not where it lands.
+  // Nor does it click the same window with the same button again within a
+  // double click's time (DoubleClickSoon): a step clicks again when the
+  // first click has not done its work yet, and a busy window manager that
+  // handles both later takes them for a double click, which on a title bar
+  // maximises the window.
   [[nodiscard]] bool Click(QPoint Global, unsigned Button = 1) {
     if (!LiveAt(Global) || !PointerFree()) return false;
     if (const QWidget* there = ProgramWindowAt(Global); there != nullptr && !PlaceSettled(there)) return false;
+    const ::Window top = TopAt(Global);
+    if (DoubleClickSoon(top, Button)) return false;
     XTestFakeMotionEvent(x_, -1, Global.x(), Global.y(), CurrentTime);
     XTestFakeButtonEvent(x_, Button, True, CurrentTime);
     XTestFakeButtonEvent(x_, Button, False, CurrentTime);
-    XFlush(x_);
+    // The window manager and the program compare the times the server gave
+    // the presses: the time since this one counts from once the server has
+    // taken it.
+    XSync(x_, False);
+    lastClick_ = {top, Button, std::chrono::steady_clock::now()};
     return true;
+  }
+
+  // Whether a click with Button on Top (a child of the root: a frame, or a
+  // window of its own) now would make a double click with the last one: the
+  // window manager's time (500 ms unless set otherwise) or the program's,
+  // whichever is longer, has not passed since.
+  bool DoubleClickSoon(unsigned long Top, unsigned Button) const {
+    if (lastClick_.Top != Top || lastClick_.Button != Button) return false;
+    const auto interval = std::chrono::milliseconds(
+        std::max(kWindowManagerDoubleClickMs, QGuiApplication::styleHints()->mouseDoubleClickInterval()));
+    return std::chrono::steady_clock::now() - lastClick_.At <= interval;
   }
 
   // A click at Global on Window (a top-level's native window), once its
@@ -128,6 +155,15 @@ class TXDesktop {
     if (attributes.override_redirect) return true;
     const ::Window client = ClientIn(top);
     return client == 0 || Viewable(client);
+  }
+
+  // The child of the root the pointer finds at Global (a frame, or a window
+  // of its own); 0 when none.
+  unsigned long TopAt(QPoint Global) {
+    const ::Window root = DefaultRootWindow(x_);
+    ::Window top = 0;
+    int x = 0, y = 0;
+    return XTranslateCoordinates(x_, root, root, Global.x(), Global.y(), &x, &y, &top) ? top : 0;
   }
 
   // Whether a click made now goes on at once: not while a window manager
@@ -564,6 +600,12 @@ class TXDesktop {
     waitpid(Pid, nullptr, 0);
   }
 
+  struct TLastClick {
+    unsigned long Top = 0;
+    unsigned Button = 0;
+    std::chrono::steady_clock::time_point At;
+  };
+  TLastClick lastClick_;
   std::map<std::pair<unsigned long, Atom>, int> watched_;
   std::map<unsigned long, QPoint> placed_;    // the root's children where they stand
   std::map<unsigned long, QPoint> mappedAt_;  // and where they stood when first mapped
