@@ -1,9 +1,11 @@
 #include "controller/ui/hidden_window_focus.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QWidget>
 #include <QWindow>
 
 #include <cstdlib>
@@ -60,6 +62,15 @@ class THiddenWindowFocus : public QObject, public QAbstractNativeEventFilter {
 // toolkit's focus is on no window, or on one hidden or blocked, the server is
 // asked where its focus is, and a shown, unblocked window of the program
 // that it names is made the toolkit's focus.
+//
+// The toolkit also drops its focus by itself: a loss of the focus starts a
+// wait for the gain that should follow, and a gain it takes from an
+// activation message does not end that wait. It ends later, with the server's
+// focus still on the window, and leaves no window active; keys the server has
+// sent already are handled next, and with no active window no command key
+// acts. So a focus dropped to none is looked at at once, and the window the
+// server names is made the one whose commands the keys reach before those
+// keys are handled.
 class TInputWhereServerSends : public QObject {
  public:
   TInputWhereServerSends(QObject* Parent, xcb_connection_t* Connection) : QObject(Parent), connection_(Connection) {
@@ -70,7 +81,12 @@ class TInputWhereServerSends : public QObject {
       free(atom);
     }
     QCoreApplication::instance()->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TInputWhereServerSends::Later);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](const QWindow* Focus) {
+      if (Focus == nullptr)
+        Check();
+      else
+        Later();
+    });
   }
 
  protected:
@@ -122,8 +138,12 @@ class TInputWhereServerSends : public QObject {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
       if (window->handle() == nullptr || static_cast<xcb_window_t>(window->winId()) != focused) continue;
       const Qt::WindowType type = window->type();
-      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip)
+      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip) {
+        // The keys already on their way reach this window's commands.
+        if (QWidget* widget = QWidget::find(focused); widget != nullptr && widget->isWindow())
+          QApplication::setActiveWindow(widget);
         TellActive(focused);
+      }
       return;
     }
   }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QPointer>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -29,6 +30,8 @@
 #include <utility>
 #include <thread>
 #include <vector>
+
+#include "app/ui/input_log.h"
 
 // Last: Xlib's macros (None, Bool, KeyPress) would break Qt's headers.
 #include <X11/Xlib.h>
@@ -94,6 +97,7 @@ class TXDesktop {
     // taken it.
     XSync(x_, False);
     lastClick_ = {top, Button, std::chrono::steady_clock::now()};
+    if (!log_.isNull()) log_->Note(QStringLiteral("clicked at (%1, %2)").arg(Global.x()).arg(Global.y()));
     return true;
   }
 
@@ -403,6 +407,19 @@ class TXDesktop {
     if (wm_ > 0) kill(wm_, SIGCONT);
   }
 
+  // The log of the program's input, started afresh: made on first use, once
+  // the application is there, and gone with it.
+  TInputLog& RestartInputLog() {
+    if (log_.isNull()) {
+      log_ = new TInputLog(XInternAtom(x_, "_NET_ACTIVE_WINDOW", False));
+      log_->setParent(QCoreApplication::instance());
+    }
+    log_->Restart();
+    return *log_;
+  }
+  // What it logged since; empty when it was never started.
+  QString InputLogText() const { return log_.isNull() ? QString() : log_->Text(); }
+
   // Keys as written in shortcuts, one after the other ("Ctrl+A 4 2",
   // "Ctrl+Alt+J", "Down"), once the focus has settled (FocusSettled): the
   // modifiers are held while the last key goes down and up. Whether they
@@ -410,6 +427,7 @@ class TXDesktop {
   [[nodiscard]] bool Keys(const QString& Sequences) {
     if (!FocusSettled()) return false;
     for (const QString& sequence : Sequences.split(QLatin1Char(' '), Qt::SkipEmptyParts)) SendKeys(sequence);
+    if (!log_.isNull()) log_->Note(QStringLiteral("sent ") + Sequences);
     return true;
   }
 
@@ -609,6 +627,7 @@ class TXDesktop {
   std::map<std::pair<unsigned long, Atom>, int> watched_;
   std::map<unsigned long, QPoint> placed_;    // the root's children where they stand
   std::map<unsigned long, QPoint> mappedAt_;  // and where they stood when first mapped
+  QPointer<TInputLog> log_;
   pid_t server_ = 0;
   pid_t wm_ = 0;
   QByteArray display_;

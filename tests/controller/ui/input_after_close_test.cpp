@@ -6,6 +6,7 @@
 // is made, not waited for: the program's own events are held while the window
 // manager works.
 #include <QAbstractNativeEventFilter>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -231,6 +232,82 @@ class InputAfterCloseTest : public QObject {
     QVERIFY2(QTest::qWaitFor([&] { return desktop.TakesKeys(below.winId()); }, xdesktop::TXDesktop::kCeilingMs),
              qPrintable(desktop.FocusState(below.winId())));
     TypedInto(desktop, below, *edit);
+  }
+
+  // The toolkit ends the wait a loss of the focus starts, for the gain that
+  // should follow, only on a gain the server reports: a gain it takes from an
+  // activation message leaves the wait running, and once over it leaves no
+  // window active while the server still focuses the window. Keys the server
+  // sent meanwhile are handled next, and the toolkit hands a command key only
+  // to its active window: the window must be that one again by then.
+  void aKeyAfterTheToolkitDropsItsFocusReachesTheWindow_data() {
+    QTest::addColumn<bool>("ownWindow");
+    QTest::newRow("a window over another") << false;
+    QTest::newRow("a window of its own") << true;
+  }
+
+  void aKeyAfterTheToolkitDropsItsFocusReachesTheWindow() {
+    QFETCH(bool, ownWindow);
+    xdesktop::TXDesktop& desktop = *InputDesktop;
+
+    QWidget first;
+    first.resize(300, 200);
+    QWidget window(ownWindow ? nullptr : &first, Qt::Window);
+    auto* edit = new QLineEdit(&window);
+    (new QVBoxLayout(&window))->addWidget(edit);
+    window.resize(400, 300);
+    int done = 0;
+    auto* command = new QAction(&window);
+    command->setShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+    window.addAction(command);
+    connect(command, &QAction::triggered, &window, [&done] { ++done; });
+    if (!ownWindow) first.show();
+    window.show();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window && desktop.TakesKeys(window.winId()); },
+                            xdesktop::TXDesktop::kCeilingMs));
+    edit->setFocus();
+
+    // What the toolkit holds active as its wait ends is what the keys
+    // already sent meet.
+    bool dropped = false;
+    const QWidget* activeThen = nullptr;
+    const QMetaObject::Connection watch = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [&](QWindow* Focus) {
+      if (Focus != nullptr || dropped) return;
+      dropped = true;
+      activeThen = QApplication::activeWindow();
+    });
+    // A loss, then a gain by message, both to the program alone.
+    xcb_connection_t* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_focus_out_event_t lost{};
+    lost.response_type = XCB_FOCUS_OUT;
+    lost.event = static_cast<xcb_window_t>(window.winId());
+    lost.mode = XCB_NOTIFY_MODE_NORMAL;
+    lost.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    xcb_send_event(x11, 0, lost.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&lost));
+    static constexpr char kActive[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(x11, xcb_intern_atom(x11, 0, sizeof kActive - 1, kActive), nullptr);
+    QVERIFY(atom != nullptr);
+    xcb_client_message_event_t gained{};
+    gained.response_type = XCB_CLIENT_MESSAGE;
+    gained.format = 32;
+    gained.window = lost.event;
+    gained.type = atom->atom;
+    free(atom);
+    xcb_send_event(x11, 0, lost.event, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&gained));
+    xcb_flush(x11);
+
+    const bool ended = QTest::qWaitFor([&] { return dropped; }, xdesktop::TXDesktop::kCeilingMs);
+    disconnect(watch);
+    QVERIFY2(ended, "the toolkit kept its focus: the state this is about never came");
+    QVERIFY2(activeThen == &window,
+             qPrintable(QStringLiteral("as the toolkit dropped its focus, its active window was %1; %2")
+                            .arg(activeThen == nullptr ? "none" : "another")
+                            .arg(desktop.FocusState(window.winId()))));
+    // And the keys typed from then on.
+    QVERIFY(desktop.KeysSoon(QStringLiteral("Ctrl+Alt+C")));
+    QVERIFY2(QTest::qWaitFor([&] { return done == 1; }, xdesktop::TXDesktop::kCeilingMs),
+             qPrintable(desktop.FocusState(window.winId())));
+    TypedInto(desktop, window, *edit);
   }
 
  private:

@@ -148,6 +148,8 @@ class KeysAfterRealReadTest : public QObject {
             const QString start = starts[static_cast<qsizetype>(i) % starts.size()];
             const QString trial = QStringLiteral("%1 after a read by %2: ").arg(key.Keys, start);
             ++trials;
+            // From the closing of the last key's window on.
+            Desktop->RestartInputLog();
             // Qt's own active window: a window standing over the main one
             // (the terminal) makes the main window's handle count as active too.
             if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == form; }, dialogtest::kWindowWaitMs)) {
@@ -177,7 +179,11 @@ class KeysAfterRealReadTest : public QObject {
             const QString activeWhen = Desktop->FocusState(form->winId());
             rowBefore = form->AdListView()->currentIndex().row();
             static_cast<void>(key.Done());  // the second read's counter starts here
-            if (!Desktop->KeysSoon(key.Keys)) {
+            QString stateWhen;
+            if (!QTest::qWaitFor([&] {
+                  stateWhen = xdesktop::TInputLog::State(key.Keys);
+                  return Desktop->Keys(key.Keys);
+                }, dialogtest::kWindowWaitMs)) {
               failures << trial + QStringLiteral("the focus never settled: ") + Desktop->FocusState(form->winId());
               break;
             }
@@ -193,18 +199,26 @@ class KeysAfterRealReadTest : public QObject {
             if (active != form)
               failures << trial + QStringLiteral("the active window was ") + ClassOf(active) +
                               QStringLiteral(", not the main window (%1; Qt's focus window %2)")
-                                  .arg(activeWhen, FocusWindowOf());
+                                  .arg(activeWhen, FocusWindowOf()) +
+                              QStringLiteral("\nnow: ") + xdesktop::TInputLog::State(key.Keys) +
+                              QStringLiteral("\ninput since the last key's window closed:\n") + Desktop->InputLogText();
             if (!done)
               failures << trial + QStringLiteral("the key did nothing (sent when %1; now %2, Qt's active window: %3, "
                                                  "Qt's focus window %4, focus widget %5)")
                                       .arg(sent, Desktop->FocusState(form->winId()), ClassOf(QApplication::activeWindow()),
-                                           FocusWindowOf(), ClassOf(QApplication::focusWidget()));
+                                           FocusWindowOf(), ClassOf(QApplication::focusWidget())) +
+                          QStringLiteral("\nwhen sent: ") + stateWhen + QStringLiteral("\nnow: ") +
+                          xdesktop::TInputLog::State(key.Keys) + QStringLiteral("\ninput since the last key's window closed:\n") +
+                          Desktop->InputLogText();
             if (!failures.isEmpty()) break;
           }
           form->close();
         },
         kShortReadAdapters);
     QCOMPARE(code, 0);
+    // Qt Test cuts a long message short: the logs go out line by line first.
+    for (const QString& failure : failures)
+      for (const QString& line : failure.split(QLatin1Char('\n'))) qWarning().noquote() << line;
     QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
     QCOMPARE(trials, 11);
   }
