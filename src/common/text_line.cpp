@@ -7,25 +7,31 @@
 std::string OneLine(std::string_view Text) {
   std::string line;
   line.reserve(Text.size());
+  // Whole runs of kept characters are copied at once: a stored image is one
+  // value of a hundred thousand characters, written out with every save.
+  size_t kept = 0;
+  const auto replace = [&](size_t At, size_t Length, std::string_view With) {
+    line.append(Text.substr(kept, At - kept));
+    line.append(With);
+    kept = At + Length;
+  };
   for (size_t i = 0; i < Text.size();) {
     const auto c = static_cast<unsigned char>(Text[i]);
     if (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') {
-      line += ' ';
+      replace(i, 2, " ");
       i += 2;
       continue;
     }
     const size_t n = Utf8CharLength(Text, i);
     if (n == 0) {
-      line += "\xEF\xBF\xBD";
+      replace(i, 1, "\xEF\xBF\xBD");
       ++i;
       continue;
     }
-    if (c == '\r' || c == '\n' || c == '\0')
-      line += ' ';
-    else
-      line.append(Text.substr(i, n));
+    if (c == '\r' || c == '\n' || c == '\0') replace(i, 1, " ");
     i += n;
   }
+  line.append(Text.substr(kept));
   return line;
 }
 
