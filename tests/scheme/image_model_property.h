@@ -87,6 +87,14 @@ inline bool PastALimit(const TOkv33042LKXEprom& E) {
     if (n > 255) return true;
   }
   if (E.Sender.PeriodCount > 0 && SenderFramesLength(E.Sender) > 8192) return true;
+  // A base kept in the EPROM ends inside it: a clone or a retype that adds
+  // to an archive base there can take it past the end.
+  const int64_t eprom = int64_t{E.EpromSizeKB} * 1024;
+  for (int b = 0; b < kLKBaseCount; ++b) {
+    const TDatabaseDesc& d = E.Bases[static_cast<size_t>(b)];
+    if (d.DatabaseType == kBaseUnused || d.MemoryKind != kMemEprom || d.MaxRecords <= 0) continue;
+    if (d.StartAddress < 0 || d.StartAddress >= eprom || d.StartAddress + E.GetBaseMemorySize(b) > eprom) return true;
+  }
   const TProgrammDesc& p = E.ProgramDesc;
   return (p.MemoryKind == kMemFlash || p.MemoryKind == kMemEprom) && p.ProgramSize > 0 && p.ProgramSize % 5 != 0;
 }
