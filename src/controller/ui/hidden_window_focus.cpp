@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
@@ -68,9 +69,9 @@ class THiddenWindowFocus : public QObject, public QAbstractNativeEventFilter {
 // activation message does not end that wait. It ends later, with the server's
 // focus still on the window, and leaves no window active; keys the server has
 // sent already are handled next, and with no active window no command key
-// acts. So a focus dropped to none is looked at at once, and the window the
-// server names is made the one whose commands the keys reach before those
-// keys are handled.
+// acts. So when the focus drops to none while the server still focuses the
+// window that had it, that window is made the one whose commands the keys
+// reach at once, before those keys are handled.
 class TInputWhereServerSends : public QObject {
  public:
   TInputWhereServerSends(QObject* Parent, xcb_connection_t* Connection) : QObject(Parent), connection_(Connection) {
@@ -81,11 +82,11 @@ class TInputWhereServerSends : public QObject {
       free(atom);
     }
     QCoreApplication::instance()->installEventFilter(this);
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](const QWindow* Focus) {
-      if (Focus == nullptr)
-        Check();
-      else
-        Later();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* Focus) {
+      const QPointer<QWindow> was = focus_;
+      focus_ = Focus;
+      if (Focus == nullptr && was != nullptr && Regain(was)) return;
+      Later();
     });
   }
 
@@ -127,23 +128,43 @@ class TInputWhereServerSends : public QObject {
     }, Qt::QueuedConnection);
   }
 
+  // A focus the toolkit dropped by itself, while the server still focuses
+  // that window, is given back at once, before the keys already read are
+  // handled. Only that window: a window closing drops the focus too, and the
+  // server may name another window of the program for an instant before the
+  // window manager settles; that case waits for the events in hand (Later).
+  bool Regain(QWindow* Was) {
+    if (activeAtom_ == XCB_ATOM_NONE || Was->handle() == nullptr || !Was->isVisible() || Blocked(Was)) return false;
+    const Qt::WindowType type = Was->type();
+    if (type == Qt::Popup || type == Qt::ToolTip) return false;
+    const xcb_window_t window = static_cast<xcb_window_t>(Was->winId());
+    if (ServerFocus() != window) return false;
+    // The keys already on their way reach this window's commands.
+    if (QWidget* widget = QWidget::find(window); widget != nullptr && widget->isWindow())
+      QApplication::setActiveWindow(widget);
+    TellActive(window);
+    return true;
+  }
+
+  xcb_window_t ServerFocus() const {
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    if (reply == nullptr) return XCB_WINDOW_NONE;
+    const xcb_window_t focused = reply->focus;
+    free(reply);
+    return focused;
+  }
+
   void Check() {
     const QWindow* focus = QGuiApplication::focusWindow();
     if (activeAtom_ == XCB_ATOM_NONE) return;
     if (focus != nullptr && focus->isVisible() && !Blocked(focus)) return;
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-    if (reply == nullptr) return;
-    const xcb_window_t focused = reply->focus;
-    free(reply);
+    const xcb_window_t focused = ServerFocus();
+    if (focused == XCB_WINDOW_NONE) return;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
       if (window->handle() == nullptr || static_cast<xcb_window_t>(window->winId()) != focused) continue;
       const Qt::WindowType type = window->type();
-      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip) {
-        // The keys already on their way reach this window's commands.
-        if (QWidget* widget = QWidget::find(focused); widget != nullptr && widget->isWindow())
-          QApplication::setActiveWindow(widget);
+      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip)
         TellActive(focused);
-      }
       return;
     }
   }
@@ -172,6 +193,8 @@ class TInputWhereServerSends : public QObject {
   // The windows a modal window blocks now, as the toolkit told them.
   QHash<QWindow*, QMetaObject::Connection> blocked_;
   bool pending_ = false;
+  // The toolkit's focus window as last told.
+  QPointer<QWindow> focus_;
 };
 
 }  // namespace

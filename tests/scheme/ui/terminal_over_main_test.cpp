@@ -81,6 +81,7 @@ class TerminalOverMainTest : public QObject {
               confirmed = Desktop->ClickInto(dialog->winId(), MiddleOf(ok));
           });
           answer.start(20);
+          Desktop->RestartInputLog();
           if (!Desktop->ClickIntoSoon(term->winId(), MiddleOf(port)))
             return fail(QStringLiteral("\"Порт\" never took a click"));
           if (!QTest::qWaitFor([&] { return confirmed && QApplication::activeModalWidget() == nullptr; },
@@ -89,11 +90,20 @@ class TerminalOverMainTest : public QObject {
           answer.stop();
           if (!QTest::qWaitFor([&] { return OnTop(term) && QApplication::activeWindow() == term; },
                                dialogtest::kWindowWaitMs))
-            return fail(QStringLiteral("the terminal is not over the main window after \"Подтвердить\""));
+            return fail(QStringLiteral("the terminal is not over the main window after \"Подтвердить\" (on top: %1; "
+                                       "Qt's active window %2; %3; the main window 0x%4)\ninput since \"Порт\":\n%5")
+                            .arg(OnTop(term) ? QStringLiteral("yes") : QStringLiteral("no"),
+                                 QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                                              : QStringLiteral("none"),
+                                 Desktop->FocusState(term->winId()), QString::number(form->winId(), 16),
+                                 Desktop->InputLogText()));
           form->close();
         },
         10, {"term"});
     QCOMPARE(code, 0);
+    // Qt Test cuts a long message short: the input log goes out line by line.
+    if (failure.contains(QLatin1Char('\n')))
+      for (const QString& line : failure.split(QLatin1Char('\n'))) qWarning().noquote() << line;
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
 
