@@ -134,9 +134,7 @@ class TInputWhereServerSends : public QObject {
   // server may name another window of the program for an instant before the
   // window manager settles; that case waits for the events in hand (Later).
   bool Regain(QWindow* Was) {
-    if (activeAtom_ == XCB_ATOM_NONE || Was->handle() == nullptr || !Was->isVisible() || Blocked(Was)) return false;
-    const Qt::WindowType type = Was->type();
-    if (type == Qt::Popup || type == Qt::ToolTip) return false;
+    if (activeAtom_ == XCB_ATOM_NONE || Was->handle() == nullptr || !TakesFocus(Was)) return false;
     const xcb_window_t window = static_cast<xcb_window_t>(Was->winId());
     if (ServerFocus() != window) return false;
     // The keys already on their way reach this window's commands.
@@ -162,9 +160,7 @@ class TInputWhereServerSends : public QObject {
     if (focused == XCB_WINDOW_NONE) return;
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
       if (window->handle() == nullptr || static_cast<xcb_window_t>(window->winId()) != focused) continue;
-      const Qt::WindowType type = window->type();
-      if (window != focus && window->isVisible() && !Blocked(window) && type != Qt::Popup && type != Qt::ToolTip)
-        TellActive(focused);
+      if (window != focus && TakesFocus(window)) TellActive(focused);
       return;
     }
   }
@@ -184,6 +180,12 @@ class TInputWhereServerSends : public QObject {
     event.type = activeAtom_;
     xcb_send_event(connection_, 0, Window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     xcb_flush(connection_);
+  }
+
+  // A shown window the user can reach: not under a modal window, no popup or tooltip.
+  bool TakesFocus(const QWindow* Window) const {
+    const Qt::WindowType type = Window->type();
+    return Window->isVisible() && !Blocked(Window) && type != Qt::Popup && type != Qt::ToolTip;
   }
 
   bool Blocked(const QWindow* Window) const { return blocked_.contains(const_cast<QWindow*>(Window)); }
